@@ -1,0 +1,27 @@
+# One static library per folder, one GoogleTest binary per folder named after it.
+
+# tavelin_library(NAME SOURCES ... DEPS ...)
+function(tavelin_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tavelin_tests(NAME SOURCES ... DEPS ...): NAME is the folder's library; the binary is NAME_tests and its
+# tests carry the label NAME, so `ctest -L NAME` runs one folder.
+function(tavelin_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(bin ${name}_tests)
+  # Tests get a drive C, a settings folder and a runtime folder of their own, never the user's.
+  set(sandbox ${CMAKE_BINARY_DIR}/test_home/${name})
+  file(MAKE_DIRECTORY ${sandbox}/drive_c ${sandbox}/config ${sandbox}/runtime)
+  add_executable(${bin} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  target_compile_definitions(${bin} PRIVATE TAVELIN_TEST_SANDBOX="${sandbox}")
+  target_link_libraries(${bin} PRIVATE ${name} ${ARG_DEPS} GTest::gtest Threads::Threads)
+  gtest_discover_tests(${bin}
+    WORKING_DIRECTORY ${sandbox}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS ${name}
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()

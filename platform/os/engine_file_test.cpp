@@ -1,0 +1,3 @@
+#include "platform/os/engine_file.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "platform/os/named_mutex.h"
+
+#include <gtest/gtest.h>

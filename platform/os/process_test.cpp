@@ -1,0 +1,3 @@
+#include "platform/os/process.h"
+
+#include <gtest/gtest.h>

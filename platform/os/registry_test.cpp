@@ -1,0 +1,3 @@
+#include "platform/os/registry.h"
+
+#include <gtest/gtest.h>

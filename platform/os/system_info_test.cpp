@@ -1,0 +1,3 @@
+#include "platform/os/system_info.h"
+
+#include <gtest/gtest.h>

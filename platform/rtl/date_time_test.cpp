@@ -1,0 +1,3 @@
+#include "platform/rtl/date_time.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "platform/rtl/files.h"
+
+#include <gtest/gtest.h>

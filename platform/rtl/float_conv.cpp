@@ -1,0 +1,1 @@
+#include "platform/rtl/float_conv.h"

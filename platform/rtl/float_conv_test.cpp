@@ -1,0 +1,3 @@
+#include "platform/rtl/float_conv.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "platform/rtl/format.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,22 @@
+// The mapping between the Windows paths the program builds and the host's file names. Drive Z: is the host
+// root; drive C: is a per-user folder ($ZIMRA_DRIVE_C, else ~/.local/share/zimra/drive_c); any other letter is
+// the folder "drive_<letter>" beside it. "\" and "/" both separate. Names compare without regard to ASCII
+// case as on Windows: where the exact name is missing, an existing one that differs only in case is used.
+// Windows paths are CP932, host paths UTF-8. Thread-safe.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/sys_types.h"
+
+// The host file name for a Windows path. An absolute path ("C:\x", "\x", "/x") gives an absolute host path,
+// normalised ("." and ".." taken out, no trailing separator); a relative one stays relative to the current
+// directory. The folder behind a drive letter is created when a path first names it.
+std::string HostPath(const AnsiString& winPath);
+
+// The Windows path ("Z:\..." form, CP932) for a host file name; a relative name is taken from the current
+// directory.
+AnsiString WinPath(const std::string& hostPath);
+
+// The host folder behind a drive letter (either case), without creating it.
+std::string DriveRoot(char letter);

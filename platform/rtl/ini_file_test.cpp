@@ -1,0 +1,3 @@
+#include "platform/rtl/ini_file.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "platform/rtl/japanese_era.h"
+
+#include <gtest/gtest.h>

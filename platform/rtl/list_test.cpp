@@ -1,0 +1,3 @@
+#include "platform/rtl/list.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "platform/rtl/numbers.h"
+
+#include <gtest/gtest.h>

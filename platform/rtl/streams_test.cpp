@@ -1,0 +1,3 @@
+#include "platform/rtl/streams.h"
+
+#include <gtest/gtest.h>

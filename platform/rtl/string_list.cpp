@@ -1,0 +1,1 @@
+#include "platform/rtl/string_list.h"

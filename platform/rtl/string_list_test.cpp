@@ -1,0 +1,3 @@
+#include "platform/rtl/string_list.h"
+
+#include <gtest/gtest.h>

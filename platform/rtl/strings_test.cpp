@@ -1,0 +1,3 @@
+#include "platform/rtl/strings.h"
+
+#include <gtest/gtest.h>
