@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 using AnsiString = std::string;
@@ -27,3 +28,11 @@ using TDateTime = double;
 struct Currency {
   Int64 Value = 0;
 };
+
+// The root of the runtime's class tree: lists keep TObject pointers, events name their sender by one.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
