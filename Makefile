@@ -3,7 +3,7 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake ninja-build g++ ccache libgtest-dev libgmock-dev libicu-dev pkg-config
+PACKAGES := cmake ninja-build g++ ccache libgtest-dev libgmock-dev
 
 .PHONY: deps configure build test clean
 
