@@ -1,3 +1,6 @@
+// One piece on purpose: the calendar arithmetic, the formatter and the scanner all go through the same
+// split of a TDateTime into day and millisecond (Split, Combine), and keeping them together keeps the
+// rounding and the sign convention before 1899-12-30 in one place.
 #include "platform/rtl/date_time.h"
 
 #include <time.h>
