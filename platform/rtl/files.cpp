@@ -45,8 +45,7 @@ size_t LastDelimiter(const AnsiString& s, const char* delims) {
 }
 
 bool IsSingleByteDelimiterAt(const AnsiString& s, size_t i, const char* delims) {
-  return i < s.size() && s[i] != '\0' && std::strchr(delims, s[i]) != nullptr && !IsTrailAt(s, i) &&
-         CharLengthAt(s, i) == 1;
+  return i < s.size() && s[i] != '\0' && std::strchr(delims, s[i]) != nullptr && !IsTrailAt(s, i);
 }
 
 // ASCII letters upper-cased; double-byte characters (whose trail bytes may be letters) left alone.
