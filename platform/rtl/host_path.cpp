@@ -103,10 +103,11 @@ std::string HostPath(const AnsiString& winPath) {
     from = 2;
     absolute = true;  // "C:x" (relative to a drive's own current folder) is taken as "C:\x"
     if (root != "/" && !Exists(root)) {
-      std::string made;
-      for (const AnsiString& part : SplitComponents(root, 0)) {
-        made += "/" + part;
-        mkdir(made.c_str(), 0755);
+      // The host folder is UTF-8, whose multi-byte characters may end in bytes that look like CP932 lead
+      // bytes: split it at every '/'.
+      for (size_t slash = root.find('/', 1); ; slash = root.find('/', slash + 1)) {
+        mkdir(root.substr(0, slash).c_str(), 0755);
+        if (slash == std::string::npos) break;
       }
     }
   } else if (!winPath.empty() && IsSep(winPath[0])) {

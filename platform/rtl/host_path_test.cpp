@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -58,4 +59,19 @@ TEST(WinPath, GivesZDriveForm) {
   EXPECT_EQ(WinPath("/a/./b/../c"), "Z:\\a\\c");
   EXPECT_EQ(WinPath("/tmp/" + Cp932ToUtf8("表")), "Z:\\tmp\\表");
   EXPECT_EQ(HostPath(WinPath("/var/tmp")), "/var/tmp");
+}
+
+TEST(HostPath, CreatesADriveFolderWhoseHostNameIsJapanese) {
+  // The UTF-8 bytes of あ (E3 81 82) end in a byte that is a CP932 lead byte; the '/' after it still separates.
+  const std::string saved = DriveC();
+  const std::string parent = saved + "/" + Cp932ToUtf8("あ");
+  const std::string root = parent + "/drive_c";
+  setenv("ZIMRA_DRIVE_C", root.c_str(), 1);
+  const std::string mapped = HostPath("C:\\x");
+  setenv("ZIMRA_DRIVE_C", saved.c_str(), 1);
+  EXPECT_EQ(mapped, root + "/x");
+  struct stat st;
+  EXPECT_TRUE(stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  rmdir(root.c_str());
+  rmdir(parent.c_str());
 }
