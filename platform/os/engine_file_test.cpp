@@ -353,15 +353,25 @@ TEST_F(EngineFileTest, LocksOfAKilledProcessAreReleased) {
     }  // holds the lock until killed
     _exit(0);
   }
+  // The child never ends by itself: it is killed on every path out of this test.
+  struct TReaper {
+    pid_t pid;
+    void Kill() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      pid = 0;
+    }
+    ~TReaper() { Kill(); }
+  } child{pid};
   char state = 0;
   ASSERT_EQ(1, read(ready[0], &state, 1));
   ASSERT_EQ('L', state);
   const THandle h = Open("t.dat", kReadWrite, kShareRW);
   EXPECT_FALSE(Lock(h, 0, 1));
   EXPECT_EQ(ERROR_LOCK_VIOLATION, GetLastError());
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  child.Kill();
   EXPECT_TRUE(Lock(h, 0, 1));
   CloseHandle(h);
   for (int fd : {ready[0], ready[1], hold[0], hold[1]}) close(fd);
