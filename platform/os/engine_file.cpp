@@ -1,1 +1,570 @@
 #include "platform/os/engine_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/host_path.h"
+#include "platform/rtl/mbcs.h"
+#include "platform/rtl/text_codec.h"
+
+namespace {
+
+using UInt64 = std::uint64_t;
+using UInt128 = unsigned __int128;
+
+// The last byte a host lock can name (off_t is 64-bit signed).
+constexpr Int64 kHostLastByte = INT64_MAX;
+
+// A range as the caller gave it to LockFile, kept exactly for matching UnlockFile.
+struct TLockRange {
+  UInt64 Offset;
+  UInt64 Length;
+};
+
+// Inclusive host byte span of a non-empty range, clamped to the host's last byte.
+struct THostSpan {
+  Int64 First;
+  Int64 Last;
+};
+
+THostSpan HostSpan(UInt64 offset, UInt64 length) {
+  const UInt128 last = static_cast<UInt128>(offset) + length - 1;
+  THostSpan span;
+  span.First = offset > static_cast<UInt64>(kHostLastByte) ? kHostLastByte : static_cast<Int64>(offset);
+  span.Last = last > static_cast<UInt128>(kHostLastByte) ? kHostLastByte : static_cast<Int64>(last);
+  return span;
+}
+
+bool Overlap(const TLockRange& a, const TLockRange& b) {
+  if (a.Length == 0 || b.Length == 0) return false;
+  return static_cast<UInt128>(a.Offset) < static_cast<UInt128>(b.Offset) + b.Length &&
+         static_cast<UInt128>(b.Offset) < static_cast<UInt128>(a.Offset) + a.Length;
+}
+
+struct flock HostFlock(short type, THostSpan span) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = span.First;
+  // Length 0 means "to the host's end". It is used only for the one span whose count does not fit in off_t
+  // (byte 0 through the last byte), where it names exactly that span.
+  fl.l_len = span.First == 0 && span.Last == kHostLastByte ? 0 : span.Last - span.First + 1;
+  return fl;
+}
+
+DWORD HostError(int error) {
+  switch (error) {
+    case EFBIG: return ERROR_DISK_FULL;  // past the largest file the host allows
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    default: return ErrnoToWinError(error);
+  }
+}
+
+std::string ParentOf(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+std::string BaseName(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// ENOENT stands for a missing file when its folder exists, and for a missing path otherwise.
+DWORD PathError(int error, const std::string& host) {
+  if (error != ENOENT) return HostError(error);
+  struct stat st;
+  return stat(ParentOf(host).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
+                                                                       : ERROR_PATH_NOT_FOUND;
+}
+
+// The error for a name Windows would refuse, or 0. Characters are stepped whole, so a trail byte such as
+// 0x7C in ポ is not taken for '|'.
+DWORD NameError(const AnsiString& name) {
+  if (name.empty()) return ERROR_PATH_NOT_FOUND;
+  for (size_t i = 0; i < name.size(); i += CharLengthAt(name, i)) {
+    if (IsLeadByte(name[i])) continue;
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || std::strchr("*?\"<>|", c) != nullptr || (c == ':' && i != 1)) return ERROR_INVALID_NAME;
+  }
+  return 0;
+}
+
+// The last component of a Windows name as written ("" when it ends with a separator).
+AnsiString LastComponent(const AnsiString& name) {
+  size_t start = 0;
+  for (size_t i = 0; i < name.size(); i += CharLengthAt(name, i)) {
+    if (name[i] == '\\' || name[i] == '/' || (name[i] == ':' && i == 1)) start = i + 1;
+  }
+  return name.substr(start);
+}
+
+bool Fail(DWORD code) {
+  SetLastError(code);
+  return false;
+}
+
+THandle FailHandle(DWORD code) {
+  SetLastError(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+bool SharesReadWrite(DWORD share) {
+  return (share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == (FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
+// One open of a file. The descriptor is opened for writing whenever the file allows it, whatever access the
+// caller asked for, because a host write lock needs one; the access the caller asked for is checked here.
+class TEngineFile : public TKernelObject {
+ public:
+  ~TEngineFile() override {
+    if (Fd >= 0) ::close(Fd);
+  }
+
+  bool Close() override {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Fd < 0) return true;
+    if (DeleteOnClose) {
+      struct stat st;
+      if (stat(HostName.c_str(), &st) == 0 && st.st_dev == Dev && st.st_ino == Ino) unlink(HostName.c_str());
+    }
+    Locks.clear();
+    // Closing the only descriptor of the open file description releases its flock and byte-range locks.
+    const int rc = ::close(Fd);
+    const int error = errno;
+    Fd = -1;
+    if (rc != 0 && error != EINTR) return Fail(HostError(error));
+    return true;
+  }
+
+  // True when a handle other than this one holds a lock on a byte of [offset, offset + count).
+  bool LockedByOthers(Int64 offset, DWORD count) const {
+    struct flock fl = HostFlock(F_WRLCK, HostSpan(static_cast<UInt64>(offset), count));
+    if (fcntl(Fd, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+  }
+
+  std::mutex Lock;  // serialises the calls on this handle
+  int Fd = -1;
+  DWORD Access = 0;
+  bool HostWritable = true;
+  bool DeleteOnClose = false;
+  std::string HostName;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  Int64 Position = 0;
+  std::vector<TLockRange> Locks;  // the ranges locked through this handle
+};
+
+// The file object of a handle, locked; null with the last error set when the handle is not an open file.
+class TFileAccess {
+ public:
+  explicit TFileAccess(THandle h) : file_(LookupHandleAs<TEngineFile>(h)) {
+    if (!file_) return;
+    guard_ = std::unique_lock<std::mutex>(file_->Lock);
+    if (file_->Fd < 0) {  // closed by another thread meanwhile
+      guard_.unlock();
+      file_.reset();
+      SetLastError(ERROR_INVALID_HANDLE);
+    }
+  }
+  TEngineFile* operator->() const { return file_.get(); }
+  explicit operator bool() const { return file_ != nullptr; }
+
+ private:
+  std::shared_ptr<TEngineFile> file_;
+  std::unique_lock<std::mutex> guard_;
+};
+
+// Opens an existing file, for writing when the host allows it (see TEngineFile).
+int OpenExisting(const std::string& host, bool needRead, bool needWrite, int extra, bool* writable) {
+  *writable = true;
+  int fd = open(host.c_str(), O_RDWR | extra);
+  if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM && errno != ETXTBSY)) return fd;
+  if (needWrite && needRead) return -1;
+  *writable = needWrite;
+  return open(host.c_str(), (needWrite ? O_WRONLY : O_RDONLY) | extra);
+}
+
+// Moves the position of a handle; a target above limit fails without moving.
+bool MovePointer(THandle h, Int64 distance, DWORD method, Int64 limit, Int64* target) {
+  TFileAccess file(h);
+  if (!file) return false;
+  Int64 base = 0;
+  switch (method) {
+    case FILE_BEGIN: break;
+    case FILE_CURRENT: base = file->Position; break;
+    case FILE_END: {
+      struct stat st;
+      if (fstat(file->Fd, &st) != 0) return Fail(HostError(errno));
+      base = st.st_size;
+      break;
+    }
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  Int64 to = 0;
+  if (__builtin_add_overflow(base, distance, &to)) return Fail(ERROR_INVALID_PARAMETER);
+  if (to < 0) return Fail(ERROR_NEGATIVE_SEEK);
+  if (to > limit) return Fail(ERROR_INVALID_PARAMETER);
+  file->Position = to;
+  if (target != nullptr) *target = to;
+  return true;
+}
+
+// Opens a regular file for the sharing check of DeleteFileA and MoveFileA: an exclusive flock that fails
+// while any handle has the file open. Returns the descriptor holding it, -1 when the check cannot be made (no
+// permission to open), or -2 when the file is open.
+int TakeExclusiveOpen(const std::string& host) {
+  const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+}  // namespace
+
+THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD creation, DWORD flagsAndAttributes) {
+  if (DWORD bad = NameError(name)) return FailHandle(bad);
+  if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
+  const bool wantRead = (access & GENERIC_READ) != 0;
+  const bool wantWrite = (access & GENERIC_WRITE) != 0;
+  if (creation == TRUNCATE_EXISTING && !wantWrite) return FailHandle(ERROR_INVALID_PARAMETER);
+  const bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
+  const bool creates = creation == CREATE_NEW || creation == CREATE_ALWAYS || creation == OPEN_ALWAYS;
+  const std::string host = HostPath(name);
+  const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  const int extra = O_CLOEXEC | O_NOCTTY | ((flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0 ? O_DSYNC : 0);
+
+  // Another process may delete or rename the name between our open and our flock; then open it again.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = -1;
+    bool existed = false;
+    bool writable = true;
+    if (creates) {
+      fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | extra, mode);
+      if (fd < 0 && errno != EEXIST) return FailHandle(PathError(errno, host));
+      if (fd < 0 && creation == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
+    }
+    if (fd < 0) {
+      existed = true;
+      fd = OpenExisting(host, wantRead, wantWrite || truncates, extra, &writable);
+      if (fd < 0) {
+        if (errno == ENOENT && creates) continue;  // deleted since our create found it
+        return FailHandle(PathError(errno, host));
+      }
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return FailHandle(HostError(error));
+    }
+    if (S_ISDIR(st.st_mode) || (existed && (wantWrite || truncates) && (st.st_mode & S_IWUSR) == 0)) {
+      ::close(fd);
+      return FailHandle(ERROR_ACCESS_DENIED);
+    }
+    if (access != 0 || !SharesReadWrite(share)) {
+      if (flock(fd, (SharesReadWrite(share) ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FailHandle(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : HostError(error));
+      }
+    }
+    struct stat now;
+    if (stat(host.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    // Only now, with the sharing check passed, may an existing file lose its data.
+    if (existed && truncates && ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return FailHandle(HostError(error));
+    }
+    if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    auto file = std::make_shared<TEngineFile>();
+    file->Fd = fd;
+    file->Access = access;
+    file->HostWritable = writable;
+    file->DeleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    file->HostName = host;
+    file->Dev = st.st_dev;
+    file->Ino = st.st_ino;
+    const THandle handle = RegisterHandle(std::move(file));
+    SetLastError(existed && (creation == OPEN_ALWAYS || creation == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                   : ERROR_SUCCESS);
+    return handle;
+  }
+  return FailHandle(ERROR_SHARING_VIOLATION);
+}
+
+bool ReadFile(THandle h, void* buf, DWORD count, DWORD* done) {
+  if (done != nullptr) *done = 0;
+  TFileAccess file(h);
+  if (!file) return false;
+  if ((file->Access & GENERIC_READ) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if (count == 0) return true;
+  if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
+  DWORD total = 0;
+  int error = 0;
+  while (total < count) {
+    const ssize_t n = pread(file->Fd, static_cast<char*>(buf) + total, count - total, file->Position + total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    if (n == 0) break;  // the end of the file
+    total += static_cast<DWORD>(n);
+  }
+  file->Position += total;
+  if (done != nullptr) *done = total;
+  return error == 0 ? true : Fail(HostError(error));
+}
+
+bool WriteFile(THandle h, const void* buf, DWORD count, DWORD* done) {
+  if (done != nullptr) *done = 0;
+  TFileAccess file(h);
+  if (!file) return false;
+  if ((file->Access & GENERIC_WRITE) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if (count == 0) return true;
+  if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
+  DWORD total = 0;
+  int error = 0;
+  while (total < count) {
+    const ssize_t n =
+        pwrite(file->Fd, static_cast<const char*>(buf) + total, count - total, file->Position + total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    total += static_cast<DWORD>(n);
+  }
+  file->Position += total;
+  if (done != nullptr) *done = total;
+  return error == 0 ? true : Fail(HostError(error));
+}
+
+DWORD SetFilePointer(THandle h, LONG low, LONG* high, DWORD method) {
+  Int64 distance = low;  // sign-extended when there is no high part
+  Int64 limit = 0xFFFFFFFF;
+  if (high != nullptr) {
+    distance = static_cast<Int64>((static_cast<UInt64>(static_cast<DWORD>(*high)) << 32) | static_cast<DWORD>(low));
+    limit = INT64_MAX;
+  }
+  Int64 to = 0;
+  if (!MovePointer(h, distance, method, limit, &to)) return INVALID_SET_FILE_POINTER;
+  if (high != nullptr) *high = static_cast<LONG>(static_cast<UInt64>(to) >> 32);
+  // A low part of 0xFFFFFFFF is a valid position: callers tell it from a failure by the last error.
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(to);
+}
+
+bool SetFilePointerEx(THandle h, Int64 distance, Int64* newPos, DWORD method) {
+  return MovePointer(h, distance, method, INT64_MAX, newPos);
+}
+
+bool SetEndOfFile(THandle h) {
+  TFileAccess file(h);
+  if (!file) return false;
+  if ((file->Access & GENERIC_WRITE) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if (ftruncate(file->Fd, file->Position) != 0) return Fail(HostError(errno));
+  return true;
+}
+
+bool FlushFileBuffers(THandle h) {
+  TFileAccess file(h);
+  if (!file) return false;
+  if ((file->Access & GENERIC_WRITE) == 0) return Fail(ERROR_ACCESS_DENIED);
+  // EINVAL: a special file (a device) that has nothing to write back.
+  if (fsync(file->Fd) != 0 && errno != EINVAL) return Fail(HostError(errno));
+  return true;
+}
+
+bool GetFileSizeEx(THandle h, Int64* size) {
+  TFileAccess file(h);
+  if (!file) return false;
+  struct stat st;
+  if (fstat(file->Fd, &st) != 0) return Fail(HostError(errno));
+  if (size != nullptr) *size = st.st_size;
+  return true;
+}
+
+DWORD GetFileSize(THandle h, DWORD* high) {
+  Int64 size = 0;
+  if (!GetFileSizeEx(h, &size)) return INVALID_FILE_SIZE;
+  if (high != nullptr) *high = static_cast<DWORD>(static_cast<UInt64>(size) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  const TLockRange range{(static_cast<UInt64>(offsetHigh) << 32) | offsetLow,
+                         (static_cast<UInt64>(lengthHigh) << 32) | lengthLow};
+  TFileAccess file(h);
+  if (!file) return false;
+  if ((file->Access & (GENERIC_READ | GENERIC_WRITE)) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if (range.Length > 0) {
+    // The host merges the locks of one description instead of refusing them, so the handle's own ranges
+    // are checked here.
+    for (const TLockRange& held : file->Locks) {
+      if (Overlap(held, range)) return Fail(ERROR_LOCK_VIOLATION);
+    }
+    struct flock fl = HostFlock(file->HostWritable ? F_WRLCK : F_RDLCK, HostSpan(range.Offset, range.Length));
+    if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) {
+      const int error = errno;
+      return Fail(error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : HostError(error));
+    }
+  }
+  file->Locks.push_back(range);
+  return true;
+}
+
+bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  const UInt64 offset = (static_cast<UInt64>(offsetHigh) << 32) | offsetLow;
+  const UInt64 length = (static_cast<UInt64>(lengthHigh) << 32) | lengthLow;
+  TFileAccess file(h);
+  if (!file) return false;
+  std::vector<TLockRange>& locks = file->Locks;
+  auto it = std::find_if(locks.begin(), locks.end(),
+                         [&](const TLockRange& r) { return r.Offset == offset && r.Length == length; });
+  if (it == locks.end()) return Fail(ERROR_NOT_LOCKED);
+  locks.erase(it);
+  if (length == 0) return true;
+
+  // Release the range's host bytes except those another range of this handle still covers: ranges past the
+  // host's last byte are clamped onto it, so distinct ranges can share host bytes.
+  const THostSpan span = HostSpan(offset, length);
+  std::vector<THostSpan> kept;
+  for (const TLockRange& r : locks) {
+    if (r.Length > 0) kept.push_back(HostSpan(r.Offset, r.Length));
+  }
+  std::sort(kept.begin(), kept.end(), [](const THostSpan& a, const THostSpan& b) { return a.First < b.First; });
+  std::vector<THostSpan> release;
+  Int64 from = span.First;
+  bool covered = false;
+  for (const THostSpan& k : kept) {
+    if (k.Last < from) continue;
+    if (k.First > span.Last) break;
+    if (k.First > from) release.push_back({from, k.First - 1});
+    if (k.Last >= span.Last) {
+      covered = true;
+      break;
+    }
+    from = k.Last + 1;
+  }
+  if (!covered) release.push_back({from, span.Last});
+  for (const THostSpan& piece : release) {
+    struct flock fl = HostFlock(F_UNLCK, piece);
+    if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) return Fail(HostError(errno));
+  }
+  return true;
+}
+
+bool MoveFileA(const AnsiString& oldName, const AnsiString& newName) {
+  if (DWORD bad = NameError(oldName)) return Fail(bad);
+  if (DWORD bad = NameError(newName)) return Fail(bad);
+  const std::string from = HostPath(oldName);
+  std::string to = HostPath(newName);
+  struct stat src;
+  if (lstat(from.c_str(), &src) != 0) return Fail(PathError(errno, from));
+  bool respell = false;
+  struct stat dst;
+  if (lstat(to.c_str(), &dst) == 0) {
+    if (dst.st_dev != src.st_dev || dst.st_ino != src.st_ino) return Fail(ERROR_ALREADY_EXISTS);
+    // The new name differs from the old only in case, so HostPath found the file itself: rename it to the
+    // spelling asked for.
+    const AnsiString last = LastComponent(newName);
+    if (!last.empty()) to = ParentOf(to) + "/" + Cp932ToUtf8(last);
+    if (to == from) return true;
+    respell = true;
+  }
+  int fd = -1;
+  if (S_ISREG(src.st_mode)) {
+    fd = TakeExclusiveOpen(from);
+    if (fd == -2) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  int rc = respell ? rename(from.c_str(), to.c_str())
+                   : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && !respell && errno == EINVAL) rc = rename(from.c_str(), to.c_str());  // no RENAME_NOREPLACE here
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (rc == 0) return true;
+  if (error == EEXIST || error == ENOTEMPTY) return Fail(ERROR_ALREADY_EXISTS);
+  if (error == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);  // the source exists: the new folder is missing
+  return Fail(HostError(error));
+}
+
+bool DeleteFileA(const AnsiString& name) {
+  if (DWORD bad = NameError(name)) return Fail(bad);
+  const std::string host = HostPath(name);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return Fail(PathError(errno, host));
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Fail(ERROR_ACCESS_DENIED);
+  int fd = -1;
+  if (S_ISREG(st.st_mode)) {
+    fd = TakeExclusiveOpen(host);
+    if (fd == -2) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  const int rc = unlink(host.c_str());
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  return rc == 0 ? true : Fail(PathError(error, host));
+}
+
+DWORD GetFileAttributesA(const AnsiString& name) {
+  if (DWORD bad = NameError(name)) {
+    SetLastError(bad);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string host = HostPath(name);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) {
+    SetLastError(PathError(errno, host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  const std::string base = BaseName(host);
+  if (base.size() > 1 && base[0] == '.' && base != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  return attributes;
+}
+
+bool SetFileAttributesA(const AnsiString& name, DWORD attributes) {
+  if (DWORD bad = NameError(name)) return Fail(bad);
+  const std::string host = HostPath(name);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return Fail(PathError(errno, host));
+  // As on Windows, read-only does not stop files being made in a folder: folders keep their permissions.
+  if (S_ISDIR(st.st_mode)) return true;
+  mode_t mode = st.st_mode & 07777;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) return Fail(HostError(errno));
+  return true;
+}
