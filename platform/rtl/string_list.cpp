@@ -10,7 +10,7 @@ namespace {
 
 // Private comparisons of CP932 text, to be replaced by the shared AnsiCompareText/AnsiCompareStr. Both step
 // over whole characters, so a trail byte is never folded as if it were an ASCII letter (ア 0x83 0x41 and
-// ャ 0x83 0x61 differ only in a trail byte that looks like 'A' and 'a').
+// ヂ 0x83 0x61 differ only in a trail byte that looks like 'A' and 'a').
 int CompareCp932(const AnsiString& a, const AnsiString& b, bool ignoreAsciiCase) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
