@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/float_conv.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/string_list.h"
@@ -307,6 +309,42 @@ bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool
 
 void TIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, bool value) {
   WriteString(section, ident, value ? "1" : "0");
+}
+
+Double TIniFile::ReadFloat(const AnsiString& section, const AnsiString& ident, Double def) const {
+  Extended value;
+  return TryStrToFloat(ReadString(section, ident, AnsiString()), value) ? static_cast<Double>(value) : def;
+}
+
+void TIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, Double value) {
+  WriteString(section, ident, FloatToStr(value));
+}
+
+TDateTime TIniFile::ReadDate(const AnsiString& section, const AnsiString& ident, TDateTime def) const {
+  TDateTime value;
+  return TryStrToDate(ReadString(section, ident, AnsiString()), value) ? value : def;
+}
+
+void TIniFile::WriteDate(const AnsiString& section, const AnsiString& ident, TDateTime value) {
+  WriteString(section, ident, DateToStr(value));
+}
+
+TDateTime TIniFile::ReadDateTime(const AnsiString& section, const AnsiString& ident, TDateTime def) const {
+  TDateTime value;
+  return TryStrToDateTime(ReadString(section, ident, AnsiString()), value) ? value : def;
+}
+
+void TIniFile::WriteDateTime(const AnsiString& section, const AnsiString& ident, TDateTime value) {
+  WriteString(section, ident, DateTimeToStr(value));
+}
+
+TDateTime TIniFile::ReadTime(const AnsiString& section, const AnsiString& ident, TDateTime def) const {
+  TDateTime value;
+  return TryStrToTime(ReadString(section, ident, AnsiString()), value) ? value : def;
+}
+
+void TIniFile::WriteTime(const AnsiString& section, const AnsiString& ident, TDateTime value) {
+  WriteString(section, ident, TimeToStr(value));
 }
 
 std::vector<AnsiString> TIniFile::KeysOf(const AnsiString& section) const {

@@ -232,3 +232,26 @@ TEST_F(IniFileTest, LongValuesAndLineBreaksInValues) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "one");
   EXPECT_FALSE(ini.SectionExists("Injected"));
 }
+
+TEST_F(IniFileTest, TypedValuesUseTheRuntimeConversionsAndBadTextGivesTheDefault) {
+  Put("[T]\r\nf=2.5\r\nbadf=2,5\r\nd=2024/03/05\r\nbadd=2024/13/05\r\nt=6:30:00\r\ndt=2024/03/05 12:00:00\r\n");
+  TIniFile ini(Win());
+  EXPECT_EQ(ini.ReadFloat("T", "f", -1), 2.5);
+  EXPECT_EQ(ini.ReadFloat("T", "badf", -1), -1);
+  EXPECT_EQ(ini.ReadFloat("T", "missing", -1), -1);
+  // 2024-03-05 is day 45356 after 1899-12-30.
+  EXPECT_EQ(ini.ReadDate("T", "d", 0), 45356);
+  EXPECT_EQ(ini.ReadDate("T", "badd", 1), 1);
+  EXPECT_DOUBLE_EQ(ini.ReadTime("T", "t", 0), 6.5 / 24);
+  EXPECT_DOUBLE_EQ(ini.ReadDateTime("T", "dt", 0), 45356.5);
+  EXPECT_EQ(ini.ReadDateTime("T", "f", 7), 7);
+
+  ini.WriteFloat("T", "f", 0.125);
+  ini.WriteDate("T", "d", 45357);
+  ini.WriteTime("T", "t", 0.75);
+  ini.WriteDateTime("T", "dt", 45357.25);
+  EXPECT_EQ(ini.ReadString("T", "f", ""), "0.125");
+  EXPECT_EQ(ini.ReadString("T", "d", ""), "2024/03/06");
+  EXPECT_EQ(ini.ReadString("T", "t", ""), "18:00:00");
+  EXPECT_EQ(ini.ReadString("T", "dt", ""), "2024/03/06 6:00:00");
+}
