@@ -5,36 +5,9 @@
 #include "platform/rtl/list.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/strings.h"
 
 namespace {
-
-// Private comparisons of CP932 text, to be replaced by the shared AnsiCompareText/AnsiCompareStr. Both step
-// over whole characters, so a trail byte is never folded as if it were an ASCII letter (ア 0x83 0x41 and
-// ヂ 0x83 0x61 differ only in a trail byte that looks like 'A' and 'a').
-int CompareCp932(const AnsiString& a, const AnsiString& b, bool ignoreAsciiCase) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const size_t la = CharLengthAt(a, i), lb = CharLengthAt(b, j);
-    for (size_t k = 0; k < la || k < lb; ++k) {
-      if (k >= la) return -1;
-      if (k >= lb) return 1;
-      unsigned char x = a[i + k], y = b[j + k];
-      if (ignoreAsciiCase && la == 1 && lb == 1) {
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-      }
-      if (x != y) return x < y ? -1 : 1;
-    }
-    i += la;
-    j += lb;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
-int ListCompareTextCp932(const AnsiString& a, const AnsiString& b) { return CompareCp932(a, b, true); }
-int ListCompareStrCp932(const AnsiString& a, const AnsiString& b) { return CompareCp932(a, b, false); }
 
 // The zero-based byte index of the first single-byte c in s, or npos.
 size_t FindCharCp932(const AnsiString& s, char c) {
@@ -163,7 +136,7 @@ void TStrings::Exchange(Integer index1, Integer index2) {
 }
 
 int TStrings::CompareStrings(const AnsiString& s1, const AnsiString& s2) const {
-  return ListCompareTextCp932(s1, s2);
+  return AnsiCompareText(s1, s2);
 }
 
 Integer TStrings::IndexOf(const AnsiString& s) const {
@@ -420,7 +393,7 @@ void TStringList::SetUpdateState(bool updating) {
 }
 
 int TStringList::CompareStrings(const AnsiString& s1, const AnsiString& s2) const {
-  return FCaseSensitive ? ListCompareStrCp932(s1, s2) : ListCompareTextCp932(s1, s2);
+  return FCaseSensitive ? AnsiCompareStr(s1, s2) : AnsiCompareText(s1, s2);
 }
 
 AnsiString TStringList::Strings(Integer index) const {
