@@ -229,15 +229,16 @@ TEST(StringListSorted, DuplicatesAreOnlyCheckedOnSortedLists) {
   EXPECT_EQ(list.Count(), 2);
 }
 
-TEST(StringListSorted, CaseSensitiveOrdersByByteAndResortsWhenChanged) {
+TEST(StringListSorted, CaseSensitiveOrdersLowerBeforeUpperAndResortsWhenChanged) {
   TStringList list;
   list.SetSorted(true);
   list.SetDuplicates(dupAccept);
   for (const char* s : {"b", "B", "a", "A", "ア", "z"}) list.Add(s);
   EXPECT_EQ(ItemsOf(list), (Items{"A", "a", "B", "b", "z", "ア"}));  // each equal one goes first
   list.SetCaseSensitive(true);
-  EXPECT_EQ(ItemsOf(list), (Items{"A", "B", "a", "b", "z", "ア"}));
-  EXPECT_EQ(list.IndexOf("a"), 2);
+  // Case-sensitive order is the locale's: letters alphabetically, lower case first within a letter.
+  EXPECT_EQ(ItemsOf(list), (Items{"a", "A", "b", "B", "z", "ア"}));
+  EXPECT_EQ(list.IndexOf("A"), 1);
   EXPECT_EQ(list.IndexOf("Z"), -1);
 }
 
