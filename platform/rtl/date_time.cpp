@@ -2,6 +2,7 @@
 // split of a TDateTime into day and millisecond (Split, Combine), and keeping them together keeps the
 // rounding and the sign convention before 1899-12-30 in one place.
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/format.h"
 
 #include <time.h>
 
@@ -87,13 +88,6 @@ void DayToDate(Int64 day, Word& year, Word& month, Word& dayOfMonth) {
 Word CurrentYearOverride = 0;
 
 Word CurrentYear() { return CurrentYearOverride != 0 ? CurrentYearOverride : YearOf(Date()); }
-
-AnsiString WithText(const char* message, const AnsiString& text) {
-  AnsiString m = message;
-  const size_t at = m.find("%s");
-  if (at != AnsiString::npos) m.replace(at, 2, text);
-  return m;
-}
 
 char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -668,7 +662,7 @@ bool TryStrToDate(const AnsiString& s, TDateTime& value) {
 
 TDateTime StrToDate(const AnsiString& s) {
   TDateTime value = 0;
-  if (!TryStrToDate(s, value)) throw EConvertError(WithText(rtl_msg::SInvalidDate, s));
+  if (!TryStrToDate(s, value)) throw EConvertError(Format(rtl_msg::SInvalidDate, {s}));
   return value;
 }
 
@@ -687,7 +681,7 @@ bool TryStrToTime(const AnsiString& s, TDateTime& value) {
 
 TDateTime StrToTime(const AnsiString& s) {
   TDateTime value = 0;
-  if (!TryStrToTime(s, value)) throw EConvertError(WithText(rtl_msg::SInvalidTime, s));
+  if (!TryStrToTime(s, value)) throw EConvertError(Format(rtl_msg::SInvalidTime, {s}));
   return value;
 }
 
@@ -709,7 +703,7 @@ bool TryStrToDateTime(const AnsiString& s, TDateTime& value) {
 
 TDateTime StrToDateTime(const AnsiString& s) {
   TDateTime value = 0;
-  if (!TryStrToDateTime(s, value)) throw EConvertError(WithText(rtl_msg::SInvalidDateTime, s));
+  if (!TryStrToDateTime(s, value)) throw EConvertError(Format(rtl_msg::SInvalidDateTime, {s}));
   return value;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/rtl/float_conv.h"
+#include "platform/rtl/format.h"
 
 #include <locale.h>
 
@@ -27,13 +28,6 @@ struct TDecimal {
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-AnsiString Substitute(const char* message, const AnsiString& arg) {
-  AnsiString s(message);
-  const size_t p = s.find("%s");
-  if (p != AnsiString::npos) s.replace(p, 2, arg);
-  return s;
-}
 
 // Drops leading zeros (moving the exponent) and trailing zeros.
 void Normalise(TDecimal& d) {
@@ -486,7 +480,7 @@ bool TryStrToFloat(const AnsiString& s, double& value) {
 
 Extended StrToFloat(const AnsiString& s) {
   Extended value = 0;
-  if (!TryStrToFloat(s, value)) throw EConvertError(Substitute(rtl_msg::SInvalidFloat, s));
+  if (!TryStrToFloat(s, value)) throw EConvertError(Format(rtl_msg::SInvalidFloat, {s}));
   return value;
 }
 
@@ -498,7 +492,7 @@ Extended StrToFloatDef(const AnsiString& s, Extended defaultValue) {
 Currency FloatToCurr(Extended value) {
   Currency c;
   if (!std::isfinite(value) || !DecimalToCurr(ExactDecimal(value), c))
-    throw EConvertError(Substitute(kSInvalidCurrency, FloatToStr(value)));
+    throw EConvertError(Format(kSInvalidCurrency, {FloatToStr(value)}));
   return c;
 }
 
@@ -517,7 +511,7 @@ bool TryStrToCurr(const AnsiString& s, Currency& value) {
 
 Currency StrToCurr(const AnsiString& s) {
   Currency value;
-  if (!TryStrToCurr(s, value)) throw EConvertError(Substitute(rtl_msg::SInvalidFloat, s));
+  if (!TryStrToCurr(s, value)) throw EConvertError(Format(rtl_msg::SInvalidFloat, {s}));
   return value;
 }
 

@@ -9,13 +9,6 @@
 
 namespace {
 
-AnsiString Substitute(const char* message, const AnsiString& arg) {
-  AnsiString s(message);
-  const size_t p = s.find("%s");
-  if (p != AnsiString::npos) s.replace(p, 2, arg);
-  return s;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 AnsiString Unsigned(unsigned long long v, unsigned base) {
@@ -98,10 +91,10 @@ class TFormatter {
   }
 
  private:
-  [[noreturn]] void Invalid() const { throw EConvertError(Substitute(rtl_msg::SInvalidFormat, FFormat)); }
+  [[noreturn]] void Invalid() const { throw EConvertError(Format(rtl_msg::SInvalidFormat, {FFormat})); }
 
   const TVarRec& NextArg() {
-    if (FNext >= FCount) throw EConvertError(Substitute(rtl_msg::SArgumentMissing, FFormat));
+    if (FNext >= FCount) throw EConvertError(Format(rtl_msg::SArgumentMissing, {FFormat}));
     return FArgs[FNext++];
   }
 

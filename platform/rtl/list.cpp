@@ -1,14 +1,8 @@
 #include "platform/rtl/list.h"
+#include "platform/rtl/format.h"
 
 #include <algorithm>
 #include <string>
-
-AnsiString ListErrorText(const char* msg, Integer data) {
-  AnsiString text = msg;
-  const size_t at = text.find("%d");
-  if (at != AnsiString::npos) text.replace(at, 2, std::to_string(data));
-  return text;
-}
 
 std::vector<Integer> SortedOrder(Integer count, const std::function<int(Integer, Integer)>& compare) {
   // A bottom-up merge sort over an index array. Every step is bounded by the run lengths, so a compare that
@@ -39,7 +33,7 @@ std::vector<Integer> SortedOrder(Integer count, const std::function<int(Integer,
 
 TList::~TList() { Clear(); }
 
-void TList::Error(const char* msg, Integer data) { throw EListError(ListErrorText(msg, data)); }
+void TList::Error(const char* msg, Integer data) { throw EListError(Format(msg, {data})); }
 
 void TList::CheckIndex(Integer index) const {
   if (index < 0 || index >= Count()) Error(rtl_msg::SListIndexError, index);

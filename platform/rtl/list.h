@@ -15,9 +15,6 @@ using TListSortCompare = int (*)(Pointer item1, Pointer item2);
 
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
 
-// The text of a list message with its one "%d" replaced by data ("List index out of bounds (5)").
-AnsiString ListErrorText(const char* msg, Integer data);
-
 // The order that sorts count items: result[k] is the index of the item that goes to place k. Stable (items
 // that compare equal keep their order) and safe with any compare function, even an inconsistent one.
 std::vector<Integer> SortedOrder(Integer count, const std::function<int(Integer, Integer)>& compare);

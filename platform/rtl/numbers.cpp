@@ -1,4 +1,5 @@
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/format.h"
 
 #include <chrono>
 #include <cmath>
@@ -8,14 +9,6 @@
 Integer RandSeed = 0;
 
 namespace {
-
-// The runtime's message with its one %s filled in (kept free of Format, which sits above this file).
-AnsiString InvalidIntegerMessage(const AnsiString& s) {
-  AnsiString m = rtl_msg::SInvalidInteger;
-  const size_t p = m.find("%s");
-  if (p != AnsiString::npos) m.replace(p, 2, s);
-  return m;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -138,7 +131,7 @@ bool TryStrToInt(const AnsiString& s, Integer& value) {
 
 Integer StrToInt(const AnsiString& s) {
   Integer v = 0;
-  if (!TryStrToInt(s, v)) throw EConvertError(InvalidIntegerMessage(s));
+  if (!TryStrToInt(s, v)) throw EConvertError(Format(rtl_msg::SInvalidInteger, {s}));
   return v;
 }
 
@@ -156,7 +149,7 @@ bool TryStrToInt64(const AnsiString& s, Int64& value) {
 
 Int64 StrToInt64(const AnsiString& s) {
   Int64 v = 0;
-  if (!TryStrToInt64(s, v)) throw EConvertError(InvalidIntegerMessage(s));
+  if (!TryStrToInt64(s, v)) throw EConvertError(Format(rtl_msg::SInvalidInteger, {s}));
   return v;
 }
 

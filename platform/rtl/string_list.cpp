@@ -1,4 +1,5 @@
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/format.h"
 
 #include <utility>
 
@@ -369,7 +370,7 @@ TStringList::~TStringList() {
   }
 }
 
-void TStringList::Error(const char* msg, Integer data) { throw EStringListError(ListErrorText(msg, data)); }
+void TStringList::Error(const char* msg, Integer data) { throw EStringListError(Format(msg, {data})); }
 
 void TStringList::CheckIndex(Integer index) const {
   if (index < 0 || index >= Count()) Error(rtl_msg::SListIndexError, index);
