@@ -128,6 +128,7 @@ TEST(SystemInfoTest, TempPathIsWindowsFormWithOneTrailingBackslash) {
     }
     EXPECT_EQ(GetTempPath(), expected);
   }
+  rmdir(kanjiDir.c_str());
 }
 
 TEST(SystemInfoTest, ComputerNameIsUpperCasedHostNameOfAtMost15Bytes) {
