@@ -166,8 +166,7 @@ bool EndsWithExe(const AnsiString& name) {
   for (char& c : tail) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  // A double-byte character ending in 'e' or '.' cannot reach into the tail: ".exe" is four single bytes,
-  // but the byte before it must not be a lead byte taking the '.' as its trail.
+  // ".exe" is four single-byte characters: the byte before it must not be a lead byte owning the '.'.
   if (tail != ".exe") return false;
   size_t i = 0;
   while (i < name.size() - 4) i += CharLengthAt(name, i);
