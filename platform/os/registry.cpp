@@ -328,13 +328,21 @@ void MakeFolders(const std::string& folder) {
 
 AnsiString ShownPath(const std::string& path) { return Utf8ToCp932(path); }
 
+// Replaces the descriptor a cache keeps on the file it read. Holding it keeps the file's inode from being
+// reused by a later rewrite, so a file with the stamp we know is the file we read.
+void Hold(int& held, int fd) {
+  if (held >= 0) close(held);
+  held = fd;
+}
+
 // Reads the store file; a missing file is an empty store. Raises ERegistryException for a damaged one.
-void LoadStore(TStore& store, TFileStamp& stamp) {
+void LoadStore(TStore& store, TFileStamp& stamp, int& held) {
   const std::string path = RegistryStorePath();
   store = TStore();
   stamp = TFileStamp();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    Hold(held, -1);
     if (errno == ENOENT) return;
     throw ERegistryException(WithArg(kStoreUnreadable, ShownPath(path)));
   }
@@ -349,15 +357,19 @@ void LoadStore(TStore& store, TFileStamp& stamp) {
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
-  if (!ok) throw ERegistryException(WithArg(kStoreUnreadable, ShownPath(path)));
+  if (!ok) {
+    close(fd);
+    throw ERegistryException(WithArg(kStoreUnreadable, ShownPath(path)));
+  }
   int bad = Parse(text, store);
   if (bad != 0) {
+    close(fd);
     store = TStore();
     AnsiString message = WithArg(kStoreDamaged, ShownPath(path));
     throw ERegistryException(message.replace(message.find("%d"), 2, std::to_string(bad)));
   }
   stamp = StampOf(st);
+  Hold(held, fd);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -372,7 +384,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Writes the whole store beside the file and renames it over, so a reader sees the old or the new file.
-bool SaveStore(const TStore& store, TFileStamp& stamp) {
+bool SaveStore(const TStore& store, TFileStamp& stamp, int& held) {
   const std::string path = RegistryStorePath();
   const std::string temp = path + ".tmp";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -380,8 +392,8 @@ bool SaveStore(const TStore& store, TFileStamp& stamp) {
   bool ok = WriteAll(fd, Serialize(store)) && fsync(fd) == 0;
   struct stat st;
   ok = ok && fstat(fd, &st) == 0;
-  ok = close(fd) == 0 && ok;
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    close(fd);
     unlink(temp.c_str());
     return false;
   }
@@ -391,6 +403,7 @@ bool SaveStore(const TStore& store, TFileStamp& stamp) {
     close(dir);
   }
   stamp = StampOf(st);
+  Hold(held, fd);
   return true;
 }
 
@@ -425,7 +438,10 @@ std::string RegistryStorePath() { return StoreFolder() + "/registry.dat"; }
 struct TRegistry::TCache {
   TStore Store;
   TFileStamp Stamp;
+  int Held = -1;
   bool Loaded = false;
+
+  ~TCache() { Hold(Held, -1); }
 
   // Reads the file again when it is not the one read last.
   void Refresh() {
@@ -434,7 +450,7 @@ struct TRegistry::TCache {
     if (stat(RegistryStorePath().c_str(), &st) == 0) now = StampOf(st);
     if (Loaded && now == Stamp) return;
     Loaded = false;
-    LoadStore(Store, Stamp);
+    LoadStore(Store, Stamp, Held);
     Loaded = true;
   }
 
@@ -445,10 +461,10 @@ struct TRegistry::TCache {
     TStoreLock lock;
     if (!lock.Held()) return false;
     Loaded = false;
-    LoadStore(Store, Stamp);
+    LoadStore(Store, Stamp, Held);
     Loaded = true;
     if (!change(Store)) return false;
-    if (!SaveStore(Store, Stamp)) {
+    if (!SaveStore(Store, Stamp, Held)) {
       Loaded = false;  // the store in memory no longer matches the file
       return false;
     }
