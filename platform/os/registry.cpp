@@ -1,3 +1,5 @@
+// One piece: the key tree, its text form, the file replacement under the lock and TRegistry on top of them
+// share private types, and none of them is used anywhere else.
 #include "platform/os/registry.h"
 
 #include <fcntl.h>
