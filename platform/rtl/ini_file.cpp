@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/float_conv.h"
 #include "platform/rtl/host_path.h"
@@ -75,46 +76,6 @@ long long NowNs() {
 }
 
 long long Ns(const timespec& ts) { return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec; }
-
-bool ParseInteger(const AnsiString& s, Integer& result) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i < s.size() && s[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i == s.size()) return false;
-  unsigned long long value = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    value = value * base + digit;
-    if (value > 0xFFFFFFFFULL) return false;
-  }
-  if (base == 16) {
-    // Hexadecimal covers the 32 bits: $FFFFFFFF is -1.
-    const Integer bits = static_cast<Integer>(static_cast<std::uint32_t>(value));
-    result = negative ? static_cast<Integer>(0u - static_cast<std::uint32_t>(bits)) : bits;
-    return true;
-  }
-  if (value > (negative ? 2147483648ULL : 2147483647ULL)) return false;
-  result = negative ? static_cast<Integer>(-static_cast<long long>(value)) : static_cast<Integer>(value);
-  return true;
-}
 
 }  // namespace
 
@@ -295,12 +256,11 @@ void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, c
 }
 
 Integer TIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, Integer def) const {
-  Integer value;
-  return ParseInteger(ReadString(section, ident, AnsiString()), value) ? value : def;
+  return StrToIntDef(ReadString(section, ident, AnsiString()), def);
 }
 
 void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, Integer value) {
-  WriteString(section, ident, std::to_string(value));
+  WriteString(section, ident, IntToStr(value));
 }
 
 bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool def) const {
