@@ -13,9 +13,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/mbcs.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/text_codec.h"
 
 namespace {
@@ -23,38 +25,19 @@ namespace {
 constexpr const char* kCannotCreateDir = "Unable to create directory";
 constexpr Integer kErrorAccessDenied = 5;
 constexpr Integer kErrorWriteProtect = 19;
-// Days from 1899-12-30 (TDateTime zero) to 1970-01-01.
-constexpr Int64 kUnixEpochSerial = 25569;
 
 // ---- CP932 scanning ----
 
 // True when zero-based byte i is the trail byte of a double-byte character.
-bool IsTrailAt(const AnsiString& s, size_t i) {
-  size_t k = 0;
-  while (k < i) k += CharLengthAt(s, k);
-  return k != i;
-}
+bool IsTrailAt(const AnsiString& s, size_t i) { return ByteType(s, static_cast<Integer>(i + 1)) == mbTrailByte; }
 
 // The zero-based index of the last single-byte character of s found in delims, or npos.
-size_t LastDelimiter(const AnsiString& s, const char* delims) {
-  size_t last = AnsiString::npos;
-  for (size_t k = 0; k < s.size(); k += CharLengthAt(s, k)) {
-    if (CharLengthAt(s, k) == 1 && s[k] != '\0' && std::strchr(delims, s[k]) != nullptr) last = k;
-  }
-  return last;
+size_t LastDelimiterIndex(const AnsiString& s, const char* delims) {
+  return static_cast<size_t>(LastDelimiter(delims, s)) - 1;  // 0 (none) becomes npos
 }
 
 bool IsSingleByteDelimiterAt(const AnsiString& s, size_t i, const char* delims) {
   return i < s.size() && s[i] != '\0' && std::strchr(delims, s[i]) != nullptr && !IsTrailAt(s, i);
-}
-
-// ASCII letters upper-cased; double-byte characters (whose trail bytes may be letters) left alone.
-AnsiString FoldCase(const AnsiString& s) {
-  AnsiString out = s;
-  for (size_t k = 0; k < out.size(); k += CharLengthAt(out, k)) {
-    if (CharLengthAt(out, k) == 1 && out[k] >= 'a' && out[k] <= 'z') out[k] = static_cast<char>(out[k] - 32);
-  }
-  return out;
 }
 
 // Splits at single-byte '\' and '/', dropping empty components.
@@ -92,7 +75,7 @@ size_t UncRootEnd(const AnsiString& s) {
 // One character per element: a single byte upper-cased, or lead<<8 | trail.
 std::vector<unsigned> CharUnits(const AnsiString& s) {
   std::vector<unsigned> units;
-  const AnsiString folded = FoldCase(s);
+  const AnsiString folded = AnsiUpperCase(s);
   for (size_t k = 0; k < folded.size();) {
     const size_t len = CharLengthAt(folded, k);
     unsigned u = static_cast<unsigned char>(folded[k]);
@@ -142,33 +125,6 @@ bool MaskMatches(const AnsiString& mask, const AnsiString& name) {
 }
 
 // ---- dates ----
-
-Int64 DaysFromCivil(Int64 y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const Int64 era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<Int64>(doe) - 719468;
-}
-
-void CivilFromDays(Int64 z, Int64& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const Int64 era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<Int64>(yoe) + era * 400 + (m <= 2);
-}
-
-unsigned DaysInMonth(Int64 y, unsigned m) {
-  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : kDays[m - 1];
-}
 
 Integer PackDosDate(Int64 year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
   if (year < 1980 || year > 2107) return -1;
@@ -368,28 +324,19 @@ TDateTime FileDateToDateTime(Integer fileDate) {
   const Int64 year = 1980 + (v >> 25);
   const unsigned month = v >> 21 & 15, day = v >> 16 & 31;
   const unsigned hour = v >> 11 & 31, minute = v >> 5 & 63, second = (v & 31) * 2;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
-    throw EConvertError(rtl_msg::SDateEncodeError);
-  }
-  if (hour > 23 || minute > 59 || second > 59) throw EConvertError(rtl_msg::STimeEncodeError);
-  const Int64 serial = DaysFromCivil(year, month, day) + kUnixEpochSerial;
-  return static_cast<TDateTime>(serial) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  TDateTime date = 0, time = 0;
+  if (!TryEncodeDate(static_cast<Word>(year), month, day, date)) throw EConvertError(rtl_msg::SDateEncodeError);
+  if (!TryEncodeTime(hour, minute, second, 0, time)) throw EConvertError(rtl_msg::STimeEncodeError);
+  return date + time;
 }
 
 Integer DateTimeToFileDate(TDateTime dateTime) {
   if (!std::isfinite(dateTime) || dateTime < 0 || dateTime > 1e7) return 0;
-  Int64 days = static_cast<Int64>(std::floor(dateTime));
-  Int64 ms = std::llround((dateTime - static_cast<double>(days)) * 86400000.0);
-  if (ms >= 86400000) {  // rounds up to the next midnight
-    ++days;
-    ms = 0;
-  }
-  Int64 year;
-  unsigned month, day;
-  CivilFromDays(days - kUnixEpochSerial, year, month, day);
+  // The decoders round to the millisecond and carry a time that rounds up to midnight into the next day.
+  Word year, month, day, hour, minute, second, ms;
+  DecodeDateTime(dateTime, year, month, day, hour, minute, second, ms);
   if (year < 1980 || year > 2107) return 0;
-  const unsigned secs = static_cast<unsigned>(ms / 1000);
-  return PackDosDate(year, month, day, secs / 3600, secs / 60 % 60, secs % 60);
+  return PackDosDate(year, month, day, hour, minute, second);
 }
 
 Integer FileGetAttr(const AnsiString& fileName) {
@@ -449,7 +396,7 @@ Integer TakeNext(TSearchRec& sr, TSearchState& state) {
 Integer FindFirst(const AnsiString& path, Integer attr, TSearchRec& sr) {
   FindClose(sr);
   sr.ExcludeAttr = ~attr & (faHidden | faSysFile | faVolumeID | faDirectory);
-  const size_t cut = LastDelimiter(path, "\\/:");
+  const size_t cut = LastDelimiterIndex(path, "\\/:");
   const AnsiString dirPart = cut == AnsiString::npos ? AnsiString() : path.substr(0, cut + 1);
   const AnsiString mask = cut == AnsiString::npos ? path : path.substr(cut + 1);
   const std::string hostDir = HostPath(dirPart);
@@ -477,7 +424,7 @@ Integer FindFirst(const AnsiString& path, Integer attr, TSearchRec& sr) {
     const Integer entryAttr = S_ISLNK(es.st_mode) ? faArchive : AttrOf(es, hostName);
     if ((entryAttr & sr.ExcludeAttr) != 0) continue;
     // Windows lists "." and ".." first.
-    AnsiString key = dots ? AnsiString(hostName == "." ? "\x01" : "\x02") : FoldCase(name);
+    AnsiString key = dots ? AnsiString(hostName == "." ? "\x01" : "\x02") : AnsiUpperCase(name);
     const Int64 size = S_ISREG(es.st_mode) ? static_cast<Int64>(es.st_size) : 0;
     state->Entries.push_back({std::move(name), std::move(key), entryAttr, size, DosTimeOf(es.st_mtime)});
   }
@@ -499,12 +446,12 @@ void FindClose(TSearchRec& sr) { sr.FindHandle.reset(); }
 // ---- path strings ----
 
 AnsiString ExtractFilePath(const AnsiString& fileName) {
-  const size_t i = LastDelimiter(fileName, "\\:");
+  const size_t i = LastDelimiterIndex(fileName, "\\:");
   return i == AnsiString::npos ? AnsiString() : fileName.substr(0, i + 1);
 }
 
 AnsiString ExtractFileDir(const AnsiString& fileName) {
-  const size_t i = LastDelimiter(fileName, "\\:");
+  const size_t i = LastDelimiterIndex(fileName, "\\:");
   if (i == AnsiString::npos) return AnsiString();
   // The separator after a drive ("C:\") or a leading one stays.
   if (i > 0 && fileName[i] == '\\' && !IsSingleByteDelimiterAt(fileName, i - 1, "\\:")) {
@@ -514,12 +461,12 @@ AnsiString ExtractFileDir(const AnsiString& fileName) {
 }
 
 AnsiString ExtractFileName(const AnsiString& fileName) {
-  const size_t i = LastDelimiter(fileName, "\\:");
+  const size_t i = LastDelimiterIndex(fileName, "\\:");
   return i == AnsiString::npos ? fileName : fileName.substr(i + 1);
 }
 
 AnsiString ExtractFileExt(const AnsiString& fileName) {
-  const size_t i = LastDelimiter(fileName, ".\\:");
+  const size_t i = LastDelimiterIndex(fileName, ".\\:");
   return i != AnsiString::npos && fileName[i] == '.' ? fileName.substr(i) : AnsiString();
 }
 
@@ -532,7 +479,7 @@ AnsiString ExtractFileDrive(const AnsiString& fileName) {
 }
 
 AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension) {
-  size_t i = LastDelimiter(fileName, ".\\:");
+  size_t i = LastDelimiterIndex(fileName, ".\\:");
   if (i == AnsiString::npos || fileName[i] != '.') i = fileName.size();
   return fileName.substr(0, i) + extension;
 }
@@ -583,7 +530,7 @@ AnsiString ExpandFileName(const AnsiString& fileName) {
   }
   AnsiString out = root;
   for (size_t k = 0; k < names.size(); ++k) out += (k == 0 ? "" : "\\") + names[k];
-  const bool trailing = LastDelimiter(s, "\\/") == s.size() - 1;
+  const bool trailing = LastDelimiterIndex(s, "\\/") == s.size() - 1;
   if (trailing && !names.empty()) out += '\\';
   return out;
 }
@@ -593,11 +540,11 @@ AnsiString ExtractRelativePath(const AnsiString& baseName, const AnsiString& des
   const AnsiString destPath = ExtractFilePath(destName);
   const AnsiString baseDrive = ExtractFileDrive(basePath);
   const AnsiString destDrive = ExtractFileDrive(destPath);
-  if (FoldCase(baseDrive) != FoldCase(destDrive)) return destName;
+  if (AnsiUpperCase(baseDrive) != AnsiUpperCase(destDrive)) return destName;
   const std::vector<AnsiString> base = SplitPath(basePath, baseDrive.size());
   const std::vector<AnsiString> dest = SplitPath(destPath, destDrive.size());
   size_t common = 0;
-  while (common < base.size() && common < dest.size() && FoldCase(base[common]) == FoldCase(dest[common])) {
+  while (common < base.size() && common < dest.size() && AnsiUpperCase(base[common]) == AnsiUpperCase(dest[common])) {
     ++common;
   }
   AnsiString out;
