@@ -378,10 +378,16 @@ TEST_F(EngineFileTest, LocksOfAKilledProcessAreReleased) {
 }
 
 TEST_F(EngineFileTest, LocksWorkThroughHandlesOnAFileTheUserMayNotWrite) {
-  Put("t.dat", "data");
-  chmod(Host("t.dat").c_str(), 0444);
-  const AnsiString name = Path("t.dat");
-  const THandle writer = Open("t.dat", kRead, kShareRW);  // root: a descriptor open for writing
+  // The other user must reach the file, so it lies in a folder of its own under /tmp rather than below the
+  // build tree, whose parents may be closed to other users.
+  char folder[] = "/tmp/zimra_lock_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  chmod(folder, 0755);
+  const std::string host = std::string(folder) + "/t.dat";
+  std::ofstream(host, std::ios::binary) << "data";
+  chmod(host.c_str(), 0444);
+  const AnsiString name = WinPath(host);
+  const THandle writer = CreateFileA(name, kRead, kShareRW, OPEN_EXISTING, kOpenFlags);  // root: opens for writing
   ASSERT_TRUE(Lock(writer, 10, 1));
   constexpr int kCannotDropRoot = 200;
   const int result = InChild([&] {
@@ -393,9 +399,10 @@ TEST_F(EngineFileTest, LocksWorkThroughHandlesOnAFileTheUserMayNotWrite) {
     if (Lock(h, 10, 1) || GetLastError() != ERROR_LOCK_VIOLATION) return 3;
     return Unlock(h, 0, 1) ? 0 : 4;
   });
+  CloseHandle(writer);
+  std::filesystem::remove_all(folder);
   if (result == kCannotDropRoot) GTEST_SKIP() << "cannot run as another user";
   EXPECT_EQ(0, result);
-  CloseHandle(writer);
 }
 
 TEST_F(EngineFileTest, LockedBytesRefuseReadsAndWritesOfOtherHandles) {
