@@ -1,5 +1,5 @@
-// TList, the runtime's growable list of untyped pointers, and the list error helpers the other list classes
-// share. The list never owns what its pointers point at. A list is not thread-safe: one thread at a time.
+// TList, the runtime's growable list of untyped pointers, and the stable sort order the string lists share.
+// The list never owns what its pointers point at. A list is not thread-safe: one thread at a time.
 #pragma once
 
 #include <functional>
