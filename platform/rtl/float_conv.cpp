@@ -446,6 +446,8 @@ AnsiString FormatFloat(const AnsiString& mask, Extended value) {
     index = usable(2) ? 2 : 0;
   else if (exact.Negative)
     index = usable(1) ? 1 : 0;
+  // The section to use is the positive one and it is empty (";(0)" for a positive value): general format.
+  if (sections[index].empty()) return FloatToStrF(value, ffGeneral, 15, 0);
   TMaskInfo info = AnalyseSection(sections[index]);
   TDecimal d = exact;
   int exponent = RoundForSection(info, d);

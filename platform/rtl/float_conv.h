@@ -21,7 +21,8 @@ AnsiString FloatToStrF(Extended value, TFloatFormat format, int precision, int d
 AnsiString FloatToStr(Extended value);
 
 // The value written by a picture mask: '0' '#' '.' ',' "E+0" 'literal' "literal", and up to three sections
-// "positive;negative;zero". An empty mask is FloatToStr's form.
+// "positive;negative;zero". An empty mask, or an empty positive section where it is the one used, gives
+// FloatToStr's form.
 AnsiString FormatFloat(const AnsiString& mask, Extended value);
 
 // Text to a value: blanks around, an optional sign, digits with DecimalSeparator, an optional exponent.

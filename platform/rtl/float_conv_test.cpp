@@ -185,6 +185,11 @@ TEST(FormatFloat, SectionsPickedBySignAndRoundedZero) {
       {"0;(0)", 0, "0"},        // no zero section
       {"0.0;(0.0);", 0, "0.0"}, // an empty zero section uses the positive one
       {"'a;b'0;x", 1, "a;b1"},  // a quoted ';' does not split
+      // An empty positive section, when it is the one to use, means the general format.
+      {";(0)", 5, "5"},
+      {";(0)", -5, "(5)"},
+      {";", -1.5, "-1.5"},
+      {";;", 0, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);

@@ -47,7 +47,8 @@ bool TryJapaneseEraToYear(const TJapaneseEra& era, Integer eraYear, Word& year) 
   for (size_t i = 0; i + 1 < eras.size(); ++i) {
     if (&eras[i] == &era || eras[i].Name == era.Name) last = eras[i + 1].FirstYear;
   }
-  const Integer y = era.FirstYear + eraYear - 1;
+  // In 64 bits, so that a huge era year cannot wrap round to a small Gregorian one.
+  const Int64 y = Int64{era.FirstYear} + eraYear - 1;
   if (y > last) return false;
   year = static_cast<Word>(y);
   return true;

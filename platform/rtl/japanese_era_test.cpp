@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/rtl/date_time.h"
 
 namespace {
@@ -58,6 +60,8 @@ TEST(JapaneseEraTest, EraYearBackToGregorianRefusesYearsOfALaterEra) {
       {"明治", 1, 1868}, {"明治", 45, 1912}, {"明治", 46, 0},    {"昭和", 64, 1989}, {"昭和", 65, 0},
       {"平成", 1, 1989}, {"平成", 31, 2019}, {"平成", 32, 0},    {"令和", 8, 2026},  {"令和", 0, 0},
       {"令和", -1, 0},   {"令和", 7981, 9999}, {"令和", 7982, 0},
+      // Years so large that adding the era's first year would wrap round to a small one.
+      {"令和", INT32_MAX, 0}, {"明治", INT32_MAX - 1000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.eraYear);

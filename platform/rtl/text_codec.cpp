@@ -7,6 +7,26 @@
 
 namespace {
 
+// The bytes one '?' stands for when UTF-8 input fails at p: the lead byte and the continuation bytes that
+// follow it, up to the length the lead announces. A byte that cannot continue the sequence (an ASCII letter
+// after a cut one) is left for the next round, so no good text is lost with the bad.
+size_t BadUtf8Length(const char* p, size_t left) {
+  const unsigned char c = static_cast<unsigned char>(p[0]);
+  const size_t want = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+  size_t n = 1;
+  while (n < want && n < left && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+// The same for CP932 input: a lead byte takes its second byte along only when that byte can be a trail byte
+// (0x40-0x7E, 0x80-0xFC); a blank or a line feed after a stray lead byte is text of its own.
+size_t BadCp932Length(const char* p, size_t left) {
+  const unsigned char c = static_cast<unsigned char>(p[0]);
+  if (left < 2 || !((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) return 1;
+  const unsigned char t = static_cast<unsigned char>(p[1]);
+  return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC) ? 2 : 1;
+}
+
 // Runs one iconv conversion over the whole text, replacing each byte sequence the target cannot take.
 std::string Convert(const char* to, const char* from, const std::string& text) {
   if (text.empty()) return text;
@@ -35,16 +55,7 @@ std::string Convert(const char* to, const char* from, const std::string& text) {
       dst = out.data() + used;
       outLeft = out.size() - used;
     }
-    size_t skip = 1;
-    unsigned char c = static_cast<unsigned char>(*in);
-    if (from[0] == 'U') {  // UTF-8 input: skip the whole sequence
-      if (c >= 0xF0) skip = 4;
-      else if (c >= 0xE0) skip = 3;
-      else if (c >= 0xC0) skip = 2;
-    } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-      skip = 2;
-    }
-    if (skip > inLeft) skip = inLeft;
+    const size_t skip = from[0] == 'U' ? BadUtf8Length(in, inLeft) : BadCp932Length(in, inLeft);
     in += skip;
     inLeft -= skip;
     *dst++ = '?';
