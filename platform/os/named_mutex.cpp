@@ -99,8 +99,10 @@ bool SameFile(int fd, const std::string& path) {
 }
 
 // Opens the file of a name and takes this process's hold on it (a read lock on byte 0). created tells
-// whether nobody held the name before. Without create, a name nobody holds is ERROR_FILE_NOT_FOUND.
-DWORD HoldName(const std::string& path, bool create, int& fd, bool& created) {
+// whether nobody held the name before. Without create, a name nobody holds is ERROR_FILE_NOT_FOUND. With
+// own, a creator takes the owner byte before it lets anyone else hold the name, so no waiter of another
+// process can get in between.
+DWORD HoldName(const std::string& path, bool create, bool own, int& fd, bool& created) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWinError(errno);
@@ -124,8 +126,12 @@ DWORD HoldName(const std::string& path, bool create, int& fd, bool& created) {
         close(fd);
         return ERROR_FILE_NOT_FOUND;
       }
-      // A new name: forget what an earlier holder that died left in the file (its abandoned mark).
-      if (ftruncate(fd, 0) != 0 || !SetLock(fd, F_RDLCK, kNameByte, false)) {
+      // A new name: forget what an earlier holder that died left in the file (its abandoned mark). Only a
+      // holder of the name takes the owner byte, and nobody else holds it now: the wait is for nothing.
+      const char mark = 1;
+      bool ok = ftruncate(fd, 0) == 0;
+      if (ok && own) ok = SetLock(fd, F_WRLCK, kOwnerByte, true) && pwrite(fd, &mark, 1, 0) == 1;
+      if (!ok || !SetLock(fd, F_RDLCK, kNameByte, false)) {
         DWORD error = ErrnoToWinError(errno);
         close(fd);
         return error;
@@ -242,9 +248,13 @@ class TMutexState {
     return true;
   }
 
-  // REQUIRES: the calling thread owns nothing of this mutex and is the only one acquiring.
-  // For a creator: ownership that no other process can hold yet.
-  void TakeInitialOwnership() { Acquire(INFINITE); }
+  // REQUIRES: nobody owns or is acquiring this mutex; for a named one, the owner byte is already locked.
+  // For a creator: ownership that no other process could take first.
+  void TakeInitialOwnership() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FOwner = GetCurrentThreadId();
+    FCount = 1;
+  }
 
  private:
   // 1 when the owner byte is locked, 0 on timeout, -1 on error. Between processes there is no wait with
@@ -301,7 +311,7 @@ DWORD FindOrHold(const AnsiString& name, bool create, bool initialOwner, std::sh
   out.reset();
   int fd = -1;
   bool created = false;
-  error = HoldName(path, create, fd, created);
+  error = HoldName(path, create, initialOwner, fd, created);
   if (error != ERROR_SUCCESS) return error;
   out = std::make_shared<TMutexState>(path, fd);
   Names()[path] = out;
