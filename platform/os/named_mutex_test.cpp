@@ -262,6 +262,26 @@ TEST(NamedMutexTest, CreatorWithInitialOwnershipOwnsItBeforeAnyoneElseCanWait) {
   }
 }
 
+TEST(NamedMutexTest, ThreadEndingWhileOwningLeavesTheMutexAbandonedNotOwnedForever) {
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    const THandle h = CreateMutex(false, named ? UniqueName("thread-ends") : AnsiString());
+    ASSERT_NE(h, 0);
+    DWORD first = WAIT_FAILED, second = WAIT_FAILED;
+    std::thread([&] {
+      first = WaitOn(h, 0);
+      second = WaitOn(h, 0);  // owned twice, released never
+    }).join();
+    EXPECT_EQ(first, WAIT_OBJECT_0);
+    EXPECT_EQ(second, WAIT_OBJECT_0);
+    EXPECT_EQ(WaitOn(h, 0), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(h)) << "one release undoes the wait that found it abandoned";
+    EXPECT_FALSE(ReleaseMutex(h));
+    EXPECT_EQ(WaitFromOtherThread(h), WAIT_OBJECT_0) << "released properly, it is no longer abandoned";
+    CloseHandle(h);
+  }
+}
+
 TEST(NamedMutexTest, NamesStayDistinctAndInsideTheRuntimeFolder) {
   const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
   const AnsiString tag = "_names" + std::to_string(getpid());
