@@ -280,7 +280,8 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
       ::close(fd);
       return FailHandle(ERROR_ACCESS_DENIED);
     }
-    if (access != 0 || !SharesReadWrite(share)) {
+    // A handle without read or write access takes part in no sharing check, whatever it shares.
+    if (access != 0) {
       if (flock(fd, (SharesReadWrite(share) ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);

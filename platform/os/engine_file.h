@@ -9,9 +9,10 @@
 //   writing, exclusive otherwise, never waiting. So "no sharing" and "read+write sharing" behave exactly as on
 //   Windows, between handles of one process and across processes. Any other share combination is taken as no
 //   sharing: it may refuse a pair of opens Windows would allow (two readers that share reading only), never
-//   allows a pair Windows refuses. A handle with no access (0) that shares reading and writing takes no flock,
-//   as it can conflict with nothing. FILE_SHARE_DELETE is accepted but does not let another handle delete or
-//   rename the open file: DeleteFileA and MoveFileA fail with ERROR_SHARING_VIOLATION while any handle is open.
+//   allows a pair Windows refuses. A handle with no access (0) takes no flock whatever it shares: as on
+//   Windows it takes part in no sharing check, neither refusing others nor being refused. FILE_SHARE_DELETE
+//   is accepted but does not let another handle delete or rename the open file: DeleteFileA and MoveFileA
+//   fail with ERROR_SHARING_VIOLATION while any handle with read or write access is open.
 // - Byte-range locks: LockFile is exclusive and never waits. Between processes and between handles it is an
 //   open-file-description lock (each handle has its own description); a table per handle makes a range
 //   conflict with the same handle's ranges and lets UnlockFile name exactly one locked range. Ranges past

@@ -152,6 +152,8 @@ TEST_F(EngineFileTest, ShareModesConflictBetweenHandlesOfOneProcess) {
       {"sharing, then exclusive", kRead, kShareRW, kReadWrite, 0, false},
       {"both sharing, reader and writer", kRead, kShareRW, kReadWrite, kShareRW, true},
       {"both sharing writers", kReadWrite, kShareRW, kReadWrite, kShareRW, true},
+      {"no access and no sharing, then exclusive", 0, 0, kReadWrite, 0, true},
+      {"exclusive, then no access and no sharing", kReadWrite, 0, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

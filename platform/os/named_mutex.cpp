@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/os/system_info.h"
 
@@ -99,8 +101,10 @@ bool SameFile(int fd, const std::string& path) {
 }
 
 // Opens the file of a name and takes this process's hold on it (a read lock on byte 0). created tells
-// whether nobody held the name before. Without create, a name nobody holds is ERROR_FILE_NOT_FOUND.
-DWORD HoldName(const std::string& path, bool create, int& fd, bool& created) {
+// whether nobody held the name before. Without create, a name nobody holds is ERROR_FILE_NOT_FOUND. With
+// own, a creator takes the owner byte before it lets anyone else hold the name, so no waiter of another
+// process can get in between.
+DWORD HoldName(const std::string& path, bool create, bool own, int& fd, bool& created) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWinError(errno);
@@ -124,8 +128,12 @@ DWORD HoldName(const std::string& path, bool create, int& fd, bool& created) {
         close(fd);
         return ERROR_FILE_NOT_FOUND;
       }
-      // A new name: forget what an earlier holder that died left in the file (its abandoned mark).
-      if (ftruncate(fd, 0) != 0 || !SetLock(fd, F_RDLCK, kNameByte, false)) {
+      // A new name: forget what an earlier holder that died left in the file (its abandoned mark). Only a
+      // holder of the name takes the owner byte, and nobody else holds it now: the wait is for nothing.
+      const char mark = 1;
+      bool ok = ftruncate(fd, 0) == 0;
+      if (ok && own) ok = SetLock(fd, F_WRLCK, kOwnerByte, true) && pwrite(fd, &mark, 1, 0) == 1;
+      if (!ok || !SetLock(fd, F_RDLCK, kNameByte, false)) {
         DWORD error = ErrnoToWinError(errno);
         close(fd);
         return error;
@@ -145,8 +153,30 @@ std::map<std::string, std::weak_ptr<TMutexState>>& Names() {
   return names;
 }
 
+// The mutexes the calling thread owns. When the thread ends, each is left abandoned, as on Windows: the next
+// wait on it, in any thread or process, gets it with WAIT_ABANDONED instead of waiting for ever.
+class TThreadOwnership {
+ public:
+  ~TThreadOwnership();
+  void Add(TMutexState* state, std::weak_ptr<TMutexState> ref) {
+    // Mutexes whose last handle closed while owned are gone: drop them so the list stays short.
+    FStates.erase(std::remove_if(FStates.begin(), FStates.end(), [](const auto& e) { return e.second.expired(); }),
+                  FStates.end());
+    FStates.emplace_back(state, std::move(ref));
+  }
+  void Remove(const TMutexState* state) {
+    FStates.erase(std::remove_if(FStates.begin(), FStates.end(), [&](const auto& e) { return e.first == state; }),
+                  FStates.end());
+  }
+
+ private:
+  std::vector<std::pair<TMutexState*, std::weak_ptr<TMutexState>>> FStates;
+};
+
+thread_local TThreadOwnership tOwned;
+
 // One mutex as this process sees it: the file hold and the owner record, shared by all its handles here.
-class TMutexState {
+class TMutexState : public std::enable_shared_from_this<TMutexState> {
  public:
   // fd < 0 makes a mutex of this process alone.
   TMutexState(std::string path, int fd) : FPath(std::move(path)), FFd(fd), FPid(getpid()) {}
@@ -186,9 +216,10 @@ class TMutexState {
       }
     }
     if (FFd < 0) {
-      FOwner = me;
-      FCount = 1;
-      return WAIT_OBJECT_0;
+      TakeOwnership(me);
+      const bool abandoned = FAbandoned;
+      FAbandoned = false;
+      return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
     }
     FAcquiring = true;
     lock.unlock();
@@ -205,10 +236,7 @@ class TMutexState {
     }
     lock.lock();
     FAcquiring = false;
-    if (got > 0) {
-      FOwner = me;
-      FCount = 1;
-    }
+    if (got > 0) TakeOwnership(me);
     FChanged.notify_all();
     if (got < 0) {
       SetLastError(ErrnoToWinError(savedErrno));
@@ -237,16 +265,42 @@ class TMutexState {
         SetLock(FFd, F_UNLCK, kOwnerByte, false);
       }
       FOwner = 0;
+      tOwned.Remove(this);
       FChanged.notify_all();
     }
     return true;
   }
 
-  // REQUIRES: the calling thread owns nothing of this mutex and is the only one acquiring.
-  // For a creator: ownership that no other process can hold yet.
-  void TakeInitialOwnership() { Acquire(INFINITE); }
+  // Called as the thread ends: what it still owns is given up, marked abandoned.
+  void Abandon(DWORD thread) {
+    if (!OfThisProcess()) return;
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FOwner != thread) return;
+    FOwner = 0;
+    FCount = 0;
+    if (FFd >= 0) {
+      SetLock(FFd, F_UNLCK, kOwnerByte, false);  // the mark in the file stays 1
+    } else {
+      FAbandoned = true;
+    }
+    FChanged.notify_all();
+  }
+
+  // REQUIRES: nobody owns or is acquiring this mutex; for a named one, the owner byte is already locked.
+  // For a creator: ownership that no other process could take first.
+  void TakeInitialOwnership() {
+    std::lock_guard<std::mutex> guard(FLock);
+    TakeOwnership(GetCurrentThreadId());
+  }
 
  private:
+  // REQUIRES: FLock held, and me is the calling thread.
+  void TakeOwnership(DWORD me) {
+    FOwner = me;
+    FCount = 1;
+    tOwned.Add(this, weak_from_this());
+  }
+
   // 1 when the owner byte is locked, 0 on timeout, -1 on error. Between processes there is no wait with
   // a timeout on a lock, so a finite wait polls, backing off to 20 ms.
   int LockOwnerByte(DWORD milliseconds, Clock::time_point deadline) {
@@ -270,7 +324,15 @@ class TMutexState {
   DWORD FOwner = 0;  // thread id, 0 = none in this process
   unsigned FCount = 0;
   bool FAcquiring = false;
+  bool FAbandoned = false;  // of a mutex of this process alone; a named one keeps the mark in its file
 };
+
+TThreadOwnership::~TThreadOwnership() {
+  const DWORD me = GetCurrentThreadId();
+  for (auto& entry : FStates) {
+    if (std::shared_ptr<TMutexState> state = entry.second.lock()) state->Abandon(me);
+  }
+}
 
 class TMutexObject : public TKernelObject {
  public:
@@ -301,7 +363,7 @@ DWORD FindOrHold(const AnsiString& name, bool create, bool initialOwner, std::sh
   out.reset();
   int fd = -1;
   bool created = false;
-  error = HoldName(path, create, fd, created);
+  error = HoldName(path, create, initialOwner, fd, created);
   if (error != ERROR_SUCCESS) return error;
   out = std::make_shared<TMutexState>(path, fd);
   Names()[path] = out;

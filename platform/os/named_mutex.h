@@ -1,8 +1,8 @@
 // Named mutexes shared by every process of the user, as the Windows calls give them: CreateMutex,
 // OpenMutex, ReleaseMutex, and WaitForSingleObject/CloseHandle on the handle. A name lives as long as any
 // handle to it is open in any process, and is freed when the last holder closes it or ends, even by a crash.
-// Ownership is per thread and recursive; one process's handles to one name share one owner record.
-// Thread-safe. Handles do not cross fork(): a child opens its own.
+// Ownership is per thread and recursive; one process's handles to one name share one owner record. A
+// thread that ends while owning leaves the mutex abandoned, as one that dies with its process does. Thread-safe. Handles do not cross fork(): a child opens its own.
 //
 // Each name is a file in the user's runtime folder ($XDG_RUNTIME_DIR, else /tmp/zimra-<uid>, mode 0700),
 // "zimra-mutex-" + the name with every byte other than A-Z a-z 0-9 '_' '-' written as %XX. A process

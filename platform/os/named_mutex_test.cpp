@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -215,6 +217,69 @@ TEST(NamedMutexTest, OwnerKilledWhileOwningLeavesTheMutexAbandoned) {
   EXPECT_EQ(WaitOn(mine, 0), WAIT_OBJECT_0) << "released properly, it is no longer abandoned";
   ReleaseMutex(mine);
   CloseHandle(mine);
+}
+
+TEST(NamedMutexTest, CreatorWithInitialOwnershipOwnsItBeforeAnyoneElseCanWait) {
+  // Another holder of the name waits on the owner byte (byte 1) as soon as it holds the name (a read lock on
+  // byte 0). Here a thread stands in for it with a descriptor of its own and tries the owner byte without
+  // pause while CreateMutex(true) runs: it must never get the owner byte while the name is held by a
+  // creator that has not yet said it owns the mutex.
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  for (int round = 0; round < 300; ++round) {
+    const AnsiString name = UniqueName("initial") + "-" + std::to_string(round);
+    const int fd = open((runtime + "/zimra-mutex-" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> created{false};
+    bool intruded = false;
+    std::thread intruder([&] {
+      while (!created && !intruded) {
+        struct flock owner = {};
+        owner.l_type = F_WRLCK;
+        owner.l_whence = SEEK_SET;
+        owner.l_start = 1;
+        owner.l_len = 1;
+        if (fcntl(fd, F_OFD_SETLK, &owner) != 0) continue;
+        struct flock name = {};
+        name.l_type = F_WRLCK;
+        name.l_whence = SEEK_SET;
+        name.l_start = 0;
+        name.l_len = 1;
+        intruded = fcntl(fd, F_OFD_GETLK, &name) == 0 && name.l_type == F_RDLCK;
+        owner.l_type = F_UNLCK;
+        fcntl(fd, F_OFD_SETLK, &owner);
+      }
+    });
+    const THandle h = CreateMutex(true, name);
+    const DWORD error = GetLastError();
+    created = true;
+    intruder.join();
+    close(fd);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(error, ERROR_SUCCESS);
+    EXPECT_TRUE(ReleaseMutex(h));
+    CloseHandle(h);
+    ASSERT_FALSE(intruded) << "round " << round << ": a waiter got the mutex before its creator";
+  }
+}
+
+TEST(NamedMutexTest, ThreadEndingWhileOwningLeavesTheMutexAbandonedNotOwnedForever) {
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    const THandle h = CreateMutex(false, named ? UniqueName("thread-ends") : AnsiString());
+    ASSERT_NE(h, 0);
+    DWORD first = WAIT_FAILED, second = WAIT_FAILED;
+    std::thread([&] {
+      first = WaitOn(h, 0);
+      second = WaitOn(h, 0);  // owned twice, released never
+    }).join();
+    EXPECT_EQ(first, WAIT_OBJECT_0);
+    EXPECT_EQ(second, WAIT_OBJECT_0);
+    EXPECT_EQ(WaitOn(h, 0), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(h)) << "one release undoes the wait that found it abandoned";
+    EXPECT_FALSE(ReleaseMutex(h));
+    EXPECT_EQ(WaitFromOtherThread(h), WAIT_OBJECT_0) << "released properly, it is no longer abandoned";
+    CloseHandle(h);
+  }
 }
 
 TEST(NamedMutexTest, NamesStayDistinctAndInsideTheRuntimeFolder) {

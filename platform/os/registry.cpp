@@ -490,11 +490,27 @@ AnsiString TRegistry::CurrentPath() const {
   return path;
 }
 
+bool TRegistry::IsRelative(const AnsiString& key) const { return FOpen && (key.empty() || key[0] != '\\'); }
+
 std::vector<AnsiString> TRegistry::Resolve(const AnsiString& key) const {
   std::vector<AnsiString> path;
-  if (FOpen && (key.empty() || key[0] != '\\')) path = FCurrent;
+  if (IsRelative(key)) path = FCurrent;
   for (const AnsiString& name : SplitKey(key)) path.push_back(name);
   return path;
+}
+
+bool TRegistry::MakeKey(const std::vector<AnsiString>& path, bool relative) {
+  bool written = false;
+  FCache->Modify(
+      [&](TStore& s) {
+        // As a key deleted while open takes no new subkeys on Windows, a relative path must not bring the open
+        // key back once another object or process has deleted it.
+        if (relative && s.Find(FRootKey, FCurrent) == nullptr) return false;
+        s.Make(FRootKey, path);
+        return true;
+      },
+      written);
+  return written;
 }
 
 bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
@@ -502,10 +518,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   std::vector<AnsiString> path = Resolve(key);
   FCache->Refresh();
   if (FCache->Store.Find(FRootKey, path) == nullptr) {
-    if (!canCreate) return false;
-    bool written;
-    FCache->Modify([&](TStore& s) { s.Make(FRootKey, path); return true; }, written);
-    if (!written) return false;
+    if (!canCreate || !MakeKey(path, IsRelative(key))) return false;
   }
   FCurrent = path;
   FOpen = true;
@@ -529,10 +542,7 @@ bool TRegistry::CreateKey(const AnsiString& key) {
   std::vector<AnsiString> path = Resolve(key);
   if (IsRoot(FRootKey)) {
     FCache->Refresh();
-    if (FCache->Store.Find(FRootKey, path) != nullptr) return true;
-    bool written;
-    FCache->Modify([&](TStore& s) { s.Make(FRootKey, path); return true; }, written);
-    if (written) return true;
+    if (FCache->Store.Find(FRootKey, path) != nullptr || MakeKey(path, IsRelative(key))) return true;
   }
   throw ERegistryException(WithArg(kRegCreateFailed, key));
 }

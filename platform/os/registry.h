@@ -113,7 +113,12 @@ class TRegistry : public TObject {
  private:
   struct TCache;
 
+  // True when key names a key below the open one.
+  bool IsRelative(const AnsiString& key) const;
   std::vector<AnsiString> Resolve(const AnsiString& key) const;
+  // Makes the key of path (and those above it); false when the store cannot be written or, for a relative
+  // path, when the open key no longer exists.
+  bool MakeKey(const std::vector<AnsiString>& path, bool relative);
   void WriteValue(const AnsiString& name, std::uint32_t type, const std::string& data);
   // The open key's value, or null (the cache brought up to date first).
   const TRegValue* FindValue(const AnsiString& name);

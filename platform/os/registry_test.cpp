@@ -239,6 +239,18 @@ TEST_F(RegistryTest, DeleteKeyTakesItsSubkeysWithIt) {
   EXPECT_FALSE(reg.DeleteValue("x"));
 }
 
+TEST_F(RegistryTest, KeyDeletedWhileOpenTakesNoNewSubkeys) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Gone", true));
+  TRegistry other;
+  ASSERT_TRUE(other.DeleteKey("\\Gone"));
+  EXPECT_FALSE(reg.OpenKey("Sub", true));
+  EXPECT_EQ(MessageOf([&] { reg.CreateKey("Sub2"); }), "Failed to create key Sub2");
+  EXPECT_FALSE(other.KeyExists("\\Gone")) << "a subkey must not bring its deleted parent back";
+  EXPECT_TRUE(reg.OpenKey("\\Gone\\Sub", true)) << "a path from the root makes it anew";
+  EXPECT_TRUE(other.KeyExists("\\Gone\\Sub"));
+}
+
 TEST_F(RegistryTest, RootKeysAreKeptApart) {
   TRegistry user;
   ASSERT_TRUE(user.OpenKey("\\Software\\Zimra", true));
@@ -282,11 +294,20 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryChange) {
     }
     _exit(rc);
   }
+  // The child ends by itself; it is reaped on every path out of this test, a failed assertion included.
+  struct TReaper {
+    pid_t pid;
+    int status = -1;
+    int Join() {
+      if (pid > 0 && waitpid(pid, &status, 0) == pid) pid = 0;
+      return status;
+    }
+    ~TReaper() { Join(); }
+  } child{pid};
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\Shared", true));
   for (int i = 0; i < kEach; ++i) reg.WriteInteger("parent" + std::to_string(i), i);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int status = child.Join();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   TRegistry fresh;
