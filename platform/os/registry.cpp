@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -23,6 +24,7 @@ constexpr const char* kInvalidRegType = "Invalid data type for '%s'";
 constexpr const char* kRegSetDataFailed = "Failed to set data for '%s'";
 constexpr const char* kRegCreateFailed = "Failed to create key %s";
 constexpr const char* kStoreDamaged = "The settings store %s is damaged (line %d)";
+constexpr const char* kStoreSetAside = "; it was kept as %s and a new store begun";
 constexpr const char* kStoreUnreadable = "The settings store %s cannot be read";
 constexpr const char* kHeader = "ZIMRA-REGISTRY 1";
 
@@ -337,8 +339,26 @@ void Hold(int& held, int fd) {
   held = fd;
 }
 
-// Reads the store file; a missing file is an empty store. Raises ERegistryException for a damaged one.
-void LoadStore(TStore& store, TFileStamp& stamp, int& held) {
+// Moves a damaged store aside under a name of its own, so that its bytes stay for the user and the next
+// call begins a new store. Returns the new name, or "" when it could not be moved.
+// REQUIRES: the store lock is held.
+std::string SetDamagedStoreAside(const std::string& path) {
+  const time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+  std::string aside = path + ".damaged-" + stamp;
+  for (int n = 2; access(aside.c_str(), F_OK) == 0; ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+  return rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
+void LoadStoreUnderLock(TStore& store, TFileStamp& stamp, int& held);
+
+// Reads the store file; a missing file is an empty store. A damaged one is set aside (under the store lock,
+// which `locked` says the caller holds) and reported once by ERegistryException; the call after it finds a
+// new, empty store.
+void LoadStore(TStore& store, TFileStamp& stamp, int& held, bool locked) {
   const std::string path = RegistryStorePath();
   store = TStore();
   stamp = TFileStamp();
@@ -367,8 +387,12 @@ void LoadStore(TStore& store, TFileStamp& stamp, int& held) {
   if (bad != 0) {
     close(fd);
     store = TStore();
+    if (!locked) return LoadStoreUnderLock(store, stamp, held);
     AnsiString message = WithArg(kStoreDamaged, ShownPath(path));
-    throw ERegistryException(message.replace(message.find("%d"), 2, std::to_string(bad)));
+    message.replace(message.find("%d"), 2, std::to_string(bad));
+    const std::string aside = SetDamagedStoreAside(path);
+    if (!aside.empty()) message += WithArg(kStoreSetAside, ShownPath(aside));
+    throw ERegistryException(message);
   }
   stamp = StampOf(st);
   Hold(held, fd);
@@ -433,6 +457,15 @@ class TStoreLock {
   int FFd = -1;
 };
 
+void LoadStoreUnderLock(TStore& store, TFileStamp& stamp, int& held) {
+  TStoreLock lock;
+  if (!lock.Held()) {
+    AnsiString message = WithArg(kStoreDamaged, ShownPath(RegistryStorePath()));
+    throw ERegistryException(message.replace(message.find(" (line %d)"), 10, ""));
+  }
+  LoadStore(store, stamp, held, true);
+}
+
 }  // namespace
 
 std::string RegistryStorePath() { return StoreFolder() + "/registry.dat"; }
@@ -452,7 +485,7 @@ struct TRegistry::TCache {
     if (stat(RegistryStorePath().c_str(), &st) == 0) now = StampOf(st);
     if (Loaded && now == Stamp) return;
     Loaded = false;
-    LoadStore(Store, Stamp, Held);
+    LoadStore(Store, Stamp, Held, false);
     Loaded = true;
   }
 
@@ -463,7 +496,7 @@ struct TRegistry::TCache {
     TStoreLock lock;
     if (!lock.Held()) return false;
     Loaded = false;
-    LoadStore(Store, Stamp, Held);
+    LoadStore(Store, Stamp, Held, true);
     Loaded = true;
     if (!change(Store)) return false;
     if (!SaveStore(Store, Stamp, Held)) {

@@ -3,7 +3,9 @@
 // A TRegistry reads the file again whenever another object or process has replaced it, and each change is
 // written at once: under an exclusive flock on "registry.lock" beside it, the file is read afresh, changed,
 // written to a temporary file and renamed over, so no change of another writer is lost and a crash never
-// leaves half a file. Key and value names compare without regard to ASCII case. One TRegistry belongs to one
+// leaves half a file. A damaged file is moved aside ("registry.dat.damaged-<time>") and reported once by
+// ERegistryException; the calls after it work on a new store. Key and value names compare without regard to
+// ASCII case. One TRegistry belongs to one
 // thread at a time; any number of them may work on the store at once.
 //
 // File format (text, one record a line; every name and string is written as ':' + its bytes, with bytes
@@ -66,7 +68,7 @@ class TRegistry : public TObject {
   AnsiString CurrentPath() const;
 
   // Opens key, relative to the open key unless it starts with '\'; with canCreate a missing key is made.
-  // False (and the open key kept) when it does not exist. A damaged store raises ERegistryException.
+  // False (and the open key kept) when it does not exist. A damaged store raises ERegistryException once.
   bool OpenKey(const AnsiString& key, bool canCreate);
   // Opens an existing key for reading: writes through it then fail.
   bool OpenKeyReadOnly(const AnsiString& key);

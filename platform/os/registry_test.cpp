@@ -321,7 +321,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryChange) {
   }
 }
 
-TEST_F(RegistryTest, DamagedStoreGivesAClearErrorAndIsNotOverwritten) {
+TEST_F(RegistryTest, DamagedStoreIsReportedOnceAndKeptAsideWhileANewOneBegins) {
   struct Case {
     const char* what;
     std::string text;
@@ -344,8 +344,19 @@ TEST_F(RegistryTest, DamagedStoreGivesAClearErrorAndIsNotOverwritten) {
     TRegistry reg;
     const std::string message = MessageOf([&] { reg.OpenKey("\\A", true); });
     EXPECT_NE(message.find("is damaged (line"), std::string::npos) << message;
-    EXPECT_NE(MessageOf([&] { reg.CreateKey("\\B"); }), "(no exception)");
-    EXPECT_EQ(ReadStore(), c.text) << "the damaged file must be left for the user";
+    const size_t at = message.find("kept as ");
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string aside = message.substr(at + 8, message.find(" and a new") - at - 8);
+    std::ifstream in(aside, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), c.text) << "the damaged file's bytes must stay for the user";
+    std::remove(aside.c_str());
+    // The store works again: nothing of the damaged one is read, and a change is kept.
+    EXPECT_FALSE(reg.KeyExists("\\A"));
+    EXPECT_NO_THROW(reg.CreateKey("\\B"));
+    EXPECT_TRUE(TRegistry().KeyExists("\\B"));
+    std::remove(RegistryStorePath().c_str());
   }
   // A store that parses is read as written: the text form is the one documented in the header.
   WriteStore("ZIMRA-REGISTRY 1\nK 80000001 :Software :%95%5C%8E%A6\nV 1 :a%20b :x%25y\nV 4 :n 4294967295\n"
