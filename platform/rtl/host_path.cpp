@@ -51,25 +51,32 @@ std::vector<AnsiString> SplitComponents(const AnsiString& path, size_t from) {
   return parts;
 }
 
-// Appends one host component to a resolved prefix, using an existing name that differs only in case when
-// the exact one is missing.
+// Appends one host component to a resolved prefix. When the exact name is missing, an existing name that
+// differs only in case is used; failing that, one whose characters CP932 lacks and that WinPath spelled with
+// '?' in their place. Among several candidates the smallest in byte order wins, so the answer never depends
+// on the order the folder lists its entries in.
 std::string JoinResolved(const std::string& prefix, const std::string& name, bool& resolving) {
   std::string base = prefix == "/" ? "" : prefix;
   std::string exact = base + "/" + name;
   if (prefix.empty()) exact = name;
   if (!resolving || Exists(exact)) return exact;
+  // '?' cannot stand in a Windows name: here it comes from a host name converted to CP932.
+  const bool lossy = name.find('?') != std::string::npos;
+  std::string caseMatch, lossyMatch;
   std::string dirName = prefix.empty() ? "." : prefix;
-  DIR* dir = opendir(dirName.c_str());
-  if (dir != nullptr) {
+  if (DIR* dir = opendir(dirName.c_str()); dir != nullptr) {
     while (dirent* entry = readdir(dir)) {
-      if (SameIgnoringAsciiCase(entry->d_name, name)) {
-        std::string found = entry->d_name;
-        closedir(dir);
-        return prefix.empty() ? found : base + "/" + found;
+      const std::string found = entry->d_name;
+      if (SameIgnoringAsciiCase(found, name)) {
+        if (caseMatch.empty() || found < caseMatch) caseMatch = found;
+      } else if (lossy && caseMatch.empty() && SameIgnoringAsciiCase(Cp932ToUtf8(Utf8ToCp932(found)), name)) {
+        if (lossyMatch.empty() || found < lossyMatch) lossyMatch = found;
       }
     }
     closedir(dir);
   }
+  const std::string& found = caseMatch.empty() ? lossyMatch : caseMatch;
+  if (!found.empty()) return prefix.empty() ? found : base + "/" + found;
   resolving = false;  // nothing below a missing folder can exist
   return exact;
 }

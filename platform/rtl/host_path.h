@@ -1,8 +1,9 @@
 // The mapping between the Windows paths the program builds and the host's file names. Drive Z: is the host
 // root; drive C: is a per-user folder ($ZIMRA_DRIVE_C, else ~/.local/share/zimra/drive_c); any other letter is
 // the folder "drive_<letter>" beside it. "\" and "/" both separate. Names compare without regard to ASCII
-// case as on Windows: where the exact name is missing, an existing one that differs only in case is used.
-// Windows paths are CP932, host paths UTF-8. Thread-safe.
+// case as on Windows: where the exact name is missing, an existing one that differs only in case is used (the
+// smallest in byte order when there are several). Windows paths are CP932, host paths UTF-8; a host character
+// CP932 lacks reads as '?' and such a name is found again from that spelling. Thread-safe.
 #pragma once
 
 #include <string>

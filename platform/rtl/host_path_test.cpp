@@ -53,6 +53,28 @@ TEST(HostPath, FindsExistingNameDifferingOnlyInCase) {
   EXPECT_EQ(HostPath("C:\\CASEDIR\\missing\\Data.dat"), c + "/CaseDir/missing/Data.dat");
 }
 
+TEST(HostPath, OfNamesDifferingOnlyInCaseTheSmallestInByteOrderWins) {
+  // Whatever order the folder lists them in, the same one is taken every time.
+  const std::string dir = DriveC() + "/CaseTwins";
+  mkdir(dir.c_str(), 0755);
+  for (const char* name : {"aB", "ab", "Ab"}) mkdir((dir + "/" + name).c_str(), 0755);
+  EXPECT_EQ(HostPath("C:\\casetwins\\AB"), dir + "/Ab");
+  EXPECT_EQ(HostPath("C:\\casetwins\\ab"), dir + "/ab");  // the exact name first
+}
+
+TEST(HostPath, FindsAHostNameWhoseCharactersCp932Lacks) {
+  // WinPath spells such a character '?', which no Windows name holds; the way back must reach the file.
+  const std::string dir = DriveC() + "/Lossy";
+  mkdir(dir.c_str(), 0755);
+  const std::string host = dir + "/caf\xC3\xA9 \xE2\x98\x83.txt";  // "café ☃.txt"
+  std::ofstream(host) << "x";
+  const AnsiString win = WinPath(host);
+  EXPECT_EQ(win.substr(win.size() - 10), "caf? ?.txt");
+  EXPECT_EQ(HostPath(win), host);
+  EXPECT_EQ(HostPath("C:\\LOSSY\\CAF? ?.TXT"), host);
+  EXPECT_EQ(HostPath("C:\\Lossy\\caf?.txt"), dir + "/caf?.txt");  // one '?' stands for one character
+}
+
 TEST(WinPath, GivesZDriveForm) {
   EXPECT_EQ(WinPath("/home/me/x.txt"), "Z:\\home\\me\\x.txt");
   EXPECT_EQ(WinPath("/"), "Z:\\");

@@ -168,6 +168,9 @@ void TIniFile::Store() {
     bytes += "\r\n";
   }
   const auto fail = [this]() {
+    // The lines hold the change that did not reach the disk: the next access must read the file again
+    // rather than trust them.
+    FStamp = FileStamp();
     AnsiString text = rtl_msg::SIniFileWriteError;
     text.replace(text.find("%s"), 2, FFileName);
     throw EIniFileException(text);

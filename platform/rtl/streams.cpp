@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/rtl/host_path.h"
 
@@ -69,8 +70,16 @@ Integer TMemoryStream::Read(void* buffer, Integer count) {
 
 Integer TMemoryStream::Write(const void* buffer, Integer count) {
   if (FPosition < 0 || count <= 0) return 0;
+  // A position past any buffer this process could hold (or whose end would overflow) writes nothing.
+  if (FPosition > static_cast<Int64>(FData.max_size()) - count) return 0;
   const Int64 end = FPosition + count;
-  if (end > static_cast<Int64>(FData.size())) FData.resize(static_cast<size_t>(end), '\0');
+  if (end > static_cast<Int64>(FData.size())) {
+    try {
+      FData.resize(static_cast<size_t>(end), '\0');
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
   std::memcpy(FData.data() + FPosition, buffer, count);
   FPosition = end;
   return count;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -57,6 +58,20 @@ TEST(TMemoryStream, SeekOriginsSizeAndWritesPastTheEnd) {
   m.Clear();
   EXPECT_EQ(m.Size(), 0);
   EXPECT_EQ(m.Memory(), nullptr);
+}
+
+TEST(TMemoryStream, WriteAtAPositionNoBufferCanReachRaisesWriteError) {
+  // The end of the write would overflow, or ask for more memory than can exist: no bytes land anywhere.
+  const Int64 positions[] = {INT64_MAX - 2, Int64{1} << 62};
+  for (Int64 position : positions) {
+    SCOPED_TRACE(position);
+    TMemoryStream m;
+    m.WriteBuffer("ab", 2);
+    m.Seek(position, soBeginning);
+    EXPECT_EQ(m.Write("abcdefgh", 8), 0);
+    ExpectMessage<EWriteError>([&] { m.WriteBuffer("abcdefgh", 8); }, "Stream write error");
+    EXPECT_EQ(m.Size(), 2);
+  }
 }
 
 TEST(TStringStream, WritingInsideKeepsTheTailAndSeekIsClamped) {

@@ -91,7 +91,9 @@ Integer TStrings::AddObject(const AnsiString& s, TObject* object) {
 void TStrings::AddStrings(const TStrings* strings) {
   BeginUpdate();
   try {
-    for (Integer i = 0; i < strings->Count(); ++i) AddObject(strings->Strings(i), strings->Objects(i));
+    // The count is taken once, so a list given itself doubles once instead of growing without end.
+    const Integer count = strings->Count();
+    for (Integer i = 0; i < count; ++i) AddObject(strings->Strings(i), strings->Objects(i));
   } catch (...) {
     EndUpdate();
     throw;
@@ -265,11 +267,8 @@ void TStrings::SetDelimited(const AnsiString& text, char delimiter, char quote, 
     while (p < text.size()) {
       AnsiString item;
       if (text[p] == quote) {
+        // Text glued to the closing quote is not part of this item: the loop reads it as the next one.
         item = ExtractQuotedCp932(text, p, quote);
-        // Text glued to the closing quote is dropped up to the next separator.
-        while (p < text.size() && text[p] != delimiter && (strict || !IsBlankOrControl(text[p]))) {
-          p += CharLengthAt(text, p);
-        }
       } else {
         const size_t start = p;
         while (p < text.size() && text[p] != delimiter && (strict || !IsBlankOrControl(text[p]))) {
@@ -418,7 +417,10 @@ TObject* TStringList::Objects(Integer index) const {
 void TStringList::PutObject(Integer index, TObject* object) {
   CheckIndex(index);
   Changing();
+  TObject* old = FList[index].Object;
   FList[index].Object = object;
+  // An owning list frees what it no longer holds, as Delete does.
+  if (FOwnsObjects && old != object) delete old;
   Changed();
 }
 

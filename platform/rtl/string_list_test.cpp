@@ -80,8 +80,8 @@ TEST(StringListDelimited, SetCommaTextSplitsAtCommasAndBlanks) {
       {"a\tb\r\nc", {"a", "b", "c"}},
       {"\"\"", {""}},
       {"\"\",\"\"", {"", ""}},
-      {"\"ab\"cd,e", {"ab", "e"}},    // text glued to a closing quote is dropped
-      {"\"ab\"cd e", {"ab", "e"}},
+      {"\"ab\"cd,e", {"ab", "cd", "e"}},  // text glued to a closing quote starts the next item
+      {"\"ab\"cd e", {"ab", "cd", "e"}},
       {"\"unterminated", {"unterminated"}},
       {"\"", {""}},
       {"表,ソ能", {"表", "ソ能"}},
@@ -142,7 +142,8 @@ TEST(StringListDelimited, StrictDelimiterKeepsBlanksInItems) {
       {"a b,c", {"a b", "c"}},
       {" a , b ", {" a ", " b "}},
       {"\"x,y\",z", {"x,y", "z"}},
-      {"\"q\" ,z", {"q", "z"}},
+      {"\"q\" ,z", {"q", " ", "z"}},  // the blank after the quote is an item of its own
+      {"\"q\"x,z", {"q", "x", "z"}},
       {"a,", {"a", ""}},
       {",", {"", ""}},
       {"", {}},
@@ -334,6 +335,34 @@ TEST(StringList, OwnsObjectsFreesDeletedClearedAndRemainingObjects) {
     list.Clear();
   }
   EXPECT_EQ(alive, 1);
+}
+
+TEST(StringList, OwnsObjectsFreesAnObjectReplacedByPutObject) {
+  int alive = 0;
+  TStringList list(true);
+  Counted* kept = new Counted(&alive);
+  list.AddObject("a", new Counted(&alive));
+  list.AddObject("b", kept);
+  list.PutObject(0, new Counted(&alive));  // the first object is replaced: freed
+  EXPECT_EQ(alive, 2);
+  list.PutObject(1, kept);                 // the same object again: kept
+  EXPECT_EQ(alive, 2);
+  list.PutObject(1, nullptr);
+  EXPECT_EQ(alive, 1);
+
+  TStringList plain;
+  Counted outside(&alive);
+  plain.AddObject("x", &outside);
+  plain.PutObject(0, nullptr);             // a list that does not own leaves it alone
+  EXPECT_EQ(alive, 2);
+}
+
+TEST(StringList, AddStringsOfItselfDoublesTheListOnce) {
+  TStringList list;
+  list.Add("a");
+  list.Add("b");
+  list.AddStrings(&list);
+  EXPECT_EQ(ItemsOf(list), (Items{"a", "b", "a", "b"}));
 }
 
 TEST(StringList, SortedAddObjectIgnoringADuplicateKeepsTheExistingObject) {
