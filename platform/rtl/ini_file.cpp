@@ -117,6 +117,7 @@ void TIniFile::Refresh() const {
   if (stat(host.c_str(), &st) == 0) {
     stamp = {true, st.st_dev, st.st_ino, st.st_size, Ns(st.st_mtim), Ns(st.st_ctim)};
   }
+  FUnreadable = false;
   if (!stamp.Exists) {
     FLines.clear();
     FStamp = stamp;
@@ -129,7 +130,9 @@ void TIniFile::Refresh() const {
   const long long loadedNs = NowNs();
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    // Unreadable (or gone in between): reads give their defaults, as for a missing file.
+    // Unreadable (or gone in between): reads give their defaults, as for a missing file, but a file that is
+    // there and could not be read is never replaced by what little was read of it.
+    FUnreadable = errno != ENOENT;
     FLines.clear();
     FStamp = FileStamp();
     return;
@@ -140,10 +143,12 @@ void TIniFile::Refresh() const {
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FUnreadable = true;
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
   close(fd);
+  if (FUnreadable) stamp = FileStamp();  // read it again next time
 
   FLines.clear();
   size_t p = 0;
@@ -177,6 +182,7 @@ void TIniFile::Store() {
   };
   // The new contents go to a file beside the old one and replace it in one rename, so a reader (or a crash)
   // sees either the old file or the new one, never half of it.
+  if (FUnreadable) fail();
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -84,4 +84,5 @@ class TIniFile : public TObject {
   mutable std::vector<Line> FLines;
   mutable FileStamp FStamp;
   mutable long long FLoadedNs = 0;  // the clock when FLines was last read from the disk
+  mutable bool FUnreadable = false;  // the file exists but could not be read whole: it must not be rewritten
 };
