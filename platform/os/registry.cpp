@@ -17,6 +17,8 @@
 
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/text_codec.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -24,24 +26,10 @@ constexpr const char* kInvalidRegType = "Invalid data type for '%s'";
 constexpr const char* kRegSetDataFailed = "Failed to set data for '%s'";
 constexpr const char* kRegCreateFailed = "Failed to create key %s";
 constexpr const char* kStoreDamaged = "The settings store %s is damaged (line %d)";
+constexpr const char* kStoreDamagedUnlocked = "The settings store %s is damaged and cannot be locked";
 constexpr const char* kStoreSetAside = "; it was kept as %s and a new store begun";
 constexpr const char* kStoreUnreadable = "The settings store %s cannot be read";
 constexpr const char* kHeader = "ZIMRA-REGISTRY 1";
-
-AnsiString WithArg(const char* pattern, const AnsiString& arg) {
-  AnsiString text = pattern;
-  return text.replace(text.find("%s"), 2, arg);
-}
-
-// ASCII letters folded to lower case; the trail byte of a double-byte character is never folded (the 'A'
-// in ア 0x83 0x41 is not the 'a' of ヂ 0x83 0x61).
-AnsiString Fold(const AnsiString& name) {
-  AnsiString out = name;
-  for (size_t i = 0; i < out.size(); i += CharLengthAt(out, i)) {
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
-  }
-  return out;
-}
 
 // The names of a key path; only a single-byte '\' separates, and empty names are dropped.
 std::vector<AnsiString> SplitKey(const AnsiString& key) {
@@ -87,7 +75,7 @@ struct TStore {
     if (it == Roots.end()) return path.empty() ? &Roots[root] : nullptr;
     TKey* key = &it->second;
     for (const AnsiString& name : path) {
-      auto child = key->Keys.find(Fold(name));
+      auto child = key->Keys.find(AnsiLowerCase(name));
       if (child == key->Keys.end()) return nullptr;
       key = child->second.get();
     }
@@ -97,7 +85,7 @@ struct TStore {
   TKey& Make(HKEY root, const std::vector<AnsiString>& path) {
     TKey* key = &Roots[root];
     for (const AnsiString& name : path) {
-      std::unique_ptr<TKey>& child = key->Keys[Fold(name)];
+      std::unique_ptr<TKey>& child = key->Keys[AnsiLowerCase(name)];
       if (!child) {
         child = std::make_unique<TKey>();
         child->Name = name;
@@ -281,7 +269,7 @@ int Parse(const std::string& text, TStore& store) {
       } else if (!FromHex(t[3], v.Data)) {
         return lineNo;
       }
-      key->Values[Fold(v.Name)] = v;
+      key->Values[AnsiLowerCase(v.Name)] = v;
     } else {
       return lineNo;
     }
@@ -366,7 +354,7 @@ void LoadStore(TStore& store, TFileStamp& stamp, int& held, bool locked) {
   if (fd < 0) {
     Hold(held, -1);
     if (errno == ENOENT) return;
-    throw ERegistryException(WithArg(kStoreUnreadable, ShownPath(path)));
+    throw ERegistryException(Format(kStoreUnreadable, {ShownPath(path)}));
   }
   struct stat st;
   std::string text;
@@ -381,17 +369,16 @@ void LoadStore(TStore& store, TFileStamp& stamp, int& held, bool locked) {
   }
   if (!ok) {
     close(fd);
-    throw ERegistryException(WithArg(kStoreUnreadable, ShownPath(path)));
+    throw ERegistryException(Format(kStoreUnreadable, {ShownPath(path)}));
   }
   int bad = Parse(text, store);
   if (bad != 0) {
     close(fd);
     store = TStore();
     if (!locked) return LoadStoreUnderLock(store, stamp, held);
-    AnsiString message = WithArg(kStoreDamaged, ShownPath(path));
-    message.replace(message.find("%d"), 2, std::to_string(bad));
+    AnsiString message = Format(kStoreDamaged, {ShownPath(path), bad});
     const std::string aside = SetDamagedStoreAside(path);
-    if (!aside.empty()) message += WithArg(kStoreSetAside, ShownPath(aside));
+    if (!aside.empty()) message += Format(kStoreSetAside, {ShownPath(aside)});
     throw ERegistryException(message);
   }
   stamp = StampOf(st);
@@ -460,8 +447,7 @@ class TStoreLock {
 void LoadStoreUnderLock(TStore& store, TFileStamp& stamp, int& held) {
   TStoreLock lock;
   if (!lock.Held()) {
-    AnsiString message = WithArg(kStoreDamaged, ShownPath(RegistryStorePath()));
-    throw ERegistryException(message.replace(message.find(" (line %d)"), 10, ""));
+    throw ERegistryException(Format(kStoreDamagedUnlocked, {ShownPath(RegistryStorePath())}));
   }
   LoadStore(store, stamp, held, true);
 }
@@ -577,7 +563,7 @@ bool TRegistry::CreateKey(const AnsiString& key) {
     FCache->Refresh();
     if (FCache->Store.Find(FRootKey, path) != nullptr || MakeKey(path, IsRelative(key))) return true;
   }
-  throw ERegistryException(WithArg(kRegCreateFailed, key));
+  throw ERegistryException(Format(kRegCreateFailed, {key}));
 }
 
 bool TRegistry::DeleteKey(const AnsiString& key) {
@@ -590,7 +576,7 @@ bool TRegistry::DeleteKey(const AnsiString& key) {
       [&](TStore& s) {
         std::vector<AnsiString> parentPath(path.begin(), path.end() - 1);
         TKey* parent = s.Find(FRootKey, parentPath);
-        return parent != nullptr && parent->Keys.erase(Fold(path.back())) > 0;
+        return parent != nullptr && parent->Keys.erase(AnsiLowerCase(path.back())) > 0;
       },
       written);
 }
@@ -630,7 +616,7 @@ const TRegValue* TRegistry::FindValue(const AnsiString& name) {
   FCache->Refresh();
   const TKey* key = FCache->Store.Find(FRootKey, FCurrent);
   if (key == nullptr) return nullptr;
-  auto it = key->Values.find(Fold(name));
+  auto it = key->Values.find(AnsiLowerCase(name));
   return it == key->Values.end() ? nullptr : &it->second;
 }
 
@@ -642,7 +628,7 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
   return FCache->Modify(
       [&](TStore& s) {
         TKey* key = s.Find(FRootKey, FCurrent);
-        return key != nullptr && key->Values.erase(Fold(name)) > 0;
+        return key != nullptr && key->Values.erase(AnsiLowerCase(name)) > 0;
       },
       written);
 }
@@ -677,14 +663,14 @@ TRegDataType TRegistry::GetDataType(const AnsiString& name) {
 AnsiString TRegistry::ReadString(const AnsiString& name) {
   const TValue* v = FindValue(name);
   if (v == nullptr) return AnsiString();
-  if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ) throw ERegistryException(WithArg(kInvalidRegType, name));
+  if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ) throw ERegistryException(Format(kInvalidRegType, {name}));
   return v->Data;
 }
 
 Integer TRegistry::ReadInteger(const AnsiString& name) {
   const TValue* v = FindValue(name);
   if (v == nullptr || v->Type != REG_DWORD || v->Data.size() != 4) {
-    throw ERegistryException(WithArg(kInvalidRegType, name));
+    throw ERegistryException(Format(kInvalidRegType, {name}));
   }
   Integer n;
   std::memcpy(&n, v->Data.data(), 4);
@@ -696,7 +682,7 @@ bool TRegistry::ReadBool(const AnsiString& name) { return ReadInteger(name) != 0
 double TRegistry::ReadFloat(const AnsiString& name) {
   const TValue* v = FindValue(name);
   if (v == nullptr || v->Type != REG_BINARY || v->Data.size() != sizeof(double)) {
-    throw ERegistryException(WithArg(kInvalidRegType, name));
+    throw ERegistryException(Format(kInvalidRegType, {name}));
   }
   double d;
   std::memcpy(&d, v->Data.data(), sizeof d);
@@ -710,7 +696,7 @@ Integer TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, Integer 
   if (v == nullptr) return 0;
   const bool binary = v->Type != REG_SZ && v->Type != REG_EXPAND_SZ && v->Type != REG_DWORD;
   if (!binary || bufSize < 0 || v->Data.size() > static_cast<size_t>(bufSize)) {
-    throw ERegistryException(WithArg(kInvalidRegType, name));
+    throw ERegistryException(Format(kInvalidRegType, {name}));
   }
   if (!v->Data.empty()) std::memcpy(buffer, v->Data.data(), v->Data.size());
   return static_cast<Integer>(v->Data.size());
@@ -723,7 +709,7 @@ void TRegistry::WriteValue(const AnsiString& name, std::uint32_t type, const std
         [&](TStore& s) {
           TKey* key = s.Find(FRootKey, FCurrent);
           if (key == nullptr) return false;  // deleted since it was opened
-          TValue& v = key->Values[Fold(name)];
+          TValue& v = key->Values[AnsiLowerCase(name)];
           if (v.Name.empty()) v.Name = name;  // an existing value keeps the case it was made with
           v.Type = type;
           v.Data = data;
@@ -731,7 +717,7 @@ void TRegistry::WriteValue(const AnsiString& name, std::uint32_t type, const std
         },
         written);
   }
-  if (!written) throw ERegistryException(WithArg(kRegSetDataFailed, name));
+  if (!written) throw ERegistryException(Format(kRegSetDataFailed, {name}));
 }
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) { WriteValue(name, REG_SZ, value); }
@@ -753,6 +739,6 @@ void TRegistry::WriteFloat(const AnsiString& name, double value) {
 void TRegistry::WriteDateTime(const AnsiString& name, TDateTime value) { WriteFloat(name, value); }
 
 void TRegistry::WriteBinaryData(const AnsiString& name, const void* buffer, Integer bufSize) {
-  if (bufSize < 0) throw ERegistryException(WithArg(kRegSetDataFailed, name));
+  if (bufSize < 0) throw ERegistryException(Format(kRegSetDataFailed, {name}));
   WriteValue(name, REG_BINARY, std::string(static_cast<const char*>(buffer), static_cast<size_t>(bufSize)));
 }

@@ -17,6 +17,7 @@
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/text_codec.h"
+#include "platform/rtl/files.h"
 
 namespace {
 
@@ -30,22 +31,6 @@ std::uint64_t MonotonicMs() {
 }
 
 // Cuts CP932 text to at most max bytes without leaving the first half of a double-byte character.
-AnsiString CutBytes(const AnsiString& text, size_t max) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t len = CharLengthAt(text, i);
-    if (i + len > max) break;
-    i += len;
-  }
-  return text.substr(0, i);
-}
-
-bool EndsWithBackslash(const AnsiString& text) {
-  bool last = false;
-  for (size_t i = 0; i < text.size(); i += CharLengthAt(text, i)) last = CharLengthAt(text, i) == 1 && text[i] == '\\';
-  return last;
-}
-
 void FillSystemTime(const tm& parts, long nanoseconds, SYSTEMTIME& time) {
   time.wYear = static_cast<Word>(parts.tm_year + 1900);
   time.wMonth = static_cast<Word>(parts.tm_mon + 1);
@@ -109,7 +94,7 @@ AnsiString GetComputerName() {
   for (size_t i = 0; i < name.size(); i += CharLengthAt(name, i)) {
     if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 32);
   }
-  return CutBytes(name, kMaxComputerName);
+  return CutToBytes(name, kMaxComputerName);
 }
 
 AnsiString GetUserName() {
@@ -127,7 +112,7 @@ AnsiString GetUserName() {
 AnsiString GetTempPath() {
   const char* env = std::getenv("TMPDIR");
   AnsiString path = WinPath(env != nullptr && *env != '\0' ? env : "/tmp");
-  if (!EndsWithBackslash(path)) path += '\\';
+  path = IncludeTrailingPathDelimiter(path);
   return path;
 }
 

@@ -27,16 +27,6 @@ AnsiString ZeroPadded(AnsiString digits, int minDigits) {
 }
 
 // The first bytes of s, at most maxBytes, never ending inside a double-byte character.
-AnsiString CutBytes(const AnsiString& s, size_t maxBytes) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const size_t len = CharLengthAt(s, i);
-    if (i + len > maxBytes) break;
-    i += len;
-  }
-  return s.substr(0, i);
-}
-
 class TFormatter {
  public:
   TFormatter(const AnsiString& format, TVarRecs args) : FFormat(format), FArgs(args.begin()), FCount(args.size()) {}
@@ -148,7 +138,7 @@ class TFormatter {
         return Float(type, prec, a);
       case 's':
         if (a.Kind != TVarRec::vtString && a.Kind != TVarRec::vtChar) Invalid();
-        return prec >= 0 ? CutBytes(a.VString, static_cast<size_t>(prec)) : a.VString;
+        return prec >= 0 ? CutToBytes(a.VString, static_cast<size_t>(prec)) : a.VString;
       case 'p': {
         if (a.Kind != TVarRec::vtPointer) Invalid();
         const auto v = reinterpret_cast<std::uintptr_t>(a.VPointer);

@@ -17,3 +17,15 @@ inline bool IsLeadByte(char c) {
 inline size_t CharLengthAt(const AnsiString& s, size_t i) {
   return IsLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
 }
+
+// The longest head of s of at most maxBytes bytes that ends on a character boundary, so that a cut to a byte
+// limit never leaves half a double-byte character.
+inline AnsiString CutToBytes(const AnsiString& s, size_t maxBytes) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t len = CharLengthAt(s, i);
+    if (i + len > maxBytes) break;
+    i += len;
+  }
+  return s.substr(0, i);
+}

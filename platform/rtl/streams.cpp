@@ -10,15 +10,9 @@
 #include <new>
 
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/format.h"
 
 namespace {
-
-AnsiString WithFileName(const char* msg, const AnsiString& fileName) {
-  AnsiString text = msg;
-  const size_t at = text.find("%s");
-  if (at != AnsiString::npos) text.replace(at, 2, fileName);
-  return text;
-}
 
 }  // namespace
 
@@ -178,7 +172,7 @@ TFileStream::TFileStream(const AnsiString& fileName, Word mode) : FFileName(file
   const std::string host = HostPath(fileName);
   if ((mode & fmCreate) == fmCreate) {
     FHandle = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (FHandle < 0) throw EFCreateError(WithFileName(rtl_msg::SFCreateError, fileName));
+    if (FHandle < 0) throw EFCreateError(Format(rtl_msg::SFCreateError, {fileName}));
     return;
   }
   int flags = O_RDONLY;
@@ -191,7 +185,7 @@ TFileStream::TFileStream(const AnsiString& fileName, Word mode) : FFileName(file
     close(FHandle);
     FHandle = -1;
   }
-  if (FHandle < 0) throw EFOpenError(WithFileName(rtl_msg::SFOpenError, fileName));
+  if (FHandle < 0) throw EFOpenError(Format(rtl_msg::SFOpenError, {fileName}));
 }
 
 TFileStream::~TFileStream() {
