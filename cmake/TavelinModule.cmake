@@ -14,7 +14,7 @@ function(tavelin_tests name)
   set(bin ${name}_tests)
   # Tests get a drive C, a settings folder and a runtime folder of their own, never the user's.
   set(sandbox ${CMAKE_BINARY_DIR}/test_home/${name})
-  file(MAKE_DIRECTORY ${sandbox}/drive_c ${sandbox}/config ${sandbox}/runtime)
+  file(MAKE_DIRECTORY ${sandbox})
   add_executable(${bin} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_compile_definitions(${bin} PRIVATE TAVELIN_TEST_SANDBOX="${sandbox}")
   target_link_libraries(${bin} PRIVATE ${name} ${ARG_DEPS} GTest::gtest Threads::Threads)
