@@ -317,24 +317,34 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
   return FailHandle(ERROR_SHARING_VIOLATION);
 }
 
-bool ReadFile(THandle h, void* buf, DWORD count, DWORD* done) {
+namespace {
+
+// ReadFile and WriteFile: count bytes at the handle's position, which then moves past what was moved. A read
+// stops at the end of the file; a write that moves fewer bytes than asked (a full disk) is a failure, with
+// *done saying how many did move.
+bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write) {
   if (done != nullptr) *done = 0;
   TFileAccess file(h);
   if (!file) return false;
-  if ((file->Access & GENERIC_READ) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if ((file->Access & (write ? GENERIC_WRITE : GENERIC_READ)) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (count == 0) return true;
   if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
   DWORD total = 0;
   int error = 0;
   while (total < count) {
-    const ssize_t n = pread(file->Fd, static_cast<char*>(buf) + total, count - total, file->Position + total);
+    const off_t at = file->Position + total;
+    const ssize_t n = write ? pwrite(file->Fd, buf + total, count - total, at)
+                            : pread(file->Fd, buf + total, count - total, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = errno;
       break;
     }
-    if (n == 0) break;  // the end of the file
+    if (n == 0) {
+      if (write) error = ENOSPC;
+      break;
+    }
     total += static_cast<DWORD>(n);
   }
   file->Position += total;
@@ -342,29 +352,15 @@ bool ReadFile(THandle h, void* buf, DWORD count, DWORD* done) {
   return error == 0 ? true : Fail(HostError(error));
 }
 
+}  // namespace
+
+bool ReadFile(THandle h, void* buf, DWORD count, DWORD* done) {
+  return Transfer(h, static_cast<char*>(buf), count, done, false);
+}
+
 bool WriteFile(THandle h, const void* buf, DWORD count, DWORD* done) {
-  if (done != nullptr) *done = 0;
-  TFileAccess file(h);
-  if (!file) return false;
-  if ((file->Access & GENERIC_WRITE) == 0) return Fail(ERROR_ACCESS_DENIED);
-  if (count == 0) return true;
-  if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  if (file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
-  DWORD total = 0;
-  int error = 0;
-  while (total < count) {
-    const ssize_t n =
-        pwrite(file->Fd, static_cast<const char*>(buf) + total, count - total, file->Position + total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    total += static_cast<DWORD>(n);
-  }
-  file->Position += total;
-  if (done != nullptr) *done = total;
-  return error == 0 ? true : Fail(HostError(error));
+  // Transfer only reads from buf when it writes.
+  return Transfer(h, const_cast<char*>(static_cast<const char*>(buf)), count, done, true);
 }
 
 DWORD SetFilePointer(THandle h, LONG low, LONG* high, DWORD method) {
