@@ -7,15 +7,19 @@ function(tavelin_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tavelin_tests(NAME SOURCES ... DEPS ...): NAME is the folder's library; the binary is NAME_tests and its
-# tests carry the label NAME, so `ctest -L NAME` runs one folder.
+# tavelin_tests(NAME SOURCES ... DEPS ... [MAIN file]): NAME is the folder's library; the binary is NAME_tests
+# and its tests carry the label NAME, so `ctest -L NAME` runs one folder. MAIN replaces the shared test main
+# (a folder whose tests need more set-up, such as a GUI application); it must set up cmake/test_sandbox.h.
 function(tavelin_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  endif()
   set(bin ${name}_tests)
   # Tests get a drive C, a settings folder and a runtime folder of their own, never the user's.
   set(sandbox ${CMAKE_BINARY_DIR}/test_home/${name})
   file(MAKE_DIRECTORY ${sandbox})
-  add_executable(${bin} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  add_executable(${bin} ${ARG_SOURCES} ${ARG_MAIN})
   target_compile_definitions(${bin} PRIVATE TAVELIN_TEST_SANDBOX="${sandbox}")
   target_link_libraries(${bin} PRIVATE ${name} ${ARG_DEPS} GTest::gtest Threads::Threads)
   gtest_discover_tests(${bin}

@@ -34,6 +34,7 @@ class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
 class EIniFileException : public Exception { using Exception::Exception; };
+class EComponentError : public Exception { using Exception::Exception; };
 
 class EInOutError : public Exception {
  public:

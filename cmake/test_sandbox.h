@@ -1,0 +1,35 @@
+// The sandbox every test process runs in: a drive C, a settings folder and a runtime folder of its own below
+// the build tree, so that no test reads or writes the user's, and tests that CTest runs side by side never meet
+// in one folder. Construct one at the top of a test main; the folders go when it is destroyed.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class TestSandbox {
+ public:
+  TestSandbox() : root_(std::string(TAVELIN_TEST_SANDBOX) + "/run-" + std::to_string(getpid())) {
+    for (const char* folder : {"drive_c", "config", "runtime"}) {
+      std::filesystem::create_directories(root_ + "/" + folder);
+    }
+    std::filesystem::permissions(root_ + "/runtime", std::filesystem::perms::owner_all);
+    setenv("ZIMRA_DRIVE_C", (root_ + "/drive_c").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ + "/runtime").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
+  ~TestSandbox() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TestSandbox(const TestSandbox&) = delete;
+  TestSandbox& operator=(const TestSandbox&) = delete;
+
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string root_;
+};

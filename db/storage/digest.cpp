@@ -1,0 +1,1 @@
+#include "db/storage/digest.h"

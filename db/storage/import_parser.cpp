@@ -1,0 +1,1 @@
+#include "db/storage/import_parser.h"

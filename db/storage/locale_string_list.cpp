@@ -1,0 +1,1 @@
+#include "db/storage/locale_string_list.h"

@@ -1,0 +1,1 @@
+#include "db/storage/records_bitmap.h"

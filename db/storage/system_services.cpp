@@ -1,0 +1,1 @@
+#include "db/storage/system_services.h"

@@ -1,0 +1,78 @@
+// TPersistent and TComponent, the roots of the component tree that the data-access layer and the visual layer
+// share. A component is owned by at most one owner, which frees it when the owner itself is freed; freeing a
+// component first removes it from its owner and tells every component that asked for free notification.
+// Components belong to the thread that made them (the main thread in both programs).
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/sys_types.h"
+
+class TPersistent : public TObject {
+ public:
+  // Copies the state of the source. The default asks the source to AssignTo this object and, when neither
+  // side knows the other, raises EConvertError "Cannot assign a <source class> to a <this class>".
+  virtual void Assign(const TPersistent* Source);
+  // The class name used in that message (the Pascal class name, such as "TFont").
+  virtual AnsiString ClassName() const { return "TPersistent"; }
+
+ protected:
+  virtual void AssignTo(TPersistent* Dest) const;
+};
+
+class TComponent;
+
+enum TOperation { opInsert, opRemove };
+
+class TComponent : public TPersistent {
+ public:
+  // REQUIRES: AOwner is a live component or nullptr. The owner takes the new component into its list.
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  AnsiString ClassName() const override { return "TComponent"; }
+
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  // REQUIRES: 0 <= Index < ComponentCount(), else EListError "List index out of bounds (n)".
+  TComponent* Components(int Index) const;
+  int ComponentIndex() const;
+
+  const AnsiString& Name() const { return FName; }
+  // An empty name or a name no other component of the owner has (without regard to case); a duplicate raises
+  // EComponentError "A component named <name> already exists".
+  virtual void SetName(const AnsiString& NewName);
+  Integer Tag() const { return FTag; }
+  void SetTag(Integer Value) { FTag = Value; }
+
+  // The owned component of that name (case ignored), or nullptr.
+  TComponent* FindComponent(const AnsiString& AName) const;
+
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Frees every owned component, last first.
+  void DestroyComponents();
+
+  // AComponent's Notification(this, opRemove) is called when this component is freed (and the other way).
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  bool Destroying() const { return FDestroying; }
+
+ protected:
+  // Called on the owner when a component is inserted or removed, and on every component registered with
+  // FreeNotification when the component it watches is freed.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+ private:
+  void Remove(TComponent* AComponent);
+
+  TComponent* FOwner = nullptr;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  AnsiString FName;
+  Integer FTag = 0;
+  bool FDestroying = false;
+};
