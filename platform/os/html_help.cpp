@@ -1,0 +1,1 @@
+#include "platform/os/html_help.h"

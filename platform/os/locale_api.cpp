@@ -1,0 +1,1 @@
+#include "platform/os/locale_api.h"

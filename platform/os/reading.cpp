@@ -1,0 +1,1 @@
+#include "platform/os/reading.h"

@@ -1,0 +1,1 @@
+#include "platform/vcl/test_harness.h"
