@@ -34,10 +34,10 @@ Integer CompareTextNoCase(const AnsiString& S1, const AnsiString& S2);
 void UpperCaseLocale(LongWord LocaleID, char* S);
 void LowerCaseLocale(LongWord LocaleID, char* S);
 
-// The byte-comparable sort key of a zero-terminated text: two keys compare as unsigned bytes (memcmp, a key
-// that is a prefix of the other first) exactly as CompareLocaleText compares the texts with the same
-// LocaleID and NoCase and MaxLength 0. Locale 0: the text's bytes (upper-cased when NoCase); with a locale:
-// the ICU sort key, which ends in a zero byte.
+// The byte-comparable sort key of a zero-terminated text, ending in a zero byte: two keys compare as unsigned
+// bytes (memcmp over the shorter length) exactly as CompareLocaleText compares the texts with the same
+// LocaleID and NoCase and MaxLength 0. Locale 0: the text's bytes (upper-cased when NoCase) and its zero; with
+// a locale: the platform's sort key (the ICU collation key followed by the text that breaks its ties).
 AnsiString LocaleSortKey(LongWord LocaleID, const char* S, bool NoCase);
 
 // Locale identifiers: the sort id in bits 16-31 and the language id in bits 0-15. A language id holds the
