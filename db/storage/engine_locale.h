@@ -22,8 +22,9 @@ Integer CompareMultiByteChar(LongWord LocaleID, const char* P1, const char* P2);
 
 // -1, 0 or 1 for two zero-terminated texts. With a locale: the collation of the whole texts, or of at most
 // MaxLength bytes of each when MaxLength is above 0 (never half a character), string sort, non-spacing marks
-// ignored, case ignored when NoCase. Locale 0: unsigned bytes up to and including the first terminating zero
-// of S1, or of at most MaxLength bytes when MaxLength is above 0, of upper-cased copies when NoCase.
+// ignored, case ignored when NoCase. Locale 0: unsigned bytes up to and including the terminating zero of
+// S1, or at most MaxLength bytes when MaxLength is above 0, of upper-cased copies when NoCase; the comparison
+// ends at a zero both texts share, so nothing past their ends decides.
 int CompareLocaleText(LongWord LocaleID, const char* S1, const char* S2, bool NoCase, Integer MaxLength);
 
 // -1, 0 or 1: the platform's locale-aware comparison of two short strings without regard to case.

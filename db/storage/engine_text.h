@@ -114,8 +114,9 @@ bool IsMemoryDatabaseName(const AnsiString& Name);
 // --- Patterns ---
 
 // SQL LIKE of zero-terminated texts: "%" any run, "_" one character, EscapeChar (0 = none) makes the next
-// pattern character literal; characters compare by CompareMultiByteChar with the locale. Only the last "%"
-// is remembered as the restart point.
+// pattern character literal; characters compare by CompareMultiByteChar with the locale (by their bytes
+// with locale 0). Double-byte characters are stepped whole under every locale, so "_" takes 表 whole and
+// its trail byte 0x5C is never an escape. Only the last "%" is remembered as the restart point.
 bool MatchLikePattern(LongWord LocaleID, const char* Text, const char* Pattern, char EscapeChar);
 // Name masks: "*" any run ("%" in SQL mode, where "_" is one character); EscapeText's character makes the
 // next pattern character literal (an empty EscapeText: none).
