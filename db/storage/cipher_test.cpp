@@ -10,7 +10,9 @@ namespace {
 
 std::vector<Byte> FromHex(const std::string& hex) {
   std::vector<Byte> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(Byte(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(Byte(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
   return bytes;
 }
 
