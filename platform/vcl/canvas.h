@@ -161,7 +161,6 @@ class TCanvas : public TPersistent {
   void Changed();
 
  private:
-  struct TextLine;
   void ApplyPen(bool forFill);
   void ApplyBrush();
   void ApplyPenMode(TPenMode Mode);
