@@ -91,6 +91,10 @@ bool IsCjk(QChar c) {
   return (u >= 0x2E80 && u < 0xA000) || (u >= 0xF900 && u < 0xFB00) || (u >= 0xFF00 && u < 0xFFF0);
 }
 
+int Advance(const QFontMetrics& fm, const QString& s) { return fm.horizontalAdvance(s); }
+
+void DrawRun(QPainter* painter, int x, int baseline, const QString& s) { painter->drawText(QPoint(x, baseline), s); }
+
 }  // namespace
 
 TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {}
@@ -230,7 +234,7 @@ Integer TCanvas::TextHeight(const AnsiString& Text) const { return TextExtent(Te
 
 TSize TCanvas::TextExtent(const AnsiString& Text) const {
   const QFontMetrics fm(FFont->ToQFont());
-  return TSize{fm.horizontalAdvance(ToQString(Text)), fm.ascent() + fm.descent()};
+  return TSize{Advance(fm, ToQString(Text)), fm.ascent() + fm.descent()};
 }
 
 void TCanvas::DrawTextLine(int X, int Y, const AnsiString& Text, bool Prefix) {
@@ -242,10 +246,10 @@ void TCanvas::DrawTextLine(int X, int Y, const AnsiString& Text, bool Prefix) {
   FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
   FPainter->setFont(font);
   FPainter->setPen(ColorToQColor(FFont->Color()));
-  FPainter->drawText(QPoint(X, Y + fm.ascent()), s);
+  DrawRun(FPainter, X, Y + fm.ascent(), s);
   if (underlined >= 0) {
-    const int x0 = X + fm.horizontalAdvance(s.left(underlined));
-    const int w = fm.horizontalAdvance(s.mid(underlined, 1));
+    const int x0 = X + Advance(fm, s.left(underlined));
+    const int w = Advance(fm, s.mid(underlined, 1));
     FPainter->fillRect(QRect(x0, Y + fm.ascent() + fm.underlinePos(), w, 1), ColorToQColor(FFont->Color()));
   }
 }
@@ -319,7 +323,7 @@ Integer TCanvas::DrawText(const AnsiString& Text, TRect& Rect, Cardinal Flags) {
     all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     raw = all.split(QLatin1Char('\n'));
   }
-  auto width = [&](const QString& s) { return fm.horizontalAdvance(prefix ? StripPrefix(s, nullptr) : s); };
+  auto width = [&](const QString& s) { return Advance(fm, prefix ? StripPrefix(s, nullptr) : s); };
 
   // Word breaking: after a space or between two characters either of which is Japanese; a word wider than
   // the box stays whole unless the box is an edit control's.
@@ -442,9 +446,9 @@ void TCanvas::FrameRect(const TRect& Rect) {
 }
 
 // A one-pixel line with the pen's colour, style and mode, the end pixel left out.
-void TCanvas::Line(int X1, int Y1, int X2, int Y2) {
+void TCanvas::Line(int X1, int Y1, int X2, int Y2, bool Thin) {
   if (FPen->Style() == psClear || FPen->Mode() == pmNop) return;
-  if (FPen->Width() > 1) {
+  if (FPen->Width() > 1 && !Thin) {
     ApplyPen(false);
     ApplyPenMode(FPen->Mode());
     FPainter->drawLine(X1, Y1, X2, Y2);
@@ -510,14 +514,14 @@ void TCanvas::Rectangle(Integer X1, Integer Y1, Integer X2, Integer Y2) {
   for (int i = 0; i < pw; ++i) {
     const int l = r.Left + i, t = r.Top + i, rr = r.Right - 1 - i, b = r.Bottom - 1 - i;
     if (l == rr || t == b) {
-      Line(l, t, rr + (l == rr ? 0 : 1), b + (t == b ? 0 : 1));
-      if (l == rr && t == b) Line(l, t, l + 1, t);
+      Line(l, t, rr + (l == rr ? 0 : 1), b + (t == b ? 0 : 1), true);
+      if (l == rr && t == b) Line(l, t, l + 1, t, true);
       continue;
     }
-    Line(l, t, rr, t);
-    Line(rr, t, rr, b);
-    Line(rr, b, l, b);
-    Line(l, b, l, t);
+    Line(l, t, rr, t, true);
+    Line(rr, t, rr, b, true);
+    Line(rr, b, l, b, true);
+    Line(l, b, l, t, true);
   }
   Changed();
 }
