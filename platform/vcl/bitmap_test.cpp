@@ -237,9 +237,9 @@ TEST(BitmapFile, FileRoundTripThroughItsWindowsName) {
   bmp.SetPixelFormat(pf24bit);
   bmp.SetSize(4, 3);
   bmp.Canvas()->SetPixels(3, 2, clFuchsia);
-  bmp.SaveToFile("gfx_round.bmp");
+  bmp.SaveToFile("C:\\gfx_round.bmp");
   TBitmap back;
-  back.LoadFromFile("gfx_round.bmp");
+  back.LoadFromFile("C:\\gfx_round.bmp");
   EXPECT_EQ(clFuchsia, back.Canvas()->Pixels(3, 2));
-  EXPECT_THROW(back.LoadFromFile("gfx_missing.bmp"), EFOpenError);
+  EXPECT_THROW(back.LoadFromFile("C:\\gfx_missing.bmp"), EFOpenError);
 }

@@ -83,12 +83,14 @@ TEST(Picture, LoadFromFileChoosesTheKindByExtension) {
     TColor color;  // drawn over red
   };
   const std::vector<Case> cases = {
-      {"pic_a.bmp", BmpBytes(), "TBitmap", 3, 2, Point(0, 0), clBlue},
-      {"pic_b.JPG", JpegBytes(), "TJPEGImage", 16, 8, Point(8, 4), clNone},
-      {"pic_c.jpeg", JpegBytes(), "TJPEGImage", 16, 8, Point(8, 4), clNone},
-      {"pic_d.gif", kGif2x1, "TGIFImage", 2, 1, Point(1, 0), clBlack},
-      {"pic_e.Png", QtEncoded(SmallArgb(), "png"), "TPngImage", 3, 2, Point(1, 0), clRed},
-      {"pic_f.ico", QtEncoded(SmallArgb(), "ico"), "TIcon", 3, 2, Point(0, 0), clBlue},
+      {"C:\\pic_a.bmp", BmpBytes(), "TBitmap", 3, 2, Point(0, 0), clBlue},
+      {"C:\\pic_b.JPG", JpegBytes(), "TJPEGImage", 16, 8, Point(8, 4), clNone},
+      {"C:\\pic_c.jpeg", JpegBytes(), "TJPEGImage", 16, 8, Point(8, 4), clNone},
+      {"C:\\pic_d.gif", kGif2x1, "TGIFImage", 2, 1, Point(1, 0), clBlack},
+      {"C:\\pic_e.Png", QtEncoded(SmallArgb(), "png"), "TPngImage", 3, 2, Point(1, 0), clRed},
+      {"C:\\pic_f.ico", QtEncoded(SmallArgb(), "ico"), "TIcon", 3, 2, Point(0, 0), clBlue},
+      // 表 ends in the byte 0x5C: the name must not be cut there as at a folder separator.
+      {"C:\\料理表.jpg", JpegBytes(), "TJPEGImage", 16, 8, Point(8, 4), clNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -130,16 +132,16 @@ TEST(Picture, BadFilesAreRefusedAndThePictureKept) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"bad_a.png", png.substr(0, png.size() / 2)},
-      {"bad_b.png", "not a picture at all"},
-      {"bad_c.png", BmpBytes()},
-      {"bad_d.gif", kGif2x1.substr(0, 20)},
-      {"bad_e.gif", ""},
-      {"bad_f.ico", "\x00\x00\x01\x00\x05\x00"},
-      {"bad_g.bmp", "BM"},
-      {"bad_h.jpg", "\xFF\xD8\xFF\xD9"},
-      {"bad_i.txt", "plain"},
-      {"bad_j", "no extension"},
+      {"C:\\bad_a.png", png.substr(0, png.size() / 2)},
+      {"C:\\bad_b.png", "not a picture at all"},
+      {"C:\\bad_c.png", BmpBytes()},
+      {"C:\\bad_d.gif", kGif2x1.substr(0, 20)},
+      {"C:\\bad_e.gif", ""},
+      {"C:\\bad_f.ico", "\x00\x00\x01\x00\x05\x00"},
+      {"C:\\bad_g.bmp", "BM"},
+      {"C:\\bad_h.jpg", "\xFF\xD8\xFF\xD9"},
+      {"C:\\bad_i.txt", "plain"},
+      {"C:\\bad_j", "no extension"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -152,18 +154,18 @@ TEST(Picture, BadFilesAreRefusedAndThePictureKept) {
   }
   TPicture pic;
   try {
-    pic.LoadFromFile("bad_i.txt");
+    pic.LoadFromFile("C:\\bad_i.txt");
     FAIL();
   } catch (const EInvalidGraphic& e) {
     EXPECT_EQ("Unknown picture file extension (.txt)", e.Message());
   }
-  EXPECT_THROW(pic.LoadFromFile("no_such_file.png"), EFOpenError);
+  EXPECT_THROW(pic.LoadFromFile("C:\\no_such_file.png"), EFOpenError);
 }
 
 TEST(Picture, BitmapReplacesOtherKindsAndAssignCopies) {
-  WriteFile("pic_x.jpg", JpegBytes());
+  WriteFile("C:\\pic_x.jpg", JpegBytes());
   TPicture pic;
-  pic.LoadFromFile("pic_x.jpg");
+  pic.LoadFromFile("C:\\pic_x.jpg");
   TPicture copy;
   copy.Assign(&pic);
   ASSERT_NE(pic.Graphic(), copy.Graphic());
