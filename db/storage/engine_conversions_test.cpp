@@ -1,0 +1,1 @@
+#include "db/storage/engine_conversions.h"
