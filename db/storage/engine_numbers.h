@@ -36,8 +36,8 @@ TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
 double TimeStampToMSecs(const TTimeStamp& stamp);
 TTimeStamp MSecsToTimeStamp(double msecs);
 
-// The date of a year, month and day in the runtime's date-time form, before 1899-12-30 too; the time of day
-// (0 <= time < 1) joins a date the way the runtime encodes it (subtracted before 1899-12-30).
+// A date (whole days) and a time of day (0 <= time < 1) joined as the runtime encodes a moment: before
+// 1899-12-30 the time is subtracted, so 1899-12-29 06:00 is -1.25, not -0.75.
 TDateTime CombineDateAndTime(TDateTime date, TDateTime time);
 
 // --- Calendar ---
