@@ -218,6 +218,8 @@ TEST(FieldKeysTest, BcdKeysHoldTheCurrencyValue) {
   EXPECT_THROW(Key(Field(ftBCD, 20), bad.data()), EConvertError);
 }
 
+// String segments hold the text; under locale 0 they order as bytes, under a named locale as the index pages
+// compare them, by the locale.
 TEST(FieldKeysTest, StringKeysOrderAsTheTextsUnderLocaleZeroAndJapanese) {
   struct Locale {
     LongWord id;
@@ -235,8 +237,16 @@ TEST(FieldKeysTest, StringKeysOrderAsTheTextsUnderLocaleZeroAndJapanese) {
     for (const char* text : l.ascending) {
       keys.push_back(Key(Field(ftString, 40), text, l.id));
       names.push_back(text);
+      EXPECT_STREQ(keys.back().c_str(), text);
     }
-    ExpectAscending(keys, names);
+    if (l.id == 0) {
+      ExpectAscending(keys, names);
+      continue;
+    }
+    for (size_t i = 1; i < keys.size(); ++i) {
+      SCOPED_TRACE(names[i - 1] + " < " + names[i]);
+      EXPECT_LT(CompareLocaleText(l.id, keys[i - 1].c_str(), keys[i].c_str(), false, 0), 0);
+    }
   }
 }
 
