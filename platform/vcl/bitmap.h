@@ -105,7 +105,8 @@ class TBitmap : public TGraphic {
   Byte* ScanLine(Integer Row);
   const Byte* ScanLine(Integer Row) const;
 
-  // The colour table of pf1bit, pf4bit and pf8bit (2, 16 and 256 entries); empty for the other formats.
+  // The colour table of pf1bit, pf4bit and pf8bit (at most 2, 16 and 256 entries; a new bitmap has the
+  // full default table, a loaded one the entries its file holds); empty for the other formats.
   // Changing it recolours nothing: the indices stay and now name the new colours.
   std::vector<TColor> ColorTable() const { return FColorTable; }
   void SetColorTable(const std::vector<TColor>& Value);

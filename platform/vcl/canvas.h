@@ -161,13 +161,13 @@ class TCanvas : public TPersistent {
   void Changed();
 
  private:
-  struct TextLine;
   void ApplyPen(bool forFill);
   void ApplyBrush();
   void ApplyPenMode(TPenMode Mode);
   void ApplyClip();
   void DrawTextLine(int X, int Y, const AnsiString& Text, bool Prefix);
-  void Line(int X1, int Y1, int X2, int Y2);
+  // Thin: one pixel wide whatever the pen's width.
+  void Line(int X1, int Y1, int X2, int Y2, bool Thin = false);
   void ArcShape(int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
 
   std::unique_ptr<TFont> FFont;

@@ -144,7 +144,7 @@ namespace vcl_msg {
 inline constexpr const char* SInvalidImage = "Invalid image";
 inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
 inline constexpr const char* SInvalidIcon = "Icon image is not valid";
-inline constexpr const char* SJPEGError = "JPEG error #%d";                           // libjpeg message code
+inline constexpr const char* SJPEGError = "JPEG error #%d: %s";  // libjpeg message code, its text
 inline constexpr const char* SUnknownExtension = "Unknown picture file extension (.%s)";  // extension
 inline constexpr const char* SInvalidPixelFormat = "Invalid pixel format";
 inline constexpr const char* SScanLine = "Scan line index out of range";
