@@ -918,6 +918,18 @@ void TWinControl::CMColorChanged() {
   NotifyChildren(false);
 }
 
+void TWinControl::CMVisibleChanged() {
+  TControl::CMVisibleChanged();
+  if (Visible() || Parent() == nullptr) return;
+  if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, false);
+}
+
+void TWinControl::CMEnabledChanged() {
+  TControl::CMEnabledChanged();
+  if (Enabled() || Parent() == nullptr) return;
+  if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, false);
+}
+
 bool TWinControl::CMDialogKey(Word Key, TShiftState Shift) {
   for (TControl* c : std::vector<TControl*>(FControls)) {
     if (c->CMDialogKey(Key, Shift)) return true;
@@ -947,10 +959,13 @@ void TWinControl::DoExit() {
 
 bool TWinControl::WantsKey(Word, TShiftState) const { return false; }
 
-// A key goes first to the form as a dialog key (unless the control takes it), then to the form's OnKeyDown
-// when KeyPreview is on, then to the control; the typed character the same way through KeyPress. What
-// nobody consumed goes on to the widget.
+// A key goes first to the form as a dialog key (unless the control takes it; a dialog key used there types
+// nothing), then to the form's OnKeyDown when KeyPreview is on, then to the control's; the character it types
+// goes the same way through KeyPress even when OnKeyDown consumed the key, as the original message loop
+// translated keys before handling them. What is left goes on to the widget.
 bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press) {
+  // Whatever happens here, the key goes no further up than this control.
+  Event->accept();
   const std::shared_ptr<bool> alive = FAlive;
   Word key = VirtualKeyOf(Event);
   const TShiftState shift = ShiftStateOf(Event);
@@ -963,6 +978,7 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
     }
     if (key == 0 || !*alive) return true;
     static_cast<QObject*>(Watched)->event(Event);
+    Event->accept();
     return true;
   }
   if (key != 0) {
@@ -971,24 +987,26 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
     }
     if (!*alive) return true;
     if (preview) form->KeyDown(key, shift);
-    if (key == 0 || !*alive) return true;
-    KeyDown(key, shift);
-    if (key == 0 || !*alive) return true;
+    if (!*alive) return true;
+    if (key != 0) KeyDown(key, shift);
+    if (!*alive) return true;
   }
+  const bool keyLeft = key != 0 || VirtualKeyOf(Event) == 0;
   const char typed = CharOf(Event);
   char ch = typed;
   if (ch != '\0') {
     if (preview) form->KeyPress(ch);
-    if (ch == '\0' || !*alive) return true;
-    KeyPress(ch);
-    if (ch == '\0' || !*alive) return true;
+    if (!*alive) return true;
+    if (ch != '\0') KeyPress(ch);
+    if (!*alive) return true;
   }
-  if (ch != typed) {
+  if (ch != typed && ch != '\0') {
     QKeyEvent changed(Event->type(), Event->key(), Event->modifiers(), ToQString(AnsiString(1, ch)));
     static_cast<QObject*>(Watched)->event(&changed);
-  } else {
+  } else if (ch != '\0' || (keyLeft && typed == '\0')) {
     static_cast<QObject*>(Watched)->event(Event);
   }
+  Event->accept();
   return true;
 }
 

@@ -410,6 +410,9 @@ class TWinControl : public TControl {
   bool CMDialogKey(Word Key, TShiftState Shift) override;
   void CMFontChanged() override;
   void CMColorChanged() override;
+  // Hiding or disabling a control that holds the focus takes its form's focus away from it.
+  void CMVisibleChanged() override;
+  void CMEnabledChanged() override;
   bool WidgetEvent(QWidget* Watched, QEvent* Event) override;
 
  protected:

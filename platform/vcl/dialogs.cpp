@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "platform/rtl/numbers.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -72,7 +71,8 @@ Integer MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Bu
   }
   auto has = [&](TMsgDlgBtn b) { return (Buttons & b) != 0; };
   request.DefaultButton = has(mbOK) ? mrOk : has(mbYes) ? mrYes : mrRetry;
-  request.CancelButton = has(mbCancel) ? mrCancel : has(mbNo) ? mrNo : mrOk;
+  // Without OK, Yes or Retry no button is the default; without Cancel, No or OK Escape does nothing.
+  request.CancelButton = has(mbCancel) ? mrCancel : has(mbNo) ? mrNo : has(mbOK) ? mrOk : mrNone;
   return DialogService().ShowMessageBox(request);
 }
 
@@ -108,9 +108,8 @@ void TDialogService::SetUnattended(bool Value) { FUnattended = Value ? 1 : 0; }
 
 TModalResult TDialogService::ShowMessageBox(TDialogRequest Request) {
   for (TModalResult result : Request.Buttons) Request.ButtonCaptions.push_back(ButtonCaption(result));
-  if (std::find(Request.Buttons.begin(), Request.Buttons.end(), Request.DefaultButton) == Request.Buttons.end() &&
-      !Request.Buttons.empty()) {
-    Request.DefaultButton = Request.Buttons.front();
+  if (std::find(Request.Buttons.begin(), Request.Buttons.end(), Request.DefaultButton) == Request.Buttons.end()) {
+    Request.DefaultButton = mrNone;
   }
   FRequests.push_back(Request);
   const size_t index = FRequests.size() - 1;

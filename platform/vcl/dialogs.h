@@ -32,7 +32,8 @@ inline constexpr TMsgDlgButtons mbAbortIgnore = mbAbort | mbIgnore;
 void ShowMessage(const AnsiString& Msg);
 // A box captioned by its type ("警告", "エラー", "情報", "確認"; mtCustom the application's title) with the
 // given buttons; returns the modal result of the button pressed. The default button is OK, else Yes, else
-// Retry; Escape answers Cancel, else No, else OK. The help button gives no result and is left out.
+// Retry (else none); Escape answers Cancel, else No, else OK (else nothing). The help button gives no result
+// and is left out.
 Integer MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer HelpCtx);
 
 // A box or modal form that nobody scripted while unattended, or a script that does not fit what was asked.
@@ -51,7 +52,7 @@ struct TDialogRequest {
   TMsgDlgType DlgType = mtCustom;          // a message box's icon
   std::vector<TModalResult> Buttons;       // results in the order the buttons stand
   std::vector<AnsiString> ButtonCaptions;  // as the buttons read ("はい(&Y)")
-  TModalResult DefaultButton = mrNone;
+  TModalResult DefaultButton = mrNone;      // mrNone: no default button
   TModalResult CancelButton = mrNone;      // what Escape or closing the box answers (mrNone: nothing)
   AnsiString FormClass;                    // a form's ClassName()
   TModalResult Result = mrNone;

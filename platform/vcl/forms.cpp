@@ -370,7 +370,13 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
   if (Removing && FFocusedControl != nullptr && Control->ContainsControl(FFocusedControl)) {
     FFocusedControl = Control->Parent();
   }
-  if (FActiveControl != nullptr && Control->ContainsControl(FActiveControl)) FActiveControl = nullptr;
+  if (FActiveControl == nullptr || !Control->ContainsControl(FActiveControl)) return;
+  if (Removing) {
+    // The control is going: no events for it.
+    FActiveControl = nullptr;
+  } else {
+    SetActiveControl(nullptr);
+  }
 }
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
