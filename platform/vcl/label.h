@@ -1,5 +1,5 @@
 // TLabel: a painted line (or lines, with WordWrap) of text on its parent. With AutoSize it takes the size its
-// caption needs (a right-aligned one keeps its right edge); without Transparent it fills itself with Color
+// caption needs (a right-aligned one keeps its right edge; a wrapped one breaks at its present width); without Transparent it fills itself with Color
 // (the parent's unless set). "&" marks a shortcut letter unless ShowAccelChar is off. Main thread only.
 #pragma once
 
@@ -35,7 +35,8 @@ class TCustomLabel : public TGraphicControl {
 
  protected:
   void Paint() override;
-  // The size the caption needs (the width kept with WordWrap), applied when AutoSize is on.
+  // The size the caption needs (with WordWrap, its lines broken at the present width), applied when
+  // AutoSize is on.
   void AdjustBounds();
   // Draws (or with DT_CALCRECT measures) the caption into Rect.
   void DoDrawText(TRect& Rect, Cardinal Flags);
