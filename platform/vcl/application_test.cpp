@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/data_module.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/test_harness.h"
@@ -167,6 +168,25 @@ TEST_F(ApplicationTest, CreateFormMakesTheFirstFormTheMainOneAndRunsOnCreateOnce
   delete first;
   EXPECT_EQ(Application->MainForm(), nullptr);
   delete second;
+}
+
+TEST_F(ApplicationTest, ADataModuleMadeByCreateFormIsCreatedButNeverTheMainFormAndIsFreedWithTheRest) {
+  std::vector<std::string> log;
+  struct TModule : TDataModule {
+    TModule(TComponent* AOwner) : TDataModule(AOwner) {}
+  };
+  TModule* module = nullptr;
+  Application->CreateForm(module);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  module->OnDestroy = [&](TObject*) { log.push_back("module destroy"); };
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  EXPECT_EQ(Application->MainForm(), form);
+  form->OnDestroy = [&](TObject*) { log.push_back("form destroy"); };
+  Application->DestroyForms();
+  EXPECT_EQ(Application->ComponentCount(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"form destroy", "module destroy"}));
 }
 
 TEST_F(ApplicationTest, TheTitleIsTheProgramNameUntilSet) {

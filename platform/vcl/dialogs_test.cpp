@@ -7,6 +7,8 @@
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/test_harness.h"
 
 namespace {
 
@@ -110,6 +112,20 @@ TEST_F(DialogsTest, FormScriptsAreTakenInOrderByExactClass) {
   EXPECT_THROW(plain.ShowModal(), EUnscriptedDialog);  // the next script is for TSecond, not TForm
   EXPECT_EQ(second.ShowModal(), mrNo);
   EXPECT_EQ(acted, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(DialogsDeathTest, ABoxNobodyAnsweredInsideAnEventHandlerEndsTheTestLoudly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Inside a handler the error cannot reach the test: the default handler must not swallow it quietly.
+  EXPECT_DEATH(
+      {
+        TForm form(nullptr);
+        auto* panel = new TPanel(&form);
+        panel->SetParent(&form);
+        panel->OnClick = [](TObject*) { ShowMessage("誰も答えない"); };
+        PressControl(panel);
+      },
+      "unexpected message box");
 }
 
 }  // namespace
