@@ -1,1 +1,504 @@
+// The control tree of the visual layer: TControl (a rectangle on a parent, with its font, colour, text and
+// mouse events), TWinControl (a control that holds other controls, lays them out by Align and Anchors and
+// takes the keyboard focus), TGraphicControl and TCustomControl (controls that paint themselves on a Canvas).
+// Every control owns exactly one Qt widget and turns that widget's events into its own events in one place;
+// a windowed control frees the controls it parents when it goes. Main thread only.
 #pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/classes.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/graphics.h"
+
+class QEvent;
+class QKeyEvent;
+class QWidget;
+class TCanvas;
+class TControl;
+class TControlBridge;
+class TCustomForm;
+class TPopupMenu;
+class TWinControl;
+
+// An operation a control cannot do in its present state (focusing a hidden control, and the like).
+class EInvalidOperation : public Exception { using Exception::Exception; };
+
+namespace vcl_msg {
+inline constexpr const char* SCannotFocus = "Cannot focus a disabled or invisible window";
+inline constexpr const char* SCannotShowModal = "Cannot make a visible window modal";
+inline constexpr const char* SControlParentSetToSelf = "A control cannot have itself as its parent";
+inline constexpr const char* SParentRequired = "Control '%s' has no parent window";  // control name
+}  // namespace vcl_msg
+
+// ---- Sets and enumerations ---------------------------------------------------------------------------------
+// Sets are bit masks, as TFontStyles: `ssShift | ssCtrl`, empty = 0.
+enum TShiftStateItem : unsigned {
+  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+};
+using TShiftState = unsigned;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// What a control does with the mouse by itself.
+enum TControlStyleItem : unsigned {
+  csAcceptsControls = 1,  // other controls may be placed on it
+  csClickEvents = 2,      // a left press released inside fires Click
+  csDoubleClicks = 4,     // a second press fires DblClick (else it counts as a press)
+  csSetCaption = 8,       // naming the control sets its caption while the caption equals the old name
+  csOpaque = 16           // fills its whole rectangle when painting
+};
+using TControlStyle = unsigned;
+
+using TModalResult = Integer;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrAll = 8;
+inline constexpr TModalResult mrNoToAll = 9;
+inline constexpr TModalResult mrYesToAll = 10;
+
+// Mouse pointer shapes; a positive index names a pointer the program registered with Screen->SetCursors.
+using TCursor = Integer;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crUpArrow = -10;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crDrag = -12;
+inline constexpr TCursor crNoDrop = -13;
+inline constexpr TCursor crHSplit = -14;
+inline constexpr TCursor crVSplit = -15;
+inline constexpr TCursor crMultiDrag = -16;
+inline constexpr TCursor crSQLWait = -17;
+inline constexpr TCursor crNo = -18;
+inline constexpr TCursor crAppStart = -19;
+inline constexpr TCursor crHelp = -20;
+inline constexpr TCursor crHandPoint = -21;
+inline constexpr TCursor crSizeAll = -22;
+
+// Virtual key codes, as the key events report them ('0'..'9' and 'A'..'Z' are their own codes).
+inline constexpr Word VK_BACK = 0x08;
+inline constexpr Word VK_TAB = 0x09;
+inline constexpr Word VK_RETURN = 0x0D;
+inline constexpr Word VK_SHIFT = 0x10;
+inline constexpr Word VK_CONTROL = 0x11;
+inline constexpr Word VK_MENU = 0x12;
+inline constexpr Word VK_PAUSE = 0x13;
+inline constexpr Word VK_CAPITAL = 0x14;
+inline constexpr Word VK_ESCAPE = 0x1B;
+inline constexpr Word VK_SPACE = 0x20;
+inline constexpr Word VK_PRIOR = 0x21;
+inline constexpr Word VK_NEXT = 0x22;
+inline constexpr Word VK_END = 0x23;
+inline constexpr Word VK_HOME = 0x24;
+inline constexpr Word VK_LEFT = 0x25;
+inline constexpr Word VK_UP = 0x26;
+inline constexpr Word VK_RIGHT = 0x27;
+inline constexpr Word VK_DOWN = 0x28;
+inline constexpr Word VK_INSERT = 0x2D;
+inline constexpr Word VK_DELETE = 0x2E;
+inline constexpr Word VK_NUMPAD0 = 0x60;
+inline constexpr Word VK_MULTIPLY = 0x6A;
+inline constexpr Word VK_ADD = 0x6B;
+inline constexpr Word VK_SUBTRACT = 0x6D;
+inline constexpr Word VK_DECIMAL = 0x6E;
+inline constexpr Word VK_DIVIDE = 0x6F;
+inline constexpr Word VK_F1 = 0x70;  // VK_F1 + n - 1 is Fn, up to F12
+inline constexpr Word VK_F12 = 0x7B;
+
+// ---- Event types ----------------------------------------------------------------------------------------
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
+// Handled starts false; a handler that sets it keeps the control from scrolling by itself.
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer WheelDelta,
+                                            const TPoint& MousePos, bool& Handled)>;
+// Setting Key to 0 consumes the key.
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+// Setting Key to '\0' consumes the character.
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// Resize starts true; clearing it refuses the new bounds.
+using TCanResizeEvent =
+    std::function<void(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize)>;
+// MousePos in client coordinates ((-1, -1) when opened from the keyboard); Handled stops the popup menu.
+using TContextPopupEvent = std::function<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>;
+
+// The hint parts: "short|long" (the whole text when there is no '|').
+AnsiString GetShortHint(const AnsiString& Hint);
+AnsiString GetLongHint(const AnsiString& Hint);
+
+// ---- TControl ---------------------------------------------------------------------------------------------
+class TControl : public TComponent {
+ public:
+  // A plain control with a plain widget of its own (no parent yet, so not shown).
+  // REQUIRES: the Qt application exists.
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+  AnsiString ClassName() const override { return "TControl"; }
+  // With csSetCaption, a caption that still equals the old name follows the new name.
+  void SetName(const AnsiString& NewName) override;
+
+  TWinControl* Parent() const { return FParent; }
+  // Moves the control (and its widget) onto AParent, or off any parent with nullptr. ParentFont and
+  // ParentColor take the new parent's font and colour. Setting a control or one of its children as its own
+  // parent raises EInvalidOperation.
+  virtual void SetParent(TWinControl* AParent);
+
+  Integer Left() const { return FLeft; }
+  Integer Top() const { return FTop; }
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+  void SetLeft(Integer Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(Integer Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(Integer Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(Integer Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  // Position in the parent's client area (a form: on the screen). CanResize may refuse the whole change;
+  // negative sizes count as 0. A change of size fires Resize and lays out the children again; any change
+  // asks the parent to lay out its aligned controls again.
+  virtual void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
+  TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+  void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  // (0, 0, ClientWidth, ClientHeight); the client area is the whole control unless a border takes a frame.
+  TRect ClientRect() const;
+  Integer ClientWidth() const;
+  Integer ClientHeight() const;
+  void SetClientWidth(Integer Value);
+  void SetClientHeight(Integer Value);
+  // Screen position of the client area's (0, 0).
+  TPoint ClientOrigin() const;
+  TPoint ClientToScreen(const TPoint& Point) const;
+  TPoint ScreenToClient(const TPoint& Point) const;
+
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TAnchors Value);
+
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible, and so is every parent up to a visible form.
+  virtual bool Showing() const;
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool Value);
+
+  TColor Color() const { return FColor; }
+  // Switches ParentColor off.
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
+  TFont* Font() const { return FFont.get(); }
+  // Copies Value; switches ParentFont off.
+  void SetFont(const TFont* Value);
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+
+  // The control's one text, read and set as Caption or as Text; a change calls CMTextChanged.
+  const AnsiString& Caption() const { return FText; }
+  void SetCaption(const AnsiString& Value) { SetText(Value); }
+  virtual AnsiString Text() const { return FText; }
+  virtual void SetText(const AnsiString& Value);
+
+  const AnsiString& Hint() const { return FHint; }
+  void SetHint(const AnsiString& Value);
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value) { FPopupMenu = Value; }
+  TControlStyle ControlStyle() const { return FControlStyle; }
+  void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+
+  // Paint requests: Invalidate paints later, Repaint (and Refresh) paints now, Update paints what is pending.
+  void Invalidate();
+  void Update();
+  void Repaint();
+  void Refresh() { Repaint(); }
+  // Moves the control above (below) its siblings. Windowed controls always stand above painted ones.
+  void BringToFront();
+  void SendToBack();
+
+  // Fires OnClick, exactly as a left press released inside the control does.
+  virtual void Click();
+  virtual void DblClick();
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnResize;
+  TCanResizeEvent OnCanResize;
+  TContextPopupEvent OnContextPopup;
+
+  // How a popup menu opens at a screen point; the menu unit sets it (nothing opens while it is unset).
+  static std::function<void(TPopupMenu* Menu, const TPoint& ScreenPos, TControl* Owner)> PopupHook;
+
+  // The control messages, as overridable handlers. The defaults fire the events (mouse enter and leave),
+  // push the state into the widget and repaint.
+  virtual void CMMouseEnter();
+  virtual void CMMouseLeave();
+  virtual void CMEnabledChanged();
+  virtual void CMVisibleChanged();
+  virtual void CMFontChanged();
+  virtual void CMTextChanged();
+  virtual void CMColorChanged();
+  virtual void CMParentFontChanged();
+  virtual void CMParentColorChanged();
+  // A dialog key (Tab, Enter, Escape, arrows) that the focused control did not take; true when handled.
+  virtual bool CMDialogKey(Word Key, TShiftState Shift);
+
+  // The platform's own access. The widget lives as long as the control.
+  QWidget* Widget() const { return FWidget; }
+  // The control whose widget this is, or nullptr.
+  static TControl* FromWidget(const QWidget* Widget);
+  // Called for the events of the control's widget (and of any inner widget given to WatchWidget); true
+  // when the event is used up. Exceptions from handlers go to Application->HandleException.
+  virtual bool WidgetEvent(QWidget* Watched, QEvent* Event);
+
+ protected:
+  // REQUIRES: AWidget is a new widget without a parent; the control takes it over.
+  TControl(TComponent* AOwner, QWidget* AWidget);
+
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  virtual void MouseMove(TShiftState Shift, Integer X, Integer Y);
+  virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos);
+  // The context menu: OnContextPopup first, then PopupMenu at the pointer.
+  virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
+  virtual void Resize();
+  virtual bool CanResize(Integer& NewWidth, Integer& NewHeight);
+  // The width of the frame around the client area on each side (0 for most controls).
+  virtual Integer BorderInset() const { return 0; }
+  // Paints the control when it paints itself (see TCustomControl); false leaves the widget's own painting.
+  virtual bool PaintWidget() { return false; }
+  // Routes an inner widget's events (the line edit inside a combo box, say) through WidgetEvent.
+  void WatchWidget(QWidget* Inner);
+  // Applies the colour, font and text of the control to a widget that shows them by itself.
+  virtual void ApplyWidgetPalette();
+
+  // Keyboard and focus belong to windowed controls; the plain control ignores them.
+  virtual bool WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press);
+  // The window system moved or resized a top-level window: takes the new bounds without asking CanResize.
+  void BoundsChangedByWindow(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
+
+  bool FTearingDown = false;
+
+ private:
+  friend class TWinControl;
+  friend class TCustomForm;
+  friend class TControlBridge;
+  void AttachWidget(QWidget* AWidget);
+  void RequestAlign();
+  void UpdateAnchorRules();
+  void ApplyGeometry();
+  void ApplyVisibility();
+  void ApplyHint();
+  bool DispatchMouse(QWidget* Watched, QEvent* Event);
+  bool CheckNewSize(Integer& AWidth, Integer& AHeight);
+
+  QWidget* FWidget = nullptr;
+  std::unique_ptr<TControlBridge> FBridge;
+  std::shared_ptr<bool> FAlive;
+  TWinControl* FParent = nullptr;
+  Integer FLeft = 0;
+  Integer FTop = 0;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+  TAlign FAlign = alNone;
+  TAnchors FAnchors = akLeft | akTop;
+  TPoint FAnchorRules;
+  TPoint FOriginalParentSize;
+  bool FAnchorMove = false;
+  bool FVisible = true;
+  bool FEnabled = true;
+  TColor FColor = clWindow;
+  bool FParentColor = true;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  bool FFontFromParent = false;
+  AnsiString FText;
+  AnsiString FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  TCursor FCursor = crDefault;
+  TPopupMenu* FPopupMenu = nullptr;
+  TControlStyle FControlStyle = csClickEvents | csDoubleClicks;
+  bool FClicked = false;
+  int FDispatchDepth = 0;
+};
+
+// ---- TWinControl -----------------------------------------------------------------------------------------
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* AOwner);
+  // Frees every control it parents, whoever owns them.
+  ~TWinControl() override;
+  AnsiString ClassName() const override { return "TWinControl"; }
+
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  // In stacking order, the bottom one first. REQUIRES: 0 <= Index < ControlCount().
+  TControl* Controls(int Index) const;
+  // True for this control and every control on it, at any depth.
+  bool ContainsControl(const TControl* Control) const;
+
+  // Place in the parent's tab order (-1 without a parent); a value past the end puts it last.
+  Integer TabOrder() const;
+  void SetTabOrder(Integer Value);
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
+  // Visible and enabled, and so is every parent up to its form (false without a form).
+  virtual bool CanFocus() const;
+  // The control is its form's active control and the form is the active form.
+  bool Focused() const;
+  // Makes the control its form's active control; raises EInvalidOperation when it cannot take the focus.
+  virtual void SetFocus();
+  // Focuses the next (or previous) control after CurControl in tab order among this control's children
+  // and theirs; CheckTabStop skips controls without TabStop, and without it only direct children count.
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                               bool CheckParent) const;
+  // Every windowed control below this one in tab order, each followed by its own children.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+
+  // Lays out the aligned and anchored children again.
+  void Realign();
+  void DisableAlign() { ++FAlignLevel; }
+  void EnableAlign();
+
+  // Enter and exit come when the focus moves into and out of this control (or one of its children).
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+  // The key handlers fire the events; a form's KeyPreview sees the key first.
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void KeyUp(Word& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  virtual void DoEnter();
+  virtual void DoExit();
+
+  bool CMDialogKey(Word Key, TShiftState Shift) override;
+  void CMFontChanged() override;
+  void CMColorChanged() override;
+  // Hiding or disabling a control that holds the focus takes its form's focus away from it.
+  void CMVisibleChanged() override;
+  void CMEnabledChanged() override;
+  bool WidgetEvent(QWidget* Watched, QEvent* Event) override;
+
+ protected:
+  TWinControl(TComponent* AOwner, QWidget* AWidget);
+  // The order VCL lays out in: alTop, alBottom, alLeft, alRight, alClient, then anchored controls.
+  // AControl, the control whose change asked for the layout, goes first among equals.
+  virtual void AlignControls(TControl* AControl, TRect& Rect);
+  // The part of the client area aligned controls share (a panel leaves its bevels and border out).
+  virtual void AdjustClientRect(TRect& Rect) const;
+  // A windowed control that takes these keys itself (an edit its arrows) returns true; the default takes
+  // none of Tab, Enter, Escape and the arrows, so they become dialog keys.
+  virtual bool WantsKey(Word Key, TShiftState Shift) const;
+  bool WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press) override;
+
+ private:
+  friend class TControl;
+  friend class TCustomForm;
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  void AlignControl(TControl* AControl);
+  void NotifyChildren(bool Font);
+  void Restack();
+
+  std::vector<TControl*> FControls;
+  std::vector<TWinControl*> FTabList;
+  Integer FWantedTabOrder = -1;
+  bool FTabStop = false;
+  int FAlignLevel = 0;
+  bool FAligning = false;
+  bool FAlignPending = false;
+};
+
+// The form a control stands on (the control itself when it is one), or nullptr.
+TCustomForm* GetParentForm(const TControl* Control);
+
+// ---- Self-painting controls ------------------------------------------------------------------------------
+// A control without a window of its own in the original platform (a label, a shape): it never takes the
+// focus and stands below windowed siblings. Paint draws on Canvas in client coordinates.
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  AnsiString ClassName() const override { return "TGraphicControl"; }
+  TCanvas* Canvas() const { return FCanvas.get(); }
+
+ protected:
+  virtual void Paint() {}
+  bool PaintWidget() override;
+
+ private:
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+// A windowed control that paints itself: the background is filled with Color, then Paint draws on Canvas.
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+  AnsiString ClassName() const override { return "TCustomControl"; }
+  TCanvas* Canvas() const { return FCanvas.get(); }
+
+ protected:
+  virtual void Paint() {}
+  bool PaintWidget() override;
+  // Off leaves the background unfilled, so the parent shows through where Paint draws nothing.
+  void SetFillsBackground(bool Value);
+
+ private:
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+// ---- Mouse -----------------------------------------------------------------------------------------------
+class TMouse {
+ public:
+  // The pointer on the screen.
+  TPoint CursorPos() const;
+  void SetCursorPos(const TPoint& Value);
+  // True when a mouse is attached (always, on this platform).
+  bool MousePresent() const { return true; }
+};
+
+extern TMouse* Mouse;
+
+// ---- Qt boundary helpers ---------------------------------------------------------------------------------
+// The virtual key of a Qt key event (0 when it has none) and the shift state of its modifiers.
+Word VirtualKeyOf(const QKeyEvent* Event);
+TShiftState ShiftStateOf(const QKeyEvent* Event);
+// The Qt key that VirtualKeyOf maps back to Key (0 when none).
+int QtKeyOf(Word Key);

@@ -1,1 +1,488 @@
 #include "platform/vcl/forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/canvas.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/qt_text.h"
+
+namespace {
+
+// Forms released and not yet freed; a form freed some other way first leaves the set in its destructor.
+std::set<TCustomForm*>& ReleasedForms() {
+  static std::set<TCustomForm*> forms;
+  return forms;
+}
+
+bool OffscreenPlatform() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+}  // namespace
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {
+  FVisible = false;
+  Widget()->setAttribute(Qt::WA_QuitOnClose, false);
+  SetControlStyle(ControlStyle() | csSetCaption);
+  SetParentFont(false);
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 320, 240);
+  Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  try {
+    DoDestroy();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+  ReleasedForms().erase(this);
+  if (Application->FMainForm == this) Application->FMainForm = nullptr;
+  FVisible = false;
+  Widget()->hide();
+  Screen->RemoveForm(this);
+}
+
+void TCustomForm::DoCreate() {
+  if (FCreated) return;
+  FCreated = true;
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+  if (!Active() && !FBlocked) Screen->SetActiveForm(this);
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  if (Value) {
+    ShowWindow();
+  } else {
+    HideWindow();
+  }
+}
+
+bool TCustomForm::Showing() const { return FVisible; }
+
+// OnShow before the window appears, OnResize once on the first show, then the form becomes active.
+void TCustomForm::ShowWindow() {
+  DoCreate();
+  FVisible = true;
+  PlaceOnScreen();
+  DoShow();
+  if (!FVisible) return;
+  ApplyWindowFlags();
+  Widget()->setGeometry(Left(), Top(), Width(), Height());
+  switch (FWindowState) {
+    case wsMinimized: Widget()->showMinimized(); break;
+    case wsMaximized: Widget()->showMaximized(); break;
+    default: Widget()->show(); break;
+  }
+  if (!FShownOnce) {
+    FShownOnce = true;
+    Resize();
+  }
+  if (!FBlocked) Screen->SetActiveForm(this);
+}
+
+void TCustomForm::HideWindow() {
+  FVisible = false;
+  DoHide();
+  Widget()->hide();
+  Screen->FormHidden(this);
+}
+
+void TCustomForm::PlaceOnScreen() {
+  const TCustomForm* center = nullptr;
+  switch (FPosition) {
+    case poMainFormCenter: center = Application->MainForm(); break;
+    case poOwnerFormCenter: center = dynamic_cast<const TCustomForm*>(Owner()); break;
+    case poScreenCenter:
+    case poDesktopCenter: break;
+    default: return;
+  }
+  Integer x = 0;
+  Integer y = 0;
+  if (center != nullptr && center != this) {
+    x = center->Left() + (center->Width() - Width()) / 2;
+    y = center->Top() + (center->Height() - Height()) / 2;
+  } else {
+    x = (Screen->Width() - Width()) / 2;
+    y = (Screen->Height() - Height()) / 2;
+  }
+  SetBounds(std::max(x, 0), std::max(y, 0), Width(), Height());
+}
+
+void TCustomForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags = Qt::Window;
+  const bool sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+  switch (FBorderStyle) {
+    case bsNone: flags |= Qt::FramelessWindowHint; break;
+    case bsDialog: flags = Qt::Dialog; break;
+    case bsToolWindow:
+    case bsSizeToolWin: flags = Qt::Tool; break;
+    default: break;
+  }
+  if (FBorderStyle != bsNone) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (FBorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    const bool boxes = FBorderStyle == bsSingle || FBorderStyle == bsSizeable;
+    if (boxes && (FBorderIcons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+    if (boxes && (FBorderIcons & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+    if (FBorderIcons & biHelp) flags |= Qt::WindowContextHelpButtonHint;
+  }
+  if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  Widget()->setWindowFlags(flags);
+  if (sizeable) {
+    Widget()->setMinimumSize(0, 0);
+    Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    Widget()->setFixedSize(Width(), Height());
+  }
+}
+
+void TCustomForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
+  if (fixed && FVisible) {
+    Widget()->setMinimumSize(0, 0);
+    Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (fixed && FVisible) Widget()->setFixedSize(Width(), Height());
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  FBorderStyle = Value;
+  if (FVisible) {
+    ApplyWindowFlags();
+    Widget()->show();
+  }
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  FBorderIcons = Value;
+  if (FVisible) {
+    ApplyWindowFlags();
+    Widget()->show();
+  }
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  FFormStyle = Value;
+  if (FVisible) {
+    ApplyWindowFlags();
+    Widget()->show();
+  }
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+  FWindowState = Value;
+  if (!FVisible) return;
+  switch (Value) {
+    case wsMinimized: Widget()->showMinimized(); break;
+    case wsMaximized: Widget()->showMaximized(); break;
+    default: Widget()->showNormal(); break;
+  }
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (FVisible || !Enabled() || FModal) throw EInvalidOperation(vcl_msg::SCannotShowModal);
+  TDialogService::TFormScript script;
+  const bool scripted = DialogService().TakeFormScript(this, script);
+  // Every form showing now stays behind this one until it closes.
+  std::vector<TCustomForm*> blocked;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* form = Screen->Forms(i);
+    if (form != this && form->FVisible && !form->FBlocked) {
+      form->FBlocked = true;
+      blocked.push_back(form);
+    }
+  }
+  FModal = true;
+  Widget()->setWindowModality(Qt::ApplicationModal);
+  auto restore = [this, &blocked]() {
+    for (TCustomForm* form : blocked) form->FBlocked = false;
+    if (FVisible) {
+      HideWindow();  // the form that was active before becomes active again
+    } else if (Screen->ActiveForm() == nullptr) {
+      Screen->FormHidden(this);
+    }
+    FModal = false;
+    Widget()->setWindowModality(Qt::NonModal);
+  };
+  TModalResult result = mrNone;
+  try {
+    FModalResult = mrNone;
+    ShowWindow();
+    if (scripted) {
+      if (script.Action) script.Action(this);
+      if (FModalResult == mrNone) FModalResult = script.Result;
+      if (FModalResult != mrNone) CloseModal();
+      DialogService().RecordForm(this, FModalResult);
+      if (FModalResult == mrNone) {
+        throw EUnscriptedDialog("modal form " + ClassName() + " did not close after its script");
+      }
+    } else {
+      for (;;) {
+        Application->HandleMessage();
+        if (Application->Terminated()) {
+          FModalResult = mrCancel;
+        } else if (FModalResult != mrNone) {
+          CloseModal();
+        }
+        if (FModalResult != mrNone) break;
+      }
+      DialogService().RecordForm(this, FModalResult);
+    }
+    result = FModalResult;
+    if (Active()) {
+      Screen->FActiveForm = nullptr;
+      Deactivate();
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}
+
+void TCustomForm::CloseModal() {
+  TCloseAction action = caNone;
+  if (CloseQuery()) {
+    action = caHide;
+    DoClose(action);
+  }
+  if (action == caNone) {
+    FModalResult = mrNone;
+  } else if (action == caFree) {
+    Release();
+  }
+}
+
+void TCustomForm::Close() {
+  if (FModal) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (action == caHide) {
+    Hide();
+  } else if (action == caMinimize) {
+    SetWindowState(wsMinimized);
+  } else {
+    Release();
+  }
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::Release() {
+  if (!ReleasedForms().insert(this).second) return;
+  QMetaObject::invokeMethod(
+      qApp,
+      [form = this]() {
+        if (ReleasedForms().erase(form) == 0) return;
+        try {
+          form->DoDestroy();
+        } catch (...) {
+          Application->HandleException(form);
+        }
+        delete form;
+      },
+      Qt::QueuedConnection);
+}
+
+bool TCustomForm::Active() const { return Screen->ActiveForm() == this; }
+
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::Activated() {
+  if (FActiveControl != nullptr && !FActiveControl->CanFocus()) FActiveControl = nullptr;
+  if (FActiveControl == nullptr) FActiveControl = FindNextControl(nullptr, true, true, false);
+  Activate();
+  if (!Active()) return;
+  Widget()->activateWindow();
+  SetFocusedControl(FActiveControl != nullptr ? FActiveControl : this);
+}
+
+void TCustomForm::SetFocusedControl(TWinControl* Control) {
+  if (FFocusedControl == nullptr) FFocusedControl = this;
+  while (FFocusedControl != nullptr && !FFocusedControl->ContainsControl(Control)) {
+    TWinControl* leaving = FFocusedControl;
+    FFocusedControl = FFocusedControl->Parent();
+    leaving->DoExit();
+  }
+  while (FFocusedControl != Control) {
+    TWinControl* entering = Control;
+    while (entering->Parent() != FFocusedControl) entering = entering->Parent();
+    FFocusedControl = entering;
+    entering->DoEnter();
+  }
+  if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
+    Control->Widget()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+  if (Removing && FFocusedControl != nullptr && Control->ContainsControl(FFocusedControl)) {
+    FFocusedControl = Control->Parent();
+  }
+  if (FActiveControl == nullptr || !Control->ContainsControl(FActiveControl)) return;
+  if (Removing) {
+    // The control is going: no events for it.
+    FActiveControl = nullptr;
+  } else {
+    SetActiveControl(nullptr);
+  }
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (Control == FActiveControl) return;
+  if (Control != nullptr && (Control == this || GetParentForm(Control) != this || !Control->CanFocus())) {
+    throw EInvalidOperation(vcl_msg::SCannotFocus);
+  }
+  FActiveControl = Control;
+  if (Active()) SetFocusedControl(Control != nullptr ? Control : this);
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+  const bool wasActive = Active();
+  SetActiveControl(Control);
+  if (!wasActive) SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+  if (Active()) return;
+  if (!FVisible || !Enabled()) throw EInvalidOperation(vcl_msg::SCannotFocus);
+  Screen->SetActiveForm(this);
+}
+
+bool TCustomForm::CanFocus() const { return FVisible && Enabled(); }
+
+bool TCustomForm::CMDialogKey(Word Key, TShiftState Shift) {
+  if (!(Shift & ssAlt)) {
+    if (Key == VK_TAB && !(Shift & ssCtrl)) {
+      SelectNext(FActiveControl, !(Shift & ssShift), true);
+      return true;
+    }
+    if (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) {
+      if (FActiveControl == nullptr) return false;
+      FActiveControl->Parent()->SelectNext(FActiveControl, Key == VK_RIGHT || Key == VK_DOWN, false);
+      return true;
+    }
+  }
+  return TWinControl::CMDialogKey(Key, Shift);
+}
+
+void TCustomForm::CMTextChanged() {
+  Widget()->setWindowTitle(ToQString(Caption()));
+  TWinControl::CMTextChanged();
+}
+
+bool TCustomForm::PaintWidget() {
+  if (!OnPaint) return false;
+  FCanvas->BeginPaint(Widget());
+  try {
+    FCanvas->SetFont(Font());
+    FCanvas->Brush()->SetColor(Color());
+    OnPaint(this);
+  } catch (...) {
+    FCanvas->EndPaint();
+    throw;
+  }
+  FCanvas->EndPaint();
+  return true;
+}
+
+TBitmap* TCustomForm::GetFormImage() {
+  QImage image(std::max(ClientWidth(), 1), std::max(ClientHeight(), 1), QImage::Format_RGB32);
+  image.fill(ColorToQColor(Color()));
+  Widget()->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  auto* bitmap = new TBitmap;
+  bitmap->SetImage(ClientWidth() > 0 && ClientHeight() > 0 ? image : QImage());
+  return bitmap;
+}
+
+// What the window system does to the window: the user closes, moves, resizes or activates it.
+bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  if (Watched == Widget()) {
+    switch (Event->type()) {
+      case QEvent::Close:
+        Event->ignore();
+        Close();
+        return true;
+      case QEvent::Resize:
+      case QEvent::Move: {
+        if (!Event->spontaneous() || !FVisible) break;
+        const QRect r = Widget()->geometry();
+        if (r.x() != Left() || r.y() != Top() || r.width() != Width() || r.height() != Height()) {
+          BoundsChangedByWindow(r.x(), r.y(), r.width(), r.height());
+        }
+        break;
+      }
+      case QEvent::WindowStateChange:
+        if (Widget()->windowState() & Qt::WindowMinimized) {
+          FWindowState = wsMinimized;
+        } else if (Widget()->windowState() & Qt::WindowMaximized) {
+          FWindowState = wsMaximized;
+        } else {
+          FWindowState = wsNormal;
+        }
+        break;
+      case QEvent::WindowActivate:
+        // Offscreen nobody switches windows: activation there only echoes our own Show, late.
+        if (!OffscreenPlatform() && FVisible && !FBlocked) Screen->SetActiveForm(this);
+        break;
+      default:
+        break;
+    }
+  }
+  return TWinControl::WidgetEvent(Watched, Event);
+}
+
+// ---- TCustomFrame ----------------------------------------------------------------------------------------
+
+TCustomFrame::TCustomFrame(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 320, 240); }
