@@ -224,3 +224,9 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
   Resync({});
   DoAfterPost();
 }
+
+void TDataSet::InitRecord(TRecordBuffer Buffer) {
+  InternalInitRecord(Buffer);
+  ClearCalcFields(Buffer);
+  SetBookmarkFlag(Buffer, bfInserted);
+}
