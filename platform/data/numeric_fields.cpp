@@ -121,7 +121,13 @@ Variant TIntegerField::GetAsVariantValue() const {
   return Variant(v);
 }
 
-void TIntegerField::SetVarValue(const Variant& Value) { SetChecked(Value.AsInt64()); }
+void TIntegerField::SetVarValue(const Variant& Value) {
+  // Wide kinds go through the field's range check; the others convert as Integer (and say so if they fail).
+  const TVarType type = Value.VType();
+  const bool wide = type == varInt64 || type == varLongWord || type == varDouble || type == varSingle ||
+                    type == varCurrency || type == varDate;
+  SetChecked(wide ? Value.AsInt64() : Value.AsInteger());
+}
 
 void TIntegerField::GetText(AnsiString& Text, bool DisplayText) const {
   Int64 v = 0;
