@@ -289,8 +289,8 @@ class TDataSet : public TComponent {
   Integer RecordCountInBuffers() const { return FRecordCount; }
   Integer ActiveRecordIndex() const { return FActiveRecord; }
   void SetCalcBuffer(TRecordBuffer Buffer) { FCalcBuffer = Buffer; }
-  bool Loading() const { return FLoading; }
-  void SetLoading(bool Value) { FLoading = Value; }
+  // What FindFirst and the others answer last (Found).
+  void SetFound(bool Value) { FFound = Value; }
 
  private:
   friend class TDataSource;
@@ -341,7 +341,6 @@ class TDataSet : public TComponent {
   bool FFound = false;
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
-  bool FLoading = false;
   Integer FBlockReadSize = 0;
   Integer FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;
