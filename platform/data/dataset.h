@@ -55,7 +55,8 @@ class TDataSet : public TComponent {
   bool IsEmpty() const;
   Integer RecordCount() { CheckActive(); return GetRecordCount(); }
   Integer RecNo() { return GetRecNo(); }
-  void SetRecNo(Integer Value) { SetRecNoValue(Value); }
+  // Moves to the record of that number; nothing here, the component knows its numbering.
+  virtual void SetRecNo(Integer /*Value*/) {}
   bool CanModify() { return GetCanModify(); }
 
   // --- Editing ---
@@ -169,6 +170,16 @@ class TDataSet : public TComponent {
   // events and a scroll distance for deDataSetScroll.
   virtual void DataEvent(TDataEvent Event, std::intptr_t Info);
 
+  // Whether the field is one of the current index's fields (TField::IsIndexField); none here.
+  virtual bool GetIsIndexField(TField* /*Field*/) { return false; }
+  // Reads the active record into Buffer when there is one (a component that can re-read it says so).
+  virtual bool GetCurrentRecord(TRecordBuffer /*Buffer*/) { return false; }
+  // The master's link fields and this dataset's matching fields, for a detail dataset; none here.
+  virtual void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields) {
+    MasterFields.clear();
+    DetailFields.clear();
+  }
+
   // --- Record buffers ---
   TRecordBuffer ActiveBuffer() const;
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
@@ -220,7 +231,6 @@ class TDataSet : public TComponent {
   virtual bool FindRecord(bool /*Restart*/, bool /*GoForward*/) { return false; }
   virtual Integer GetRecordCount() { return -1; }
   virtual Integer GetRecNo() { return -1; }
-  virtual void SetRecNoValue(Integer /*Value*/) {}
   virtual bool IsSequenced() { return false; }
   virtual bool GetCanModify() { return true; }
 

@@ -107,6 +107,10 @@ void TField::Change() {
   if (OnChange) OnChange(this);
 }
 
+bool TField::IsIndexField() const {
+  return FDataSet != nullptr && FDataSet->GetIsIndexField(const_cast<TField*>(this));
+}
+
 bool TField::IsNull() const { return !GetData(nullptr); }
 
 void TField::Clear() { SetData(nullptr); }

@@ -47,6 +47,8 @@ class TField : public TComponent {
   bool Calculated() const { return FFieldKind == fkCalculated; }
   bool Lookup() const { return FFieldKind == fkLookup; }
   virtual bool IsBlob() const { return false; }
+  // One of the dataset's current index fields (the component answers).
+  bool IsIndexField() const;
 
   bool Required() const { return FRequired; }
   void SetRequired(bool Value) { FRequired = Value; }

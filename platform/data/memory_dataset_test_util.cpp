@@ -303,7 +303,7 @@ Integer TMemoryDataSet::GetRecNo() {
   return IsEmpty() ? -1 : Rec(ActiveBuffer())->RecNo;
 }
 
-void TMemoryDataSet::SetRecNoValue(Integer Value) {
+void TMemoryDataSet::SetRecNo(Integer Value) {
   CheckBrowseMode();
   if (Value == RecNo()) return;
   Integer seen = 0;

@@ -61,6 +61,7 @@ class TMemoryDataSet : public TDataSet {
   void SetMasterFields(const AnsiString& Value) { FMasterLink.SetFieldNames(Value); }
   TDataSource* GetDataSource() const override { return MasterSource(); }
 
+  void SetRecNo(Integer Value) override;
   bool BookmarkValid(const TBookmark& Bookmark) override;
   Integer CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
   bool Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
@@ -107,7 +108,6 @@ class TMemoryDataSet : public TDataSet {
   void ClearCalcFields(TRecordBuffer Buffer) override;
   Integer GetRecordCount() override;
   Integer GetRecNo() override;
-  void SetRecNoValue(Integer Value) override;
   bool GetCanModify() override { return !ReadOnlyTable; }
   void DoBeforeClose() override;
   void DoBeforeDelete() override;
