@@ -1,0 +1,37 @@
+// TStringField, a text column of at most Size bytes of CP932, and its fixed-char form. The native buffer is
+// Size + 1 bytes holding zero-terminated text; a longer text is cut to Size bytes on whole characters, so a
+// double-byte character is never split. Main thread only, like its dataset.
+#pragma once
+
+#include "platform/data/field.h"
+
+class TStringField : public TField {
+ public:
+  explicit TStringField(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TStringField"; }
+
+  Integer DataSize() const override { return Size() + 1; }
+  // A fixed-char field (ftFixedChar) keeps its blanks; both read and write the same way here, the cursor
+  // deciding what it stores.
+  bool FixedChar() const { return DataType() == ftFixedChar; }
+  void SetFixedChar(bool Value) { SetDataType(Value ? ftFixedChar : ftString); }
+
+ protected:
+  AnsiString GetAsString() const override;
+  void SetAsStringValue(const AnsiString& Value) override;
+  // Text conversions with the runtime's errors (StrToInt, StrToFloat, StrToDateTime, StrToCurr).
+  Integer GetAsInteger() const override;
+  void SetAsIntegerValue(Integer Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  Currency GetAsCurrency() const override;
+  void SetAsCurrencyValue(Currency Value) override;
+  TDateTime GetAsDateTime() const override;
+  void SetAsDateTimeValue(TDateTime Value) override;
+  // True when the text starts with T, t, Y or y; written as "T" or "F".
+  bool GetAsBoolean() const override;
+  void SetAsBooleanValue(bool Value) override;
+  Variant GetAsVariantValue() const override;
+  void SetVarValue(const Variant& Value) override;
+  Integer GetDefaultWidth() const override { return Size(); }
+};
