@@ -79,7 +79,7 @@ class TBaseFile : public TObject {
   TStorageEngine& Engine() const { return FEngine; }
   Word OpenCount() const { return FOpenCount; }
   Integer LastHandleID() const { return FLastHandleID; }
-  Integer RangeCount() const;
+  Integer RangeCount();
 
   // Set by the file table before the first open or create; ReadOnly and ReadOnlyByAttribute are also set by
   // OpenFile of a disk file.
@@ -122,6 +122,9 @@ class TMemoryFile : public TBaseFile {
   Integer Capacity() const { return FCapacity; }
 
  private:
+  // Zeros [From, To) of the chunks. REQUIRES: the access lock is held.
+  void ZeroRange(Int64 From, Int64 To);
+
   std::vector<std::unique_ptr<Byte[]>> FChunks;
   Integer FCapacity = 0;
 };

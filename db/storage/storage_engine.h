@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -153,7 +155,7 @@ class TDefaultStorageEngine : public TStorageEngine {
 
   TDataLocale* GetLocale(LongWord LocaleID) override;
   // The locale list, "ANSI Standard" first (built on first use, as the engine builds it at start).
-  const std::vector<TDataLocale*>& Locales();
+  const std::vector<std::unique_ptr<TDataLocale>>& Locales();
 
   Integer SaveOSError() override;
   LongWord LastOSErrorNumber() const override;
@@ -177,8 +179,9 @@ class TDefaultStorageEngine : public TStorageEngine {
   TStorageSettings FSettings;
   TStorageLimits FLimits;
   TSignatureDigest FSignatureDigest;
-  TEngineFileTable* FFileTable;
-  std::vector<TDataLocale*> FLocales;
+  std::atomic<LongWord> FLastOSError{0};
+  std::unique_ptr<TEngineFileTable> FFileTable;
+  std::vector<std::unique_ptr<TDataLocale>> FLocales;
   std::once_flag FLocalesLoaded;
   TBlockRoutine FEncryptBlock, FDecryptBlock;
   TResetRoutine FCryptoReset;

@@ -1,0 +1,486 @@
+#include "db/storage/base_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "db/storage/engine_text.h"
+#include "db/storage/storage_engine.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/string_list.h"
+
+namespace {
+
+constexpr size_t kRangeTableStart = 8192;
+constexpr size_t kRangeTableStep = 1024;
+constexpr size_t kHandleTableStart = 64;
+// A memory file's capacity is a signed 32-bit count of whole chunks.
+constexpr Int64 kMemoryFileLimit = std::numeric_limits<Integer>::max() / kMemoryFileChunkSize *
+                                   static_cast<Int64>(kMemoryFileChunkSize);
+
+DWORD AttributeFlags(bool Temporary, bool Hidden) {
+  DWORD flags = 0;
+  if (Temporary) flags |= FILE_ATTRIBUTE_TEMPORARY;
+  if (Hidden) flags |= FILE_ATTRIBUTE_HIDDEN;
+  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
+  return flags | FILE_FLAG_SEQUENTIAL_SCAN;
+}
+
+THandle ValidOrInvalid(THandle h) { return h == 0 ? INVALID_HANDLE_VALUE : h; }
+
+}  // namespace
+
+// ---- TBaseFile ----
+
+TBaseFile::TBaseFile(TStorageEngine& Engine) : FEngine(Engine) {
+  FRanges.reserve(kRangeTableStart);
+  FHandles.reserve(kHandleTableStart);
+}
+
+TBaseFile::~TBaseFile() = default;
+
+Int64 TBaseFile::GetSize() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return FSize;
+}
+
+Integer TBaseFile::AddHandle() {
+  ++FOpenCount;
+  FHandles.push_back(TFileHandleEntry{++FLastHandleID, 0});
+  return FLastHandleID;
+}
+
+Integer TBaseFile::CreateFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  FSize = 0;
+  return AddHandle();
+}
+
+Integer TBaseFile::OpenFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return AddHandle();
+}
+
+void TBaseFile::CloseFile(Integer Handle) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer i = FindHandle(Handle);
+  if (i < 0) return;
+  FHandles.erase(FHandles.begin() + i);
+  --FOpenCount;
+}
+
+Integer TBaseFile::RenameFile(const AnsiString& NewName) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  FileName = NewName;
+  return 0;
+}
+
+Integer TBaseFile::DeleteFile() { return 0; }
+
+Integer TBaseFile::Read(Integer Handle, void*, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer i = FindHandle(Handle);
+  if (i < 0 || Count <= 0) return 0;
+  Int64& pos = FHandles[i].Position;
+  const Int64 n = std::max<Int64>(0, std::min<Int64>(Count, FSize - pos));
+  pos += n;
+  return static_cast<Integer>(n);
+}
+
+Integer TBaseFile::Write(Integer Handle, const void*, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer i = FindHandle(Handle);
+  if (i < 0 || Count < 0) return 0;
+  Int64& pos = FHandles[i].Position;
+  if (Count == 0) {
+    FSize = pos;
+    return 0;
+  }
+  pos += Count;
+  FSize = std::max(FSize, pos);
+  return Count;
+}
+
+bool TBaseFile::Flush() { return true; }
+
+Int64 TBaseFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer i = FindHandle(Handle);
+  if (i < 0) return 0;
+  Int64& pos = FHandles[i].Position;
+  Int64 next = pos;
+  switch (Origin) {
+    case kSeekBegin: next = Offset; break;
+    case kSeekCurrent: next = pos + Offset; break;
+    case kSeekEnd: next = FSize + Offset; break;
+    default: break;
+  }
+  // A position before the start would make the next read or write reach outside the file.
+  if (next < 0) return -1;
+  pos = next;
+  return pos;
+}
+
+bool TBaseFile::FindRange(Int64 Offset, Integer& Index) const {
+  Integer lo = 0;
+  Integer hi = static_cast<Integer>(FRanges.size()) - 1;
+  while (lo <= hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    const Integer c = CompareRangeStart(FRanges[mid], Offset);
+    if (c == 0) {
+      Index = mid;
+      return true;
+    }
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  Index = lo;
+  return false;
+}
+
+bool TBaseFile::LockRange(Int64 Offset, Int64 Length) {
+  if (Length <= 0 || Offset < 0) return false;
+  std::lock_guard<std::mutex> guard(FRangeListLock);
+  // The range ends at the last byte a signed 64-bit offset can name when it would run past it.
+  const Int64 end = Offset > std::numeric_limits<Int64>::max() - (Length - 1) ? std::numeric_limits<Int64>::max()
+                                                                             : Offset + Length - 1;
+  Integer i = 0;
+  if (FindRange(Offset, i)) return false;
+  if (i > 0 && FRanges[i - 1].End >= Offset) return false;
+  if (i < static_cast<Integer>(FRanges.size()) && FRanges[i].Start <= end) return false;
+  if (FRanges.size() == FRanges.capacity()) FRanges.reserve(FRanges.capacity() + kRangeTableStep);
+  FRanges.insert(FRanges.begin() + i, TFileRange{Offset, end, Length});
+  return true;
+}
+
+bool TBaseFile::UnlockRange(Int64 Offset, Int64) {
+  std::lock_guard<std::mutex> guard(FRangeListLock);
+  Integer i = 0;
+  if (!FindRange(Offset, i)) return false;
+  FRanges.erase(FRanges.begin() + i);
+  return true;
+}
+
+Integer TBaseFile::FindHandle(Integer Handle) const {
+  if (FOpenCount == 0) return -1;
+  for (size_t i = 0; i < FHandles.size(); ++i) {
+    if (FHandles[i].HandleID == Handle) return static_cast<Integer>(i);
+  }
+  return -1;
+}
+
+Integer TBaseFile::RangeCount() {
+  std::lock_guard<std::mutex> guard(FRangeListLock);
+  return static_cast<Integer>(FRanges.size());
+}
+
+Integer CompareRangeStart(const TFileRange& Range, Int64 Offset) {
+  return Range.Start < Offset ? -1 : Range.Start > Offset ? 1 : 0;
+}
+
+// ---- TMemoryFile ----
+
+TMemoryFile::TMemoryFile(TStorageEngine& Engine) : TBaseFile(Engine) {}
+
+TMemoryFile::~TMemoryFile() { SetCapacity(0); }
+
+bool TMemoryFile::SetCapacity(Int64 N) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (N <= 0) {
+    FChunks.clear();
+    FCapacity = 0;
+    return true;
+  }
+  if (N > kMemoryFileLimit) return false;
+  const Int64 rounded = (N + kMemoryFileChunkSize - 1) / kMemoryFileChunkSize * kMemoryFileChunkSize;
+  while (static_cast<Int64>(FCapacity) < rounded) {
+    FChunks.push_back(std::make_unique<Byte[]>(kMemoryFileChunkSize));  // value-initialised: zeros
+    FCapacity += kMemoryFileChunkSize;
+  }
+  return true;
+}
+
+Integer TMemoryFile::CreateFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  SetCapacity(0);
+  return TBaseFile::CreateFile();
+}
+
+Integer TMemoryFile::Read(Integer Handle, void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer n = TBaseFile::Read(Handle, Buffer, Count);
+  if (n <= 0) return n;
+  Int64 start = FHandles[FindHandle(Handle)].Position - n;
+  Byte* out = static_cast<Byte*>(Buffer);
+  Integer left = n;
+  while (left > 0) {
+    const size_t chunk = static_cast<size_t>(start / kMemoryFileChunkSize);
+    const Integer at = static_cast<Integer>(start % kMemoryFileChunkSize);
+    const Integer part = std::min(left, kMemoryFileChunkSize - at);
+    std::memcpy(out, FChunks[chunk].get() + at, static_cast<size_t>(part));
+    out += part;
+    start += part;
+    left -= part;
+  }
+  return n;
+}
+
+Integer TMemoryFile::Write(Integer Handle, const void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer i = FindHandle(Handle);
+  if (i < 0 || Count < 0) return 0;
+  if (Count == 0) {
+    TBaseFile::Write(Handle, Buffer, 0);
+    // Truncating to 0 releases the memory; a larger size keeps its chunks.
+    if (FSize == 0) SetCapacity(0);
+    return 0;
+  }
+  const Int64 end = FHandles[i].Position + Count;
+  // Room first, so a file that cannot grow is left exactly as it was.
+  if (end > FCapacity && !SetCapacity(end)) return -1;
+  // Bytes between the old end and the write position may hold data of an earlier, longer life of the file
+  // (a truncate keeps the chunks): they must read as zeros.
+  if (FHandles[i].Position > FSize) ZeroRange(FSize, FHandles[i].Position);
+  TBaseFile::Write(Handle, Buffer, Count);
+  Int64 start = end - Count;
+  const Byte* in = static_cast<const Byte*>(Buffer);
+  Integer left = Count;
+  while (left > 0) {
+    const size_t chunk = static_cast<size_t>(start / kMemoryFileChunkSize);
+    const Integer at = static_cast<Integer>(start % kMemoryFileChunkSize);
+    const Integer part = std::min(left, kMemoryFileChunkSize - at);
+    std::memcpy(FChunks[chunk].get() + at, in, static_cast<size_t>(part));
+    in += part;
+    start += part;
+    left -= part;
+  }
+  return Count;
+}
+
+void TMemoryFile::ZeroRange(Int64 From, Int64 To) {
+  To = std::min<Int64>(To, FCapacity);
+  while (From < To) {
+    const size_t chunk = static_cast<size_t>(From / kMemoryFileChunkSize);
+    const Integer at = static_cast<Integer>(From % kMemoryFileChunkSize);
+    const Int64 part = std::min<Int64>(To - From, kMemoryFileChunkSize - at);
+    std::memset(FChunks[chunk].get() + at, 0, static_cast<size_t>(part));
+    From += part;
+  }
+}
+
+// ---- TPhysicalFile ----
+
+TPhysicalFile::TPhysicalFile(TStorageEngine& Engine) : TBaseFile(Engine) {}
+
+TPhysicalFile::~TPhysicalFile() {
+  // The engine closes the file before it frees the object; this only guards against a handle left open.
+  if (FHandle > 0) CloseOSFile(FHandle);
+}
+
+Int64 TPhysicalFile::GetSize() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FHandle <= 0) return 0;
+  return SeekOSFile(FHandle, kSeekEnd, 0);
+}
+
+Integer TPhysicalFile::CreateFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FOpenCount == 0) {
+    const THandle h = CreateOSFile(FileName, Temporary, Hidden);
+    if (h == INVALID_HANDLE_VALUE) return -FEngine.SaveOSError();
+    FHandle = h;
+    ReadOnly = false;
+    ReadOnlyByAttribute = false;
+  } else {
+    // Another user has the file open through this object: empty it in place.
+    if (SeekOSFile(FHandle, kSeekBegin, 0) < 0 || !TruncateOSFile(FHandle)) return -FEngine.SaveOSError();
+  }
+  return TBaseFile::CreateFile();
+}
+
+Integer TPhysicalFile::OpenFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FOpenCount == 0) {
+    ReadOnlyByAttribute = false;
+    const Integer state = GetFileReadOnlyState(FileName);
+    if (state < 0) return -FEngine.SaveOSError();
+    if (state == 1) {
+      ReadOnly = true;
+      ReadOnlyByAttribute = true;
+    }
+    THandle h = OpenOSFile(FileName, ReadOnly, Exclusive, Temporary, Hidden);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (ReadOnly) return -FEngine.SaveOSError();
+      h = OpenOSFile(FileName, true, Exclusive, Temporary, Hidden);
+      if (h == INVALID_HANDLE_VALUE) return -FEngine.SaveOSError();
+      ReadOnly = true;
+    }
+    FHandle = h;
+  }
+  return TBaseFile::OpenFile();
+}
+
+void TPhysicalFile::CloseFile(Integer Handle) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  TBaseFile::CloseFile(Handle);
+  if (FOpenCount == 0 && FHandle > 0) {
+    CloseOSFile(FHandle);
+    FHandle = 0;
+  }
+}
+
+Integer TPhysicalFile::RenameFile(const AnsiString& NewName) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (!RenameOSFile(FileName, NewName)) return -FEngine.SaveOSError();
+  return TBaseFile::RenameFile(NewName);
+}
+
+Integer TPhysicalFile::DeleteFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (!DeleteOSFile(FileName)) return -FEngine.SaveOSError();
+  return 0;
+}
+
+Integer TPhysicalFile::Read(Integer Handle, void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FindHandle(Handle) < 0 || FHandle <= 0) return 0;
+  return ReadOSFile(FHandle, Buffer, Count);
+}
+
+Integer TPhysicalFile::Write(Integer Handle, const void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FindHandle(Handle) < 0 || FHandle <= 0) return 0;
+  if (Count == 0) return TruncateOSFile(FHandle) ? 0 : -1;
+  return WriteOSFile(FHandle, Buffer, Count);
+}
+
+bool TPhysicalFile::Flush() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return FHandle > 0 && FlushOSFile(FHandle);
+}
+
+Int64 TPhysicalFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FindHandle(Handle) < 0 || FHandle <= 0) return 0;
+  return SeekOSFile(FHandle, Origin, Offset);
+}
+
+bool TPhysicalFile::LockRange(Int64 Offset, Int64 Length) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return FHandle > 0 && LockOSFileRange(FHandle, Offset, Length);
+}
+
+bool TPhysicalFile::UnlockRange(Int64 Offset, Int64 Length) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return FHandle > 0 && UnlockOSFileRange(FHandle, Offset, Length);
+}
+
+// ---- Operating-system file routines ----
+
+Integer GetFileReadOnlyState(const AnsiString& Name) {
+  const DWORD attr = GetFileAttributesA(Name);
+  // The last error stays as the system left it: a file that is there but cannot be looked at reports why,
+  // not that it is missing.
+  if (attr == INVALID_FILE_ATTRIBUTES) return -1;
+  if ((attr & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return (attr & FILE_ATTRIBUTE_READONLY) != 0 ? 1 : 0;
+}
+
+THandle OpenOSFile(const AnsiString& Name, bool ReadOnly, bool Exclusive, bool Temporary, bool Hidden) {
+  const DWORD access = ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD share = Exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  return ValidOrInvalid(CreateFileA(Name, access, share, OPEN_EXISTING, AttributeFlags(Temporary, Hidden)));
+}
+
+THandle CreateOSFile(const AnsiString& Name, bool Temporary, bool Hidden) {
+  return ValidOrInvalid(
+      CreateFileA(Name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, AttributeFlags(Temporary, Hidden)));
+}
+
+THandle CreateNewOSFile(const AnsiString& Name, bool Temporary, bool Hidden) {
+  return ValidOrInvalid(
+      CreateFileA(Name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, AttributeFlags(Temporary, Hidden)));
+}
+
+bool CloseOSFile(THandle Handle) { return CloseHandle(Handle); }
+
+bool DeleteOSFile(const AnsiString& Name) { return DeleteFileA(Name); }
+
+bool RenameOSFile(const AnsiString& OldName, const AnsiString& NewName) { return MoveFileA(OldName, NewName); }
+
+bool LockOSFileRange(THandle Handle, Int64 Offset, Int64 Length) {
+  const auto o = static_cast<std::uint64_t>(Offset);
+  const auto l = static_cast<std::uint64_t>(Length);
+  return LockFile(Handle, static_cast<DWORD>(o), static_cast<DWORD>(o >> 32), static_cast<DWORD>(l),
+                  static_cast<DWORD>(l >> 32));
+}
+
+bool UnlockOSFileRange(THandle Handle, Int64 Offset, Int64 Length) {
+  const auto o = static_cast<std::uint64_t>(Offset);
+  const auto l = static_cast<std::uint64_t>(Length);
+  return UnlockFile(Handle, static_cast<DWORD>(o), static_cast<DWORD>(o >> 32), static_cast<DWORD>(l),
+                    static_cast<DWORD>(l >> 32));
+}
+
+Int64 SeekOSFile(THandle Handle, Integer Origin, Int64 Offset) {
+  Int64 pos = 0;
+  if (Origin < kSeekBegin || Origin > kSeekEnd) Origin = kSeekCurrent, Offset = 0;
+  if (!SetFilePointerEx(Handle, Offset, &pos, static_cast<DWORD>(Origin))) return -1;
+  return pos;
+}
+
+Integer ReadOSFile(THandle Handle, void* Buffer, Integer Count) {
+  if (Count < 0) return -1;
+  DWORD done = 0;
+  if (!ReadFile(Handle, Buffer, static_cast<DWORD>(Count), &done)) return -1;
+  return static_cast<Integer>(done);
+}
+
+Integer WriteOSFile(THandle Handle, const void* Buffer, Integer Count) {
+  if (Count < 0) return -1;
+  DWORD done = 0;
+  if (!WriteFile(Handle, Buffer, static_cast<DWORD>(Count), &done)) return -1;
+  return static_cast<Integer>(done);
+}
+
+bool TruncateOSFile(THandle Handle) { return SetEndOfFile(Handle); }
+
+bool FlushOSFile(THandle Handle) { return FlushFileBuffers(Handle); }
+
+Integer FileAgeOnDisk(const AnsiString& Name) { return FileAge(Name); }
+
+bool FileExistsOnDisk(const AnsiString& Name) { return FileAgeOnDisk(Name) != -1; }
+
+void ListFileNames(TStrings* List, const AnsiString& Mask, bool WithExtensions) {
+  List->Clear();
+  TSearchRec sr;
+  // Hidden and system files are not asked for, so only normal and read-only files come back.
+  if (FindFirst(Mask, faReadOnly | faArchive, sr) == 0) {
+    do {
+      if ((sr.Attr & (faDirectory | faHidden | faSysFile)) != 0) continue;
+      List->Add(WithExtensions ? sr.Name : StripFileExtension(sr.Name, ""));
+    } while (FindNext(sr) == 0);
+  }
+  FindClose(sr);
+}
+
+Integer OSErrorCodeToEngineError(DWORD Error) {
+  switch (Error) {
+    case 2: case 3: return kFileNotFoundCode;
+    case 4: return kTooManyFilesCode;
+    case 5: case 32: case 65: case 80: case 183: return kAccessDeniedCode;
+    case 6: return kInvalidHandleCode;
+    case 8: case 14: return kOutOfMemoryCode;
+    case 15: return kInvalidDriveCode;
+    case 17: return kFileMovedCode;
+    default: return kUnknownOSErrorCode;
+  }
+}
+
+Integer OSErrorToEngineError() { return OSErrorCodeToEngineError(GetLastError()); }

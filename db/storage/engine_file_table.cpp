@@ -1,0 +1,255 @@
+#include "db/storage/engine_file_table.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "db/storage/base_file.h"
+#include "db/storage/engine_locale.h"
+#include "db/storage/engine_text.h"
+#include "platform/os/system_info.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/string_list.h"
+
+namespace {
+
+constexpr Integer kNotFound = -static_cast<Integer>(kFileNotFoundCode);
+constexpr Integer kAccessDenied = -static_cast<Integer>(kAccessDeniedCode);
+
+// Frees a file object unless it was handed over to a list.
+struct TPendingFile {
+  TBaseFile* File;
+  ~TPendingFile() { delete File; }
+  TBaseFile* Release() {
+    TBaseFile* f = File;
+    File = nullptr;
+    return f;
+  }
+};
+
+}  // namespace
+
+Integer CompareBaseFileName(const TBaseFile* File, const AnsiString& Name) {
+  return CompareTextNoCase(Trim(File->FileName), Trim(Name));
+}
+
+TEngineFileTable::TEngineFileTable(TStorageEngine& Engine) : FEngine(Engine) {}
+
+TEngineFileTable::~TEngineFileTable() {
+  FreeDiskFiles();
+  FreeMemoryFiles();
+}
+
+bool TEngineFileTable::FindFile(const TFileList& List, const AnsiString& Name, Integer& Index) {
+  Integer lo = 0;
+  Integer hi = static_cast<Integer>(List.Files.size()) - 1;
+  while (lo <= hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    const Integer c = CompareBaseFileName(List.Files[mid], Name);
+    if (c == 0) {
+      Index = mid;
+      return true;
+    }
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  Index = lo;
+  return false;
+}
+
+TBaseFile* TEngineFileTable::NewFile(bool InMemory, const AnsiString& Name) {
+  TBaseFile* f = InMemory ? static_cast<TBaseFile*>(new TMemoryFile(FEngine)) : new TPhysicalFile(FEngine);
+  f->FileName = Name;
+  return f;
+}
+
+Integer TEngineFileTable::CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary,
+                                     TBaseFile*& File) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  File = nullptr;
+  Integer i = 0;
+  if (FindFile(list, Name, i)) {
+    TBaseFile* f = list.Files[i];
+    if (f->OpenCount() > 0) return kAccessDenied;
+    f->Exclusive = true;
+    f->Hidden = Hidden;
+    f->Temporary = Temporary;
+    const Integer r = f->CreateFile();
+    if (r > 0) File = f;
+    return r;
+  }
+  TPendingFile pending{NewFile(InMemory, Name)};
+  pending.File->Exclusive = true;
+  pending.File->Hidden = Hidden;
+  pending.File->Temporary = Temporary;
+  const Integer r = pending.File->CreateFile();
+  if (r <= 0) return r;
+  list.Files.insert(list.Files.begin() + i, pending.File);
+  File = pending.Release();
+  return r;
+}
+
+Integer TEngineFileTable::OpenFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary,
+                                   bool Exclusive, bool& ReadOnly, bool& ReadOnlyByAttribute, TBaseFile*& File) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  File = nullptr;
+  Integer i = 0;
+  if (FindFile(list, Name, i)) {
+    TBaseFile* f = list.Files[i];
+    if (f->OpenCount() == 0) {
+      f->Exclusive = Exclusive;
+      f->Temporary = Temporary;
+      f->Hidden = Hidden;
+      f->ReadOnly = ReadOnly;
+    } else if (f->Exclusive || Exclusive) {
+      return kAccessDenied;
+    }
+    const Integer r = f->OpenFile();
+    if (r <= 0) return r;
+    // A user that asked for reading only keeps to it even when the object has write access.
+    ReadOnly = ReadOnly || f->ReadOnly;
+    ReadOnlyByAttribute = f->ReadOnlyByAttribute;
+    File = f;
+    return r;
+  }
+  if (InMemory) return kNotFound;
+  TPendingFile pending{NewFile(false, Name)};
+  pending.File->Exclusive = Exclusive;
+  pending.File->Temporary = Temporary;
+  pending.File->Hidden = Hidden;
+  pending.File->ReadOnly = ReadOnly;
+  const Integer r = pending.File->OpenFile();
+  if (r <= 0) return r;
+  ReadOnly = pending.File->ReadOnly;
+  ReadOnlyByAttribute = pending.File->ReadOnlyByAttribute;
+  list.Files.insert(list.Files.begin() + i, pending.File);
+  File = pending.Release();
+  return r;
+}
+
+Integer TEngineFileTable::CloseFile(TBaseFile* File, bool InMemory, Integer Handle) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  Integer i = 0;
+  if (File == nullptr || !FindFile(list, File->FileName, i) || list.Files[i] != File || File->OpenCount() == 0) {
+    return kNotFound;
+  }
+  File->CloseFile(Handle);
+  if (File->OpenCount() > 0) return 0;
+  if (File->Temporary) {
+    File->DeleteFile();
+  } else if (InMemory) {
+    // The storage of an in-memory table: it stays with its contents until deleted.
+    return 0;
+  }
+  list.Files.erase(list.Files.begin() + i);
+  delete File;
+  return 0;
+}
+
+Integer TEngineFileTable::RenameFile(const AnsiString& OldName, bool InMemory, const AnsiString& NewName) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  Integer j = 0;
+  if (FindFile(list, NewName, j)) return kAccessDenied;
+  Integer i = 0;
+  if (FindFile(list, OldName, i)) {
+    TBaseFile* f = list.Files[i];
+    if (f->OpenCount() > 0) return kAccessDenied;
+    const Integer r = f->RenameFile(NewName);
+    if (r < 0) return r;
+    list.Files.erase(list.Files.begin() + i);
+    FindFile(list, NewName, j);
+    list.Files.insert(list.Files.begin() + j, f);
+    return 0;
+  }
+  if (InMemory) return kNotFound;
+  TPhysicalFile scratch(FEngine);
+  scratch.FileName = OldName;
+  return scratch.RenameFile(NewName);
+}
+
+Integer TEngineFileTable::DeleteFile(const AnsiString& Name, bool InMemory) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  Integer i = 0;
+  if (FindFile(list, Name, i)) {
+    TBaseFile* f = list.Files[i];
+    if (f->OpenCount() > 0) return kAccessDenied;
+    const Integer r = f->DeleteFile();
+    list.Files.erase(list.Files.begin() + i);
+    delete f;
+    return r;
+  }
+  if (InMemory) return kNotFound;
+  TPhysicalFile scratch(FEngine);
+  scratch.FileName = Name;
+  return scratch.DeleteFile();
+}
+
+bool TEngineFileTable::FileExists(const AnsiString& Name, bool InMemory) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  Integer i = 0;
+  if (FindFile(list, Name, i)) return true;
+  return !InMemory && FileExistsOnDisk(Name);
+}
+
+void TEngineFileTable::GetTableFileNames(bool InMemory, const AnsiString& Mask, TStrings* List,
+                                         bool WithExtensions) {
+  if (!InMemory) {
+    ListFileNames(List, Mask, WithExtensions);
+    return;
+  }
+  List->Clear();
+  std::lock_guard<std::mutex> guard(FMemoryFiles.Lock);
+  for (const TBaseFile* f : FMemoryFiles.Files) {
+    if (!MatchWildcard(f->FileName, Mask, false, false, "")) continue;
+    const AnsiString name = ExtractFileName(f->FileName);
+    List->Add(WithExtensions ? name : StripFileExtension(name, ""));
+  }
+}
+
+AnsiString TEngineFileTable::MakeTempFileName(const AnsiString& Folder, const AnsiString& Extension,
+                                              bool InMemory) {
+  // The process id keeps two processes apart (thread ids repeat across processes); the first five digits of
+  // the thread id keep the threads of one process apart.
+  const AnsiString prefix = AddTrailingBackslash(Folder) + IntToStr(static_cast<Integer>(GetCurrentProcessId())) +
+                            "_" + IntToStr(static_cast<Integer>(GetCurrentThreadId() & 0x7FFFFFFF)).substr(0, 5);
+  for (Integer counter = 0;; ++counter) {
+    const AnsiString candidate = prefix + IntToStr(counter) + Extension;
+    if (FileExists(candidate, InMemory)) continue;
+    if (InMemory) return candidate;
+    const THandle h = CreateNewOSFile(candidate, false, false);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseOSFile(h);
+      return candidate;
+    }
+    const DWORD error = GetLastError();
+    // Someone else took the name between the test and the create: try the next one. Any other failure
+    // (a missing folder) is the caller's to meet when it creates the file.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return candidate;
+  }
+}
+
+Integer TEngineFileTable::Count(bool InMemory) {
+  TFileList& list = ListOf(InMemory);
+  std::lock_guard<std::mutex> guard(list.Lock);
+  return static_cast<Integer>(list.Files.size());
+}
+
+void TEngineFileTable::FreeAll(TFileList& List) {
+  std::lock_guard<std::mutex> guard(List.Lock);
+  for (TBaseFile* f : List.Files) delete f;
+  List.Files.clear();
+}
+
+void TEngineFileTable::FreeDiskFiles() { FreeAll(FDiskFiles); }
+
+void TEngineFileTable::FreeMemoryFiles() { FreeAll(FMemoryFiles); }

@@ -1,0 +1,70 @@
+// TEngineFileTable: the engine's table of open files. Every table, lock, backup and temporary file goes through
+// it, so that the users of one file share one file object (each with its own handle), exclusive use is kept,
+// temporary files go when their last user closes them, and in-memory files (which exist only here) keep
+// their contents between opens. The engine object owns one and frees every file object with it. Disk and
+// memory files are two lists sorted by name (trimmed, case ignored), each under its own lock; any thread may
+// call. Results are 0 or a positive handle for success and a negated engine code for failure.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "platform/rtl/sys_types.h"
+
+class TBaseFile;
+class TStorageEngine;
+class TStrings;
+
+class TEngineFileTable {
+ public:
+  explicit TEngineFileTable(TStorageEngine& Engine);
+  ~TEngineFileTable();
+  TEngineFileTable(const TEngineFileTable&) = delete;
+  TEngineFileTable& operator=(const TEngineFileTable&) = delete;
+
+  // Creates (or empties) the file for one user, exclusively; -11013 while another user has it open.
+  Integer CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, TBaseFile*& File);
+  // Opens the file for one more user. ReadOnly in: asked for; out: the user has read access only.
+  // -11010 for a missing file (an in-memory file exists only once created), -11013 when the request or a
+  // present user is exclusive.
+  Integer OpenFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, bool Exclusive,
+                   bool& ReadOnly, bool& ReadOnlyByAttribute, TBaseFile*& File);
+  // Ends one user; after the last a temporary file is deleted, and every file object but that of a
+  // non-temporary in-memory file is freed. -11010 when the object is not listed or has no users.
+  Integer CloseFile(TBaseFile* File, bool InMemory, Integer Handle);
+  // -11013 when either name is open or listed (the new name also when it exists on disk).
+  Integer RenameFile(const AnsiString& OldName, bool InMemory, const AnsiString& NewName);
+  // -11013 while open, -11010 when missing.
+  Integer DeleteFile(const AnsiString& Name, bool InMemory);
+  // Listed, or (disk files) on disk.
+  bool FileExists(const AnsiString& Name, bool InMemory);
+  // Clears List and adds the names of the files matching Mask ("*" patterns, case ignored), without folder.
+  void GetTableFileNames(bool InMemory, const AnsiString& Mask, TStrings* List, bool WithExtensions);
+  // An unused name Folder\<process>_<thread><counter><Extension>. A disk name is claimed by creating the
+  // file (empty, create-new), so no other process or thread can be handed it; CreateFile then reuses it.
+  AnsiString MakeTempFileName(const AnsiString& Folder, const AnsiString& Extension, bool InMemory);
+
+  // The number of listed files (tests and diagnostics).
+  Integer Count(bool InMemory);
+  // Frees every file object of one list (the engine's stop).
+  void FreeDiskFiles();
+  void FreeMemoryFiles();
+
+ private:
+  struct TFileList {
+    std::mutex Lock;
+    std::vector<TBaseFile*> Files;
+  };
+  TFileList& ListOf(bool InMemory) { return InMemory ? FMemoryFiles : FDiskFiles; }
+  // Binary search by name; true and the index, or false and the insertion index. REQUIRES: the list's lock.
+  static bool FindFile(const TFileList& List, const AnsiString& Name, Integer& Index);
+  TBaseFile* NewFile(bool InMemory, const AnsiString& Name);
+  static void FreeAll(TFileList& List);
+
+  TStorageEngine& FEngine;
+  TFileList FDiskFiles;
+  TFileList FMemoryFiles;
+};
+
+// Orders both lists: a file object's name, trimmed, against a trimmed name, case ignored.
+Integer CompareBaseFileName(const TBaseFile* File, const AnsiString& Name);

@@ -1,0 +1,185 @@
+#include "db/storage/field_keys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "db/storage/engine_locale.h"
+#include "platform/rtl/exceptions.h"
+
+namespace {
+
+void BigEndian(std::uint64_t v, int bytes, Byte* key) {
+  for (int i = bytes - 1; i >= 0; --i) {
+    key[i] = static_cast<Byte>(v & 0xFF);
+    v >>= 8;
+  }
+}
+
+// The Currency value of a stored 34-byte BCD (precision byte, sign bit and places, two digits a byte), rounded
+// to 4 decimals with halves to even.
+Int64 BcdToCurrencyValue(const Byte* bcd) {
+  const int precision = bcd[0];
+  const bool negative = (bcd[1] & 0x80) != 0;
+  const int places = bcd[1] & 0x3F;
+  if (precision == 0) return 0;
+  if (precision > 64 || places > precision) throw EConvertError("Invalid BCD value");
+  auto digit = [&](int i) {
+    const Byte b = bcd[2 + i / 2];
+    const int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
+    if (d > 9) throw EConvertError("Invalid BCD value");
+    return d;
+  };
+  // The digits down to the fourth decimal make the Currency count; the ones after it only round.
+  const int kept = places > 4 ? precision - (places - 4) : precision;
+  constexpr unsigned __int128 kLimit = static_cast<unsigned __int128>(1) << 64;
+  unsigned __int128 value = 0;
+  for (int i = 0; i < kept; ++i) {
+    value = value * 10 + static_cast<unsigned>(digit(i));
+    if (value >= kLimit) throw EConvertError("BCD value out of the Currency range");
+  }
+  for (int i = places; i < 4; ++i) {
+    value *= 10;
+    if (value >= kLimit) throw EConvertError("BCD value out of the Currency range");
+  }
+  if (kept < precision) {
+    const int first = digit(kept);
+    bool rest = false;
+    for (int i = kept + 1; i < precision; ++i) rest = rest || digit(i) != 0;
+    if (first > 5 || (first == 5 && (rest || (value & 1) != 0))) ++value;
+  }
+  const unsigned __int128 top = negative ? (static_cast<unsigned __int128>(1) << 63)
+                                         : (static_cast<unsigned __int128>(1) << 63) - 1;
+  if (value > top) throw EConvertError("BCD value out of the Currency range");
+  const auto magnitude = static_cast<std::uint64_t>(value);
+  return negative ? static_cast<Int64>(0 - magnitude) : static_cast<Int64>(magnitude);
+}
+
+void StringToKey(const TFieldDescriptor& Field, const char* Text, Byte* Segment, LongWord LocaleID, bool NoCase) {
+  const Word size = GetFieldValueSize(Field);
+  std::memset(Segment, 0, size);
+  if (size == 0) return;
+  // A copy of at most the field's bytes, so the caller's value is never changed and a value without its
+  // zero never reads past the field.
+  std::string copy(Text, strnlen(Text, size));
+  if (NoCase) UpperCaseLocale(LocaleID, copy.data());
+  if (LocaleID == 0) {
+    std::memcpy(Segment, copy.data(), std::min<size_t>(copy.size(), size - 1u));
+    return;
+  }
+  const AnsiString key = LocaleSortKey(LocaleID, copy.c_str(), NoCase);
+  std::memcpy(Segment, key.data(), std::min<size_t>(key.size(), size));
+}
+
+}  // namespace
+
+void ComputeFieldPhysicalSize(TFieldDescriptor& Field) {
+  Field.PhysicalSize = Field.Size;
+  switch (Field.DataType) {
+    case ftString:
+      Field.PhysicalSize = static_cast<Word>(Field.SubType == fstWideString ? Field.Size * 2 + 1 : Field.Size + 1);
+      break;
+    case ftDate: case ftInteger: case ftTime: Field.PhysicalSize = 4; break;
+    case ftBlob: Field.PhysicalSize = 8; break;
+    case ftBoolean: case ftSmallInt: case ftWord: Field.PhysicalSize = 2; break;
+    case ftFloat: case ftTimeStamp: case ftLargeInt: Field.PhysicalSize = 8; break;
+    case ftBCD: Field.PhysicalSize = kBcdSize; break;
+    default: break;
+  }
+}
+
+void SetFieldPhysicalDecimals(TFieldDescriptor& Field) { Field.PhysicalDecimals = Field.Decimals; }
+
+Word GetFieldTypeMaxSize(Byte DataType, Byte SubType) {
+  switch (DataType) {
+    case ftString: return SubType == fstWideString ? 256 : SubType == fstGuid ? 39 : 513;
+    case ftDate: case ftInteger: case ftTime: return 4;
+    case ftBoolean: case ftSmallInt: case ftWord: return 2;
+    case ftFloat: case ftTimeStamp: case ftLargeInt: return 8;
+    case ftBCD: return kBcdSize;
+    case ftBlob: case ftBytes: case ftVarBytes: return 513;
+    default: return 0;
+  }
+}
+
+Word GetFieldValueSize(const TFieldDescriptor& Field) {
+  return Field.DataType == ftBCD ? 8 : Field.PhysicalSize;
+}
+
+void IntegerToKey(Integer Value, Byte* Key) {
+  BigEndian(static_cast<std::uint32_t>(Value) ^ 0x80000000u, 4, Key);
+}
+
+void WordToKey(Word Value, Byte* Key) { BigEndian(Value, 2, Key); }
+
+void SmallIntToKey(SmallInt Value, Byte* Key) {
+  BigEndian(static_cast<std::uint16_t>(static_cast<std::uint16_t>(Value) ^ 0x8000u), 2, Key);
+}
+
+void FloatToKey(double Value, Byte* Key) {
+  std::uint64_t bits = 0;
+  // -0.0 takes the form of 0.0, so the two equal values give one key.
+  if (Value == 0.0) Value = 0.0;
+  std::memcpy(&bits, &Value, 8);
+  if (Value >= 0.0) {
+    bits |= 0x8000000000000000ull;
+  } else if (std::isnan(Value)) {
+    // Every NaN, whatever its sign bit, sorts before -infinity, so no NaN lands among the positive values.
+    bits = ~(bits | 0x8000000000000000ull);
+  } else {
+    bits = ~bits;
+  }
+  BigEndian(bits, 8, Key);
+}
+
+void CurrencyToKey(Currency Value, Byte* Key) { LargeIntToKey(Value.Value, Key); }
+
+void LargeIntToKey(Int64 Value, Byte* Key) {
+  BigEndian(static_cast<std::uint64_t>(Value) ^ 0x8000000000000000ull, 8, Key);
+}
+
+void FieldValueToKey(const TFieldDescriptor& Field, const void* Value, Byte* Segment, LongWord LocaleID,
+                     bool NoCase) {
+  switch (Field.DataType) {
+    case ftString:
+      StringToKey(Field, static_cast<const char*>(Value), Segment, LocaleID, NoCase);
+      return;
+    case ftDate: case ftInteger: case ftTime: {
+      Integer v;
+      std::memcpy(&v, Value, 4);
+      IntegerToKey(v, Segment);
+      return;
+    }
+    case ftBoolean: case ftWord: {
+      Word v;
+      std::memcpy(&v, Value, 2);
+      WordToKey(v, Segment);
+      return;
+    }
+    case ftSmallInt: {
+      SmallInt v;
+      std::memcpy(&v, Value, 2);
+      SmallIntToKey(v, Segment);
+      return;
+    }
+    case ftFloat: case ftTimeStamp: {
+      double v;
+      std::memcpy(&v, Value, 8);
+      FloatToKey(v, Segment);
+      return;
+    }
+    case ftBCD:
+      CurrencyToKey(Currency{BcdToCurrencyValue(static_cast<const Byte*>(Value))}, Segment);
+      return;
+    case ftLargeInt: {
+      Int64 v;
+      std::memcpy(&v, Value, 8);
+      LargeIntToKey(v, Segment);
+      return;
+    }
+    default:
+      std::memcpy(Segment, Value, GetFieldValueSize(Field));
+      return;
+  }
+}

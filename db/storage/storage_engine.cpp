@@ -1,0 +1,121 @@
+#include "db/storage/storage_engine.h"
+
+#include <atomic>
+
+#include "db/storage/base_file.h"
+#include "db/storage/data_locale.h"
+#include "db/storage/engine_error.h"
+#include "db/storage/engine_file_table.h"
+#include "platform/os/handle.h"
+#include "platform/os/zlib_codec.h"
+
+const char* const kDefaultEngineSignature = "ROVADA";
+
+TSignatureDigest DefaultSignatureDigest() {
+  // MD5 of "ROVADA" (RFC 1321).
+  return {0x18, 0xD1, 0xDC, 0x28, 0x45, 0x32, 0x1A, 0x4D, 0x9F, 0xDD, 0x5D, 0x3E, 0xB4, 0xB0, 0xEB, 0x5D};
+}
+
+TStorageLimits ComputeStorageLimits(bool LargeFileSupport) {
+  TStorageLimits l;
+  l.MaxFileSize = LargeFileSupport ? 128000000000LL : 4000000000LL;
+  l.MaxRecordCount = LargeFileSupport ? 1000000000u : 200000000u;
+  l.LockRegionTop = LargeFileSupport ? 0x7FFFFFFFFFFFFFFFLL : 0xFFFFFFFFLL;
+  l.RecordLockTop = l.LockRegionTop;
+  l.RecordLockAreaSize = l.MaxRecordCount;
+  l.TransLockTop = l.LockRegionTop - l.TableTransLockAreaSize;
+  l.TableSlotLockTop = l.TransLockTop - l.MaxTableSlots;
+  l.ReadLockTop = l.TransLockTop - l.MaxTableSlots;
+  l.SemaphoreTop = l.RecordLockTop - l.MaxRecordCount;
+  return l;
+}
+
+namespace {
+
+std::atomic<TStorageEngine*> gInstalled{nullptr};
+
+TDefaultStorageEngine& BuiltInEngine() {
+  static TDefaultStorageEngine engine;
+  return engine;
+}
+
+}  // namespace
+
+TStorageEngine& StorageEngine() {
+  TStorageEngine* e = gInstalled.load();
+  return e != nullptr ? *e : BuiltInEngine();
+}
+
+void SetStorageEngine(TStorageEngine* Engine) { gInstalled.store(Engine); }
+
+TDefaultStorageEngine::TDefaultStorageEngine()
+    : FLimits(ComputeStorageLimits(false)),
+      FSignatureDigest(::DefaultSignatureDigest()),
+      FFileTable(std::make_unique<TEngineFileTable>(*this)) {}
+
+TDefaultStorageEngine::~TDefaultStorageEngine() = default;
+
+void TDefaultStorageEngine::SetSettings(const TStorageSettings& Settings) {
+  FSettings = Settings;
+  FLimits = ComputeStorageLimits(Settings.LargeFileSupport);
+}
+
+const std::vector<std::unique_ptr<TDataLocale>>& TDefaultStorageEngine::Locales() {
+  std::call_once(FLocalesLoaded, [this] { FLocales = LoadLocaleList(this); });
+  return FLocales;
+}
+
+TDataLocale* TDefaultStorageEngine::GetLocale(LongWord LocaleID) {
+  const auto& list = Locales();
+  for (const auto& l : list) {
+    if (l->LocaleID == LocaleID) return l.get();
+  }
+  return list.front().get();
+}
+
+Integer TDefaultStorageEngine::SaveOSError() {
+  const DWORD error = GetLastError();
+  FLastOSError.store(error);
+  return OSErrorCodeToEngineError(error);
+}
+
+LongWord TDefaultStorageEngine::LastOSErrorNumber() const { return FLastOSError.load(); }
+
+void TDefaultStorageEngine::SetCipher(TBlockRoutine Encrypt, TBlockRoutine Decrypt, TResetRoutine Reset) {
+  FEncryptBlock = std::move(Encrypt);
+  FDecryptBlock = std::move(Decrypt);
+  FCryptoReset = std::move(Reset);
+}
+
+void TDefaultStorageEngine::CipherBuffer(const TBlockRoutine& Block, void* Context, void* Buffer,
+                                         Integer Length) {
+  if (!Block || !FCryptoReset) RaiseEngineError(kNoCipherErrorCode, "no cipher installed");
+  Byte* p = static_cast<Byte*>(Buffer);
+  // Every buffer starts a fresh chain, whatever happened to the one before, so the reset runs on every path.
+  try {
+    for (Integer i = 0; i + 8 <= Length; i += 8) Block(Context, p + i);
+  } catch (...) {
+    FCryptoReset(Context);
+    throw;
+  }
+  FCryptoReset(Context);
+}
+
+void TDefaultStorageEngine::EncryptBuffer(void* Context, void* Buffer, Integer Length) {
+  CipherBuffer(FEncryptBlock, Context, Buffer, Length);
+}
+
+void TDefaultStorageEngine::DecryptBuffer(void* Context, void* Buffer, Integer Length) {
+  CipherBuffer(FDecryptBlock, Context, Buffer, Length);
+}
+
+void TDefaultStorageEngine::DoCompress(const void* Data, Integer Length, std::vector<Byte>& Out, Integer Level) {
+  if (!ZlibCompress(Data, Length, Level, Out)) RaiseEngineError(kCompressErrorCode, "Error compressing data");
+}
+
+void TDefaultStorageEngine::DoDecompress(const void* Data, Integer Length, std::vector<Byte>& Out,
+                                         Integer MaxLength) {
+  if (!ZlibDecompress(Data, Length, MaxLength, Out)) {
+    RaiseEngineError(kDecompressErrorCode, "Error uncompressing data");
+  }
+}

@@ -1,0 +1,39 @@
+#include "platform/os/zlib_codec.h"
+
+#include <zlib.h>
+
+bool ZlibCompress(const void* Data, Integer Length, Integer Level, std::vector<Byte>& Out) {
+  if (Length < 0) return false;
+  if (Level < 0 || Level > 9) Level = Z_DEFAULT_COMPRESSION;
+  uLongf size = compressBound(static_cast<uLong>(Length));
+  Out.assign(size, 0);
+  if (compress2(Out.data(), &size, static_cast<const Bytef*>(Data), static_cast<uLong>(Length), Level) != Z_OK) {
+    Out.clear();
+    return false;
+  }
+  Out.resize(size);
+  return true;
+}
+
+bool ZlibDecompress(const void* Data, Integer Length, Integer MaxLength, std::vector<Byte>& Out) {
+  Out.clear();
+  if (Length < 0 || MaxLength < 0) return false;
+  z_stream s{};
+  if (inflateInit(&s) != Z_OK) return false;
+  s.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Data));
+  s.avail_in = static_cast<uInt>(Length);
+  // One byte beyond the limit tells a result that is too long from one that fits exactly.
+  Out.resize(static_cast<size_t>(MaxLength) + 1);
+  s.next_out = Out.data();
+  s.avail_out = static_cast<uInt>(Out.size());
+  const int r = inflate(&s, Z_FINISH);
+  const size_t produced = Out.size() - s.avail_out;
+  const bool whole = r == Z_STREAM_END && s.avail_in == 0 && produced <= static_cast<size_t>(MaxLength);
+  inflateEnd(&s);
+  if (!whole) {
+    Out.clear();
+    return false;
+  }
+  Out.resize(produced);
+  return true;
+}
