@@ -9,6 +9,7 @@
 #include "db/storage/storage_engine.h"
 #include "platform/os/system_info.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
@@ -66,16 +67,7 @@ bool TDataDirectory::IsRemote() const { return FSession != nullptr && FSession->
 
 AnsiString TDataDirectory::GetDisplayName() const {
   if (IsRemote() || (FSession != nullptr && FSession->IsServerSession())) return FDatabaseName;
-  AnsiString path = FDirectoryPath;
-  // Only a real backslash ends the path: the trail byte of 表 or ソ is 0x5C too.
-  size_t i = 0;
-  size_t lastStart = AnsiString::npos;
-  while (i < path.size()) {
-    lastStart = i;
-    i += CharLengthAt(path, i);
-  }
-  if (lastStart != AnsiString::npos && path[lastStart] == '\\' && path.size() - lastStart == 1) path.pop_back();
-  return path;
+  return ExcludeTrailingBackslash(FDirectoryPath);
 }
 
 bool TDataDirectory::IsMemoryDatabase() const { return CompareText(FDatabaseName, "Memory") == 0; }
