@@ -119,18 +119,19 @@ void TDataDirectory::RaiseTableError(Word Code, const AnsiString& TableName) con
   RaiseEngineError(Code, "", TableName, GetDisplayName());
 }
 
-TDirectoryTable* TDataDirectory::OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive) {
+TDirectoryTable* TDataDirectory::OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive,
+                                          bool Counted) {
   size_t index = 0;
   if (FindTableIndex(Name, index)) {
     TDirectoryTable* table = FTables[index];
     if (table->IsExclusive() || (Exclusive && (table->IsInUse() || table->InTransaction())))
       RaiseTableError(kTableAccessCode, DisplayName.empty() ? Name : DisplayName);
-    table->OpenTable(Exclusive, FReadOnly);
+    table->OpenTable(Exclusive, FReadOnly, Counted);
     return table;
   }
   TDirectoryTable* table = FFactory->NewTable(this, Name, DisplayName);
   try {
-    table->OpenTable(Exclusive, FReadOnly);
+    table->OpenTable(Exclusive, FReadOnly, Counted);
   } catch (...) {
     delete table;
     throw;
@@ -198,7 +199,7 @@ void TDataDirectory::StartTransaction(bool LocalOnly, const std::vector<AnsiStri
     std::vector<AnsiString> bases;
     for (const AnsiString& name : Names) bases.push_back(TableBaseName(name, extension));
     for (const AnsiString& base : bases) {
-      if (FindTable(base) == nullptr) OpenTable(base, "", false);
+      if (FindTable(base) == nullptr) OpenTable(base, "", false, false);
     }
     FTransactionTables.clear();
     for (TDirectoryTable* table : FTables) {

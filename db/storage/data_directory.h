@@ -46,8 +46,9 @@ class TDirectoryTable {
   virtual bool InTransaction() const = 0;
   // The slot of the table's lock-file entry; 0 without one.
   virtual Integer LockSlot() const = 0;
-  // A counted open and close of the table.
-  virtual void OpenTable(bool Exclusive, bool ReadOnly) = 0;
+  // Opens the table (again); an uncounted open does not count as a use (a transaction's own open).
+  virtual void OpenTable(bool Exclusive, bool ReadOnly, bool Counted) = 0;
+  // Ends one counted use.
   virtual void CloseTable(bool Force) = 0;
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction(bool Flush, bool End) = 0;
@@ -95,7 +96,8 @@ class TDataDirectory : public TObject {
 
   // The shared table of the name, created and opened on first use. 11013 when an exclusive request meets a
   // table in use or in a transaction, or any request meets a table opened exclusively.
-  TDirectoryTable* OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive);
+  TDirectoryTable* OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive,
+                             bool Counted = true);
   // One use of the table ends; a table no cursor uses is freed unless a transaction or KeepTablesOpen keeps
   // it. 11010 for a table not listed here.
   void CloseTable(TDirectoryTable* Table);
