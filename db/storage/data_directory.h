@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/storage/system_services.h"
 #include "platform/rtl/sys_types.h"
 
 class TDataDirectory;
@@ -69,7 +70,7 @@ constexpr Word kTableAccessCode = 11013;   // "Access denied to table or backup 
 // Base names and database names are cut to this many bytes.
 constexpr Integer kMaxTableNameLength = 60;
 
-class TDataDirectory : public TObject {
+class TDataDirectory : public TSafeObject {
  public:
   using TProgressCallback = std::function<void(const AnsiString& Text, Integer Percent)>;
   using TLogCallback = std::function<void(const AnsiString& Message)>;

@@ -64,12 +64,9 @@ void StringToKey(const TFieldDescriptor& Field, const char* Text, Byte* Segment,
   // zero never reads past the field.
   std::string copy(Text, strnlen(Text, size));
   if (NoCase) UpperCaseLocale(LocaleID, copy.data());
-  if (LocaleID == 0) {
-    std::memcpy(Segment, copy.data(), std::min<size_t>(copy.size(), size - 1u));
-    return;
-  }
-  const AnsiString key = LocaleSortKey(LocaleID, copy.c_str(), NoCase);
-  std::memcpy(Segment, key.data(), std::min<size_t>(key.size(), size));
+  // The segment holds the text itself, whatever the locale: the index pages compare string segments by the
+  // table's locale, and a sort key would not fit the segment size fixed on disk.
+  std::memcpy(Segment, copy.data(), std::min<size_t>(copy.size(), size - 1u));
 }
 
 }  // namespace

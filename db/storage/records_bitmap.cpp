@@ -1,1 +1,155 @@
 #include "db/storage/records_bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/storage/system_services.h"
+
+namespace {
+
+constexpr LongWord kAllOnes = 0xFFFFFFFFu;
+
+Integer Ones(LongWord word) { return __builtin_popcount(word); }
+
+// The bit index (0..31) of the k-th set bit of word counted from the lowest (k >= 1, k <= Ones(word)).
+Integer KthLowestBit(LongWord word, Integer k) {
+  while (--k > 0) word &= word - 1;
+  return __builtin_ctz(word);
+}
+
+// The same counted from the highest.
+Integer KthHighestBit(LongWord word, Integer k) {
+  while (--k > 0) word &= ~(1u << (31 - __builtin_clz(word)));
+  return 31 - __builtin_clz(word);
+}
+
+}  // namespace
+
+TRecordsBitmap::~TRecordsBitmap() { ReleaseBlock(FBits); }
+
+LongWord TRecordsBitmap::LastWordMask() const {
+  return FPartialBits == 0 ? kAllOnes : (1u << FPartialBits) - 1;
+}
+
+void TRecordsBitmap::ClearBeyondCount() {
+  const Integer allocatedWords = FBlockSize / 4;
+  for (Integer i = FWordCount; i < allocatedWords; ++i) FBits[i] = 0;
+  if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::SetCount(Integer count) {
+  if (count < 0) count = 0;
+  if (count == FCount) return;
+  const bool shrank = count < FCount;
+  FCount = count;
+  FPartialBits = count % 32;
+  const Int64 rounded = (static_cast<Int64>(count) + 31) / 32 * 32;
+  FRoundedCount = static_cast<Integer>(rounded);
+  FWordCount = static_cast<Integer>(rounded / 32);
+  if (count == 0) {
+    ResizeBlock(0, FBits, FBlockSize, false);
+    return;
+  }
+  ResizeBlock(FWordCount * 4, FBits, FBlockSize, false);
+  if (shrank) ClearBeyondCount();
+}
+
+bool TRecordsBitmap::GetBit(Integer n) const {
+  const Integer i = n - 1;
+  return (FBits[i >> 5] >> (i & 31) & 1u) != 0;
+}
+
+void TRecordsBitmap::SetBit(Integer n) {
+  const Integer i = n - 1;
+  FBits[i >> 5] |= 1u << (i & 31);
+}
+
+void TRecordsBitmap::ClearBit(Integer n) {
+  const Integer i = n - 1;
+  FBits[i >> 5] &= ~(1u << (i & 31));
+}
+
+Integer TRecordsBitmap::CountSet() const {
+  Integer total = 0;
+  for (Integer i = 0; i < FWordCount; ++i) {
+    const LongWord word = FBits[i];
+    if (word == 0) continue;
+    total += word == kAllOnes ? 32 : Ones(word);
+  }
+  return total;
+}
+
+bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
+  if (k < 1) return false;
+  const Integer first = n < 0 ? 0 : n;  // the 0-based index of record n + 1
+  if (first >= FCount) return false;
+  Integer index = first >> 5;
+  LongWord word = FBits[index] & (kAllOnes << (first & 31));
+  for (;;) {
+    if (word != 0) {
+      const Integer ones = word == kAllOnes ? 32 : Ones(word);
+      if (k <= ones) {
+        n = index * 32 + KthLowestBit(word, k) + 1;
+        return true;
+      }
+      k -= ones;
+    }
+    if (++index >= FWordCount) return false;
+    word = FBits[index];
+  }
+}
+
+bool TRecordsBitmap::FindPrior(Integer& n, Integer k) const {
+  if (k < 1 || n <= 1) return false;
+  const Integer last = std::min(n - 1, FCount);  // the record to look at first
+  if (last < 1) return false;
+  const Integer bit = (last - 1) & 31;
+  Integer index = (last - 1) >> 5;
+  LongWord word = FBits[index] & (bit == 31 ? kAllOnes : (1u << (bit + 1)) - 1);
+  for (;;) {
+    if (word != 0) {
+      const Integer ones = word == kAllOnes ? 32 : Ones(word);
+      if (k <= ones) {
+        n = index * 32 + KthHighestBit(word, k) + 1;
+        return true;
+      }
+      k -= ones;
+    }
+    if (--index < 0) return false;
+    word = FBits[index];
+  }
+}
+
+void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+  const Integer shared = std::min(FWordCount, other.FWordCount);
+  for (Integer i = 0; i < shared; ++i) FBits[i] &= other.FBits[i];
+  for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
+  if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
+  const Integer shared = std::min(FWordCount, other.FWordCount);
+  for (Integer i = 0; i < shared; ++i) FBits[i] |= other.FBits[i];
+  if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::Invert() {
+  for (Integer i = 0; i < FWordCount; ++i) FBits[i] = ~FBits[i];
+  if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::ClearAll() {
+  if (FWordCount > 0) std::memset(FBits, 0, static_cast<size_t>(FWordCount) * 4);
+}
+
+void TRecordsBitmap::SetAll() {
+  for (Integer i = 0; i < FWordCount; ++i) FBits[i] = kAllOnes;
+  if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+}
+
+void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
+  if (&other == this) return;
+  SetCount(other.FCount);
+  const Integer bytes = std::min(FBlockSize, other.FBlockSize);
+  if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
+}

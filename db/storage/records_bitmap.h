@@ -1,1 +1,62 @@
+// TRecordsBitmap marks physical record numbers of a table: tables and filters keep one to know which records
+// pass. The bitmap owns its block of words; it has no lock of its own, so its owner (a table or a filter)
+// serialises every use.
+//
+// Layout of Bits: 32-bit words; record n (1-based) is bit (n - 1) mod 32 of word (n - 1) div 32, bit 0
+// being the least significant. Every bit beyond Count is clear. The block grows by reallocation and never
+// shrinks while Count is above 0, so a table's bitmaps do not move each time the table grows.
 #pragma once
+
+#include "platform/rtl/sys_types.h"
+
+class TRecordsBitmap : public TObject {
+ public:
+  TRecordsBitmap() = default;
+  ~TRecordsBitmap() override;
+  TRecordsBitmap(const TRecordsBitmap&) = delete;
+  TRecordsBitmap& operator=(const TRecordsBitmap&) = delete;
+
+  const LongWord* Bits() const { return FBits; }
+  Integer BlockSize() const { return FBlockSize; }
+  Integer Count() const { return FCount; }
+  Integer RoundedCount() const { return FRoundedCount; }
+  Integer PartialBits() const { return FPartialBits; }
+  Integer WordCount() const { return FWordCount; }
+
+  // Grows or shrinks the bitmap to count records (a negative count counts 0); new records are clear,
+  // records beyond a smaller count are cleared, the others keep their bits. A count of 0 frees the block.
+  void SetCount(Integer count);
+
+  // REQUIRES: 1 <= n <= Count for all three.
+  bool GetBit(Integer n) const;
+  void SetBit(Integer n);
+  void ClearBit(Integer n);
+
+  Integer CountSet() const;
+  // The k-th set record after n (from n + 1 up to Count): true with n set to it, else false and n unchanged.
+  bool FindNext(Integer& n, Integer k = 1) const;
+  // The k-th set record before n (from n - 1 down to 1): true with n set to it, else false and n unchanged.
+  bool FindPrior(Integer& n, Integer k = 1) const;
+
+  // Word by word with a bitmap of the same Count; where the counts differ only the shorter one's words are
+  // combined (AndWith clears the rest), and the bits beyond Count stay clear.
+  void AndWith(const TRecordsBitmap& other);
+  void OrWith(const TRecordsBitmap& other);
+  void Invert();
+  void ClearAll();
+  void SetAll();
+  // Takes other's Count and bits.
+  void Assign(const TRecordsBitmap& other);
+
+ private:
+  // The bits in use of the last word, all when it is full.
+  LongWord LastWordMask() const;
+  void ClearBeyondCount();
+
+  LongWord* FBits = nullptr;
+  Integer FBlockSize = 0;
+  Integer FCount = 0;
+  Integer FRoundedCount = 0;
+  Integer FPartialBits = 0;
+  Integer FWordCount = 0;
+};

@@ -1,0 +1,204 @@
+#include "db/storage/records_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// Whether every bit of the block beyond Count is clear.
+bool ClearBeyondCount(const TRecordsBitmap& bitmap) {
+  const Integer words = bitmap.BlockSize() / 4;
+  for (Integer i = 0; i < words; ++i) {
+    for (Integer b = 0; b < 32; ++b) {
+      if (i * 32 + b >= bitmap.Count() && (bitmap.Bits()[i] >> b & 1u) != 0) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<Integer> SetRecords(const TRecordsBitmap& bitmap) {
+  std::vector<Integer> records;
+  for (Integer n = 1; n <= bitmap.Count(); ++n) {
+    if (bitmap.GetBit(n)) records.push_back(n);
+  }
+  return records;
+}
+
+void Fill(TRecordsBitmap& bitmap, Integer count, std::initializer_list<Integer> records) {
+  bitmap.SetCount(count);
+  for (Integer n : records) bitmap.SetBit(n);
+}
+
+TEST(RecordsBitmapTest, RecordNIsBitNMinusOneOfWordNMinusOneDiv32) {
+  TRecordsBitmap bitmap;
+  bitmap.SetCount(64);
+  bitmap.SetBit(1);
+  EXPECT_EQ(bitmap.Bits()[0], 0x00000001u);
+  bitmap.SetBit(32);
+  EXPECT_EQ(bitmap.Bits()[0], 0x80000001u);
+  bitmap.SetBit(33);
+  bitmap.SetBit(64);
+  EXPECT_EQ(bitmap.Bits()[1], 0x80000001u);
+  bitmap.ClearBit(32);
+  EXPECT_EQ(bitmap.Bits()[0], 0x00000001u);
+  EXPECT_TRUE(bitmap.GetBit(1));
+  EXPECT_FALSE(bitmap.GetBit(2));
+  EXPECT_TRUE(bitmap.GetBit(64));
+}
+
+TEST(RecordsBitmapTest, CountGivesWholeWordsAndThePartialBitsOfTheLast) {
+  struct Case {
+    Integer count, rounded, partial, words, blockSize;
+  } cases[] = {
+      {0, 0, 0, 0, 0}, {1, 32, 1, 1, 4}, {32, 32, 0, 1, 4}, {33, 64, 1, 2, 8}, {100, 128, 4, 4, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(c.count);
+    EXPECT_EQ(bitmap.Count(), c.count);
+    EXPECT_EQ(bitmap.RoundedCount(), c.rounded);
+    EXPECT_EQ(bitmap.PartialBits(), c.partial);
+    EXPECT_EQ(bitmap.WordCount(), c.words);
+    EXPECT_EQ(bitmap.BlockSize(), c.blockSize);
+    EXPECT_TRUE(ClearBeyondCount(bitmap));
+  }
+}
+
+TEST(RecordsBitmapTest, SetAllAndInvertStopAtCount) {
+  TRecordsBitmap bitmap;
+  bitmap.SetCount(33);
+  bitmap.SetAll();
+  EXPECT_EQ(bitmap.CountSet(), 33);
+  EXPECT_EQ(bitmap.Bits()[1], 0x00000001u);
+  bitmap.Invert();
+  EXPECT_EQ(bitmap.CountSet(), 0);
+  EXPECT_TRUE(ClearBeyondCount(bitmap));
+  Fill(bitmap, 33, {2, 33});
+  bitmap.Invert();
+  EXPECT_EQ(bitmap.CountSet(), 31);
+  EXPECT_FALSE(bitmap.GetBit(33));
+  EXPECT_TRUE(ClearBeyondCount(bitmap));
+  bitmap.ClearAll();
+  EXPECT_EQ(bitmap.CountSet(), 0);
+}
+
+TEST(RecordsBitmapTest, ShrinkingClearsTheRecordsBeyondTheNewCountOnly) {
+  TRecordsBitmap bitmap;
+  Fill(bitmap, 100, {10, 50, 90});
+  bitmap.SetCount(60);
+  EXPECT_EQ(SetRecords(bitmap), (std::vector<Integer>{10, 50}));
+  EXPECT_EQ(bitmap.BlockSize(), 16) << "the block never shrinks while in use";
+  EXPECT_TRUE(ClearBeyondCount(bitmap));
+  bitmap.SetCount(100);
+  EXPECT_EQ(SetRecords(bitmap), (std::vector<Integer>{10, 50}));
+  bitmap.SetCount(200);
+  EXPECT_EQ(bitmap.BlockSize(), 28);
+  EXPECT_EQ(SetRecords(bitmap), (std::vector<Integer>{10, 50}));
+  bitmap.SetCount(0);
+  EXPECT_EQ(bitmap.Bits(), nullptr);
+  EXPECT_EQ(bitmap.BlockSize(), 0);
+}
+
+// Records 3, 32, 33, the whole word of 65..96, and 100: 36 set records in a bitmap of 100.
+class RecordsBitmapSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fill(FBitmap, 100, {3, 32, 33, 100});
+    for (Integer n = 65; n <= 96; ++n) FBitmap.SetBit(n);
+  }
+  TRecordsBitmap FBitmap;
+};
+
+TEST_F(RecordsBitmapSearchTest, CountSetTakesFullWordsWhole) { EXPECT_EQ(FBitmap.CountSet(), 36); }
+
+TEST_F(RecordsBitmapSearchTest, FindNextGivesTheKthSetRecordAfterN) {
+  struct Case {
+    Integer from, k;
+    bool found;
+    Integer record;
+  } cases[] = {
+      {0, 1, true, 3},    {0, 2, true, 32},    {0, 3, true, 33},    {3, 1, true, 32},
+      {33, 1, true, 65},  {33, 32, true, 96},  {33, 33, true, 100}, {0, 36, true, 100},
+      {-5, 1, true, 3},   {100, 1, false, 0},  {0, 37, false, 0},   {96, 2, false, 0},
+      {3, 0, false, 0},   {150, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << " k " << c.k);
+    Integer n = c.from;
+    EXPECT_EQ(FBitmap.FindNext(n, c.k), c.found);
+    EXPECT_EQ(n, c.found ? c.record : c.from);
+  }
+}
+
+TEST_F(RecordsBitmapSearchTest, FindPriorGivesTheKthSetRecordBeforeN) {
+  struct Case {
+    Integer from, k;
+    bool found;
+    Integer record;
+  } cases[] = {
+      {101, 1, true, 100}, {1000, 1, true, 100}, {100, 1, true, 96}, {100, 33, true, 33},
+      {65, 1, true, 33},   {33, 1, true, 32},    {4, 1, true, 3},    {101, 36, true, 3},
+      {3, 1, false, 0},    {1, 1, false, 0},     {0, 1, false, 0},   {101, 37, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << " k " << c.k);
+    Integer n = c.from;
+    EXPECT_EQ(FBitmap.FindPrior(n, c.k), c.found);
+    EXPECT_EQ(n, c.found ? c.record : c.from);
+  }
+}
+
+TEST(RecordsBitmapTest, EmptyBitmapFindsNothing) {
+  TRecordsBitmap bitmap;
+  Integer n = 0;
+  EXPECT_FALSE(bitmap.FindNext(n));
+  n = 5;
+  EXPECT_FALSE(bitmap.FindPrior(n));
+  EXPECT_EQ(bitmap.CountSet(), 0);
+}
+
+TEST(RecordsBitmapTest, AndAndOrCombineWordByWordWithinCount) {
+  TRecordsBitmap a, b;
+  Fill(a, 40, {1, 33, 40});
+  Fill(b, 40, {33, 35, 40});
+  TRecordsBitmap both;
+  both.Assign(a);
+  both.AndWith(b);
+  EXPECT_EQ(SetRecords(both), (std::vector<Integer>{33, 40}));
+  TRecordsBitmap either;
+  either.Assign(a);
+  either.OrWith(b);
+  EXPECT_EQ(SetRecords(either), (std::vector<Integer>{1, 33, 35, 40}));
+
+  // A longer bitmap never sets bits beyond this one's Count, and a shorter one clears what it lacks.
+  TRecordsBitmap longer, shorter;
+  Fill(longer, 70, {41, 50, 33});
+  Fill(shorter, 20, {1});
+  either.OrWith(longer);
+  EXPECT_EQ(SetRecords(either), (std::vector<Integer>{1, 33, 35, 40}));
+  EXPECT_TRUE(ClearBeyondCount(either));
+  either.AndWith(shorter);
+  EXPECT_EQ(SetRecords(either), (std::vector<Integer>{1}));
+}
+
+TEST(RecordsBitmapTest, AssignTakesCountAndBitsAndDropsTheOldOnes) {
+  TRecordsBitmap source, target;
+  Fill(source, 70, {2, 69});
+  Fill(target, 200, {5, 150});
+  target.Assign(source);
+  EXPECT_EQ(target.Count(), 70);
+  EXPECT_EQ(SetRecords(target), (std::vector<Integer>{2, 69}));
+  EXPECT_TRUE(ClearBeyondCount(target));
+  target.SetCount(200);
+  EXPECT_EQ(SetRecords(target), (std::vector<Integer>{2, 69}));
+
+  TRecordsBitmap empty;
+  target.Assign(empty);
+  EXPECT_EQ(target.Count(), 0);
+  EXPECT_EQ(target.CountSet(), 0);
+}
+
+}  // namespace

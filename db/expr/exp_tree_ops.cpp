@@ -1,0 +1,170 @@
+#include "db/expr/exp_tree_ops.h"
+
+#include <vector>
+
+#include "platform/rtl/strings.h"
+
+namespace {
+
+// The SQL type text of a field type, as CAST prints its target.
+AnsiString LocalSqlTypeText(Byte type, Byte subtype, Integer size, Byte scale) {
+  const AnsiString n = std::to_string(size);
+  switch (type) {
+    case kTypeString:
+      if (subtype == kSubGuid) return "GUID";
+      if (subtype == kSubFixedChar) return "CHAR(" + n + ")";
+      if (subtype == kSubWideChar) return "WIDECHAR(" + n + ")";
+      return "VARCHAR(" + n + ")";
+    case kTypeDate: return "DATE";
+    case kTypeBlob:
+      if (subtype == kSubMemo) return "MEMO";
+      if (subtype == kSubGraphic) return "GRAPHIC";
+      return "BLOB";
+    case kTypeBoolean: return "BOOLEAN";
+    case kTypeSmallInt: return "SMALLINT";
+    case kTypeInteger: return subtype == kSubAutoInc ? "AUTOINC" : "INTEGER";
+    case kTypeFloat: return subtype == kSubCurrency ? "MONEY" : "FLOAT";
+    case kTypeBcd: return "DECIMAL(0," + std::to_string(scale) + ")";
+    case kTypeBytes: return "BYTES(" + n + ")";
+    case kTypeTime: return "TIME";
+    case kTypeTimestamp: return "TIMESTAMP";
+    case kTypeWord: return "WORD";
+    case kTypeVarBytes: return "VARBYTES(" + n + ")";
+    case kTypeLargeInt: return "LARGEINT";
+    default: return "";
+  }
+}
+
+const char* const kExtractPartNames[] = {"YEAR", "MONTH", "WEEK", "DAY", "DAYOFWEEK",
+                                         "DAYOFYEAR", "HOUR", "MINUTE", "SECOND", "MSECOND"};
+
+bool StandsLater(const TExpToken* a, const TExpToken* b) {
+  return a->Line > b->Line || (a->Line == b->Line && a->Column > b->Column);
+}
+
+}  // namespace
+
+TExpToken* CopyExpressionTree(const TExpToken* tree) {
+  if (!tree) return nullptr;
+  TExpToken* copy = new TExpToken;
+  copy->Assign(*tree);
+  // The copy keeps the source position, so that an error found in a copied sub-tree (the selector of a CASE)
+  // still points at the text the user wrote.
+  copy->Line = tree->Line;
+  copy->Column = tree->Column;
+  copy->Left = nullptr;
+  copy->Right = nullptr;
+  for (TExpToken*& argument : copy->Arguments) argument = nullptr;
+  try {
+    copy->Left = CopyExpressionTree(tree->Left);
+    copy->Right = CopyExpressionTree(tree->Right);
+    for (size_t i = 0; i < tree->Arguments.size(); ++i) {
+      copy->Arguments[i] = CopyExpressionTree(tree->Arguments[i]);
+    }
+  } catch (...) {
+    FreeExpressionTree(copy);
+    throw;
+  }
+  if (copy->Left) copy->Left->Parent = copy;
+  if (copy->Right) copy->Right->Parent = copy;
+  for (TExpToken* argument : copy->Arguments) {
+    if (argument) argument->Parent = copy;
+  }
+  return copy;
+}
+
+bool SameExpression(const TExpToken* a, const TExpToken* b) {
+  if (!a || !b) return a == b;
+  if (!SameExpression(a->Left, b->Left) || !SameExpression(a->Right, b->Right)) return false;
+  if (a->Arguments.size() != b->Arguments.size()) return false;
+  for (size_t i = 0; i < a->Arguments.size(); ++i) {
+    if (!SameExpression(a->Arguments[i], b->Arguments[i])) return false;
+  }
+  return a->Equals(*b);
+}
+
+void FreeExpressionTree(TExpToken*& tree) {
+  if (!tree) return;
+  std::vector<TExpToken*> pending{tree};
+  tree = nullptr;
+  while (!pending.empty()) {
+    TExpToken* node = pending.back();
+    pending.pop_back();
+    if (node->Left) pending.push_back(node->Left);
+    if (node->Right) pending.push_back(node->Right);
+    for (TExpToken*& argument : node->Arguments) {
+      if (argument) pending.push_back(argument);
+      argument = nullptr;
+    }
+    delete node;
+  }
+}
+
+AnsiString ExpressionToText(const TExpToken* tree) {
+  if (!tree) return "";
+  const TExpToken& n = *tree;
+  switch (n.Kind) {
+    case kKindUnary:
+      if (n.Code == kOpNot) return n.Text + " " + ExpressionToText(n.Left);
+      return n.Text;
+    case kKindBinary:
+    case kKindCompare:
+      return ExpressionToText(n.Left) + " " + n.Text + " " + ExpressionToText(n.Right);
+    case kKindExtended: {
+      AnsiString text = ExpressionToText(n.GetArgument(0)) + " " + n.Text;
+      if (n.Code == kOpInList || n.Code == kOpNotInList) {
+        text += " (" + ExpressionToText(n.GetArgument(1));
+        for (Integer i = 2; i < n.ArgumentCount(); ++i) text += " , " + ExpressionToText(n.GetArgument(i));
+        return text + ")";
+      }
+      const char* separator = (n.Code == kOpBetween || n.Code == kOpNotBetween) ? " AND " : " ";
+      text += " " + ExpressionToText(n.GetArgument(1));
+      for (Integer i = 2; i < n.ArgumentCount(); ++i) text += separator + ExpressionToText(n.GetArgument(i));
+      return text;
+    }
+    case kKindFunction: {
+      AnsiString text = n.Text + "(";
+      if (n.Code == kFnTrimLeading || n.Code == kFnTrimTrailing || n.Code == kFnTrimBoth) {
+        text += n.Code == kFnTrimLeading ? "LEADING" : n.Code == kFnTrimTrailing ? "TRAILING" : "BOTH";
+        text += " " + ExpressionToText(n.GetArgument(0)) + "," + ExpressionToText(n.GetArgument(1));
+      } else if (n.Code == kFnCast) {
+        text += ExpressionToText(n.GetArgument(0)) + "," +
+                LocalSqlTypeText(n.DataType, n.SubType, n.DataSize(), n.Scale);
+      } else if (n.Code >= kFnExtractYear && n.Code <= kFnExtractMSecond) {
+        text += AnsiString(kExtractPartNames[n.Code - kFnExtractYear]) + "," + ExpressionToText(n.GetArgument(0));
+      } else {
+        for (Integer i = 0; i < n.ArgumentCount(); ++i) {
+          if (i > 0) text += ",";
+          text += ExpressionToText(n.GetArgument(i));
+        }
+      }
+      return text + ")";
+    }
+    default:
+      return n.Text;
+  }
+}
+
+const TExpToken* LastPlacedNode(const TExpToken* tree) {
+  if (!tree) return nullptr;
+  if (tree->Kind == kKindUnary) return tree->Left ? LastPlacedNode(tree->Left) : tree;
+  if (tree->Kind == kKindBinary || tree->Kind == kKindCompare) {
+    const TExpToken* left = LastPlacedNode(tree->Left);
+    const TExpToken* right = LastPlacedNode(tree->Right);
+    if (!left || !right) return left ? left : right ? right : tree;
+    return StandsLater(left, right) ? left : right;
+  }
+  return tree;
+}
+
+Byte AggregateFunctionCode(const AnsiString& name) {
+  static const struct {
+    const char* name;
+    Byte code;
+  } kCodes[] = {{"SUM", kFnSum}, {"RUNSUM", kFnRunSum}, {"AVG", kFnAvg}, {"STDDEV", kFnStdDev},
+                {"MIN", kFnMin}, {"MAX", kFnMax},       {"COUNT", kFnCount}, {"LIST", kFnList}};
+  for (const auto& entry : kCodes) {
+    if (SameText(name, entry.name)) return entry.code;
+  }
+  return 0;
+}

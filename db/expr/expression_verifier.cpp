@@ -1,0 +1,651 @@
+// The walk, the operators, the checks and the error forms of TExpressionVerifier; the functions are in
+// expression_verifier_functions.cpp.
+#include "db/expr/expression_verifier.h"
+
+#include <cstring>
+#include <memory>
+
+#include "db/expr/exp_tree_ops.h"
+#include "db/storage/engine_error.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+// The day number of date-time 0 (30 December 1899) in the engine's count of days.
+constexpr Integer kDayNumberOfDateTimeZero = 693594;
+constexpr double kMSecsPerDay = 86400000.0;
+
+// A small reader of the engine-neutral date and time texts.
+class TTextCursor {
+ public:
+  explicit TTextCursor(const AnsiString& text) : text_(text) {}
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  void SkipBlanks() {
+    while (!AtEnd() && text_[pos_] == ' ') ++pos_;
+  }
+  bool Take(char c) {
+    if (AtEnd() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  // 1 to max_digits decimal digits.
+  bool Number(int max_digits, Integer& value) {
+    int digits = 0;
+    value = 0;
+    while (!AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '9' && digits < max_digits) {
+      value = value * 10 + (text_[pos_] - '0');
+      ++pos_;
+      ++digits;
+    }
+    return digits > 0 && (AtEnd() || text_[pos_] < '0' || text_[pos_] > '9');
+  }
+  bool TakeWord(const char* word) {
+    const size_t n = std::strlen(word);
+    if (text_.size() - pos_ < n || !SameText(text_.substr(pos_, n), word)) return false;
+    pos_ += n;
+    return true;
+  }
+
+ private:
+  const AnsiString& text_;
+  size_t pos_ = 0;
+};
+
+// "yyyy-mm-dd" to the engine's day number.
+bool ReadDate(TTextCursor& c, Integer& day_number) {
+  Integer y, m, d;
+  if (!c.Number(4, y) || !c.Take('-') || !c.Number(2, m) || !c.Take('-') || !c.Number(2, d)) return false;
+  TDateTime date;
+  if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date)) return false;
+  day_number = static_cast<Integer>(date) + kDayNumberOfDateTimeZero;
+  return true;
+}
+
+// hours:minutes[:seconds[.milliseconds]] with an optional AM or PM, to milliseconds of the day; the whole
+// text must be taken.
+bool ReadTime(TTextCursor& c, Integer& msecs) {
+  Integer h, n, s = 0, z = 0;
+  c.SkipBlanks();
+  if (!c.Number(2, h) || !c.Take(':') || !c.Number(2, n)) return false;
+  if (c.Take(':')) {
+    if (!c.Number(2, s)) return false;
+    if (c.Take('.') && !c.Number(3, z)) return false;
+  }
+  c.SkipBlanks();
+  const bool am = c.TakeWord("AM");
+  const bool pm = !am && c.TakeWord("PM");
+  c.SkipBlanks();
+  if (!c.AtEnd()) return false;
+  if (am || pm) {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + (pm ? 12 : 0);
+  }
+  if (h > 23 || n > 59 || s > 59 || z > 999) return false;
+  msecs = ((h * 60 + n) * 60 + s) * 1000 + z;
+  return true;
+}
+
+bool LocalAnsiTextToDate(const AnsiString& text, Integer& day_number) {
+  TTextCursor c(text);
+  c.SkipBlanks();
+  if (!ReadDate(c, day_number)) return false;
+  c.SkipBlanks();
+  return c.AtEnd();
+}
+
+bool LocalAnsiTextToTime(const AnsiString& text, Integer& msecs) {
+  TTextCursor c(text);
+  return ReadTime(c, msecs);
+}
+
+// A date, optionally followed by blanks and a time.
+bool LocalAnsiTextToDateTime(const AnsiString& text, double& msecs) {
+  TTextCursor c(text);
+  c.SkipBlanks();
+  Integer day = 0;
+  if (!ReadDate(c, day)) return false;
+  Integer time = 0;
+  if (!c.AtEnd()) {
+    if (!c.Take(' ')) return false;
+    c.SkipBlanks();
+    if (!c.AtEnd() && !ReadTime(c, time)) return false;
+  }
+  msecs = day * kMSecsPerDay + time;
+  return true;
+}
+
+// Converts the zero-terminated text in the buffer in place to the stored form of a date (int32 day number),
+// time (int32 milliseconds) or timestamp (64-bit float of milliseconds); on failure leaves the stored form of
+// 0 and returns false.
+bool LocalAnsiTextToDateTimeField(Byte* buffer, Integer capacity, Byte type) {
+  const AnsiString text(reinterpret_cast<const char*>(buffer), strnlen(reinterpret_cast<const char*>(buffer),
+                                                                       static_cast<size_t>(capacity)));
+  bool ok = false;
+  std::memset(buffer, 0, 8);
+  if (type == kTypeDate) {
+    Integer v = 0;
+    ok = LocalAnsiTextToDate(text, v);
+    if (ok) std::memcpy(buffer, &v, 4);
+  } else if (type == kTypeTime) {
+    Integer v = 0;
+    ok = LocalAnsiTextToTime(text, v);
+    if (ok) std::memcpy(buffer, &v, 4);
+  } else if (type == kTypeTimestamp) {
+    double v = 0;
+    ok = LocalAnsiTextToDateTime(text, v);
+    if (ok) std::memcpy(buffer, &v, 8);
+  }
+  return ok;
+}
+
+bool IsInt(Byte t) { return t == kTypeSmallInt || t == kTypeInteger || t == kTypeWord || t == kTypeLargeInt; }
+bool IsSmallInt(Byte t) { return t == kTypeSmallInt || t == kTypeInteger || t == kTypeWord; }
+bool IsNum(Byte t) { return IsInt(t) || t == kTypeFloat || t == kTypeBcd; }
+bool IsBcdPartner(Byte t) { return IsInt(t) || t == kTypeBcd; }
+
+// The result type of an arithmetic operator for one order of its operands; 0 when the table has nothing.
+Byte ArithmeticType(Byte code, Byte l, Byte r) {
+  switch (code) {
+    case kOpAdd:
+      if (l == kTypeString) return r == kTypeString ? kTypeString : r == kTypeBlob ? kTypeBlob : 0;
+      if (l == kTypeBlob) return (r == kTypeString || r == kTypeBlob) ? kTypeBlob : 0;
+      if (l == kTypeDate || l == kTypeTime || l == kTypeTimestamp) return IsInt(r) ? l : 0;
+      if (IsSmallInt(l) || l == kTypeLargeInt) {
+        if (r == kTypeDate || r == kTypeTime || r == kTypeTimestamp || r == kTypeFloat || r == kTypeBcd) return r;
+        if (IsSmallInt(r)) return l == kTypeLargeInt ? kTypeLargeInt : kTypeInteger;
+        return r == kTypeLargeInt ? kTypeLargeInt : 0;
+      }
+      break;
+    case kOpSubtract:
+      if (l == kTypeDate) return r == kTypeDate ? kTypeInteger : IsInt(r) ? kTypeDate : 0;
+      if (l == kTypeTime) return r == kTypeTime ? kTypeInteger : IsInt(r) ? kTypeTime : 0;
+      if (l == kTypeTimestamp) {
+        if (r == kTypeDate || r == kTypeTime || r == kTypeTimestamp) return kTypeFloat;
+        return IsInt(r) ? kTypeTimestamp : 0;
+      }
+      [[fallthrough]];
+    case kOpMultiply:
+      if (IsSmallInt(l)) {
+        if (IsSmallInt(r)) return kTypeInteger;
+        return (r == kTypeFloat || r == kTypeBcd || r == kTypeLargeInt) ? r : 0;
+      }
+      if (l == kTypeLargeInt) return IsInt(r) ? kTypeLargeInt : (r == kTypeFloat || r == kTypeBcd) ? r : 0;
+      break;
+    case kOpDivide:
+      if (IsInt(l)) return r == kTypeBcd ? kTypeBcd : IsNum(r) ? kTypeFloat : 0;
+      break;
+    case kOpMod:
+      if (IsSmallInt(l)) return IsSmallInt(r) ? kTypeInteger : r == kTypeLargeInt ? kTypeLargeInt : 0;
+      if (l == kTypeLargeInt) return IsInt(r) ? kTypeLargeInt : 0;
+      return 0;
+    default:
+      return 0;
+  }
+  // Float and BCD on the left, alike for +, -, * and /.
+  if (l == kTypeFloat) return IsNum(r) ? kTypeFloat : 0;
+  if (l == kTypeBcd) return IsBcdPartner(r) ? kTypeBcd : r == kTypeFloat ? kTypeFloat : 0;
+  return 0;
+}
+
+Integer SizeOfType(Byte type) {
+  switch (type) {
+    case kTypeDate: case kTypeInteger: case kTypeTime: return 4;
+    case kTypeBoolean: case kTypeSmallInt: case kTypeWord: return 2;
+    case kTypeBlob: case kTypeFloat: case kTypeTimestamp: case kTypeLargeInt: return 8;
+    case kTypeBcd: return 34;
+    default: return 0;
+  }
+}
+
+// The rank of a type among those it can share a common type with: the higher rank holds the lower's values.
+Integer TypeRank(Byte type) {
+  switch (type) {
+    case kTypeBoolean: return 1;
+    case kTypeSmallInt: return 2;
+    case kTypeWord: return 3;
+    case kTypeInteger: return 4;
+    case kTypeLargeInt: return 5;
+    case kTypeBcd: return 6;
+    case kTypeFloat: return 7;
+    case kTypeTimestamp: case kTypeBlob: return 2;
+    case kTypeNone: return 0;
+    default: return 1;
+  }
+}
+
+TTypeCheck Check(TTypeSet types, TTypeSet subtypes) { return TTypeCheck{types, subtypes}; }
+
+}  // namespace
+
+void TExpressionVerifier::SetColumnResolver(TObject* resolver_owner, TColumnResolver resolver) {
+  resolver_owner_ = resolver_owner;
+  resolver_ = std::move(resolver);
+}
+
+void TExpressionVerifier::Verify(TExpToken* root, bool rewrite_booleans, bool allow_untyped) {
+  rewrite_booleans_ = rewrite_booleans;
+  allow_untyped_ = allow_untyped;
+  if (root) VerifyNode(root, nullptr);
+}
+
+TExpToken* TExpressionVerifier::Operand(TExpToken* node, TExpToken* operand) const {
+  if (!operand) RaiseExpectedText(node, "expression");
+  return operand;
+}
+
+TExpToken* TExpressionVerifier::VerifiedArgument(TExpToken* node, Integer index, bool optional) {
+  TExpToken* argument = node->GetArgument(index);
+  if (!argument) {
+    if (optional) return nullptr;
+    RaiseExpectedText(node, "expression");
+  }
+  VerifyNode(argument, node);
+  return argument;
+}
+
+void TExpressionVerifier::VerifyNode(TExpToken* node, TExpToken* parent) {
+  node->Parent = parent;
+  switch (node->Kind) {
+    case kKindUnary:
+      VerifyUnary(node);
+      break;
+    case kKindBinary:
+      VerifyBinary(node);
+      break;
+    case kKindCompare:
+    case kKindReserved:
+      break;
+    case kKindExtended:
+      VerifyExtended(node);
+      break;
+    case kKindColumn:
+      if (node->Name != "*" && resolver_) {
+        if (!resolver_(resolver_owner_, node)) RaiseExpectedKind(node, 1u << kKindColumn);
+        CompleteBoolean(node);
+      }
+      break;
+    case kKindConstant:
+      CompleteBoolean(node);
+      break;
+    case kKindFunction:
+      VerifyFunction(node);
+      break;
+    default:
+      // Only a damaged stream brings another kind.
+      RaiseExpectedKind(node, 0x017E);
+  }
+}
+
+void TExpressionVerifier::VerifyUnary(TExpToken* node) {
+  TExpToken* operand = Operand(node, node->Left);
+  VerifyNode(operand, node);
+  if (node->Code == kOpNot) {
+    CheckDataType(operand, Check({kTypeBoolean}, {0}), allow_untyped_);
+    node->DataType = kTypeBoolean;
+    node->SubType = 0;
+  } else {
+    if (node->Code == kOpNegate || node->Code == kOpPlusSign) {
+      CheckDataType(operand, NumericTypes(), allow_untyped_);
+    }
+    node->DataType = operand->DataType;
+    node->SubType = operand->SubType;
+  }
+  node->SetDataSize(operand->DataSize());
+  node->Scale = operand->Scale;
+}
+
+void TExpressionVerifier::CheckEqualOperands(const TExpToken* left, const TExpToken* right) const {
+  CheckDataType(left, AnyTypes(), allow_untyped_);
+  const Byte l = left->DataType;
+  if (l == kTypeString || (l == kTypeBlob && left->SubType == kSubMemo)) {
+    CheckDataType(right,
+                  right->DataType == kTypeString ? Check({kTypeString}, {0, 31, 50})
+                                                 : Check({kTypeString, kTypeBlob}, {0, 22, 31, 50}),
+                  allow_untyped_);
+  } else if (l == kTypeBlob) {
+    CheckDataType(right, NoTypes(), allow_untyped_);
+  } else if (l == kTypeDate || l == kTypeTimestamp) {
+    CheckDataType(right, Check({kTypeDate, kTypeTimestamp}, {0}), allow_untyped_);
+  } else if (l == kTypeBoolean) {
+    CheckDataType(right, BoolLikeTypes(), allow_untyped_);
+  } else if (IsInt(l)) {
+    CheckDataType(right, Check(TTypeSet{12, 18}.AddRange(4, 8), {0, 21, 29}), allow_untyped_);
+  } else if (l == kTypeFloat || l == kTypeBcd) {
+    CheckDataType(right, NumericTypes(), allow_untyped_);
+  } else if (l == kTypeBytes || l == kTypeVarBytes) {
+    CheckDataType(right, Check({kTypeBytes, kTypeVarBytes}, {0}), allow_untyped_);
+  } else if (l == kTypeTime) {
+    CheckDataType(right, Check({kTypeTime}, {0}), allow_untyped_);
+  }
+}
+
+void TExpressionVerifier::VerifyBinary(TExpToken* node) {
+  TExpToken* left = Operand(node, node->Left);
+  TExpToken* right = Operand(node, node->Right);
+  VerifyNode(left, node);
+  VerifyNode(right, node);
+  CoerceDateTimeConstant(left, right);
+  CoerceDateTimeConstant(right, left);
+  const Byte code = node->Code;
+  const Byte l = left->DataType;
+  const bool untyped = allow_untyped_;
+  switch (code) {
+    case kOpEqual:
+    case kOpNotEqual:
+      CheckEqualOperands(left, right);
+      break;
+    case kOpGreater:
+    case kOpLess:
+    case kOpGreaterEqual:
+    case kOpLessEqual:
+      CheckDataType(left, Check(TTypeSet{15, 18}.AddRange(1, 3).AddRange(5, 12), {0, 21, 22, 29, 31, 50}),
+                    untyped);
+      if (l == kTypeString || l == kTypeBlob) {
+        CheckEqualOperands(left, right);
+      } else if (l == kTypeDate || l == kTypeTimestamp) {
+        CheckDataType(right, Check({kTypeDate, kTypeTimestamp}, {0}), untyped);
+      } else if (IsNum(l)) {
+        CheckDataType(right, NumericTypes(), untyped);
+      } else if (l == kTypeTime) {
+        CheckDataType(right, Check({kTypeTime}, {0}), untyped);
+      }
+      break;
+    case kOpAnd:
+    case kOpOr:
+      CheckDataType(left, Check({kTypeBoolean}, {0}), untyped);
+      if (l == kTypeBoolean) CheckDataType(right, Check({kTypeBoolean}, {0}), untyped);
+      break;
+    case kOpAdd:
+      CheckDataType(left, Check(TTypeSet{18}.AddRange(1, 3).AddRange(5, 8).AddRange(10, 12), {0, 21, 22, 29, 31, 50}),
+                    untyped);
+      if (l == kTypeDate || l == kTypeTime || l == kTypeTimestamp) {
+        CheckDataType(right, IntegralTypes(), untyped);
+      } else if (l == kTypeString || l == kTypeBlob) {
+        CheckEqualOperands(left, right);
+      } else if (IsInt(l)) {
+        CheckDataType(right, Check(TTypeSet{2, 18}.AddRange(5, 8).AddRange(10, 12), {0, 21, 29}), untyped);
+      } else if (l == kTypeFloat || l == kTypeBcd) {
+        CheckDataType(right, NumericTypes(), untyped);
+      }
+      break;
+    case kOpSubtract:
+      CheckDataType(left, Check(TTypeSet{2, 18}.AddRange(5, 8).AddRange(10, 12), {0, 21, 29}), untyped);
+      if (l == kTypeDate) {
+        CheckDataType(right, Check({2, 5, 6, 12, 18}, {0, 29}), untyped);
+      } else if (IsNum(l)) {
+        CheckDataType(right, NumericTypes(), untyped);
+      } else if (l == kTypeTime) {
+        CheckDataType(right, Check({5, 6, 10, 12, 18}, {0, 29}), untyped);
+      } else if (l == kTypeTimestamp) {
+        CheckDataType(right, Check(TTypeSet{2, 5, 6, 18}.AddRange(10, 12), {0, 29}), untyped);
+      }
+      break;
+    case kOpMultiply:
+    case kOpDivide:
+      CheckDataType(left, NumericTypes(), untyped);
+      if (IsNum(l)) CheckDataType(right, NumericTypes(), untyped);
+      break;
+    case kOpMod:
+      CheckDataType(left, IntegralTypes(), untyped);
+      if (IsInt(l)) CheckDataType(right, IntegralTypes(), untyped);
+      break;
+    default:
+      break;
+  }
+  const Byte r = right->DataType;
+  Byte type;
+  if (code >= kOpEqual && code <= kOpLessEqual) {
+    type = kTypeBoolean;
+  } else if (code == kOpAnd || code == kOpOr) {
+    type = kTypeBoolean;
+  } else {
+    type = ArithmeticType(code, l, r);
+    if (type == 0) type = ArithmeticType(code, r, l);
+  }
+  Byte subtype = 0;
+  const bool currency_left = l == kTypeFloat && left->SubType == kSubCurrency && IsNum(r);
+  const bool currency_right = r == kTypeFloat && right->SubType == kSubCurrency;
+  if (code == kOpAdd && ((l == kTypeString && r == kTypeBlob) || l == kTypeBlob)) {
+    subtype = kSubMemo;
+  } else if (code >= kOpAdd && code <= kOpDivide && (currency_left || currency_right)) {
+    subtype = kSubCurrency;
+  }
+  node->DataType = type;
+  node->SubType = subtype;
+  node->Scale = 0;
+  const bool texts = (l == kTypeString || l == kTypeBlob) && (r == kTypeString || r == kTypeBlob);
+  if (code == kOpAdd && texts) {
+    node->SetDataSize(left->DataSize() + right->DataSize() - 1);
+  } else if (type == kTypeString) {
+    node->SetDataSize(std::max(left->DataSize(), right->DataSize()));
+  } else {
+    node->SetDataSize(SizeOfType(type));
+    if (type == kTypeBcd) node->Scale = std::max(left->Scale, right->Scale);
+  }
+}
+
+void TExpressionVerifier::VerifyExtended(TExpToken* node) {
+  TExpToken* tested = VerifiedArgument(node, 0);
+  switch (node->Code) {
+    case kOpLike:
+    case kOpNotLike: {
+      TExpToken* pattern = VerifiedArgument(node, 1);
+      TExpToken* escape = VerifiedArgument(node, 2, true);
+      CheckText(tested, allow_untyped_);
+      CheckText(pattern, allow_untyped_);
+      if (escape) CheckText(escape, allow_untyped_);
+      break;
+    }
+    case kOpInList:
+    case kOpNotInList:
+    case kOpBetween:
+    case kOpNotBetween: {
+      const Integer needed = (node->Code == kOpBetween || node->Code == kOpNotBetween) ? 3 : 2;
+      const Integer count = std::max(node->ArgumentCount(), needed);
+      for (Integer i = 1; i < count; ++i) {
+        TExpToken* value = VerifiedArgument(node, i);
+        CoerceDateTimeConstant(tested, value);
+        CoerceDateTimeConstant(value, tested);
+        CheckEqualOperands(tested, value);
+      }
+      break;
+    }
+    case kOpInSelect:
+    case kOpNotInSelect: {
+      TExpToken* query = VerifiedArgument(node, 1);
+      CoerceDateTimeConstant(tested, query);
+      CoerceDateTimeConstant(query, tested);
+      CheckEqualOperands(tested, query);
+      break;
+    }
+    default:
+      break;
+  }
+  node->DataType = kTypeBoolean;
+  node->SubType = 0;
+  node->SetDataSize(2);
+  node->Scale = 0;
+}
+
+void TExpressionVerifier::CommonType(TExpToken* node, const AnsiString& name, Integer first, bool complete) {
+  const Integer count = node->ArgumentCount();
+  const TExpToken* first_null = nullptr;
+  bool any_value = false;
+  for (Integer i = first; i < count; ++i) {
+    const TExpToken* argument = Operand(node, node->GetArgument(i));
+    if (argument->IsNull == 0) {
+      any_value = true;
+    } else if (!first_null) {
+      first_null = argument;
+    }
+  }
+  if (!any_value) {
+    RaiseNodeError(first_null ? first_null : node,
+                   "At least one of the " + name + " expression arguments must be a non-NULL value");
+  }
+  for (Integer i = first; i + 1 < count; ++i) {
+    TExpToken* a = node->GetArgument(i);
+    TExpToken* b = node->GetArgument(i + 1);
+    CoerceDateTimeConstant(a, b);
+    CoerceDateTimeConstant(b, a);
+    CheckComparable(a, b, true);
+  }
+  // The node takes the type that holds every argument's values: float over BCD over the integers, wider
+  // integers over narrower ones, timestamps over dates, memos over strings; within one type the larger size
+  // or scale.
+  bool taken = false;
+  for (Integer i = first; i < count; ++i) {
+    const TExpToken* a = node->GetArgument(i);
+    const Integer rank = TypeRank(a->DataType);
+    const Integer current = TypeRank(node->DataType);
+    const bool wins = !taken || rank > current ||
+                      (rank == current && (a->DataSize() > node->DataSize() || a->Scale > node->Scale));
+    if (wins) {
+      node->DataType = a->DataType;
+      node->SubType = a->SubType;
+      node->SetDataSize(a->DataSize());
+      node->Scale = a->Scale;
+      taken = true;
+    }
+  }
+  if (complete) CompleteBoolean(node);
+}
+
+void TExpressionVerifier::CompleteBoolean(TExpToken* node) {
+  if (!rewrite_booleans_ || !BoolLikeTypes().Types.Contains(node->DataType)) return;
+  const TExpToken* parent = node->Parent;
+  if (parent && !((parent->Kind == kKindUnary || parent->Kind == kKindBinary) &&
+                  (parent->Code == kOpNot || parent->Code == kOpAnd || parent->Code == kOpOr))) {
+    return;
+  }
+  std::unique_ptr<TExpToken> copy(new TExpToken);
+  std::unique_ptr<TExpToken> true_value(new TExpToken);
+  copy->Assign(*node);
+  copy->Line = node->Line;
+  copy->Column = node->Column;
+  copy->CustomFunction = node->CustomFunction;
+  copy->Parent = node;
+  for (TExpToken* argument : copy->Arguments) {
+    if (argument) argument->Parent = copy.get();
+  }
+  if (copy->Left) copy->Left->Parent = copy.get();
+  if (copy->Right) copy->Right->Parent = copy.get();
+  true_value->Kind = kKindConstant;
+  true_value->Text = "TRUE";
+  true_value->DataType = kTypeBoolean;
+  true_value->SetDataSize(2);
+  const std::uint16_t one = 1;
+  std::memcpy(true_value->Value(), &one, 2);
+  true_value->Line = node->Line;
+  true_value->Column = node->Column;
+  true_value->Owner = node->Owner;
+  true_value->Parent = node;
+  node->Arguments.clear();
+  node->Kind = kKindBinary;
+  node->Code = kOpEqual;
+  node->Text = "=";
+  node->DataType = kTypeBoolean;
+  node->SubType = 0;
+  node->SetDataSize(2);
+  node->Scale = 0;
+  node->Left = copy.release();
+  node->Right = true_value.release();
+}
+
+void TExpressionVerifier::CheckDataType(const TExpToken* node, const TTypeCheck& check, bool allow_untyped) const {
+  if (allow_untyped && node->DataType == kTypeNone) return;
+  if (check.Types.Contains(node->DataType) && check.SubTypes.Contains(node->SubType)) return;
+  RaiseExpectedText(node, TypeListText(check));
+}
+
+void TExpressionVerifier::CheckText(const TExpToken* node, bool allow_untyped) const {
+  if (node->DataType == kTypeString) {
+    CheckDataType(node, Check({kTypeString}, {0, 31, 50}), allow_untyped);
+  } else {
+    CheckDataType(node, Check({kTypeBlob}, {kSubMemo}), allow_untyped);
+  }
+}
+
+void TExpressionVerifier::CheckBlob(const TExpToken* node, bool allow_untyped) const {
+  CheckDataType(node, BlobTypes(), allow_untyped);
+}
+
+void TExpressionVerifier::CheckInteger(const TExpToken* node, bool allow_untyped) const {
+  CheckDataType(node, IntegralTypes(), allow_untyped);
+}
+
+void TExpressionVerifier::CheckColumn(const TExpToken* node) const {
+  if (node->Kind != kKindColumn) RaiseExpectedKind(node, 1u << kKindColumn);
+}
+
+void TExpressionVerifier::CheckConstant(const TExpToken* node) const {
+  if (node->Kind != kKindConstant) RaiseExpectedKind(node, 1u << kKindConstant);
+}
+
+void TExpressionVerifier::CheckColumnOrConstant(const TExpToken* node) const {
+  if (node->Kind != kKindColumn && node->Kind != kKindConstant) {
+    RaiseExpectedKind(node, (1u << kKindColumn) | (1u << kKindConstant));
+  }
+}
+
+void TExpressionVerifier::CheckComparable(const TExpToken* left, const TExpToken* right, bool allow_untyped) const {
+  CheckDataType(left, AnyTypes(), allow_untyped);
+  const Byte l = left->DataType;
+  const bool right_string = right->DataType == kTypeString;
+  if (l == kTypeString) {
+    CheckDataType(right, right_string ? Check({1}, {0, 31, 50}) : Check({1, 3}, {0, 22, 31, 50}), allow_untyped);
+  } else if (l == kTypeDate || l == kTypeTimestamp) {
+    CheckDataType(right, Check({kTypeDate, kTypeTimestamp}, {0}), allow_untyped);
+  } else if (l == kTypeBlob && left->SubType == kSubMemo) {
+    CheckDataType(right, right_string ? Check({1}, {0, 31, 50}) : Check({3}, {22}), allow_untyped);
+  } else if (l == kTypeBlob) {
+    CheckDataType(right, BlobTypes(), allow_untyped);
+  } else if (l == kTypeBoolean) {
+    CheckDataType(right, BoolLikeTypes(), allow_untyped);
+  } else if (IsInt(l)) {
+    CheckDataType(right, Check(TTypeSet{12, 18}.AddRange(4, 8), {0, 21, 29}), allow_untyped);
+  } else if (l == kTypeFloat || l == kTypeBcd) {
+    CheckDataType(right, NumericTypes(), allow_untyped);
+  } else if (l == kTypeBytes || l == kTypeVarBytes) {
+    CheckDataType(right, Check({kTypeBytes, kTypeVarBytes}, {0}), allow_untyped);
+  } else if (l == kTypeTime) {
+    CheckDataType(right, Check({kTypeTime}, {0}), allow_untyped);
+  }
+}
+
+bool TExpressionVerifier::ConvertTextConstant(TExpToken* node, Byte type) {
+  return LocalAnsiTextToDateTimeField(node->Value(), node->ValueCapacity(), type);
+}
+
+void TExpressionVerifier::CoerceDateTimeConstant(const TExpToken* typed, TExpToken* other) const {
+  if (!typed || !other) return;
+  const Byte type = typed->DataType;
+  if (type != kTypeDate && type != kTypeTime && type != kTypeTimestamp) return;
+  if (other->Kind != kKindConstant || other->DataType != kTypeString) return;
+  // An empty text ('') is NULL already; it only takes the type.
+  if (!other->IsNull && !ConvertTextConstant(other, type)) {
+    RaiseExpectedText(other, TypeListText(DateTimeTypes()));
+  }
+  other->DataType = type;
+  other->SubType = 0;
+  other->SetDataSize(typed->DataSize());
+  other->Scale = typed->Scale;
+}
+
+void TExpressionVerifier::RaiseExpectedText(const TExpToken* node, const AnsiString& what) const {
+  RaiseErrorAt(node->Line, node->Column, "Expected " + what + " but instead found " + node->Text);
+}
+
+void TExpressionVerifier::RaiseExpectedKind(const TExpToken* node, Word kinds) const {
+  RaiseExpectedText(node, KindListText(kinds));
+}
+
+void TExpressionVerifier::RaiseErrorAt(Integer line, Integer column, const AnsiString& message) const {
+  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable, ContextDatabase, line, column);
+}
+
+void TExpressionVerifier::RaiseNodeError(const TExpToken* node, const AnsiString& message) const {
+  const TExpToken* at = LastPlacedNode(node);
+  RaiseErrorAt(at->Line, at->Column, message);
+}
