@@ -1,0 +1,61 @@
+#include "db/storage/buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/storage/buffered_file.h"
+
+TBuffer::TBuffer(TBufferedFile* Owner) : FOwner(Owner) {
+  FData.assign(static_cast<size_t>(std::max(FOwner->GetBufferDataSize(), 0)), 0);
+}
+
+void TBuffer::Assign(const TBuffer& Other) {
+  FModified = Other.FModified;
+  FNumber = Other.FNumber;
+  const size_t count = std::min(FData.size(), Other.FData.size());
+  if (count > 0) std::memcpy(FData.data(), Other.FData.data(), count);
+}
+
+void TBuffer::SetData(const void* Bytes) {
+  if (!FData.empty()) std::memcpy(FData.data(), Bytes, FData.size());
+  FModified = true;
+}
+
+void TBuffer::GetData(void* Bytes) const {
+  if (!FData.empty()) std::memcpy(Bytes, FData.data(), FData.size());
+}
+
+void TBuffer::Clear(Integer /*IndexSlot*/) {
+  std::fill(FData.begin(), FData.end(), 0);
+  FModified = false;
+}
+
+void TBuffer::LoadFrom(const Byte* Raw) {
+  if (!FData.empty()) std::memcpy(FData.data(), Raw, FData.size());
+  FModified = false;
+}
+
+void TBuffer::SaveTo(Byte* Raw) {
+  if (!FData.empty()) std::memcpy(Raw, FData.data(), FData.size());
+  FModified = false;
+}
+
+bool TBuffer::Equals(const TBuffer& Other) const {
+  return Other.FData.size() >= FData.size() &&
+         (FData.empty() || std::memcmp(FData.data(), Other.FData.data(), FData.size()) == 0);
+}
+
+bool TBuffer::EqualsData(const void* Bytes) const {
+  return FData.empty() || std::memcmp(FData.data(), Bytes, FData.size()) == 0;
+}
+
+void TBuffer::SetSize(Integer Size) {
+  const size_t size = static_cast<size_t>(std::max(Size, 0));
+  if (size != FData.size()) FData.resize(size, 0);
+}
+
+TBuffer* ReleaseBuffer(TBuffer* Default, TBuffer* Buffer) {
+  if (Buffer == nullptr) return Default;
+  Buffer->Unpin();
+  return Buffer;
+}

@@ -1,0 +1,69 @@
+// TBuffer: one cached unit (record, index page or BLOB block) of a buffered file, numbered from 1 in its file.
+// The owning TBufferedFile creates, reuses and frees buffers; a caller that got one from the cache holds a pin
+// until it releases it, and the cache never reuses, frees or writes a pinned buffer. The data, index and BLOB
+// files subclass it for their on-disk forms. Used by the thread that uses its file.
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/sys_types.h"
+
+class TBufferedFile;
+
+class TBuffer : public TObject {
+ public:
+  // Data sized to the owner's GetBufferDataSize, zero-filled; number 0, not modified.
+  explicit TBuffer(TBufferedFile* Owner);
+  ~TBuffer() override = default;
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // Copies Modified, Number and the smaller of the two data sizes.
+  virtual void Assign(const TBuffer& Other);
+  // Copies DataSize bytes in and marks the buffer modified.
+  virtual void SetData(const void* Bytes);
+  virtual void GetData(void* Bytes) const;
+  // Zero-fills the data; not modified. Index pages take the settings of the index slot.
+  virtual void Clear(Integer IndexSlot);
+  // Takes the unit from its on-disk form (GetBufferSize bytes); not modified.
+  virtual void LoadFrom(const Byte* Raw);
+  // Gives the unit its on-disk form (GetBufferSize bytes); not modified.
+  virtual void SaveTo(Byte* Raw);
+  // The first DataSize bytes equal those of Other (or of Bytes).
+  virtual bool Equals(const TBuffer& Other) const;
+  virtual bool EqualsData(const void* Bytes) const;
+
+  void Pin() { ++FPinCount; }
+  void Unpin() {
+    if (FPinCount > 0) --FPinCount;
+  }
+  void SetNumber(Integer Number) { FNumber = Number; }
+  // Resizes the data; the allocation only grows.
+  void SetSize(Integer Size);
+
+  TBufferedFile* Owner() const { return FOwner; }
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+  Word PinCount() const { return FPinCount; }
+  Integer Number() const { return FNumber; }
+  Byte* Data() { return FData.data(); }
+  const Byte* Data() const { return FData.data(); }
+  Integer DataSize() const { return static_cast<Integer>(FData.size()); }
+  // Neighbours in the owner's most-recently-used list: Next is less recent, Prior more recent.
+  TBuffer* Next() const { return FNext; }
+  TBuffer* Prior() const { return FPrior; }
+
+ private:
+  friend class TBufferedFile;
+
+  TBufferedFile* FOwner;
+  bool FModified = false;
+  Word FPinCount = 0;
+  Integer FNumber = 0;
+  std::vector<Byte> FData;
+  TBuffer* FNext = nullptr;
+  TBuffer* FPrior = nullptr;
+};
+
+// Unpins Buffer when it is not null and returns it; returns Default for a null Buffer.
+TBuffer* ReleaseBuffer(TBuffer* Default, TBuffer* Buffer);

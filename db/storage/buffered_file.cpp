@@ -1,0 +1,346 @@
+#include "db/storage/buffered_file.h"
+
+#include <algorithm>
+
+#include "db/storage/base_file.h"
+
+TBufferedFile::TBufferedFile(TBufferTable* Table) : FTable(Table) {}
+
+TBufferedFile::~TBufferedFile() {
+  // The subclass is gone, so nothing can be written any more: whatever is left is dropped.
+  for (TBuffer* buffer : FBuffers) delete buffer;
+  for (TBuffer* buffer : FDetached) delete buffer;
+  FBuffers.clear();
+  FDetached.clear();
+  TEngineFile::Close();
+}
+
+AnsiString TBufferedFile::GetDatabaseName() const { return FTable->GetDatabaseName(); }
+
+AnsiString TBufferedFile::GetTableDisplayName() const { return FTable->GetDisplayName(); }
+
+void TBufferedFile::Open() {
+  if (IsOpen()) return;
+  TEngineFile::Open();
+}
+
+void TBufferedFile::Close() {
+  if (IsOpen()) {
+    bool modified = false;
+    for (const TBuffer* buffer : FBuffers) modified = modified || buffer->Modified();
+    if (modified && WriteModifiedBuffers(false)) {
+      WriteHeader(false);
+      if (FTable->ForceBufferFlush()) FlushToDisk();
+    }
+  }
+  FreeBuffers();
+  TEngineFile::Close();
+}
+
+Integer TBufferedFile::GetReadAheadCount(TBufferCursor* /*Cursor*/, Integer /*Direction*/) { return 1; }
+
+void TBufferedFile::InitCache() {
+  FCapacity = std::max(GetMaxBufferCount(), 1);
+  FMaxReadAhead = GetMaxReadAhead();
+}
+
+void TBufferedFile::Truncate() {
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, GetDataOffset());
+    Write(nullptr, 0);
+  }
+  if (FTable->ForceBufferFlush()) FlushToDisk();
+  FTable->MarkWritten();
+}
+
+Int64 TBufferedFile::GetFileEnd() {
+  return GetDataOffset() + static_cast<Int64>(GetBufferCount()) * GetBufferSize();
+}
+
+Integer TBufferedFile::BufferCountForSettings(Integer SizeSetting, LongWord CountSetting, Integer DataSize) {
+  Int64 n = DataSize != 0 ? static_cast<Int64>(SizeSetting) / (static_cast<Int64>(DataSize) + kBufferOverheadSize)
+                          : static_cast<Int64>(CountSetting);
+  n = std::min(n, static_cast<Int64>(CountSetting));
+  return static_cast<Integer>(std::max<Int64>(n, 1));
+}
+
+// ---- Lists ----
+
+bool TBufferedFile::FindSorted(Integer Number, size_t& Index) const {
+  const auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
+                                   [](const TBuffer* b, Integer n) { return b->Number() < n; });
+  Index = static_cast<size_t>(it - FBuffers.begin());
+  return it != FBuffers.end() && (*it)->Number() == Number;
+}
+
+TBuffer* TBufferedFile::FindCached(Integer Number) const {
+  size_t index = 0;
+  return FindSorted(Number, index) ? FBuffers[index] : nullptr;
+}
+
+void TBufferedFile::InsertSorted(TBuffer* Buffer) {
+  size_t index = 0;
+  FindSorted(Buffer->Number(), index);
+  FBuffers.insert(FBuffers.begin() + static_cast<std::ptrdiff_t>(index), Buffer);
+}
+
+void TBufferedFile::RemoveSorted(TBuffer* Buffer) {
+  size_t index = 0;
+  if (FindSorted(Buffer->Number(), index) && FBuffers[index] == Buffer) {
+    FBuffers.erase(FBuffers.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+}
+
+void TBufferedFile::LinkMostRecent(TBuffer* Buffer) {
+  Buffer->FPrior = nullptr;
+  Buffer->FNext = FMostRecent;
+  if (FMostRecent != nullptr) FMostRecent->FPrior = Buffer;
+  FMostRecent = Buffer;
+  if (FLeastRecent == nullptr) FLeastRecent = Buffer;
+}
+
+void TBufferedFile::Unlink(TBuffer* Buffer) {
+  if (Buffer->FPrior != nullptr) Buffer->FPrior->FNext = Buffer->FNext;
+  else if (FMostRecent == Buffer) FMostRecent = Buffer->FNext;
+  if (Buffer->FNext != nullptr) Buffer->FNext->FPrior = Buffer->FPrior;
+  else if (FLeastRecent == Buffer) FLeastRecent = Buffer->FPrior;
+  Buffer->FNext = nullptr;
+  Buffer->FPrior = nullptr;
+}
+
+void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
+  if (FMostRecent == Buffer) return;
+  Unlink(Buffer);
+  LinkMostRecent(Buffer);
+}
+
+TBuffer* TBufferedFile::FindFreeBuffer() const {
+  for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
+    if (!b->Modified() && b->PinCount() == 0) return b;
+  }
+  return nullptr;
+}
+
+TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
+  TBuffer* buffer = nullptr;
+  if (static_cast<Integer>(FBuffers.size()) >= FCapacity) {
+    buffer = FindFreeBuffer();
+    if (buffer == nullptr && !FTable->InTransaction()) {
+      WriteModifiedBuffers(true);
+      buffer = FindFreeBuffer();
+    }
+    if (buffer != nullptr) {
+      RemoveSorted(buffer);
+      MoveToMostRecent(buffer);
+      buffer->SetSize(GetBufferDataSize());
+      buffer->Clear(IndexSlot);
+      buffer->SetNumber(Number);
+      return buffer;
+    }
+    // Every buffer is pinned, or modified inside a transaction: the cache grows.
+    FCapacity += std::max(GetCapacityStep(), 1);
+  }
+  buffer = NewBufferObject();
+  buffer->Clear(IndexSlot);
+  buffer->SetNumber(Number);
+  LinkMostRecent(buffer);
+  return buffer;
+}
+
+// ---- Reading ----
+
+bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*& Buffer, Integer Direction,
+                              bool ReadAhead, Integer Number) {
+  Buffer = nullptr;
+  FreeReleasedDetached();
+  if (Number <= 0) RaiseBuffersCorrupt();
+
+  if (Number == GetBufferCount() + 1) {
+    CheckCanGrow();
+    if (FindCached(Number) != nullptr) RaiseBuffersCorrupt();
+    TBuffer* buffer = NewBuffer(Number, IndexSlot);
+    InsertSorted(buffer);
+    AfterAppend();
+    buffer->Pin();
+    Buffer = buffer;
+    return true;
+  }
+
+  TBuffer* found = nullptr;
+  const Integer depth = GetRecentScanDepth();
+  Integer seen = 0;
+  for (TBuffer* b = FMostRecent; b != nullptr && seen < depth; b = b->FNext, ++seen) {
+    if (b->Number() == Number) {
+      found = b;
+      break;
+    }
+  }
+  if (found == nullptr) found = FindCached(Number);
+  if (found != nullptr) {
+    MoveToMostRecent(found);
+    found->Pin();
+    Buffer = found;
+    return true;
+  }
+
+  if (Cursor != nullptr && !FTable->StrictChangeDetection() && Cursor->CheckTableChanged()) return false;
+  Integer count = 1;
+  if (ReadAhead && Direction != kReadNoDirection) {
+    count = std::min(GetReadAheadCount(Cursor, Direction), GetBufferCount() - Number + 1);
+    // A backward window never reaches below unit 1.
+    if (Direction == kReadBackward) count = std::min(count, Number);
+    count = std::max(count, 1);
+  }
+  ReadBuffers(Number, count, Direction, IndexSlot);
+
+  found = FindCached(Number);
+  if (found == nullptr) RaiseBuffersCorrupt();
+  MoveToMostRecent(found);
+  found->Pin();
+  Buffer = found;
+  return true;
+}
+
+void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot) {
+  const Integer size = GetBufferSize();
+  const Integer first = Direction == kReadBackward ? Number - Count + 1 : Number;
+  const Int64 offset = GetDataOffset() + static_cast<Int64>(first - 1) * size;
+  const Integer windowSize = Count * size;
+  struct TWindowRelease {
+    TBufferedFile* File;
+    ~TWindowRelease() {
+      File->FReadWindowOffset = 0;
+      File->FReadWindowSize = 0;
+      std::vector<Byte>().swap(File->FReadBuffer);
+    }
+  } release{this};
+
+  FReadBuffer.assign(static_cast<size_t>(windowSize), 0);
+  FReadWindowOffset = offset;
+  FReadWindowSize = windowSize;
+  const bool allowShort = (Exclusive || FTable->InTransaction()) && FTable->IsWritten();
+  Integer done = 0;
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, offset);
+    done = Read(FReadBuffer.data(), windowSize, allowShort);
+  }
+  const Integer units = done / size;
+  if (units <= 0) return;
+  const Integer last = first + units - 1;
+
+  // Unit Number comes last, so that filling the cache never pushes it out again.
+  auto put = [&](Integer m) {
+    const Byte* raw = FReadBuffer.data() + static_cast<size_t>(m - first) * size;
+    TBuffer* buffer = FindCached(m);
+    if (buffer == nullptr) {
+      buffer = NewBuffer(m, IndexSlot);
+      InsertSorted(buffer);
+      try {
+        buffer->LoadFrom(raw);
+      } catch (...) {
+        // A unit that could not be taken in must not stay cached as if it had been.
+        RemoveSorted(buffer);
+        Unlink(buffer);
+        delete buffer;
+        throw;
+      }
+    } else if (!buffer->Modified() && buffer->PinCount() == 0) {
+      buffer->LoadFrom(raw);
+    }
+  };
+  if (Direction == kReadBackward) {
+    for (Integer m = first; m <= std::min(last, Number); ++m) put(m);
+  } else {
+    for (Integer m = last; m >= Number; --m) put(m);
+  }
+}
+
+// ---- Writing and freeing ----
+
+bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
+  FWriteList.clear();
+  const Integer size = GetBufferSize();
+  const Int64 dataOffset = GetDataOffset();
+  for (TBuffer* buffer : FBuffers) {
+    if (!buffer->Modified()) continue;
+    if (buffer->PinCount() > 0) {
+      if (!TolerantPinned) RaiseBuffersCorrupt();
+      continue;
+    }
+    const Int64 start = dataOffset + static_cast<Int64>(buffer->Number() - 1) * size;
+    if (FReadWindowSize > 0 && start >= FReadWindowOffset && start + size <= FReadWindowOffset + FReadWindowSize)
+      continue;
+    FWriteList.push_back(buffer);
+  }
+  if (FWriteList.empty()) return false;
+
+  struct TWriteRelease {
+    TBufferedFile* File;
+    ~TWriteRelease() {
+      std::vector<Byte>().swap(File->FWriteBuffer);
+      File->FWriteList.clear();
+    }
+  } release{this};
+  size_t i = 0;
+  while (i < FWriteList.size()) {
+    size_t j = i;
+    while (j + 1 < FWriteList.size() && FWriteList[j + 1]->Number() == FWriteList[j]->Number() + 1) ++j;
+    WriteRun(i, j - i + 1, size, dataOffset);
+    i = j + 1;
+  }
+  return true;
+}
+
+void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset) {
+  FWriteBuffer.assign(Count * static_cast<size_t>(Size), 0);
+  for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SaveTo(FWriteBuffer.data() + k * Size);
+  try {
+    TFileAccessGuard guard(*this);
+    Seek(0, DataOffset + static_cast<Int64>(FWriteList[First]->Number() - 1) * Size);
+    Write(FWriteBuffer.data(), static_cast<Integer>(FWriteBuffer.size()));
+  } catch (...) {
+    // The units did not reach the file: they stay modified, so no later pass takes them for clean.
+    for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SetModified(true);
+    throw;
+  }
+  FTable->MarkWritten();
+}
+
+void TBufferedFile::FreeBuffers() {
+  for (TBuffer* buffer : FBuffers) {
+    buffer->FNext = nullptr;
+    buffer->FPrior = nullptr;
+    // A holder still points at a pinned buffer; it is freed once released.
+    if (buffer->PinCount() > 0) FDetached.push_back(buffer);
+    else delete buffer;
+  }
+  FBuffers.clear();
+  FMostRecent = nullptr;
+  FLeastRecent = nullptr;
+  FreeReleasedDetached();
+}
+
+void TBufferedFile::FreeReleasedDetached() {
+  if (FDetached.empty()) return;
+  auto keep = std::partition(FDetached.begin(), FDetached.end(), [](const TBuffer* b) { return b->PinCount() > 0; });
+  for (auto it = keep; it != FDetached.end(); ++it) delete *it;
+  FDetached.erase(keep, FDetached.end());
+}
+
+void TBufferedFile::TrimBuffers() {
+  const Integer limit = std::max(GetMaxBufferCount(), 1);
+  while (static_cast<Integer>(FBuffers.size()) > limit) {
+    TBuffer* buffer = FindFreeBuffer();
+    if (buffer == nullptr) {
+      WriteModifiedBuffers(true);
+      buffer = FindFreeBuffer();
+      if (buffer == nullptr) break;
+    }
+    RemoveSorted(buffer);
+    Unlink(buffer);
+    delete buffer;
+  }
+  FCapacity = std::max(static_cast<Integer>(FBuffers.size()), limit);
+}

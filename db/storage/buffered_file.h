@@ -1,0 +1,167 @@
+// TBufferedFile: a table file made of a fixed header area followed by equal-sized units numbered from 1,
+// read and written through a cache of TBuffer objects. The cache finds a unit by number (a few most recent
+// buffers first, then a binary search of the list sorted by number), reads ahead consecutive units in one disk
+// read, reuses the least recently used clean buffer once full, and writes runs of consecutive modified units
+// in one write each. The file owns its buffers; it belongs to one table, whose thread uses it, and reaches
+// the table and the asking cursor only through TBufferTable and TBufferCursor. The cache takes no lock of its
+// own: each seek with its read or write holds the shared file object's access lock.
+//
+// Unit n lies at GetDataOffset() + (n - 1) * GetBufferSize() and holds GetBufferSize() bytes on disk.
+#pragma once
+
+#include <vector>
+
+#include "db/storage/buffer.h"
+#include "db/storage/engine_file.h"
+#include "platform/rtl/sys_types.h"
+
+// The table as its buffered files see it.
+class TBufferTable {
+ public:
+  virtual ~TBufferTable() = default;
+  // The names the file's error messages carry.
+  virtual AnsiString GetDisplayName() const = 0;
+  virtual AnsiString GetDatabaseName() const = 0;
+  virtual bool InTransaction() const = 0;
+  // Whether this table has written to its files since it was opened; MarkWritten records a write.
+  virtual bool IsWritten() const = 0;
+  virtual void MarkWritten() = 0;
+  // The session's settings.
+  virtual bool StrictChangeDetection() const = 0;
+  virtual bool ForceBufferFlush() const = 0;
+};
+
+// The cursor a buffered read is made for.
+class TBufferCursor {
+ public:
+  virtual ~TBufferCursor() = default;
+  // Takes the table's read lock and compares the change counter; true when another session changed the table
+  // (the table has then dropped its cached buffers and re-read its headers). The lock is released by the
+  // cursor's read bracket.
+  virtual bool CheckTableChanged() = 0;
+  // How many units a read in Direction should fetch, at most Count.
+  virtual Integer GetReadAheadCount(Integer Count, Integer Direction) = 0;
+  virtual Integer GetBlobReadAheadCount(Integer Count) = 0;
+};
+
+// Directions of a buffered read.
+constexpr Integer kReadNoDirection = 0;
+constexpr Integer kReadForward = 1;
+constexpr Integer kReadBackward = 2;
+
+// What one buffer costs besides its data, as the cache limit counts it.
+constexpr Integer kBufferOverheadSize = 64;
+
+constexpr Word kTableFullCode = 9479;  // "The table '%s' is full and cannot contain any more data"
+
+class TBufferedFile : public TEngineFile {
+ public:
+  // REQUIRES: Table outlives the file.
+  explicit TBufferedFile(TBufferTable* Table);
+  // Drops what is still cached and closes. REQUIRES: a subclass closes in its own destructor, while the
+  // cache can still write through it.
+  ~TBufferedFile() override;
+
+  TBufferTable* Table() const { return FTable; }
+
+  AnsiString GetDisplayName() const override { return GetTableDisplayName(); }
+  AnsiString GetDatabaseName() const override;
+  AnsiString GetTableDisplayName() const;
+  // Nothing when already open.
+  void Open() override;
+  // Writes the modified buffers (and then the header) first, raising when they cannot be written, so no
+  // change is ever dropped by a close; then frees every buffer and closes. To discard changes, FreeBuffers
+  // first (as a rollback does).
+  void Close() override;
+
+  // --- What each table file defines ---
+  virtual TBuffer* NewBufferObject() = 0;
+  // The file kind's "buffers corrupt" engine error.
+  [[noreturn]] virtual void RaiseBuffersCorrupt() = 0;
+  // Raises 9479 when the file may not grow by a unit.
+  virtual void CheckCanGrow() = 0;
+  // The header's next unit number has moved on by one (and the header is modified).
+  virtual void AfterAppend() = 0;
+  virtual Integer GetMaxBufferCount() = 0;
+  virtual Integer GetMaxReadAhead() = 0;
+  // Bytes of a unit on disk, and in memory.
+  virtual Integer GetBufferSize() = 0;
+  virtual Integer GetBufferDataSize() = 0;
+  virtual Int64 GetDataOffset() = 0;
+  // Units in the file by its header.
+  virtual Integer GetBufferCount() = 0;
+  virtual Integer GetUpdateCounter() = 0;
+  virtual Integer GetRecentScanDepth() = 0;
+  virtual Integer GetCapacityStep() = 0;
+  // 1 unless the file reads ahead for its cursors. Cursor may be null.
+  virtual Integer GetReadAheadCount(TBufferCursor* Cursor, Integer Direction);
+  // The cache limit and the read-ahead limit from the two above.
+  virtual void InitCache();
+  virtual void ReadHeader() = 0;
+  // Writes the header when forced or modified; whether it wrote.
+  virtual bool WriteHeader(bool Force) = 0;
+  virtual void TouchHeader() = 0;
+  // Cuts the file at the data offset (flushed under ForceBufferFlush) and marks the table written; the table
+  // files then reset their headers.
+  virtual void Truncate();
+  virtual void VerifyHeader() = 0;
+  virtual bool VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) = 0;
+  // Re-reads the header; true when its update counter moved.
+  virtual bool ReadHeaderChanged() = 0;
+
+  // --- The cache ---
+  // Buffer := unit Number pinned once (release it with ReleaseBuffer). Number GetBufferCount() + 1 appends an
+  // empty unit without reading. False, with no buffer, only when a miss found the table changed by another
+  // session: the caller's positions are stale and it starts its operation again. Direction and ReadAhead ask
+  // for consecutive units to be read with this one. Cursor may be null (no change check).
+  bool GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*& Buffer, Integer Direction, bool ReadAhead,
+                 Integer Number);
+  // Writes the modified buffers that are not pinned; a pinned modified one is corrupt unless TolerantPinned.
+  // True when anything was written. A failed write leaves its buffers modified.
+  bool WriteModifiedBuffers(bool TolerantPinned);
+  // Drops every cached buffer, modified or not. A buffer still pinned leaves the cache at once but lives on
+  // until its holder releases it.
+  void FreeBuffers();
+  // Shrinks the cache back to GetMaxBufferCount (after a transaction grew it).
+  void TrimBuffers();
+  Int64 GetFileEnd();
+
+  // The cache limit rule of the three table files: SizeSetting / (DataSize + kBufferOverheadSize) buffers
+  // (CountSetting when DataSize is 0), at most CountSetting and at least 1.
+  static Integer BufferCountForSettings(Integer SizeSetting, LongWord CountSetting, Integer DataSize);
+
+  Integer CachedCount() const { return static_cast<Integer>(FBuffers.size()); }
+  Integer CacheCapacity() const { return FCapacity; }
+  Integer MaxReadAhead() const { return FMaxReadAhead; }
+  TBuffer* MostRecent() const { return FMostRecent; }
+  TBuffer* LeastRecent() const { return FLeastRecent; }
+  // The cached buffer of unit Number, or null; neither pins nor counts as a use.
+  TBuffer* FindCached(Integer Number) const;
+
+ private:
+  bool FindSorted(Integer Number, size_t& Index) const;
+  void InsertSorted(TBuffer* Buffer);
+  void RemoveSorted(TBuffer* Buffer);
+  void LinkMostRecent(TBuffer* Buffer);
+  void Unlink(TBuffer* Buffer);
+  void MoveToMostRecent(TBuffer* Buffer);
+  TBuffer* FindFreeBuffer() const;
+  // A buffer for unit Number at the most recent end, cleared, not yet in the sorted list.
+  TBuffer* NewBuffer(Integer Number, Integer IndexSlot);
+  void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot);
+  void WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset);
+  void FreeReleasedDetached();
+
+  TBufferTable* FTable;
+  std::vector<Byte> FReadBuffer;
+  Integer FReadWindowSize = 0;
+  Int64 FReadWindowOffset = 0;
+  std::vector<Byte> FWriteBuffer;
+  TBuffer* FMostRecent = nullptr;
+  TBuffer* FLeastRecent = nullptr;
+  std::vector<TBuffer*> FBuffers;  // sorted by Number
+  Integer FCapacity = 1;           // the cache limit
+  std::vector<TBuffer*> FWriteList;
+  Integer FMaxReadAhead = 1;
+  std::vector<TBuffer*> FDetached;  // dropped while pinned
+};

@@ -1,0 +1,520 @@
+#include "db/storage/buffered_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "db/storage/engine_error.h"
+
+namespace {
+
+constexpr Integer kUnit = 8;
+constexpr Int64 kHeaderSize = 512;
+
+struct TFakeTable : TBufferTable {
+  AnsiString GetDisplayName() const override { return "Orders"; }
+  AnsiString GetDatabaseName() const override { return "Shop"; }
+  bool InTransaction() const override { return Transaction; }
+  bool IsWritten() const override { return Written; }
+  void MarkWritten() override { Written = true; }
+  bool StrictChangeDetection() const override { return Strict; }
+  bool ForceBufferFlush() const override { return false; }
+
+  bool Transaction = false;
+  bool Written = false;
+  bool Strict = false;
+};
+
+struct TFakeCursor : TBufferCursor {
+  bool CheckTableChanged() override {
+    ++Checks;
+    return OnCheck ? OnCheck() : false;
+  }
+  Integer GetReadAheadCount(Integer Count, Integer /*Direction*/) override { return std::min(Count, Wanted); }
+  Integer GetBlobReadAheadCount(Integer Count) override { return Count; }
+
+  std::function<bool()> OnCheck;
+  Integer Checks = 0;
+  Integer Wanted = 1;
+};
+
+// A table file of 8-byte units after a 512-byte header that holds the update counter at offset 0 and the next
+// unit number at offset 4. It logs the position and size of every disk write of units.
+class TUnitFile : public TBufferedFile {
+ public:
+  TUnitFile(TFakeTable* Table, const AnsiString& Name, Integer MaxBuffers, Integer ReadAhead = 1)
+      : TBufferedFile(Table), FMaxBuffers(MaxBuffers), FReadAhead(ReadAhead) {
+    InMemory = true;
+    FileName = Name;
+  }
+  ~TUnitFile() override { Close(); }
+
+  void CreateFile() override {
+    TBufferedFile::CreateFile();
+    Header.fill(0);
+    PutNext(1);
+    WriteHeader(true);
+    InitCache();
+  }
+  void Open() override {
+    TBufferedFile::Open();
+    ReadHeader();
+    InitCache();
+  }
+  Integer Read(void* Buffer, Integer Count, bool AllowShort) override {
+    if (Seek(1, 0) >= kHeaderSize) ++UnitReads;
+    return TBufferedFile::Read(Buffer, Count, AllowShort);
+  }
+  void Write(const void* Buffer, Integer Count) override {
+    const Int64 at = Seek(1, 0);
+    if (at >= kHeaderSize) {
+      if (FailWrites) RaiseFileError(kWriteErrorCode);
+      UnitWrites.push_back({at, Count});
+    }
+    TBufferedFile::Write(Buffer, Count);
+  }
+
+  TBuffer* NewBufferObject() override { return new TBuffer(this); }
+  void RaiseBuffersCorrupt() override { RaiseEngineError(8962, "", GetTableDisplayName(), GetDatabaseName()); }
+  void CheckCanGrow() override {}
+  void AfterAppend() override {
+    PutNext(GetBufferCount() + 2);
+    HeaderModified = true;
+  }
+  Integer GetMaxBufferCount() override { return FMaxBuffers; }
+  Integer GetMaxReadAhead() override { return FReadAhead; }
+  Integer GetBufferSize() override { return kUnit; }
+  Integer GetBufferDataSize() override { return kUnit; }
+  Int64 GetDataOffset() override { return kHeaderSize; }
+  Integer GetBufferCount() override { return Int32At(4) - 1; }
+  Integer GetUpdateCounter() override { return Int32At(0); }
+  Integer GetRecentScanDepth() override { return 2; }
+  Integer GetCapacityStep() override { return 2; }
+  Integer GetReadAheadCount(TBufferCursor* Cursor, Integer Direction) override {
+    return Cursor != nullptr ? Cursor->GetReadAheadCount(MaxReadAhead(), Direction) : 1;
+  }
+  void ReadHeader() override {
+    TFileAccessGuard guard(*this);
+    Seek(0, 0);
+    TBufferedFile::Read(Header.data(), kHeaderSize, false);
+    HeaderModified = false;
+  }
+  bool WriteHeader(bool Force) override {
+    if (!Force && !HeaderModified) return false;
+    PutInt32(0, GetUpdateCounter() + 1);
+    {
+      TFileAccessGuard guard(*this);
+      Seek(0, 0);
+      TBufferedFile::Write(Header.data(), kHeaderSize);
+    }
+    HeaderModified = false;
+    return true;
+  }
+  void TouchHeader() override {}
+  void VerifyHeader() override {}
+  bool VerifyAndRepair(TBufferCursor*, bool) override { return true; }
+  bool ReadHeaderChanged() override {
+    const Integer before = GetUpdateCounter();
+    ReadHeader();
+    return GetUpdateCounter() != before;
+  }
+
+  std::array<Byte, kHeaderSize> Header{};
+  bool HeaderModified = false;
+  Integer UnitReads = 0;
+  std::vector<std::pair<Int64, Integer>> UnitWrites;
+  bool FailWrites = false;
+
+ private:
+  Integer Int32At(size_t at) const {
+    Integer v;
+    std::memcpy(&v, Header.data() + at, 4);
+    return v;
+  }
+  void PutInt32(size_t at, Integer v) { std::memcpy(Header.data() + at, &v, 4); }
+  void PutNext(Integer n) { PutInt32(4, n); }
+
+  Integer FMaxBuffers;
+  Integer FReadAhead;
+};
+
+std::array<Byte, kUnit> UnitOf(Byte value) {
+  std::array<Byte, kUnit> unit;
+  unit.fill(value);
+  return unit;
+}
+
+template <typename F>
+Word ErrorCodeOf(F f) {
+  try {
+    f();
+  } catch (const EEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+// Each test works on an in-memory file of its own name.
+AnsiString TestFileName() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  return AnsiString("Z:\\cache\\") + info->name() + ".dat";
+}
+
+class BufferedFileTest : public testing::Test {
+ protected:
+  // Units 1..Count holding the bytes 1, 2, ... on disk, written by a file that is then closed.
+  void Seed(Integer Count) {
+    TUnitFile writer(&FWriterTable, FName, 64);
+    writer.CreateFile();
+    for (Integer n = 1; n <= Count; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(writer.GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, n));
+      buffer->SetData(UnitOf(static_cast<Byte>(n)).data());
+      ReleaseBuffer(nullptr, buffer);
+    }
+    writer.Close();
+  }
+  // A file on the seeded units, open.
+  std::unique_ptr<TUnitFile> OpenFile(Integer MaxBuffers, Integer ReadAhead = 1) {
+    auto file = std::make_unique<TUnitFile>(&Table, FName, MaxBuffers, ReadAhead);
+    file->Open();
+    return file;
+  }
+  // The unit's first byte through the cache, released again.
+  Byte FirstByte(TUnitFile& File, Integer Number, TBufferCursor* Cursor = nullptr) {
+    TBuffer* buffer = nullptr;
+    EXPECT_TRUE(File.GetBuffer(Cursor, 0, buffer, kReadNoDirection, false, Number));
+    if (buffer == nullptr) return 0;
+    const Byte b = buffer->Data()[0];
+    ReleaseBuffer(nullptr, buffer);
+    return b;
+  }
+  void Modify(TUnitFile& File, Integer Number, Byte Value) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(File.GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, Number));
+    buffer->SetData(UnitOf(Value).data());
+    ReleaseBuffer(nullptr, buffer);
+  }
+
+  TFakeTable Table;
+  TFakeTable FWriterTable;
+  AnsiString FName = TestFileName();
+};
+
+TEST_F(BufferedFileTest, AppendMakesAnEmptyUnitWithoutReadingAndAdvancesTheCount) {
+  Seed(3);
+  auto file = OpenFile(8);
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, 4));
+  EXPECT_EQ(4, buffer->Number());
+  EXPECT_FALSE(buffer->Modified());
+  EXPECT_EQ(1, buffer->PinCount());
+  EXPECT_TRUE(buffer->EqualsData(UnitOf(0).data()));
+  EXPECT_EQ(0, file->UnitReads);
+  EXPECT_EQ(4, file->GetBufferCount());
+  EXPECT_EQ(kHeaderSize + 4 * kUnit, file->GetFileEnd());
+  ReleaseBuffer(nullptr, buffer);
+}
+
+TEST_F(BufferedFileTest, BadUnitNumbersRaiseTheFileKindsErrors) {
+  struct {
+    const char* Name;
+    Integer Number;
+    bool ShortReadAllowed;
+    Word Code;
+  } cases[] = {
+      {"unit 0", 0, false, 8962},
+      {"negative unit", -1, false, 8962},
+      {"beyond the end", 6, false, kReadErrorCode},
+      {"beyond the end, short reads allowed", 6, true, 8962},
+  };
+  Seed(4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto file = OpenFile(8);
+    file->Exclusive = c.ShortReadAllowed;
+    Table.Written = c.ShortReadAllowed;
+    TBuffer* buffer = nullptr;
+    EXPECT_EQ(c.Code, ErrorCodeOf([&] { file->GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, c.Number); }));
+    EXPECT_EQ(nullptr, buffer);
+    EXPECT_EQ(0, file->CachedCount());
+  }
+}
+
+TEST_F(BufferedFileTest, ReadAheadFetchesTheWindowInOneReadAndStopsAtTheFileEnd) {
+  struct {
+    const char* Name;
+    Integer Number;
+    Integer Direction;
+    Integer Wanted;
+    std::vector<Integer> Cached;
+  } cases[] = {
+      {"forward, cut at the last unit", 7, kReadForward, 8, {7, 8, 9, 10}},
+      {"forward inside the file", 2, kReadForward, 3, {2, 3, 4}},
+      {"backward", 5, kReadBackward, 3, {3, 4, 5}},
+      {"backward, cut at unit 1", 2, kReadBackward, 3, {1, 2}},
+      {"no direction reads one unit", 5, kReadNoDirection, 3, {5}},
+  };
+  Seed(10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto file = OpenFile(16, 8);
+    TFakeCursor cursor;
+    cursor.Wanted = c.Wanted;
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file->GetBuffer(&cursor, 0, buffer, c.Direction, true, c.Number));
+    EXPECT_EQ(c.Number, buffer->Number());
+    EXPECT_EQ(c.Number, buffer->Data()[0]);
+    EXPECT_EQ(buffer, file->MostRecent());
+    ReleaseBuffer(nullptr, buffer);
+    EXPECT_EQ(1, file->UnitReads);
+    ASSERT_EQ(static_cast<Integer>(c.Cached.size()), file->CachedCount());
+    for (Integer n : c.Cached) {
+      TBuffer* cached = file->FindCached(n);
+      ASSERT_NE(nullptr, cached) << n;
+      EXPECT_EQ(n, cached->Data()[0]);
+      EXPECT_EQ(0, cached->PinCount());
+    }
+  }
+}
+
+TEST_F(BufferedFileTest, ReadAheadKeepsAModifiedBufferAndRefreshesACleanOne) {
+  Seed(3);
+  auto file = OpenFile(8, 8);
+  Modify(*file, 2, 0x22);
+  EXPECT_EQ(3, FirstByte(*file, 3));
+  // Another writer changes units 2 and 3 on disk.
+  {
+    TUnitFile other(&FWriterTable, FName, 8);
+    other.Open();
+    Modify(other, 2, 0x52);
+    Modify(other, 3, 0x53);
+    other.Close();
+  }
+  TFakeCursor cursor;
+  cursor.Wanted = 3;
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file->GetBuffer(&cursor, 0, buffer, kReadForward, true, 1));
+  ReleaseBuffer(nullptr, buffer);
+  EXPECT_EQ(0x22, file->FindCached(2)->Data()[0]);
+  EXPECT_TRUE(file->FindCached(2)->Modified());
+  EXPECT_EQ(0x53, file->FindCached(3)->Data()[0]);
+}
+
+TEST_F(BufferedFileTest, AFullCacheReusesTheLeastRecentlyUsedCleanBuffer) {
+  Seed(5);
+  auto file = OpenFile(3);
+  FirstByte(*file, 1);
+  FirstByte(*file, 2);
+  FirstByte(*file, 3);
+  FirstByte(*file, 1);  // 2 is now the least recent
+  EXPECT_EQ(4, FirstByte(*file, 4));
+  EXPECT_EQ(3, file->CachedCount());
+  EXPECT_EQ(3, file->CacheCapacity());
+  EXPECT_EQ(nullptr, file->FindCached(2));
+  EXPECT_NE(nullptr, file->FindCached(1));
+  EXPECT_NE(nullptr, file->FindCached(3));
+  EXPECT_EQ(file->FindCached(3), file->LeastRecent());
+}
+
+TEST_F(BufferedFileTest, PinnedBuffersAreNeverReusedAndTheCacheGrowsByItsStep) {
+  Seed(4);
+  auto file = OpenFile(2);
+  TBuffer* one = nullptr;
+  TBuffer* two = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, one, kReadNoDirection, false, 1));
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, two, kReadNoDirection, false, 2));
+  EXPECT_EQ(3, FirstByte(*file, 3));
+  EXPECT_EQ(4, file->CacheCapacity());
+  EXPECT_EQ(3, file->CachedCount());
+  EXPECT_EQ(1, one->Data()[0]);
+  EXPECT_EQ(2, two->Data()[0]);
+  ReleaseBuffer(nullptr, one);
+  ReleaseBuffer(nullptr, two);
+}
+
+TEST_F(BufferedFileTest, ModifiedBuffersMakeRoomOnlyOutsideATransaction) {
+  struct {
+    const char* Name;
+    bool InTransaction;
+    size_t Writes;
+    Integer Capacity;
+  } cases[] = {
+      {"outside: written, then reused", false, 1, 2},
+      {"inside: kept, the cache grows", true, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Seed(3);
+    Table.Transaction = c.InTransaction;
+    auto file = OpenFile(2);
+    Modify(*file, 1, 0x11);
+    Modify(*file, 2, 0x12);
+    EXPECT_EQ(3, FirstByte(*file, 3));
+    EXPECT_EQ(c.Writes, file->UnitWrites.size());
+    EXPECT_EQ(c.Capacity, file->CacheCapacity());
+    file->FreeBuffers();
+    Table.Transaction = false;
+  }
+}
+
+TEST_F(BufferedFileTest, ConsecutiveModifiedUnitsAreWrittenAsOneRun) {
+  Seed(10);
+  auto file = OpenFile(16);
+  for (Integer n : {9, 3, 5, 4}) Modify(*file, n, static_cast<Byte>(0x40 + n));
+  FirstByte(*file, 6);
+  EXPECT_TRUE(file->WriteModifiedBuffers(false));
+  ASSERT_EQ(2u, file->UnitWrites.size());
+  EXPECT_EQ(std::make_pair(kHeaderSize + 2 * kUnit, 3 * kUnit), file->UnitWrites[0]);
+  EXPECT_EQ(std::make_pair(kHeaderSize + 8 * kUnit, kUnit), file->UnitWrites[1]);
+  EXPECT_FALSE(file->WriteModifiedBuffers(false));
+  EXPECT_TRUE(Table.Written);
+  file->FreeBuffers();
+  EXPECT_EQ(0x44, FirstByte(*file, 4));
+  EXPECT_EQ(0x49, FirstByte(*file, 9));
+  EXPECT_EQ(6, FirstByte(*file, 6));
+}
+
+TEST_F(BufferedFileTest, APinnedModifiedBufferStopsAStrictWritePassOnly) {
+  Seed(2);
+  auto file = OpenFile(8);
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, 1));
+  buffer->SetData(UnitOf(0x31).data());
+  EXPECT_EQ(8962, ErrorCodeOf([&] { file->WriteModifiedBuffers(false); }));
+  EXPECT_FALSE(file->WriteModifiedBuffers(true));
+  EXPECT_TRUE(buffer->Modified());
+  ReleaseBuffer(nullptr, buffer);
+  EXPECT_TRUE(file->WriteModifiedBuffers(false));
+}
+
+TEST_F(BufferedFileTest, AFailedWriteLeavesItsBuffersModified) {
+  Seed(3);
+  auto file = OpenFile(8);
+  Modify(*file, 2, 0x72);
+  file->FailWrites = true;
+  EXPECT_EQ(kWriteErrorCode, ErrorCodeOf([&] { file->WriteModifiedBuffers(false); }));
+  EXPECT_TRUE(file->FindCached(2)->Modified());
+  file->FailWrites = false;
+  EXPECT_TRUE(file->WriteModifiedBuffers(false));
+}
+
+TEST_F(BufferedFileTest, CloseWritesModifiedBuffersAndTheHeaderInsteadOfDroppingThem) {
+  Seed(2);
+  {
+    auto file = OpenFile(8);
+    Modify(*file, 2, 0x62);
+    Modify(*file, 3, 0x63);  // appended
+    file->Close();
+  }
+  auto file = OpenFile(8);
+  EXPECT_EQ(3, file->GetBufferCount());
+  EXPECT_EQ(0x62, FirstByte(*file, 2));
+  EXPECT_EQ(0x63, FirstByte(*file, 3));
+}
+
+TEST_F(BufferedFileTest, CloseThatCannotWriteRaisesAndKeepsTheChanges) {
+  Seed(2);
+  auto file = OpenFile(8);
+  Modify(*file, 1, 0x51);
+  file->FailWrites = true;
+  EXPECT_EQ(kWriteErrorCode, ErrorCodeOf([&] { file->Close(); }));
+  EXPECT_TRUE(file->IsOpen());
+  EXPECT_TRUE(file->FindCached(1)->Modified());
+  file->FailWrites = false;
+}
+
+TEST_F(BufferedFileTest, ASecondWritersHeaderWriteMakesTheNextMissStartAgain) {
+  Seed(3);
+  auto reader = OpenFile(8);
+  TFakeCursor cursor;
+  cursor.OnCheck = [&] {
+    if (!reader->ReadHeaderChanged()) return false;
+    reader->FreeBuffers();
+    return true;
+  };
+  EXPECT_EQ(1, FirstByte(*reader, 1, &cursor));
+  EXPECT_EQ(1, cursor.Checks);
+  {
+    TUnitFile writer(&FWriterTable, FName, 8);
+    writer.Open();
+    Modify(writer, 1, 0x81);
+    writer.WriteModifiedBuffers(false);
+    writer.WriteHeader(true);
+  }
+  // A hit is served from the cache; the change shows at the next disk read.
+  EXPECT_EQ(1, FirstByte(*reader, 1, &cursor));
+  EXPECT_EQ(1, cursor.Checks);
+  TBuffer* buffer = nullptr;
+  EXPECT_FALSE(reader->GetBuffer(&cursor, 0, buffer, kReadNoDirection, false, 2));
+  EXPECT_EQ(nullptr, buffer);
+  EXPECT_EQ(0, reader->CachedCount());
+  EXPECT_EQ(0x81, FirstByte(*reader, 1, &cursor));
+  EXPECT_EQ(3, cursor.Checks);
+}
+
+TEST_F(BufferedFileTest, StrictChangeDetectionLeavesTheCheckToTheReadBracket) {
+  Seed(2);
+  Table.Strict = true;
+  auto file = OpenFile(8);
+  TFakeCursor cursor;
+  cursor.OnCheck = [] { return true; };
+  EXPECT_EQ(2, FirstByte(*file, 2, &cursor));
+  EXPECT_EQ(0, cursor.Checks);
+}
+
+TEST_F(BufferedFileTest, FreeBuffersKeepsAPinnedBufferAliveUntilItIsReleased) {
+  Seed(2);
+  auto file = OpenFile(8);
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, held, kReadNoDirection, false, 1));
+  file->FreeBuffers();
+  EXPECT_EQ(0, file->CachedCount());
+  EXPECT_EQ(1, held->Data()[0]);
+  EXPECT_EQ(1, held->Number());
+  ReleaseBuffer(nullptr, held);
+  EXPECT_EQ(1, FirstByte(*file, 1));
+}
+
+TEST_F(BufferedFileTest, TrimBuffersShrinksACacheATransactionGrew) {
+  Seed(6);
+  Table.Transaction = true;
+  auto file = OpenFile(2);
+  for (Integer n = 1; n <= 5; ++n) Modify(*file, n, static_cast<Byte>(0x90 + n));
+  EXPECT_EQ(6, file->CacheCapacity());
+  EXPECT_TRUE(file->UnitWrites.empty());
+  Table.Transaction = false;
+  file->TrimBuffers();
+  EXPECT_EQ(2, file->CachedCount());
+  EXPECT_EQ(2, file->CacheCapacity());
+  // The trim wrote what it dropped, and kept the two most recent units.
+  EXPECT_NE(nullptr, file->FindCached(4));
+  EXPECT_NE(nullptr, file->FindCached(5));
+  file->FreeBuffers();
+  for (Integer n = 1; n <= 5; ++n) EXPECT_EQ(0x90 + n, FirstByte(*file, n)) << n;
+}
+
+TEST(BufferedFileLimits, CacheLimitFollowsTheBufferSettings) {
+  struct {
+    const char* Name;
+    Integer SizeSetting;
+    LongWord CountSetting;
+    Integer DataSize;
+    Integer Expected;
+  } cases[] = {
+      {"512-byte records in 32 KB", 32768, 8192, 512, 56},  // 32768 / (512 + 64)
+      {"index pages in 64 KB", 65536, 8192, 4096 - 13, 15},  // 65536 / (4083 + 64)
+      {"count setting caps", 32768, 10, 512, 10},
+      {"at least one", 100, 8192, 512, 1},
+      {"no data size: the count setting", 32768, 8192, 0, 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Expected, TBufferedFile::BufferCountForSettings(c.SizeSetting, c.CountSetting, c.DataSize));
+  }
+}
+
+}  // namespace

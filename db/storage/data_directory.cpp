@@ -1,0 +1,331 @@
+#include "db/storage/data_directory.h"
+
+#include <algorithm>
+
+#include "db/storage/engine_error.h"
+#include "db/storage/engine_file_table.h"
+#include "db/storage/engine_locale.h"
+#include "db/storage/lock_file.h"
+#include "db/storage/storage_engine.h"
+#include "platform/os/system_info.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/mbcs.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+bool EndsWithText(const AnsiString& Text, const AnsiString& Tail) {
+  return !Tail.empty() && Text.size() >= Tail.size() &&
+         CompareTextNoCase(Text.substr(Text.size() - Tail.size()), Tail) == 0;
+}
+
+// Slot order of a transaction; a table without a lock entry comes first.
+bool SlotBefore(const TDirectoryTable* A, const TDirectoryTable* B) { return A->LockSlot() < B->LockSlot(); }
+
+}  // namespace
+
+AnsiString TableBaseName(const AnsiString& Name, const AnsiString& Extension) {
+  AnsiString base = Trim(Name);
+  if (EndsWithText(base, Extension)) base.resize(base.size() - Extension.size());
+  return CutToBytes(base, kMaxTableNameLength);
+}
+
+TDataDirectory::TDataDirectory(TDirectorySession* Session, TDirectoryTableFactory* Factory,
+                               const AnsiString& DirectoryPath, const AnsiString& DatabaseName, bool KeepTablesOpen)
+    : FSession(Session),
+      FFactory(Factory),
+      FDatabaseName(CutToBytes(DatabaseName, kMaxTableNameLength)),
+      FDirectoryPath(DirectoryPath),
+      FKeepTablesOpen(KeepTablesOpen) {
+  if (!IsRemote()) {
+    FLocks = std::make_unique<TDataDirectoryLocks>(this);
+    FLocks->Open();
+    FReadOnly = FLocks->LockingDisabled();
+  }
+}
+
+TDataDirectory::~TDataDirectory() {
+  if (FTransactionActive && !IsRemote()) {
+    try {
+      RollbackTransaction(true);
+    } catch (const Exception&) {
+      // Leaving the database: the rollback discards what it can; the locks go with the lock file.
+    }
+  }
+  FStatements.clear();
+  FCursors.clear();
+  for (TDirectoryTable* table : FTables) delete table;
+  FTables.clear();
+  FTransactionTables.clear();
+  FLocks.reset();
+}
+
+bool TDataDirectory::IsRemote() const { return FSession != nullptr && FSession->IsRemote(); }
+
+AnsiString TDataDirectory::GetDisplayName() const {
+  if (IsRemote() || (FSession != nullptr && FSession->IsServerSession())) return FDatabaseName;
+  return ExcludeTrailingBackslash(FDirectoryPath);
+}
+
+bool TDataDirectory::IsMemoryDatabase() const { return CompareText(FDatabaseName, "Memory") == 0; }
+
+void TDataDirectory::GetTableNames(TStrings* List) {
+  if (IsRemote()) {
+    FSession->RemoteGetTableNames(RemoteHandle, List);
+    return;
+  }
+  const AnsiString extension = StorageEngine().Settings().TableDataExtension;
+  StorageEngine().FileTable().GetTableFileNames(IsMemoryDatabase(), FDirectoryPath + "*" + extension, List, false);
+}
+
+bool TDataDirectory::TableExists(const AnsiString& Name, bool OpenOnly, bool Temporary) {
+  const TStorageSettings& settings = StorageEngine().Settings();
+  const AnsiString extension = Temporary ? settings.TableDataTempExtension : settings.TableDataExtension;
+  const AnsiString base = TableBaseName(Name, extension);
+  if (FindTable(base) != nullptr) return true;
+  if (OpenOnly) return false;
+  if (IsRemote()) return FSession->RemoteTableExists(RemoteHandle, base);
+  return StorageEngine().FileTable().FileExists(FDirectoryPath + base + extension, IsMemoryDatabase());
+}
+
+AnsiString TDataDirectory::GetTempTableName() {
+  const AnsiString thread = IntToStr(static_cast<Int64>(GetCurrentThreadId())).substr(0, 5);
+  for (;;) {
+    const AnsiString name = thread + IntToStr(FTempCounter++);
+    if (!TableExists(name, false, true)) return name;
+  }
+}
+
+// ---- Tables ----
+
+bool TDataDirectory::FindTableIndex(const AnsiString& Name, size_t& Index) const {
+  const AnsiString name = Trim(Name);
+  const auto it = std::lower_bound(FTables.begin(), FTables.end(), name, [](const TDirectoryTable* t, const AnsiString& n) {
+    return CompareTextNoCase(Trim(t->TableName()), n) < 0;
+  });
+  Index = static_cast<size_t>(it - FTables.begin());
+  return it != FTables.end() && CompareTextNoCase(Trim((*it)->TableName()), name) == 0;
+}
+
+TDirectoryTable* TDataDirectory::FindTable(const AnsiString& Name) const {
+  size_t index = 0;
+  return FindTableIndex(Name, index) ? FTables[index] : nullptr;
+}
+
+void TDataDirectory::RaiseTableError(Word Code, const AnsiString& TableName) const {
+  RaiseEngineError(Code, "", TableName, GetDisplayName());
+}
+
+TDirectoryTable* TDataDirectory::OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive,
+                                          bool Counted) {
+  size_t index = 0;
+  if (FindTableIndex(Name, index)) {
+    TDirectoryTable* table = FTables[index];
+    if (table->IsExclusive() || (Exclusive && (table->IsInUse() || table->InTransaction())))
+      RaiseTableError(kTableAccessCode, DisplayName.empty() ? Name : DisplayName);
+    table->OpenTable(Exclusive, FReadOnly, Counted);
+    return table;
+  }
+  TDirectoryTable* table = FFactory->NewTable(this, Name, DisplayName);
+  try {
+    table->OpenTable(Exclusive, FReadOnly, Counted);
+  } catch (...) {
+    delete table;
+    throw;
+  }
+  FTables.insert(FTables.begin() + static_cast<std::ptrdiff_t>(index), table);
+  if (FTransactionActive && !FTransactionRestricted) table->StartTransaction();
+  return table;
+}
+
+void TDataDirectory::FreeTable(TDirectoryTable* Table) {
+  FTables.erase(std::remove(FTables.begin(), FTables.end(), Table), FTables.end());
+  FTransactionTables.erase(std::remove(FTransactionTables.begin(), FTransactionTables.end(), Table),
+                           FTransactionTables.end());
+  delete Table;
+}
+
+void TDataDirectory::CloseTable(TDirectoryTable* Table) {
+  if (std::find(FTables.begin(), FTables.end(), Table) == FTables.end())
+    RaiseTableError(kTableMissingCode, Table != nullptr ? Table->TableName() : AnsiString());
+  Table->CloseTable(false);
+  if (Table->IsInUse() || Table->InTransaction()) return;
+  if (FKeepTablesOpen && !Table->IsExclusive()) return;
+  FreeTable(Table);
+}
+
+void TDataDirectory::CloseUnusedTables() {
+  std::vector<TDirectoryTable*> unused;
+  for (TDirectoryTable* table : FTables) {
+    if (!table->IsInUse() && !table->InTransaction() && !(FKeepTablesOpen && !table->IsExclusive()))
+      unused.push_back(table);
+  }
+  for (TDirectoryTable* table : unused) {
+    table->CloseTable(true);
+    FreeTable(table);
+  }
+}
+
+void TDataDirectory::ReleaseTableForChange(const AnsiString& Name, bool Creating) {
+  if (FReadOnly) RaiseTableError(kTableAccessCode, Name);
+  TDirectoryTable* table = FindTable(Name);
+  if (table == nullptr) return;
+  if (table->IsInUse() || (Creating && table->InTransaction())) RaiseTableError(kTableAccessCode, Name);
+  if (!table->InTransaction()) {
+    table->CloseTable(true);
+    FreeTable(table);
+  }
+}
+
+// ---- Transactions ----
+
+void TDataDirectory::StartTransaction(bool LocalOnly, const std::vector<AnsiString>& Names) {
+  if (FReadOnly || FTransactionActive) return;
+  if (IsRemote()) {
+    if (!LocalOnly) {
+      FSession->RemoteStartTransaction(RemoteHandle, FSession->GetServerVersion() >= 40600 ? Names
+                                                                                           : std::vector<AnsiString>());
+    }
+    FTransactionRestricted = !Names.empty();
+    FTransactionActive = true;
+    return;
+  }
+  if (!Names.empty()) {
+    FTransactionRestricted = true;
+    const AnsiString extension = StorageEngine().Settings().TableDataExtension;
+    std::vector<AnsiString> bases;
+    for (const AnsiString& name : Names) bases.push_back(TableBaseName(name, extension));
+    for (const AnsiString& base : bases) {
+      if (FindTable(base) == nullptr) OpenTable(base, "", false, false);
+    }
+    FTransactionTables.clear();
+    for (TDirectoryTable* table : FTables) {
+      const AnsiString base = TableBaseName(table->TableName(), extension);
+      for (const AnsiString& wanted : bases) {
+        if (CompareTextNoCase(base, wanted) == 0) {
+          FTransactionTables.push_back(table);
+          break;
+        }
+      }
+    }
+    std::stable_sort(FTransactionTables.begin(), FTransactionTables.end(), SlotBefore);
+    try {
+      for (TDirectoryTable* table : FTransactionTables) table->StartTransaction();
+    } catch (...) {
+      for (TDirectoryTable* table : FTransactionTables) {
+        try {
+          table->RollbackTransaction();
+        } catch (const Exception&) {
+        }
+      }
+      FTransactionTables.clear();
+      FTransactionActive = false;
+      throw;
+    }
+  } else {
+    FTransactionRestricted = false;
+    FLocks->TransLockAll();
+    try {
+      for (TDirectoryTable* table : FTables) table->StartTransaction();
+    } catch (...) {
+      for (TDirectoryTable* table : FTables) {
+        try {
+          table->RollbackTransaction();
+        } catch (const Exception&) {
+        }
+      }
+      FLocks->TransUnlockAll();
+      throw;
+    }
+  }
+  FTransactionActive = true;
+}
+
+void TDataDirectory::CommitTransaction(bool Flush, bool End, bool LocalOnly) {
+  if (FReadOnly || !FTransactionActive) return;
+  if (IsRemote()) {
+    if (!LocalOnly) FSession->RemoteCommitTransaction(RemoteHandle, End, Flush);
+  } else if (FTransactionRestricted) {
+    for (auto it = FTransactionTables.rbegin(); it != FTransactionTables.rend(); ++it)
+      (*it)->CommitTransaction(Flush, End);
+  } else {
+    FLocks->WriteLockAll();
+    try {
+      for (auto it = FTables.rbegin(); it != FTables.rend(); ++it) (*it)->CommitTransaction(Flush, End);
+    } catch (...) {
+      FLocks->WriteUnlockAll();
+      throw;
+    }
+    FLocks->WriteUnlockAll();
+    if (End) FLocks->TransUnlockAll();
+  }
+  if (End) {
+    FTransactionActive = false;
+    FTransactionTables.clear();
+    if (!IsRemote()) CloseUnusedTables();
+  }
+}
+
+void TDataDirectory::RollbackTransaction(bool LocalOnly) {
+  if (FReadOnly || !FTransactionActive) return;
+  if (IsRemote()) {
+    if (!LocalOnly) FSession->RemoteRollbackTransaction(RemoteHandle);
+  } else {
+    const std::vector<TDirectoryTable*>& tables = FTransactionRestricted ? FTransactionTables : FTables;
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it) (*it)->RollbackTransaction();
+    if (!FTransactionRestricted) FLocks->TransUnlockAll();
+  }
+  FTransactionActive = false;
+  FTransactionTables.clear();
+  if (!IsRemote()) CloseUnusedTables();
+}
+
+void TDataDirectory::CommitPendingTransaction() {
+  if (FTransactionActive) CommitTransaction(true, true, false);
+}
+
+// ---- Users and callbacks ----
+
+void TDataDirectory::AddCursor(TObject* Cursor) { FCursors.push_back(Cursor); }
+
+void TDataDirectory::RemoveCursor(TObject* Cursor) {
+  FCursors.erase(std::remove(FCursors.begin(), FCursors.end(), Cursor), FCursors.end());
+}
+
+void TDataDirectory::AddStatement(TObject* Statement) { FStatements.push_back(Statement); }
+
+void TDataDirectory::RemoveStatement(TObject* Statement) {
+  FStatements.erase(std::remove(FStatements.begin(), FStatements.end(), Statement), FStatements.end());
+}
+
+void TDataDirectory::DoProgress(const AnsiString& FileName, Integer Percent) {
+  if (!FProgress) return;
+  if (IsRemote()) {
+    FProgress(FileName, Percent);
+    return;
+  }
+  const TStorageSettings& settings = StorageEngine().Settings();
+  const struct {
+    const AnsiString& Extension;
+    const char* Kind;
+  } kinds[] = {{settings.TableDataExtension, " (data)"},
+               {settings.TableIndexExtension, " (indexes)"},
+               {settings.TableBlobExtension, " (BLOBs)"}};
+  for (const auto& kind : kinds) {
+    if (EndsWithText(FileName, kind.Extension)) {
+      AnsiString base = ExtractFileName(FileName);
+      base.resize(base.size() - std::min(base.size(), kind.Extension.size()));
+      FProgress(base + kind.Kind, Percent);
+      return;
+    }
+  }
+}
+
+void TDataDirectory::DoLog(const AnsiString& Message) {
+  if (FLog) FLog(Message);
+}
+
+Integer TDataDirectory::GetServerVersion() const { return FSession != nullptr ? FSession->GetServerVersion() : 0; }

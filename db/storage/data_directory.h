@@ -1,0 +1,178 @@
+// TDataDirectory: one session's view of one database, a folder of table files or the in-memory database
+// "Memory". It keeps the session's open tables (shared by its cursors) sorted by name, its cursors and
+// statements, the database-wide transaction, and, for local sessions, the folder's lock file
+// (TDataDirectoryLocks). It reaches its session and tables only through TDirectorySession and
+// TDirectoryTable, and creates tables through TDirectoryTableFactory; it owns the tables it lists and its
+// locks. A directory belongs to one session and is used by that session's thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/storage/system_services.h"
+#include "platform/rtl/sys_types.h"
+
+class TDataDirectory;
+class TDataDirectoryLocks;
+class TStrings;
+
+// The session as its databases see it. The remote requests are sent only for remote sessions.
+class TDirectorySession {
+ public:
+  virtual ~TDirectorySession() = default;
+  virtual bool IsRemote() const = 0;
+  // True inside the database server.
+  virtual bool IsServerSession() const = 0;
+  // The server's version as a number (41600 for 4.16); 0 for a local session.
+  virtual Integer GetServerVersion() const = 0;
+  // Request 50: the table names of the remote database.
+  virtual void RemoteGetTableNames(LongWord RemoteHandle, TStrings* List) = 0;
+  // Request 450: whether the remote database holds the table.
+  virtual bool RemoteTableExists(LongWord RemoteHandle, const AnsiString& Name) = 0;
+  // Requests 110 (with the names for servers from 40600), 120 and 130.
+  virtual void RemoteStartTransaction(LongWord RemoteHandle, const std::vector<AnsiString>& Names) = 0;
+  virtual void RemoteCommitTransaction(LongWord RemoteHandle, bool End, bool Flush) = 0;
+  virtual void RemoteRollbackTransaction(LongWord RemoteHandle) = 0;
+};
+
+// A table as its database sees it.
+class TDirectoryTable {
+ public:
+  virtual ~TDirectoryTable() = default;
+  virtual AnsiString TableName() const = 0;
+  virtual bool IsExclusive() const = 0;
+  // True while a cursor uses the table.
+  virtual bool IsInUse() const = 0;
+  virtual bool InTransaction() const = 0;
+  // The slot of the table's lock-file entry; 0 without one.
+  virtual Integer LockSlot() const = 0;
+  // Opens the table (again); an uncounted open does not count as a use (a transaction's own open).
+  virtual void OpenTable(bool Exclusive, bool ReadOnly, bool Counted) = 0;
+  // Ends one counted use.
+  virtual void CloseTable(bool Force) = 0;
+  virtual void StartTransaction() = 0;
+  virtual void CommitTransaction(bool Flush, bool End) = 0;
+  virtual void RollbackTransaction() = 0;
+};
+
+// Makes the table objects of a database.
+class TDirectoryTableFactory {
+ public:
+  virtual ~TDirectoryTableFactory() = default;
+  virtual TDirectoryTable* NewTable(TDataDirectory* Directory, const AnsiString& TableName,
+                                    const AnsiString& DisplayName) = 0;
+};
+
+constexpr Word kTableMissingCode = 11010;  // "Table or backup file '%s' does not exist"
+constexpr Word kTableAccessCode = 11013;   // "Access denied to table or backup file '%s'"
+
+// Base names and database names are cut to this many bytes.
+constexpr Integer kMaxTableNameLength = 60;
+
+class TDataDirectory : public TSafeObject {
+ public:
+  using TProgressCallback = std::function<void(const AnsiString& Text, Integer Percent)>;
+  using TLogCallback = std::function<void(const AnsiString& Message)>;
+
+  // A local session opens the folder's lock file here; ReadOnly follows its locking.
+  // REQUIRES: Session and Factory outlive the directory; DirectoryPath ends in "\".
+  TDataDirectory(TDirectorySession* Session, TDirectoryTableFactory* Factory, const AnsiString& DirectoryPath,
+                 const AnsiString& DatabaseName, bool KeepTablesOpen = false);
+  // Rolls back an active local transaction and frees the tables and the locks.
+  ~TDataDirectory() override;
+  TDataDirectory(const TDataDirectory&) = delete;
+  TDataDirectory& operator=(const TDataDirectory&) = delete;
+
+  // The database name for remote and server sessions, else the folder without its trailing "\".
+  AnsiString GetDisplayName() const;
+  // The database name is "Memory", in any letter case.
+  bool IsMemoryDatabase() const;
+  // The base names of the database's tables.
+  void GetTableNames(TStrings* List);
+  // Whether the table (name with or without the data extension) is open here, or, unless OpenOnly, exists.
+  bool TableExists(const AnsiString& Name, bool OpenOnly, bool Temporary);
+  // The first unused temporary name: five digits of the thread id and a counter.
+  AnsiString GetTempTableName();
+
+  // The shared table of the name, created and opened on first use. 11013 when an exclusive request meets a
+  // table in use or in a transaction, or any request meets a table opened exclusively.
+  TDirectoryTable* OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive,
+                             bool Counted = true);
+  // One use of the table ends; a table no cursor uses is freed unless a transaction or KeepTablesOpen keeps
+  // it. 11010 for a table not listed here.
+  void CloseTable(TDirectoryTable* Table);
+  // The open table of the name, or null.
+  TDirectoryTable* FindTable(const AnsiString& Name) const;
+  // Before creating, renaming or deleting a table: 11013 when the database is read-only or a cursor uses the
+  // table (creating: also while it is in a transaction); a table kept open only by KeepTablesOpen is closed.
+  void ReleaseTableForChange(const AnsiString& Name, bool Creating);
+
+  // Transactions. Names restrict a transaction to those tables (taken in slot order); none takes all.
+  void StartTransaction(bool LocalOnly, const std::vector<AnsiString>& Names = {});
+  void CommitTransaction(bool Flush, bool End, bool LocalOnly);
+  void RollbackTransaction(bool LocalOnly);
+  // Commits with flush and end when a transaction is active.
+  void CommitPendingTransaction();
+
+  void AddCursor(TObject* Cursor);
+  void RemoveCursor(TObject* Cursor);
+  void AddStatement(TObject* Statement);
+  void RemoveStatement(TObject* Statement);
+  void AddReference() { ++FOpenCount; }
+  void ReleaseReference() {
+    if (FOpenCount > 0) --FOpenCount;
+  }
+
+  void SetProgressCallback(TProgressCallback Callback) { FProgress = std::move(Callback); }
+  void SetLogCallback(TLogCallback Callback) { FLog = std::move(Callback); }
+  // Locally the file name becomes the table's base name and " (data)", " (indexes)" or " (BLOBs)" by its
+  // extension (no call for other files); remote texts pass unchanged.
+  void DoProgress(const AnsiString& FileName, Integer Percent);
+  void DoLog(const AnsiString& Message);
+  Integer GetServerVersion() const;
+
+  TDirectorySession* Session() const { return FSession; }
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  const AnsiString& DirectoryPath() const { return FDirectoryPath; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool IsRemote() const;
+  TDataDirectoryLocks* Locks() const { return FLocks.get(); }
+  const std::vector<TDirectoryTable*>& Tables() const { return FTables; }
+  const std::vector<TDirectoryTable*>& TransactionTables() const { return FTransactionTables; }
+  Integer CursorCount() const { return static_cast<Integer>(FCursors.size()); }
+  Integer StatementCount() const { return static_cast<Integer>(FStatements.size()); }
+  Integer OpenCount() const { return FOpenCount; }
+  bool KeepTablesOpen() const { return FKeepTablesOpen; }
+  bool TransactionActive() const { return FTransactionActive; }
+  bool TransactionRestricted() const { return FTransactionRestricted; }
+
+  LongWord RemoteHandle = 0;
+
+ private:
+  bool FindTableIndex(const AnsiString& Name, size_t& Index) const;
+  void FreeTable(TDirectoryTable* Table);
+  void CloseUnusedTables();
+  [[noreturn]] void RaiseTableError(Word Code, const AnsiString& TableName) const;
+
+  TDirectorySession* FSession;
+  TDirectoryTableFactory* FFactory;
+  AnsiString FDatabaseName;
+  AnsiString FDirectoryPath;
+  bool FReadOnly = false;
+  std::unique_ptr<TDataDirectoryLocks> FLocks;
+  std::vector<TDirectoryTable*> FTables;  // sorted by name
+  std::vector<TDirectoryTable*> FTransactionTables;
+  std::vector<TObject*> FCursors;
+  std::vector<TObject*> FStatements;
+  Integer FOpenCount = 0;
+  bool FKeepTablesOpen;
+  bool FTransactionActive = false;
+  bool FTransactionRestricted = false;
+  TProgressCallback FProgress;
+  TLogCallback FLog;
+  Integer FTempCounter = 0;
+};
+
+// The base name of a table: Name without a trailing Extension (case ignored), cut to 60 bytes.
+AnsiString TableBaseName(const AnsiString& Name, const AnsiString& Extension);
