@@ -38,6 +38,49 @@ std::vector<AnsiString> Fields(char sep, const AnsiString& text) {
 
 bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// Reads the double-quoted item whose opening quote is at s[i] into item ("" inside is one quote); returns the
+// index after the closing quote, or the end of an unclosed item.
+size_t ReadQuoted(const AnsiString& s, size_t i, AnsiString& item) {
+  ++i;
+  while (i < s.size()) {
+    if (s[i] == '"') {
+      if (i + 1 < s.size() && s[i + 1] == '"') {
+        item += '"';
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    const size_t len = CharLengthAt(s, i);
+    item.append(s, i, len);
+    i += len;
+  }
+  return i;
+}
+
+// Appends the characters from s[i] up to the next "," (or the end) to item; returns the index of that ",".
+size_t ReadToComma(const AnsiString& s, size_t i, AnsiString& item) {
+  while (i < s.size() && s[i] != ',') {
+    const size_t len = CharLengthAt(s, i);
+    item.append(s, i, len);
+    i += len;
+  }
+  return i;
+}
+
+// Clears list and adds every part of text before an occurrence of separator; returns the rest after the
+// last one (the whole text for an empty separator).
+AnsiString AddPartsBeforeSeparators(const AnsiString& text, TStrings* list, const AnsiString& separator) {
+  list->Clear();
+  AnsiString rest = text;
+  if (separator.empty()) return rest;
+  for (Integer p = AnsiPos(separator, rest); p > 0; p = AnsiPos(separator, rest)) {
+    list->Add(rest.substr(0, p - 1));
+    rest.erase(0, p - 1 + separator.size());
+  }
+  return rest;
+}
+
 }  // namespace
 
 Integer SplitToArray(char sep, const AnsiString& text, AnsiString* array, Integer highIndex) {
@@ -105,27 +148,12 @@ AnsiString SplitPairPart(char sep, const AnsiString& text, Integer side) {
 }
 
 Integer SplitByString(const AnsiString& text, TStrings* list, const AnsiString& separator) {
-  list->Clear();
-  AnsiString rest = text;
-  if (!separator.empty()) {
-    for (Integer p = AnsiPos(separator, rest); p > 0; p = AnsiPos(separator, rest)) {
-      list->Add(rest.substr(0, p - 1));
-      rest.erase(0, p - 1 + separator.size());
-    }
-  }
-  list->Add(rest);
+  list->Add(AddPartsBeforeSeparators(text, list, separator));
   return list->Count();
 }
 
 void SplitToList(const AnsiString& separator, const AnsiString& text, TStrings* list) {
-  list->Clear();
-  AnsiString rest = text;
-  if (!separator.empty()) {
-    for (Integer p = AnsiPos(separator, rest); p > 0; p = AnsiPos(separator, rest)) {
-      list->Add(rest.substr(0, p - 1));
-      rest.erase(0, p - 1 + separator.size());
-    }
-  }
+  const AnsiString rest = AddPartsBeforeSeparators(text, list, separator);
   if (!rest.empty()) list->Add(rest);
 }
 
@@ -140,28 +168,8 @@ Integer SplitCommaList(const AnsiString& text, TStrings* list) {
   while (i < s.size()) {
     while (i < s.size() && s[i] == ' ') ++i;
     AnsiString item;
-    if (i < s.size() && s[i] == '"') {
-      ++i;
-      while (i < s.size()) {
-        if (s[i] == '"') {
-          if (i + 1 < s.size() && s[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        const size_t len = CharLengthAt(s, i);
-        item.append(s, i, len);
-        i += len;
-      }
-    }
-    while (i < s.size() && s[i] != ',') {
-      const size_t len = CharLengthAt(s, i);
-      item.append(s, i, len);
-      i += len;
-    }
+    if (i < s.size() && s[i] == '"') i = ReadQuoted(s, i, item);
+    i = ReadToComma(s, i, item);
     list->Add(item);
     if (i < s.size()) ++i;  // the comma; a final one adds no empty item
   }
@@ -177,28 +185,11 @@ void SetCommaTextKeepBlanks(TStrings* strings, const AnsiString& text) {
     while (i < text.size() && IsControlOrBlank(text[i]) && text[i] != ' ') ++i;
     AnsiString item;
     if (i < text.size() && text[i] == '"') {
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        const size_t len = CharLengthAt(text, i);
-        item.append(text, i, len);
-        i += len;
-      }
-      while (i < text.size() && text[i] != ',') ++i;  // nothing belongs after the closing quote
+      i = ReadQuoted(text, i, item);
+      AnsiString after;
+      i = ReadToComma(text, i, after);  // nothing belongs after the closing quote
     } else {
-      while (i < text.size() && text[i] != ',') {
-        const size_t len = CharLengthAt(text, i);
-        item.append(text, i, len);
-        i += len;
-      }
+      i = ReadToComma(text, i, item);
       while (!item.empty() && IsControlOrBlank(item.back()) && item.back() != ' ') item.pop_back();
     }
     strings->Add(item);

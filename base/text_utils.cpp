@@ -147,7 +147,12 @@ double StrToFloatLoose(const AnsiString& text) { return static_cast<double>(Extr
 double StrToFloatLoose2(const AnsiString& text) { return static_cast<double>(ExtractFloat(text)); }
 
 Integer StrToIntLoose(const AnsiString& text) {
-  const Int64 value = Round(ExtractFloat(text));
+  const Extended number = ExtractFloat(text);
+  // Checked before rounding: Round itself refuses values beyond 64 bits with another error.
+  if (!(number > static_cast<Extended>(INT32_MIN) - 1 && number < static_cast<Extended>(INT32_MAX) + 1)) {
+    throw ERangeError(rtl_msg::SRangeError);
+  }
+  const Int64 value = Round(number);
   if (value < INT32_MIN || value > INT32_MAX) throw ERangeError(rtl_msg::SRangeError);
   return static_cast<Integer>(value);
 }

@@ -98,6 +98,9 @@ TEST(TextUtilsTest, StrToIntLooseRoundsHalfToEvenAndRefusesHugeValues) {
   EXPECT_EQ(-3, StrToIntLoose("-3.2"));
   EXPECT_EQ(0, StrToIntLoose("x"));
   EXPECT_THROW(StrToIntLoose("99999999999"), ERangeError);
+  // Beyond what even a 64-bit integer holds it is the same range error.
+  EXPECT_THROW(StrToIntLoose("99999999999999999999"), ERangeError);
+  EXPECT_THROW(StrToIntLoose("-99999999999999999999"), ERangeError);
 }
 
 TEST(TextUtilsTest, ValueTexts) {

@@ -16,6 +16,6 @@ void FormatDateByCodeInMail(Integer code, AnsiString& text, TDateTime date);
 void FormatDateByLayoutInMail(Integer code, AnsiString& text, TDateTime date);
 
 // With the one-character weekday name: 1 "%S曜日", 2 "%S", 11 "%S曜", 41 "%.2d %S" (day), 42 "%.2d(%S)",
-// 101 "%.2d/%.2d %S" (month, day), 102 "%.2d/%.2d%S", 103 "%.2d/%.2d/%.2d(%S)" (shortened year, month, day),
-// 2000 "%4d年%2d月%2d日 %S曜日", 2001 "%4d年%2d月%2d日 (%2S)", which for a date below 1 keeps its places blank.
+// 101 "%.2d/%.2d %S" (month, day), 102 "%.2d/%.2d%S", 103 "%.2d/%.2d/%.2d(%S)" (year, month, day),
+// 2000 "%4d年%2d月%2d日 %S曜日", 2001 "%4d年%2d月%2d日 (%2S)", which for the date 0 keeps every place blank.
 void FormatDateWithWeekdayInMail(Integer code, AnsiString& text, TDateTime date);

@@ -18,7 +18,8 @@ TEST(MailDatesTest, CodePatternsNameFilesAndFolders) {
   const Case kCases[] = {
       {1, date, "2024/03/05"}, {2, date, "2024年03月05日"}, {3, date, "20240305"},   {5, date, "240305"},
       {6, date, "240305140709"}, {7, date, "2403"},         {4, date, "24/03/05"},   {0, date, "24/03/05"},
-      {6, 0.5, ""},
+      // The mail program has no dash patterns: they fall to the default.
+      {11, date, "24/03/05"},   {12, date, "24/03/05"},   {6, 0.5, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
@@ -48,6 +49,8 @@ TEST(MailDatesTest, LayoutsShortenTheYearBothSidesOf2000) {
       {41, early_2005, "02"},
       {42, early_2005, "0102"},
       {7, early_2005, kUnchanged},
+      {40, early_2005, kUnchanged},
+      {62, early_2005, kUnchanged},
       // A date below 1 is year 2000, month 0, day 0.
       {1, 0, "00年00月00日"},
       {2000, 0.9, "2000年 0月 0日"},
@@ -76,12 +79,13 @@ TEST(MailDatesTest, WeekdayLayoutsNameTheRightDay) {
       {42, sunday, "02(日)"},
       {101, sunday, "01/02 日"},
       {102, friday, "12/31金"},
-      {103, friday, "99/12/31(金)"},
-      {103, sunday, "05/01/02(日)"},
+      {103, friday, "1999/12/31(金)"},
+      {103, sunday, "2005/01/02(日)"},
+      {100, sunday, kUnchanged},
       {2000, sunday, "2005年 1月 2日 日曜日"},
       {2001, friday, "1999年12月31日 (金)"},
-      // Day 0 is Saturday 30 December 1899; the date places stay blank.
-      {2001, 0, "    年  月  日 (土)"},
+      // No date: every place, the weekday's too, stays blank.
+      {2001, 0, "    年  月  日 (  )"},
       {3, sunday, kUnchanged},
   };
   for (const Case& c : kCases) {

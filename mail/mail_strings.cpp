@@ -1,11 +1,8 @@
 #include "mail/mail_strings.h"
 
-#include <map>
-
-#include "mail/jis_code.h"
+#include "base/kana.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
-#include "platform/rtl/text_codec.h"
 
 namespace {
 
@@ -19,92 +16,20 @@ Integer FindFrom(const AnsiString& sub, const AnsiString& text, Integer from) {
   return 0;
 }
 
-// The UTF-8 bytes of one code point of the Basic Multilingual Plane.
-std::string Utf8Of(unsigned code) {
-  std::string bytes;
-  if (code < 0x800) {
-    bytes += char(0xC0 | (code >> 6));
-  } else {
-    bytes += char(0xE0 | (code >> 12));
-    bytes += char(0x80 | ((code >> 6) & 0x3F));
-  }
-  bytes += char(0x80 | (code & 0x3F));
-  return bytes;
-}
-
-// The full-width CP932 form of a printable ASCII byte, through the platform's converter; "" when CP932 has none.
-AnsiString FullWidthAscii(char c) {
-  const AnsiString full = Utf8ToCp932(c == ' ' ? Utf8Of(0x3000) : Utf8Of(0xFF01 + unsigned(Byte(c) - 0x21)));
-  return full.size() == 2 ? full : "";
-}
-
-// The full-width form of the half-width katakana at text[i] with a mark it merges; i comes back after them.
-AnsiString FullWidthKana(const AnsiString& text, std::size_t& i) {
-  const TKanjiPair jis = KanaToJisFromSjis(text, i);
-  const TKanjiPair sjis = JisToSjisPair(jis.First, jis.Second);
-  return AnsiString{char(sjis.First), char(sjis.Second)};
-}
-
-AnsiString ToFullWidth(const AnsiString& text) {
-  AnsiString out;
-  for (std::size_t i = 0; i < text.size();) {
-    const Byte c = static_cast<Byte>(text[i]);
-    if (c >= 0x20 && c <= 0x7E) {
-      const AnsiString full = FullWidthAscii(char(c));
-      out += full.empty() ? AnsiString(1, char(c)) : full;
-      ++i;
-    } else if (c >= 0xA1 && c <= 0xDF) {
-      out += FullWidthKana(text, i);
-    } else {
-      const std::size_t length = CharLengthAt(text, i);
-      out += text.substr(i, length);
-      i += length;
-    }
-  }
-  return out;
-}
-
-// The half-width forms of the full-width characters that have one: printable ASCII, katakana and the marks,
-// voiced kana as the kana and its mark. Built once.
-const std::map<AnsiString, AnsiString>& HalfWidthForms() {
-  static const std::map<AnsiString, AnsiString> forms = [] {
-    std::map<AnsiString, AnsiString> map;
-    for (int c = 0x20; c <= 0x7E; ++c) {
-      const AnsiString full = FullWidthAscii(char(c));
-      if (!full.empty()) map.emplace(full, AnsiString(1, char(c)));
-    }
-    for (int k = 0xA1; k <= 0xDF; ++k) {
-      for (const char* mark : {"", "\xDE", "\xDF"}) {
-        const AnsiString half = AnsiString(1, char(k)) + mark;
-        std::size_t i = 0;
-        const AnsiString full = FullWidthKana(half, i);
-        if (i == half.size()) map.emplace(full, half);
-      }
-    }
-    return map;
-  }();
-  return forms;
-}
-
-AnsiString ToHalfWidth(const AnsiString& text) {
-  AnsiString out;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = CharLengthAt(text, i);
-    const AnsiString character = text.substr(i, length);
-    const auto half = HalfWidthForms().find(character);
-    out += half == HalfWidthForms().end() ? character : half->second;
-    i += length;
-  }
-  return out;
-}
-
-// The position and the form of the key that FindTextEitherWidth finds.
+// The position and the form of the key that FindTextEitherWidth finds. The mail program looks for the
+// half-width form of a double-byte key before the key itself (PosAnyWidth of the base library tries the key
+// first), so where a text holds both forms the half-width one is found.
 Integer FindEitherWidth(const AnsiString& text, const AnsiString& key, AnsiString& found) {
   if (key.empty()) return 0;
   found = static_cast<Byte>(key[0]) >= 0x80 ? ToHalfWidth(key) : key;
   Integer position = FindFrom(found, text, 1);
   if (position == 0) {
     found = ToFullWidth(found);
+    position = FindFrom(found, text, 1);
+  }
+  // Hiragana, ヲ and ヴ do not come back from their half-width forms; the key as given is looked for last.
+  if (position == 0) {
+    found = key;
     position = FindFrom(found, text, 1);
   }
   return position;

@@ -18,8 +18,8 @@ void OrderValues(Integer& a, Integer& b);
 AnsiString ReplaceAllText(const AnsiString& text, const AnsiString& old_text, const AnsiString& new_text);
 
 // The position of the key in the text, 0 when absent or when the key is empty. A key starting with a byte of
-// 0x80 or above is first looked for in its half-width form; a key not found is looked for in its full-width
-// form.
+// 0x80 or above is first looked for in its half-width form (ToHalfWidth of the base library); a key not found
+// is looked for in its full-width form (ToFullWidth), and then as it was given.
 Integer FindTextEitherWidth(const AnsiString& text, const AnsiString& key);
 
 // The text after the first occurrence of the key (found as FindTextEitherWidth finds it); the whole text when

@@ -22,6 +22,11 @@ TEST(MailStringsTest, KeyIsFoundInEitherWidth) {
       {"absent", "テスト", "ABC", 0},
       {"empty key", "テスト", "", 0},
       {"trail byte 0x5C is no backslash", "表", "\\", 0},
+      {"hiragana key in half-width katakana text", "ｶﾞｯｺｳ", "がっこう", 1},
+      {"hiragana key in hiragana text", "あがっこう", "がっこう", 3},
+      {"ヲ key where its half-width form is ｵ", "ヲタ", "ヲ", 1},
+      {"tilde in its full-width partner ￣", "a￣", "~", 2},
+      {"backslash in its full-width partner ￥", "a￥", "\\", 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
