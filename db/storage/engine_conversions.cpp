@@ -84,15 +84,19 @@ bool TryAnsiTextToTime(const AnsiString& text, TDateTime& time) {
   s = Trim(s);
   AnsiString hours, rest, minutes, seconds, tail, msecs;
   if (!CutAt(s, ':', hours, rest)) return false;
+  // Once a second ":" or a "." is written, the number after it must be there too.
+  bool hasSeconds = false, hasMsecs = false;
   if (CutAt(rest, ':', minutes, tail)) {
-    if (!CutAt(tail, '.', seconds, msecs)) seconds = tail;
+    hasSeconds = true;
+    hasMsecs = CutAt(tail, '.', seconds, msecs);
+    if (!hasMsecs) seconds = tail;
   } else {
     minutes = rest;
   }
   Word h, n, sec = 0, ms = 0;
   if (!ReadWord(hours, h) || !ReadWord(minutes, n)) return false;
-  if (!seconds.empty() && !ReadWord(seconds, sec)) return false;
-  if (!msecs.empty() && !ReadWord(msecs, ms)) return false;
+  if (hasSeconds && !ReadWord(seconds, sec)) return false;
+  if (hasMsecs && !ReadWord(msecs, ms)) return false;
   if (twelveHour) h = TwelveHourToDay(h, pm);
   return TryEncodeTime(h, n, sec, ms, time);
 }

@@ -140,6 +140,8 @@ TEST_F(EngineConversionsTest, NeutralTimesReadTwelveHourMarkersAndMilliseconds) 
       {"13:60", false, 0},
       {"13:05:07.1000", false, 0},
       {"13:05.250", false, 0},
+      {"13:05:", false, 0},  // a colon with no seconds after it
+      {"13:05:07.", false, 0},  // a point with no milliseconds after it
       {"", false, 0},
   };
   for (const Case& c : cases) {

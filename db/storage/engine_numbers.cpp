@@ -55,6 +55,14 @@ Int64 PowerOfTen(int exponent) {
   return result;
 }
 
+// A value scaled by a power of ten, moved onto the nearest whole or half number when it lies within the
+// error of the binary float it came from: 0.29 is held as 0.28999999999999998, which scaled by 100 gives
+// 28.999999999999996 and would truncate to 28. A value that truly lies below (2.2999999) stays where it is.
+Extended SnapToHalves(Extended scaled) {
+  const Extended nearest = std::round(scaled * 2) / 2;
+  return std::fabs(scaled - nearest) <= std::fabs(scaled) * 1e-15L ? nearest : scaled;
+}
+
 [[noreturn]] void BcdOverflow() { throw EConvertError("BCD overflow"); }
 [[noreturn]] void InvalidBcd() { throw EConvertError("Invalid BCD value"); }
 
@@ -211,7 +219,7 @@ double TruncateFloatDecimals(Byte decimals, double value) {
   if (decimals == 0) return static_cast<double>(std::trunc(static_cast<Extended>(value)));
   Extended power = 1;
   for (int i = 0; i < decimals; ++i) power *= 10;
-  return static_cast<double>(std::trunc(value * power) / power);
+  return static_cast<double>(std::trunc(SnapToHalves(value * power)) / power);
 }
 
 double RoundFloatDecimals(Byte decimals, double value) {
@@ -223,7 +231,7 @@ double RoundFloatDecimals(Byte decimals, double value) {
   // lies exactly on a half, such as 0.25 to one decimal, on that half so that it rounds away from zero.
   Extended power = 1;
   for (int i = 0; i < decimals; ++i) power *= 10;
-  return static_cast<double>(std::trunc(value * power + half) / power);
+  return static_cast<double>(std::trunc(SnapToHalves(value * power) + half) / power);
 }
 
 Currency TruncateCurrencyDecimals(Byte decimals, Currency value) {

@@ -104,7 +104,8 @@ Integer NegateHandle(Integer value);
 // --- Rounding and truncation to decimals ---
 
 // Decimals above 20 count as 20; 0 stays 0. Truncation is toward zero (-2.349 to 2 decimals is -2.34);
-// rounding takes halves away from zero (2.5 to 0 decimals is 3, -2.5 is -3).
+// rounding takes halves away from zero (2.5 to 0 decimals is 3, -2.5 is -3). A value is taken as the decimal
+// its float stands for: 0.29 truncated to 2 decimals stays 0.29, 0.35 rounded to 1 decimal is 0.4.
 double TruncateFloatDecimals(Byte decimals, double value);
 double RoundFloatDecimals(Byte decimals, double value);
 // The same on Currency; decimals from 4 on leave the value as it is. Raise EOverflow when rounding leaves the

@@ -265,6 +265,30 @@ TEST(EngineNumbersTest, FloatsTruncateTowardZeroAndRoundHalvesAwayFromZero) {
   }
 }
 
+// A decimal such as 0.29 is held as a binary float just below itself; scaled by the power of ten it lands a
+// hair under the whole number or the half it stands for, which must not cost it a digit.
+TEST(EngineNumbersTest, DecimalsHeldJustBelowThemselvesKeepTheirLastDigit) {
+  struct Case {
+    const char* name;
+    Byte decimals;
+    double value, truncated, rounded;
+  } cases[] = {
+      {"0.29 to 2 decimals", 2, 0.29, 0.29, 0.29},
+      {"-0.29 to 2 decimals", 2, -0.29, -0.29, -0.29},
+      {"2.3 to 2 decimals", 2, 2.3, 2.3, 2.3},
+      {"1.005 to 2 decimals", 2, 1.005, 1.0, 1.01},
+      {"0.35 to 1 decimal", 1, 0.35, 0.3, 0.4},
+      {"-0.35 to 1 decimal", 1, -0.35, -0.3, -0.4},
+      {"a value truly below: 2.2999999 to 2 decimals", 2, 2.2999999, 2.29, 2.3},
+      {"a value truly below a half: 0.3499999 to 1 decimal", 1, 0.3499999, 0.3, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(TruncateFloatDecimals(c.decimals, c.value), c.truncated);
+    EXPECT_DOUBLE_EQ(RoundFloatDecimals(c.decimals, c.value), c.rounded);
+  }
+}
+
 TEST(EngineNumbersTest, CurrenciesTruncateAndRoundToAtMostFourDecimals) {
   struct Case {
     const char* name;

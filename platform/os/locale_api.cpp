@@ -86,6 +86,10 @@ std::string BaseLocale(const TLocaleEntry& e) {
 // A byte CP932 gives no character (0x80, 0xA0, 0xFD-0xFF, a lead byte without a trail byte) stands for a
 // private-use code point of its own, so it still compares and sorts by its value and never equals another.
 constexpr UChar32 kStrayByteBase = 0xF000;
+// A lead byte with a trail byte that CP932 leaves unassigned is still one character (CharUpperA and every scan
+// of the engine step over it whole): it stands for a private-use code point of its own in plane 15, so its
+// trail byte is never read, mapped or compared as a character of its own.
+constexpr UChar32 kStrayPairBase = 0xF0000;
 
 inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 inline bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -172,6 +176,7 @@ TCp932Char CharAt(const unsigned char* s, int n, int i) {
   if (IsLead(b) && i + 1 < n) {
     const UChar32 c = t.Double[LeadIndex(b)][s[i + 1]];
     if (c >= 0) return {c, 2};
+    if (IsTrail(s[i + 1])) return {kStrayPairBase + (b << 8 | s[i + 1]), 2};
   }
   const UChar32 c = t.Single[b];
   return {c >= 0 ? c : kStrayByteBase + b, 1};

@@ -51,6 +51,8 @@ TEST(LocaleApiTest, CompareStringAOrdersByTheLocaleNotByTheBytes) {
       {"voicing mark counts otherwise", kJapanese, SORT_STRINGSORT, "か", -1, "が", -1, CSTR_LESS_THAN},
       {"full-width case ignored", kJapanese, kEngineFlags | NORM_IGNORECASE, "ａｂ", -1, "ＡＢ", -1, CSTR_EQUAL},
       {"kanji equal", kJapanese, kEngineFlags, "表示", -1, "表示", -1, CSTR_EQUAL},
+      {"unassigned codes differing in a letter-like trail byte", kJapanese, kEngineFlags | NORM_IGNORECASE,
+       "\x85\x61", -1, "\x85\x41", -1, CSTR_GREATER_THAN},
       {"phone-book sort collates", kGermanPhoneBook, kEngineFlags, "a", -1, "b", -1, CSTR_LESS_THAN},
       {"user default is Japanese", LOCALE_USER_DEFAULT, kEngineFlags, "ア", -1, "い", -1, CSTR_LESS_THAN},
   };
@@ -106,6 +108,10 @@ TEST(LocaleApiTest, LCMapStringACaseMappingKeepsEveryCharacterWhole) {
       {"trail bytes are not letters (up)", kJapanese, LCMAP_UPPERCASE, "ヂa表ソ", "ヂA表ソ"},
       {"trail bytes are not letters (down)", kJapanese, LCMAP_LOWERCASE, "アA", "アa"},
       {"kana and kanji stay", kJapanese, LCMAP_UPPERCASE, "あｱ漢", "あｱ漢"},
+      // 0x85 0x61 and 0x85 0x41 lie in a row CP932 leaves unassigned: still one character each, whose trail
+      // byte is no letter.
+      {"unassigned codes stay whole (up)", kJapanese, LCMAP_UPPERCASE, "\x85\x61", "\x85\x61"},
+      {"unassigned codes stay whole (down)", kJapanese, LCMAP_LOWERCASE, "\x85\x41", "\x85\x41"},
       {"plain casing in Turkish", kTurkish, LCMAP_UPPERCASE, "i", "I"},
       // Turkish upper-cases i to a dotted capital I, which CP932 cannot spell: the letter stays.
       {"linguistic casing in Turkish", kTurkish, LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING, "i", "i"},
