@@ -41,17 +41,14 @@ void TRecordsBitmap::SetCount(Integer count) {
   if (count < 0) count = 0;
   if (count == FCount) return;
   const bool shrank = count < FCount;
+  const Int64 rounded = (static_cast<Int64>(count) + 31) / 32 * 32;
+  // The block grows first: when that fails the bitmap keeps its old count, never one larger than its block.
+  ResizeBlock(count == 0 ? 0 : static_cast<Integer>(rounded / 32) * 4, FBits, FBlockSize, false);
   FCount = count;
   FPartialBits = count % 32;
-  const Int64 rounded = (static_cast<Int64>(count) + 31) / 32 * 32;
   FRoundedCount = static_cast<Integer>(rounded);
   FWordCount = static_cast<Integer>(rounded / 32);
-  if (count == 0) {
-    ResizeBlock(0, FBits, FBlockSize, false);
-    return;
-  }
-  ResizeBlock(FWordCount * 4, FBits, FBlockSize, false);
-  if (shrank) ClearBeyondCount();
+  if (count != 0 && shrank) ClearBeyondCount();
 }
 
 bool TRecordsBitmap::GetBit(Integer n) const {
