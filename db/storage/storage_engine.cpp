@@ -1,9 +1,11 @@
 #include "db/storage/storage_engine.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "db/storage/base_file.h"
 #include "db/storage/data_locale.h"
+#include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
 #include "platform/os/handle.h"
@@ -12,8 +14,10 @@
 const char* const kDefaultEngineSignature = "ROVADA";
 
 TSignatureDigest DefaultSignatureDigest() {
-  // MD5 of "ROVADA" (RFC 1321).
-  return {0x18, 0xD1, 0xDC, 0x28, 0x45, 0x32, 0x1A, 0x4D, 0x9F, 0xDD, 0x5D, 0x3E, 0xB4, 0xB0, 0xEB, 0x5D};
+  const TMD5Digest d = MD5DigestOfText(kDefaultEngineSignature);
+  TSignatureDigest out;
+  std::copy(d.begin(), d.end(), out.begin());
+  return out;
 }
 
 TStorageLimits ComputeStorageLimits(bool LargeFileSupport) {
