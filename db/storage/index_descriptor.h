@@ -23,9 +23,8 @@
 
 #include <array>
 
+#include "db/storage/data_file.h"
 #include "platform/rtl/sys_types.h"
-
-struct TFieldDescriptor;
 
 constexpr Integer kIndexDescriptorSize = 768;
 constexpr Integer kIndexSlotCount = 32;
@@ -40,8 +39,6 @@ constexpr Integer kMaxKeyLength = 4106;
 constexpr Integer kNoIndexSlot = 255;
 constexpr Integer kNoIndexSlotAlt = 128;
 
-constexpr SmallInt kRecordIDFieldNo = -1;
-constexpr SmallInt kRecordHashFieldNo = -2;
 constexpr Integer kRecordIDKeySize = 5;
 constexpr Integer kRecordHashKeySize = 17;
 // The bytes a non-unique index appends to each key (the RecordID in key form).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "db/storage/digest.h"
@@ -13,7 +14,16 @@
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
-TIndexFile::TIndexFile(TIndexTable* Table) : TBufferedFile(Table), FIndexTable(Table) {}
+TIndexFile::TIndexFile(TTableFileOwner* Table, TIndexFieldLookup Fields)
+    : TBufferedFile(Table), FOwner(Table), FFields(std::move(Fields)) {}
+
+void TIndexFile::EncryptUnit(Byte* Buffer, Integer Length) {
+  if (FOwner->IsEncrypted()) FOwner->EncryptBuffer(Buffer, Length);
+}
+
+void TIndexFile::DecryptUnit(Byte* Buffer, Integer Length) {
+  if (FOwner->IsEncrypted()) FOwner->DecryptBuffer(Buffer, Length);
+}
 
 TIndexFile::~TIndexFile() {
   try {
@@ -49,13 +59,13 @@ void TIndexFile::Open() {
     ReadHeader();
     const Byte format = GetFormatVersion();
     if (format != kTableFormatVersion)
-      RaiseEngineError(format < kTableFormatVersion ? kTableVersionCode : kTableInvalidCode, "",
+      RaiseEngineError(format < kTableFormatVersion ? kOldTableVersionCode : kInvalidTableFileCode, "",
                        GetTableDisplayName(), GetDatabaseName());
     const TStorageEngine& engine = StorageEngine();
     const TSignatureDigest current = engine.SignatureDigest();
     const TSignatureDigest standard = engine.DefaultSignatureDigest();
     if (!SameDigest(FHeader.data() + 9, current.data()) && !SameDigest(FHeader.data() + 9, standard.data()))
-      RaiseEngineError(kTableInvalidCode, "", GetTableDisplayName(), GetDatabaseName());
+      RaiseEngineError(kInvalidTableFileCode, "", GetTableDisplayName(), GetDatabaseName());
     if (GetSecondaryIndexCount() > kMaxSecondaryIndexes)
       RaiseEngineError(kHeaderCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
     ReadIndexDescriptors();
@@ -109,7 +119,7 @@ void TIndexFile::ReadHeader() {
     Seek(0, 0);
     Read(FHeader.data(), kIndexHeaderSize, false);
   }
-  if (void* context = CipherContext()) StorageEngine().DecryptBuffer(context, FHeader.data(), kIndexHeaderSize);
+  DecryptUnit(FHeader.data(), kIndexHeaderSize);
   FHeaderModified = false;
 }
 
@@ -119,7 +129,7 @@ bool TIndexFile::WriteHeader(bool Force) {
   std::memcpy(FHeader.data(), &next, 4);
   FHeader[290] = FHeaderModified ? 1 : 0;
   std::array<Byte, kIndexHeaderSize> image = FHeader;
-  if (void* context = CipherContext()) StorageEngine().EncryptBuffer(context, image.data(), kIndexHeaderSize);
+  EncryptUnit(image.data(), kIndexHeaderSize);
   {
     TFileAccessGuard guard(*this);
     Seek(0, 0);
@@ -223,9 +233,8 @@ void TIndexFile::CheckDefinitionFields(const TIndexDescriptor& Definition) {
   if (Definition.FieldCount() > kMaxIndexFields) RaiseIndexError(kIndexLimitsCode, indexName);
   for (Integer i = 0; i < Definition.FieldCount(); ++i) {
     const SmallInt number = Definition.FieldNumber(i);
-    const TFieldDescriptor* field = number > 0 ? FIndexTable->FindFieldDefinition(number) : nullptr;
-    if (field != nullptr && field->DataType == ftBlob)
-      RaiseIndexError(kInvalidIndexFieldCode, indexName, FIndexTable->FieldName(number));
+    const TFieldDescriptor* field = number > 0 && FFields ? FFields(number) : nullptr;
+    if (field != nullptr && field->DataType == ftBlob) RaiseIndexError(kInvalidIndexFieldCode, indexName, field->Name);
   }
 }
 
@@ -288,7 +297,7 @@ void TIndexFile::ReadIndexDescriptors() {
     Seek(0, kIndexHeaderSize);
     Read(area.data(), kIndexDescriptorAreaSize, false);
   }
-  if (void* context = CipherContext()) StorageEngine().DecryptBuffer(context, area.data(), kIndexDescriptorAreaSize);
+  DecryptUnit(area.data(), kIndexDescriptorAreaSize);
   for (Integer slot = 0; slot < kIndexSlotCount; ++slot)
     std::memcpy(FDescriptors[slot].Bytes(), area.data() + slot * kIndexDescriptorSize, kIndexDescriptorSize);
   FDescriptorsModified = false;
@@ -303,7 +312,7 @@ void TIndexFile::WriteIndexDescriptors(bool Force) {
     if (slot > count && slot != kTextIndexSlot) continue;
     std::memcpy(area.data() + slot * kIndexDescriptorSize, FDescriptors[slot].Bytes(), kIndexDescriptorSize);
   }
-  if (void* context = CipherContext()) StorageEngine().EncryptBuffer(context, area.data(), kIndexDescriptorAreaSize);
+  EncryptUnit(area.data(), kIndexDescriptorAreaSize);
   {
     TFileAccessGuard guard(*this);
     Seek(0, kIndexHeaderSize);

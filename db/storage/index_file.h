@@ -3,7 +3,7 @@
 // then fixed-size pages numbered from 1 (TPage) that hold the B-tree nodes and leaves. Slot 0 is the primary
 // index, 1-30 the secondary indexes, 31 the text index. The file holds the header and descriptor images and
 // reaches the disk only through WriteHeader and WriteIndexDescriptors; the trees themselves are the cursor's.
-// It belongs to one table (TIndexTable) and is used by that table's thread.
+// It belongs to one table (TTableFileOwner) and is used by that table's thread.
 //
 // Header, 512 bytes at offset 0, enciphered as one unit when the table is encrypted:
 //
@@ -30,55 +30,32 @@
 
 #include "db/storage/buffered_file.h"
 #include "db/storage/index_descriptor.h"
+#include "db/storage/index_keys.h"
 #include "db/storage/index_page.h"
+#include "db/storage/table_header.h"
 #include "platform/rtl/sys_types.h"
 
-struct TFieldDescriptor;
-
-constexpr Integer kIndexHeaderSize = 512;
+constexpr Integer kIndexHeaderSize = kTableHeaderSize;
 constexpr Integer kIndexDescriptorAreaSize = kIndexSlotCount * kIndexDescriptorSize;  // 24576
 constexpr Int64 kIndexDataOffset = kIndexHeaderSize + kIndexDescriptorAreaSize;      // 0x6200
-constexpr Byte kTableFormatVersion = 6;
 
-constexpr Word kHeaderCorruptCode = 8961;        // "Header information corrupt in the table '%s'"
 constexpr Word kIndexLimitsCode = 9487;          // "Maximum or minimum limits on the index page size, ..."
 constexpr Word kPrimaryIndexExistsCode = 9993;   // "A primary index is already defined for the table ..."
 constexpr Word kIndexNameMissingCode = 10010;    // "The secondary index name is missing or not specified ..."
 constexpr Word kInvalidIndexNameCode = 10022;    // "Invalid secondary index name '%s' specified for ..."
 constexpr Word kIndexExistsCode = 10027;         // "The secondary index '%s' already exists for the table '%s'"
-constexpr Word kTableVersionCode = 12035;        // "The table '%s' is not the correct version"
-constexpr Word kTableInvalidCode = 12036;        // "The table or backup file '%s' is not valid"
 constexpr Word kInvalidIndexFieldCode = 12292;   // "Invalid field '%s' specified for the index '%s' in ..."
-
-// What the index file needs of its table beyond the buffered files' view.
-class TIndexTable : public TBufferTable {
- public:
-  // The table's index page size (the data file's header).
-  virtual Integer IndexPageSize() const = 0;
-  virtual LongWord LocaleID() const = 0;
-  // The cipher context of the table's password; null when the table is not encrypted.
-  virtual void* CipherContext() const = 0;
-  // The definition of field number FieldNo (1 .. count), or null.
-  virtual const TFieldDescriptor* FindFieldDefinition(SmallInt FieldNo) const = 0;
-  // The name of field number FieldNo, for messages.
-  virtual AnsiString FieldName(SmallInt FieldNo) const = 0;
-};
-
-// The maintenance log a verifying cursor writes its findings to.
-class TMaintenanceLog {
- public:
-  virtual ~TMaintenanceLog() = default;
-  virtual void LogMessage(const AnsiString& Message) = 0;
-};
 
 class TIndexFile : public TBufferedFile {
  public:
-  // REQUIRES: Table outlives the file.
-  explicit TIndexFile(TIndexTable* Table);
+  // Fields gives the table's field definitions (the data file's). REQUIRES: Table outlives the file.
+  TIndexFile(TTableFileOwner* Table, TIndexFieldLookup Fields);
   ~TIndexFile() override;
 
-  TIndexTable* IndexTable() const { return FIndexTable; }
-  void* CipherContext() const { return FIndexTable->CipherContext(); }
+  TTableFileOwner* Owner() const { return FOwner; }
+  // One unit enciphered or deciphered in place when the table is encrypted.
+  void EncryptUnit(Byte* Buffer, Integer Length);
+  void DecryptUnit(Byte* Buffer, Integer Length);
 
   // Opens and checks the file: 12035 for an older format, 12036 for another format or a foreign signature,
   // 8961 for more than 30 secondary indexes; reads the descriptors.
@@ -96,8 +73,8 @@ class TIndexFile : public TBufferedFile {
   void AfterAppend() override;
   Integer GetMaxBufferCount() override;
   Integer GetMaxReadAhead() override { return 1; }
-  Integer GetBufferSize() override { return FIndexTable->IndexPageSize(); }
-  Integer GetBufferDataSize() override { return FIndexTable->IndexPageSize() - kPageHeaderSize; }
+  Integer GetBufferSize() override { return FOwner->GetIndexPageSize(); }
+  Integer GetBufferDataSize() override { return FOwner->GetIndexPageSize() - kPageHeaderSize; }
   Int64 GetDataOffset() override { return kIndexDataOffset; }
   Integer GetBufferCount() override { return GetInt(29) - 1; }
   Integer GetUpdateCounter() override { return GetInt(0); }
@@ -177,7 +154,8 @@ class TIndexFile : public TBufferedFile {
   // The key length of the descriptor's fields (without the 4 unique bytes), or -1 when a field is invalid.
   Integer ComputeKeyLength(const TIndexDescriptor& Descriptor) const;
 
-  TIndexTable* FIndexTable;
+  TTableFileOwner* FOwner;
+  TIndexFieldLookup FFields;
   std::array<Byte, kIndexHeaderSize> FHeader{};
   std::array<TIndexDescriptor, kIndexSlotCount> FDescriptors;
   bool FHeaderModified = false;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr Byte kMemoSubType = 22;
 constexpr Byte kRemoveMark = 1;
 
 const char* const kFixed = ", error fixed";
@@ -26,7 +25,7 @@ Integer TIndexFile::ComputeKeyLength(const TIndexDescriptor& Descriptor) const {
   const Integer count = std::min<Integer>(Descriptor.FieldCount(), kMaxIndexFields);
   for (Integer i = 0; i < count; ++i) {
     const SmallInt number = Descriptor.FieldNumber(i);
-    const TFieldDescriptor* field = number > 0 ? FIndexTable->FindFieldDefinition(number) : nullptr;
+    const TFieldDescriptor* field = number > 0 && FFields ? FFields(number) : nullptr;
     const Integer size = IndexFieldKeySize(number, field);
     if (size == 0) return -1;
     length += size;
@@ -41,10 +40,9 @@ void TIndexFile::VerifyHeader() {
 }
 
 bool TIndexFile::VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) {
-  TMaintenanceLog* log = dynamic_cast<TMaintenanceLog*>(Cursor);
   return VerifyAndRepairHeader(
-      [log](const AnsiString& Message) {
-        if (log != nullptr) log->LogMessage(Message);
+      [Cursor](const AnsiString& Message) {
+        if (Cursor != nullptr) Cursor->LogMaintenance(Message);
       },
       VerifyOnly);
 }
@@ -122,7 +120,7 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
   };
   auto keyField = [&](SmallInt Number) {
     if (Number == kRecordIDFieldNo || Number == kRecordHashFieldNo) return true;
-    const TFieldDescriptor* field = Number > 0 ? FIndexTable->FindFieldDefinition(Number) : nullptr;
+    const TFieldDescriptor* field = Number > 0 && FFields ? FFields(Number) : nullptr;
     return field != nullptr && field->DataType != ftBlob;
   };
 
@@ -201,9 +199,9 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
     }
   }
   checkFields(text, [&](SmallInt Number) {
-    const TFieldDescriptor* field = Number > 0 ? FIndexTable->FindFieldDefinition(Number) : nullptr;
+    const TFieldDescriptor* field = Number > 0 && FFields ? FFields(Number) : nullptr;
     return field != nullptr &&
-           (field->DataType == ftString || (field->DataType == ftBlob && field->SubType == kMemoSubType));
+           (field->DataType == ftString || (field->DataType == ftBlob && field->SubType == fstMemo));
   });
   checkPages(kTextIndexSlot);
 

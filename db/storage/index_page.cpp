@@ -6,7 +6,6 @@
 
 #include "db/storage/engine_error.h"
 #include "db/storage/index_file.h"
-#include "db/storage/storage_engine.h"
 
 namespace {
 
@@ -328,7 +327,7 @@ void TPage::LoadFrom(const Byte* Raw) {
   TIndexFile* file = IndexFile();
   const Integer pageSize = file->GetBufferSize();
   std::vector<Byte> page(Raw, Raw + pageSize);
-  if (void* context = file->CipherContext()) StorageEngine().DecryptBuffer(context, page.data(), pageSize);
+  file->DecryptUnit(page.data(), pageSize);
   const Byte* p = page.data();
   const Byte type = p[0];
   const Word count = static_cast<Word>(p[1] | (p[2] << 8));
@@ -439,6 +438,6 @@ void TPage::SaveTo(Byte* Raw) {
     Raw[11] = static_cast<Byte>(FCompressedSize & 0xFF);
     Raw[12] = static_cast<Byte>(FCompressedSize >> 8);
   }
-  if (void* context = file->CipherContext()) StorageEngine().EncryptBuffer(context, Raw, pageSize);
+  file->EncryptUnit(Raw, pageSize);
   SetModified(false);
 }
