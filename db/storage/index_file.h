@@ -151,7 +151,7 @@ class TIndexFile : public TBufferedFile {
   void CheckDefinitionFields(const TIndexDescriptor& Definition);
   [[noreturn]] void RaiseIndexError(Word Code, const AnsiString& IndexName, const AnsiString& FieldName = "");
   bool ValidPage(Integer Page);
-  // The key length of the descriptor's fields (without the 4 unique bytes), or -1 when a field is invalid.
+  // The key length of the descriptor's fields that exist (without the 4 unique bytes).
   Integer ComputeKeyLength(const TIndexDescriptor& Descriptor) const;
 
   TTableFileOwner* FOwner;

@@ -26,9 +26,9 @@ Integer TIndexFile::ComputeKeyLength(const TIndexDescriptor& Descriptor) const {
   for (Integer i = 0; i < count; ++i) {
     const SmallInt number = Descriptor.FieldNumber(i);
     const TFieldDescriptor* field = number > 0 && FFields ? FFields(number) : nullptr;
-    const Integer size = IndexFieldKeySize(number, field);
-    if (size == 0) return -1;
-    length += size;
+    // A field that is no key field is reported by itself; the size counts the valid ones.
+    if (field != nullptr && field->DataType == ftBlob) continue;
+    length += IndexFieldKeySize(number, field);
   }
   return length;
 }
@@ -86,7 +86,9 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
         report("Invalid field number " + IntToStr(static_cast<Integer>(number)) + " in index " + d.Name(),
                ", error fixed and field removed from index");
         if (repair) {
+          // The field leaves the index, and with it its place in the field count.
           d.RemoveField(i);
+          if (d.FieldCount() > i) d.SetFieldCount(static_cast<Byte>(d.FieldCount() - 1));
           FDescriptorsModified = true;
           continue;
         }
@@ -162,7 +164,7 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
     checkFields(d, keyField);
     const Integer size = ComputeKeyLength(d);
     if (size < 1 || size > maxKey) {
-      report("Invalid key size of " + IntToStr(std::max(size, 0)) + " for index " + d.Name(),
+      report("Invalid key size of " + IntToStr(size) + " for index " + d.Name(),
              ", error fixed and index removed");
       if (repair) {
         if (slot == kPrimaryIndexSlot) {
