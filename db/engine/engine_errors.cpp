@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "db/storage/base_file.h"
 #include "platform/os/handle.h"
 #include "platform/rtl/mbcs.h"
 
@@ -228,37 +229,6 @@ AnsiString ItemNumber(const TEngineErrorInfo& record, TErrorItem item) {
   return std::to_string(static_cast<Cardinal>(value));
 }
 
-// Operating-system error numbers the mapping names beyond the platform's list.
-constexpr DWORD kErrorOutOfMemory = 14;
-constexpr DWORD kErrorInvalidDrive = 15;
-constexpr DWORD kErrorNetworkAccessDenied = 65;
-
-Word LocalOSErrorToEngineError(DWORD os_error) {
-  switch (os_error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ROVADA_OSENOENT;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return ROVADA_OSEMFILE;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case kErrorNetworkAccessDenied:
-    case ERROR_ALREADY_EXISTS:
-      return ROVADA_OSEACCES;
-    case ERROR_INVALID_HANDLE:
-      return ROVADA_OSEBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case kErrorOutOfMemory:
-      return ROVADA_OSENOMEM;
-    case kErrorInvalidDrive:
-      return ROVADA_OSENODEV;
-    case ERROR_NOT_SAME_DEVICE:
-      return ROVADA_OSENOTSAM;
-    default:
-      return ROVADA_OSUNKNOWN;
-  }
-}
-
 // The numbers a thread saved for its next raise. The slot names the engine errors object that saved them, so
 // numbers left by another object (or by an earlier one at the same address) never reach this one's raise.
 struct TPendingErrors {
@@ -356,7 +326,7 @@ Word TEngineErrors::SaveOSError() {
   const DWORD os_error = GetLastError();
   if (t_pending.Owner != serial_) t_pending = TPendingErrors{serial_, 0, 0};
   t_pending.OSErrorCode = static_cast<Integer>(os_error);
-  return LocalOSErrorToEngineError(os_error);
+  return static_cast<Word>(OSErrorCodeToEngineError(os_error));
 }
 
 void TEngineErrors::SaveSocketError(Integer socket_error) {

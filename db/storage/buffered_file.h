@@ -42,6 +42,9 @@ class TBufferCursor {
   // How many units a read in Direction should fetch, at most Count.
   virtual Integer GetReadAheadCount(Integer Count, Integer Direction) = 0;
   virtual Integer GetBlobReadAheadCount(Integer Count) = 0;
+  // One finding of a header check or repair, as a line of the cursor's maintenance log. A cursor without a
+  // log (reads only) drops it.
+  virtual void LogMaintenance(const AnsiString& Message) { (void)Message; }
 };
 
 // Directions of a buffered read.

@@ -1,7 +1,8 @@
-// The size rules of a field definition and the byte-comparable index key form of every field type. A key
-// segment is one flag byte (1 value, 0 NULL; written by the key's composer) and GetFieldValueSize bytes
-// written by FieldValueToKey, so that comparing two keys as unsigned bytes orders them as their values. The
-// forms are stored in index pages and bind every writer and reader. Pure functions; any thread may call.
+// A field definition (TFieldDescriptor) with its stored form and size rules, and the byte-comparable index key
+// form of every field type. A key segment is one flag byte (1 value, 0 NULL; written by the key's composer) and
+// GetFieldValueSize bytes written by FieldValueToKey, so that comparing two keys as unsigned bytes orders them
+// as their values. The forms are stored in data files and index pages and bind every writer and reader. Pure
+// functions; any thread may call.
 //
 // | type                     | key bytes (numbers big-endian)                                             |
 // |--------------------------|----------------------------------------------------------------------------|
@@ -38,20 +39,74 @@ constexpr Byte ftLargeInt = 18;
 constexpr Byte fstWideString = 32;  // two bytes per character
 constexpr Byte fstGuid = 50;
 
+constexpr Byte fstMemo = 22;
+constexpr Byte fstKeepTrailingBlanks = 31;
+constexpr Byte fstHash = 100;
+
 constexpr Word kBcdSize = 34;
 
-// The items of a field definition the size rules and the key builder read; the data file stores them in the
-// 768-byte definition (type at 164, subtype 165, size 166, decimals 168, physical size 169, physical
-// decimals 171).
+// One field definition: in memory as typed items, in the data file as a 768-byte record (SaveFieldDescriptor /
+// LoadFieldDescriptor). Texts are short strings (a length byte and the characters).
+//
+// | offset | size | item                                                                             |
+// |--------|------|----------------------------------------------------------------------------------|
+// | 0      | 2    | FieldNo, signed: the position 1..count (-1 RecordID, -2 RecordHash)              |
+// | 2      | 61   | Name: length byte + up to 60 characters                                          |
+// | 63     | 101  | Description: length byte + up to 100 characters                                  |
+// | 164    | 1    | DataType (ft...)                                                                 |
+// | 165    | 1    | SubType (fst...)                                                                 |
+// | 166    | 2    | Size: declared size of strings, bytes and varbytes; 0 for the other types        |
+// | 168    | 1    | Decimals (BCD only)                                                              |
+// | 169    | 2    | PhysicalSize (ComputeFieldPhysicalSize)                                          |
+// | 171    | 1    | PhysicalDecimals                                                                 |
+// | 172    | 2    | Offset: record offset of the field's NULL byte                                   |
+// | 174    | 1    | Required                                                                         |
+// | 175    | 1    | CharCase: 0 as entered, 1 lower case, 2 upper case                               |
+// | 176    | 101  | MinValue: length byte + up to 100 characters                                     |
+// | 277    | 101  | MaxValue                                                                         |
+// | 378    | 101  | DefaultValue                                                                     |
+// | 479    | 1    | CompressionLevel of a BLOB (0 none)                                              |
+// | 480    | 1    | NoSpace: the field takes no record space                                         |
+// | 481    | 287  | the engine's in-memory items; written as zeros, never read back                  |
 struct TFieldDescriptor {
   SmallInt FieldNo = 0;
+  AnsiString Name;
+  AnsiString Description;
   Byte DataType = 0;
   Byte SubType = 0;
   Word Size = 0;
   Byte Decimals = 0;
   Word PhysicalSize = 0;
   Byte PhysicalDecimals = 0;
+  Word Offset = 0;
+  bool Required = false;
+  Byte CharCase = 0;
+  AnsiString MinValue;
+  AnsiString MaxValue;
+  AnsiString DefaultValue;
+  Byte CompressionLevel = 0;
+  bool NoSpace = false;
 };
+
+constexpr Integer kFieldDescriptorSize = 768;
+constexpr Integer kMaxFieldNameLength = 60;
+constexpr Integer kMaxFieldDescriptionLength = 100;
+constexpr Integer kMaxFieldValueTextLength = 100;
+constexpr Byte kCharCaseAsEntered = 0;
+constexpr Byte kCharCaseLower = 1;
+constexpr Byte kCharCaseUpper = 2;
+
+// Writes the 768 bytes of the stored form; texts longer than their room are cut to it on a character boundary.
+void SaveFieldDescriptor(const TFieldDescriptor& Field, Byte* Raw);
+// Reads the stored form. A text takes as many bytes as its length byte says, even beyond its room (they stay
+// inside the record), so that a header check sees an overlong name as it is stored.
+void LoadFieldDescriptor(const Byte* Raw, TFieldDescriptor& Field);
+
+// Whether a default, minimum or maximum value text suits the type: true for an empty text and for strings,
+// bytes and varbytes; a date, time or timestamp by the engine-neutral forms or CURRENT_DATE, CURRENT_TIME,
+// CURRENT_TIMESTAMP (a timestamp takes all three; case ignored); TRUE or FALSE; integers within their type;
+// a float; a currency value for a BCD; never for a BLOB; true for other types.
+bool IsValidFieldValueText(const AnsiString& Text, Byte DataType);
 
 // PhysicalSize := Size, then: string Size + 1 (wide Size x 2 + 1); date, integer, time 4; BLOB 8; boolean,
 // smallint, word 2; float, timestamp, largeint 8; BCD 34; bytes, varbytes and others unchanged.

@@ -1,9 +1,12 @@
 #include "db/storage/storage_engine.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "db/storage/base_file.h"
+#include "db/storage/cipher.h"
 #include "db/storage/data_locale.h"
+#include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
 #include "platform/os/handle.h"
@@ -12,8 +15,10 @@
 const char* const kDefaultEngineSignature = "ROVADA";
 
 TSignatureDigest DefaultSignatureDigest() {
-  // MD5 of "ROVADA" (RFC 1321).
-  return {0x18, 0xD1, 0xDC, 0x28, 0x45, 0x32, 0x1A, 0x4D, 0x9F, 0xDD, 0x5D, 0x3E, 0xB4, 0xB0, 0xEB, 0x5D};
+  const TMD5Digest d = MD5DigestOfText(kDefaultEngineSignature);
+  TSignatureDigest out;
+  std::copy(d.begin(), d.end(), out.begin());
+  return out;
 }
 
 TStorageLimits ComputeStorageLimits(bool LargeFileSupport) {
@@ -51,7 +56,12 @@ void SetStorageEngine(TStorageEngine* Engine) { gInstalled.store(Engine); }
 TDefaultStorageEngine::TDefaultStorageEngine()
     : FLimits(ComputeStorageLimits(false)),
       FSignatureDigest(::DefaultSignatureDigest()),
-      FFileTable(std::make_unique<TEngineFileTable>(*this)) {}
+      FFileTable(std::make_unique<TEngineFileTable>(*this)) {
+  // The engine's cipher: a context is a password's TBlowfishContext, each unit a CBC stream from the zero IV.
+  SetCipher([](void* Context, void* Block) { BlowfishEncryptCBC(*static_cast<TBlowfishContext*>(Context), Block, Block); },
+            [](void* Context, void* Block) { BlowfishDecryptCBC(*static_cast<TBlowfishContext*>(Context), Block, Block); },
+            [](void* Context) { BlowfishResetChain(*static_cast<TBlowfishContext*>(Context)); });
+}
 
 TDefaultStorageEngine::~TDefaultStorageEngine() = default;
 

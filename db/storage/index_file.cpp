@@ -1,0 +1,336 @@
+#include "db/storage/index_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "db/storage/digest.h"
+#include "db/storage/engine_error.h"
+#include "db/storage/engine_locale.h"
+#include "db/storage/engine_text.h"
+#include "db/storage/field_keys.h"
+#include "db/storage/storage_engine.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+
+TIndexFile::TIndexFile(TTableFileOwner* Table, TIndexFieldLookup Fields)
+    : TBufferedFile(Table), FOwner(Table), FFields(std::move(Fields)) {}
+
+void TIndexFile::EncryptUnit(Byte* Buffer, Integer Length) {
+  if (FOwner->IsEncrypted()) FOwner->EncryptBuffer(Buffer, Length);
+}
+
+void TIndexFile::DecryptUnit(Byte* Buffer, Integer Length) {
+  if (FOwner->IsEncrypted()) FOwner->DecryptBuffer(Buffer, Length);
+}
+
+TIndexFile::~TIndexFile() {
+  try {
+    Close();
+  } catch (const Exception&) {
+    // A destructor cannot report; whoever wanted the changes wrote them before.
+  }
+}
+
+Integer TIndexFile::GetInt(Integer At) const {
+  Integer v;
+  std::memcpy(&v, FHeader.data() + At, 4);
+  return v;
+}
+
+void TIndexFile::SetInt(Integer At, Integer Value) {
+  if (GetInt(At) == Value) return;
+  std::memcpy(FHeader.data() + At, &Value, 4);
+  FHeaderModified = true;
+}
+
+void TIndexFile::ClearImages() {
+  FHeader.fill(0);
+  for (TIndexDescriptor& d : FDescriptors) d = TIndexDescriptor();
+  FHeaderModified = false;
+  FDescriptorsModified = false;
+}
+
+void TIndexFile::Open() {
+  TBufferedFile::Open();
+  try {
+    ClearImages();
+    ReadHeader();
+    const Byte format = GetFormatVersion();
+    if (format != kTableFormatVersion)
+      RaiseEngineError(format < kTableFormatVersion ? kOldTableVersionCode : kInvalidTableFileCode, "",
+                       GetTableDisplayName(), GetDatabaseName());
+    const TStorageEngine& engine = StorageEngine();
+    const TSignatureDigest current = engine.SignatureDigest();
+    const TSignatureDigest standard = engine.DefaultSignatureDigest();
+    if (!SameDigest(FHeader.data() + 9, current.data()) && !SameDigest(FHeader.data() + 9, standard.data()))
+      RaiseEngineError(kInvalidTableFileCode, "", GetTableDisplayName(), GetDatabaseName());
+    if (GetSecondaryIndexCount() > kMaxSecondaryIndexes)
+      RaiseEngineError(kHeaderCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
+    ReadIndexDescriptors();
+    InitCache();
+  } catch (...) {
+    TBufferedFile::Close();
+    ClearImages();
+    throw;
+  }
+}
+
+void TIndexFile::Close() {
+  TBufferedFile::Close();
+  ClearImages();
+}
+
+void TIndexFile::CreateFile() {
+  TBufferedFile::CreateFile();
+  ClearImages();
+  FHeader[8] = kTableFormatVersion;
+  const TSignatureDigest digest = StorageEngine().SignatureDigest();
+  std::memcpy(FHeader.data() + 9, digest.data(), digest.size());
+  SetInt(29, 1);
+  FHeaderModified = true;
+}
+
+// ---- Buffered file slots ----
+
+TBuffer* TIndexFile::NewBufferObject() { return new TPage(this); }
+
+void TIndexFile::RaiseBuffersCorrupt() {
+  RaiseEngineError(kIndexBuffersCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
+}
+
+void TIndexFile::CheckCanGrow() {
+  if (GetFileEnd() > StorageEngine().Limits().MaxFileSize)
+    RaiseEngineError(kTableFullCode, "", GetTableDisplayName(), GetDatabaseName());
+}
+
+void TIndexFile::AfterAppend() { SetInt(29, GetInt(29) + 1); }
+
+Integer TIndexFile::GetMaxBufferCount() {
+  const TStorageSettings& settings = StorageEngine().Settings();
+  return BufferCountForSettings(settings.MaxTableIndexBufferSize, settings.MaxTableIndexBufferCount,
+                                GetBufferDataSize());
+}
+
+void TIndexFile::ReadHeader() {
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, 0);
+    Read(FHeader.data(), kIndexHeaderSize, false);
+  }
+  DecryptUnit(FHeader.data(), kIndexHeaderSize);
+  FHeaderModified = false;
+}
+
+bool TIndexFile::WriteHeader(bool Force) {
+  if (!Force && !FHeaderModified) return false;
+  const Integer next = GetInt(0) + 1;
+  std::memcpy(FHeader.data(), &next, 4);
+  FHeader[290] = FHeaderModified ? 1 : 0;
+  std::array<Byte, kIndexHeaderSize> image = FHeader;
+  EncryptUnit(image.data(), kIndexHeaderSize);
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, 0);
+    Write(image.data(), kIndexHeaderSize);
+  }
+  Table()->MarkWritten();
+  FHeaderModified = false;
+  return true;
+}
+
+void TIndexFile::TouchHeader() {
+  const Integer next = GetInt(0) + 1;
+  std::memcpy(FHeader.data(), &next, 4);
+  FHeaderModified = true;
+  Table()->MarkWritten();
+}
+
+void TIndexFile::Truncate() {
+  TBufferedFile::Truncate();
+  FHeader[8] = kTableFormatVersion;
+  SetInt(0, 0);
+  SetInt(25, 0);
+  SetInt(29, 1);
+  for (Integer slot = 0; slot < kIndexSlotCount; ++slot) {
+    SetRootPage(slot, 0);
+    SetParamsPage(slot, 0);
+  }
+  FHeaderModified = true;
+}
+
+bool TIndexFile::ReadHeaderChanged() {
+  const Integer before = GetUpdateCounter();
+  ReadHeader();
+  return GetUpdateCounter() != before;
+}
+
+// ---- Header items ----
+
+Integer TIndexFile::GetFreePageNumber() const {
+  const Integer head = GetFreePageHead();
+  return head != 0 ? head : GetNextPageNumber();
+}
+
+void TIndexFile::SetSecondaryIndexCount(Integer Count) {
+  const Byte value = static_cast<Byte>(std::clamp(Count, 0, kMaxSecondaryIndexes));
+  if (FHeader[33] == value) return;
+  FHeader[33] = value;
+  FHeaderModified = true;
+}
+
+// ---- Descriptors ----
+
+bool TIndexFile::HasDefaultPrimaryIndex() const {
+  return FDescriptors[kPrimaryIndexSlot].FieldNumber(0) == kRecordIDFieldNo;
+}
+
+bool TIndexFile::IndexExists(const AnsiString& Name) const {
+  const AnsiString name = Trim(Name);
+  const Integer count = std::min(GetSecondaryIndexCount(), kMaxSecondaryIndexes);
+  for (Integer slot = 0; slot <= count; ++slot) {
+    if (CompareTextNoCase(Trim(FDescriptors[slot].Name()), name) == 0) return true;
+  }
+  return false;
+}
+
+void TIndexFile::SetIndexDescriptor(Integer Slot, const TIndexDescriptor& Definition) {
+  TIndexDescriptor& d = FDescriptors[Slot];
+  Byte* to = d.Bytes();
+  const Byte* from = Definition.Bytes();
+  std::memcpy(to, from, 61);      // name
+  std::memcpy(to + 61, from + 61, 2);   // key length
+  std::memcpy(to + 126, from + 126, 4);  // descending, case-insensitive, unique, compression
+  std::memcpy(to + 130, from + 130, 1 + 128 + 256);  // field count, field flags, field numbers
+  to[515] = from[515];
+  to[516] = 0;
+  std::memset(to + 518, 0, kIndexDescriptorSize - 518);
+  FDescriptorsModified = true;
+  SetRootPage(Slot, 0);
+}
+
+void TIndexFile::RedefineIndex(Integer Slot, const TIndexDescriptor& Definition) {
+  Byte* to = FDescriptors[Slot].Bytes();
+  const Byte* from = Definition.Bytes();
+  std::memcpy(to, from, 61);
+  std::memcpy(to + 131, from + 131, 128 + 256);
+  FDescriptorsModified = true;
+}
+
+void TIndexFile::RaiseIndexError(Word Code, const AnsiString& IndexName, const AnsiString& FieldName) {
+  TEngineErrorInfo info;
+  info.Code = Code;
+  info.TableName = GetTableDisplayName();
+  info.DatabaseName = GetDatabaseName();
+  info.IndexName = IndexName;
+  info.FieldName = FieldName;
+  RaiseEngineError(info);
+}
+
+void TIndexFile::CheckDefinitionFields(const TIndexDescriptor& Definition) {
+  const AnsiString indexName = Definition.Name().empty() ? AnsiString("Primary") : Definition.Name();
+  if (Definition.FieldCount() > kMaxIndexFields) RaiseIndexError(kIndexLimitsCode, indexName);
+  for (Integer i = 0; i < Definition.FieldCount(); ++i) {
+    const SmallInt number = Definition.FieldNumber(i);
+    const TFieldDescriptor* field = number > 0 && FFields ? FFields(number) : nullptr;
+    if (field != nullptr && field->DataType == ftBlob) RaiseIndexError(kInvalidIndexFieldCode, indexName, field->Name);
+  }
+}
+
+void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& Definition) {
+  const TIndexDescriptor& primary = FDescriptors[kPrimaryIndexSlot];
+  if (primary.FieldCount() != 0 && !HasDefaultPrimaryIndex()) RaiseIndexError(kPrimaryIndexExistsCode, "Primary");
+  CheckDefinitionFields(Definition);
+  TIndexDescriptor definition = Definition;
+  definition.SetUnique(true);
+  definition.SetName("");
+  SetIndexDescriptor(kPrimaryIndexSlot, definition);
+  SetRootPage(kPrimaryIndexSlot, 0);
+  SetParamsPage(kPrimaryIndexSlot, 0);
+}
+
+void TIndexFile::AddSecondaryIndex(const TIndexDescriptor& Definition) {
+  const AnsiString name = Trim(Definition.Name());
+  const Integer count = GetSecondaryIndexCount();
+  if (count >= kMaxSecondaryIndexes || Definition.FieldCount() > kMaxIndexFields)
+    RaiseIndexError(kIndexLimitsCode, name);
+  if (name.empty()) RaiseIndexError(kIndexNameMissingCode, name);
+  if (!IsIdentStartChar(name[0])) RaiseIndexError(kInvalidIndexNameCode, name);
+  for (Integer slot = 1; slot <= count; ++slot) {
+    if (CompareTextNoCase(Trim(FDescriptors[slot].Name()), name) == 0) RaiseIndexError(kIndexExistsCode, name);
+  }
+  CheckDefinitionFields(Definition);
+  const Integer slot = count + 1;
+  SetIndexDescriptor(slot, Definition);
+  SetRootPage(slot, 0);
+  SetParamsPage(slot, 0);
+  SetSecondaryIndexCount(slot);
+}
+
+void TIndexFile::DeleteIndex(Integer Slot, bool Remove) {
+  if (Remove && Slot >= 1 && Slot <= kMaxSecondaryIndexes) {
+    for (Integer s = Slot; s < kMaxSecondaryIndexes; ++s) {
+      FDescriptors[s] = FDescriptors[s + 1];
+      SetRootPage(s, GetRootPage(s + 1));
+      SetParamsPage(s, GetParamsPage(s + 1));
+    }
+    FDescriptors[kMaxSecondaryIndexes] = TIndexDescriptor();
+    SetRootPage(kMaxSecondaryIndexes, 0);
+    SetParamsPage(kMaxSecondaryIndexes, 0);
+    if (Slot <= GetSecondaryIndexCount()) SetSecondaryIndexCount(GetSecondaryIndexCount() - 1);
+    FDescriptorsModified = true;
+    return;
+  }
+  if (Slot < 0 || Slot >= kIndexSlotCount) return;
+  if (!(Slot == kPrimaryIndexSlot && HasDefaultPrimaryIndex())) SetRootPage(Slot, 0);
+  if (Slot == kPrimaryIndexSlot) {
+    FDescriptors[kPrimaryIndexSlot] = TIndexDescriptor::DefaultPrimary();
+    FDescriptorsModified = true;
+  }
+}
+
+void TIndexFile::ReadIndexDescriptors() {
+  std::vector<Byte> area(kIndexDescriptorAreaSize);
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, kIndexHeaderSize);
+    Read(area.data(), kIndexDescriptorAreaSize, false);
+  }
+  DecryptUnit(area.data(), kIndexDescriptorAreaSize);
+  for (Integer slot = 0; slot < kIndexSlotCount; ++slot)
+    std::memcpy(FDescriptors[slot].Bytes(), area.data() + slot * kIndexDescriptorSize, kIndexDescriptorSize);
+  FDescriptorsModified = false;
+}
+
+void TIndexFile::WriteIndexDescriptors(bool Force) {
+  if (!Force && !FDescriptorsModified) return;
+  std::vector<Byte> area(kIndexDescriptorAreaSize, 0);
+  const Integer count = std::min(GetSecondaryIndexCount(), kMaxSecondaryIndexes);
+  for (Integer slot = 0; slot < kIndexSlotCount; ++slot) {
+    // Only the slots in use are stored; the others stay zero.
+    if (slot > count && slot != kTextIndexSlot) continue;
+    std::memcpy(area.data() + slot * kIndexDescriptorSize, FDescriptors[slot].Bytes(), kIndexDescriptorSize);
+  }
+  EncryptUnit(area.data(), kIndexDescriptorAreaSize);
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, kIndexHeaderSize);
+    Write(area.data(), kIndexDescriptorAreaSize);
+  }
+  if (Table()->ForceBufferFlush()) FlushToDisk();
+  Table()->MarkWritten();
+  FDescriptorsModified = false;
+}
+
+void TIndexFile::ReadRemoteHeader(const Byte* Header, const Byte* Descriptors, Integer DescriptorCount,
+                                  const Byte* TextIndexDescriptor) {
+  ClearImages();
+  std::memcpy(FHeader.data(), Header, kIndexHeaderSize);
+  const Integer count = std::clamp(DescriptorCount, 0, kMaxSecondaryIndexes + 1);
+  for (Integer slot = 0; slot < count; ++slot)
+    std::memcpy(FDescriptors[slot].Bytes(), Descriptors + slot * kIndexDescriptorSize, kIndexDescriptorSize);
+  std::memcpy(FDescriptors[kTextIndexSlot].Bytes(), TextIndexDescriptor, kIndexDescriptorSize);
+}
+
+Integer TIndexFile::MaxKeyLengthForPage() { return GetBufferDataSize() / 3; }

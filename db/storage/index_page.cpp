@@ -1,0 +1,443 @@
+#include "db/storage/index_page.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "db/storage/engine_error.h"
+#include "db/storage/index_file.h"
+
+namespace {
+
+constexpr Integer kMaxCompressCount = 254;
+
+// Offsets in an expanded entry after its K key bytes.
+constexpr Integer kPointerAt = 0;
+constexpr Integer kCountAt = 4;
+constexpr Integer kDAt = 8;
+constexpr Integer kTAt = 9;
+
+Integer GetInt32(const Byte* P) {
+  return static_cast<Integer>(static_cast<LongWord>(P[0]) | (static_cast<LongWord>(P[1]) << 8) |
+                              (static_cast<LongWord>(P[2]) << 16) | (static_cast<LongWord>(P[3]) << 24));
+}
+
+void PutInt32(Byte* P, Integer Value) {
+  const LongWord v = static_cast<LongWord>(Value);
+  P[0] = static_cast<Byte>(v);
+  P[1] = static_cast<Byte>(v >> 8);
+  P[2] = static_cast<Byte>(v >> 16);
+  P[3] = static_cast<Byte>(v >> 24);
+}
+
+}  // namespace
+
+TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner) {}
+
+TIndexFile* TPage::IndexFile() const { return static_cast<TIndexFile*>(Owner()); }
+
+Integer TPage::PageDataSize() const { return IndexFile()->GetBufferSize() - kPageHeaderSize; }
+
+void TPage::RaiseCorrupt() const {
+  const TIndexFile* file = IndexFile();
+  RaiseEngineError(kIndexBuffersCorruptCode, "", file->GetTableDisplayName(), file->GetDatabaseName());
+}
+
+void TPage::Assign(const TBuffer& Other) {
+  const TPage* other = dynamic_cast<const TPage*>(&Other);
+  if (other != nullptr) {
+    SetSize(other->DataSize());
+    FPageType = other->FPageType;
+    FEntryCount = other->FEntryCount;
+    FPriorPage = other->FPriorPage;
+    FNextPage = other->FNextPage;
+    FCompressedSize = other->FCompressedSize;
+    FKeyLength = other->FKeyLength;
+    FUnique = other->FUnique;
+    FCompression = other->FCompression;
+    FNoKeyStatistics = other->FNoKeyStatistics;
+  }
+  TBuffer::Assign(Other);
+}
+
+void TPage::Clear(Integer IndexSlot) {
+  FPageType = 0;
+  FEntryCount = 0;
+  FPriorPage = 0;
+  FNextPage = 0;
+  FCompressedSize = 0;
+  FKeyLength = 0;
+  FUnique = false;
+  FCompression = 0;
+  FNoKeyStatistics = false;
+  if (IndexSlot >= 0 && IndexSlot < kIndexSlotCount) {
+    const TIndexDescriptor& d = IndexFile()->GetIndexDescriptor(IndexSlot);
+    FKeyLength = d.KeyLength();
+    FUnique = d.Unique();
+    FCompression = d.Compression();
+    FNoKeyStatistics = d.NoKeyStatistics();
+  }
+  SetSize(0);
+  TBuffer::Clear(IndexSlot);
+}
+
+// ---- Header ----
+
+void TPage::SetPageType(Byte Value) {
+  if (FPageType == Value) return;
+  FPageType = Value;
+  MarkChanged();
+}
+
+void TPage::SetEntryCount(Word Value) {
+  if (FEntryCount == Value && DataSize() == Value * EntrySize()) return;
+  FEntryCount = Value;
+  SetSize(Value * EntrySize());
+  MarkChanged();
+}
+
+void TPage::SetPriorPage(Integer Value) {
+  if (FPriorPage == Value) return;
+  FPriorPage = Value;
+  MarkChanged();
+}
+
+void TPage::SetNextPage(Integer Value) {
+  if (FNextPage == Value) return;
+  FNextPage = Value;
+  MarkChanged();
+}
+
+// ---- Entries ----
+
+Byte* TPage::GetEntry(Integer I) {
+  if (I < 1 || I > FEntryCount) RaiseCorrupt();
+  return Data() + static_cast<size_t>(I - 1) * static_cast<size_t>(EntrySize());
+}
+
+const Byte* TPage::GetEntry(Integer I) const {
+  if (I < 1 || I > FEntryCount) RaiseCorrupt();
+  return Data() + static_cast<size_t>(I - 1) * static_cast<size_t>(EntrySize());
+}
+
+Integer TPage::GetEntryPointer(Integer I) const {
+  if (FEntryCount == 0) return 0;
+  return GetInt32(GetEntry(I) + FKeyLength + kPointerAt);
+}
+
+void TPage::SetEntryPointer(Integer I, Integer Value) {
+  Byte* at = GetEntry(I) + FKeyLength + kPointerAt;
+  if (GetInt32(at) == Value) return;
+  PutInt32(at, Value);
+  MarkChanged();
+}
+
+void TPage::InsertEntry(const Byte* Key, Integer& P) {
+  if (P < 0 || P > FEntryCount || FEntryCount == 0xFFFF) RaiseCorrupt();
+  const size_t size = static_cast<size_t>(EntrySize());
+  const Word count = FEntryCount;
+  SetEntryCount(static_cast<Word>(count + 1));
+  Byte* at = Data() + static_cast<size_t>(P) * size;
+  std::memmove(at + size, at, static_cast<size_t>(count - P) * size);
+  std::memset(at, 0, size);
+  if (FKeyLength > 0) std::memcpy(at, Key, static_cast<size_t>(FKeyLength));
+  ++P;
+  MarkChanged();
+}
+
+void TPage::SetEntryKey(Integer I, const Byte* Key) {
+  Byte* at = GetEntry(I);
+  if (FKeyLength == 0 || std::memcmp(at, Key, static_cast<size_t>(FKeyLength)) == 0) return;
+  std::memcpy(at, Key, static_cast<size_t>(FKeyLength));
+  MarkChanged();
+}
+
+void TPage::DeleteEntry(Integer& P) {
+  if (P < 1 || P > FEntryCount) RaiseCorrupt();
+  const size_t size = static_cast<size_t>(EntrySize());
+  Byte* at = Data() + static_cast<size_t>(P - 1) * size;
+  std::memmove(at, at + size, static_cast<size_t>(FEntryCount - P) * size);
+  SetEntryCount(static_cast<Word>(FEntryCount - 1));
+  if (P > FEntryCount) P = FEntryCount;
+  MarkChanged();
+}
+
+void TPage::ResetSize() { SetSize(PageDataSize()); }
+
+Byte TPage::GetEntryDuplicates(Integer I) const { return GetEntry(I)[FKeyLength + kDAt]; }
+
+Byte TPage::GetEntryTrailing(Integer I) const { return GetEntry(I)[FKeyLength + kTAt]; }
+
+// ---- Key statistics ----
+
+Integer TPage::GetEntryKeyCount(Integer I) const {
+  if (IsLeaf()) return 1;
+  if (FNoKeyStatistics) return 0;
+  return GetInt32(GetEntry(I) + FKeyLength + kCountAt);
+}
+
+void TPage::SetEntryKeyCount(Integer I, Integer Value) {
+  Byte* at = GetEntry(I) + FKeyLength + kCountAt;
+  if (GetInt32(at) == Value) return;
+  PutInt32(at, Value);
+  MarkChanged();
+}
+
+void TPage::IncEntryKeyCount(Integer I) {
+  if (IsNode() && !FNoKeyStatistics) SetEntryKeyCount(I, GetEntryKeyCount(I) + 1);
+}
+
+void TPage::DecEntryKeyCount(Integer I) {
+  if (IsNode() && !FNoKeyStatistics) SetEntryKeyCount(I, GetEntryKeyCount(I) - 1);
+}
+
+Int64 TPage::GetKeyCount() const { return GetKeyCountBefore(FEntryCount + 1); }
+
+Int64 TPage::GetKeyCountBefore(Integer I) const {
+  Int64 total = 0;
+  const Integer last = std::min<Integer>(I - 1, FEntryCount);
+  for (Integer j = 1; j <= last; ++j) total += GetEntryKeyCount(j);
+  return total;
+}
+
+// ---- Compression ----
+
+Integer TPage::Duplicates(Integer I) const {
+  if (I <= 1) return 0;
+  const Byte* a = GetEntry(I - 1);
+  const Byte* b = GetEntry(I);
+  const Integer limit = std::min(FKeyLength, kMaxCompressCount);
+  Integer d = 0;
+  while (d < limit && a[d] == b[d]) ++d;
+  return d;
+}
+
+Integer TPage::TrailingZeros(Integer I, Integer Limit) const {
+  const Byte* key = GetEntry(I);
+  // A non-unique key ends in the 4 bytes that make it unique; zeros are counted before them.
+  const Integer end = FUnique ? FKeyLength : FKeyLength - kUniqueSuffixSize;
+  Limit = std::min({Limit, end, kMaxCompressCount});
+  Integer t = 0;
+  while (t < Limit && key[end - 1 - t] == 0) ++t;
+  return t;
+}
+
+void TPage::SetDT(Integer I, Integer D, Integer T) {
+  Byte* at = GetEntry(I) + FKeyLength;
+  at[kDAt] = static_cast<Byte>(D);
+  at[kTAt] = static_cast<Byte>(T);
+}
+
+void TPage::ComputeCompression(Integer I) {
+  Integer d = 0;
+  Integer t = 0;
+  const bool shortKey = !FUnique && FKeyLength < kUniqueSuffixSize + 1;
+  switch (FCompression) {
+    case kCompressDuplicates:
+      d = Duplicates(I);
+      break;
+    case kCompressTrailing:
+      t = shortKey ? 0 : TrailingZeros(I, FKeyLength);
+      break;
+    case kCompressBoth:
+      d = Duplicates(I);
+      t = shortKey ? 0 : TrailingZeros(I, FUnique ? FKeyLength - d : FKeyLength - d - kUniqueSuffixSize);
+      break;
+    default:
+      break;
+  }
+  SetDT(I, d, std::max(t, 0));
+}
+
+Integer TPage::StoredEntrySize(Integer I) const {
+  if (IsNode()) return FKeyLength + (FNoKeyStatistics ? 4 : 8);
+  const Byte* at = GetEntry(I) + FKeyLength;
+  const Integer d = at[kDAt];
+  const Integer t = at[kTAt];
+  switch (FCompression) {
+    case kCompressDuplicates: return FKeyLength - d + 5;
+    case kCompressTrailing: return FKeyLength - t + 5;
+    case kCompressBoth: return FKeyLength - d - t + 6;
+    default: return FKeyLength + 4;
+  }
+}
+
+void TPage::UpdateEntryCompression(Integer I, bool Inserted) {
+  if (!IsCompressedLeaf()) {
+    FCompressedSize = 0;
+    return;
+  }
+  const bool chained = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+  if (Inserted) {
+    ComputeCompression(I);
+    FCompressedSize += StoredEntrySize(I);
+    if (chained && I < FEntryCount) {
+      FCompressedSize -= StoredEntrySize(I + 1);
+      ComputeCompression(I + 1);
+      FCompressedSize += StoredEntrySize(I + 1);
+    }
+  } else {
+    FCompressedSize -= StoredEntrySize(I);
+    if (chained && I < FEntryCount) {
+      FCompressedSize -= StoredEntrySize(I + 1);
+      // The successor will follow entry I - 1 once entry I is gone.
+      Integer d = 0;
+      if (I > 1) {
+        const Byte* a = GetEntry(I - 1);
+        const Byte* b = GetEntry(I + 1);
+        const Integer limit = std::min(FKeyLength, kMaxCompressCount);
+        while (d < limit && a[d] == b[d]) ++d;
+      }
+      Integer t = 0;
+      if (FCompression == kCompressBoth && (FUnique || FKeyLength >= kUniqueSuffixSize + 1))
+        t = TrailingZeros(I + 1, FUnique ? FKeyLength - d : FKeyLength - d - kUniqueSuffixSize);
+      SetDT(I + 1, d, std::max(t, 0));
+      FCompressedSize += StoredEntrySize(I + 1);
+    }
+  }
+  MarkChanged();
+}
+
+void TPage::RecalcCompressedSize() {
+  Integer total = 0;
+  if (IsCompressedLeaf()) {
+    for (Integer i = 1; i <= FEntryCount; ++i) total += StoredEntrySize(i);
+  }
+  if (total != FCompressedSize) {
+    FCompressedSize = total;
+    MarkChanged();
+  }
+}
+
+// ---- Capacity ----
+
+Integer TPage::GetMaxEntries() const {
+  const Integer per = IsNode() && !FNoKeyStatistics ? FKeyLength + 8 : FKeyLength + 4;
+  return PageDataSize() / per;
+}
+
+bool TPage::IsFull() const {
+  if (IsCompressedLeaf()) return FCompressedSize > PageDataSize();
+  return FEntryCount > GetMaxEntries();
+}
+
+// ---- On-disk form ----
+
+void TPage::LoadFrom(const Byte* Raw) {
+  TIndexFile* file = IndexFile();
+  const Integer pageSize = file->GetBufferSize();
+  std::vector<Byte> page(Raw, Raw + pageSize);
+  file->DecryptUnit(page.data(), pageSize);
+  const Byte* p = page.data();
+  const Byte type = p[0];
+  const Word count = static_cast<Word>(p[1] | (p[2] << 8));
+  if (type > ptRaw) RaiseCorrupt();
+  FPageType = type;
+  FPriorPage = GetInt32(p + 3);
+  FNextPage = GetInt32(p + 7);
+  FCompressedSize = 0;
+  if (type == ptRaw) {
+    FEntryCount = count;
+    SetSize(pageSize - kPageHeaderSize);
+    std::memcpy(Data(), p + kPageHeaderSize, static_cast<size_t>(pageSize - kPageHeaderSize));
+    SetModified(false);
+    return;
+  }
+  FEntryCount = 0;
+  SetSize(0);
+  SetEntryCount(count);
+  std::fill(Data(), Data() + DataSize(), 0);
+  const Integer K = FKeyLength;
+  const Integer end = pageSize;
+  Integer at = kPageHeaderSize;
+  const bool node = IsNode();
+  for (Integer i = 1; i <= count; ++i) {
+    Byte* entry = GetEntry(i);
+    Integer d = 0;
+    Integer t = 0;
+    if (!node && (FCompression == kCompressDuplicates || FCompression == kCompressBoth)) {
+      if (at >= end) RaiseCorrupt();
+      d = p[at++];
+    }
+    if (!node && (FCompression == kCompressTrailing || FCompression == kCompressBoth)) {
+      if (at >= end) RaiseCorrupt();
+      t = p[at++];
+    }
+    if (d > K || t > K || d + t > K || (i == 1 && d > 0)) RaiseCorrupt();
+    // Where the cut zeros lie: at the end, or before the 4 unique bytes of a non-unique key.
+    Integer cutEnd = K;
+    if (t > 0 && !FUnique) {
+      if (d + t > K - kUniqueSuffixSize) RaiseCorrupt();
+      cutEnd = K - kUniqueSuffixSize;
+    }
+    const Integer cutStart = cutEnd - t;
+    const Integer stored = K - d - t;
+    const Integer tail = node && !FNoKeyStatistics ? 8 : 4;
+    if (at + stored + tail > end) RaiseCorrupt();
+    if (d > 0) std::memcpy(entry, GetEntry(i - 1), static_cast<size_t>(d));
+    std::memcpy(entry + d, p + at, static_cast<size_t>(cutStart - d));
+    at += cutStart - d;
+    std::memcpy(entry + cutEnd, p + at, static_cast<size_t>(K - cutEnd));
+    at += K - cutEnd;
+    std::memcpy(entry + K + kPointerAt, p + at, 4);
+    at += 4;
+    if (node && !FNoKeyStatistics) {
+      std::memcpy(entry + K + kCountAt, p + at, 4);
+      at += 4;
+    }
+    entry[K + kDAt] = static_cast<Byte>(d);
+    entry[K + kTAt] = static_cast<Byte>(t);
+  }
+  if (IsCompressedLeaf()) FCompressedSize = at - kPageHeaderSize;
+  SetModified(false);
+}
+
+void TPage::SaveTo(Byte* Raw) {
+  TIndexFile* file = IndexFile();
+  const Integer pageSize = file->GetBufferSize();
+  std::memset(Raw, 0, static_cast<size_t>(pageSize));
+  Raw[0] = FPageType;
+  Raw[1] = static_cast<Byte>(FEntryCount & 0xFF);
+  Raw[2] = static_cast<Byte>(FEntryCount >> 8);
+  PutInt32(Raw + 3, FPriorPage);
+  PutInt32(Raw + 7, FNextPage);
+  if (FPageType == ptRaw) {
+    const Integer size = std::min(DataSize(), pageSize - kPageHeaderSize);
+    if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+  } else {
+    const bool compressed = IsCompressedLeaf();
+    const Integer K = FKeyLength;
+    Integer at = kPageHeaderSize;
+    for (Integer i = 1; i <= FEntryCount; ++i) {
+      if (compressed) ComputeCompression(i);
+      const Byte* entry = GetEntry(i);
+      const Integer size = StoredEntrySize(i);
+      if (at + size > pageSize) RaiseCorrupt();
+      const Integer d = compressed ? entry[K + kDAt] : 0;
+      const Integer t = compressed ? entry[K + kTAt] : 0;
+      if (FCompression == kCompressDuplicates || FCompression == kCompressBoth) {
+        if (!IsNode()) Raw[at++] = static_cast<Byte>(d);
+      }
+      if (FCompression == kCompressTrailing || FCompression == kCompressBoth) {
+        if (!IsNode()) Raw[at++] = static_cast<Byte>(t);
+      }
+      const Integer cutEnd = t > 0 && !FUnique ? K - kUniqueSuffixSize : K;
+      const Integer cutStart = cutEnd - t;
+      std::memcpy(Raw + at, entry + d, static_cast<size_t>(cutStart - d));
+      at += cutStart - d;
+      std::memcpy(Raw + at, entry + cutEnd, static_cast<size_t>(K - cutEnd));
+      at += K - cutEnd;
+      std::memcpy(Raw + at, entry + K + kPointerAt, 4);
+      at += 4;
+      if (IsNode() && !FNoKeyStatistics) {
+        std::memcpy(Raw + at, entry + K + kCountAt, 4);
+        at += 4;
+      }
+    }
+    FCompressedSize = compressed ? at - kPageHeaderSize : 0;
+    Raw[11] = static_cast<Byte>(FCompressedSize & 0xFF);
+    Raw[12] = static_cast<Byte>(FCompressedSize >> 8);
+  }
+  file->EncryptUnit(Raw, pageSize);
+  SetModified(false);
+}

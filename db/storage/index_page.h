@@ -1,0 +1,157 @@
+// TPage: one cached page of an index file. It keeps the page header in fields and its entries expanded
+// (every key whole), packing them into the on-disk form with the index's leaf compression when the page is
+// written and expanding them when it is read. The page takes its index's settings (key length, unique flag,
+// compression, key statistics) from the descriptor of the index slot it was cleared for. Owned by its
+// TIndexFile's cache; used by the thread of that file's table.
+//
+// A page on disk (page size bytes), enciphered as a whole when the table is encrypted:
+//
+// | offset | size | field                                                                       |
+// |--------|------|-----------------------------------------------------------------------------|
+// | 0      | 1    | type: 0 root node, 1 node, 2 leaf, 3 root that is a leaf, 4 raw page        |
+// | 1      | 2    | entry count, unsigned 16-bit                                                |
+// | 3      | 4    | previous page on the same level (0 none)                                    |
+// | 7      | 4    | next page on the same level (0 none)                                        |
+// | 11     | 2    | stored size of the entries of a compressed leaf page (0 otherwise)          |
+// | 13     |      | entries back to back; the rest of the page is zero                          |
+//
+// Entries with key length K:
+//
+// | page                 | entry                                                                  |
+// |----------------------|------------------------------------------------------------------------|
+// | node (0, 1)          | K key bytes, 4-byte child page, 4-byte key count unless no statistics  |
+// | leaf, compression 0  | K key bytes, 4-byte record number                                      |
+// | leaf, compression 1  | d, key bytes d .. K-1, record number                                   |
+// | leaf, compression 2  | t, key without its t cut zero bytes, record number                     |
+// | leaf, compression 3  | d, t, key bytes d .. without the t cut zero bytes, record number       |
+// | raw (4)              | the page's data bytes as they are                                      |
+//
+// d counts the leading bytes equal to the previous entry's key (0 for the first entry), t the zero bytes cut
+// from the end of the key; each is at most 254. In a non-unique index the last 4 key bytes are never cut:
+// the cut zeros are the t bytes just before them.
+//
+// In memory each entry takes K + 10 bytes: K key bytes, 4-byte pointer (child page or record number), 4-byte
+// key count, d, t.
+#pragma once
+
+#include "db/storage/buffer.h"
+#include "platform/rtl/sys_types.h"
+
+class TIndexFile;
+
+constexpr Integer kPageHeaderSize = 13;
+
+constexpr Byte ptRootNode = 0;
+constexpr Byte ptNode = 1;
+constexpr Byte ptLeaf = 2;
+constexpr Byte ptRootLeaf = 3;
+constexpr Byte ptRaw = 4;
+
+constexpr Word kIndexBuffersCorruptCode = 8965;  // "Index page buffers corrupt in the table '%s'"
+
+class TPage : public TBuffer {
+ public:
+  // REQUIRES: Owner is the TIndexFile whose cache holds the page.
+  explicit TPage(TBufferedFile* Owner);
+
+  // Also copies the header and the index settings.
+  void Assign(const TBuffer& Other) override;
+  // Zeroes the header and the entries and takes the settings of the index slot (128 and 255: no index, all
+  // settings 0).
+  void Clear(Integer IndexSlot) override;
+  // Deciphers, takes the header and expands the entries; 8965 for a page that does not hold what its header
+  // says (a d, a t or a d + t above the key length, entries that run past the page, an unknown type).
+  void LoadFrom(const Byte* Raw) override;
+  // Writes the header and the packed entries, then enciphers. The d and t of every leaf entry are taken
+  // afresh from its key and its predecessor's, so the page read back holds exactly the keys written; 8965
+  // when the packed entries do not fit the page.
+  void SaveTo(Byte* Raw) override;
+
+  // --- Header ---
+  Byte GetPageType() const { return FPageType; }
+  void SetPageType(Byte Value);
+  Word GetEntryCount() const { return FEntryCount; }
+  // Resizes the entries to Count x (K + 10) bytes; new entries are zero.
+  void SetEntryCount(Word Value);
+  Integer GetPriorPage() const { return FPriorPage; }
+  void SetPriorPage(Integer Value);
+  Integer GetNextPage() const { return FNextPage; }
+  void SetNextPage(Integer Value);
+  Integer GetCompressedSize() const { return FCompressedSize; }
+  bool IsNode() const { return FPageType == ptRootNode || FPageType == ptNode; }
+  bool IsLeaf() const { return FPageType == ptLeaf || FPageType == ptRootLeaf; }
+
+  // --- Index settings ---
+  Integer KeyLength() const { return FKeyLength; }
+  bool Unique() const { return FUnique; }
+  Byte Compression() const { return FCompression; }
+  bool NoKeyStatistics() const { return FNoKeyStatistics; }
+  Integer EntrySize() const { return FKeyLength + 10; }
+
+  // --- Entries, 1-based ---
+  // The key bytes of entry I (the pointer, count, d and t follow them).
+  Byte* GetEntry(Integer I);
+  const Byte* GetEntry(Integer I) const;
+  // 0 for an empty page.
+  Integer GetEntryPointer(Integer I) const;
+  void SetEntryPointer(Integer I, Integer Value);
+  // Inserts Key (K bytes) as entry P + 1, later entries moving up; pointer and count 0; P becomes P + 1.
+  void InsertEntry(const Byte* Key, Integer& P);
+  void SetEntryKey(Integer I, const Byte* Key);
+  // Removes entry P, later entries moving down; P is clamped to the new count.
+  void DeleteEntry(Integer& P);
+  // The data back to page size - 13 bytes (raw pages).
+  void ResetSize();
+  Byte GetEntryDuplicates(Integer I) const;
+  Byte GetEntryTrailing(Integer I) const;
+
+  // --- Key statistics: counts are kept on node pages with statistics; a leaf entry counts 1 ---
+  Integer GetEntryKeyCount(Integer I) const;
+  void SetEntryKeyCount(Integer I, Integer Value);
+  void IncEntryKeyCount(Integer I);
+  void DecEntryKeyCount(Integer I);
+  // The keys below all entries, and below entries 1 .. I - 1.
+  Int64 GetKeyCount() const;
+  Int64 GetKeyCountBefore(Integer I) const;
+
+  // --- Compression of leaf pages ---
+  // Inserted: entry I was just inserted: its d and t are computed and its stored size added, and its
+  // successor's d (and t) recomputed against it. Not inserted: entry I is about to be removed: its stored
+  // size goes, and its successor is recomputed against entry I - 1. Nothing but a zero stored size on pages
+  // that are not compressed leaves.
+  void UpdateEntryCompression(Integer I, bool Inserted);
+  // The stored size as the sum over the entries of their packed sizes.
+  void RecalcCompressedSize();
+  // The packed size of entry I by its d and t.
+  Integer StoredEntrySize(Integer I) const;
+  bool IsCompressedLeaf() const { return IsLeaf() && FCompression != 0; }
+
+  // --- Capacity ---
+  // (page size - 13) / (K + 8) on node pages with statistics, / (K + 4) otherwise.
+  Integer GetMaxEntries() const;
+  // Node and uncompressed leaf pages: more entries than GetMaxEntries; compressed leaves: a stored size
+  // above the page data size.
+  bool IsFull() const;
+
+  TIndexFile* IndexFile() const;
+
+ private:
+  void MarkChanged() { SetModified(true); }
+  Integer PageDataSize() const;
+  // d and t of entry I by the rules of the compression, against entry I - 1.
+  void ComputeCompression(Integer I);
+  Integer Duplicates(Integer I) const;
+  Integer TrailingZeros(Integer I, Integer Limit) const;
+  void SetDT(Integer I, Integer D, Integer T);
+  [[noreturn]] void RaiseCorrupt() const;
+
+  Byte FPageType = 0;
+  Word FEntryCount = 0;
+  Integer FPriorPage = 0;
+  Integer FNextPage = 0;
+  Integer FCompressedSize = 0;
+  Integer FKeyLength = 0;
+  bool FUnique = false;
+  Byte FCompression = 0;
+  bool FNoKeyStatistics = false;
+};
