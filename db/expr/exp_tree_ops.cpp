@@ -2,38 +2,10 @@
 
 #include <vector>
 
+#include "db/storage/engine_text.h"
 #include "platform/rtl/strings.h"
 
 namespace {
-
-// The SQL type text of a field type, as CAST prints its target.
-AnsiString LocalSqlTypeText(Byte type, Byte subtype, Integer size, Byte scale) {
-  const AnsiString n = std::to_string(size);
-  switch (type) {
-    case kTypeString:
-      if (subtype == kSubGuid) return "GUID";
-      if (subtype == kSubFixedChar) return "CHAR(" + n + ")";
-      if (subtype == kSubWideChar) return "WIDECHAR(" + n + ")";
-      return "VARCHAR(" + n + ")";
-    case kTypeDate: return "DATE";
-    case kTypeBlob:
-      if (subtype == kSubMemo) return "MEMO";
-      if (subtype == kSubGraphic) return "GRAPHIC";
-      return "BLOB";
-    case kTypeBoolean: return "BOOLEAN";
-    case kTypeSmallInt: return "SMALLINT";
-    case kTypeInteger: return subtype == kSubAutoInc ? "AUTOINC" : "INTEGER";
-    case kTypeFloat: return subtype == kSubCurrency ? "MONEY" : "FLOAT";
-    case kTypeBcd: return "DECIMAL(0," + std::to_string(scale) + ")";
-    case kTypeBytes: return "BYTES(" + n + ")";
-    case kTypeTime: return "TIME";
-    case kTypeTimestamp: return "TIMESTAMP";
-    case kTypeWord: return "WORD";
-    case kTypeVarBytes: return "VARBYTES(" + n + ")";
-    case kTypeLargeInt: return "LARGEINT";
-    default: return "";
-  }
-}
 
 const char* const kExtractPartNames[] = {"YEAR", "MONTH", "WEEK", "DAY", "DAYOFWEEK",
                                          "DAYOFYEAR", "HOUR", "MINUTE", "SECOND", "MSECOND"};
@@ -129,7 +101,7 @@ AnsiString ExpressionToText(const TExpToken* tree) {
         text += " " + ExpressionToText(n.GetArgument(0)) + "," + ExpressionToText(n.GetArgument(1));
       } else if (n.Code == kFnCast) {
         text += ExpressionToText(n.GetArgument(0)) + "," +
-                LocalSqlTypeText(n.DataType, n.SubType, n.DataSize(), n.Scale);
+                SqlTypeText(n.DataType, n.SubType, static_cast<Word>(n.DataSize()), n.Scale);
       } else if (n.Code >= kFnExtractYear && n.Code <= kFnExtractMSecond) {
         text += AnsiString(kExtractPartNames[n.Code - kFnExtractYear]) + "," + ExpressionToText(n.GetArgument(0));
       } else {
