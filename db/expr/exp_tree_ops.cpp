@@ -140,3 +140,145 @@ Byte AggregateFunctionCode(const AnsiString& name) {
   }
   return 0;
 }
+
+bool IsAggregateCode(Byte code) { return (code >= kFnSum && code <= kFnStdDev) || code == kFnList; }
+
+namespace {
+
+// Whether the test holds for one of the node's operands or arguments.
+template <typename Test>
+bool AnyOperand(const TExpToken* n, Test test) {
+  switch (n->Kind) {
+    case kKindUnary:
+      return n->Left && test(n->Left);
+    case kKindBinary:
+    case kKindCompare:
+      return (n->Left && test(n->Left)) || (n->Right && test(n->Right));
+    case kKindExtended:
+    case kKindFunction:
+      for (const TExpToken* argument : n->Arguments) {
+        if (argument && test(argument)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool IsAggregateNode(const TExpToken* n) { return n->Kind == kKindFunction && IsAggregateCode(n->Code); }
+
+TExpToken** SlotOf(TExpToken* node) {
+  TExpToken* parent = node ? node->Parent : nullptr;
+  if (!parent) return nullptr;
+  if (parent->Left == node) return &parent->Left;
+  if (parent->Right == node) return &parent->Right;
+  for (TExpToken*& argument : parent->Arguments) {
+    if (argument == node) return &argument;
+  }
+  return nullptr;
+}
+
+const char* OperatorText(Byte code) {
+  switch (code) {
+    case kOpGreater: return ">";
+    case kOpLess: return "<";
+    case kOpGreaterEqual: return ">=";
+    default: return "<=";
+  }
+}
+
+}  // namespace
+
+bool HasColumnReference(const TExpToken* tree) {
+  if (!tree) return false;
+  return tree->Kind == kKindColumn || AnyOperand(tree, HasColumnReference);
+}
+
+bool HasColumnOutsideAggregate(const TExpToken* tree) {
+  if (!tree || IsAggregateNode(tree)) return false;
+  return tree->Kind == kKindColumn || AnyOperand(tree, HasColumnOutsideAggregate);
+}
+
+bool HasConstantValue(const TExpToken* tree) {
+  if (!tree) return false;
+  return tree->Kind == kKindConstant || AnyOperand(tree, HasConstantValue);
+}
+
+bool HasTextSearch(const TExpToken* tree) {
+  if (!tree) return false;
+  return (tree->Kind == kKindFunction && tree->Code == kFnTextSearch) || AnyOperand(tree, HasTextSearch);
+}
+
+bool HasAggregate(const TExpToken* tree) {
+  if (!tree || tree->Kind == kKindCompare) return false;
+  return IsAggregateNode(tree) || AnyOperand(tree, HasAggregate);
+}
+
+bool HasNotOperator(const TExpToken* tree) {
+  if (!tree) return false;
+  if (tree->Kind == kKindUnary) return tree->Code == kOpNot;
+  return AnyOperand(tree, HasNotOperator);
+}
+
+TExpToken* FindColumnReference(TExpToken* tree) {
+  if (!tree) return nullptr;
+  if (tree->Kind == kKindColumn) return tree;
+  TExpToken* found = nullptr;
+  AnyOperand(tree, [&found](const TExpToken* operand) {
+    found = FindColumnReference(const_cast<TExpToken*>(operand));
+    return found != nullptr;
+  });
+  return found;
+}
+
+void MirrorOperator(TExpToken* node) {
+  if (!node) return;
+  Byte mirrored;
+  switch (node->Code) {
+    case kOpGreater: mirrored = kOpLess; break;
+    case kOpLess: mirrored = kOpGreater; break;
+    case kOpGreaterEqual: mirrored = kOpLessEqual; break;
+    case kOpLessEqual: mirrored = kOpGreaterEqual; break;
+    default: return;
+  }
+  if (node->Text == OperatorText(node->Code)) node->Text = OperatorText(mirrored);
+  node->Code = mirrored;
+}
+
+void SwapOperands(TExpToken* node) {
+  if (node) std::swap(node->Left, node->Right);
+}
+
+void MirrorComparison(TExpToken* node) {
+  MirrorOperator(node);
+  SwapOperands(node);
+}
+
+void SwapNodes(TExpToken* a, TExpToken* b) {
+  if (!a || !b || a == b) return;
+  TExpToken** slot_a = SlotOf(a);
+  TExpToken** slot_b = SlotOf(b);
+  if (!slot_a || !slot_b) return;
+  *slot_a = b;
+  *slot_b = a;
+  std::swap(a->Parent, b->Parent);
+}
+
+void AndExpression(TExpToken*& expression, TExpToken* condition) {
+  if (!expression) {
+    expression = condition;
+    return;
+  }
+  TExpToken* node = new TExpToken;
+  node->Kind = kKindBinary;
+  node->Code = kOpAnd;
+  node->Text = "AND";
+  node->DataType = kTypeBoolean;
+  node->SetDataSize(2);
+  node->Parent = expression->Parent;
+  node->Left = expression;
+  node->Right = condition;
+  expression->Parent = node;
+  if (condition) condition->Parent = node;
+  expression = node;
+}
