@@ -30,6 +30,12 @@ TEST_F(TextFunctionTest, SubstringLeftRightAndRepeatTakeWholeCharacters) {
   });
 }
 
+TEST_F(TextFunctionTest, ResultsAreSizedByTheTextNotByTheCount) {
+  EXPECT_EQ(Evaluated("LEFT(Name FOR 1000000)").DataSize(), 6);
+  EXPECT_EQ(Evaluated("RIGHT(Name FOR 2000000000)").DataSize(), 6);
+  EXPECT_EQ(Evaluated("REPEAT(Name FOR 3)").DataSize(), 16);
+}
+
 TEST_F(TextFunctionTest, TrimCaseSearchAndReplace) {
   CheckCases({
       {"TRIM(BOTH ' ' FROM '   ')", "NULL"},

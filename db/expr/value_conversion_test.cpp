@@ -10,6 +10,7 @@
 
 #include "db/expr/expr_eval_test_support.h"
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/format_settings.h"
 
 namespace {
 
@@ -170,6 +171,18 @@ TEST(ConvertFieldValueTest, BcdBytesTimesAndTimestampsConvert) {
        "t:21600001"},
       {"timestamp before the calendar", Of<double>(kTypeTimestamp, -5.0), kTypeString, 30, 0, false, "s:"},
   });
+}
+
+TEST(ConvertFieldValueTest, NumberTextsUseAPointWhateverTheUsersSeparator) {
+  const char saved = DecimalSeparator;
+  DecimalSeparator = ',';
+  CheckConversions({
+      {"BCD to text", Bcd(29000, 2), kTypeString, 30, 0, true, "s:2.9"},
+      {"text to BCD", Str("12.5"), kTypeBcd, 34, 2, true, "bcd:12.5000/2"},
+      {"float to text", Of<double>(kTypeFloat, 1.5), kTypeString, 30, 0, true, "s:1.5"},
+      {"text to float", Str("1.5"), kTypeFloat, 8, 0, true, "f:1.5"},
+  });
+  DecimalSeparator = saved;
 }
 
 TEST(ConvertFieldValueTest, TimeToTimestampTakesTodaysDate) {
