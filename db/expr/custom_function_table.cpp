@@ -5,6 +5,7 @@
 namespace {
 
 std::atomic<TFindCustomFunctionRoutine> g_finder{nullptr};
+std::atomic<TCallCustomFunctionRoutine> g_caller{nullptr};
 
 }  // namespace
 
@@ -13,4 +14,11 @@ void SetCustomFunctionFinder(TFindCustomFunctionRoutine routine) { g_finder.stor
 const TCustomFunctionEntry* FindCustomFunction(const AnsiString& name) {
   TFindCustomFunctionRoutine finder = g_finder.load();
   return finder ? finder(name) : nullptr;
+}
+
+void SetCustomFunctionCaller(TCallCustomFunctionRoutine routine) { g_caller.store(routine); }
+
+bool CallCustomFunctionHook(const TCustomFunctionCall& call, std::vector<Byte>& result) {
+  TCallCustomFunctionRoutine caller = g_caller.load();
+  return caller && caller(call, result);
 }

@@ -1,8 +1,11 @@
 // The table of custom functions that filter texts and SQL may call by name. The engine object fills its table
-// from the engine component's declarations when it starts and installs a finder here; the parser and the
-// verifier look names up through FindCustomFunction. Without a finder no name is a custom function. The
-// finder is called from whichever thread parses; it must be safe for that.
+// from the engine component's declarations when it starts and installs a finder and a caller here; the parser
+// and the verifier look names up through FindCustomFunction, the evaluator calls through CallCustomFunctionHook.
+// Without a finder no name is a custom function. Both routines are called from whichever thread parses or
+// evaluates; they must be safe for that.
 #pragma once
+
+#include <vector>
 
 #include "platform/rtl/sys_types.h"
 
@@ -31,3 +34,27 @@ void SetCustomFunctionFinder(TFindCustomFunctionRoutine routine);
 
 // The entry of the name through the installed finder; nullptr when there is none.
 const TCustomFunctionEntry* FindCustomFunction(const AnsiString& name);
+
+// One call of a custom function: the upper-cased name, one 768-byte field descriptor per argument (the layout
+// of the table field definitions: argument number, name, type, subtype, size, scale, offset in the argument
+// record), and the argument record (per argument a presence byte and the value). A BLOB argument's value is
+// an int32 length and a 4-byte handle; BlobData[handle - 1] holds its bytes.
+struct TCustomFunctionCall {
+  AnsiString Name;
+  Integer ArgumentCount = 0;
+  const Byte* Descriptors = nullptr;
+  Integer DescriptorCapacity = 0;
+  const Byte* ArgumentRecord = nullptr;
+  Byte ResultType = 0;
+  std::vector<const Byte*> BlobData;
+};
+
+// Runs the function; false when it gives no result, else the result's bytes in Result. Errors it raises
+// reach the evaluation that called it.
+using TCallCustomFunctionRoutine = bool (*)(const TCustomFunctionCall& Call, std::vector<Byte>& Result);
+
+// Installs the engine's caller (nullptr: every custom function gives no result).
+void SetCustomFunctionCaller(TCallCustomFunctionRoutine routine);
+
+// Calls through the installed caller; false when there is none or it gives no result.
+bool CallCustomFunctionHook(const TCustomFunctionCall& call, std::vector<Byte>& result);

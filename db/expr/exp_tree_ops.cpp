@@ -2,38 +2,10 @@
 
 #include <vector>
 
+#include "db/storage/engine_text.h"
 #include "platform/rtl/strings.h"
 
 namespace {
-
-// The SQL type text of a field type, as CAST prints its target.
-AnsiString LocalSqlTypeText(Byte type, Byte subtype, Integer size, Byte scale) {
-  const AnsiString n = std::to_string(size);
-  switch (type) {
-    case kTypeString:
-      if (subtype == kSubGuid) return "GUID";
-      if (subtype == kSubFixedChar) return "CHAR(" + n + ")";
-      if (subtype == kSubWideChar) return "WIDECHAR(" + n + ")";
-      return "VARCHAR(" + n + ")";
-    case kTypeDate: return "DATE";
-    case kTypeBlob:
-      if (subtype == kSubMemo) return "MEMO";
-      if (subtype == kSubGraphic) return "GRAPHIC";
-      return "BLOB";
-    case kTypeBoolean: return "BOOLEAN";
-    case kTypeSmallInt: return "SMALLINT";
-    case kTypeInteger: return subtype == kSubAutoInc ? "AUTOINC" : "INTEGER";
-    case kTypeFloat: return subtype == kSubCurrency ? "MONEY" : "FLOAT";
-    case kTypeBcd: return "DECIMAL(0," + std::to_string(scale) + ")";
-    case kTypeBytes: return "BYTES(" + n + ")";
-    case kTypeTime: return "TIME";
-    case kTypeTimestamp: return "TIMESTAMP";
-    case kTypeWord: return "WORD";
-    case kTypeVarBytes: return "VARBYTES(" + n + ")";
-    case kTypeLargeInt: return "LARGEINT";
-    default: return "";
-  }
-}
 
 const char* const kExtractPartNames[] = {"YEAR", "MONTH", "WEEK", "DAY", "DAYOFWEEK",
                                          "DAYOFYEAR", "HOUR", "MINUTE", "SECOND", "MSECOND"};
@@ -129,7 +101,7 @@ AnsiString ExpressionToText(const TExpToken* tree) {
         text += " " + ExpressionToText(n.GetArgument(0)) + "," + ExpressionToText(n.GetArgument(1));
       } else if (n.Code == kFnCast) {
         text += ExpressionToText(n.GetArgument(0)) + "," +
-                LocalSqlTypeText(n.DataType, n.SubType, n.DataSize(), n.Scale);
+                SqlTypeText(n.DataType, n.SubType, static_cast<Word>(n.DataSize()), n.Scale);
       } else if (n.Code >= kFnExtractYear && n.Code <= kFnExtractMSecond) {
         text += AnsiString(kExtractPartNames[n.Code - kFnExtractYear]) + "," + ExpressionToText(n.GetArgument(0));
       } else {
@@ -167,4 +139,146 @@ Byte AggregateFunctionCode(const AnsiString& name) {
     if (SameText(name, entry.name)) return entry.code;
   }
   return 0;
+}
+
+bool IsAggregateCode(Byte code) { return (code >= kFnSum && code <= kFnStdDev) || code == kFnList; }
+
+namespace {
+
+// Whether the test holds for one of the node's operands or arguments.
+template <typename Test>
+bool AnyOperand(const TExpToken* n, Test test) {
+  switch (n->Kind) {
+    case kKindUnary:
+      return n->Left && test(n->Left);
+    case kKindBinary:
+    case kKindCompare:
+      return (n->Left && test(n->Left)) || (n->Right && test(n->Right));
+    case kKindExtended:
+    case kKindFunction:
+      for (const TExpToken* argument : n->Arguments) {
+        if (argument && test(argument)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool IsAggregateNode(const TExpToken* n) { return n->Kind == kKindFunction && IsAggregateCode(n->Code); }
+
+TExpToken** SlotOf(TExpToken* node) {
+  TExpToken* parent = node ? node->Parent : nullptr;
+  if (!parent) return nullptr;
+  if (parent->Left == node) return &parent->Left;
+  if (parent->Right == node) return &parent->Right;
+  for (TExpToken*& argument : parent->Arguments) {
+    if (argument == node) return &argument;
+  }
+  return nullptr;
+}
+
+const char* OperatorText(Byte code) {
+  switch (code) {
+    case kOpGreater: return ">";
+    case kOpLess: return "<";
+    case kOpGreaterEqual: return ">=";
+    default: return "<=";
+  }
+}
+
+}  // namespace
+
+bool HasColumnReference(const TExpToken* tree) {
+  if (!tree) return false;
+  return tree->Kind == kKindColumn || AnyOperand(tree, HasColumnReference);
+}
+
+bool HasColumnOutsideAggregate(const TExpToken* tree) {
+  if (!tree || IsAggregateNode(tree)) return false;
+  return tree->Kind == kKindColumn || AnyOperand(tree, HasColumnOutsideAggregate);
+}
+
+bool HasConstantValue(const TExpToken* tree) {
+  if (!tree) return false;
+  return tree->Kind == kKindConstant || AnyOperand(tree, HasConstantValue);
+}
+
+bool HasTextSearch(const TExpToken* tree) {
+  if (!tree) return false;
+  return (tree->Kind == kKindFunction && tree->Code == kFnTextSearch) || AnyOperand(tree, HasTextSearch);
+}
+
+bool HasAggregate(const TExpToken* tree) {
+  if (!tree || tree->Kind == kKindCompare) return false;
+  return IsAggregateNode(tree) || AnyOperand(tree, HasAggregate);
+}
+
+bool HasNotOperator(const TExpToken* tree) {
+  if (!tree) return false;
+  if (tree->Kind == kKindUnary) return tree->Code == kOpNot;
+  return AnyOperand(tree, HasNotOperator);
+}
+
+TExpToken* FindColumnReference(TExpToken* tree) {
+  if (!tree) return nullptr;
+  if (tree->Kind == kKindColumn) return tree;
+  TExpToken* found = nullptr;
+  AnyOperand(tree, [&found](const TExpToken* operand) {
+    found = FindColumnReference(const_cast<TExpToken*>(operand));
+    return found != nullptr;
+  });
+  return found;
+}
+
+void MirrorOperator(TExpToken* node) {
+  if (!node) return;
+  Byte mirrored;
+  switch (node->Code) {
+    case kOpGreater: mirrored = kOpLess; break;
+    case kOpLess: mirrored = kOpGreater; break;
+    case kOpGreaterEqual: mirrored = kOpLessEqual; break;
+    case kOpLessEqual: mirrored = kOpGreaterEqual; break;
+    default: return;
+  }
+  if (node->Text == OperatorText(node->Code)) node->Text = OperatorText(mirrored);
+  node->Code = mirrored;
+}
+
+void SwapOperands(TExpToken* node) {
+  if (node) std::swap(node->Left, node->Right);
+}
+
+void MirrorComparison(TExpToken* node) {
+  MirrorOperator(node);
+  SwapOperands(node);
+}
+
+void SwapNodes(TExpToken* a, TExpToken* b) {
+  if (!a || !b || a == b) return;
+  TExpToken** slot_a = SlotOf(a);
+  TExpToken** slot_b = SlotOf(b);
+  if (!slot_a || !slot_b) return;
+  *slot_a = b;
+  *slot_b = a;
+  std::swap(a->Parent, b->Parent);
+}
+
+void AndExpression(TExpToken*& expression, TExpToken* condition) {
+  if (!expression) {
+    expression = condition;
+    return;
+  }
+  TExpToken* node = new TExpToken;
+  node->Kind = kKindBinary;
+  node->Code = kOpAnd;
+  node->Text = "AND";
+  node->DataType = kTypeBoolean;
+  node->SetDataSize(2);
+  node->Parent = expression->Parent;
+  node->Left = expression;
+  node->Right = condition;
+  expression->Parent = node;
+  if (condition) condition->Parent = node;
+  expression = node;
 }

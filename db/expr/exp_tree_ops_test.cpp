@@ -147,4 +147,118 @@ TEST_F(ExpTreeOpsTest, AggregateNamesHaveTheirCodesWhateverTheirCase) {
   }
 }
 
+TEST_F(ExpTreeOpsTest, PredicatesLookWhereTheirRuleSays) {
+  struct TCase {
+    const char* text;
+    bool column, outside_aggregate, constant, text_search, aggregate, not_operator;
+  };
+  const TCase kCases[] = {
+      {"Qty", true, true, false, false, false, false},
+      {"1 + 2", false, false, true, false, false, false},
+      {"-Qty", true, true, false, false, false, false},
+      {"SUM(Qty) > 1", true, false, true, false, true, false},
+      {"SUM(Qty) > Price", true, true, false, false, true, false},
+      {"NOT (Qty > 1)", true, true, true, false, false, true},
+      {"-(NOT Active)", true, true, false, false, false, false},
+      {"Name LIKE 'a%'", true, true, true, false, false, false},
+      {"Qty IN (1, Price)", true, true, true, false, false, false},
+      {"TEXTSEARCH('x' IN Memo) AND Qty > 1", true, true, true, true, false, false},
+      {"UPPER(Name) = 'A' OR NOT Active", true, true, true, false, false, true},
+      {"CURRENT_DATE", false, false, false, false, false, false},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const TExpToken* tree = Parse(c.text);
+    EXPECT_EQ(HasColumnReference(tree), c.column);
+    EXPECT_EQ(HasColumnOutsideAggregate(tree), c.outside_aggregate);
+    EXPECT_EQ(HasConstantValue(tree), c.constant);
+    EXPECT_EQ(HasTextSearch(tree), c.text_search);
+    EXPECT_EQ(HasAggregate(tree), c.aggregate);
+    EXPECT_EQ(HasNotOperator(tree), c.not_operator);
+  }
+  EXPECT_FALSE(HasColumnReference(nullptr));
+}
+
+TEST_F(ExpTreeOpsTest, AnAggregateBelowACompareNodeIsNotSeen) {
+  TExpToken* tree = Parse("SUM(Qty) = 1");
+  tree->Kind = kKindCompare;
+  EXPECT_FALSE(HasAggregate(tree));
+  EXPECT_TRUE(HasColumnReference(tree));
+}
+
+TEST_F(ExpTreeOpsTest, FindColumnReferenceTakesTheFirstColumnInOrder) {
+  struct TCase {
+    const char* text;
+    const char* name;
+  };
+  const TCase kCases[] = {
+      {"1 < Qty + Price", "Qty"},
+      {"Price - Qty", "Price"},
+      {"Qty IN (Small, Big)", "Qty"},
+      {"COALESCE(1, Small, Big)", "Small"},
+      {"-Big", "Big"},
+      {"1 + 2", ""},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const TExpToken* found = FindColumnReference(Parse(c.text));
+    EXPECT_EQ(found ? found->Name : AnsiString(), c.name);
+  }
+}
+
+TEST_F(ExpTreeOpsTest, MirroringTurnsAComparisonRoundWithItsMeaning) {
+  struct TCase {
+    const char* text;
+    const char* mirrored;
+  };
+  const TCase kCases[] = {
+      {"5 < Qty", "Qty > 5"},   {"5 > Qty", "Qty < 5"}, {"5 <= Qty", "Qty >= 5"},
+      {"5 >= Qty", "Qty <= 5"}, {"5 = Qty", "Qty = 5"}, {"5 <> Qty", "Qty <> 5"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    TExpToken* tree = Parse(c.text);
+    MirrorComparison(tree);
+    EXPECT_EQ(ExpressionToText(tree), c.mirrored);
+  }
+}
+
+TEST_F(ExpTreeOpsTest, SwapNodesExchangesSlotsAndParents) {
+  TExpToken* a = Parse("Qty + Price");
+  TExpToken* b = Parse("Name = 'x'");
+  a->Left->Parent = a;
+  a->Right->Parent = a;
+  b->Left->Parent = b;
+  b->Right->Parent = b;
+  TExpToken* qty = a->Left;
+  TExpToken* name = b->Left;
+  SwapNodes(qty, name);
+  EXPECT_EQ(a->Left, name);
+  EXPECT_EQ(b->Left, qty);
+  EXPECT_EQ(name->Parent, a);
+  EXPECT_EQ(qty->Parent, b);
+  TExpToken* price = a->Right;
+  SwapNodes(name, price);
+  EXPECT_EQ(ExpressionToText(a), "Price + Name");
+  TExpToken* orphan = Parse("Small");
+  SwapNodes(orphan, price);
+  EXPECT_EQ(ExpressionToText(a), "Price + Name");
+}
+
+TEST_F(ExpTreeOpsTest, AndExpressionJoinsConditions) {
+  TExpToken* expression = nullptr;
+  TExpToken* first = Parse("Qty > 1");
+  trees_.back() = nullptr;
+  AndExpression(expression, first);
+  EXPECT_EQ(expression, first);
+  AndExpression(expression, Parse("Name = 'x'"));
+  trees_.back() = nullptr;
+  Keep(expression);
+  EXPECT_EQ(ExpressionToText(expression), "Qty > 1 AND Name = 'x'");
+  EXPECT_EQ(expression->Code, kOpAnd);
+  EXPECT_EQ(expression->DataType, kTypeBoolean);
+  EXPECT_EQ(expression->Left->Parent, expression);
+  EXPECT_EQ(expression->Right->Parent, expression);
+}
+
 }  // namespace

@@ -3,63 +3,20 @@
 #include "db/expr/expression_parser.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "db/expr/custom_function_table.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/storage/engine_conversions.h"
+#include "db/storage/engine_text.h"
+#include "db/storage/field_keys.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
 
 namespace {
 
-// Text to a 64-bit float with "." as the decimal separator whatever the locale; false when it does not
-// convert (or is out of range).
-bool LocalAnsiTextToFloat(const AnsiString& text, double& value) {
-  const AnsiString s = Trim(text);
-  const char* first = s.data();
-  const char* last = s.data() + s.size();
-  bool negative = false;
-  if (first != last && (*first == '+' || *first == '-')) {
-    negative = *first == '-';
-    ++first;
-  }
-  if (first == last) return false;
-  double v = 0;
-  const auto result = std::from_chars(first, last, v);
-  if (result.ec != std::errc() || result.ptr != last) return false;
-  value = negative ? -v : v;
-  return true;
-}
-
-// The file-name part of a path (after the last "\" or ":") with the extension removed, case ignored.
-AnsiString LocalExtractBaseFileName(const AnsiString& path, const AnsiString& extension) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); i += CharLengthAt(path, i)) {
-    if (path[i] == '\\' || path[i] == ':') start = i + 1;
-  }
-  AnsiString name = path.substr(start);
-  if (!extension.empty() && name.size() >= extension.size() &&
-      SameText(name.substr(name.size() - extension.size()), extension)) {
-    name.erase(name.size() - extension.size());
-  }
-  return name;
-}
-
 void PutInt16(TExpToken& node, std::uint16_t v) { std::memcpy(node.Value(), &v, 2); }
-
-// The largest data size of a field type, the size of a custom function's result.
-Integer LocalGetFieldTypeMaxSize(Byte type, Byte subtype) {
-  switch (type) {
-    case kTypeString: return subtype == kSubWideChar ? 256 : subtype == kSubGuid ? 39 : 513;
-    case kTypeDate: case kTypeInteger: case kTypeTime: return 4;
-    case kTypeBoolean: case kTypeSmallInt: case kTypeWord: return 2;
-    case kTypeFloat: case kTypeTimestamp: case kTypeLargeInt: return 8;
-    case kTypeBcd: return 34;
-    case kTypeBlob: case kTypeBytes: case kTypeVarBytes: return 513;
-    default: return 0;
-  }
-}
 
 }  // namespace
 
@@ -454,7 +411,7 @@ TExpressionParser::TParsed TExpressionParser::ParseColumn(Integer options) {
       RaiseExpected("identifier");
     }
     node->Text = GetMarkedText();
-    node->TableName = CutToBytes(LocalExtractBaseFileName(first, TableDataExtension), 255);
+    node->TableName = CutToBytes(ExtractBaseFileName(first, TableDataExtension), 255);
     node->Name = CutToBytes(second, 255);
     NextToken();
   }
@@ -512,7 +469,11 @@ TExpressionParser::TParsed TExpressionParser::ParseConstant() {
     }
     default: {
       double d = 0;
-      if (!LocalAnsiTextToFloat(text, d)) RaiseExpected("numeric expression");
+      try {
+        d = AnsiTextToFloat(text);
+      } catch (const EConvertError&) {
+        RaiseExpected("numeric expression");
+      }
       node->DataType = kTypeFloat;
       node->SetDataSize(8);
       std::memcpy(node->Value(), &d, 8);
@@ -530,7 +491,7 @@ TExpressionParser::TParsed TExpressionParser::ParseCustomFunction(Integer option
   node->Kind = kKindFunction;
   node->Code = kFnCustom;
   node->DataType = entry->ResultType;
-  node->SetDataSize(LocalGetFieldTypeMaxSize(entry->ResultType, 0));
+  node->SetDataSize(GetFieldTypeMaxSize(entry->ResultType, 0));
   NextToken();
   ExpectToken('(');
   for (Integer i = 0; i < entry->ParamCount; ++i) {

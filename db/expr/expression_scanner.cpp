@@ -1,38 +1,11 @@
 #include "db/expr/expression_scanner.h"
 
 #include "db/storage/engine_error.h"
+#include "db/storage/engine_text.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
 
 namespace {
-
-// The text with doubled quotes made single, pairs collapsed from the end: only double quotes for '"', only
-// single quotes for '\'', both kinds for any other quote character.
-AnsiString LocalUndoubleQuotes(char quote, const AnsiString& text) {
-  AnsiString s = text;
-  auto collapses = [quote](char c) {
-    if (quote == '"' || quote == '\'') return c == quote;
-    return c == '"' || c == '\'';
-  };
-  // Quote characters are below 0x40, so no trail byte can be taken for one of them.
-  for (size_t i = s.size(); i >= 2; --i) {
-    if (collapses(s[i - 1]) && s[i - 2] == s[i - 1]) {
-      s.erase(i - 1, 1);
-      --i;
-    }
-  }
-  return s;
-}
-
-// The text with every CR and LF removed.
-AnsiString LocalStripLineBreaks(const AnsiString& text) {
-  AnsiString s;
-  s.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r' && c != '\n') s += c;
-  }
-  return s;
-}
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
@@ -202,7 +175,7 @@ AnsiString TExpressionScanner::GetTokenText() const {
   if (token_type_ == kTokenBracketed || token_type_ == kTokenString || token_type_ == kTokenQuotedName) {
     const size_t inner = scan_pos_ > token_start_ + 1 ? scan_pos_ - token_start_ - 2 : 0;
     const AnsiString text = source_.substr(token_start_ + 1, inner);
-    return LocalUndoubleQuotes(token_type_ == kTokenString ? '\'' : ' ', text);
+    return UndoubleQuotes(token_type_ == kTokenString ? '\'' : ' ', text);
   }
   return GetTokenRawText();
 }
@@ -258,7 +231,7 @@ AnsiString TExpressionScanner::GetExpressionText() const {
 
 AnsiString TExpressionScanner::GetStatementText() const {
   if (prev_token_end_ <= stmt_mark_) return "";
-  return LocalStripLineBreaks(source_.substr(stmt_mark_, prev_token_end_ - stmt_mark_));
+  return StripLineBreaks(source_.substr(stmt_mark_, prev_token_end_ - stmt_mark_));
 }
 
 Integer TExpressionScanner::GetColumn() const {

@@ -6,138 +6,11 @@
 #include <memory>
 
 #include "db/expr/exp_tree_ops.h"
+#include "db/storage/engine_conversions.h"
 #include "db/storage/engine_error.h"
-#include "platform/rtl/date_time.h"
 #include "platform/rtl/strings.h"
 
 namespace {
-
-// The day number of date-time 0 (30 December 1899) in the engine's count of days.
-constexpr Integer kDayNumberOfDateTimeZero = 693594;
-constexpr double kMSecsPerDay = 86400000.0;
-
-// A small reader of the engine-neutral date and time texts.
-class TTextCursor {
- public:
-  explicit TTextCursor(const AnsiString& text) : text_(text) {}
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  void SkipBlanks() {
-    while (!AtEnd() && text_[pos_] == ' ') ++pos_;
-  }
-  bool Take(char c) {
-    if (AtEnd() || text_[pos_] != c) return false;
-    ++pos_;
-    return true;
-  }
-  // 1 to max_digits decimal digits.
-  bool Number(int max_digits, Integer& value) {
-    int digits = 0;
-    value = 0;
-    while (!AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '9' && digits < max_digits) {
-      value = value * 10 + (text_[pos_] - '0');
-      ++pos_;
-      ++digits;
-    }
-    return digits > 0 && (AtEnd() || text_[pos_] < '0' || text_[pos_] > '9');
-  }
-  bool TakeWord(const char* word) {
-    const size_t n = std::strlen(word);
-    if (text_.size() - pos_ < n || !SameText(text_.substr(pos_, n), word)) return false;
-    pos_ += n;
-    return true;
-  }
-
- private:
-  const AnsiString& text_;
-  size_t pos_ = 0;
-};
-
-// "yyyy-mm-dd" to the engine's day number.
-bool ReadDate(TTextCursor& c, Integer& day_number) {
-  Integer y, m, d;
-  if (!c.Number(4, y) || !c.Take('-') || !c.Number(2, m) || !c.Take('-') || !c.Number(2, d)) return false;
-  TDateTime date;
-  if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date)) return false;
-  day_number = static_cast<Integer>(date) + kDayNumberOfDateTimeZero;
-  return true;
-}
-
-// hours:minutes[:seconds[.milliseconds]] with an optional AM or PM, to milliseconds of the day; the whole
-// text must be taken.
-bool ReadTime(TTextCursor& c, Integer& msecs) {
-  Integer h, n, s = 0, z = 0;
-  c.SkipBlanks();
-  if (!c.Number(2, h) || !c.Take(':') || !c.Number(2, n)) return false;
-  if (c.Take(':')) {
-    if (!c.Number(2, s)) return false;
-    if (c.Take('.') && !c.Number(3, z)) return false;
-  }
-  c.SkipBlanks();
-  const bool am = c.TakeWord("AM");
-  const bool pm = !am && c.TakeWord("PM");
-  c.SkipBlanks();
-  if (!c.AtEnd()) return false;
-  if (am || pm) {
-    if (h < 1 || h > 12) return false;
-    h = h % 12 + (pm ? 12 : 0);
-  }
-  if (h > 23 || n > 59 || s > 59 || z > 999) return false;
-  msecs = ((h * 60 + n) * 60 + s) * 1000 + z;
-  return true;
-}
-
-bool LocalAnsiTextToDate(const AnsiString& text, Integer& day_number) {
-  TTextCursor c(text);
-  c.SkipBlanks();
-  if (!ReadDate(c, day_number)) return false;
-  c.SkipBlanks();
-  return c.AtEnd();
-}
-
-bool LocalAnsiTextToTime(const AnsiString& text, Integer& msecs) {
-  TTextCursor c(text);
-  return ReadTime(c, msecs);
-}
-
-// A date, optionally followed by blanks and a time.
-bool LocalAnsiTextToDateTime(const AnsiString& text, double& msecs) {
-  TTextCursor c(text);
-  c.SkipBlanks();
-  Integer day = 0;
-  if (!ReadDate(c, day)) return false;
-  Integer time = 0;
-  if (!c.AtEnd()) {
-    if (!c.Take(' ')) return false;
-    c.SkipBlanks();
-    if (!c.AtEnd() && !ReadTime(c, time)) return false;
-  }
-  msecs = day * kMSecsPerDay + time;
-  return true;
-}
-
-// Converts the zero-terminated text in the buffer in place to the stored form of a date (int32 day number),
-// time (int32 milliseconds) or timestamp (64-bit float of milliseconds); on failure leaves the stored form of
-// 0 and returns false.
-bool LocalAnsiTextToDateTimeField(Byte* buffer, Integer capacity, Byte type) {
-  const AnsiString text(reinterpret_cast<const char*>(buffer), strnlen(reinterpret_cast<const char*>(buffer),
-                                                                       static_cast<size_t>(capacity)));
-  bool ok = false;
-  std::memset(buffer, 0, 8);
-  if (type == kTypeDate) {
-    Integer v = 0;
-    ok = LocalAnsiTextToDate(text, v);
-    if (ok) std::memcpy(buffer, &v, 4);
-  } else if (type == kTypeTime) {
-    Integer v = 0;
-    ok = LocalAnsiTextToTime(text, v);
-    if (ok) std::memcpy(buffer, &v, 4);
-  } else if (type == kTypeTimestamp) {
-    double v = 0;
-    ok = LocalAnsiTextToDateTime(text, v);
-    if (ok) std::memcpy(buffer, &v, 8);
-  }
-  return ok;
-}
 
 bool IsInt(Byte t) { return t == kTypeSmallInt || t == kTypeInteger || t == kTypeWord || t == kTypeLargeInt; }
 bool IsSmallInt(Byte t) { return t == kTypeSmallInt || t == kTypeInteger || t == kTypeWord; }
@@ -615,7 +488,9 @@ void TExpressionVerifier::CheckComparable(const TExpToken* left, const TExpToken
 }
 
 bool TExpressionVerifier::ConvertTextConstant(TExpToken* node, Byte type) {
-  return LocalAnsiTextToDateTimeField(node->Value(), node->ValueCapacity(), type);
+  // The node's buffer is never smaller than the field buffer the conversion works on.
+  static_assert(kMinValueCapacity >= kFieldBufferSize, "a value buffer holds a field text");
+  return AnsiTextToDateTimeField(reinterpret_cast<char*>(node->Value()), type);
 }
 
 void TExpressionVerifier::CoerceDateTimeConstant(const TExpToken* typed, TExpToken* other) const {

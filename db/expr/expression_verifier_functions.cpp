@@ -5,6 +5,7 @@
 
 #include "db/expr/custom_function_table.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/expr/expression_functions_eval.h"
 #include "db/expr/expression_verifier.h"
 
 namespace {
@@ -177,9 +178,10 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node) {
       CheckInteger(a1, u);
       text_of(a0);
       if (code == kFnRepeat && a1->Kind == kKindConstant) {
-        // Worked out in 64 bits and kept within the range of a size, whatever the count says.
+        // Worked out in 64 bits and kept within the largest text a function makes, whatever the count says,
+        // so that no count reserves a buffer of its own size.
         const Int64 size = static_cast<Int64>(a0->DataSize() - 1) * ConstantInteger(a1) + 1;
-        node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, INT32_MAX)));
+        node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, kMaxFunctionTextSize)));
       }
       break;
     }

@@ -1,5 +1,6 @@
 #include "db/storage/engine_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -283,17 +284,33 @@ Currency BcdValueToCurrency(const TBcd& bcd) {
   const int precision = bcd.Precision;
   const int places = bcd.SignSpecialPlaces & 0x3F;
   if (precision > 64 || places > precision) InvalidBcd();
-  AnsiString text = (bcd.SignSpecialPlaces & 0x80) != 0 ? "-" : "";
-  for (int i = 0; i < precision; ++i) {
-    const Byte pair = bcd.Fraction[i / 2];
-    const int digit = i % 2 == 0 ? pair >> 4 : pair & 0x0F;
-    if (digit > 9) InvalidBcd();
-    if (i == precision - places) text += i == 0 ? AnsiString("0") + DecimalSeparator : AnsiString(1, DecimalSeparator);
-    text += static_cast<char>('0' + digit);
+  // Worked out on the digits themselves, so that reading a value (once per record in a filter) neither builds
+  // a text nor depends on the user's decimal separator: the digits down to the fourth decimal give the
+  // Currency units, the digits below that round them half to even.
+  constexpr __int128 kBeyond = static_cast<__int128>(1) << 64;
+  __int128 units = 0;
+  int round_digit = 0;
+  bool rest_nonzero = false;
+  const int kept = precision - places + 4;  // digits down to the fourth decimal
+  for (int i = 0; i < std::max(precision, kept); ++i) {
+    int digit = 0;
+    if (i < precision) {
+      const Byte pair = bcd.Fraction[i / 2];
+      digit = i % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      if (digit > 9) InvalidBcd();
+    }
+    if (i < kept) {
+      if (units < kBeyond) units = units * 10 + digit;
+    } else if (i == kept) {
+      round_digit = digit;
+    } else if (digit != 0) {
+      rest_nonzero = true;
+    }
   }
-  Currency result;
-  if (!TryStrToCurr(text, result)) BcdOverflow();
-  return result;
+  if (round_digit > 5 || (round_digit == 5 && (rest_nonzero || units % 2 != 0))) ++units;
+  if ((bcd.SignSpecialPlaces & 0x80) != 0) units = -units;
+  if (units > std::numeric_limits<Int64>::max() || units < std::numeric_limits<Int64>::min()) BcdOverflow();
+  return Currency{static_cast<Int64>(units)};
 }
 
 Currency DigitScaledToCurrency(Int64 value) {
