@@ -307,8 +307,21 @@ void TBlobBuffer::Compress() {
 
 void TBlobBuffer::Decompress() {
   if (Field == nullptr || Field->CompressionLevel == 0 || Data.empty()) return;
+  // The unpacked size is not stored. The format never unpacks to more than 1032 times its packed size, so
+  // the room starts small and doubles up to that bound: a damaged value costs a few tries, never a huge
+  // allocation on a guess.
+  const Int64 packed = static_cast<Int64>(Data.size());
+  const Int64 bound = std::min<Int64>(packed * 1032 + 1024, 0x7FFFFFFE);
+  Int64 room = std::min<Int64>(std::max<Int64>(packed * 4, 65536), bound);
   std::vector<Byte> unpacked;
-  // A value's size is a 32-bit count, so no stored value unpacks to more.
-  StorageEngine().DoDecompress(Data.data(), static_cast<Integer>(Data.size()), unpacked, 0x7FFFFFFF);
+  for (;;) {
+    try {
+      StorageEngine().DoDecompress(Data.data(), static_cast<Integer>(packed), unpacked, static_cast<Integer>(room));
+      break;
+    } catch (const EEngineError& e) {
+      if (e.ErrorCode() != kDecompressErrorCode || room >= bound) throw;
+      room = std::min(room * 2, bound);
+    }
+  }
   Data.swap(unpacked);
 }
