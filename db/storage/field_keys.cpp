@@ -5,10 +5,55 @@
 #include <cstring>
 #include <string>
 
+#include "db/storage/engine_conversions.h"
 #include "db/storage/engine_locale.h"
+#include "platform/rtl/mbcs.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {
+
+// Offsets of the items in the stored definition.
+constexpr int kDescFieldNo = 0;
+constexpr int kDescName = 2;
+constexpr int kDescDescription = 63;
+constexpr int kDescDataType = 164;
+constexpr int kDescSubType = 165;
+constexpr int kDescSize = 166;
+constexpr int kDescDecimals = 168;
+constexpr int kDescPhysicalSize = 169;
+constexpr int kDescPhysicalDecimals = 171;
+constexpr int kDescOffset = 172;
+constexpr int kDescRequired = 174;
+constexpr int kDescCharCase = 175;
+constexpr int kDescMinValue = 176;
+constexpr int kDescMaxValue = 277;
+constexpr int kDescDefaultValue = 378;
+constexpr int kDescCompression = 479;
+constexpr int kDescNoSpace = 480;
+
+void PutWord(Byte* raw, int offset, Word value) {
+  raw[offset] = static_cast<Byte>(value & 0xFF);
+  raw[offset + 1] = static_cast<Byte>(value >> 8);
+}
+
+Word GetWord(const Byte* raw, int offset) {
+  return static_cast<Word>(raw[offset] | (raw[offset + 1] << 8));
+}
+
+void PutShortString(Byte* raw, int offset, int maxLength, const AnsiString& text) {
+  const AnsiString cut = CutToBytes(text, static_cast<size_t>(maxLength));
+  raw[offset] = static_cast<Byte>(cut.size());
+  std::memcpy(raw + offset + 1, cut.data(), cut.size());
+}
+
+// Every short string of the record starts early enough that 255 characters after it stay inside the record.
+AnsiString GetShortString(const Byte* raw, int offset) {
+  const int length = raw[offset];
+  return AnsiString(reinterpret_cast<const char*>(raw + offset + 1), static_cast<size_t>(length));
+}
+
+bool IsCurrentValue(const AnsiString& text, const char* name) { return SameText(text, name); }
 
 void BigEndian(std::uint64_t v, int bytes, Byte* key) {
   for (int i = bytes - 1; i >= 0; --i) {
@@ -178,5 +223,69 @@ void FieldValueToKey(const TFieldDescriptor& Field, const void* Value, Byte* Seg
     default:
       std::memcpy(Segment, Value, GetFieldValueSize(Field));
       return;
+  }
+}
+
+void SaveFieldDescriptor(const TFieldDescriptor& Field, Byte* Raw) {
+  std::memset(Raw, 0, kFieldDescriptorSize);
+  PutWord(Raw, kDescFieldNo, static_cast<Word>(Field.FieldNo));
+  PutShortString(Raw, kDescName, kMaxFieldNameLength, Field.Name);
+  PutShortString(Raw, kDescDescription, kMaxFieldDescriptionLength, Field.Description);
+  Raw[kDescDataType] = Field.DataType;
+  Raw[kDescSubType] = Field.SubType;
+  PutWord(Raw, kDescSize, Field.Size);
+  Raw[kDescDecimals] = Field.Decimals;
+  PutWord(Raw, kDescPhysicalSize, Field.PhysicalSize);
+  Raw[kDescPhysicalDecimals] = Field.PhysicalDecimals;
+  PutWord(Raw, kDescOffset, Field.Offset);
+  Raw[kDescRequired] = Field.Required ? 1 : 0;
+  Raw[kDescCharCase] = Field.CharCase;
+  PutShortString(Raw, kDescMinValue, kMaxFieldValueTextLength, Field.MinValue);
+  PutShortString(Raw, kDescMaxValue, kMaxFieldValueTextLength, Field.MaxValue);
+  PutShortString(Raw, kDescDefaultValue, kMaxFieldValueTextLength, Field.DefaultValue);
+  Raw[kDescCompression] = Field.CompressionLevel;
+  Raw[kDescNoSpace] = Field.NoSpace ? 1 : 0;
+}
+
+void LoadFieldDescriptor(const Byte* Raw, TFieldDescriptor& Field) {
+  Field = TFieldDescriptor();
+  Field.FieldNo = static_cast<SmallInt>(GetWord(Raw, kDescFieldNo));
+  Field.Name = GetShortString(Raw, kDescName);
+  Field.Description = GetShortString(Raw, kDescDescription);
+  Field.DataType = Raw[kDescDataType];
+  Field.SubType = Raw[kDescSubType];
+  Field.Size = GetWord(Raw, kDescSize);
+  Field.Decimals = Raw[kDescDecimals];
+  Field.PhysicalSize = GetWord(Raw, kDescPhysicalSize);
+  Field.PhysicalDecimals = Raw[kDescPhysicalDecimals];
+  Field.Offset = GetWord(Raw, kDescOffset);
+  Field.Required = Raw[kDescRequired] != 0;
+  Field.CharCase = Raw[kDescCharCase];
+  Field.MinValue = GetShortString(Raw, kDescMinValue);
+  Field.MaxValue = GetShortString(Raw, kDescMaxValue);
+  Field.DefaultValue = GetShortString(Raw, kDescDefaultValue);
+  Field.CompressionLevel = Raw[kDescCompression];
+  Field.NoSpace = Raw[kDescNoSpace] != 0;
+}
+
+bool IsValidFieldValueText(const AnsiString& Text, Byte DataType) {
+  if (Text.empty()) return true;
+  switch (DataType) {
+    case ftString: case ftBytes: case ftVarBytes: return true;
+    case ftDate: return IsCurrentValue(Text, "CURRENT_DATE") || IsAnsiDateText(Text);
+    case ftTime: return IsCurrentValue(Text, "CURRENT_TIME") || IsAnsiTimeText(Text);
+    case ftTimeStamp:
+      return IsCurrentValue(Text, "CURRENT_TIMESTAMP") || IsCurrentValue(Text, "CURRENT_DATE") ||
+             IsCurrentValue(Text, "CURRENT_TIME") || IsAnsiDateTimeText(Text) || IsAnsiDateText(Text) ||
+             IsAnsiTimeText(Text);
+    case ftBoolean: return IsBooleanText(Text);
+    case ftSmallInt: return IsSmallIntText(Text);
+    case ftInteger: return IsIntegerText(Text);
+    case ftWord: return IsWordText(Text);
+    case ftLargeInt: return IsLargeIntText(Text);
+    case ftFloat: return IsAnsiFloatText(Text);
+    case ftBCD: return IsAnsiCurrencyText(Text);
+    case ftBlob: return false;
+    default: return true;
   }
 }

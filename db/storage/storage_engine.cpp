@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "db/storage/base_file.h"
+#include "db/storage/cipher.h"
 #include "db/storage/data_locale.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
@@ -51,7 +52,12 @@ void SetStorageEngine(TStorageEngine* Engine) { gInstalled.store(Engine); }
 TDefaultStorageEngine::TDefaultStorageEngine()
     : FLimits(ComputeStorageLimits(false)),
       FSignatureDigest(::DefaultSignatureDigest()),
-      FFileTable(std::make_unique<TEngineFileTable>(*this)) {}
+      FFileTable(std::make_unique<TEngineFileTable>(*this)) {
+  // The engine's cipher: a context is a password's TBlowfishContext, each unit a CBC stream from the zero IV.
+  SetCipher([](void* Context, void* Block) { BlowfishEncryptCBC(*static_cast<TBlowfishContext*>(Context), Block, Block); },
+            [](void* Context, void* Block) { BlowfishDecryptCBC(*static_cast<TBlowfishContext*>(Context), Block, Block); },
+            [](void* Context) { BlowfishResetChain(*static_cast<TBlowfishContext*>(Context)); });
+}
 
 TDefaultStorageEngine::~TDefaultStorageEngine() = default;
 

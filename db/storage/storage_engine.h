@@ -135,8 +135,9 @@ constexpr Word kCompressErrorCode = 15001;    // "Error compressing data"
 constexpr Word kDecompressErrorCode = 15002;  // "Error uncompressing data"
 constexpr Word kNoCipherErrorCode = 11047;
 
-// The built-in engine: default settings (which tests may change), its own file table and locale list, a
-// block-cipher hook slot and zlib compression.
+// The built-in engine: default settings (which tests may change), its own file table and locale list, the
+// engine's Blowfish cipher (a context is a TBlowfishContext) in a replaceable block-cipher slot, and zlib
+// compression.
 class TDefaultStorageEngine : public TStorageEngine {
  public:
   TDefaultStorageEngine();
@@ -162,7 +163,7 @@ class TDefaultStorageEngine : public TStorageEngine {
 
   TEngineFileTable& FileTable() override { return *FFileTable; }
 
-  // One 8-byte block in place, and the chain reset; until they are set EncryptBuffer and DecryptBuffer raise
+  // One 8-byte block in place, and the chain reset; while they are empty EncryptBuffer and DecryptBuffer raise
   // kNoCipherErrorCode, so nothing meant to be enciphered is ever written plain.
   using TBlockRoutine = std::function<void(void* Context, void* Block)>;
   using TResetRoutine = std::function<void(void* Context)>;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/storage/cipher.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
 
@@ -86,8 +87,29 @@ TEST(StorageEngineTest, BuffersAreCipheredInWholeBlocksWithAFreshChainEachTime) 
 
 TEST(StorageEngineTest, WithoutACipherNothingIsLeftPlainSilently) {
   TDefaultStorageEngine engine;
+  engine.SetCipher(nullptr, nullptr, nullptr);
   std::string data(16, 'x');
   EXPECT_THROW(engine.EncryptBuffer(nullptr, data.data(), 16), EEngineError);
+}
+
+TEST(StorageEngineTest, TheDefaultCipherIsBlowfishUnitByUnitFromTheZeroIV) {
+  TDefaultStorageEngine engine;
+  TBlowfishContext context;
+  BlowfishInitForPassword(context, "secret");
+  std::string plain = "0123456789abcdefXYZ";  // two blocks and a 3-byte tail
+  std::string viaEngine = plain;
+  engine.EncryptBuffer(&context, viaEngine.data(), static_cast<Integer>(viaEngine.size()));
+  // The same unit by hand: block 1 = E(P1), block 2 = E(P2 xor C1), the tail left plain.
+  std::string byHand = plain;
+  BlowfishEncryptBlock(context, byHand.data(), byHand.data());
+  for (int i = 0; i < 8; ++i) byHand[8 + i] = static_cast<char>(byHand[8 + i] ^ byHand[i]);
+  BlowfishEncryptBlock(context, byHand.data() + 8, byHand.data() + 8);
+  EXPECT_EQ(byHand, viaEngine);
+  std::string again = plain;
+  engine.EncryptBuffer(&context, again.data(), static_cast<Integer>(again.size()));
+  EXPECT_EQ(viaEngine, again) << "each unit starts a fresh chain";
+  engine.DecryptBuffer(&context, again.data(), static_cast<Integer>(again.size()));
+  EXPECT_EQ(plain, again);
 }
 
 TEST(StorageEngineTest, CompressionRoundTripsAndRefusesDamagedOrOversizedData) {
