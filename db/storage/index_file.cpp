@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_locale.h"
 #include "db/storage/engine_text.h"
@@ -57,15 +56,7 @@ void TIndexFile::Open() {
   try {
     ClearImages();
     ReadHeader();
-    const Byte format = GetFormatVersion();
-    if (format != kTableFormatVersion)
-      RaiseEngineError(format < kTableFormatVersion ? kOldTableVersionCode : kInvalidTableFileCode, "",
-                       GetTableDisplayName(), GetDatabaseName());
-    const TStorageEngine& engine = StorageEngine();
-    const TSignatureDigest current = engine.SignatureDigest();
-    const TSignatureDigest standard = engine.DefaultSignatureDigest();
-    if (!SameDigest(FHeader.data() + 9, current.data()) && !SameDigest(FHeader.data() + 9, standard.data()))
-      RaiseEngineError(kInvalidTableFileCode, "", GetTableDisplayName(), GetDatabaseName());
+    CheckTableHeaderFormat(FHeader.data(), *this);
     if (GetSecondaryIndexCount() > kMaxSecondaryIndexes)
       RaiseEngineError(kHeaderCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
     ReadIndexDescriptors();
@@ -85,10 +76,7 @@ void TIndexFile::Close() {
 void TIndexFile::CreateFile() {
   TBufferedFile::CreateFile();
   ClearImages();
-  FHeader[8] = kTableFormatVersion;
-  const TSignatureDigest digest = StorageEngine().SignatureDigest();
-  std::memcpy(FHeader.data() + 9, digest.data(), digest.size());
-  SetInt(29, 1);
+  InitTableHeader(FHeader.data());
   FHeaderModified = true;
 }
 
