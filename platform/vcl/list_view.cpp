@@ -166,11 +166,8 @@ bool TListItem::Selected() const { return FNode->isSelected(); }
 void TListItem::SetSelected(bool Value) {
   if (Value == Selected()) return;
   TListView* view = ListView();
-  if (Value && !view->FMultiSelect) {
-    view->FQuiet = true;
-    view->Tree()->clearSelection();
-    view->FQuiet = false;
-  }
+  // A single selection reports the loss of the item selected before, then the gain.
+  if (Value && !view->FMultiSelect) view->Tree()->clearSelection();
   FNode->setSelected(Value);
   view->ReportSelection();
 }
@@ -212,8 +209,9 @@ TListItems::TListItems(TListView* Owner) : FOwner(Owner) {}
 
 TListItems::~TListItems() {
   FOwner->FQuiet = true;
-  for (TListItem* item : FItems) delete item;
-  FItems.clear();
+  std::vector<TListItem*> items;
+  items.swap(FItems);
+  for (TListItem* item : items) delete item;
 }
 
 TListItem* TListItems::Item(Integer Index) const {
@@ -353,6 +351,8 @@ void TListView::ItemChanged(TListItem* Item) {
 }
 
 void TListView::ReportSelection() {
+  // The items go first when the view is freed.
+  if (!FItems) return;
   if (FQuiet) {
     for (TListItem* item : FItems->FItems) item->FSelectedKnown = item->Selected();
     return;
