@@ -53,6 +53,15 @@ QString Literal(const QString& Text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// The length of the half-day marker ("ampm", "am/pm", "a/p") at I of a lower-cased format, 0 when none.
+int HalfDayMarkerAt(const QString& Lower, int I) {
+  for (const char* marker : {"ampm", "am/pm", "a/p"}) {
+    const QString m = QLatin1String(marker);
+    if (Lower.mid(I, m.size()) == m) return static_cast<int>(m.size());
+  }
+  return 0;
+}
+
 AnsiString DateText(TDateTime Value) { return FormatDateTime("yyyy/mm/dd", Value); }
 
 }  // namespace
@@ -114,16 +123,9 @@ QString RuntimeFormatToQt(const AnsiString& Format) {
       continue;
     }
     if (lc == QLatin1Char('a')) {
-      for (const char* marker : {"ampm", "am/pm", "a/p"}) {
-        const QString m = QLatin1String(marker);
-        if (lower.mid(i, m.size()) == m) {
-          out += QStringLiteral("AP");
-          i += static_cast<int>(m.size());
-          goto next;
-        }
-      }
-      out += Literal(QString(c));
-      ++i;
+      const int marker = HalfDayMarkerAt(lower, i);
+      out += marker > 0 ? QStringLiteral("AP") : Literal(QString(c));
+      i += marker > 0 ? marker : 1;
       continue;
     }
     {
@@ -162,7 +164,6 @@ QString RuntimeFormatToQt(const AnsiString& Format) {
       }
       i += n;
     }
-  next:;
   }
   return out;
 }
