@@ -16,6 +16,7 @@ namespace {
 // A description for the person reading a failed test (UTF-8, as a terminal shows it).
 std::string Describe(const TDialogRequest& Request) {
   if (Request.Kind == dkForm) return "modal form " + Request.FormClass;
+  if (Request.Kind == dkCommonDialog) return "common dialog " + Request.FormClass + " \"" + Cp932ToUtf8(Request.Caption) + "\"";
   return "message box \"" + Cp932ToUtf8(Request.Caption) + "\": " + Cp932ToUtf8(Request.Text);
 }
 
@@ -93,9 +94,14 @@ const TDialogRequest& TDialogService::LastRequest() const {
   return FRequests.back();
 }
 
+void TDialogService::AddCommonDialogScript(const std::type_info& Class, std::function<bool(TComponent*)> Action) {
+  FCommonDialogs.push_back(TQueuedCommonDialog{std::type_index(Class), std::move(Action)});
+}
+
 void TDialogService::Reset() {
   FAnswers.clear();
   FForms.clear();
+  FCommonDialogs.clear();
   FRequests.clear();
 }
 
@@ -179,4 +185,29 @@ void TDialogService::RecordForm(TCustomForm* Form, TModalResult Result) {
   request.Caption = Form->Caption();
   request.Result = Result;
   FRequests.push_back(request);
+}
+
+bool TDialogService::RunCommonDialog(TComponent* Dialog, const AnsiString& Title, const std::function<bool()>& Live) {
+  TDialogRequest request;
+  request.Kind = dkCommonDialog;
+  request.FormClass = Dialog->ClassName();
+  request.Caption = Title;
+  FRequests.push_back(request);
+  const size_t index = FRequests.size() - 1;
+  bool accepted = false;
+  if (!FCommonDialogs.empty()) {
+    if (FCommonDialogs.front().Class != std::type_index(typeid(*Dialog))) {
+      throw EUnscriptedDialog("the next script is for another class than the " + Describe(request) + " (" +
+                              FCommonDialogs.front().Class.name() + ")");
+    }
+    const std::function<bool(TComponent*)> action = std::move(FCommonDialogs.front().Action);
+    FCommonDialogs.erase(FCommonDialogs.begin());
+    accepted = action(Dialog);
+  } else {
+    if (Unattended()) throw EUnscriptedDialog("unexpected " + Describe(request));
+    accepted = Live();
+  }
+  // The script may have asked for dialogs of its own: the index, not a reference, finds this request.
+  FRequests[index].Result = accepted ? mrOk : mrCancel;
+  return accepted;
 }

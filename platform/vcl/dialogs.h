@@ -1,8 +1,9 @@
 // The one dialog service: every message box (ShowMessage, MessageDlg, Application->MessageBox, the default
-// error box) and every ShowModal go through it. It records what it was asked, and a script can answer: the
-// next message box with a result, the next modal form of a class with an action run on the live form and a
-// result it closes with. Unattended (tests, or no screen to show on) a box or form nobody scripted raises
-// EUnscriptedDialog instead of waiting. Main thread only.
+// error box), every ShowModal and every common dialog (open, save, colour, font, print, folder) go through it.
+// It records what it was asked, and a script can answer: the next message box with a result, the next modal
+// form of a class with an action run on the live form and a result it closes with, the next common dialog of
+// a class with an action that fills it in as the person would. Unattended (tests, or no screen to show on) a
+// box, form or dialog nobody scripted raises EUnscriptedDialog instead of waiting. Main thread only.
 #pragma once
 
 #include <functional>
@@ -42,7 +43,7 @@ class EUnscriptedDialog : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-enum TDialogKind { dkMessage, dkForm };
+enum TDialogKind { dkMessage, dkForm, dkCommonDialog };
 
 // What the service was asked, and how it was answered.
 struct TDialogRequest {
@@ -54,8 +55,8 @@ struct TDialogRequest {
   std::vector<AnsiString> ButtonCaptions;  // as the buttons read ("はい(&Y)")
   TModalResult DefaultButton = mrNone;      // mrNone: no default button
   TModalResult CancelButton = mrNone;      // what Escape or closing the box answers (mrNone: nothing)
-  AnsiString FormClass;                    // a form's ClassName()
-  TModalResult Result = mrNone;
+  AnsiString FormClass;                    // a form's or a common dialog's ClassName()
+  TModalResult Result = mrNone;           // a common dialog: mrOk or mrCancel
 };
 
 class TDialogService {
@@ -71,8 +72,17 @@ class TDialogService {
       if (Action) Action(static_cast<T*>(Form));
     }, Result);
   }
+  // When the next common dialog is exactly of class T: Action runs on it, sets what the person would choose
+  // (a file name, a colour, a font...) and returns true for OK, false for Cancel. No action means Cancel.
+  template <class T>
+  void ActOnNextCommonDialog(std::function<bool(T*)> Action) {
+    AddCommonDialogScript(typeid(T), [Action](TComponent* Dialog) {
+      return Action ? Action(static_cast<T*>(Dialog)) : false;
+    });
+  }
   size_t PendingMessageAnswers() const { return FAnswers.size(); }
   size_t PendingFormScripts() const { return FForms.size(); }
+  size_t PendingCommonDialogScripts() const { return FCommonDialogs.size(); }
 
   // What was asked so far, the oldest first.
   const std::vector<TDialogRequest>& Requests() const { return FRequests; }
@@ -100,16 +110,26 @@ class TDialogService {
   // Records a modal form that was shown and the result it closed with (mrNone while it was open).
   void RecordForm(TCustomForm* Form, TModalResult Result);
 
+  // The common dialogs' side: the script for Dialog's exact class answers, else Live shows the real dialog,
+  // else (unattended) EUnscriptedDialog; a script for another class raises it too. True for OK.
+  bool RunCommonDialog(TComponent* Dialog, const AnsiString& Title, const std::function<bool()>& Live);
+
  private:
   struct TQueuedForm {
     std::type_index Class;
     TFormScript Script;
   };
+  struct TQueuedCommonDialog {
+    std::type_index Class;
+    std::function<bool(TComponent*)> Action;
+  };
   void AddFormScript(const std::type_info& Class, std::function<void(TCustomForm*)> Action, TModalResult Result);
+  void AddCommonDialogScript(const std::type_info& Class, std::function<bool(TComponent*)> Action);
   TModalResult ShowLive(const TDialogRequest& Request);
 
   std::vector<TModalResult> FAnswers;
   std::vector<TQueuedForm> FForms;
+  std::vector<TQueuedCommonDialog> FCommonDialogs;
   std::vector<TDialogRequest> FRequests;
   int FUnattended = -1;  // -1 follows the screen
 };

@@ -13,6 +13,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/qt_text.h"
 
 namespace {
@@ -37,6 +38,21 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std:
   Screen->AddForm(this);
 }
 
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  if (Value == FMenu) return;
+  if (FMenu != nullptr) FMenu->ShowOn(nullptr);
+  if (Value != nullptr && Value->FForm != nullptr) Value->FForm->SetMenu(nullptr);
+  FMenu = Value;
+  if (FMenu != nullptr) FMenu->ShowOn(this);
+  Realign();
+}
+
+void TCustomForm::AdjustClientRect(TRect& Rect) const {
+  TWinControl::AdjustClientRect(Rect);
+  if (FMenu == nullptr) return;
+  Rect.Top += FMenu->PlaceBar(ClientWidth());
+}
+
 TCustomForm::~TCustomForm() {
   try {
     DoDestroy();
@@ -44,6 +60,11 @@ TCustomForm::~TCustomForm() {
     Application->HandleException(this);
   }
   ReleasedForms().erase(this);
+  // The bar is a child of the form's window, which goes before the menu does.
+  if (FMenu != nullptr) {
+    FMenu->ShowOn(nullptr);
+    FMenu = nullptr;
+  }
   if (Application->FMainForm == this) Application->FMainForm = nullptr;
   FVisible = false;
   Widget()->hide();

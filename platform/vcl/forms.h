@@ -11,6 +11,7 @@
 
 class TBitmap;
 class TCanvas;
+class TMainMenu;
 
 // TBorderStyle (a panel's border) takes only bsNone and bsSingle.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -90,6 +91,11 @@ class TCustomForm : public TWinControl {
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle Value);
 
+  // The menu bar across the top of the form; aligned controls are laid out below it. A menu shown on another
+  // form moves here; nullptr takes the bar away.
+  TMainMenu* Menu() const { return FMenu; }
+  void SetMenu(TMainMenu* Value);
+
   // The form's canvas, for OnPaint.
   TCanvas* Canvas() const { return FCanvas.get(); }
   // A picture of the client area as it is painted now. The caller owns the bitmap.
@@ -121,6 +127,7 @@ class TCustomForm : public TWinControl {
   virtual void DoHide();
   virtual void DoClose(TCloseAction& Action);
   bool PaintWidget() override;
+  void AdjustClientRect(TRect& Rect) const override;
 
  private:
   friend class TWinControl;
@@ -140,6 +147,7 @@ class TCustomForm : public TWinControl {
   void Activated();
 
   std::unique_ptr<TCanvas> FCanvas;
+  TMainMenu* FMenu = nullptr;
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
   TModalResult FModalResult = mrNone;

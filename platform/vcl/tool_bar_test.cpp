@@ -1,0 +1,104 @@
+#include "platform/vcl/tool_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/test_harness.h"
+
+namespace {
+
+class ToolBarTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Form.SetClientWidth(400);
+    Form.SetClientHeight(300);
+    Bar = new TToolBar(&Form);
+    Bar->SetParent(&Form);
+  }
+  TToolButton* NewButton(TToolButtonStyle Style = tbsButton) {
+    auto* button = new TToolButton(&Form);
+    button->SetStyle(Style);
+    button->SetParent(Bar);
+    return button;
+  }
+  TForm Form{nullptr};
+  TToolBar* Bar = nullptr;
+};
+
+TEST_F(ToolBarTest, ButtonsAndOtherControlsStandInTheOrderTheyCameWrappingWhenTheBarIsNarrow) {
+  TToolButton* a = NewButton();
+  TToolButton* gap = NewButton(tbsSeparator);
+  TToolButton* b = NewButton();
+  auto* size = new TPanel(&Form);  // a spin edit in the screens; any control keeps its own size
+  size->SetBounds(0, 0, 40, 18);
+  size->SetParent(Bar);
+  TToolButton* c = NewButton();
+  EXPECT_EQ(a->BoundsRect(), Rect(0, 0, 23, 22));
+  EXPECT_EQ(gap->BoundsRect(), Rect(23, 0, 31, 22));
+  EXPECT_EQ(b->BoundsRect(), Rect(31, 0, 54, 22));
+  EXPECT_EQ(size->BoundsRect(), Rect(54, 2, 94, 20));  // centred in the row
+  EXPECT_EQ(c->BoundsRect(), Rect(94, 0, 117, 22));
+  EXPECT_EQ(Bar->ButtonCount(), 4);
+  EXPECT_EQ(Bar->Buttons(3), c);
+  EXPECT_EQ(c->Index(), 4);
+  // A vertical bar one button wide holds one per row.
+  Bar->SetAlign(alLeft);
+  Bar->SetWidth(30);
+  EXPECT_EQ(a->Top(), 0);
+  EXPECT_EQ(b->Top(), 44);
+  EXPECT_EQ(c->BoundsRect(), Rect(0, 88, 23, 110));
+}
+
+TEST_F(ToolBarTest, GroupedCheckButtonsLetOneOfTheirRunBeDown) {
+  TToolButton* one = NewButton(tbsCheck);
+  TToolButton* two = NewButton(tbsCheck);
+  TToolButton* three = NewButton(tbsCheck);
+  NewButton(tbsSeparator);
+  TToolButton* apart = NewButton(tbsCheck);
+  for (TToolButton* b : {one, two, three, apart}) b->SetGrouped(true);
+  const struct {
+    const char* name;
+    TToolButton* clicked;
+    const char* down;  // one, two, three, apart
+  } steps[] = {
+      {"first", one, "x---"},
+      {"second takes it", two, "-x--"},
+      {"clicking the down one keeps it", two, "-x--"},
+      {"another run", apart, "-x-x"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.clicked->Click();
+    std::string down;
+    for (TToolButton* b : {one, two, three, apart}) down += b->Down() ? 'x' : '-';
+    EXPECT_EQ(down, s.down);
+  }
+  two->SetAllowAllUp(true);
+  two->Click();
+  EXPECT_FALSE(two->Down());
+}
+
+TEST_F(ToolBarTest, AClickRunsOnClickElseTheMenuItemAndSeparatorsAndDisabledButtonsDoNothing) {
+  std::vector<std::string> log;
+  TToolButton* plain = NewButton();
+  plain->OnClick = [&](TObject*) { log.push_back("plain"); };
+  auto* item = new TMenuItem(&Form);
+  item->OnClick = [&](TObject*) { log.push_back("item"); };
+  TToolButton* viaItem = NewButton();
+  viaItem->SetMenuItem(item);
+  TToolButton* gap = NewButton(tbsDivider);
+  gap->OnClick = [&](TObject*) { log.push_back("divider"); };
+  PressControl(plain);
+  PressControl(viaItem);
+  PressControl(gap);
+  plain->SetEnabled(false);
+  plain->Click();
+  EXPECT_EQ(log, (std::vector<std::string>{"plain", "item"}));
+}
+
+}  // namespace
