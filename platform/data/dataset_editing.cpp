@@ -134,11 +134,7 @@ void TDataSet::CheckRequiredFields() {
 }
 
 void TDataSet::Cancel() {
-  if (FState == dsSetKey) {
-    SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
-    return;
-  }
+  // A key edit belongs to the component, which restores its key buffer after this (as for Post).
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
