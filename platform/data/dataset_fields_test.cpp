@@ -129,6 +129,12 @@ TEST_F(PersistentFields, BindingRefusesFieldsTheComponentDoesNotHave) {
             "EDatabaseError: People: Type mismatch for field 'Qty', expecting: Integer actual: String");
   EXPECT_FALSE(People.Active());
   People.Columns[3] = {"Qty", ftInteger, 0, false};
+  // A text field shorter than its column would be handed more bytes than its buffer holds.
+  NameField->SetSize(5);
+  EXPECT_EQ(RaisedBy([&] { People.Open(); }),
+            "EDatabaseError: People: Size mismatch for field 'Name', expecting: 5 actual: 20");
+  EXPECT_FALSE(People.Active());
+  NameField->SetSize(20);
   People.Open();
   EXPECT_EQ(RaisedBy([&] { Qty->SetDataSet(nullptr); }),
             "EDatabaseError: People: Cannot perform this operation on an open dataset");
