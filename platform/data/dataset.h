@@ -316,6 +316,8 @@ class TDataSet : public TComponent {
   void CloseWithEvents();
   void BeginInsertAppend();
   void EndInsertAppend();
+  // Gives up the record being inserted: back to dsBrowse on the records around it.
+  void DropNewRecord();
   void AddRecord(const std::vector<Variant>& Values, bool Append);
   void SetCurrentRecord(Integer Index);
   void MoveBuffer(Integer From, Integer To);
