@@ -113,6 +113,20 @@ TEST_F(PersistentFields, LookupFieldsShowTheValueOfAnotherDataset) {
   EXPECT_TRUE(who->IsNull());
   EXPECT_EQ(Code(), "A");  // the lookup did not move the other dataset
   orders.Close();
+  // A lookup dataset freed first is forgotten, not read after it is gone.
+  {
+    TMemoryDataSet names;
+    names.Columns = {{"Code", ftString, 10, false}, {"Name", ftString, 20, false}};
+    names.Open();
+    names.AppendRecord({"C", "Cy"});
+    who->SetLookupDataSet(&names);
+    orders.Open();
+    EXPECT_EQ(who->AsString(), "Cy");
+  }
+  EXPECT_EQ(who->LookupDataSet(), nullptr);
+  orders.Next();
+  EXPECT_TRUE(who->IsNull());
+  orders.Close();
 }
 
 TEST_F(PersistentFields, BindingRefusesFieldsTheComponentDoesNotHave) {

@@ -75,8 +75,9 @@ class TField : public TComponent {
 
   // Lookup fields: KeyFields of this dataset are looked up as LookupKeyFields of LookupDataSet, whose
   // LookupResultField becomes the value.
+  // The field forgets a lookup dataset that is freed before it.
   TDataSet* LookupDataSet() const { return FLookupDataSet; }
-  void SetLookupDataSet(TDataSet* Value) { FLookupDataSet = Value; }
+  void SetLookupDataSet(TDataSet* Value);
   const AnsiString& KeyFields() const { return FKeyFields; }
   void SetKeyFields(const AnsiString& Value) { FKeyFields = Value; }
   const AnsiString& LookupKeyFields() const { return FLookupKeyFields; }
@@ -132,6 +133,7 @@ class TField : public TComponent {
   TFieldSetTextEvent OnSetText;
 
  protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual AnsiString GetAsString() const;
   virtual void SetAsStringValue(const AnsiString& Value);
   virtual Integer GetAsInteger() const;
