@@ -3,6 +3,7 @@
 #include "platform/data/dataset_test_fixture.h"
 #include "platform/data/field_defs.h"
 #include "platform/data/numeric_fields.h"
+#include "platform/data/params.h"
 #include "platform/data/string_field.h"
 #include "platform/rtl/strings.h"
 
@@ -212,4 +213,35 @@ TEST_F(PeopleTable, LabelsWidthsAndReadOnlyFields) {
   TStringField loose(nullptr);
   loose.SetFieldName("Loose");
   EXPECT_EQ(RaisedBy([&] { loose.AsString(); }), "EDatabaseError: Field 'Loose' has no dataset");
+}
+
+TEST_F(PeopleTable, AssignGivesAFieldTheValueOfAnotherFieldOrAParameterOrClearsIt) {
+  TField* name = People.FieldByName("Name");
+  TField* qty = People.FieldByName("Qty");
+  TParams params;
+  params.CreateParam(ftInteger, "Q", ptInput)->SetAsInteger(77);
+  People.Edit();
+  struct Case {
+    const char* what;
+    TField* target;
+    const TPersistent* source;
+    const char* expected;  // the text read back, or what was raised
+  } cases[] = {
+      {"a text field from another field", name, People.FieldByName("Code"), "A"},
+      {"a number field from a text that is no number", qty, People.FieldByName("Code"),
+       "Exception: Could not convert variant of type (String) into type (Integer)"},
+      {"a text field from a number field", name, qty, "10"},
+      {"a number field from a parameter", qty, params.Items(0), "77"},
+      {"nothing clears", name, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnsiString text;
+    const AnsiString raised = RaisedBy([&] {
+      c.target->Assign(c.source);
+      text = c.target->AsString();
+    });
+    EXPECT_EQ(raised.empty() ? text : raised, c.expected);
+  }
+  EXPECT_TRUE(name->IsNull());
 }

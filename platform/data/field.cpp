@@ -123,6 +123,16 @@ bool TField::IsIndexField() const {
   return FDataSet != nullptr && FDataSet->GetIsIndexField(const_cast<TField*>(this));
 }
 
+void TField::Assign(const TPersistent* Source) {
+  if (Source == nullptr) {
+    Clear();
+  } else if (const auto* field = dynamic_cast<const TField*>(Source)) {
+    SetValue(field->Value());
+  } else {
+    TComponent::Assign(Source);
+  }
+}
+
 bool TField::IsNull() const { return !GetData(nullptr); }
 
 void TField::Clear() { SetData(nullptr); }

@@ -85,6 +85,10 @@ class TField : public TComponent {
   const AnsiString& LookupResultField() const { return FLookupResultField; }
   void SetLookupResultField(const AnsiString& Value) { FLookupResultField = Value; }
 
+  // From another field (its value), from nothing (Clear) or from what can assign itself to a field (a
+  // parameter).
+  void Assign(const TPersistent* Source) override;
+
   // --- Values ---
   // REQUIRES (all value access): a dataset; else EDatabaseError "Field '%s' has no dataset".
   bool IsNull() const;
