@@ -628,6 +628,16 @@ void TMemoryDataSet::SetFilterText(const AnsiString& Value) {
   First();
 }
 
+void TMemoryDataSet::SetFilterOptions(TFilterOptions Value) {
+  if (!Active() || !Filtered()) {
+    TDataSet::SetFilterOptions(Value);
+    return;
+  }
+  CheckBrowseMode();
+  TDataSet::SetFilterOptions(Value);
+  First();
+}
+
 void TMemoryDataSet::SetOnFilterRecord(const TFilterRecordEvent& Value) {
   if (!Active() || !Filtered()) {
     TDataSet::SetOnFilterRecord(Value);
