@@ -37,6 +37,9 @@ bool FieldFitsDef(TFieldType fieldType, TFieldType defType) {
   return IsBlobType(fieldType) && IsBlobType(defType);
 }
 
+// The kinds whose native buffer is as long as their Size says.
+bool HasSizedBuffer(TFieldType t) { return IsStringType(t) || t == ftBytes || t == ftVarBytes; }
+
 // Milliseconds of the time of day of dt (the fraction, also before 1899-12-30) and whether they rounded
 // up to the next midnight.
 std::int32_t TimeOfDayMSecs(TDateTime dt, bool& carry) {
@@ -309,6 +312,11 @@ void TDataSet::BindFields(bool Binding) {
       if (!FieldFitsDef(field->DataType(), def->DataType())) {
         DatabaseErrorFmt(db_msg::SFieldTypeMismatch,
                          {field->DisplayName(), FieldTypeName(field->DataType()), FieldTypeName(def->DataType())}, this);
+      }
+      // The component copies a value of its column's size into the field's buffer (and reads one from it):
+      // a text or byte field of another size would overrun one of them.
+      if (HasSizedBuffer(field->DataType()) && field->Size() != def->Size()) {
+        DatabaseErrorFmt(db_msg::SFieldSizeMismatch, {field->DisplayName(), field->Size(), def->Size()}, this);
       }
       field->FFieldNo = def->FieldNo();
       if (field->FieldKind() == fkInternalCalc) FInternalCalcFields = true;

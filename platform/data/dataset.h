@@ -64,7 +64,8 @@ class TDataSet : public TComponent {
   void Edit();
   void Insert();
   void Append();
-  // REQUIRES: dsEdit, dsInsert or dsSetKey, else "Dataset not in edit or insert mode".
+  // REQUIRES: dsEdit, dsInsert or dsSetKey, else "Dataset not in edit or insert mode". In dsSetKey both
+  // leave the state to the component, which calls them first and then ends its key edit.
   virtual void Post();
   virtual void Cancel();
   void Delete();
@@ -315,6 +316,8 @@ class TDataSet : public TComponent {
   void CloseWithEvents();
   void BeginInsertAppend();
   void EndInsertAppend();
+  // Gives up the record being inserted: back to dsBrowse on the records around it.
+  void DropNewRecord();
   void AddRecord(const std::vector<Variant>& Values, bool Append);
   void SetCurrentRecord(Integer Index);
   void MoveBuffer(Integer From, Integer To);

@@ -159,7 +159,8 @@ void TDataSet::Resync(TResyncMode Mode) {
     DataEvent(deDataSetChange, 0);
     return;
   }
-  // The current record alone in buffer 0, then as many before it as keep it in its place (or the middle).
+  // The current record alone in buffer 0, then as many before it as keep it in its place (or the middle),
+  // then those after it.
   const Integer priors = Mode.Contains(rmCenter) ? (FBufferCount - 1) / 2 : std::min(FActiveRecord, FBufferCount - 1);
   std::swap(FBuffers[0], FBuffers[static_cast<size_t>(FBufferCount)]);
   FRecordCount = 1;
@@ -170,6 +171,8 @@ void TDataSet::Resync(TResyncMode Mode) {
     if (!GetPriorRecord()) break;
   }
   GetNextRecords();
+  // Near the end there are too few records after it: the ones before fill the rest of the ring.
+  GetPriorRecords();
   DataEvent(deDataSetChange, 0);
 }
 

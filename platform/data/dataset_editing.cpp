@@ -92,17 +92,21 @@ void TDataSet::EndInsertAppend() {
     DoOnNewRecord();
   } catch (...) {
     // A failing OnNewRecord leaves no half-made record behind.
-    UpdateCursorPos();
-    InternalCancel();
-    FreeFieldBuffers();
-    SetState(dsBrowse);
-    Resync({});
+    DropNewRecord();
     throw;
   }
   FModified = false;
   DataEvent(deDataSetChange, 0);
   DoAfterInsert();
   DoAfterScroll();
+}
+
+void TDataSet::DropNewRecord() {
+  UpdateCursorPos();
+  InternalCancel();
+  FreeFieldBuffers();
+  SetState(dsBrowse);
+  Resync({});
 }
 
 void TDataSet::UpdateRecord() {
@@ -134,11 +138,7 @@ void TDataSet::CheckRequiredFields() {
 }
 
 void TDataSet::Cancel() {
-  if (FState == dsSetKey) {
-    SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
-    return;
-  }
+  // A key edit belongs to the component, which restores its key buffer after this (as for Post).
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
@@ -212,13 +212,19 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
   } else {
     Insert();
   }
-  const size_t count = std::min(Values.size(), static_cast<size_t>(FieldCount()));
-  for (size_t i = 0; i < count; ++i) {
-    if (!Values[i].IsEmpty()) Fields()->Fields(static_cast<Integer>(i))->SetValue(Values[i]);
+  try {
+    const size_t count = std::min(Values.size(), static_cast<size_t>(FieldCount()));
+    for (size_t i = 0; i < count; ++i) {
+      if (!Values[i].IsEmpty()) Fields()->Fields(static_cast<Integer>(i))->SetValue(Values[i]);
+    }
+    DoBeforePost();
+    UpdateCursorPos();
+    InternalAddRecord(ActiveBuffer(), Append);
+  } catch (...) {
+    // A record that could not be written is dropped, not left in dsInsert to be posted by the next move.
+    DropNewRecord();
+    throw;
   }
-  DoBeforePost();
-  UpdateCursorPos();
-  InternalAddRecord(ActiveBuffer(), Append);
   FreeFieldBuffers();
   SetState(dsBrowse);
   Resync({});

@@ -3,6 +3,7 @@
 #include "platform/data/dataset_test_fixture.h"
 #include "platform/data/field_defs.h"
 #include "platform/data/numeric_fields.h"
+#include "platform/data/params.h"
 #include "platform/data/string_field.h"
 #include "platform/rtl/strings.h"
 
@@ -113,6 +114,20 @@ TEST_F(PersistentFields, LookupFieldsShowTheValueOfAnotherDataset) {
   EXPECT_TRUE(who->IsNull());
   EXPECT_EQ(Code(), "A");  // the lookup did not move the other dataset
   orders.Close();
+  // A lookup dataset freed first is forgotten, not read after it is gone.
+  {
+    TMemoryDataSet names;
+    names.Columns = {{"Code", ftString, 10, false}, {"Name", ftString, 20, false}};
+    names.Open();
+    names.AppendRecord({"C", "Cy"});
+    who->SetLookupDataSet(&names);
+    orders.Open();
+    EXPECT_EQ(who->AsString(), "Cy");
+  }
+  EXPECT_EQ(who->LookupDataSet(), nullptr);
+  orders.Next();
+  EXPECT_TRUE(who->IsNull());
+  orders.Close();
 }
 
 TEST_F(PersistentFields, BindingRefusesFieldsTheComponentDoesNotHave) {
@@ -129,6 +144,12 @@ TEST_F(PersistentFields, BindingRefusesFieldsTheComponentDoesNotHave) {
             "EDatabaseError: People: Type mismatch for field 'Qty', expecting: Integer actual: String");
   EXPECT_FALSE(People.Active());
   People.Columns[3] = {"Qty", ftInteger, 0, false};
+  // A text field shorter than its column would be handed more bytes than its buffer holds.
+  NameField->SetSize(5);
+  EXPECT_EQ(RaisedBy([&] { People.Open(); }),
+            "EDatabaseError: People: Size mismatch for field 'Name', expecting: 5 actual: 20");
+  EXPECT_FALSE(People.Active());
+  NameField->SetSize(20);
   People.Open();
   EXPECT_EQ(RaisedBy([&] { Qty->SetDataSet(nullptr); }),
             "EDatabaseError: People: Cannot perform this operation on an open dataset");
@@ -192,4 +213,35 @@ TEST_F(PeopleTable, LabelsWidthsAndReadOnlyFields) {
   TStringField loose(nullptr);
   loose.SetFieldName("Loose");
   EXPECT_EQ(RaisedBy([&] { loose.AsString(); }), "EDatabaseError: Field 'Loose' has no dataset");
+}
+
+TEST_F(PeopleTable, AssignGivesAFieldTheValueOfAnotherFieldOrAParameterOrClearsIt) {
+  TField* name = People.FieldByName("Name");
+  TField* qty = People.FieldByName("Qty");
+  TParams params;
+  params.CreateParam(ftInteger, "Q", ptInput)->SetAsInteger(77);
+  People.Edit();
+  struct Case {
+    const char* what;
+    TField* target;
+    const TPersistent* source;
+    const char* expected;  // the text read back, or what was raised
+  } cases[] = {
+      {"a text field from another field", name, People.FieldByName("Code"), "A"},
+      {"a number field from a text that is no number", qty, People.FieldByName("Code"),
+       "Exception: Could not convert variant of type (String) into type (Integer)"},
+      {"a text field from a number field", name, qty, "10"},
+      {"a number field from a parameter", qty, params.Items(0), "77"},
+      {"nothing clears", name, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnsiString text;
+    const AnsiString raised = RaisedBy([&] {
+      c.target->Assign(c.source);
+      text = c.target->AsString();
+    });
+    EXPECT_EQ(raised.empty() ? text : raised, c.expected);
+  }
+  EXPECT_TRUE(name->IsNull());
 }

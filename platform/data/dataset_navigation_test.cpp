@@ -238,3 +238,40 @@ TEST_F(PeopleTable, FieldValuesReadAndWriteSeveralFieldsAtOnce) {
   EXPECT_EQ(People.FieldValues("Name").AsString(), "Amy");
   EXPECT_EQ(People.FieldByName("Qty")->AsInteger(), 12);
 }
+
+TEST_F(PeopleTable, AJumpNearTheEndStillFillsAGridsWindowWithTheRecordsBefore) {
+  TRowsLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&Source);
+  struct Case {
+    const char* what;
+    std::function<void()> jump;
+    const char* code;
+    Integer row;
+  } cases[] = {
+      {"bookmark of the last", [&] {
+         People.Last();
+         const TBookmark last = People.GetBookmark();
+         People.First();
+         People.GotoBookmark(last);
+       }, "E", 2},
+      {"locate the last", [&] { People.First(); People.Locate("Code", Variant("E"), {}); }, "E", 2},
+      {"locate the one before the last", [&] { People.First(); People.Locate("Code", Variant("D"), {}); }, "D", 1},
+      {"record number of the last", [&] { People.First(); People.SetRecNo(5); }, "E", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.jump();
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(grid.RecordCount(), 3);
+    EXPECT_EQ(grid.ActiveRecord(), c.row);
+    AnsiString rows;
+    const Integer keep = grid.ActiveRecord();
+    for (Integer r = 0; r < grid.RecordCount(); ++r) {
+      grid.SetActiveRecord(r);
+      rows += Code();
+    }
+    grid.SetActiveRecord(keep);
+    EXPECT_EQ(rows, "CDE");
+  }
+}

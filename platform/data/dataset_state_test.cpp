@@ -289,6 +289,30 @@ TEST_F(PeopleTable, InsertRecordAndAppendRecordWriteThroughTheComponentsAddRecor
   EXPECT_TRUE(People.FieldByName("Name")->IsNull());
 }
 
+TEST_F(PeopleTable, AFailedInsertRecordOrAppendRecordLeavesNoHalfMadeRecord) {
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    const char* raised;
+  } cases[] = {
+      {"insert with a bad value", [&] { People.InsertRecord({Variant(), "Q", "Quin", "many"}); },
+       "Exception: Could not convert variant of type (String) into type (Integer)"},
+      {"append with a bad value", [&] { People.AppendRecord({Variant(), "Z", "Zoe", "many"}); },
+       "Exception: Could not convert variant of type (String) into type (Integer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    People.SetRecNo(2);
+    EXPECT_EQ(RaisedBy(c.op), c.raised);
+    EXPECT_EQ(People.State(), dsBrowse);
+    EXPECT_FALSE(People.IsEmpty());
+    // Moving on must not write the dropped record.
+    People.First();
+    EXPECT_EQ(TableCodes(), "ABCDE");
+    EXPECT_EQ(People.RecordCount(), 5);
+  }
+}
+
 TEST_F(PeopleTable, KeyStateEditsOnlyTheKeyAndCancelRestoresIt) {
   Record();
   People.SetKey();

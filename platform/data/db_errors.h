@@ -36,6 +36,7 @@ inline constexpr const char* SFieldReadOnly = "Field '%s' cannot be modified";  
 inline constexpr const char* SFieldRequired = "Field '%s' must have a value";                // display name
 inline constexpr const char* SFieldAccessError = "Cannot access field '%s' as type %s";      // name, type
 inline constexpr const char* SFieldTypeMismatch = "Type mismatch for field '%s', expecting: %s actual: %s";
+inline constexpr const char* SFieldSizeMismatch = "Size mismatch for field '%s', expecting: %d actual: %d";
 inline constexpr const char* SDataSetMissing = "Field '%s' has no dataset";                  // display name
 inline constexpr const char* SInvalidIntegerValue = "'%s' is not a valid integer value for field '%s'";
 inline constexpr const char* SInvalidFloatValue = "'%s' is not a valid floating point value for field '%s'";

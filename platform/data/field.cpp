@@ -55,6 +55,18 @@ void TField::SetSize(Integer Value) {
   FSize = Value;
 }
 
+void TField::SetLookupDataSet(TDataSet* Value) {
+  if (Value == FLookupDataSet) return;
+  if (FLookupDataSet != nullptr) RemoveFreeNotification(FLookupDataSet);
+  FLookupDataSet = Value;
+  if (Value != nullptr) Value->FreeNotification(this);
+}
+
+void TField::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
 Integer TField::Index() const { return FDataSet != nullptr ? FDataSet->FFields->IndexOf(this) : -1; }
 
 void TField::SetIndex(Integer Value) {
@@ -109,6 +121,16 @@ void TField::Change() {
 
 bool TField::IsIndexField() const {
   return FDataSet != nullptr && FDataSet->GetIsIndexField(const_cast<TField*>(this));
+}
+
+void TField::Assign(const TPersistent* Source) {
+  if (Source == nullptr) {
+    Clear();
+  } else if (const auto* field = dynamic_cast<const TField*>(Source)) {
+    SetValue(field->Value());
+  } else {
+    TComponent::Assign(Source);
+  }
 }
 
 bool TField::IsNull() const { return !GetData(nullptr); }

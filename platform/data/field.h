@@ -75,14 +75,19 @@ class TField : public TComponent {
 
   // Lookup fields: KeyFields of this dataset are looked up as LookupKeyFields of LookupDataSet, whose
   // LookupResultField becomes the value.
+  // The field forgets a lookup dataset that is freed before it.
   TDataSet* LookupDataSet() const { return FLookupDataSet; }
-  void SetLookupDataSet(TDataSet* Value) { FLookupDataSet = Value; }
+  void SetLookupDataSet(TDataSet* Value);
   const AnsiString& KeyFields() const { return FKeyFields; }
   void SetKeyFields(const AnsiString& Value) { FKeyFields = Value; }
   const AnsiString& LookupKeyFields() const { return FLookupKeyFields; }
   void SetLookupKeyFields(const AnsiString& Value) { FLookupKeyFields = Value; }
   const AnsiString& LookupResultField() const { return FLookupResultField; }
   void SetLookupResultField(const AnsiString& Value) { FLookupResultField = Value; }
+
+  // From another field (its value), from nothing (Clear) or from what can assign itself to a field (a
+  // parameter).
+  void Assign(const TPersistent* Source) override;
 
   // --- Values ---
   // REQUIRES (all value access): a dataset; else EDatabaseError "Field '%s' has no dataset".
@@ -132,6 +137,7 @@ class TField : public TComponent {
   TFieldSetTextEvent OnSetText;
 
  protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual AnsiString GetAsString() const;
   virtual void SetAsStringValue(const AnsiString& Value);
   virtual Integer GetAsInteger() const;

@@ -487,21 +487,18 @@ void TMemoryDataSet::SetKey() {
   DataEvent(deDataSetChange, 0);
 }
 
+// As an engine table does: the platform's Post and Cancel first, then the key edit the platform leaves to
+// the component.
 void TMemoryDataSet::Post() {
-  if (State() != dsSetKey) {
-    TDataSet::Post();
-    return;
-  }
-  UpdateRecord();
+  TDataSet::Post();
+  if (State() != dsSetKey) return;
   SetState(dsBrowse);
   DataEvent(deDataSetChange, 0);
 }
 
 void TMemoryDataSet::Cancel() {
-  if (State() != dsSetKey) {
-    TDataSet::Cancel();
-    return;
-  }
+  TDataSet::Cancel();
+  if (State() != dsSetKey) return;
   *FKeyRecord = *FKeySaved;
   SetState(dsBrowse);
   DataEvent(deDataSetChange, 0);
@@ -628,6 +625,16 @@ void TMemoryDataSet::SetFilterText(const AnsiString& Value) {
   }
   CheckBrowseMode();
   TDataSet::SetFilterText(Value);
+  First();
+}
+
+void TMemoryDataSet::SetFilterOptions(TFilterOptions Value) {
+  if (!Active() || !Filtered()) {
+    TDataSet::SetFilterOptions(Value);
+    return;
+  }
+  CheckBrowseMode();
+  TDataSet::SetFilterOptions(Value);
   First();
 }
 

@@ -68,6 +68,7 @@ class TMemoryDataSet : public TDataSet {
   Variant Lookup(const AnsiString& KeyFields, const Variant& KeyValues, const AnsiString& ResultFields) override;
   void SetFiltered(bool Value) override;
   void SetFilterText(const AnsiString& Value) override;
+  void SetFilterOptions(TFilterOptions Value) override;
   void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
 
   bool GetFieldData(TField* Field, void* Buffer) override;

@@ -276,21 +276,32 @@ AnsiString VarTypeAsText(TVarType type) {
 
 namespace {
 
-// The value as a number for comparison; long double holds every Int64 exactly.
-long double CompareNumber(const Variant& v) {
+// The value as a number for comparison. Against a floating-point value both sides are read as doubles
+// (a Currency or a text of 0.1 then equals the double 0.1); otherwise long double holds every Int64 and
+// every Currency exactly.
+long double CompareNumber(const Variant& v, bool asDouble) {
   switch (v.VType()) {
-    case varCurrency: return v.AsCurrency().Value / 10000.0L;
+    case varCurrency: {
+      const long double value = v.AsCurrency().Value / 10000.0L;
+      return asDouble ? static_cast<double>(value) : value;
+    }
     case varSingle:
     case varDouble:
     case varDate: return v.AsDouble();
     case varString: {
-      Extended f = 0;
-      if (!TryStrToFloat(v.AsString(), f)) {
-        throw EVariantTypeCastError(Format(rtl_msg::SVarTypeCastError, {"String", "Double"}));
+      if (asDouble) {
+        double d = 0;
+        if (TryStrToFloat(v.AsString(), d)) return d;
+      } else {
+        Extended f = 0;
+        if (TryStrToFloat(v.AsString(), f)) return f;
       }
-      return f;
+      throw EVariantTypeCastError(Format(rtl_msg::SVarTypeCastError, {"String", "Double"}));
     }
-    default: return static_cast<long double>(v.AsInt64());
+    default: {
+      const auto value = static_cast<long double>(v.AsInt64());
+      return asDouble ? static_cast<double>(value) : value;
+    }
   }
 }
 
@@ -318,8 +329,9 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
     x = a.AsDateTime();
     y = b.AsDouble();
   } else {
-    x = CompareNumber(a);
-    y = CompareNumber(b);
+    const bool asDouble = IsFloatKind(a.VType()) || IsFloatKind(b.VType());
+    x = CompareNumber(a, asDouble);
+    y = CompareNumber(b, asDouble);
   }
   if (x == y) return vrEqual;
   return x < y ? vrLessThan : vrGreaterThan;

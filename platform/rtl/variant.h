@@ -126,9 +126,10 @@ AnsiString VarToStrDef(const Variant& v, const AnsiString& Default);
 Variant VarAsType(const Variant& v, TVarType type);
 // The runtime's name of a type code: "Empty", "Null", "Integer", "String", "Array Variant", ...
 AnsiString VarTypeAsText(TVarType type);
-// Compares two values: numbers by value, strings byte-wise (CompareStr), a string against a number as a
-// number. Null or Empty on one side only gives vrNotEqual; both Null (or both Empty) give vrEqual.
-// A text that is no number against a number raises EVariantTypeCastError.
+// Compares two values: numbers by value (as doubles when either side is a floating-point value), strings
+// byte-wise (CompareStr), a string against a number as a number. Null or Empty on one side only gives
+// vrNotEqual; both Null (or both Empty) give vrEqual. A text that is no number against a number raises
+// EVariantTypeCastError.
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
 // VarCompareValue(a, b) == vrEqual, and False where that would raise.
 bool VarSameValue(const Variant& a, const Variant& b);

@@ -146,6 +146,9 @@ TEST(Variant, CompareValueMatchesNumbersAcrossKindsAndKeepsNullApart) {
       {"texts", Variant("a"), Variant("b"), vrLessThan},
       {"number and its text", Variant(1), Variant("1"), vrEqual},
       {"date and its text", Variant::FromDate(EncodeDate(2024, 1, 2)), Variant("2024/01/02"), vrEqual},
+      {"Currency and Double of one decimal value", Variant(Currency{1000}), Variant(0.1), vrEqual},
+      {"Double and its text", Variant(0.1), Variant("0.1"), vrEqual},
+      {"Currency and its text", Variant(Currency{1000}), Variant("0.1"), vrEqual},
       {"large Int64 neighbours", Variant(9007199254740993LL), Variant(9007199254740992LL), vrGreaterThan},
       {"arrays", VarArrayOf({1, "x"}), VarArrayOf({1.0, "x"}), vrEqual},
   };
