@@ -255,7 +255,6 @@ class TDataFile : public TBufferedFile {
   std::array<Byte, kTableHeaderSize> FHeader{};
   bool FHeaderModified = false;
   bool FDefinitionsModified = false;
-  Integer FHeldCounter = 0;
   std::vector<TFieldDescriptor> FDefinitions;
   TFieldDescriptor FRecordIDField;
   TFieldDescriptor FRecordHashField;
