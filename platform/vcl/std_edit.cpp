@@ -57,6 +57,11 @@ class TEditValidator : public QValidator {
   explicit TEditValidator(TCustomEdit* Edit) : FEdit(Edit) {}
   State validate(QString& Input, int& Pos) const override {
     if (FEdit->FProgramChange) return Acceptable;
+    // An input method may still hand a read-only edit its text.
+    if (FEdit->ReadOnly()) {
+      Input = FEdit->FBefore;
+      return Acceptable;
+    }
     const QString cased = FEdit->Cased(Input);
     const TTextFit fit = FEdit->Fit(cased);
     const QString fitted = FEdit->FBefore.left(fit.Prefix) + fit.Middle + FEdit->FBefore.right(fit.Suffix);
@@ -421,7 +426,9 @@ TMemo::~TMemo() = default;
 void TMemo::ContentsChanged(int, int, int) {
   QPlainTextEdit* edit = PlainEdit(this);
   const QString now = edit->toPlainText();
-  const TTextFit fit = Fit(Cased(now));
+  // An input method may still hand a read-only memo its text: nothing is put in then.
+  TTextFit fit = ReadOnly() ? FitTextChange(FBefore, now, 0) : Fit(Cased(now));
+  if (ReadOnly()) fit.Middle = FBefore.mid(fit.Prefix, FBefore.size() - fit.Prefix - fit.Suffix);
   const int end = static_cast<int>(now.size()) - fit.Suffix;
   if (now.mid(fit.Prefix, end - fit.Prefix) != fit.Middle) {
     FFitting = true;

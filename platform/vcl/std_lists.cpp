@@ -319,10 +319,14 @@ void TCustomComboBox::PaintItemOn(QPainter* Painter, const QRect& R, Integer Ind
 }
 
 void TCustomComboBox::DropDownShown() {
+  FDropped = true;
   if (OnDropDown) OnDropDown(this);
 }
 
+// Qt closes the list whenever the box is hidden, dropped down or not (a form going away hides it too).
 void TCustomComboBox::DropDownHidden() {
+  if (!FDropped) return;
+  FDropped = false;
   if (OnCloseUp) OnCloseUp(this);
 }
 

@@ -118,6 +118,7 @@ class TCustomComboBox : public TWinControl, public TItemStringsOwner {
   TImeMode FImeMode = imDontCare;
   QString FBefore;
   bool FProgramChange = false;
+  bool FDropped = false;
 };
 
 class TComboBox : public TCustomComboBox {
