@@ -17,6 +17,7 @@ QSpinBox* Spin(const TSpinEdit* Control) { return static_cast<QSpinBox*>(Control
 TSpinEdit::TSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new QSpinBox), FSignals(std::make_unique<QObject>()) {
   SetControlStyle(ControlStyle() & ~csAcceptsControls);
   SetTabStop(true);
+  SetColor(clWindow);
   QSpinBox* spin = Spin(this);
   spin->setFocusPolicy(Qt::StrongFocus);
   spin->setKeyboardTracking(true);

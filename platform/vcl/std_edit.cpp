@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -101,6 +102,10 @@ int CharPosOfByte(const QString& Text, Integer Bytes) {
   return i;
 }
 
+void KeepSystemScrollBars(QWidget* Widget) {
+  for (QScrollBar* bar : Widget->findChildren<QScrollBar*>()) bar->setPalette(QApplication::palette(bar));
+}
+
 void ApplyImeMode(TWinControl* Control, TImeMode Mode) {
   std::vector<QWidget*> widgets{Control->Widget()};
   for (QLineEdit* inner : Control->Widget()->findChildren<QLineEdit*>()) widgets.push_back(inner);
@@ -119,6 +124,8 @@ TCustomEdit::TCustomEdit(TComponent* AOwner, QWidget* AWidget)
   SetControlStyle(ControlStyle() & ~csAcceptsControls);
   SetTabStop(true);
   Widget()->setFocusPolicy(Qt::StrongFocus);
+  // A window colour of its own, not the form's face.
+  SetColor(clWindow);
 }
 
 TCustomEdit::~TCustomEdit() = default;
@@ -474,6 +481,11 @@ bool TMemo::WantsKey(Word Key, TShiftState Shift) const {
   if (Key == VK_RETURN) return FWantReturns;
   if (Key == VK_TAB) return FWantTabs && !(Shift & ssCtrl);
   return TCustomEdit::WantsKey(Key, Shift);
+}
+
+void TMemo::ApplyWidgetPalette() {
+  TCustomEdit::ApplyWidgetPalette();
+  KeepSystemScrollBars(Widget());
 }
 
 void TMemo::ApplyScrollBars() {

@@ -29,6 +29,10 @@ enum TImeMode {
 // method on. What the platform cannot say (which kana, full or half width) is left to the user.
 void ApplyImeMode(TWinControl* Control, TImeMode Mode);
 
+// The scroll bars inside Widget in the system's colours (not the control's window colour, which would hide
+// them on a white control).
+void KeepSystemScrollBars(QWidget* Widget);
+
 // The byte position in Text (CP932, line breaks as CR LF) of the character position Chars of a Qt text with
 // line breaks as LF, and back; a byte position inside a double-byte character or a line break counts as the
 // start of it, one past the end as the end.
@@ -214,6 +218,7 @@ class TMemo : public TCustomEdit {
   void WidgetInsert(const QString& Value) override;
   void ApplyReadOnly() override;
   bool WantsKey(Word Key, TShiftState Shift) const override;
+  void ApplyWidgetPalette() override;
 
  private:
   friend class TMemoStrings;

@@ -597,6 +597,11 @@ void TCustomListBox::ApplyLayout() {
   list->setGridSize(QSize(std::max(list->viewport()->width() / FColumns, 1), row));
 }
 
+void TCustomListBox::ApplyWidgetPalette() {
+  TWinControl::ApplyWidgetPalette();
+  KeepSystemScrollBars(Widget());
+}
+
 void TCustomListBox::Resize() {
   if (FColumns > 0) ApplyLayout();
   TWinControl::Resize();

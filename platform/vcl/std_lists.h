@@ -185,6 +185,7 @@ class TCustomListBox : public TWinControl, public TItemStringsOwner {
  protected:
   bool WantsKey(Word Key, TShiftState Shift) const override;
   void Resize() override;
+  void ApplyWidgetPalette() override;
   // A new row of the widget was made for item Index (a check list gives it its box).
   virtual void RowMade(Integer Index) { (void)Index; }
   // The user moved the choice (by the keyboard; a click fires OnClick as a click).
