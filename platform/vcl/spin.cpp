@@ -8,6 +8,7 @@
 
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 
 namespace {
@@ -24,6 +25,10 @@ TSpinEdit::TSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new QSpinBox), FS
   spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   if (QLineEdit* edit = spin->findChild<QLineEdit*>()) WatchWidget(edit);
   QObject::connect(spin, &QSpinBox::textChanged, FSignals.get(), [this](const QString& Now) {
+    // The box puts a value back into an emptied text when its window goes (hidden or freed): that is no
+    // change of the user's, and the form's own members may be gone by then.
+    const TCustomForm* form = GetParentForm(this);
+    if (!FProgramChange && (form == nullptr || !form->Visible())) return;
     TWinControl::SetText(FromQString(Now));
     if (OnChange) OnChange(this);
   });
@@ -81,7 +86,11 @@ Integer TSpinEdit::Value() const {
   return CheckValue(value);
 }
 
-void TSpinEdit::SetValue(Integer Value) { Spin(this)->setValue(CheckValue(Value)); }
+void TSpinEdit::SetValue(Integer Value) {
+  FProgramChange = true;
+  Spin(this)->setValue(CheckValue(Value));
+  FProgramChange = false;
+}
 
 void TSpinEdit::SetEditorEnabled(bool Value) {
   FEditorEnabled = Value;

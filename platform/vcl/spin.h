@@ -46,4 +46,5 @@ class TSpinEdit : public TWinControl {
   Integer FMaxValue = 0;
   Integer FIncrement = 1;
   bool FEditorEnabled = true;
+  bool FProgramChange = false;
 };

@@ -22,6 +22,13 @@ class QRect;
 class QStyleOptionViewItem;
 class TCanvas;
 
+// The platform's side of owner drawing: Paint draws one item on Canvas into Rect of Painter's device, the
+// brush and font set for State first (the highlight colours for a selected item). An exception from Paint
+// goes to the default handler.
+void PaintThroughCanvas(TControl* Control, TCanvas* Canvas, QPainter* Painter, const QRect& Rect,
+                        TOwnerDrawState State, const std::function<void()>& Paint);
+TRect RectOf(const QRect& R);
+
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 
