@@ -407,7 +407,7 @@ class TCustomTreeView : public TCustomControl {
   bool FReadOnly = false;
   TImageList* FImages = nullptr;
   TImageList* FStateImages = nullptr;
-  TTreeEdit* FEditor = nullptr;
+  TWinControl* FEditor = nullptr;  // a TTreeEdit
   TTreeNode* FEditingNode = nullptr;
   bool FEnding = false;
   TDragMode FDragMode = dmManual;
