@@ -130,7 +130,7 @@ void TFont::Changed() {
 void TFont::Assign(const TPersistent* Source) {
   if (const auto* f = dynamic_cast<const TFont*>(Source)) {
     FName = f->FName;
-    FHeight = f->FHeight;
+    FHeight = f->FPixelsPerInch == FPixelsPerInch ? f->FHeight : -MulDivRound(f->Size(), FPixelsPerInch, 72);
     FColor = f->FColor;
     FStyle = f->FStyle;
     FCharset = f->FCharset;
@@ -147,9 +147,16 @@ void TFont::SetName(const AnsiString& Value) {
   Changed();
 }
 
-Integer TFont::Size() const { return -MulDivRound(FHeight, 72, kPixelsPerInch); }
+Integer TFont::Size() const { return -MulDivRound(FHeight, 72, FPixelsPerInch); }
 
-void TFont::SetSize(Integer Value) { SetHeight(-MulDivRound(Value, kPixelsPerInch, 72)); }
+void TFont::SetSize(Integer Value) { SetHeight(-MulDivRound(Value, FPixelsPerInch, 72)); }
+
+void TFont::SetPixelsPerInch(Integer Value) {
+  if (Value <= 0 || Value == FPixelsPerInch) return;
+  const Integer size = Size();
+  FPixelsPerInch = Value;
+  SetHeight(-MulDivRound(size, FPixelsPerInch, 72));
+}
 
 void TFont::SetHeight(Integer Value) {
   if (Value == FHeight) return;

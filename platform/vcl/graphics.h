@@ -176,9 +176,14 @@ class TFont : public TPersistent {
 
   const AnsiString& Name() const { return FName; }
   void SetName(const AnsiString& Value);
-  // Points at 96 pixels an inch: Size = -Height * 72 / 96 rounded, Height = -Size * 96 / 72 rounded.
+  // Points at PixelsPerInch: Size = -Height * 72 / PixelsPerInch rounded, Height = -Size * PixelsPerInch / 72
+  // rounded.
   Integer Size() const;
   void SetSize(Integer Value);
+  // The resolution Height is counted in: 96 on the screen, the device's on a printer. Changing it keeps the
+  // point size; assigning a font of another resolution takes its point size.
+  Integer PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(Integer Value);
   // Pixels: negative = character height without internal leading, positive = cell height.
   Integer Height() const { return FHeight; }
   void SetHeight(Integer Value);
@@ -206,6 +211,7 @@ class TFont : public TPersistent {
   TFontStyles FStyle = 0;
   TFontCharset FCharset = DEFAULT_CHARSET;
   TFontPitch FPitch = fpDefault;
+  Integer FPixelsPerInch = kPixelsPerInch;
 };
 
 // The installed family that stands for a font name of the program ("ＭＳ ゴシック" -> "IPAGothic" and so on);

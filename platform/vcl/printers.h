@@ -1,0 +1,112 @@
+// TPrinter, the one printer object of the program (Printer()): the system's printers, the job (BeginDoc,
+// NewPage, EndDoc, Abort) and a Canvas bound to the page in device pixels. With PrintToFile set, or when the
+// system has no printer and a file is set, the job goes to that PDF file instead (the canvas and the
+// metrics are then those of an A4 page at 600 dots an inch, no unprintable margins). The printer owns its
+// canvas and its Qt device. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/rtl/string_list.h"
+#include "platform/vcl/canvas.h"
+
+class QPrinter;
+
+class EPrinter : public Exception { using Exception::Exception; };
+
+namespace vcl_msg {
+inline constexpr const char* SNoDefaultPrinter = "There is no default printer currently selected";
+inline constexpr const char* SPrinting = "Printing in progress";
+inline constexpr const char* SNotPrinting = "Printer is not currently printing";
+inline constexpr const char* SInvalidPrinter = "Printer selected is not valid";
+inline constexpr const char* SPrintFileError = "Cannot create file %s";  // file name
+}  // namespace vcl_msg
+
+enum TPrinterOrientation { poPortrait, poLandscape };
+
+// Device capabilities, by the indexes of GetDeviceCaps.
+inline constexpr Integer HORZSIZE = 4;          // printable width in millimetres
+inline constexpr Integer VERTSIZE = 6;          // printable height in millimetres
+inline constexpr Integer HORZRES = 8;           // printable width in pixels
+inline constexpr Integer VERTRES = 10;          // printable height in pixels
+inline constexpr Integer LOGPIXELSX = 88;       // pixels an inch
+inline constexpr Integer LOGPIXELSY = 90;
+inline constexpr Integer PHYSICALWIDTH = 110;   // the whole sheet in pixels
+inline constexpr Integer PHYSICALHEIGHT = 111;
+inline constexpr Integer PHYSICALOFFSETX = 112; // where the printable area starts on the sheet
+inline constexpr Integer PHYSICALOFFSETY = 113;
+
+class TPrinter : public TObject {
+ public:
+  // REQUIRES: the Qt application exists.
+  TPrinter();
+  ~TPrinter() override;
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // The names of the system's printers (empty when it has none).
+  TStrings* Printers() const;
+  // The selected printer; -1 is the system's default (and what there is when there is no printer).
+  // Another value outside the list raises EPrinter.
+  Integer PrinterIndex() const;
+  void SetPrinterIndex(Integer Value);
+
+  // A Windows path for the PDF file the jobs go to; empty sends them to the selected printer.
+  const AnsiString& PrintToFile() const { return FPrintToFile; }
+  void SetPrintToFile(const AnsiString& FileName);
+
+  // Starts a job on page 1: EPrinter while one runs, when there is neither a printer nor a file, or when
+  // the file cannot be made.
+  void BeginDoc();
+  // Ends the job and writes it out. REQUIRES: Printing() (else EPrinter).
+  void EndDoc();
+  // REQUIRES: Printing() (else EPrinter).
+  void NewPage();
+  // Gives the job up: nothing is printed (a PDF file started is removed). REQUIRES: Printing().
+  void Abort();
+  bool Printing() const { return FPrinting; }
+  bool Aborted() const { return FAborted; }
+  Integer PageNumber() const { return FPageNumber; }
+
+  // Paints on the page during a job; its font counts in the device's pixels an inch.
+  TCanvas* Canvas() const { return FCanvas.get(); }
+  // The printable area in device pixels.
+  Integer PageWidth() const { return DeviceCaps(HORZRES); }
+  Integer PageHeight() const { return DeviceCaps(VERTRES); }
+  TPrinterOrientation Orientation() const { return FOrientation; }
+  // EPrinter while a job runs.
+  void SetOrientation(TPrinterOrientation Value);
+  // The job's name (the document title of a PDF).
+  const AnsiString& Title() const { return FTitle; }
+  void SetTitle(const AnsiString& Value) { FTitle = Value; }
+  Integer Copies() const { return FCopies; }
+  void SetCopies(Integer Value) { FCopies = Value < 1 ? 1 : Value; }
+
+  // A capability by its GetDeviceCaps index; 0 for an index it does not know.
+  Integer DeviceCaps(Integer Index) const;
+
+  // The platform's own access (a print dialog sets the device up through it).
+  QPrinter* Device() const { return FDevice.get(); }
+
+ private:
+  bool ToFile() const;
+  void Configure();
+
+  std::unique_ptr<QPrinter> FDevice;
+  std::unique_ptr<TCanvas> FCanvas;
+  std::unique_ptr<TStringList> FPrinters;
+  Integer FPrinterIndex = -1;
+  AnsiString FPrintToFile;
+  AnsiString FTitle;
+  TPrinterOrientation FOrientation = poPortrait;
+  Integer FCopies = 1;
+  bool FPrinting = false;
+  bool FAborted = false;
+  Integer FPageNumber = 0;
+};
+
+// The program's printer, made on first use.
+TPrinter* Printer();
+// Puts another printer object in its place and returns the old one (the caller owns it).
+TPrinter* SetPrinter(TPrinter* NewPrinter);
+Integer GetDeviceCaps(const TPrinter* APrinter, Integer Index);
