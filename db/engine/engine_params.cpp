@@ -287,27 +287,30 @@ void TROVADAParam::SetBlobData(const void* Buffer, Integer Size) {
   SetAsBlob(AnsiString(static_cast<const char*>(Buffer), static_cast<size_t>(Size > 0 ? Size : 0)));
 }
 
+namespace {
+
+// An engine parameter and a platform parameter carry the same items under the same names.
+template <typename TSource>
+void AssignParamItems(TROVADAParam& Target, const TSource& Source) {
+  Target.SetDataType(Source.DataType());
+  if (Source.IsNull()) {
+    Target.Clear();
+  } else {
+    Target.SetValue(Source.Value());
+  }
+  Target.SetBound(Source.Bound());
+  Target.SetName(Source.Name());
+}
+
+}  // namespace
+
 void TROVADAParam::Assign(const TPersistent* Source) {
   if (const auto* p = dynamic_cast<const TROVADAParam*>(Source)) {
-    SetDataType(p->DataType());
-    if (p->IsNull()) {
-      Clear();
-    } else {
-      SetValue(p->Value());
-    }
-    SetBound(p->Bound());
-    SetName(p->Name());
+    AssignParamItems(*this, *p);
     return;
   }
   if (const auto* p = dynamic_cast<const TParam*>(Source)) {
-    SetDataType(p->DataType());
-    if (p->IsNull()) {
-      Clear();
-    } else {
-      SetValue(p->Value());
-    }
-    SetBound(p->Bound());
-    SetName(p->Name());
+    AssignParamItems(*this, *p);
     return;
   }
   TCollectionItem::Assign(Source);
