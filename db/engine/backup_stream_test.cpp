@@ -1,4 +1,4 @@
-#include "db/engine/backup_stream.h"
+#include "db/storage/backup_stream.h"
 
 #include <gtest/gtest.h>
 
