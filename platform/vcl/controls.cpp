@@ -1163,6 +1163,11 @@ Word VirtualKeyOf(const QKeyEvent* Event) {
 
 TShiftState ShiftStateOf(const QKeyEvent* Event) { return ShiftOfModifiers(Event->modifiers()); }
 
+TShiftState KeyboardShiftState() {
+  return ShiftOfModifiers(QGuiApplication::queryKeyboardModifiers()) |
+         ShiftOfButtons(QGuiApplication::mouseButtons());
+}
+
 int QtKeyOf(Word Key) {
   if (Key >= '0' && Key <= '9') return Qt::Key_0 + (Key - '0');
   if (Key >= 'A' && Key <= 'Z') return Qt::Key_A + (Key - 'A');

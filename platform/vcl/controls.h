@@ -494,6 +494,9 @@ class TMouse {
   bool MousePresent() const { return true; }
 };
 
+// The Shift, Alt and Ctrl keys and the mouse buttons held down now.
+TShiftState KeyboardShiftState();
+
 extern TMouse* Mouse;
 
 // ---- Qt boundary helpers ---------------------------------------------------------------------------------
