@@ -115,6 +115,8 @@ class TColumn : public TCollectionItem {
   AnsiString GetDisplayName() const override;
 
  private:
+  friend class TDBGrid;
+  friend class TColumnTitle;
   AnsiString FFieldName;
   std::unique_ptr<TColumnTitle> FTitle;
   Integer FWidth = 0;
@@ -209,7 +211,11 @@ class TDBGrid : public TCustomGrid {
   // (asking first with dgConfirmDelete), Escape cancels the record's edit when the editor is closed, the
   // other keys move as in any grid.
   void KeyDown(Word& Key, TShiftState Shift) override;
-  void DblClick() override;
+  // Enter also writes the cell's text into its field.
+  void KeyPress(char& Key) override;
+  // OnColEnter when the current column changed, then OnClick.
+  void Click() override;
+  // Writes the pending text; with dgCancelOnExit an untouched new record is given up.
   void DoExit() override;
 
   TDBGridClickEvent OnCellClick;
@@ -267,10 +273,12 @@ class TDBGrid : public TCustomGrid {
   void UpdateRowCount();
   void UpdateGridOptions();
   void RefreshModel();
-  void RefreshRow(Integer DataRow);
-  void UpdateActive();
-  void EditorTextTo(TField* Field);
+  // Puts the grid's current row on the dataset's active record; ACol becomes the current column.
+  void UpdateActive(Integer ACol);
+  void DropPending();
+  void WritePending();
   void DeleteWithConfirm();
+  bool CanAppend() const;
   Integer DefaultWidthOf(const TColumn* Column) const;
 
   std::unique_ptr<TGridDataLink> FDataLink;
@@ -284,8 +292,10 @@ class TDBGrid : public TCustomGrid {
   AnsiString FPendingText;
   bool FPending = false;
   int FLayoutLock = 0;
-  int FInDataEvent = 0;
+  int FLinkEvent = 0;
+  int FInEditText = 0;
   bool FMovingFromLink = false;
+  Integer FDrawingRow = -1;
   Integer FLastDataCol = -1;
   TGridCoord FMouseDownCell{-1, -1};
 };
