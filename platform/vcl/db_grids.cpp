@@ -164,8 +164,16 @@ TDBGridColumns::TDBGridColumns(TDBGrid* AGrid) : TCollection(ItemClassOf<TColumn
 TPersistent* TDBGridColumns::GetOwner() const { return FGrid; }
 
 TColumn* TDBGridColumns::Add() {
-  // The program's own column: the grid stops making its columns from the fields (before the add reports).
-  if (FBuilding == 0) FState = csCustomized;
+  // The program's first own column replaces the grid's own ones, and the grid stops making them from the
+  // fields (before the add reports).
+  if (FBuilding == 0 && FState == csDefault) {
+    FState = csCustomized;
+    BeginUpdate();
+    Clear();
+    TColumn* column = static_cast<TColumn*>(TCollection::Add());
+    EndUpdate();
+    return column;
+  }
   return static_cast<TColumn*>(TCollection::Add());
 }
 

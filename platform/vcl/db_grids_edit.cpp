@@ -51,7 +51,7 @@ void TDBGrid::Scroll(Integer) { DataChanged(); }
 
 void TDBGrid::EditingChanged() {
   // Leaving the edit (posted or cancelled) leaves nothing pending: a post wrote it, a cancel drops it.
-  if (!FDataLink->Editing()) DropPending();
+  if (!DataLink()->Editing()) DropPending();
   RefreshModel();
 }
 
@@ -80,31 +80,31 @@ void TDBGrid::DropPending() {
 }
 
 void TDBGrid::WritePending() {
-  if (!FPending || !FDataLink->Active() || !FDataLink->Editing()) return;
+  if (!FPending || !DataLink()->Active() || !DataLink()->Editing()) return;
   // Through the link, so the grid does not hear its own write as someone else's.
-  FDataLink->UpdateRecord();
+  DataLink()->UpdateRecord();
   RefreshModel();
 }
 
 // ---- Editing ---------------------------------------------------------------------------------------------
 
 bool TDBGrid::ColumnEditable(Integer DataCol) const {
-  if (FReadOnly || !(FOptions & dgEditing) || !FDataLink->Active() || FDataLink->ReadOnly()) return false;
+  if (FReadOnly || !(FOptions & dgEditing) || !DataLink()->Active() || DataLink()->ReadOnly()) return false;
   if (DataCol < 0 || DataCol >= FColumns->Count()) return false;
   const TColumn* column = FColumns->Items(DataCol);
   TField* field = column->Field();
   if (column->ReadOnly() || field == nullptr || field->ReadOnly() || field->FieldKind() != fkData) return false;
-  return FDataLink->DataSet()->CanModify();
+  return DataLink()->DataSet()->CanModify();
 }
 
 bool TDBGrid::CanEditShow() {
-  return TCustomGrid::CanEditShow() && FDataLink->Active() && ColumnEditable(SelectedIndex());
+  return TCustomGrid::CanEditShow() && DataLink()->Active() && ColumnEditable(SelectedIndex());
 }
 
 bool TDBGrid::CanEditModify() {
   if (!ColumnEditable(SelectedIndex())) return false;
   TNesting editing(FInEditText);
-  return FDataLink->Edit();
+  return DataLink()->Edit();
 }
 
 AnsiString TDBGrid::GetEditText(Integer ACol, Integer) {
@@ -116,8 +116,8 @@ AnsiString TDBGrid::GetEditText(Integer ACol, Integer) {
 
 void TDBGrid::SetEditText(Integer ACol, Integer ARow, const AnsiString& Value) {
   // While the dataset moves the editor still holds the last record's text: it belongs to no cell now.
-  if (FLinkEvent > 0 || FMovingFromLink || !FDataLink->Active() || FDataLink->RecordCount() == 0) return;
-  if (ARow != TitleOffset() + FDataLink->ActiveRecord()) return;
+  if (FLinkEvent > 0 || FMovingFromLink || !DataLink()->Active() || DataLink()->RecordCount() == 0) return;
+  if (ARow != TitleOffset() + DataLink()->ActiveRecord()) return;
   TField* field = FieldOfRawColumn(ACol);
   if (field == nullptr) return;
   const bool pendingHere = FPending && FPendingField == field;
@@ -150,9 +150,9 @@ bool TDBGrid::SelectCell(Integer ACol, Integer ARow) {
   if (!(TCustomGrid::Options() & goAlwaysShowEditor)) HideEditor();
   WritePending();
   if (ACol != Col() && OnColExit) OnColExit(this);
-  if (ARow == Row() || !FDataLink->Active() || FDataLink->RecordCount() == 0) return true;
+  if (ARow == Row() || !DataLink()->Active() || DataLink()->RecordCount() == 0) return true;
   // Another row is another record: the dataset moves (posting the edit) and the grid follows it.
-  FDataLink->DataSet()->MoveBy(ARow - Row());
+  DataLink()->DataSet()->MoveBy(ARow - Row());
   UpdateActive(ACol);
   return false;
 }
@@ -234,31 +234,31 @@ void TDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDraw
     if (DefaultDrawing()) canvas->FillRect(ARect);
   }
   // Field values read the drawn record while it is drawn.
-  const Integer saved = FDataLink->ActiveRecord();
+  const Integer saved = DataLink()->ActiveRecord();
   FDrawingRow = dataRow;
-  FDataLink->SetActiveRecord(dataRow);
+  DataLink()->SetActiveRecord(dataRow);
   try {
     if (DefaultDrawing()) DefaultDrawColumnCell(ARect, dataCol, column, AState);
     if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, column, AState);
   } catch (...) {
-    FDataLink->SetActiveRecord(saved);
+    DataLink()->SetActiveRecord(saved);
     FDrawingRow = -1;
     throw;
   }
-  FDataLink->SetActiveRecord(saved);
+  DataLink()->SetActiveRecord(saved);
   FDrawingRow = -1;
 }
 
 // ---- Keys and mouse --------------------------------------------------------------------------------------
 
 bool TDBGrid::CanAppend() const {
-  if (FReadOnly || !(FOptions & dgEditing) || !FDataLink->Active() || FDataLink->ReadOnly()) return false;
-  return FDataLink->DataSet()->CanModify();
+  if (FReadOnly || !(FOptions & dgEditing) || !DataLink()->Active() || DataLink()->ReadOnly()) return false;
+  return DataLink()->DataSet()->CanModify();
 }
 
 void TDBGrid::DeleteWithConfirm() {
-  TDataSet* dataSet = FDataLink->DataSet();
-  if (FReadOnly || FDataLink->ReadOnly() || dataSet->IsEmpty() || !dataSet->CanModify()) return;
+  TDataSet* dataSet = DataLink()->DataSet();
+  if (FReadOnly || DataLink()->ReadOnly() || dataSet->IsEmpty() || !dataSet->CanModify()) return;
   if ((FOptions & dgConfirmDelete) &&
       MessageDlg(vcl_msg::SDeleteRecordQuestion, mtConfirmation, mbOKCancel, 0) != mrOk) {
     return;
@@ -268,7 +268,7 @@ void TDBGrid::DeleteWithConfirm() {
 }
 
 void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
-  if (!FDataLink->Active()) {
+  if (!DataLink()->Active()) {
     TCustomGrid::KeyDown(Key, Shift);
     return;
   }
@@ -283,9 +283,9 @@ void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   }
   TCustomControl::KeyDown(Key, Shift);
   if (Key == 0) return;
-  TDataSet* dataSet = FDataLink->DataSet();
+  TDataSet* dataSet = DataLink()->DataSet();
   const Integer col = Col();
-  const Integer page = std::max<Integer>(1, FDataLink->BufferCount());
+  const Integer page = std::max<Integer>(1, DataLink()->BufferCount());
   if (Key != VK_ESCAPE) {
     if (!(TCustomGrid::Options() & goAlwaysShowEditor)) HideEditor();
     WritePending();
@@ -293,7 +293,15 @@ void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   switch (Key) {
     case VK_UP:
       if (ctrl) break;
-      dataSet->MoveBy(-1);
+      if (dataSet->State() == dsInsert && !dataSet->Modified()) {
+        // Up from a new record nobody typed into gives it up; the record above it is the one it stood on
+        // when it was appended after the last shown, else the one before the record it was inserted at.
+        const bool last = DataLink()->ActiveRecord() == DataLink()->RecordCount() - 1;
+        dataSet->Cancel();
+        if (!last) dataSet->MoveBy(-1);
+      } else {
+        dataSet->MoveBy(-1);
+      }
       break;
     case VK_DOWN:
       if (ctrl) break;
@@ -323,7 +331,7 @@ void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
 void TDBGrid::KeyPress(char& Key) {
   const bool enter = Key == '\r';
   TCustomGrid::KeyPress(Key);
-  if (enter && FDataLink->Active()) WritePending();
+  if (enter && DataLink()->Active()) WritePending();
 }
 
 void TDBGrid::Click() {
@@ -337,9 +345,9 @@ void TDBGrid::Click() {
 
 void TDBGrid::DoExit() {
   TCustomGrid::DoExit();
-  if (!FDataLink->Active()) return;
+  if (!DataLink()->Active()) return;
   WritePending();
-  TDataSet* dataSet = FDataLink->DataSet();
+  TDataSet* dataSet = DataLink()->DataSet();
   if ((FOptions & dgCancelOnExit) && dataSet->State() == dsInsert && !dataSet->Modified()) dataSet->Cancel();
 }
 
@@ -347,8 +355,8 @@ void TDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integ
   const TGridCoord hit = MouseCoord(X, Y);
   FMouseDownCell = (Button == mbLeft && !(Shift & ssDouble) && GridState() == gsNormal) ? hit : TGridCoord{-1, -1};
   TCustomGrid::MouseDown(Button, Shift, X, Y);
-  // A press that starts a sizing or a move clicks nothing.
-  if (GridState() == gsColSizing || GridState() == gsColMoving) FMouseDownCell = TGridCoord{-1, -1};
+  // A press that starts a sizing clicks nothing (a title pressed and released in place is a click).
+  if (GridState() == gsColSizing) FMouseDownCell = TGridCoord{-1, -1};
 }
 
 void TDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -361,7 +369,7 @@ void TDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer
   TColumn* column = FColumns->Items(dataCol);
   if (down.Y < TitleOffset()) {
     if (OnTitleClick) OnTitleClick(column);
-  } else if (FDataLink->Active() && FDataLink->RecordCount() > 0 && OnCellClick) {
+  } else if (DataLink()->Active() && DataLink()->RecordCount() > 0 && OnCellClick) {
     OnCellClick(column);
   }
 }

@@ -150,6 +150,13 @@ TEST_F(DBGridTest, DownOnTheLastRecordAppendsOnceAndUpGivesTheUntouchedRecordUp)
   EXPECT_EQ(People.State(), dsBrowse);
   EXPECT_EQ(People.Rows().size(), 5u);
   EXPECT_EQ(Code(), "E");
+  // Inserted before D: up lands on C, the record shown above the new one.
+  People.Prior();
+  SendKey(grid, VK_INSERT);
+  EXPECT_EQ(People.State(), dsInsert);
+  SendKey(grid, VK_UP);
+  EXPECT_EQ(People.Rows().size(), 5u);
+  EXPECT_EQ(Code(), "C");
 }
 
 TEST_F(DBGridTest, ATypedCellShowsAtOnceAndIsPostedWhenTheRowIsLeft) {
@@ -181,7 +188,8 @@ TEST_F(DBGridTest, ATypedCellIsWrittenWhenTheColumnIsLeftAndByPost) {
 
 TEST_F(DBGridTest, ATextTheFieldRefusesKeepsTheRecordAndTheText) {
   TypeInto("Qty", "abc");
-  EXPECT_THROW(SendKey(grid, VK_DOWN), EConvertError);
+  Word down = VK_DOWN;
+  EXPECT_THROW(grid->KeyDown(down, 0), EConvertError);
   EXPECT_EQ(Code(), "A");
   EXPECT_EQ(People.State(), dsEdit);
   EXPECT_EQ(grid->CellText(ShownOf("Qty"), 0), "abc");
@@ -260,10 +268,11 @@ TEST_F(DBGridTest, ProgramColumnsStayAsGivenAcrossReopening) {
   People.Open();
   EXPECT_EQ(grid->Columns()->Count(), 4);
   EXPECT_EQ(grid->CellText(0, 0), "Ann");
-  // Back to the grid's own columns, one per field.
+  // Back to the grid's own columns, one per field (the reopened table made its fields anew, without the
+  // label given to the old one).
   grid->Columns()->SetState(csDefault);
   EXPECT_EQ(grid->ShownColumnCount(), 4);
-  EXPECT_EQ(grid->TitleText(1), "コード");
+  EXPECT_EQ(grid->TitleText(1), "Code");
 }
 
 TEST_F(DBGridTest, DefaultColumnsFollowTheDatasetAndInvisibleFields) {
