@@ -1,5 +1,6 @@
 // Settings of controls in the program's settings file (ini_settings.h): a font as six keys, a control's
-// bounds, and the column widths of a string grid or a data-aware grid. Main thread, as the controls.
+// bounds, and the column widths of a string grid or a data-aware grid (the grid's Name names its
+// section). Main thread, as the controls.
 //
 //   key           form                                        default when missing
 //   FontPitch     0 default, 1 variable, 2 fixed              0 (the pitch is left as it is)
@@ -33,3 +34,6 @@ void IniReadControlBounds(const AnsiString& section, const AnsiString& key, TCon
 // the first stored widths, never more than the grid has columns, and leaves the other columns as they are.
 void SaveSGridExColWidths(const AnsiString& section, const TCustomGrid* grid);
 void LoadSGridExColWidths(const AnsiString& section, TCustomGrid* grid);
+// The same for the columns of a data-aware grid (every column in order, shown or not).
+void SaveDBGridColWidths(const AnsiString& section, const TDBGrid* grid);
+void LoadDBGridColWidths(const AnsiString& section, TDBGrid* grid);
