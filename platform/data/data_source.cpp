@@ -20,7 +20,13 @@ TDataSource::~TDataSource() {
 void TDataSource::SetDataSet(TDataSet* Value) {
   if (Value == FDataSet) return;
   if (Value != nullptr && IsLinkedTo(Value)) DatabaseError(db_msg::SCircularDataLink, this);
-  if (FDataSet != nullptr) FDataSet->RemoveDataSource(this);
+  if (FDataSet != nullptr) {
+    FDataSet->RemoveDataSource(this);
+    // The links let go of the old dataset (its fields, its record window) before they see the new one,
+    // also when both are open and the state they see would not change.
+    FDataSet = nullptr;
+    UpdateState();
+  }
   FDataSet = Value;
   if (FDataSet != nullptr) FDataSet->AddDataSource(this);
   UpdateState();

@@ -47,6 +47,8 @@ enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 }
 using TAnchors = unsigned;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Which scroll bars a control may show (a bar shows only while there is something to scroll).
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // What a control does with the mouse by itself.
 enum TControlStyleItem : unsigned {

@@ -52,9 +52,6 @@ using TGridOptions = unsigned;
 enum TGridDrawStateItem : unsigned { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = unsigned;
 
-// Which scroll bars a control may show (a bar shows only while there is something to scroll).
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
 struct TGridCoord {

@@ -14,7 +14,6 @@ class QTextEdit;
 class TRichEdit;
 class TRichEditStrings;
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // The search options: a set, `stMatchCase | stWholeWord`. stBackward finds the last match in the range.
 enum TSearchType : unsigned { stWholeWord = 1, stMatchCase = 2, stBackward = 4 };

@@ -17,7 +17,6 @@ class QObject;
 class TEditValidator;
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 // In the platform's order; the modes past imKata exist for other languages and act as imDontCare here.
 enum TImeMode {
   imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel,
