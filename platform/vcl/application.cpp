@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
@@ -275,12 +277,58 @@ QCursor TScreen::Cursors(TCursor Index) const {
   return QCursor(ShapeOf(Index));
 }
 
-void TScreen::SetCursors(TCursor Index, const QCursor& Value) { FCustomCursors[Index] = Value; }
+void TScreen::SetCursors(TCursor Index, const QCursor& Value) {
+  FCustomCursors[Index] = Value;
+  if (Index == crDefault) {
+    for (TCustomForm* form : FForms) ApplyDefaultCursor(form);
+  }
+}
+
+void TScreen::ResetCursors(TCursor Index) {
+  if (FCustomCursors.erase(Index) == 0) return;
+  if (Index == crDefault) {
+    for (TCustomForm* form : FForms) ApplyDefaultCursor(form);
+  }
+}
+
+void TScreen::ApplyDefaultCursor(TCustomForm* Form) const {
+  if (Form->Cursor() != crDefault) return;
+  const auto it = FCustomCursors.find(crDefault);
+  if (it != FCustomCursors.end()) {
+    Form->Widget()->setCursor(it->second);
+  } else {
+    Form->Widget()->unsetCursor();
+  }
+}
+
+namespace {
+
+// The hot spot of the first picture of a .cur file: its directory entry keeps it where an icon keeps its
+// planes and bit count.
+//   offset 0  Word reserved (0)   2 Word type (2 = cursor)   4 Word count
+//   offset 6  first entry: Byte width, Byte height, Byte colours, Byte reserved, Word hot x, Word hot y,
+//             DWord size, DWord offset
+bool CursorHotSpot(const std::string& HostFile, int& X, int& Y) {
+  std::ifstream in(HostFile, std::ios::binary);
+  unsigned char head[14] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  const auto word = [&head](int at) { return head[at] | (head[at + 1] << 8); };
+  if (word(0) != 0 || word(2) != 2 || word(4) == 0) return false;
+  X = word(10);
+  Y = word(12);
+  return true;
+}
+
+}  // namespace
 
 bool TScreen::LoadCursorFromFile(TCursor Index, const AnsiString& FileName) {
-  const QImage image(QString::fromStdString(HostPath(FileName)));
+  const std::string host = HostPath(FileName);
+  const QImage image(QString::fromStdString(host));
   if (image.isNull()) return false;
-  SetCursors(Index, QCursor(QPixmap::fromImage(image)));
+  int x = -1;
+  int y = -1;
+  if (!CursorHotSpot(host, x, y) || x >= image.width() || y >= image.height()) x = y = -1;
+  SetCursors(Index, QCursor(QPixmap::fromImage(image), x, y));
   return true;
 }
 
@@ -288,7 +336,10 @@ TWinControl* TScreen::ActiveControl() const {
   return FActiveForm != nullptr ? FActiveForm->ActiveControl() : nullptr;
 }
 
-void TScreen::AddForm(TCustomForm* Form) { FForms.push_back(Form); }
+void TScreen::AddForm(TCustomForm* Form) {
+  FForms.push_back(Form);
+  ApplyDefaultCursor(Form);
+}
 
 void TScreen::RemoveForm(TCustomForm* Form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());

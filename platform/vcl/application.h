@@ -156,10 +156,17 @@ class TScreen : public TComponent {
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
   // Pointer shapes by index: the built-in ones (negative) and those the program registers (positive).
-  // An index nobody registered gives the arrow.
+  // An index nobody registered gives the arrow. A pointer set for a built-in index stands in for it in the
+  // program's own windows; one set for crDefault is the pointer of every form (and of each control on it
+  // that shows no pointer of its own), never the pointer of other programs.
   QCursor Cursors(TCursor Index) const;
   void SetCursors(TCursor Index, const QCursor& Value);
-  // Loads a pointer picture (.cur, .ico, .png...) for SetCursors; false when it cannot be read.
+  // Gives the index back its built-in pointer (an index the program registered goes back to the arrow).
+  void ResetCursors(TCursor Index);
+  // Whether a pointer was set for the index through SetCursors and not reset since.
+  bool HasOwnCursor(TCursor Index) const { return FCustomCursors.count(Index) != 0; }
+  // Loads a pointer picture (.cur, .ico, .png...) for SetCursors, a .cur file with its hot spot; false when
+  // it cannot be read.
   bool LoadCursorFromFile(TCursor Index, const AnsiString& FileName);
 
   int FormCount() const { return static_cast<int>(FForms.size()); }
@@ -180,6 +187,8 @@ class TScreen : public TComponent {
   // The form that takes over when Form hides or goes: the one most recently active that is still showing
   // and not behind a modal form.
   void FormHidden(TCustomForm* Form);
+  // Shows the crDefault pointer on a form whose own pointer is crDefault.
+  void ApplyDefaultCursor(TCustomForm* Form) const;
 
   std::vector<TCustomForm*> FForms;
   std::vector<TCustomForm*> FActivationOrder;  // the most recently active last

@@ -6,10 +6,14 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <QWidget>
+
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/host_path.h"
 #include "platform/vcl/data_module.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/panel.h"
@@ -215,6 +219,51 @@ TEST_F(ApplicationTest, TheScreenCursorOverridesEveryControlUntilDefaultAgain) {
   Screen->SetCursors(1, QCursor(Qt::CrossCursor));
   EXPECT_EQ(Screen->Cursors(1).shape(), Qt::CrossCursor);
   EXPECT_EQ(Screen->Cursors(2).shape(), Qt::ArrowCursor);
+}
+
+// A 32 x 32 pointer file with its hot spot at (3, 4): directory, one entry, a bottom-up 32-bit bitmap of
+// twice the height and its AND mask.
+std::string PointerFileBytes() {
+  std::string b;
+  auto word = [&b](int v) { b += static_cast<char>(v & 0xFF); b += static_cast<char>((v >> 8) & 0xFF); };
+  auto dword = [&](int v) { word(v & 0xFFFF); word((v >> 16) & 0xFFFF); };
+  const int pixels = 32 * 32 * 4, mask = 32 * 4;
+  word(0); word(2); word(1);
+  b += '\x20'; b += '\x20'; b += '\0'; b += '\0';
+  word(3); word(4); dword(40 + pixels + mask); dword(6 + 16);
+  dword(40); dword(32); dword(64); word(1); word(32);
+  dword(0); dword(pixels + mask); dword(0); dword(0); dword(0); dword(0);
+  b += std::string(pixels, '\x7F');
+  b += std::string(mask, '\0');
+  return b;
+}
+
+TEST_F(ApplicationTest, APointerFileKeepsItsHotSpot) {
+  const AnsiString file = "C:\\pointer_test.cur";
+  std::ofstream(HostPath(file), std::ios::binary) << PointerFileBytes();
+  ASSERT_TRUE(Screen->LoadCursorFromFile(3, file));
+  EXPECT_EQ(Screen->Cursors(3).shape(), Qt::BitmapCursor);
+  EXPECT_EQ(Screen->Cursors(3).hotSpot(), QPoint(3, 4));
+  EXPECT_FALSE(Screen->LoadCursorFromFile(4, "C:\\no_such_pointer.cur"));
+  Screen->ResetCursors(3);
+  EXPECT_FALSE(Screen->HasOwnCursor(3));
+}
+
+TEST_F(ApplicationTest, TheProgramsDefaultPointerShowsOnItsFormsOnlyUntilReset) {
+  TForm before(nullptr);
+  TForm own(nullptr);
+  own.SetCursor(crHandPoint);
+  Screen->SetCursors(crDefault, QCursor(Qt::CrossCursor));
+  TForm after(nullptr);
+  EXPECT_EQ(before.Widget()->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(after.Widget()->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(own.Widget()->cursor().shape(), Qt::PointingHandCursor);  // a pointer of its own stays
+  own.SetCursor(crDefault);
+  EXPECT_EQ(own.Widget()->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // nothing beyond the program's windows
+  Screen->ResetCursors(crDefault);
+  EXPECT_EQ(before.Widget()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(own.Widget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

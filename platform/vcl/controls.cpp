@@ -390,7 +390,10 @@ void TControl::ApplyHint() {
 
 void TControl::SetCursor(TCursor Value) {
   FCursor = Value;
-  if (Value == crDefault) {
+  if (Value == crDefault && FParent == nullptr && Screen->HasOwnCursor(crDefault)) {
+    // A window of the program shows the program's own default pointer.
+    FWidget->setCursor(Screen->Cursors(crDefault));
+  } else if (Value == crDefault) {
     FWidget->unsetCursor();
   } else {
     FWidget->setCursor(Screen->Cursors(Value));

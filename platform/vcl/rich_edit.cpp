@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -335,6 +336,15 @@ void TRichEdit::ApplyZoom(Integer) {
     }
   }
   doc->setModified(modified);
+}
+
+void TRichEdit::InsertRichText(const TRichEdit* Source) {
+  const QTextDocumentFragment fragment(Source->Editor()->document());
+  QTextCursor cursor = Editor()->textCursor();
+  cursor.insertFragment(fragment);
+  Editor()->setTextCursor(cursor);
+  // The runs keep the sizes they hold; they are shown at this control's zoom.
+  ApplyZoom(FZoom);
 }
 
 Integer TRichEdit::SelStart() const { return Editor()->textCursor().selectionStart(); }

@@ -93,6 +93,9 @@ class TRichEdit : public TWinControl {
   // Replaces the selection (the text typed at the caret when there is none).
   void SetSelText(const AnsiString& Value);
   void SelectAll();
+  // Replaces the selection with the whole text of Source, each run keeping its font and colour (shown at
+  // this control's zoom); the caret ends after what was put in.
+  void InsertRichText(const TRichEdit* Source);
   void ClearSelection();
   void Clear();
   void CopyToClipboard();
