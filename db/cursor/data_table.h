@@ -102,10 +102,15 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // Re-reads the data header; when its update counter moved, drops every cached buffer and re-reads the
   // index and BLOB headers: true.
   bool CheckForChanges();
+  // The read and write brackets nest: each ReadLockAndCheck is matched by one ReadUnlock, and only the
+  // outermost ReadUnlock gives the lock back, so an inner operation never releases its caller's lock.
   bool ReadLockAndCheck();
   void ReadUnlock();
   bool WriteLockAndCheck();
   void WriteUnlock();
+  // Open read (write) brackets.
+  Integer ReadLockDepth() const { return FReadDepth; }
+  Integer WriteLockDepth() const { return FWriteDepth; }
   bool IsRecordLocked(Integer N) const;
   bool IsRecordLockKept(Integer N) const;
   // 10258 for record 0, a record this table holds, or when the tries run out; true when the table changed
@@ -297,7 +302,15 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   TDataPassword* WaitForPassword(const std::function<TDataPassword*()>& Find);
   void FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten);
 
+  // Gives the read lock back entirely while waiting for a record lock; the depth to restore.
+  Integer SuspendReadLock();
+  bool ResumeReadLock(Integer Depth);
+
   AnsiString FTableName;
+  Integer FReadDepth = 0;
+  Integer FWriteDepth = 0;
+  // The write lock took the transaction byte, so its release gives the byte back too.
+  bool FWriteTookTransByte = false;
   bool FInTransaction = false;
   bool FWritten = false;
 };
