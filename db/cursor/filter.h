@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "db/expr/expression_evaluator.h"
 #include "db/storage/records_bitmap.h"
 #include "platform/rtl/sys_types.h"
 
@@ -83,12 +84,13 @@ class TFilter : public TObject {
   // Fills Result; Restricted: only the records already set are candidates.
   void Evaluate(bool Restricted);
   // Re-evaluates one record into Result (sized to the physical record count first); whether it passes.
+  // UpdateRecord does the same for a record just written.
   bool EvaluateRecord(Integer PhysicalRecordNo, const Byte* RecordBuffer);
   bool UpdateRecord(Integer PhysicalRecordNo, const Byte* RecordBuffer);
   void ExcludeRecord(Integer PhysicalRecordNo);
-  // Gives each constant that carries a sub-expression the value of that sub-expression evaluated anew.
-  using TColumnCallback = void (*)(const Byte* RecordBuffer, TExpToken* Node, void* Context);
-  void ReevaluateConstants(void* Context, const Byte* RecordBuffer, TColumnCallback Callback);
+  // Gives each constant that carries a sub-expression the value of that sub-expression evaluated anew in the
+  // given context (the outer query's current row), so that a correlated sub-query sees new outer values.
+  void ReevaluateConstants(void* Context, const Byte* RecordBuffer, TColumnValueCallback Callback);
 
   // The set of records passing Node within Bitmap; Parent is the calling node's operator (0 at the top,
   // where it stands for the restricted flag).
@@ -117,6 +119,8 @@ class TFilter : public TObject {
                        const TExpToken* Low, const TExpToken* High);
   void BuildTextSearchSet(TRecordsBitmap& Bitmap, SmallInt FieldNo, const AnsiString& SearchText);
   void BuildIndexedSet(TRecordsBitmap& Bitmap, TExpToken* Node);
+  void BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* Node);
+  void ReevaluateNode(TExpToken* Node, void* Context, const Byte* RecordBuffer, TColumnValueCallback Callback);
 
   TFilterHost* FHost;
 };
