@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_exception.h"
@@ -47,6 +48,18 @@ inline TIndexDescriptor Index(const AnsiString& Name, std::initializer_list<Smal
   return d;
 }
 
+// What a test table is made of: fields, the primary index (empty: on RecordID), secondary indexes and the
+// text index's key fields.
+struct TTableSpec {
+  std::vector<TFieldDescriptor> Fields;
+  TIndexDescriptor Primary;
+  std::vector<TIndexDescriptor> Secondary;
+  TIndexDescriptor TextIndex;
+  Integer IndexPageSize = 4096;
+  Integer BlobBlockSize = 512;
+  LongWord LocaleID = 0;
+};
+
 // The engine error code an action raises, 0 when it raises none.
 template <typename TAction>
 Integer EngineErrorCode(TAction Action) {
@@ -70,7 +83,7 @@ TEngineErrorInfo EngineErrorInfo(TAction Action) {
 
 class CursorTest : public ::testing::Test {
  protected:
-  CursorTest() : Session(Engine.CreateSession()) {
+  CursorTest() : Session((InstallDataTableFactory(), Engine.CreateSession())) {
     Folder = "C:\\cursor_" + std::to_string(getpid()) + "_" + std::to_string(++Counter()) + "\\";
     ForceDirectories(Folder);
     FolderDatabase = Session->OpenDataDirectory("Shop", Folder);
@@ -88,6 +101,37 @@ class CursorTest : public ::testing::Test {
     Cursors.push_back(std::make_unique<TDataCursor>(Database != nullptr ? Database : FolderDatabase));
     TDataCursor* c = Cursors.back().get();
     if (!TableName.empty()) c->SetTableName(TableName);
+    return c;
+  }
+
+  // Checks the definition as table creation does and makes the table's files; the table is closed after.
+  void MakeTable(const AnsiString& Name, TTableSpec Spec, TDataDirectory* Database = nullptr) {
+    if (Database == nullptr) Database = FolderDatabase;
+    TDataCursor checker(Database);
+    checker.SetTableName(Name);
+    std::vector<TIndexDescriptor> descriptors(kIndexSlotCount);
+    descriptors[0] = Spec.Primary;
+    for (size_t i = 0; i < Spec.Secondary.size(); ++i) descriptors[i + 1] = Spec.Secondary[i];
+    descriptors[kTextIndexSlot] = Spec.TextIndex;
+    const Integer secondary = static_cast<Integer>(Spec.Secondary.size());
+    checker.ValidateTableDefinition(Spec.LocaleID, false, "", descriptors.data(), secondary, Spec.Fields.data(),
+                                    static_cast<Integer>(Spec.Fields.size()), Spec.BlobBlockSize,
+                                    Spec.IndexPageSize);
+    TTableDefinition definition;
+    definition.LocaleID = static_cast<Integer>(Spec.LocaleID);
+    definition.FieldDefinitions = Spec.Fields;
+    definition.IndexDescriptors = descriptors;
+    definition.SecondaryIndexCount = secondary;
+    definition.IndexPageSize = Spec.IndexPageSize;
+    definition.BlobBlockSize = Spec.BlobBlockSize;
+    TDataTable table(Database, Name, Name);
+    table.CreateTable(definition);
+  }
+
+  // A cursor opened on a table made with MakeTable.
+  TDataCursor* OpenCursor(const AnsiString& Name, TDataDirectory* Database = nullptr) {
+    TDataCursor* c = NewCursor(Name, Database);
+    c->OpenCursor();
     return c;
   }
 

@@ -33,6 +33,7 @@
 
 class TBlobBuffer;
 class TBlock;
+class TBufferCursor;
 class TDataCursor;
 class TDataDirectory;
 class TDataSession;
@@ -523,6 +524,19 @@ class TDataCursor : public TSafeObject {
 
  private:
   TRemoteRequestChannel& RequestChannel() const;
+  // The cursor as its table's buffered files see it, once it is one; null until then.
+  TBufferCursor* BufferCursor();
+  void OpenRemote(bool ReplyReceived);
+  void OpenLocal();
+  void TakeTableFlags();
+  void FreeBlobsAndFilters();
+  void ChooseIndex(Byte Slot);
+  void ReloadActiveIndexDescription();
+  void PositionAtBegin();
+  void RebuildIndexesAtOpen();
+  void RefreshPosition();
+  void ReadDataHeaderFromFile(Byte* Header);
+  void AnswerCallback(Byte Kind);
   [[noreturn]] void RaiseCursorError(Word Code, const AnsiString& Subject = "", const AnsiString& Subject2 = "");
   void FreeFieldDefinitions();
   void CopyFieldDefinitions();
@@ -533,4 +547,6 @@ class TDataCursor : public TSafeObject {
   Word FRequestCode = 0;
   Word FReplyCode = 0;
   bool FSessionLocked = false;
+  bool FTableCounted = true;
+  bool FHoldsCursorReference = false;
 };
