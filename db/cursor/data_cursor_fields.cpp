@@ -55,9 +55,10 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor* Field, Byte* Record, b
         std::memset(area, 0, static_cast<size_t>(size));
         const char* source = static_cast<const char*>(Value);
         const size_t room = size > 0 ? static_cast<size_t>(size - 1) : 0;
-        size_t length = strnlen(source, room);
-        // Never keep the lead byte of a character whose trail byte did not fit.
-        length = CutToBytes(AnsiString(source, length), length).size();
+        // One byte past the room shows whether the last character fits whole; a lead byte whose trail byte
+        // does not fit is left out.
+        size_t length = strnlen(source, room + 1);
+        length = CutToBytes(AnsiString(source, length), room).size();
         std::memcpy(area, source, length);
         char* text = reinterpret_cast<char*>(area);
         if (Field->SubType != fstKeepTrailingBlanks) {
