@@ -491,9 +491,47 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Navigation and positions
+  // (Used by the resynchronisation after a lock reported a change.)
+  void RefreshBounds();
+  void Resync();
 
  public:
   // ---- Locks, flushing and table size
+  // The read bracket of a local operation under StrictChangeDetection: the table read lock, then a
+  // resynchronisation when the table changed (or an active callback filter may answer differently).
+  void BeginRead();
+  // Gives back one level of the table read lock.
+  void EndRead();
+  // The write bracket of a record write outside a transaction.
+  void BeginWrite();
+  void EndWrite();
+  // For the buffered files before they read from disk: the read lock and the change check.
+  bool CheckTableChanged();
+  // N = 0: the current record. 10258 when the lock cannot be had.
+  void LockRecord(Integer N = 0);
+  void UnlockRecord(Integer N, bool LocalOnly = false);
+  void LockTable();
+  void UnlockTable();
+  bool LockSemaphore(Integer N);
+  bool UnlockSemaphore(Integer N);
+  void FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged);
+  void FlushOSBuffers();
+  void ReloadTableHeaders(bool Trim, bool RereadHeaders, bool RereadDescriptors);
+  // Bytes of the three files; 0 while closed.
+  Int64 GetTableSize();
+  Int64 GetDataFileSize();
+  Int64 GetIndexFileSize();
+  Int64 GetBlobFileSize();
+  bool IsInTransaction();
+  void SetRecordCount(Integer Value);
+  void IncRecordCount();
+  void DecRecordCount();
+
+ private:
+  // Exclusive cursors and tables on read-only media take no locks and see no changes.
+  bool LockingSwitchedOff() const { return Exclusive || MediaReadOnly; }
+  // The table changed (or the stamps moved): new stamps, bounds, filters and position.
+  void ResyncAfterChange(bool Changed);
 
  public:
   // ---- Index maintenance
@@ -512,9 +550,22 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Cursor filters
+  bool HasActiveCallbackFilter();
+  bool EvaluateFilterRecord(const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
+                            void* UserData, TExpToken* Expression, Integer PhysicalRecordNo, const Byte* RecordBuffer);
+  void EvaluateFilterRecords(TRecordsBitmap& Bitmap,
+                             const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
+                             void* UserData, TExpToken* Expression, bool Restricted);
+  void RemoveDeletedRecords(TRecordsBitmap& Bitmap);
+  void CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low, const Byte* High);
 
  public:
   // ---- Filter optimization
+  Byte OptimizeFilterExpression(TExpToken* Expression, bool EstimateCosts);
+  bool ReorderAndOperands(TExpToken* Expression, bool EstimateCosts);
+  bool FindIndexForField(SmallInt FieldNo, bool CaseInsensitive, bool AnyCase);
+  void BuildKeyBounds(Byte Operator, Byte FieldType, bool Exact, bool IsNull, Byte* Low, Byte* High,
+                      Integer PrefixLength, Integer ValueSize);
 
  public:
   // ---- BLOBs

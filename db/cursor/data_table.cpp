@@ -78,6 +78,11 @@ void InstallDataTableFactory() {
   SetDefaultTableFactory(&factory);
 }
 
+namespace {
+// Any program that links the tables makes its databases use them.
+const bool kFactoryInstalled = (InstallDataTableFactory(), true);
+}  // namespace
+
 // ---- Lifetime and state ----
 
 TDataTable::TDataTable(TDataDirectory* Database, const AnsiString& TableName, const AnsiString& DisplayName)
@@ -358,8 +363,17 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
                            slot < static_cast<Integer>(Definition.IndexDescriptors.size());
          ++slot)
       IndexFile->AddSecondaryIndex(Definition.IndexDescriptors[static_cast<size_t>(slot)]);
-    if (static_cast<Integer>(Definition.IndexDescriptors.size()) > kTextIndexSlot)
+    if (static_cast<Integer>(Definition.IndexDescriptors.size()) > kTextIndexSlot) {
       IndexFile->SetIndexDescriptor(kTextIndexSlot, Definition.IndexDescriptors[kTextIndexSlot]);
+    } else {
+      // Without one given, the text index slot gets its standard empty definition.
+      TIndexDescriptor text;
+      text.SetName(kTextIndexName);
+      text.SetKeyLength(kTextIndexKeyLength);
+      text.SetCompression(kCompressBoth);
+      text.SetNoKeyStatistics(true);
+      IndexFile->SetIndexDescriptor(kTextIndexSlot, text);
+    }
     IndexFile->WriteHeader(true);
     IndexFile->WriteIndexDescriptors(true);
     IndexFile->InitCache();

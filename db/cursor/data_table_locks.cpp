@@ -107,12 +107,14 @@ bool TDataTable::LockRecord(Integer N) {
   if (!IsRecordLockKept(N) && !IsRemote()) {
     // The read lock is taken before the record lock, and given back entirely while waiting for it, so the
     // holder of the record can write meanwhile.
+    const Integer callerDepth = FReadDepth;
     if (!StrictChangeDetection() && FReadDepth == 0) changed = ReadLockAndCheck();
     Integer tries = 0;
     while (!DataFile->LockRecord(N)) {
       const Integer depth = SuspendReadLock();
       if (++tries > LockRetryCount()) {
-        if (depth > 0) ResumeReadLock(depth);
+        // Only the caller's own bracket gets its lock back; a lock this call took goes with its failure.
+        if (callerDepth > 0) ResumeReadLock(callerDepth);
         RaiseTableError(ROVADA_RECLOCKFAILED);
       }
       LockWait(LockWaitTime());

@@ -158,6 +158,7 @@ void TFilter::Evaluate(bool Restricted) {
   if (!Result) return;
   if (IsCallback) {
     OptimizeLevel = kFilterNotOptimized;
+    if (!Restricted) Result->SetCount(FHost->GetPhysicalRecordCount());
     FHost->EvaluateFilterRecords(*Result, Callback, UserData, nullptr, Restricted);
     return;
   }
