@@ -121,7 +121,7 @@ void TDataCursor::SetIndexName(const AnsiString& Name) {
           ClearRange();
           SelectIndex(slot);
           UpdateNavigationFilterFlag();
-          ReadPosition();
+          ReadRemotePosition();
         });
     return;
   }
@@ -292,7 +292,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
         },
         [&] {
           found = ReadReplyBool();
-          ReadPosition();
+          ReadRemotePosition();
           if (Result != nullptr) ReadReplyItem(Result, RecordSize);
         });
     return found;
@@ -351,8 +351,10 @@ bool TDataCursor::SeekKey(const Byte* Record, Integer FieldCount) {
   try {
     std::array<Byte, kMaxKeyLength> key{};
     BuildKey(Record, key.data());
-    if (FieldCount > 0 && FieldCount < KeyFieldCount) {
-      const Integer length = ComparedKeyLength(FieldCount, 0);
+    // A non-unique index is searched on its user fields only: the RecordID suffix never takes part.
+    if ((FieldCount > 0 && FieldCount < KeyFieldCount) || !Unique) {
+      const Integer n = FieldCount > 0 ? std::min<Integer>(FieldCount, KeyFieldCount) : KeyFieldCount;
+      const Integer length = ComparedKeyLength(n, 0);
       PadKeyLow(key.data(), length);
       FindKey(key.data(), true, false);
       // Only an equal key is a hit: a key above every key leaves the cursor on the last record unfound.
@@ -543,7 +545,7 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
         },
         [&] {
           found = ReadReplyBool();
-          ReadPosition();
+          ReadRemotePosition();
           if (Result != nullptr && found) ReadReplyItem(Result, RecordSize);
         });
     return found;
@@ -617,7 +619,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
           WriteRequestInteger(EndCount);
         },
         [&] {
-          ReadPosition();
+          ReadRemotePosition();
           SetRangeStart(start.data());
           SetRangeEnd(end.data());
           RangeActive = true;
@@ -649,7 +651,7 @@ void TDataCursor::ResetRange() {
         },
         [&] {
           ClearRange();
-          ReadPosition();
+          ReadRemotePosition();
         });
     return;
   }

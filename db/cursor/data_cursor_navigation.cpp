@@ -581,7 +581,7 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   std::memcpy(current->Data(), record->Data(), static_cast<size_t>(size));
   Table->ReleaseRecord(record);
   // In memory the link bytes hold the record's own physical number.
-  SetRecordLink(current->Data(), n);
+  std::memcpy(current->Data() + kRecordNextFree, &n, 4);
 }
 
 void TDataCursor::LoadPhysicalRecord(Integer N) {
@@ -606,10 +606,11 @@ void TDataCursor::SettleOnVisibleRecord(Integer Direction) {
       // The record left the filtered set: drop its key from the list.
       std::array<Byte, kMaxKeyLength> key{};
       BuildKey(record, key.data());
-      Integer position = 0;
-      if (FindFilteredKey(key.data(), position)) {
-        delete FilteredKeyList[static_cast<size_t>(position)];
-        FilteredKeyList.erase(FilteredKeyList.begin() + position);
+      auto at = std::lower_bound(FilteredKeyList.begin(), FilteredKeyList.end(), key.data(),
+                                 [](const TKeyListEntry* e, const Byte* k) { return CompareKeyEntry(*e, k) < 0; });
+      if (at != FilteredKeyList.end() && CompareKeyEntry(**at, key.data()) == 0) {
+        delete *at;
+        FilteredKeyList.erase(at);
       }
     }
     MoveBy(Forward ? 1 : -1);
@@ -637,7 +638,21 @@ void TDataCursor::SettleOnVisibleRecord(Integer Direction) {
 
 // ---- Public positioning ----
 
-void TDataCursor::ReadRemotePosition() { ReadPosition(); }
+// The position items every positioning reply carries, in the order the server writes them.
+void TDataCursor::ReadRemotePosition() {
+  LogicalRecordNo = ReadReplyInteger();
+  PhysicalRecordNo = ReadReplyInteger();
+  RemoteRecordCount = ReadReplyInteger();
+  const Integer physicalCount = ReadReplyInteger();
+  const Integer autoInc = ReadReplyInteger();
+  TDateTime lastUpdated = 0;
+  ReadReplyItem(&lastUpdated, sizeof(lastUpdated));
+  const Integer recordCount = ReadReplyInteger();
+  if (Table != nullptr) Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
+  ReadReplyItem(PositionKey.data(), kMaxKeyLength);
+  BeginCrack = ReadReplyBool();
+  EndCrack = ReadReplyBool();
+}
 
 void TDataCursor::SetToBegin() {
   if (IsRemote()) return RemoteRequest(kRequestSetToBegin, {}, [this] { ReadRemotePosition(); });
