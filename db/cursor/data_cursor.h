@@ -488,12 +488,148 @@ class TDataCursor : public TSafeObject {
   // Each section below opens public; a section that adds private members ends with "public:".
  public:
   // ---- Keys, bookmarks, search and ranges
+  // Makes Slot (0 primary, 1..30 secondary, 31 text index, 255 physical order) active without moving.
+  void SelectIndex(Integer Slot);
+  // Copies the active slot's descriptor into the cursor (all zero in physical order).
+  void LoadIndexDescription();
+  // Inside a read: clears the range, selects the slot, recomputes bounds and filter state, resynchronises.
+  void SetIndexNo(Integer Slot);
+  // 10022 when no slot 0 .. secondary count has the name (case ignored; empty selects the primary index).
+  void SetIndexName(const AnsiString& Name);
+  Integer GetIndexCount();
+  bool HasDefaultPrimaryIndex();
+  // The bookmark size: 4 in physical order, else the key size.
+  Integer GetKeySize() const;
+  // Key (KeySize bytes) of Record for the active index.
+  void BuildKey(const Byte* Record, Byte* Key);
+  void GetBookmark(Byte* Bookmark);
+  void ClearBookmark(Byte* Bookmark) const;
+  Integer CompareBookmarks(const Byte* A, const Byte* B);
+  // Values null finds nothing. ValueIsKey: Values is a key, else a record.
+  bool Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
+            Integer FieldCount);
+  bool FindRecordByKey(const Byte* Record, Byte* Result);
+  bool SeekKey(const Byte* Record, Integer FieldCount);
+  // FieldNumbers: table field numbers of the located fields; Values a record holding their values.
+  bool Locate(Integer FieldCount, const SmallInt* FieldNumbers, const Byte* Values, Byte* Result,
+              Word PartialLength, bool CaseInsensitive);
+  bool FindIndexForFields(Integer Count, const SmallInt* FieldNumbers, Integer& Slot, bool OptionFlag,
+                          bool CaseInsensitive);
+  bool MatchIndexFields(const TIndexDescriptor& Wanted, const TIndexDescriptor& Candidate, bool OptionFlag,
+                        bool PrefixAllowed);
+  // Start or End null: a zero-filled key. Counts of 0 mean every key field.
+  void SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartCount, const Byte* End, Integer EndCount);
+  void ResetRange();
+  void SetRangeStart(const Byte* Key);
+  void SetRangeEnd(const Byte* Key);
+  // Both keys zeroed, bounds 1 .. table record count, inactive (remote cursors only mark it inactive).
+  void ClearRange();
+  // Server side: takes a client's crack flags and moves to its position key when it differs.
+  void SyncPosition(const Byte* ClientKey, bool ClientBeginCrack, bool ClientEndCrack);
+  bool CurrentKeyMatches(const Byte* Key, Integer Length);
+  void GetCurrentKey(Byte* Key);
+  // The bytes a search compares: (value size + 1) over the first FieldCount key fields, plus the
+  // has-value byte and PartialLength bytes of the next field.
+  Integer ComparedKeyLength(Integer FieldCount, Word PartialLength) const;
+
+ private:
+  bool LocateByIndex(Integer Slot, const Byte* Values, Byte* Result, Word PartialLength, Integer FieldCount);
+  bool LocateByScan(Integer FieldCount, const SmallInt* FieldNumbers, const Byte* Values, Byte* Result,
+                    Word PartialLength, bool CaseInsensitive);
+  // The shared part of Find and the index search of Locate; Length receives the compared length.
+  bool SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, Integer FieldCount, Integer& Length);
+  void PadKeyLow(Byte* Key, Integer From) const;
+  void PadKeyHigh(Byte* Key, Integer From) const;
+  // The key order of the active index (the page and bookmark comparison).
+  Integer KeyCompare(const Byte* A, const Byte* B, Integer Length) const;
+  // The stored form of a table field in Record; false for NULL.
+  const Byte* TableFieldValue(SmallInt FieldNo, const Byte* Record, const TFieldDescriptor*& Field) const;
+
+  TKeyComparison FKeyComparison;
+
+ public:
 
  public:
   // ---- Navigation and positions
-  // (Used by the resynchronisation after a lock reported a change.)
-  void RefreshBounds();
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecNo(Integer N);
+  bool SetToBookmark(const Byte* Bookmark, bool KeepCracks, bool AlreadyReading);
+  // 8710 when the other cursor's record is not found in this cursor's order.
+  void SetToCursor(TDataCursor* Other);
+  // Buffer may be null; 0, or 8706 / 8705 at the end (the buffer is then cleared).
+  Word GetNextRecord(Byte* Buffer);
+  Word GetPriorRecord(Byte* Buffer);
+  Integer GetRecNo();
+  Integer GetPhysicalRecordNo();
+  Integer GetRecordCount();
+  Integer GetTableRecordCount();
+  Integer GetReadAheadCount(Integer Count, Integer Direction);
+  Integer GetBlobReadAheadCount(Integer Count) const;
+  Integer BlobBlocksNeeded(Integer Total, Integer Offset);
+  // Direction 0 none, 1 forward, 2 backward.
+  void LoadCurrentRecord(Integer Direction);
+  void LoadPhysicalRecord(Integer N);
+  void SettleOnVisibleRecord(Integer Direction);
+  bool FindKey(const Byte* Key, bool Nearest, bool RestoreCracks);
   void Resync();
+  void ResyncPhysical();
+  void ResyncByKey();
+  void SetEmpty();
+  void MoveToFirst();
+  void MoveToLast();
+  void MoveBy(Integer N);
+  void ComputeRangeBounds();
+  void RefreshBounds();
+  void RefreshBoundsAfterWrite();
+  void RefreshBoundsAfterDelete();
+  // The physical record count of the data file.
+  Integer GetPhysicalCount();
+  // The filter-active flag: some filter active, or physical order.
+  void UpdateNavigationFilterFlag();
+
+ private:
+  enum class TPageChoice { First, Last, Key, NearestKey, LowerBound, UpperBound, Exact, RecNo };
+  // One descent of the active index into FSearchPage; false for an empty index or a restart (FRestart).
+  bool Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
+               Integer& Logical, bool& Found);
+  Integer ChooseEntry(const TPage& Page, TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo,
+                      Int64 Before, bool& Found);
+  void CommitSearch(Integer Entry, Integer Logical);
+  void PreparePositionPages();
+  bool ReadIndexPage(Integer Number, TPage*& Page);
+  bool StepForward();
+  bool StepBackward();
+  // The step of the cursor's state: in range with a range, visible with a filter.
+  bool StepIn(bool Forward);
+  bool CheckRangeEdge(bool Forward);
+  bool EntryVisible() const;
+  bool EntryAboveEnd() const;
+  bool EntryBelowStart() const;
+  bool HasPageEntry() const;
+  const Byte* CurrentEntryKey() const;
+  bool UsingKeyList() const;
+  // Positions on the index entry of a key of the filtered key list; false when it is gone (list freed).
+  bool PositionOnListKey(Integer ListPosition);
+  bool MoveToFirstInIndex();
+  bool MoveToLastInIndex();
+  bool PositionOnRecNo(Integer N);
+  bool RecordVisible(Integer Physical, const Byte* Record);
+  void RebuildVisibleRecords();
+  void BeginNavigationRead();
+  void EndNavigationRead();
+  Integer CountConsecutiveEntries(Integer Count, Integer Direction);
+  Integer CountConsecutiveRecords(Integer Count, Integer Direction);
+  void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
+  void ReadRemotePosition();
+
+  std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
+  bool FRestart = false;
+  bool FStepMoved = false;
+  bool FHoldsReadLock = false;
+  Integer FReadDepth = 0;
+
+ public:
 
  public:
   // ---- Locks, flushing and table size
