@@ -1,0 +1,1 @@
+#include "db/cursor/data_cursor.h"

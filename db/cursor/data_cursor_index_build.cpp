@@ -1,0 +1,2 @@
+// Index builds and drops.
+#include "db/cursor/data_cursor.h"
