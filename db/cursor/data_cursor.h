@@ -539,7 +539,6 @@ class TDataCursor : public TSafeObject {
 
  private:
   void AddIndex(TIndexDescriptor& Descriptor, bool Primary);
-  void AddIndexRemote(Word Code, TIndexDescriptor& Descriptor, bool CallbackFlagA, bool CallbackFlagB);
   void BuildIndex(Integer Slot, Integer PreviousSlot);
   void RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot);
   void EndIndexChange(Integer Slot);

@@ -201,3 +201,179 @@ TEST_F(IndexTreeTest, MarkKeysUpToSetsTheRecordsOfTheKeysUpToTheEndKeyAcrossLeav
 }
 
 }  // namespace
+
+namespace {
+
+// Index builds over stored records: Qty an integer, Name a string of 10; the default primary index.
+class IndexBuildTest : public IndexTableTest {
+ protected:
+  void SetUp() override {
+    MakeTable({cursor_test::Field(1, "Qty", ftInteger), cursor_test::Field(2, "Name", ftString, 10)}, {});
+    // Qty 1..6 with Qty 2 and Qty 4 stored twice (records 3 and 6 are the later copies).
+    const Integer qty[] = {1, 2, 2, 3, 4, 4};
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    for (Integer i = 0; i < 6; ++i) AppendRecord(i + 1, {&qty[i], names[i]});
+    Cursor->RebuildPrimaryIndex();
+  }
+
+  TIndexDescriptor ByQty(bool Unique) { return cursor_test::Index("ByQty", {1}, Unique); }
+
+  // The records the slot's tree points at, in key order.
+  std::vector<Integer> RecordsOf(Integer Slot) {
+    std::vector<Integer> records;
+    for (const std::string& e : WalkIndex(*Table, Slot).Entries) {
+      Integer n = 0;
+      std::memcpy(&n, e.data() + e.size() - 4, 4);
+      records.push_back(n);
+    }
+    return records;
+  }
+
+  Byte Status(Integer N) {
+    TRecord* r = nullptr;
+    Table->GetRecord(nullptr, N, r, 0, false);
+    const Byte status = r->GetStatus();
+    Table->ReleaseRecord(r);
+    return status;
+  }
+
+  struct TLoss {
+    Byte cause;
+    AnsiString context;
+  };
+  std::vector<TLoss> Losses;
+  // Answers every question with GoOn; after StopAfter questions it asks to be asked no more.
+  void AnswerLosses(bool GoOn, Integer StopAfter = 1000) {
+    Cursor->DataLost.Proc = [this, GoOn, StopAfter](TObject*, Byte Cause, const AnsiString& Context, bool& Continue,
+                                                   bool& StopAsking) {
+      Losses.push_back({Cause, Context});
+      Continue = GoOn;
+      if (static_cast<Integer>(Losses.size()) >= StopAfter) StopAsking = true;
+    };
+  }
+};
+
+TEST_F(IndexBuildTest, NonUniqueSecondaryIndexTakesEveryRecordInKeyOrder) {
+  TIndexDescriptor d = ByQty(false);
+  Cursor->AddSecondaryIndex(d, false, false, false);
+  EXPECT_EQ(5 + kUniqueSuffixSize, d.KeyLength());
+  ASSERT_EQ(1, Table->GetSecondaryIndexCount());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 6}), RecordsOf(1));
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 6}), RecordsOf(0));
+  index_test::ExpectNoOrphanPages(*Table, {0, 1});
+  EXPECT_EQ(0, Cursor->ActiveIndex);
+}
+
+TEST_F(IndexBuildTest, DuplicatesWithoutACallbackFailTheBuildAndLoseNothing) {
+  for (bool dropDuplicates : {false, true}) {
+    SCOPED_TRACE(dropDuplicates);
+    TIndexDescriptor d = ByQty(true);
+    EXPECT_EQ(ROVADA_KEYVIOL,
+              cursor_test::EngineErrorCode([&] { Cursor->AddSecondaryIndex(d, dropDuplicates, false, false); }));
+    EXPECT_EQ(0, Table->GetSecondaryIndexCount());
+    EXPECT_EQ(6, Table->GetRecordCount());
+    for (Integer n = 1; n <= 6; ++n) EXPECT_NE(kRecordStatusFree, Status(n));
+    EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 6}), RecordsOf(0));
+  }
+}
+
+TEST_F(IndexBuildTest, DuplicatesLeaveTheTableOnlyWhenTheCallbackAgrees) {
+  AnswerLosses(true);
+  TIndexDescriptor d = ByQty(true);
+  Cursor->AddSecondaryIndex(d, true, false, false);
+  ASSERT_EQ(2u, Losses.size());
+  EXPECT_EQ(1, Losses[0].cause);
+  EXPECT_EQ("ByQty", Losses[0].context);
+  EXPECT_EQ(4, Table->GetRecordCount());
+  EXPECT_EQ(kRecordStatusFree, Status(3));
+  EXPECT_EQ(kRecordStatusFree, Status(6));
+  EXPECT_EQ((std::vector<Integer>{1, 2, 4, 5}), RecordsOf(1));
+  // The removed records' keys left the primary index too.
+  EXPECT_EQ((std::vector<Integer>{1, 2, 4, 5}), RecordsOf(0));
+  index_test::ExpectNoOrphanPages(*Table, {0, 1});
+}
+
+TEST_F(IndexBuildTest, AfterStopAskingLaterDuplicatesGoWithoutAQuestion) {
+  AnswerLosses(true, 1);
+  TIndexDescriptor d = ByQty(true);
+  Cursor->AddSecondaryIndex(d, false, false, false);
+  EXPECT_EQ(1u, Losses.size());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 4, 5}), RecordsOf(1));
+}
+
+TEST_F(IndexBuildTest, AStoppedBuildPutsIndexAndRecordsBack) {
+  AnswerLosses(false);
+  TIndexDescriptor d = ByQty(true);
+  Cursor->AddSecondaryIndex(d, true, false, false);
+  EXPECT_EQ(1u, Losses.size());
+  EXPECT_EQ(0, Table->GetSecondaryIndexCount());
+  EXPECT_EQ(6, Table->GetRecordCount());
+  EXPECT_EQ(kRecordStatusInUse, Status(3));
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 6}), RecordsOf(0));
+}
+
+TEST_F(IndexBuildTest, KeySizesBeyondTheLimitsAreRefused) {
+  // Page data size 1011: a third is 337 bytes. A non-unique key counts its 4 RecordID bytes.
+  struct Case {
+    Word nameSize;
+    bool unique;
+    bool primary;
+    Integer code;
+  } cases[] = {{335, true, true, 0}, {336, true, true, ROVADA_INVALIDKEY}, {331, false, false, 0},
+               {332, false, false, ROVADA_INVALIDKEY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameSize);
+    Detach();
+    Losses.clear();
+    MakeTable({cursor_test::Field(1, "Text", ftString, c.nameSize)}, {});
+    TIndexDescriptor d = cursor_test::Index(c.primary ? "" : "ByText", {1}, c.unique);
+    const TEngineErrorInfo info = cursor_test::EngineErrorInfo([&] {
+      if (c.primary) {
+        Cursor->AddPrimaryIndex(d, false, false, false);
+      } else {
+        Cursor->AddSecondaryIndex(d, false, false, false);
+      }
+    });
+    EXPECT_EQ(c.code, info.Code);
+    if (c.code != 0) {
+      EXPECT_EQ(c.primary ? "Primary" : "ByText", info.IndexName);
+    }
+  }
+}
+
+TEST_F(IndexBuildTest, BuildsAndDropsNeedAnExclusiveWritableCursor) {
+  TIndexDescriptor d = ByQty(false);
+  Cursor->Exclusive = false;
+  EXPECT_EQ(10253, cursor_test::EngineErrorCode([&] { Cursor->AddSecondaryIndex(d, false, false, false); }));
+  EXPECT_EQ(10253, cursor_test::EngineErrorCode([&] { Cursor->DeleteAllIndexes(); }));
+  Cursor->Exclusive = true;
+  Cursor->ReadOnly = true;
+  EXPECT_EQ(11013, cursor_test::EngineErrorCode([&] { Cursor->DeleteIndex("ByQty"); }));
+}
+
+TEST_F(IndexBuildTest, DroppingAUserPrimaryIndexRebuildsTheRecordIDIndex) {
+  TIndexDescriptor name = cursor_test::Index("", {2}, true);
+  Cursor->AddPrimaryIndex(name, false, false, false);
+  EXPECT_FALSE(Table->HasDefaultPrimaryIndex());
+  TIndexDescriptor qty = ByQty(false);
+  Cursor->AddSecondaryIndex(qty, false, false, false);
+  EXPECT_EQ(ROVADA_INVALIDINDEXNAME, cursor_test::EngineErrorCode([&] { Cursor->DeleteIndex("Missing"); }));
+  Cursor->DeleteIndex(" byqty ");
+  EXPECT_EQ(0, Table->GetSecondaryIndexCount());
+  Cursor->DeleteIndex("");
+  EXPECT_TRUE(Table->HasDefaultPrimaryIndex());
+  EXPECT_EQ(5, Table->GetIndexDefinition(0).KeyLength());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 6}), RecordsOf(0));
+  index_test::ExpectNoOrphanPages(*Table, {0});
+}
+
+TEST_F(IndexBuildTest, ResetIndexesRebuildsTheDefaultPrimaryIndexAndCountsTheRecords) {
+  Table->SetRecordCount(0);
+  Table->SetRootPage(0, 0);
+  Cursor->ResetIndexes();
+  EXPECT_EQ(6, Table->GetRecordCount());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 6}), RecordsOf(0));
+  EXPECT_EQ(TIndexDescriptor::EmptyTextIndex().Name(), Table->GetIndexDefinition(kTextIndexSlot).Name());
+}
+
+}  // namespace
