@@ -671,9 +671,80 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Index maintenance
+  // Key (KeySize bytes) with its physical record number into the active index, splitting full pages.
+  void InsertKey(const Byte* Key, Integer RecordNo);
+  // Removes the key, merging or evening out under-filled node pages; 8965 when it is not in the index.
+  void DeleteKey(const Byte* Key);
+  void ReplaceKey(const Byte* OldKey, const Byte* NewKey, Integer RecordNo);
+  // Whether an equal full key is in the active index; the path leads to it.
+  bool KeyExists(const Byte* Key);
+  bool SearchKey(const Byte* Key);
+  // Whether the key is there pointing to the record, every separator on the way equal to its child's first key.
+  bool KeyEntryExists(const Byte* Key, Integer RecordNo);
+  bool IsIndexUnique(Integer Slot);
+  // 9729 for the active index.
+  [[noreturn]] void RaiseDuplicateKey();
+  // Whether the subtree at PageNo is sound: readable non-empty pages, the first key equal to Separator (when
+  // given), record numbers within the data file, key counts that add up, ExpectedCount keys in all.
+  bool VerifyIndexSubtree(Integer PageNo, const Byte* Separator, Int64 ExpectedCount);
+  // Local: exclusive and writable; fills in the key size and field count, backs the index file up, defines
+  // the index and builds it over the records. Records with a key already there leave the table only when the
+  // data-lost callback agrees (else 9729); a stopped or failed build puts index file and records back as
+  // they were. The two callback flags only travel to a server.
+  void AddPrimaryIndex(TIndexDescriptor& Descriptor, bool DropDuplicates, bool CallbackFlagA, bool CallbackFlagB);
+  void AddSecondaryIndex(TIndexDescriptor& Descriptor, bool DropDuplicates, bool CallbackFlagA,
+                         bool CallbackFlagB);
+  // 10022 when no index 0 .. secondary count has the name.
+  void DeleteIndex(const AnsiString& Name);
+  // Every secondary index and a user-defined primary index.
+  void DeleteAllIndexes();
+  // Frees the slot's pages (unless it is the default primary index) and removes (secondary) or resets
+  // (primary) its descriptor; Rebuild rebuilds a primary index that was not the default one.
+  void DropIndex(Integer Slot, bool Rebuild, bool Remove);
+  // The primary index built anew from every record in use; the record count recounted.
+  void RebuildPrimaryIndex();
+  // Default primary index rebuilt, empty text index, under the write lock, flushed.
+  void ResetIndexes();
+  // The subtree's pages, children first, onto the free chain.
+  void FreeIndexPages(Integer PageNo);
+  // From entry Entry of leaf page PageNo on, while the key is not above EndKey, sets each record number in
+  // Bitmap (grown when needed), crossing to the next leaf pages.
+  void MarkKeysUpTo(Integer PageNo, Integer Entry, TRecordsBitmap* Bitmap, const Byte* EndKey);
+  void SetSecondaryIndexCount(Integer Count);
+
+ private:
+  void AddIndex(TIndexDescriptor& Descriptor, bool Primary);
+  void BuildIndex(Integer Slot, Integer PreviousSlot);
+  void RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot);
+  void EndIndexChange(Integer Slot);
+
+ public:
 
  public:
   // ---- Defaults, constraints and record identity
+  // RecordSize zero bytes: every field NULL, status 0.
+  void ClearRecordBuffer(Byte* Record);
+  // Cleared, then every field with a default text (not a BLOB) gets its converted value.
+  void InitRecord(Byte* Record);
+  // 9732 for a required field that is NULL, 9730 / 9731 for a value below the minimum / above the maximum;
+  // the first failing field (in definition order) stops the check.
+  void ValidateRecord(const Byte* Record);
+  // Kind 1 minimum, 2 maximum. Value is the field's stored form (a string: zero-terminated text).
+  bool CheckFieldLimit(const AnsiString& LimitText, Integer Kind, const TFieldDescriptor& Field, const void* Value);
+  // Before the write: NULL auto-increment fields get the table's next value. After: the table's value rises
+  // to the largest written, and the session's last value follows it.
+  void AssignAutoIncValues(Byte* Record, bool AfterWrite);
+  // Before the write: the next RecordID unless KeepRecordIdentity. After: the table's last RecordID rises to
+  // the record's.
+  void AssignRecordID(Byte* Record, bool AfterWrite);
+  // The MD5 digest of bytes 25 .. RecordSize - 1; BLOB fields (and hidden result columns) never enter it.
+  void ComputeRecordHash(const Byte* Record, Byte* Digest);
+
+ private:
+  // The default or limit text in the field's stored form; false for a type without a conversion.
+  bool ValueFromText(const AnsiString& Text, const TFieldDescriptor& Field, std::vector<Byte>& Value);
+
+ public:
 
  public:
   // ---- Record read and write

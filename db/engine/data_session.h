@@ -183,6 +183,8 @@ class TDataSession : public TSafeObject, public TDirectorySession {
 
   TDataEngine* Engine() const { return FEngine; }
   AnsiString Name;
+  // The last auto-increment value a cursor of this session wrote.
+  Integer LastAutoIncValue = 0;
 
   // ---- Settings ----
   Word ProgressSteps() const { return FProgressSteps; }
