@@ -80,7 +80,8 @@ class TComponent : public TPersistent {
   // Reading a stored form: BeginLoading puts this component and every component it owns into csLoading;
   // the form's properties are then set; EndLoading calls Loaded on each owned component in their order and
   // then on this one. A program builds its forms in code, so this pair stands where the form reader would.
-  void BeginLoading();
+  // A component that stands for another (a placement) passes the marks on.
+  virtual void BeginLoading();
   void EndLoading();
   // At design time, for this component and (with SetChildren) the components it owns.
   void SetDesigning(bool Value, bool SetChildren = true);
