@@ -7,8 +7,8 @@
 #include "platform/rtl/sys_types.h"
 
 // The message is "ROVADA Engine Error # <code> <text>", where the text is the code's message filled from the
-// record. Deriving from EEngineError lets every lower layer's handler of engine errors catch it too.
-// The data-access layer's EDatabaseError joins as a base when the components are built on it.
+// record. Deriving from EEngineError lets every lower layer's handler of engine errors catch it too, and
+// through it the data-access layer's EDatabaseError is its base, as the components' callers expect.
 class EROVADAEngineError : public EEngineError {
  public:
   EROVADAEngineError(const TEngineErrorInfo& record, const AnsiString& error_text);

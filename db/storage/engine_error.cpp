@@ -16,7 +16,7 @@ AnsiString PlainMessage(const TEngineErrorInfo& info) {
 
 }  // namespace
 
-EEngineError::EEngineError(const TEngineErrorInfo& info) : Exception(PlainMessage(info)), info_(info) {}
+EEngineError::EEngineError(const TEngineErrorInfo& info) : EDatabaseError(PlainMessage(info)), info_(info) {}
 
 void SetRaiseEngineErrorRoutine(TRaiseEngineErrorRoutine routine) { g_routine.store(routine); }
 

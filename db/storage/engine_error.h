@@ -5,6 +5,7 @@
 // EEngineError with the record as given. Any thread may raise; the installed routine must be thread-safe.
 #pragma once
 
+#include "platform/data/db_errors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sys_types.h"
 
@@ -27,8 +28,9 @@ struct TEngineErrorInfo {
 };
 
 // Raised for an engine error while no engine routine is installed. Message() is "Engine error #code" followed
-// by the free message text when there is one.
-class EEngineError : public Exception {
+// by the free message text when there is one. It is a database error of the data-access layer, so that a
+// dataset's error events and handlers of EDatabaseError see engine errors too.
+class EEngineError : public EDatabaseError {
  public:
   explicit EEngineError(const TEngineErrorInfo& info);
   const TEngineErrorInfo& Info() const { return info_; }

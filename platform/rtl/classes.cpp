@@ -122,3 +122,36 @@ void TComponent::Notification(TComponent* /*AComponent*/, TOperation /*Operation
 void TComponent::Remove(TComponent* AComponent) {
   FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
 }
+
+TComponentState TComponent::ComponentState() const {
+  TComponentState state = FState;
+  if (FDestroying) state.Include(csDestroying);
+  return state;
+}
+
+void TComponent::BeginLoading() {
+  FState.Include(csLoading);
+  for (TComponent* component : FComponents) component->BeginLoading();
+}
+
+void TComponent::EndLoading() {
+  // A Loaded that frees or adds components must not upset the walk: take the list as it stands.
+  const std::vector<TComponent*> children = FComponents;
+  for (TComponent* component : children) {
+    if (std::find(FComponents.begin(), FComponents.end(), component) == FComponents.end()) continue;
+    if (component->FState.Contains(csLoading)) component->EndLoading();
+  }
+  Loaded();
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+  if (Value) {
+    FState.Include(csDesigning);
+  } else {
+    FState.Exclude(csDesigning);
+  }
+  if (!SetChildren) return;
+  for (TComponent* component : FComponents) component->SetDesigning(Value, true);
+}
+
+void TComponent::Loaded() { FState.Exclude(csLoading); }

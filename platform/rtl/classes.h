@@ -24,6 +24,21 @@ class TComponent;
 
 enum TOperation { opInsert, opRemove };
 
+// The states of a component that its setters look at: csLoading while its stored properties are being
+// given to it (setters only store, Loaded applies), csDesigning in a form designer, csDestroying while it is
+// being freed.
+enum TComponentStateItem { csLoading, csDesigning, csDestroying };
+
+class TComponentState {
+ public:
+  bool Contains(TComponentStateItem Item) const { return (FBits >> static_cast<unsigned>(Item)) & 1u; }
+  void Include(TComponentStateItem Item) { FBits |= 1u << static_cast<unsigned>(Item); }
+  void Exclude(TComponentStateItem Item) { FBits &= ~(1u << static_cast<unsigned>(Item)); }
+
+ private:
+  unsigned FBits = 0;
+};
+
 class TComponent : public TPersistent {
  public:
   // REQUIRES: AOwner is a live component or nullptr. The owner takes the new component into its list.
@@ -61,7 +76,21 @@ class TComponent : public TPersistent {
 
   bool Destroying() const { return FDestroying; }
 
+  TComponentState ComponentState() const;
+  // Reading a stored form: BeginLoading puts this component and every component it owns into csLoading;
+  // the form's properties are then set; EndLoading calls Loaded on each owned component in their order and
+  // then on this one. A program builds its forms in code, so this pair stands where the form reader would.
+  // A component that stands for another (a placement) passes the marks on.
+  virtual void BeginLoading();
+  void EndLoading();
+  // At design time, for this component and (with SetChildren) the components it owns.
+  void SetDesigning(bool Value, bool SetChildren = true);
+
  protected:
+  // The stored properties are all set: csLoading goes. A component that only remembered a value while
+  // loading (an Active or a Connected) applies it here, after calling this.
+  virtual void Loaded();
+
   // Called on the owner when a component is inserted or removed, and on every component registered with
   // FreeNotification when the component it watches is freed.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
@@ -75,4 +104,5 @@ class TComponent : public TPersistent {
   AnsiString FName;
   Integer FTag = 0;
   bool FDestroying = false;
+  TComponentState FState;
 };

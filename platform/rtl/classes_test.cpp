@@ -61,4 +61,43 @@ TEST(ComponentTest, NamesAreUniqueWithinOneOwnerWithoutRegardToCase) {
   EXPECT_THROW(form.Components(5), EListError);
 }
 
+// Notes whether it was still loading when Loaded came, and in which order the components were told.
+class TLoadProbe : public TComponent {
+ public:
+  TLoadProbe(TComponent* owner, std::vector<AnsiString>* log, const AnsiString& name) : TComponent(owner), log_(log) {
+    SetName(name);
+  }
+
+ protected:
+  void Loaded() override {
+    const bool wasLoading = ComponentState().Contains(csLoading);
+    TComponent::Loaded();
+    log_->push_back(Name() + (wasLoading ? " loaded" : " loaded twice?") +
+                    (ComponentState().Contains(csLoading) ? " still loading" : ""));
+  }
+
+ private:
+  std::vector<AnsiString>* log_;
+};
+
+TEST(ComponentTest, LoadingMarksOwnedComponentsAndEndsWithLoadedInTheirOrderThenTheOwner) {
+  std::vector<AnsiString> log;
+  TLoadProbe form(nullptr, &log, "Form");
+  auto* table = new TLoadProbe(&form, &log, "Table");
+  auto* database = new TLoadProbe(&form, &log, "Database");
+  form.BeginLoading();
+  EXPECT_TRUE(table->ComponentState().Contains(csLoading));
+  EXPECT_TRUE(database->ComponentState().Contains(csLoading));
+  EXPECT_TRUE(log.empty());
+  form.EndLoading();
+  EXPECT_EQ(log, (std::vector<AnsiString>{"Table loaded", "Database loaded", "Form loaded"}));
+  EXPECT_FALSE(form.ComponentState().Contains(csLoading));
+
+  form.SetDesigning(true);
+  EXPECT_TRUE(database->ComponentState().Contains(csDesigning));
+  form.SetDesigning(false, false);
+  EXPECT_FALSE(form.ComponentState().Contains(csDesigning));
+  EXPECT_TRUE(database->ComponentState().Contains(csDesigning));
+}
+
 }  // namespace

@@ -1,0 +1,43 @@
+// The fixture of the component tests: a folder of its own on drive C for each test, and the program's engine
+// given back at the end of each test, so that every test starts from a fresh engine and default session
+// (and the core tests of this binary, which make their own TDataEngine, find none alive).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "db/engine/engine_component.h"
+#include "platform/data/db_errors.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/host_path.h"
+
+class ComponentTest : public ::testing::Test {
+ protected:
+  ComponentTest() {
+    static int counter = 0;
+    folder = "C:\\components_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    ForceDirectories(folder);
+  }
+  ~ComponentTest() override {
+    FreeEngine();
+    std::error_code ignored;
+    std::filesystem::remove_all(HostPath(folder), ignored);
+  }
+
+  // The message of the EDatabaseError that Action raises; "nothing raised" when it raises none.
+  static AnsiString ErrorOf(const std::function<void()>& Action) {
+    try {
+      Action();
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    return "nothing raised";
+  }
+
+  // Without a trailing backslash.
+  AnsiString folder;
+};
