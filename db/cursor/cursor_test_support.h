@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,6 +81,83 @@ TEngineErrorInfo EngineErrorInfo(TAction Action) {
   }
   return TEngineErrorInfo();
 }
+
+// A request channel that records every request the cursor sends and answers from a script: each reply is a
+// code, a call-back kind and its items. Faults can be put on the sends.
+class TFakeRequestChannel : public TRemoteRequestChannel {
+ public:
+  struct TRequest {
+    Word Code = 0;
+    std::vector<std::string> Items;
+  };
+  struct TReply {
+    Word Code = 0;
+    Byte Kind = 0;
+    std::vector<std::string> Items;
+  };
+
+  static std::string IntegerItem(Integer Value) { return std::string(reinterpret_cast<char*>(&Value), 4); }
+  static std::string WordItem(Word Value) { return std::string(reinterpret_cast<char*>(&Value), 2); }
+  static std::string ByteItem(Byte Value) { return std::string(1, static_cast<char>(Value)); }
+
+  void CheckConnection() override {}
+  void BeginRequest(Word Code) override {
+    Requests.push_back(TRequest());
+    Requests.back().Code = Code;
+  }
+  void WriteRequestItem(const void* Data, Integer Length) override {
+    Requests.back().Items.emplace_back(static_cast<const char*>(Data), static_cast<size_t>(Length));
+  }
+  void FinishRequest() override {}
+  void GetRequestHeader(Byte* Header) const override {
+    std::memset(Header, 0, kRequestHeaderSize);
+    Header[21] = static_cast<Byte>(Requests.back().Code & 0xFF);
+    Header[22] = static_cast<Byte>(Requests.back().Code >> 8);
+  }
+  void SendRequest() override {
+    ++Sends;
+    if (FailingSends > 0) {
+      --FailingSends;
+      throw Exception("connection lost");
+    }
+  }
+  Word WaitForReply(Byte& CallbackKind) override {
+    if (Replies.empty()) throw Exception("no reply");
+    Current = Replies.front();
+    Replies.erase(Replies.begin());
+    Position = 0;
+    CallbackKind = Current.Kind;
+    return Current.Code;
+  }
+  Integer NextReplyItemLength() override {
+    return Position < Current.Items.size() ? static_cast<Integer>(Current.Items[Position].size()) : -1;
+  }
+  void ReadReplyItem(void* Destination) override {
+    const std::string& item = Current.Items[Position++];
+    if (!item.empty()) std::memcpy(Destination, item.data(), item.size());
+  }
+  void GetReply(std::vector<Byte>& Reply) const override {
+    Reply.assign(kRequestHeaderSize, 0);
+    for (const std::string& item : Current.Items) {
+      const Integer length = static_cast<Integer>(item.size());
+      Reply.insert(Reply.end(), reinterpret_cast<const Byte*>(&length), reinterpret_cast<const Byte*>(&length) + 4);
+      Reply.insert(Reply.end(), item.begin(), item.end());
+    }
+  }
+  void Reconnect() override {
+    ++Reconnects;
+    if (RefuseReconnect) throw Exception("server gone");
+  }
+
+  std::vector<TRequest> Requests;
+  std::vector<TReply> Replies;
+  TReply Current;
+  size_t Position = 0;
+  Integer Sends = 0;
+  Integer FailingSends = 0;
+  Integer Reconnects = 0;
+  bool RefuseReconnect = false;
+};
 
 class CursorTest : public ::testing::Test {
  protected:
