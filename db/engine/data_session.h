@@ -131,6 +131,37 @@ class TRemoteSessionChannel {
   virtual void RollbackTransaction(LongWord ServerHandle) = 0;
 };
 
+// The request exchange of a remote session, used by cursors and statements under the session lock, one
+// request at a time: a request is a code and items (each sent as a 4-byte length and the bytes) after a
+// 27-byte header (signature digest 16, packet length 4, compression byte 1, request code 2, payload length
+// 4); its reply is a code and items read back in order. The remote module implements it; the session owns
+// the channel it is given.
+class TRemoteRequestChannel {
+ public:
+  virtual ~TRemoteRequestChannel() = default;
+  // Connects again when the connection is gone.
+  virtual void CheckConnection() = 0;
+  // Starts a new request of the code; a request being built is dropped.
+  virtual void BeginRequest(Word Code) = 0;
+  virtual void WriteRequestItem(const void* Data, Integer Length) = 0;
+  // The request is complete; its header is filled in.
+  virtual void FinishRequest() = 0;
+  // The 27-byte header of the finished request.
+  virtual void GetRequestHeader(Byte* Header) const = 0;
+  virtual void SendRequest() = 0;
+  // Waits for the next reply and returns its code; for the call-back code 11284 CallbackKind names what the
+  // server asks. The reply's items are then read in order.
+  virtual Word WaitForReply(Byte& CallbackKind) = 0;
+  // The length of the next reply item, -1 when the reply has no more.
+  virtual Integer NextReplyItemLength() = 0;
+  // Copies the next reply item (NextReplyItemLength bytes) and moves past it.
+  virtual void ReadReplyItem(void* Destination) = 0;
+  // The whole last reply: its 27-byte header, then its items.
+  virtual void GetReply(std::vector<Byte>& Reply) const = 0;
+  // Connects again after a failed exchange; raises when that fails or is refused.
+  virtual void Reconnect() = 0;
+};
+
 // Makes the table objects of every session's databases until a session is given its own; the tables module
 // installs it. Without one, opening a table raises 11010.
 void SetDefaultTableFactory(TDirectoryTableFactory* Factory);
@@ -152,6 +183,8 @@ class TDataSession : public TSafeObject, public TDirectorySession {
 
   TDataEngine* Engine() const { return FEngine; }
   AnsiString Name;
+  // The last auto-increment value a cursor of this session wrote.
+  Integer LastAutoIncValue = 0;
 
   // ---- Settings ----
   Word ProgressSteps() const { return FProgressSteps; }
@@ -197,6 +230,9 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   // ---- Remote connection (through the channel) ----
   void SetRemoteChannel(std::unique_ptr<TRemoteSessionChannel> Channel);
   TRemoteSessionChannel* RemoteChannel() const { return FRemote.get(); }
+  // The request exchange of cursors and statements; null until the remote module attaches one.
+  void SetRequestChannel(std::unique_ptr<TRemoteRequestChannel> Channel) { FRequests = std::move(Channel); }
+  TRemoteRequestChannel* RequestChannel() const { return FRequests.get(); }
   bool Connected() const { return FRemote && FRemote->Connected(); }
   bool LoggedIn() const { return FRemote && FRemote->LoggedIn(); }
   // Raises 11280 with the server name when no channel is attached.
@@ -290,6 +326,7 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   bool FRemoteEncryption = false;
   AnsiString FRemoteEncryptionPassword;
   std::unique_ptr<TRemoteSessionChannel> FRemote;
+  std::unique_ptr<TRemoteRequestChannel> FRequests;
   TDirectoryTableFactory* FTableFactory = nullptr;
 
   TPasswordHandler FOnPassword, FSavedOnPassword;

@@ -121,17 +121,25 @@ void TDataDirectory::RaiseTableError(Word Code, const AnsiString& TableName) con
 
 TDirectoryTable* TDataDirectory::OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive,
                                           bool Counted) {
+  TTableOpenOptions options;
+  options.Exclusive = Exclusive;
+  options.Counted = Counted;
+  return OpenTable(Name, DisplayName, options);
+}
+
+TDirectoryTable* TDataDirectory::OpenTable(const AnsiString& Name, const AnsiString& DisplayName,
+                                          const TTableOpenOptions& Options) {
   size_t index = 0;
   if (FindTableIndex(Name, index)) {
     TDirectoryTable* table = FTables[index];
-    if (table->IsExclusive() || (Exclusive && (table->IsInUse() || table->InTransaction())))
+    if (table->IsExclusive() || (Options.Exclusive && (table->IsInUse() || table->InTransaction())))
       RaiseTableError(kTableAccessCode, DisplayName.empty() ? Name : DisplayName);
-    table->OpenTable(Exclusive, FReadOnly, Counted);
+    table->OpenTableWithOptions(Options, FReadOnly);
     return table;
   }
   TDirectoryTable* table = FFactory->NewTable(this, Name, DisplayName);
   try {
-    table->OpenTable(Exclusive, FReadOnly, Counted);
+    table->OpenTableWithOptions(Options, FReadOnly);
   } catch (...) {
     delete table;
     throw;
@@ -148,10 +156,12 @@ void TDataDirectory::FreeTable(TDirectoryTable* Table) {
   delete Table;
 }
 
-void TDataDirectory::CloseTable(TDirectoryTable* Table) {
+void TDataDirectory::CloseTable(TDirectoryTable* Table) { CloseTable(Table, false, true); }
+
+void TDataDirectory::CloseTable(TDirectoryTable* Table, bool Force, bool Counted) {
   if (std::find(FTables.begin(), FTables.end(), Table) == FTables.end())
     RaiseTableError(kTableMissingCode, Table != nullptr ? Table->TableName() : AnsiString());
-  Table->CloseTable(false);
+  Table->CloseTableWithOptions(Force, Counted);
   if (Table->IsInUse() || Table->InTransaction()) return;
   if (FKeepTablesOpen && !Table->IsExclusive()) return;
   FreeTable(Table);

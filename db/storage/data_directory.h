@@ -36,6 +36,15 @@ class TDirectorySession {
   virtual void RemoteRollbackTransaction(LongWord RemoteHandle) = 0;
 };
 
+// How a cursor opens a table: Counted counts a use (a transaction's own open does not), VerifyHeaders checks
+// the headers (not for repair), Temporary names the files with the temporary-table extensions.
+struct TTableOpenOptions {
+  bool Exclusive = false;
+  bool Counted = true;
+  bool VerifyHeaders = true;
+  bool Temporary = false;
+};
+
 // A table as its database sees it.
 class TDirectoryTable {
  public:
@@ -49,8 +58,16 @@ class TDirectoryTable {
   virtual Integer LockSlot() const = 0;
   // Opens the table (again); an uncounted open does not count as a use (a transaction's own open).
   virtual void OpenTable(bool Exclusive, bool ReadOnly, bool Counted) = 0;
+  // The same with every open option; a table that knows no more than OpenTable ignores the others.
+  virtual void OpenTableWithOptions(const TTableOpenOptions& Options, bool ReadOnly) {
+    OpenTable(Options.Exclusive, ReadOnly, Options.Counted);
+  }
   // Ends one counted use.
   virtual void CloseTable(bool Force) = 0;
+  // Ends a use; an uncounted close leaves the count alone.
+  virtual void CloseTableWithOptions(bool Force, bool Counted) {
+    if (Counted) CloseTable(Force);
+  }
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction(bool Flush, bool End) = 0;
   virtual void RollbackTransaction() = 0;
@@ -99,9 +116,13 @@ class TDataDirectory : public TSafeObject {
   // table in use or in a transaction, or any request meets a table opened exclusively.
   TDirectoryTable* OpenTable(const AnsiString& Name, const AnsiString& DisplayName, bool Exclusive,
                              bool Counted = true);
+  TDirectoryTable* OpenTable(const AnsiString& Name, const AnsiString& DisplayName,
+                             const TTableOpenOptions& Options);
   // One use of the table ends; a table no cursor uses is freed unless a transaction or KeepTablesOpen keeps
   // it. 11010 for a table not listed here.
   void CloseTable(TDirectoryTable* Table);
+  // The same for a use opened with Counted as given.
+  void CloseTable(TDirectoryTable* Table, bool Force, bool Counted);
   // The open table of the name, or null.
   TDirectoryTable* FindTable(const AnsiString& Name) const;
   // Before creating, renaming or deleting a table: 11013 when the database is read-only or a cursor uses the

@@ -1,0 +1,810 @@
+// TDataCursor: the engine's table cursor. Every dataset, statement and maintenance operation works on a table
+// through one cursor; the cursor owns its copies of the field definitions, its record and page buffers, its
+// filters and its expression parser, and shares the open TDataTable with the other cursors of its database.
+// A cursor is used by one thread at a time; its remote requests are serialised by its session's lock.
+//
+// Every public operation has a local branch (on the shared TDataTable) and a remote branch (one request to the
+// server, RemoteHandle first). A remote request item is a 4-byte length followed by that many bytes.
+//
+// Record buffer (RecordSize bytes):
+// | offset | size | item                                                                            |
+// |--------|------|---------------------------------------------------------------------------------|
+// | 0      | 1    | status (GetRecordFlags): 1 free, 3 written by a ChangeMarking cursor             |
+// | 1      | 4    | link (GetRecordLink): next free record, or the record's own number               |
+// | 5      | 4    | RecordID, signed (system field -1, no NULL byte)                                 |
+// | 9      | 16   | RecordHash (system field -2, no NULL byte)                                       |
+// | 25     |      | each stored field: a NULL byte (1 value, 0 NULL), then its physical size bytes   |
+// A BLOB field's 8 value bytes: the first block number (negative: an open in-memory BLOB buffer), then the
+// 4-byte BLOB stamp. Computed fields of a result cursor lie after the stored part.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/storage/engine_error.h"
+#include "db/storage/engine_text.h"
+#include "db/storage/field_keys.h"
+#include "db/storage/index_descriptor.h"
+#include "db/storage/index_keys.h"
+#include "db/storage/system_services.h"
+#include "platform/rtl/sys_types.h"
+
+class TBlobBuffer;
+class TBlock;
+class TBufferCursor;
+class TDataCursor;
+class TDataDirectory;
+class TDataSession;
+class TDataTable;
+class TExpToken;
+class TExpressionParser;
+class TExpressionVerifier;
+class TFilter;
+class TLocaleStringList;
+class TPage;
+class TRecord;
+class TRecordsBitmap;
+class TRemoteRequestChannel;
+class TStrings;
+
+constexpr Integer kMaxCursorFields = 1024;
+constexpr Integer kMaxCursorFilters = 64;
+constexpr Integer kMaxPathDepth = 64;
+constexpr Integer kRecordBufferCount = 4;
+constexpr Integer kRequestHeaderSize = 27;
+constexpr Integer kRecordHeaderSize = 25;  // status, link, RecordID, RecordHash
+constexpr Integer kActiveIndexNotChosen = 128;
+constexpr Integer kPhysicalOrderIndex = 255;
+
+// The record buffers of a cursor (their use belongs to record reading and writing).
+constexpr Integer rbCurrent = 0;
+constexpr Integer rbEdit = 1;
+constexpr Integer rbOld = 2;
+constexpr Integer rbScratch = 3;
+
+// Request codes the cursor sends itself.
+constexpr Word kRequestCreateCursor = 140;
+constexpr Word kRequestOpenCursor = 150;
+constexpr Word kRequestCloseCursor = 160;
+constexpr Word kRequestFreeCursor = 170;
+constexpr Word kRequestRefresh = 330;
+constexpr Word kRequestGetDataHeader = 440;
+constexpr Word kRequestTextIndexParams = 710;
+constexpr Word kRequestCallbackResponse = 780;
+// The reply code of a server asking the client back during a request.
+constexpr Word kReplyCallback = 11284;
+
+// A cursor's copy of a field definition: the stored items and the items the engine keeps only in memory
+// (offsets 481 on of the stored form, never read back).
+struct TCursorField : TFieldDescriptor {
+  // The expression of a computed field (NoSpace set): owned by the cursor for remote cursors, else by the
+  // query that made the cursor.
+  TExpToken* Expression = nullptr;
+  // Where a cursor field comes from: "table.field", the table's field number (0 none) and the database.
+  AnsiString OriginName;
+  Integer OriginFieldNo = 0;
+  AnsiString OriginDatabase;
+};
+
+// Callback procedures, each called with the user object it was set with.
+using TMaintenanceProgressProc = std::function<void(TObject* User, const AnsiString& Text, Integer Percent)>;
+using TMaintenanceLogProc = std::function<void(TObject* User, const AnsiString& Text)>;
+using TProgressProc = std::function<void(TObject* User, Integer Percent)>;
+// The two flags are the caller's answer (go on, and keep asking).
+using TDataLostProc =
+    std::function<void(TObject* User, Byte Cause, const AnsiString& Context, bool& FlagA, bool& FlagB)>;
+// Called for a trigger or record error the server reports during a request; Action is the answer.
+using TTriggerCallback =
+    std::function<void(TObject* ServerThread, Integer Value, Integer RecordSize, Byte& Action, Byte ByteA,
+                       Byte ByteB, const TEngineErrorInfo* Error, Byte* OldRecord, Byte* Record)>;
+
+template <typename TProc>
+struct TCursorCallback {
+  TProc Proc;
+  TObject* User = nullptr;
+  explicit operator bool() const { return static_cast<bool>(Proc); }
+};
+
+// The buffered reply of a record-block request.
+struct TRecordBlock {
+  std::vector<Byte> Buffer;
+  Integer Capacity = 0;
+  Integer Length = 0;
+  Integer ReadPosition = 0;
+};
+
+class TDataCursor : public TSafeObject {
+ public:
+  // ---- Lifetime and naming ----
+  // Enters the database's cursor list. A remote cursor without Attach asks the server for a cursor.
+  TDataCursor(TDataDirectory* Database, bool Attach = false);
+  // Closes (forced), leaves the database's list and frees the server cursor (failures ignored).
+  ~TDataCursor() override;
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  const AnsiString& TableName() const { return FTableName; }
+  // The file name without folder and data extension, cut to 60 bytes; 10031 on an open cursor.
+  void SetTableName(const AnsiString& Value);
+  void SetDisplayName(const AnsiString& Value);
+  // DisplayName, or TableName while it is empty.
+  AnsiString GetDisplayName() const;
+  AnsiString GetDatabaseName() const;
+  TDataSession* GetSession() const;
+  bool IsRemote() const;
+  Integer GetServerVersion() const;
+  bool IsPhysicalOrder() const { return ActiveIndex == kPhysicalOrderIndex; }
+
+  // ---- Opening and closing ----
+  // REQUIRES: the flags and names set. Any failure closes the cursor (forced) and propagates.
+  void OpenCursor(bool ReplyReceived = false, bool TableAssigned = false);
+  void CloseCursor(bool Force);
+
+  // ---- Remote request steps ----
+  void LockSession();
+  void UnlockSession();
+  void CheckConnection();
+  void SetRequestCode(Word Code);
+  void BeginRequest();
+  void WriteRequestItem(const void* Data, Integer Length);
+  void FinishRequest();
+  void SendRequest();
+  // Sends and waits; on a failure the session reconnects and both run once more.
+  Word ExecuteRequest();
+  // Answers the server's call-backs and returns the final reply code.
+  Word WaitForReply();
+  Word GetReplyCode() const { return FReplyCode; }
+  // Raises the server's error when the reply is one.
+  void CheckReply();
+  // Rebuilds the error the reply carries and raises it as an engine error.
+  [[noreturn]] void RaiseRemoteError();
+  // Copies the next reply item (at most Capacity bytes; a longer item raises) and returns its length.
+  Integer ReadReplyItem(void* Destination, Integer Capacity);
+  // Typed items over the two above.
+  void WriteRequestInteger(Integer Value);
+  void WriteRequestWord(Word Value);
+  void WriteRequestByte(Byte Value);
+  void WriteRequestBool(bool Value);
+  void WriteRequestText(const AnsiString& Value);
+  Integer ReadReplyInteger();
+  Word ReadReplyWord();
+  Byte ReadReplyByte();
+  bool ReadReplyBool();
+  AnsiString ReadReplyText();
+  // One whole request: lock, code, RemoteHandle, WriteItems, execute, check, ReadReply, unlock (always).
+  void RemoteRequest(Word Code, const std::function<void()>& WriteItems = {},
+                     const std::function<void()>& ReadReply = {});
+
+  // ---- Table state carried by replies ----
+  void ReadCursorInfo();
+  void ReadRemoteTableInfo();
+  void ReadPosition();
+  void ReadBlockPosition();
+  void ReadFieldDefinitions();
+  void LoadRecordBlock();
+  Integer ReadBlockItem(void* Destination, Integer Capacity);
+  Integer SkipBlockItem();
+  Integer GetBlockRemaining() const;
+  Word GetLastRequestCode() const;
+
+  // ---- Table information (cursor closed or open) ----
+  // Header: 512 bytes. Password: the password text that opens it, cut to MaxLength.
+  void GetDataHeader(Byte* Header, AnsiString& Password, Integer MaxLength);
+  Integer GetNextAutoIncValue();
+  Integer GetBlobBlockSize();
+  Integer GetIndexPageSize();
+  LongWord GetLocaleID();
+  Word GetUserMajorVersion();
+  Word GetUserMinorVersion();
+  // Open cursors only; 512 bytes each (the BLOB header only with BLOB fields).
+  void GetIndexFileHeader(Byte* Header);
+  void GetBlobFileHeader(Byte* Header);
+  Integer GetBlockDataSize();
+  Integer GetPageDataSize();
+
+  // ---- Definitions ----
+  void SetFieldDefinitions(Integer Count, const TCursorField* Definitions);
+  void PrepareFieldOrigins();
+  // Descriptors: 32 slots (0 primary, 1..SecondaryCount, 31 text index).
+  void ValidateTableDefinition(LongWord LocaleID, bool Encrypted, const AnsiString& Password,
+                               TIndexDescriptor* Descriptors, Integer SecondaryCount, TFieldDescriptor* Fields,
+                               Integer FieldCount, Integer BlobBlockSize, Integer IndexPageSize);
+  void ValidateFieldDefinitions(bool AssignOffsets, Integer Count, bool AllowComputed,
+                                TFieldDescriptor* Definitions);
+  void ValidateIndexDefinitions(Integer IndexPageSize, TIndexDescriptor* Descriptors, Integer SecondaryCount,
+                                const TFieldDescriptor* Fields, Integer FieldCount);
+  bool FieldDefinitionChanged(const TFieldDescriptor& Old, const TFieldDescriptor& New) const;
+  bool IndexDefinitionChanged(const TIndexDescriptor& Old, const TIndexDescriptor& New,
+                              const TFieldDescriptor* NewFields, Integer NewFieldCount);
+  void RenumberFields();
+  void MapIndexFieldNumbers(TIndexDescriptor& Descriptor);
+  void SetIndexDescriptor(Integer Slot, const TIndexDescriptor& Descriptor);
+  void RedefineIndex(Integer Slot, const TIndexDescriptor& Descriptor);
+  bool FindIndexName(const AnsiString& Name);
+  Integer ComputeIndexPageSize(const TFieldDescriptor* Fields, Integer FieldCount,
+                               const TIndexDescriptor* Descriptors, Integer SecondaryCount) const;
+  void CheckExclusive();
+  void CheckWritable();
+  void CheckClosed();
+  void CommitPendingTransaction();
+
+  // ---- Text-index parameters ----
+  void LoadTextIndexParams();
+  void ReadTextIndexParams();
+  void LoadTextIndexParamsLocal();
+  TLocaleStringList* GetTextIndexStopWords();
+  TCharSet GetTextIndexSpaceChars();
+  TCharSet GetTextIndexIncludeChars();
+  // StopWords null keeps the list.
+  void SetTextIndexParams(TStrings* NewStopWords, const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars);
+  void WriteTextIndexParamsLocal();
+  void WriteTextIndexParams();
+
+  // ---- Change detection ----
+  void UpdateChangeStamps();
+  bool HasTableChanged();
+  void RefreshIfChanged();
+  void CheckForChanges();
+  void ResetToBegin();
+  void Refresh();
+
+  // ---- Keys ----
+  Integer CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const;
+  static Integer CompareIntegers(Integer A, Integer B) { return A < B ? -1 : (A > B ? 1 : 0); }
+  bool FindFilteredKey(const Byte* Key, Integer& Position) const;
+  void FreeFilteredKeyList();
+
+  // ---- Accessors over the table ----
+  Integer GetPathPage() const;
+  void SetPathPage(Integer Page);
+  Integer GetPathEntry() const;
+  void SetPathEntry(Integer Entry);
+  void ClearPathPages();
+  void ClearPathEntries();
+  void PushPathLevel();
+  void PopPathLevel();
+  Integer GetRootPage();
+  void SetRootPage(Integer Page);
+  Integer GetParamsPage();
+  void SetParamsPage(Integer Page);
+  // Pinned pages of the active slot and of slot 31; release with ReleaseIndexPage. False: the table changed.
+  bool GetIndexPage(Integer Number, TPage*& Page);
+  bool GetTextIndexPage(Integer Number, TPage*& Page);
+  void ReleaseIndexPage(TPage* Page);
+  Integer GetFreePageNumber();
+  void SetFreePageHead(Integer Page);
+  TPage* NewIndexPage();
+  TPage* NewParamsPage();
+  void FreeIndexPage(TPage* Page);
+  TPage* GetRootPageBuffer();
+  TPage* GetParamsPageBuffer();
+  TPage* NewPageBuffer();
+  void FreePageBuffer(TPage*& Page);
+  bool GetRecord(Integer Number, bool Unlink, Integer PinFlags, TRecord*& Record);
+  void ReleaseRecord(TRecord* Record);
+  TRecord* NewRecord();
+  void FreeRecord(TRecord* Record);
+  Integer GetFreeRecordNumber();
+  void SetFreeRecordHead(Integer Number);
+  TRecord* NewRecordBuffer();
+  void FreeRecordBuffer(TRecord*& Record);
+  Integer GetLastRecordID();
+  void SetLastRecordID(Integer Value);
+  Integer NextRecordID();
+  void SetNextAutoIncValue(Integer Value);
+  Integer NextBlobChangeID();
+  bool GetBlock(Integer Number, Integer Flags, TBlock*& Block, Integer ReadAhead);
+  void ReleaseBlock(TBlock* Block);
+  TBlock* NewBlock();
+  Integer GetFreeBlockNumber();
+  void SetFreeBlockHead(Integer Number);
+
+  // ---- Record buffer fields ----
+  static Byte GetRecordFlags(const Byte* Record) { return Record[0]; }
+  static void SetRecordFlags(Byte* Record, Byte Value) { Record[0] = Value; }
+  static Integer GetRecordLink(const Byte* Record);
+  static void SetRecordLink(Byte* Record, Integer Value);
+  static Integer GetRecordID(const Byte* Record);
+  static void SetRecordID(Byte* Record, Integer Value);
+  static void GetRecordHash(const Byte* Record, Byte* Hash);
+  static void SetRecordHash(Byte* Record, const Byte* Hash);
+  // FieldNo by table numbering when ByTable, else by cursor numbering.
+  Integer GetBlobStamp(const Byte* Record, Integer FieldNo, bool ByTable);
+  void SetBlobStamp(Byte* Record, Integer FieldNo, bool ByTable, Integer Stamp);
+
+  // ---- Callbacks ----
+  void DoMaintenanceProgress(const AnsiString& Text, Integer Percent);
+  void DoMaintenanceLog(const AnsiString& Text);
+  void DoProgress(Integer Percent);
+  void DoDataLost(Byte Cause, const AnsiString& Context, bool& FlagA, bool& FlagB);
+  void DoTrigger(Integer Value, Byte* Record, Byte& Action, Byte ByteA, Byte ByteB, const TEngineErrorInfo* Error,
+                 Byte* OldRecord);
+  void SetCallbackThread(TObject* ServerThread);
+  void SetTriggerCallback(TTriggerCallback Callback, TObject* ServerThread);
+  Integer GetProgressStepPercent() const;
+  void FreePrivateCopy();
+
+  // ---- Computed fields ----
+  void EvaluateComputedFields(Byte* Record);
+  // The column callback of the computed-field evaluation (Context is the cursor).
+  static void GetComputedColumnValue(void* Context, const Byte* Record, TExpToken* Node);
+
+  // ---- Field values ----
+  // N by cursor numbering; Value (nullable) receives 4 bytes for a BLOB, the physical size otherwise.
+  void GetField(Integer N, const Byte* Record, bool& IsNull, void* Value);
+  // Value null writes NULL. A computed field is written only with Internal.
+  void PutField(Integer N, Byte* Record, bool BlobIsEmpty, bool Internal, const void* Value);
+  // N by table numbering (-1 RecordID, -2 RecordHash).
+  void GetTableField(Integer N, const Byte* Record, bool& IsNull, void* Value);
+  void PutTableField(Integer N, Byte* Record, bool BlobIsEmpty, const void* Value);
+  void ReadFieldValue(const TFieldDescriptor* Field, const Byte* Record, bool& IsNull, void* Value) const;
+  void WriteFieldValue(const TFieldDescriptor* Field, Byte* Record, bool BlobIsEmpty, bool Internal,
+                       const void* Value);
+
+  // ---- Field definitions (9985 where said) ----
+  TCursorField* GetFieldDefinition(Integer N);
+  TCursorField* GetFieldDefinitionByIndex(Integer N);
+  TCursorField* FindFieldDefinitionByNumber(Integer FieldNo);
+  // Null when searched by number and absent.
+  TFieldDescriptor* GetTableFieldDefinition(Integer N);
+  TFieldDescriptor* GetTableFieldDefinitionByIndex(Integer N);
+  TFieldDescriptor* FindTableFieldDefinition(Integer FieldNo);
+  TCursorField* FindFieldDefinition(const AnsiString& Name);
+  bool FieldExists(const AnsiString& Name);
+  TFieldDescriptor* GetOriginFieldDefinition(const AnsiString& Name);
+  TFieldDescriptor* FindTableFieldByName(const AnsiString& Name);
+  Integer FindTableFieldNumber(const AnsiString& Name);
+  void SetTableFieldDefinition(Integer Position, const TFieldDescriptor& Definition);
+  TIndexDescriptor GetIndexDefinition(Integer Slot);
+  Integer GetRecordSize();
+  Integer GetFieldCount();
+  Integer GetBlobFieldCount();
+
+  // ---- Data model ----
+  TDataDirectory* Database = nullptr;
+  TDataTable* Table = nullptr;
+  LongWord RemoteHandle = 0;
+  std::array<Integer, 3> ChangeStamps{};  // data, index, BLOB update counters
+  bool IsOpen = false;
+
+  // Open flags, set by the opener before OpenCursor.
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool MediaReadOnly = false;
+  bool ResultCursor = false;
+  bool SourceCursor = false;
+  bool Temporary = false;
+  bool Uncounted = false;
+  bool ChangeMarking = false;
+  bool MaintenanceOpen = false;
+  bool FieldsByNumber = false;
+  bool KeepRecordIdentity = false;
+  bool NoTriggers = false;
+
+  std::array<TRecord*, kRecordBufferCount> RecordBuffers{};
+
+  TCursorCallback<TMaintenanceProgressProc> MaintenanceProgress;
+  TCursorCallback<TMaintenanceLogProc> MaintenanceLog;
+  TCursorCallback<TProgressProc> Progress;
+  TCursorCallback<TDataLostProc> DataLost;
+
+  // Position.
+  Integer LogicalRecordNo = 0;
+  TPage* CurrentPage = nullptr;
+  Integer EntryIndex = 0;
+  Integer PhysicalRecordNo = 0;
+  Byte PathDepth = 1;
+  std::array<Integer, kMaxPathDepth + 1> PathPages{};    // 1-based levels
+  std::array<Integer, kMaxPathDepth + 1> PathEntries{};  // 1-based levels
+
+  AnsiString ActiveIndexName;
+
+  // The active index (loaded by LoadIndexDescription).
+  Byte ActiveIndex = kActiveIndexNotChosen;
+  Word KeySize = 0;
+  Byte KeyFieldCount = 0;
+  std::array<SmallInt, kMaxIndexFields> KeyFieldNumbers{};
+  Byte Compression = 0;
+  bool Descending = false;
+  bool Unique = false;
+  bool CaseInsensitive = false;
+  std::array<TFieldDescriptor*, kMaxIndexFields> KeyFieldDefinitions{};
+  std::array<Byte, kMaxIndexFields> KeyFieldDescending{};
+  bool NoKeyStatistics = false;
+
+  bool EndCrack = false;
+  bool BeginCrack = false;
+
+  Integer RangeFirst = 0;
+  Integer RangeLast = 0;
+  Integer FilteredCount = 0;
+  std::array<Byte, kMaxKeyLength> RangeStartKey{};
+  std::array<Byte, kMaxKeyLength> RangeEndKey{};
+  bool RangeActive = false;
+
+  std::unique_ptr<TExpressionParser> Parser;
+  std::unique_ptr<TExpressionVerifier> Verifier;
+
+  // Cursor filters (owned).
+  std::vector<TFilter*> Filters;
+  bool FilterActive = false;
+  std::unique_ptr<TRecordsBitmap> FilterResult;  // local cursors
+  std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
+  Integer FilterKeyIndex = 0;
+  std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors
+  Integer FilterKeyPosition = 0;
+  double EvaluationTime = 0;
+
+  // Element N (1..FieldCount) is the cursor's own copy of field N; element 0 is unused (the open BLOB
+  // buffers are OpenBlobs).
+  std::array<TCursorField*, kMaxCursorFields + 1> FieldTable{};
+  std::vector<TBlobBuffer*> OpenBlobs;
+
+  LongWord LocaleID = 0;
+  const Byte* LocaleOrder = nullptr;  // 256 bytes, the engine's
+  Word FieldCount = 0;
+  Word RecordSize = 0;
+
+  bool HasConstraints = false;
+  bool HasDefaults = false;
+  bool HasComputedFields = false;
+  bool HasAutoInc = false;
+  bool Computing = false;
+
+  std::array<Byte, kMaxKeyLength> PositionKey{};
+  Integer RemoteRecordCount = 0;
+  std::array<Byte, kRequestHeaderSize> LastRequestHeader{};
+  TRecordBlock RecordBlock;
+
+  // Text-index parameters.
+  std::unique_ptr<TLocaleStringList> StopWords;
+  TCharSet SpaceChars;
+  TCharSet IncludeChars;
+  bool ParamsModified = false;
+  bool ParamsLoaded = false;
+
+  bool PositionSynced = true;
+  Integer RecordBlockSize = 1;
+  Integer BlobReadFlag = 0;
+  Integer ProgressCount = 0;
+  Integer ProgressTotal = 0;
+
+  std::vector<Integer> RecordIDList;  // local cursors
+
+  // A TROVADARecord made by the engine's trigger dispatch on first use; freed at close.
+  TObject* TriggerRecord = nullptr;
+  TDataSession* PrivateSession = nullptr;
+  TDataDirectory* PrivateDatabase = nullptr;
+  TDataCursor* PrivateCursor = nullptr;
+
+  TTriggerCallback TriggerCallback;
+  TObject* TriggerThread = nullptr;
+
+  TObject* OwnedObject = nullptr;  // freed at close
+  bool SuppressChangeCheck = false;
+
+  // Each section below opens public; a section that adds private members ends with "public:".
+ public:
+  // ---- Keys, bookmarks, search and ranges
+  // Makes Slot (0 primary, 1..30 secondary, 31 text index, 255 physical order) active without moving.
+  void SelectIndex(Integer Slot);
+  // Copies the active slot's descriptor into the cursor (all zero in physical order).
+  void LoadIndexDescription();
+  // Inside a read: clears the range, selects the slot, recomputes bounds and filter state, resynchronises.
+  void SetIndexNo(Integer Slot);
+  // 10022 when no slot 0 .. secondary count has the name (case ignored; empty selects the primary index).
+  void SetIndexName(const AnsiString& Name);
+  Integer GetIndexCount();
+  bool HasDefaultPrimaryIndex();
+  // The bookmark size: 4 in physical order, else the key size.
+  Integer GetKeySize() const;
+  // Key (KeySize bytes) of Record for the active index.
+  void BuildKey(const Byte* Record, Byte* Key);
+  void GetBookmark(Byte* Bookmark);
+  void ClearBookmark(Byte* Bookmark) const;
+  Integer CompareBookmarks(const Byte* A, const Byte* B);
+  // Values null finds nothing. ValueIsKey: Values is a key, else a record.
+  bool Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
+            Integer FieldCount);
+  bool FindRecordByKey(const Byte* Record, Byte* Result);
+  bool SeekKey(const Byte* Record, Integer FieldCount);
+  // FieldNumbers: table field numbers of the located fields; Values a record holding their values.
+  bool Locate(Integer FieldCount, const SmallInt* FieldNumbers, const Byte* Values, Byte* Result,
+              Word PartialLength, bool CaseInsensitive);
+  bool FindIndexForFields(Integer Count, const SmallInt* FieldNumbers, Integer& Slot, bool OptionFlag,
+                          bool CaseInsensitive);
+  bool MatchIndexFields(const TIndexDescriptor& Wanted, const TIndexDescriptor& Candidate, bool OptionFlag,
+                        bool PrefixAllowed);
+  // Start or End null: a zero-filled key. Counts of 0 mean every key field.
+  void SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartCount, const Byte* End, Integer EndCount);
+  void ResetRange();
+  void SetRangeStart(const Byte* Key);
+  void SetRangeEnd(const Byte* Key);
+  // Both keys zeroed, bounds 1 .. table record count, inactive (remote cursors only mark it inactive).
+  void ClearRange();
+  // Server side: takes a client's crack flags and moves to its position key when it differs.
+  void SyncPosition(const Byte* ClientKey, bool ClientBeginCrack, bool ClientEndCrack);
+  bool CurrentKeyMatches(const Byte* Key, Integer Length);
+  void GetCurrentKey(Byte* Key);
+  // The bytes a search compares: (value size + 1) over the first FieldCount key fields, plus the
+  // has-value byte and PartialLength bytes of the next field.
+  Integer ComparedKeyLength(Integer FieldCount, Word PartialLength) const;
+
+ private:
+  bool LocateByIndex(Integer Slot, const Byte* Values, Byte* Result, Word PartialLength, Integer FieldCount);
+  bool LocateByScan(Integer FieldCount, const SmallInt* FieldNumbers, const Byte* Values, Byte* Result,
+                    Word PartialLength, bool CaseInsensitive);
+  // The shared part of Find and the index search of Locate; Length receives the compared length.
+  bool SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, Integer FieldCount, Integer& Length);
+  void PadKeyLow(Byte* Key, Integer From) const;
+  void PadKeyHigh(Byte* Key, Integer From) const;
+  // The key order of the active index (the page and bookmark comparison).
+  Integer KeyCompare(const Byte* A, const Byte* B, Integer Length) const;
+  // The stored form of a table field in Record; false for NULL.
+  const Byte* TableFieldValue(SmallInt FieldNo, const Byte* Record, const TFieldDescriptor*& Field) const;
+
+  TKeyComparison FKeyComparison;
+
+ public:
+
+ public:
+  // ---- Navigation and positions
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecNo(Integer N);
+  bool SetToBookmark(const Byte* Bookmark, bool KeepCracks, bool AlreadyReading);
+  // 8710 when the other cursor's record is not found in this cursor's order.
+  void SetToCursor(TDataCursor* Other);
+  // Buffer may be null; 0, or 8706 / 8705 at the end (the buffer is then cleared).
+  Word GetNextRecord(Byte* Buffer);
+  Word GetPriorRecord(Byte* Buffer);
+  Integer GetRecNo();
+  Integer GetPhysicalRecordNo();
+  Integer GetRecordCount();
+  Integer GetTableRecordCount();
+  Integer GetReadAheadCount(Integer Count, Integer Direction);
+  Integer GetBlobReadAheadCount(Integer Count) const;
+  Integer BlobBlocksNeeded(Integer Total, Integer Offset);
+  // Direction 0 none, 1 forward, 2 backward.
+  void LoadCurrentRecord(Integer Direction);
+  void LoadPhysicalRecord(Integer N);
+  void SettleOnVisibleRecord(Integer Direction);
+  bool FindKey(const Byte* Key, bool Nearest, bool RestoreCracks);
+  void Resync();
+  void ResyncPhysical();
+  void ResyncByKey();
+  void SetEmpty();
+  void MoveToFirst();
+  void MoveToLast();
+  void MoveBy(Integer N);
+  void ComputeRangeBounds();
+  void RefreshBounds();
+  void RefreshBoundsAfterWrite();
+  void RefreshBoundsAfterDelete();
+  // The physical record count of the data file.
+  Integer GetPhysicalCount();
+  // The filter-active flag: some filter active, or physical order.
+  void UpdateNavigationFilterFlag();
+
+ private:
+  enum class TPageChoice { First, Last, Key, NearestKey, LowerBound, UpperBound, Exact, RecNo };
+  // One descent of the active index into FSearchPage; false for an empty index or a restart (FRestart).
+  bool Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
+               Integer& Logical, bool& Found);
+  Integer ChooseEntry(const TPage& Page, TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo,
+                      Int64 Before, bool& Found);
+  void CommitSearch(Integer Entry, Integer Logical);
+  void PreparePositionPages();
+  bool ReadIndexPage(Integer Number, TPage*& Page);
+  bool StepForward();
+  bool StepBackward();
+  // The step of the cursor's state: in range with a range, visible with a filter.
+  bool StepIn(bool Forward);
+  bool CheckRangeEdge(bool Forward);
+  bool EntryVisible() const;
+  bool EntryAboveEnd() const;
+  bool EntryBelowStart() const;
+  bool HasPageEntry() const;
+  const Byte* CurrentEntryKey() const;
+  bool UsingKeyList() const;
+  // Positions on the index entry of a key of the filtered key list; false when it is gone (list freed).
+  bool PositionOnListKey(Integer ListPosition);
+  bool MoveToFirstInIndex();
+  bool MoveToLastInIndex();
+  bool PositionOnRecNo(Integer N);
+  bool RecordVisible(Integer Physical, const Byte* Record);
+  void RebuildVisibleRecords();
+  void BeginNavigationRead();
+  void EndNavigationRead();
+  Integer CountConsecutiveEntries(Integer Count, Integer Direction);
+  Integer CountConsecutiveRecords(Integer Count, Integer Direction);
+  void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
+  void ReadRemotePosition();
+
+  std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
+  bool FRestart = false;
+  bool FStepMoved = false;
+  bool FHoldsReadLock = false;
+  Integer FReadDepth = 0;
+
+ public:
+
+ public:
+  // ---- Locks, flushing and table size
+  // The read bracket of a local operation under StrictChangeDetection: the table read lock, then a
+  // resynchronisation when the table changed (or an active callback filter may answer differently).
+  void BeginRead();
+  // Gives back one level of the table read lock.
+  void EndRead();
+  // The write bracket of a record write outside a transaction.
+  void BeginWrite();
+  void EndWrite();
+  // For the buffered files before they read from disk: the read lock and the change check.
+  bool CheckTableChanged();
+  // N = 0: the current record. 10258 when the lock cannot be had.
+  void LockRecord(Integer N = 0);
+  void UnlockRecord(Integer N, bool LocalOnly = false);
+  void LockTable();
+  void UnlockTable();
+  bool LockSemaphore(Integer N);
+  bool UnlockSemaphore(Integer N);
+  void FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged);
+  void FlushOSBuffers();
+  void ReloadTableHeaders(bool Trim, bool RereadHeaders, bool RereadDescriptors);
+  // Bytes of the three files; 0 while closed.
+  Int64 GetTableSize();
+  Int64 GetDataFileSize();
+  Int64 GetIndexFileSize();
+  Int64 GetBlobFileSize();
+  bool IsInTransaction();
+  void SetRecordCount(Integer Value);
+  void IncRecordCount();
+  void DecRecordCount();
+
+ private:
+  // Exclusive cursors and tables on read-only media take no locks and see no changes.
+  bool LockingSwitchedOff() const { return Exclusive || MediaReadOnly; }
+  // The table changed (or the stamps moved): new stamps, bounds, filters and position.
+  void ResyncAfterChange(bool Changed);
+
+ public:
+  // ---- Index maintenance
+  // Key (KeySize bytes) with its physical record number into the active index, splitting full pages.
+  void InsertKey(const Byte* Key, Integer RecordNo);
+  // Removes the key, merging or evening out under-filled node pages; 8965 when it is not in the index.
+  void DeleteKey(const Byte* Key);
+  void ReplaceKey(const Byte* OldKey, const Byte* NewKey, Integer RecordNo);
+  // Whether an equal full key is in the active index; the path leads to it.
+  bool KeyExists(const Byte* Key);
+  bool SearchKey(const Byte* Key);
+  // Whether the key is there pointing to the record, every separator on the way equal to its child's first key.
+  bool KeyEntryExists(const Byte* Key, Integer RecordNo);
+  bool IsIndexUnique(Integer Slot);
+  // 9729 for the active index.
+  [[noreturn]] void RaiseDuplicateKey();
+  // Whether the subtree at PageNo is sound: readable non-empty pages, the first key equal to Separator (when
+  // given), record numbers within the data file, key counts that add up, ExpectedCount keys in all.
+  bool VerifyIndexSubtree(Integer PageNo, const Byte* Separator, Int64 ExpectedCount);
+  // Local: exclusive and writable; fills in the key size and field count, backs the index file up, defines
+  // the index and builds it over the records. Records with a key already there leave the table only when the
+  // data-lost callback agrees (else 9729); a stopped or failed build puts index file and records back as
+  // they were. The two callback flags only travel to a server.
+  void AddPrimaryIndex(TIndexDescriptor& Descriptor, bool DropDuplicates, bool CallbackFlagA, bool CallbackFlagB);
+  void AddSecondaryIndex(TIndexDescriptor& Descriptor, bool DropDuplicates, bool CallbackFlagA,
+                         bool CallbackFlagB);
+  // 10022 when no index 0 .. secondary count has the name.
+  void DeleteIndex(const AnsiString& Name);
+  // Every secondary index and a user-defined primary index.
+  void DeleteAllIndexes();
+  // Frees the slot's pages (unless it is the default primary index) and removes (secondary) or resets
+  // (primary) its descriptor; Rebuild rebuilds a primary index that was not the default one.
+  void DropIndex(Integer Slot, bool Rebuild, bool Remove);
+  // The primary index built anew from every record in use; the record count recounted.
+  void RebuildPrimaryIndex();
+  // Default primary index rebuilt, empty text index, under the write lock, flushed.
+  void ResetIndexes();
+  // The subtree's pages, children first, onto the free chain.
+  void FreeIndexPages(Integer PageNo);
+  // From entry Entry of leaf page PageNo on, while the key is not above EndKey, sets each record number in
+  // Bitmap (grown when needed), crossing to the next leaf pages.
+  void MarkKeysUpTo(Integer PageNo, Integer Entry, TRecordsBitmap* Bitmap, const Byte* EndKey);
+  void SetSecondaryIndexCount(Integer Count);
+
+ private:
+  void AddIndex(TIndexDescriptor& Descriptor, bool Primary);
+  void BuildIndex(Integer Slot, Integer PreviousSlot);
+  void RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot);
+  void EndIndexChange(Integer Slot);
+
+ public:
+
+ public:
+  // ---- Defaults, constraints and record identity
+  // RecordSize zero bytes: every field NULL, status 0.
+  void ClearRecordBuffer(Byte* Record);
+  // Cleared, then every field with a default text (not a BLOB) gets its converted value.
+  void InitRecord(Byte* Record);
+  // 9732 for a required field that is NULL, 9730 / 9731 for a value below the minimum / above the maximum;
+  // the first failing field (in definition order) stops the check.
+  void ValidateRecord(const Byte* Record);
+  // Kind 1 minimum, 2 maximum. Value is the field's stored form (a string: zero-terminated text).
+  bool CheckFieldLimit(const AnsiString& LimitText, Integer Kind, const TFieldDescriptor& Field, const void* Value);
+  // Before the write: NULL auto-increment fields get the table's next value. After: the table's value rises
+  // to the largest written, and the session's last value follows it.
+  void AssignAutoIncValues(Byte* Record, bool AfterWrite);
+  // Before the write: the next RecordID unless KeepRecordIdentity. After: the table's last RecordID rises to
+  // the record's.
+  void AssignRecordID(Byte* Record, bool AfterWrite);
+  // The MD5 digest of bytes 25 .. RecordSize - 1; BLOB fields (and hidden result columns) never enter it.
+  void ComputeRecordHash(const Byte* Record, Byte* Digest);
+
+ private:
+  // The default or limit text in the field's stored form; false for a type without a conversion.
+  bool ValueFromText(const AnsiString& Text, const TFieldDescriptor& Field, std::vector<Byte>& Value);
+
+ public:
+
+ public:
+  // ---- Record read and write
+
+ public:
+  // ---- Record streams and table information
+
+ public:
+  // ---- Table maintenance
+
+ public:
+  // ---- Cursor filters
+  bool HasActiveCallbackFilter();
+  bool EvaluateFilterRecord(const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
+                            void* UserData, TExpToken* Expression, Integer PhysicalRecordNo, const Byte* RecordBuffer);
+  void EvaluateFilterRecords(TRecordsBitmap& Bitmap,
+                             const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
+                             void* UserData, TExpToken* Expression, bool Restricted);
+  void RemoveDeletedRecords(TRecordsBitmap& Bitmap);
+  void CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low, const Byte* High);
+
+ public:
+  // ---- Filter optimization
+  Byte OptimizeFilterExpression(TExpToken* Expression, bool EstimateCosts);
+  bool ReorderAndOperands(TExpToken* Expression, bool EstimateCosts);
+  bool FindIndexForField(SmallInt FieldNo, bool CaseInsensitive, bool AnyCase);
+  void BuildKeyBounds(Byte Operator, Byte FieldType, bool Exact, bool IsNull, Byte* Low, Byte* High,
+                      Integer PrefixLength, Integer ValueSize);
+
+ public:
+  // ---- BLOBs
+
+ public:
+  // ---- Text search
+
+ private:
+  TRemoteRequestChannel& RequestChannel() const;
+  // The cursor as its table's buffered files see it, once it is one; null until then.
+  TBufferCursor* BufferCursor();
+  void OpenRemote(bool ReplyReceived);
+  void OpenLocal();
+  void TakeTableFlags();
+  void FreeBlobsAndFilters();
+  void ChooseIndex(Byte Slot);
+  void ReloadActiveIndexDescription();
+  void PositionAtBegin();
+  void RebuildIndexesAtOpen();
+  void RefreshPosition();
+  void ReadDataHeaderFromFile(Byte* Header);
+  void AnswerCallback(Byte Kind);
+  [[noreturn]] void RaiseCursorError(Word Code, const AnsiString& Subject = "", const AnsiString& Subject2 = "");
+  void FreeFieldDefinitions();
+  void CopyFieldDefinitions();
+  void ClearOpenState();
+
+  AnsiString FTableName;
+  AnsiString FDisplayName;
+  Word FRequestCode = 0;
+  Word FReplyCode = 0;
+  bool FSessionLocked = false;
+  bool FTableCounted = true;
+  bool FHoldsCursorReference = false;
+};

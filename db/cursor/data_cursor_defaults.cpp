@@ -1,0 +1,249 @@
+// TDataCursor: what a record gets and must satisfy before it is written: default values of a new record,
+// required fields and minimum and maximum values, auto-increment values, the RecordID and the RecordHash.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
+#include "db/storage/digest.h"
+#include "db/storage/engine_conversions.h"
+#include "db/storage/engine_locale.h"
+#include "db/storage/engine_numbers.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/mbcs.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+[[noreturn]] void RaiseFieldError(TDataCursor& Cursor, Word Code, const AnsiString& FieldName) {
+  TEngineErrorInfo info;
+  info.Code = Code;
+  info.TableName = Cursor.GetDisplayName();
+  info.DatabaseName = Cursor.GetDatabaseName();
+  info.FieldName = FieldName;
+  RaiseEngineError(info);
+}
+
+// The auto-increment subtype of an integer field.
+constexpr Byte kAutoIncSubType = 29;
+
+bool IsKeyword(const AnsiString& Text, const char* Keyword) { return CompareText(Trim(Text), Keyword) == 0; }
+
+template <typename T>
+void Store(std::vector<Byte>& Value, T Item) {
+  Value.resize(sizeof(T));
+  std::memcpy(Value.data(), &Item, sizeof(T));
+}
+
+template <typename T>
+T Load(const void* Value) {
+  T item;
+  std::memcpy(&item, Value, sizeof(T));
+  return item;
+}
+
+template <typename T>
+Integer Order(T A, T B) {
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+double MSecsOf(TDateTime Value) { return TimeStampToMSecs(DateTimeToTimeStamp(Value)); }
+
+// Stores a value the way the field takes it: a string is cut to its room on a character boundary and an
+// empty string is NULL.
+void PutValue(const TFieldDescriptor& Field, Byte* Record, const std::vector<Byte>& Value) {
+  Byte* at = Record + Field.Offset;
+  std::memset(at, 0, static_cast<size_t>(Field.PhysicalSize) + 1);
+  if (Field.DataType == ftString) {
+    const AnsiString text = CutToBytes(AnsiString(Value.begin(), Value.end()), Field.PhysicalSize - 1u);
+    if (text.empty()) return;
+    std::memcpy(at + 1, text.data(), text.size());
+  } else {
+    std::memcpy(at + 1, Value.data(), std::min<size_t>(Value.size(), Field.PhysicalSize));
+  }
+  at[0] = 1;
+}
+
+}  // namespace
+
+void TDataCursor::ClearRecordBuffer(Byte* Record) { std::memset(Record, 0, RecordSize); }
+
+bool TDataCursor::ValueFromText(const AnsiString& Text, const TFieldDescriptor& Field, std::vector<Byte>& Value) {
+  switch (Field.DataType) {
+    case ftString: {
+      const AnsiString text = IsKeyword(Text, "CURRENT_GUID") ? NewGuidText() : Text;
+      Value.assign(text.begin(), text.end());
+      return true;
+    }
+    case ftDate:
+      Store<Integer>(Value, DateTimeToTimeStamp(IsKeyword(Text, "CURRENT_DATE") ? Date() : AnsiTextToDate(Text)).Date);
+      return true;
+    case ftBoolean:
+      Store<Word>(Value, TextToBoolean(Trim(Text)) ? 1 : 0);
+      return true;
+    case ftSmallInt:
+    case ftWord:
+      Store<Word>(Value, static_cast<Word>(TextToInteger(Trim(Text)) & 0xFFFF));
+      return true;
+    case ftInteger:
+      Store<Integer>(Value, TextToInteger(Trim(Text)));
+      return true;
+    case ftFloat:
+      Store<double>(Value, AnsiTextToFloat(Trim(Text)));
+      return true;
+    case ftBCD: {
+      TBcd bcd;
+      CurrencyToBcdValue(Field.PhysicalDecimals, bcd, AnsiTextToCurrency(Trim(Text)));
+      Store<TBcd>(Value, bcd);
+      return true;
+    }
+    case ftTime:
+      Store<Integer>(Value, DateTimeToTimeStamp(IsKeyword(Text, "CURRENT_TIME") ? Now() : AnsiTextToTime(Text)).Time);
+      return true;
+    case ftTimeStamp: {
+      double msecs = 0;
+      if (IsKeyword(Text, "CURRENT_TIMESTAMP")) {
+        msecs = MSecsOf(Now());
+      } else if (IsKeyword(Text, "CURRENT_DATE")) {
+        msecs = MSecsOf(Date());
+      } else if (IsKeyword(Text, "CURRENT_TIME")) {
+        TTimeStamp stamp;
+        stamp.Time = DateTimeToTimeStamp(Now()).Time;
+        msecs = TimeStampToMSecs(stamp);
+      } else {
+        msecs = MSecsOf(AnsiTextToDateTime(Text));
+      }
+      Store<double>(Value, msecs);
+      return true;
+    }
+    case ftLargeInt:
+      Store<Int64>(Value, StrToInt64(Trim(Text)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TDataCursor::InitRecord(Byte* Record) {
+  ClearRecordBuffer(Record);
+  if (Table == nullptr) return;
+  std::vector<Byte> value;
+  for (Integer position = 1; position <= Table->GetFieldCount(); ++position) {
+    const TFieldDescriptor* field = Table->GetFieldDefinition(position);
+    if (field == nullptr || field->DefaultValue.empty() || field->DataType == ftBlob || field->NoSpace) continue;
+    if (ValueFromText(field->DefaultValue, *field, value)) PutValue(*field, Record, value);
+  }
+}
+
+bool TDataCursor::CheckFieldLimit(const AnsiString& LimitText, Integer Kind, const TFieldDescriptor& Field,
+                                  const void* Value) {
+  std::vector<Byte> limit;
+  if (!ValueFromText(LimitText, Field, limit)) return true;
+  Integer order = 0;
+  switch (Field.DataType) {
+    case ftString: {
+      const AnsiString text(limit.begin(), limit.end());
+      order = CompareLocaleText(static_cast<LongWord>(Table->GetLocaleID()), static_cast<const char*>(Value),
+                                text.c_str(), false, 0);
+      break;
+    }
+    case ftDate:
+    case ftTime:
+    case ftInteger:
+      order = Order(Load<Integer>(Value), Load<Integer>(limit.data()));
+      break;
+    case ftBoolean:
+    case ftWord:
+      order = Order(Load<Word>(Value), Load<Word>(limit.data()));
+      break;
+    case ftSmallInt:
+      order = Order(Load<SmallInt>(Value), Load<SmallInt>(limit.data()));
+      break;
+    case ftFloat:
+    case ftTimeStamp:
+      order = Order(Load<double>(Value), Load<double>(limit.data()));
+      break;
+    case ftBCD:
+      order = Order(BcdValueToCurrency(Load<TBcd>(Value)).Value, BcdValueToCurrency(Load<TBcd>(limit.data())).Value);
+      break;
+    case ftLargeInt:
+      order = Order(Load<Int64>(Value), Load<Int64>(limit.data()));
+      break;
+    default:
+      return true;
+  }
+  return Kind == 1 ? order >= 0 : order <= 0;
+}
+
+void TDataCursor::ValidateRecord(const Byte* Record) {
+  for (Integer position = 1; position <= Table->GetFieldCount(); ++position) {
+    const TFieldDescriptor* field = Table->GetFieldDefinition(position);
+    if (field == nullptr || field->NoSpace) continue;
+    if (!field->Required && field->MinValue.empty() && field->MaxValue.empty()) continue;
+    const Byte* at = Record + field->Offset;
+    const bool isNull = at[0] == 0;
+    if (field->Required && isNull) RaiseFieldError(*this, ROVADA_REQDERR, field->Name);
+    if (isNull && field->DataType != ftString) continue;
+    // A string value is read as zero-terminated text within its room; a NULL string is the empty text.
+    std::vector<Byte> value(static_cast<size_t>(field->PhysicalSize) + 1, 0);
+    if (!isNull) std::memcpy(value.data(), at + 1, field->PhysicalSize);
+    if (!field->MinValue.empty() && !CheckFieldLimit(field->MinValue, 1, *field, value.data()))
+      RaiseFieldError(*this, ROVADA_MINVALERR, field->Name);
+    if (!field->MaxValue.empty() && !CheckFieldLimit(field->MaxValue, 2, *field, value.data()))
+      RaiseFieldError(*this, ROVADA_MAXVALERR, field->Name);
+  }
+}
+
+void TDataCursor::AssignAutoIncValues(Byte* Record, bool AfterWrite) {
+  for (Integer position = 1; position <= Table->GetFieldCount(); ++position) {
+    const TFieldDescriptor* field = Table->GetFieldDefinition(position);
+    if (field == nullptr || field->DataType != ftInteger || field->SubType != kAutoIncSubType) continue;
+    Byte* at = Record + field->Offset;
+    if (!AfterWrite) {
+      if (at[0] != 0) continue;
+      const Integer next = NextWrappedCounter(Table->GetAutoIncValue());
+      at[0] = 1;
+      std::memcpy(at + 1, &next, 4);
+    } else if (at[0] != 0) {
+      Table->SetAutoIncValue(std::max(Table->GetAutoIncValue(), Load<Integer>(at + 1)));
+    }
+  }
+  if (AfterWrite) {
+    if (TDataSession* session = GetSession()) session->LastAutoIncValue = Table->GetAutoIncValue();
+  }
+}
+
+void TDataCursor::AssignRecordID(Byte* Record, bool AfterWrite) {
+  if (!AfterWrite) {
+    if (KeepRecordIdentity) return;
+    const Integer next = NextWrappedCounter(Table->GetLastRecordID());
+    std::memcpy(Record + kRecordID, &next, 4);
+    return;
+  }
+  const Integer id = Load<Integer>(Record + kRecordID);
+  if (id > Table->GetLastRecordID()) Table->SetLastRecordID(id);
+}
+
+void TDataCursor::ComputeRecordHash(const Byte* Record, Byte* Digest) {
+  TMD5Digest digest{};
+  if (Table->GetBlobFieldCount() == 0 && !ResultCursor) {
+    MD5DigestOfBuffer(Record + kRecordHeaderSize, static_cast<size_t>(RecordSize - kRecordHeaderSize), digest);
+  } else {
+    // BLOB handles change whenever a BLOB is opened, so only the other fields enter the digest.
+    std::vector<Byte> scratch(RecordSize, 0);
+    for (Integer position = 1; position <= FieldCount; ++position) {
+      const TFieldDescriptor* field = FieldTable[static_cast<size_t>(position)];
+      if (field == nullptr) field = Table->GetFieldDefinition(position);
+      if (field == nullptr || field->DataType == ftBlob) continue;
+      const size_t size = static_cast<size_t>(field->PhysicalSize) + 1;
+      if (field->Offset + size > scratch.size()) continue;
+      std::memcpy(scratch.data() + field->Offset, Record + field->Offset, size);
+    }
+    MD5DigestOfBuffer(scratch.data() + kRecordHeaderSize, scratch.size() - kRecordHeaderSize, digest);
+  }
+  std::memcpy(Digest, digest.data(), digest.size());
+}

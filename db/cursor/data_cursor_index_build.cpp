@@ -1,0 +1,309 @@
+// TDataCursor: whole indexes: defining and building a primary or secondary index over the stored records,
+// dropping indexes, rebuilding the primary index and resetting the indexes of a recreated index file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+// Causes of the data-lost callback that a build reports.
+constexpr Byte kLossUnknown = 0;
+constexpr Byte kLossKeyViolation = 1;
+
+[[noreturn]] void RaiseBuildError(TDataCursor& Cursor, Word Code, const AnsiString& IndexName = "") {
+  TEngineErrorInfo info;
+  info.Code = Code;
+  info.TableName = Cursor.GetDisplayName();
+  info.DatabaseName = Cursor.GetDatabaseName();
+  info.IndexName = IndexName;
+  RaiseEngineError(info);
+}
+
+// Makes Slot the cursor's active index with the description the index operations use.
+void UseIndexSlot(TDataCursor& Cursor, Integer Slot) {
+  Cursor.ActiveIndex = static_cast<Byte>(Slot);
+  if (Slot >= kIndexSlotCount) {
+    Cursor.KeySize = 0;
+    Cursor.KeyFieldCount = 0;
+    Cursor.Unique = false;
+    Cursor.CaseInsensitive = false;
+    Cursor.Compression = 0;
+    Cursor.NoKeyStatistics = false;
+    return;
+  }
+  const TIndexDescriptor& d = Cursor.Table->GetIndexDefinition(Slot);
+  Cursor.KeySize = d.KeyLength();
+  Cursor.KeyFieldCount = d.FieldCount();
+  for (Integer i = 0; i < kMaxIndexFields; ++i) {
+    Cursor.KeyFieldNumbers[static_cast<size_t>(i)] = d.FieldNumber(i);
+    Cursor.KeyFieldDescending[static_cast<size_t>(i)] = d.FieldDescending(i) ? 1 : 0;
+  }
+  Cursor.Unique = d.Unique();
+  Cursor.CaseInsensitive = d.CaseInsensitive();
+  Cursor.Descending = d.Descending();
+  Cursor.Compression = d.Compression();
+  Cursor.NoKeyStatistics = d.NoKeyStatistics();
+}
+
+// The key of a stored record for the index of Slot: per key field its has-value byte and key form, then, for
+// a non-unique index, the RecordID in key form.
+std::vector<Byte> RecordKey(TDataTable& Table, Integer Slot, const Byte* Record) {
+  const TIndexDescriptor& d = Table.GetIndexDefinition(Slot);
+  std::vector<Byte> key(std::max<size_t>(d.KeyLength(), 1), 0);
+  const LongWord locale = static_cast<LongWord>(Table.GetLocaleID());
+  Integer at = 0;
+  Integer recordID = 0;
+  std::memcpy(&recordID, Record + kRecordID, 4);
+  for (Integer i = 0; i < d.FieldCount() && i < kMaxIndexFields; ++i) {
+    const SmallInt number = d.FieldNumber(i);
+    if (number == kRecordIDFieldNo) {
+      key[static_cast<size_t>(at)] = 1;
+      IntegerToKey(recordID, &key[static_cast<size_t>(at) + 1]);
+      at += kRecordIDKeySize;
+    } else if (number == kRecordHashFieldNo) {
+      key[static_cast<size_t>(at)] = 1;
+      std::memcpy(&key[static_cast<size_t>(at) + 1], Record + kRecordHash, kRecordHashSize);
+      at += kRecordHashKeySize;
+    } else {
+      const TFieldDescriptor* f = Table.FindFieldDefinition(number);
+      if (f == nullptr) break;
+      const Byte* value = Record + f->Offset;
+      std::vector<Byte> stored(value + 1, value + 1 + f->PhysicalSize);
+      if (value[0] == 0) std::fill(stored.begin(), stored.end(), 0);
+      if (f->DataType == ftString && !stored.empty()) stored.back() = 0;
+      key[static_cast<size_t>(at)] = value[0] != 0 ? 1 : 0;
+      FieldValueToKey(*f, stored.data(), &key[static_cast<size_t>(at) + 1], locale, d.CaseInsensitive());
+      at += IndexFieldKeySize(number, f);
+    }
+  }
+  if (!d.Unique()) IntegerToKey(recordID, &key[static_cast<size_t>(d.KeyLength()) - kUniqueSuffixSize]);
+  return key;
+}
+
+Integer ProgressStep(TDataCursor& Cursor) {
+  TDataSession* session = Cursor.GetSession();
+  return session != nullptr ? session->GetProgressStepPercent() : 5;
+}
+
+}  // namespace
+
+void TDataCursor::AddPrimaryIndex(TIndexDescriptor& Descriptor, bool, bool, bool) { AddIndex(Descriptor, true); }
+
+void TDataCursor::AddSecondaryIndex(TIndexDescriptor& Descriptor, bool, bool, bool) {
+  AddIndex(Descriptor, false);
+}
+
+void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
+  CheckExclusive();
+  CheckWritable();
+  const AnsiString shownName = Primary ? AnsiString("Primary") : Descriptor.Name();
+  Integer size = 0;
+  Integer count = 0;
+  for (; count < kMaxIndexFields && Descriptor.FieldNumber(count) != 0; ++count) {
+    const SmallInt number = Descriptor.FieldNumber(count);
+    size += IndexFieldKeySize(number, number > 0 ? Table->FindFieldDefinition(number) : nullptr);
+  }
+  if (Primary) Descriptor.SetUnique(true);
+  // The key buffers hold 4106 bytes: the RecordID a non-unique key carries counts against that limit.
+  if (!Descriptor.Unique()) size += kUniqueSuffixSize;
+  const Integer pageDataSize = Table->GetIndexPageSize() - kPageHeaderSize;
+  if (size > kMaxKeyLength || size > pageDataSize / 3 || (size == 0 && !Primary) || count == 0)
+    RaiseBuildError(*this, ROVADA_INVALIDKEY, shownName);
+  Descriptor.SetKeyLength(static_cast<Word>(size));
+  Descriptor.SetFieldCount(static_cast<Byte>(count));
+
+  const Integer previous = ActiveIndex;
+  Table->BackupIndexFile(Database);
+  try {
+    Integer slot = kPrimaryIndexSlot;
+    if (Primary) {
+      // The RecordID index's tree gives way to the new one: its pages go back to the free chain instead of
+      // staying behind unreachable.
+      if (Table->HasDefaultPrimaryIndex() && Table->GetRootPage(kPrimaryIndexSlot) != 0) {
+        UseIndexSlot(*this, kPrimaryIndexSlot);
+        FreeIndexPages(Table->GetRootPage(kPrimaryIndexSlot));
+        Table->SetRootPage(kPrimaryIndexSlot, 0);
+      }
+      Table->DefinePrimaryIndex(Descriptor);
+    } else {
+      Table->AddSecondaryIndex(Descriptor);
+      slot = Table->GetSecondaryIndexCount();
+    }
+    BuildIndex(slot, previous);
+  } catch (...) {
+    // A failed build leaves the index file as it was before.
+    Table->RestoreIndexFile(Database, false, true);
+    Table->FreeBuffers(true, true, true);
+    UseIndexSlot(*this, previous);
+    EndIndexChange(previous);
+    throw;
+  }
+}
+
+void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
+  const Integer physical = Table->GetDataBufferCount();
+  std::vector<Integer> removals;
+  bool stopAsking = false;
+  bool stopped = false;
+  Integer reported = 0;
+  const Integer step = std::max(ProgressStep(*this), 1);
+  std::vector<Byte> record;
+  for (Integer n = 1; n <= physical && !stopped; ++n) {
+    TRecord* r = nullptr;
+    Table->GetRecord(nullptr, n, r, kReadForward, true);
+    record.assign(r->Data(), r->Data() + r->DataSize());
+    Table->ReleaseRecord(r);
+    if (record[kRecordStatus] != kRecordStatusFree) {
+      try {
+        UseIndexSlot(*this, Slot);
+        const std::vector<Byte> key = RecordKey(*Table, Slot, record.data());
+        if (Unique && KeyExists(key.data())) RaiseDuplicateKey();
+        InsertKey(key.data(), n);
+      } catch (const EEngineError& e) {
+        const bool duplicate = e.Info().Code == ROVADA_KEYVIOL;
+        // Records leave the table only with the caller's consent: without a callback the build fails.
+        if (!DataLost) throw;
+        if (!stopAsking) {
+          bool goOn = true;
+          DataLost.Proc(DataLost.User, duplicate ? kLossKeyViolation : kLossUnknown,
+                        duplicate ? e.Info().IndexName : AnsiString(), goOn, stopAsking);
+          if (!goOn) stopped = true;
+        } else if (!duplicate) {
+          throw;
+        }
+        if (!stopped && duplicate) removals.push_back(n);
+      }
+    }
+    const Integer percent = static_cast<Integer>(std::lround(100.0 * n / physical));
+    if (percent - reported >= step && Progress) {
+      Progress.Proc(Progress.User, percent);
+      reported = percent;
+    }
+  }
+  if (stopped) {
+    // Stopped: the index file goes back to its copy; no record was touched.
+    Table->RestoreIndexFile(Database, false, true);
+    Table->FreeBuffers(true, true, true);
+  } else {
+    // The records refused for their duplicate keys leave the table now that the build is complete.
+    for (Integer n : removals) RemoveRecordKeys(n, Slot);
+    Table->RestoreIndexFile(Database, true, true);
+  }
+  if (reported != 100 && Progress) Progress.Proc(Progress.User, 100);
+  UseIndexSlot(*this, PreviousSlot);
+  EndIndexChange(PreviousSlot);
+}
+
+void TDataCursor::RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot) {
+  const Integer active = ActiveIndex;
+  TRecord* r = nullptr;
+  Table->GetRecord(nullptr, PhysicalRecordNo, r, kReadNoDirection, false);
+  std::vector<Byte> record(r->Data(), r->Data() + r->DataSize());
+  // Every other index holds the record's key; the new one never took it.
+  for (Integer slot = 0; slot <= Table->GetSecondaryIndexCount(); ++slot) {
+    if (slot == SkipSlot || Table->GetRootPage(slot) == 0) continue;
+    UseIndexSlot(*this, slot);
+    const std::vector<Byte> key = RecordKey(*Table, slot, record.data());
+    if (KeyExists(key.data())) DeleteKey(key.data());
+  }
+  r->SetStatus(kRecordStatusFree);
+  if (!ChangeMarking) {
+    r->SetNextFree(Table->DataFile->GetFreeRecordHead());
+    Table->SetFreeRecordHead(PhysicalRecordNo);
+  }
+  r->SetModified(true);
+  Table->ReleaseRecord(r);
+  Table->DecRecordCount();
+  UseIndexSlot(*this, active);
+}
+
+void TDataCursor::EndIndexChange(Integer Slot) {
+  RangeActive = false;
+  RangeStartKey.fill(0);
+  RangeEndKey.fill(0);
+  RangeFirst = 1;
+  RangeLast = Table->GetRecordCount();
+  UseIndexSlot(*this, Slot);
+  LogicalRecordNo = 1;
+  EntryIndex = 1;
+  BeginCrack = true;
+  EndCrack = false;
+}
+
+void TDataCursor::DeleteIndex(const AnsiString& Name) {
+  CheckExclusive();
+  CheckWritable();
+  const AnsiString wanted = Trim(Name);
+  Integer found = -1;
+  for (Integer slot = 0; slot <= Table->GetSecondaryIndexCount(); ++slot) {
+    if (CompareText(Table->GetIndexDefinition(slot).Name(), wanted) == 0) {
+      found = slot;
+      break;
+    }
+  }
+  if (found < 0) RaiseBuildError(*this, ROVADA_INVALIDINDEXNAME, Name);
+  DropIndex(found, true, true);
+  EndIndexChange(kPrimaryIndexSlot);
+}
+
+void TDataCursor::DeleteAllIndexes() {
+  CheckExclusive();
+  CheckWritable();
+  for (Integer slot = Table->GetSecondaryIndexCount(); slot >= 0; --slot) DropIndex(slot, true, true);
+  EndIndexChange(kPrimaryIndexSlot);
+}
+
+void TDataCursor::DropIndex(Integer Slot, bool Rebuild, bool Remove) {
+  const bool wasDefault = Slot == kPrimaryIndexSlot && Table->HasDefaultPrimaryIndex();
+  if (!wasDefault && Table->GetRootPage(Slot) != 0) {
+    const Integer active = ActiveIndex;
+    UseIndexSlot(*this, Slot);
+    FreeIndexPages(Table->GetRootPage(Slot));
+    Table->SetRootPage(Slot, 0);
+    UseIndexSlot(*this, active);
+  }
+  Table->DeleteIndex(Slot, Remove);
+  if (Slot == kPrimaryIndexSlot && Rebuild && !wasDefault) RebuildPrimaryIndex();
+}
+
+void TDataCursor::RebuildPrimaryIndex() {
+  const Integer active = ActiveIndex;
+  Table->SetRecordCount(0);
+  const Integer physical = Table->GetDataBufferCount();
+  std::vector<Byte> record;
+  UseIndexSlot(*this, kPrimaryIndexSlot);
+  for (Integer n = 1; n <= physical; ++n) {
+    TRecord* r = nullptr;
+    Table->GetRecord(nullptr, n, r, kReadForward, true);
+    record.assign(r->Data(), r->Data() + r->DataSize());
+    Table->ReleaseRecord(r);
+    if (record[kRecordStatus] == kRecordStatusFree) continue;
+    Table->IncRecordCount();
+    InsertKey(RecordKey(*Table, kPrimaryIndexSlot, record.data()).data(), n);
+  }
+  UseIndexSlot(*this, active);
+}
+
+void TDataCursor::ResetIndexes() {
+  Table->WriteLockAndCheck();
+  try {
+    // The primary index's old pages are not known any more: its tree starts empty.
+    Table->SetIndexDescriptor(kPrimaryIndexSlot, TIndexDescriptor::DefaultPrimary());
+    Table->SetRootPage(kPrimaryIndexSlot, 0);
+    RebuildPrimaryIndex();
+    Table->SetIndexDescriptor(kTextIndexSlot, TIndexDescriptor::EmptyTextIndex());
+    Table->FlushBuffers(false, true, false, false, true);
+    Table->IndexFile->WriteIndexDescriptors(true);
+  } catch (...) {
+    Table->WriteUnlock();
+    throw;
+  }
+  Table->WriteUnlock();
+}

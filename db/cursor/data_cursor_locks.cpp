@@ -1,0 +1,180 @@
+// TDataCursor: the read and write brackets of its operations, record, table and semaphore locks, writing the
+// table's buffers and the table's size. The locks with their retries are the shared table's.
+#include <cstring>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/cursor/filter.h"
+#include "db/engine/data_session.h"
+
+namespace {
+
+constexpr Word kRequestFlushBuffers = 310;
+constexpr Word kRequestFlushOSBuffers = 320;
+constexpr Word kRequestLockTable = 390;
+constexpr Word kRequestUnlockTable = 400;
+constexpr Word kRequestUnlockRecord = 410;
+constexpr Word kRequestLockSemaphore = 420;
+constexpr Word kRequestUnlockSemaphore = 430;
+constexpr Word kRequestTableSize = 451;
+
+}  // namespace
+
+void TDataCursor::ResyncAfterChange(bool Changed) {
+  if (!Changed && !HasTableChanged()) return;
+  UpdateChangeStamps();
+  RefreshBounds();
+  Resync();
+}
+
+// ---- Brackets ----
+
+void TDataCursor::BeginRead() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
+  const bool changed = Table->ReadLockAndCheck();
+  // A callback filter may answer differently at any time, so its cursor re-reads on every operation.
+  ResyncAfterChange(changed || HasActiveCallbackFilter());
+}
+
+void TDataCursor::EndRead() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
+  Table->ReadUnlock();
+}
+
+void TDataCursor::BeginWrite() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
+  ResyncAfterChange(Table->WriteLockAndCheck());
+}
+
+void TDataCursor::EndWrite() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
+  Table->WriteUnlock();
+}
+
+bool TDataCursor::CheckTableChanged() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return false;
+  // Inside a read bracket the lock is held: only the counter is compared. Otherwise the lock taken here is
+  // given back by the operation's EndRead.
+  if (Table->ReadLockDepth() > 0) return Table->CheckForChanges();
+  return Table->ReadLockAndCheck();
+}
+
+// ---- Record and table locks ----
+
+void TDataCursor::LockRecord(Integer N) {
+  if (Table == nullptr || LockingSwitchedOff()) return;
+  if (IsRemote()) {
+    Table->LockRecord(N);
+    return;
+  }
+  if (N == 0) N = PhysicalRecordNo;
+  ResyncAfterChange(Table->LockRecord(N));
+}
+
+void TDataCursor::UnlockRecord(Integer N, bool LocalOnly) {
+  if (Table == nullptr || LockingSwitchedOff()) return;
+  if (IsRemote()) {
+    if (!LocalOnly) RemoteRequest(kRequestUnlockRecord, [&] { WriteRequestInteger(N); });
+  } else if (N == 0) {
+    N = PhysicalRecordNo;
+  }
+  Table->UnlockRecord(N);
+}
+
+void TDataCursor::LockTable() {
+  if (Table == nullptr || LockingSwitchedOff()) return;
+  if (IsRemote()) {
+    RemoteRequest(kRequestLockTable, {}, [&] { ReadPosition(); });
+    Table->LockTable();
+    return;
+  }
+  ResyncAfterChange(Table->LockTable());
+}
+
+void TDataCursor::UnlockTable() {
+  if (Table == nullptr || LockingSwitchedOff()) return;
+  if (IsRemote()) RemoteRequest(kRequestUnlockTable);
+  Table->UnlockTable();
+}
+
+bool TDataCursor::LockSemaphore(Integer N) {
+  if (Table == nullptr) return false;
+  if (IsRemote()) {
+    bool locked = false;
+    RemoteRequest(kRequestLockSemaphore, [&] { WriteRequestInteger(N); }, [&] { locked = ReadReplyBool(); });
+    return locked;
+  }
+  return Table->LockSemaphore(N);
+}
+
+bool TDataCursor::UnlockSemaphore(Integer N) {
+  if (Table == nullptr) return false;
+  if (IsRemote()) {
+    bool unlocked = false;
+    RemoteRequest(kRequestUnlockSemaphore, [&] { WriteRequestInteger(N); }, [&] { unlocked = ReadReplyBool(); });
+    return unlocked;
+  }
+  return Table->UnlockSemaphore(N);
+}
+
+// ---- Buffers ----
+
+void TDataCursor::FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged) {
+  if (Table == nullptr) return;
+  if (IsRemote()) {
+    RemoteRequest(kRequestFlushBuffers, [&] {
+      WriteRequestBool(Force);
+      WriteRequestBool(Trim);
+      WriteRequestBool(DataChanged);
+      WriteRequestBool(IndexChanged);
+      WriteRequestBool(BlobsChanged);
+    });
+    return;
+  }
+  if (!Exclusive || Force)
+    Table->FlushBuffers(Trim, DataChanged, false, BlobsChanged, IndexChanged);
+  else
+    Table->TouchHeaders(DataChanged, IndexChanged, BlobsChanged);
+  // The cursor's own change is not another session's.
+  UpdateChangeStamps();
+}
+
+void TDataCursor::FlushOSBuffers() {
+  if (Table == nullptr) return;
+  if (IsRemote()) {
+    RemoteRequest(kRequestFlushOSBuffers);
+    return;
+  }
+  Table->FlushOSBuffers();
+}
+
+void TDataCursor::ReloadTableHeaders(bool Trim, bool RereadHeaders, bool RereadDescriptors) {
+  if (Table == nullptr || IsRemote()) return;
+  Table->FreeBuffers(Trim, RereadHeaders, RereadDescriptors);
+}
+
+// ---- Table size ----
+
+Int64 TDataCursor::GetTableSize() {
+  if (!IsOpen || Table == nullptr) return 0;
+  if (IsRemote()) {
+    Int64 size = 0;
+    RemoteRequest(kRequestTableSize, {}, [&] { ReadReplyItem(&size, sizeof(size)); });
+    return size;
+  }
+  return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
+}
+
+Int64 TDataCursor::GetDataFileSize() { return Table != nullptr ? Table->GetDataFileEnd() : 0; }
+
+Int64 TDataCursor::GetIndexFileSize() { return Table != nullptr ? Table->GetIndexFileEnd() : 0; }
+
+Int64 TDataCursor::GetBlobFileSize() { return Table != nullptr ? Table->GetBlobFileEnd() : 0; }
+
+bool TDataCursor::IsInTransaction() { return Table != nullptr && Table->InTransaction(); }
+
+void TDataCursor::SetRecordCount(Integer Value) { Table->SetRecordCount(Value); }
+
+void TDataCursor::IncRecordCount() { Table->IncRecordCount(); }
+
+void TDataCursor::DecRecordCount() { Table->DecRecordCount(); }

@@ -1,0 +1,1122 @@
+// TDataCursor: the position in the active index (or in physical record order), the descents and steps
+// through the index pages, the public positioning operations, record numbers and counts, range bounds and
+// the read-ahead counts the data file asks for.
+#include <algorithm>
+#include <cstring>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
+#include "db/storage/data_file.h"
+#include "db/storage/index_file.h"
+#include "db/storage/index_page.h"
+#include "db/storage/records_bitmap.h"
+#include "db/storage/storage_engine.h"
+
+namespace {
+
+constexpr Word kRequestSetToBegin = 190;
+constexpr Word kRequestSetToEnd = 200;
+constexpr Word kRequestSetToRecNo = 210;
+constexpr Word kRequestSetToCursor = 220;
+constexpr Word kRequestGetNextRecord = 250;
+constexpr Word kRequestGetPriorRecord = 260;
+constexpr Word kRequestSetToBookmark = 340;
+
+// A descent that keeps restarting meets a damaged tree rather than a table changing under it; after this
+// many restarts the operation gives up with the index error instead of looping for ever.
+constexpr Integer kMaxRestarts = 64;
+
+// Every positioning operation runs between these two; the bracket releases the read lock in every case.
+class TNavigationRead {
+ public:
+  TNavigationRead(std::function<void()> Begin, std::function<void()> End) : FEnd(std::move(End)) { Begin(); }
+  ~TNavigationRead() { FEnd(); }
+  TNavigationRead(const TNavigationRead&) = delete;
+  TNavigationRead& operator=(const TNavigationRead&) = delete;
+
+ private:
+  std::function<void()> FEnd;
+};
+
+}  // namespace
+
+#define NAVIGATION_READ() \
+  TNavigationRead navigation_read([this] { BeginNavigationRead(); }, [this] { EndNavigationRead(); })
+
+// ---- Read brackets ----
+
+void TDataCursor::BeginNavigationRead() {
+  if (FReadDepth++ > 0) return;
+  if (Exclusive || MediaReadOnly || Table == nullptr) return;
+  bool changed = false;
+  if (Table->StrictChangeDetection()) {
+    changed = Table->ReadLockAndCheck();
+    FHoldsReadLock = true;
+  }
+  const std::array<Integer, 3> now{Table->GetDataUpdateCounter(), Table->GetIndexUpdateCounter(),
+                                   Table->GetBlobUpdateCounter()};
+  if (SuppressChangeCheck && !changed) return;
+  if (changed || now != ChangeStamps) {
+    ChangeStamps = now;
+    RefreshBounds();
+    Resync();
+  }
+}
+
+void TDataCursor::EndNavigationRead() {
+  if (FReadDepth > 0) --FReadDepth;
+  if (FReadDepth > 0 || !FHoldsReadLock) return;
+  FHoldsReadLock = false;
+  Table->ReadUnlock();
+}
+
+void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
+  const Integer every = std::max<Integer>(1, Total / std::max<Integer>(1, StorageEngine().Settings().TableMaxReadLockCount));
+  if (++Visited % every != 0 || !FHoldsReadLock) return;
+  // Other sessions get a chance to write between two stretches of a long scan.
+  Table->ReadUnlock();
+  Table->ReadLockAndCheck();
+}
+
+// ---- Pages and entries ----
+
+void TDataCursor::PreparePositionPages() {
+  const Integer slot = IsPhysicalOrder() ? kNoIndexSlot : ActiveIndex;
+  if (CurrentPage == nullptr) CurrentPage = Table->NewPageBuffer(slot);
+  if (!FSearchPage) FSearchPage.reset(Table->NewPageBuffer(slot));
+}
+
+bool TDataCursor::ReadIndexPage(Integer Number, TPage*& Page) {
+  if (!Table->GetIndexPage(nullptr, ActiveIndex, Page, Number)) {
+    FRestart = true;
+    return false;
+  }
+  return true;
+}
+
+bool TDataCursor::HasPageEntry() const {
+  return CurrentPage != nullptr && EntryIndex >= 1 && EntryIndex <= CurrentPage->GetEntryCount();
+}
+
+const Byte* TDataCursor::CurrentEntryKey() const { return CurrentPage->GetEntry(EntryIndex); }
+
+Integer TDataCursor::ChooseEntry(const TPage& Page, TPageChoice Choice, const Byte* Key, Integer Length,
+                                 Integer RecNo, Int64 Before, bool& Found) {
+  const Integer count = Page.GetEntryCount();
+  if (Choice == TPageChoice::First) return 1;
+  if (Choice == TPageChoice::Last) return count;
+  if (Choice == TPageChoice::RecNo) {
+    // The entry whose span of keys holds logical number RecNo.
+    Int64 passed = Before;
+    for (Integer i = 1; i <= count; ++i) {
+      passed += Page.GetEntryKeyCount(i);
+      if (passed >= RecNo) return i;
+    }
+    return count;
+  }
+  // Binary search for the last entry not above the key (0 when all are above).
+  Integer low = 1;
+  Integer high = count;
+  Integer last = 0;
+  bool equal = false;
+  while (low <= high) {
+    const Integer mid = (low + high) / 2;
+    const Integer c = KeyCompare(Page.GetEntry(mid), Key, Length);
+    if (c == 0) {
+      last = mid;
+      equal = true;
+      break;
+    }
+    if (c < 0) {
+      last = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  const bool leaf = Page.IsLeaf();
+  if (leaf) Found = equal;
+  if (equal) return last;
+  switch (Choice) {
+    case TPageChoice::NearestKey:
+    case TPageChoice::LowerBound:
+      if (leaf) return std::min(last + 1, count);
+      return std::max(last, 1);
+    default:
+      return std::max(last, 1);
+  }
+}
+
+bool TDataCursor::Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
+                          Integer& Logical, bool& Found) {
+  Found = false;
+  Integer number = Table->GetRootPage(ActiveIndex);
+  if (number == 0) return false;
+  Int64 before = 0;
+  for (Integer depth = 1;; ++depth) {
+    if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    TPage* page = nullptr;
+    if (!ReadIndexPage(number, page)) return false;
+    if (page->GetEntryCount() == 0 || (depth == 1 && page->GetPageType() != ptRootNode &&
+                                       page->GetPageType() != ptRootLeaf)) {
+      Table->ReleaseIndexPage(page);
+      RaiseCursorError(ROVADA_INDEXCORRUPT);
+    }
+    const Integer e = ChooseEntry(*page, Choice, Key, Length, RecNo, before, Found);
+    before += page->GetKeyCountBefore(e);
+    if (page->IsLeaf()) {
+      FSearchPage->Assign(*page);
+      Table->ReleaseIndexPage(page);
+      PathDepth = static_cast<Byte>(depth);
+      Entry = e;
+      Logical = static_cast<Integer>(before + 1);
+      return true;
+    }
+    PathPages[depth] = number;
+    PathEntries[depth] = e;
+    number = page->GetEntryPointer(e);
+    Table->ReleaseIndexPage(page);
+  }
+}
+
+void TDataCursor::CommitSearch(Integer Entry, Integer Logical) {
+  CurrentPage->Assign(*FSearchPage);
+  EntryIndex = Entry;
+  LogicalRecordNo = Logical;
+  PhysicalRecordNo = HasPageEntry() ? CurrentPage->GetEntryPointer(EntryIndex) : 0;
+}
+
+bool TDataCursor::StepForward() {
+  if (EntryIndex < CurrentPage->GetEntryCount()) {
+    ++EntryIndex;
+  } else {
+    const Integer next = CurrentPage->GetNextPage();
+    if (next == 0) return false;
+    TPage* page = nullptr;
+    if (!ReadIndexPage(next, page)) return false;
+    if (page->GetEntryCount() == 0) {
+      Table->ReleaseIndexPage(page);
+      FRestart = true;
+      return false;
+    }
+    CurrentPage->Assign(*page);
+    Table->ReleaseIndexPage(page);
+    EntryIndex = 1;
+  }
+  ++LogicalRecordNo;
+  PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+  return true;
+}
+
+bool TDataCursor::StepBackward() {
+  if (EntryIndex > 1) {
+    --EntryIndex;
+  } else {
+    const Integer prior = CurrentPage->GetPriorPage();
+    if (prior == 0) return false;
+    TPage* page = nullptr;
+    if (!ReadIndexPage(prior, page)) return false;
+    if (page->GetEntryCount() == 0) {
+      Table->ReleaseIndexPage(page);
+      FRestart = true;
+      return false;
+    }
+    CurrentPage->Assign(*page);
+    Table->ReleaseIndexPage(page);
+    EntryIndex = CurrentPage->GetEntryCount();
+  }
+  --LogicalRecordNo;
+  PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+  return true;
+}
+
+bool TDataCursor::EntryAboveEnd() const { return KeyCompare(CurrentEntryKey(), RangeEndKey.data(), KeySize) > 0; }
+
+bool TDataCursor::EntryBelowStart() const {
+  return KeyCompare(CurrentEntryKey(), RangeStartKey.data(), KeySize) < 0;
+}
+
+bool TDataCursor::EntryVisible() const {
+  const Integer n = CurrentPage->GetEntryPointer(EntryIndex);
+  return n >= 1 && n <= FilterResult->Count() && FilterResult->GetBit(n);
+}
+
+bool TDataCursor::StepIn(bool Forward) {
+  FStepMoved = false;
+  for (;;) {
+    if (!(Forward ? StepForward() : StepBackward())) return false;
+    FStepMoved = true;
+    if (RangeActive && (Forward ? EntryAboveEnd() : EntryBelowStart())) return false;
+    if (!FilterActive || EntryVisible()) return true;
+  }
+}
+
+bool TDataCursor::CheckRangeEdge(bool Forward) {
+  if (Forward) {
+    if (EntryBelowStart()) {
+      // The lower bound fell on the last entry of a leaf whose keys all lie below the start.
+      if (EntryIndex < CurrentPage->GetEntryCount() || !StepForward()) return false;
+      if (EntryBelowStart()) return false;
+    }
+    return !EntryAboveEnd();
+  }
+  if (EntryAboveEnd()) {
+    if (EntryIndex > 1 || !StepBackward()) return false;
+    if (EntryAboveEnd()) return false;
+  }
+  return !EntryBelowStart();
+}
+
+// ---- The filtered key list ----
+
+bool TDataCursor::UsingKeyList() const {
+  return !IsPhysicalOrder() && !FilteredKeyList.empty() && FilterKeyIndex == ActiveIndex;
+}
+
+bool TDataCursor::PositionOnListKey(Integer ListPosition) {
+  Integer entry = 0;
+  Integer logical = 0;
+  bool found = false;
+  const Byte* key = FilteredKeyList[static_cast<size_t>(ListPosition)]->Key.data();
+  if (!Descend(TPageChoice::Exact, key, KeySize, 0, entry, logical, found)) return false;
+  if (!found) {
+    // The list no longer matches the index; navigation goes on over the index itself.
+    FreeFilteredKeyList();
+    FRestart = true;
+    return false;
+  }
+  CommitSearch(entry, logical);
+  FilterKeyPosition = ListPosition;
+  return true;
+}
+
+// ---- Empty position, first, last, moves ----
+
+void TDataCursor::SetEmpty() {
+  LogicalRecordNo = 0;
+  RangeFirst = 0;
+  RangeLast = 0;
+  FilteredCount = 0;
+  BeginCrack = true;
+  EndCrack = true;
+  if (CurrentPage != nullptr) CurrentPage->Clear(IsPhysicalOrder() ? kNoIndexSlot : ActiveIndex);
+  EntryIndex = 0;
+  PhysicalRecordNo = 0;
+  FilterKeyPosition = 0;
+}
+
+bool TDataCursor::MoveToFirstInIndex() {
+  Integer entry = 0;
+  Integer logical = 0;
+  bool found = false;
+  if (UsingKeyList()) return PositionOnListKey(0);
+  const bool ok = RangeActive
+                      ? Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)
+                      : Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found);
+  if (!ok) return false;
+  CommitSearch(entry, logical);
+  if (RangeActive && !CheckRangeEdge(true)) return false;
+  if (FilterActive && !EntryVisible() && !StepIn(true)) return false;
+  return true;
+}
+
+bool TDataCursor::MoveToLastInIndex() {
+  Integer entry = 0;
+  Integer logical = 0;
+  bool found = false;
+  if (UsingKeyList()) return PositionOnListKey(static_cast<Integer>(FilteredKeyList.size()) - 1);
+  const bool ok = RangeActive
+                      ? Descend(TPageChoice::UpperBound, RangeEndKey.data(), KeySize, 0, entry, logical, found)
+                      : Descend(TPageChoice::Last, nullptr, 0, 0, entry, logical, found);
+  if (!ok) return false;
+  CommitSearch(entry, logical);
+  if (RangeActive && !CheckRangeEdge(false)) return false;
+  if (FilterActive && !EntryVisible() && !StepIn(false)) return false;
+  return true;
+}
+
+void TDataCursor::MoveToFirst() {
+  PreparePositionPages();
+  if (IsPhysicalOrder()) {
+    BeginCrack = EndCrack = false;
+    LogicalRecordNo = 0;
+    Integer n = 0;
+    if (GetTableRecordCount() == 0 || !FilterResult->FindNext(n)) return SetEmpty();
+    PhysicalRecordNo = n;
+    return;
+  }
+  for (Integer restarts = 0;; ++restarts) {
+    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    FRestart = false;
+    if (GetTableRecordCount() == 0) return SetEmpty();
+    if (MoveToFirstInIndex()) break;
+    if (!FRestart) return SetEmpty();
+  }
+  BeginCrack = EndCrack = false;
+}
+
+void TDataCursor::MoveToLast() {
+  PreparePositionPages();
+  if (IsPhysicalOrder()) {
+    BeginCrack = EndCrack = false;
+    LogicalRecordNo = 0;
+    Integer n = FilterResult->Count() + 1;
+    if (GetTableRecordCount() == 0 || !FilterResult->FindPrior(n)) return SetEmpty();
+    PhysicalRecordNo = n;
+    return;
+  }
+  for (Integer restarts = 0;; ++restarts) {
+    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    FRestart = false;
+    if (GetTableRecordCount() == 0) return SetEmpty();
+    if (MoveToLastInIndex()) break;
+    if (!FRestart) return SetEmpty();
+  }
+  BeginCrack = EndCrack = false;
+}
+
+void TDataCursor::MoveBy(Integer N) {
+  if (N == 0) return;
+  PreparePositionPages();
+  const bool forward = N > 0;
+  if (IsPhysicalOrder()) {
+    Integer n = PhysicalRecordNo;
+    if (GetTableRecordCount() > 0 && (forward ? FilterResult->FindNext(n, N) : FilterResult->FindPrior(n, -N))) {
+      PhysicalRecordNo = n;
+      BeginCrack = EndCrack = false;
+    } else {
+      EndCrack = forward;
+      BeginCrack = !forward;
+    }
+    return;
+  }
+  for (Integer restarts = 0;; ++restarts) {
+    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    FRestart = false;
+    if (GetTableRecordCount() == 0) return SetEmpty();
+    if (UsingKeyList()) {
+      const Integer last = static_cast<Integer>(FilteredKeyList.size()) - 1;
+      const Integer wanted = FilterKeyPosition + N;
+      const Integer target = std::max<Integer>(0, std::min(last, wanted));
+      if (PositionOnListKey(target)) {
+        BeginCrack = wanted < 0;
+        EndCrack = wanted > last;
+        return;
+      }
+      if (FRestart) continue;
+      return SetEmpty();
+    }
+    if (CurrentPage == nullptr || CurrentPage->Number() == 0) return SetEmpty();
+    TPage* page = nullptr;
+    if (!ReadIndexPage(CurrentPage->Number(), page)) {
+      ResyncByKey();
+      continue;
+    }
+    const bool empty = page->GetEntryCount() == 0 || !page->IsLeaf();
+    if (!empty) CurrentPage->Assign(*page);
+    Table->ReleaseIndexPage(page);
+    if (empty) {
+      ResyncByKey();
+      continue;
+    }
+    EntryIndex = std::max<Integer>(1, std::min<Integer>(EntryIndex, CurrentPage->GetEntryCount()));
+    const Integer steps = forward ? N : -N;
+    bool failed = false;
+    for (Integer i = 0; i < steps && !failed; ++i) failed = !StepIn(forward);
+    if (failed && FRestart) {
+      ResyncByKey();
+      continue;
+    }
+    if (!failed) {
+      BeginCrack = EndCrack = false;
+      return;
+    }
+    // Back to the last valid entry, standing in the crack of that side.
+    if (FStepMoved && !StepIn(!forward)) {
+      if (FRestart) {
+        ResyncByKey();
+        continue;
+      }
+      return SetEmpty();
+    }
+    EndCrack = forward;
+    BeginCrack = !forward;
+    return;
+  }
+}
+
+// ---- FindKey ----
+
+bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
+  PreparePositionPages();
+  bool result = false;
+  for (Integer restarts = 0;; ++restarts) {
+    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    FRestart = false;
+    if (GetTableRecordCount() == 0) {
+      SetEmpty();
+      return false;
+    }
+    const bool hadBegin = BeginCrack;
+    const bool hadEnd = EndCrack;
+    if (UsingKeyList()) {
+      // Binary search of the sorted list for the first key not below Key.
+      Integer low = 0;
+      Integer high = static_cast<Integer>(FilteredKeyList.size());
+      while (low < high) {
+        const Integer mid = (low + high) / 2;
+        if (CompareKeyEntry(*FilteredKeyList[static_cast<size_t>(mid)], Key) < 0) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      const Integer size = static_cast<Integer>(FilteredKeyList.size());
+      result = low < size && CompareKeyEntry(*FilteredKeyList[static_cast<size_t>(low)], Key) == 0;
+      if (!result && !Nearest) return false;
+      const bool past = low >= size;
+      if (!PositionOnListKey(past ? size - 1 : low)) {
+        if (FRestart) continue;
+        SetEmpty();
+        return false;
+      }
+      BeginCrack = false;
+      EndCrack = past;
+    } else if (RangeActive && KeyCompare(Key, RangeStartKey.data(), KeySize) < 0) {
+      MoveToFirst();
+      result = false;
+    } else if (RangeActive && KeyCompare(Key, RangeEndKey.data(), KeySize) > 0) {
+      MoveToLast();
+      result = false;
+    } else {
+      Integer entry = 0;
+      Integer logical = 0;
+      bool found = false;
+      if (!Descend(Nearest ? TPageChoice::NearestKey : TPageChoice::Key, Key, KeySize, 0, entry, logical, found)) {
+        if (FRestart) continue;
+        SetEmpty();
+        return false;
+      }
+      const Integer n = FSearchPage->GetEntryPointer(entry);
+      const bool visible = !FilterActive || (n >= 1 && n <= FilterResult->Count() && FilterResult->GetBit(n));
+      result = found && visible;
+      if (!result && !Nearest) return false;
+      CommitSearch(entry, logical);
+      BeginCrack = EndCrack = false;
+      if (!result) {
+        const bool below = KeyCompare(CurrentEntryKey(), Key, KeySize) < 0;
+        const bool outside = RangeActive && (EntryAboveEnd() || EntryBelowStart());
+        if (below || !visible || outside) {
+          if (!StepIn(true)) {
+            if (FRestart) continue;
+            if (FStepMoved && !StepIn(false)) {
+              if (FRestart) continue;
+              SetEmpty();
+              return false;
+            }
+            EndCrack = true;
+          }
+        }
+      }
+    }
+    if (RestoreCracks) {
+      if (hadBegin) {
+        MoveBy(-1);
+        if (!BeginCrack) MoveBy(1);
+      } else {
+        BeginCrack = false;
+      }
+      if (hadEnd) {
+        MoveBy(1);
+        if (!EndCrack) MoveBy(-1);
+      } else {
+        EndCrack = false;
+      }
+    }
+    return result;
+  }
+}
+
+// ---- Records of the position ----
+
+bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
+  if (GetPhysicalCount() == 0) return false;
+  if (IsPhysicalOrder()) return true;
+  if (GetRecordFlags(Record) == kRecordStatusFree) return false;
+  if (FilterActive && Physical >= 1 && Physical <= FilterResult->Count() && !FilterResult->GetBit(Physical)) {
+    return false;
+  }
+  if (!RangeActive) return true;
+  std::array<Byte, kMaxKeyLength> key{};
+  BuildKey(Record, key.data());
+  return KeyCompare(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
+         KeyCompare(key.data(), RangeEndKey.data(), KeySize) <= 0;
+}
+
+void TDataCursor::LoadCurrentRecord(Integer Direction) {
+  TRecord* current = RecordBuffers[rbCurrent];
+  Integer n = 0;
+  if (IsPhysicalOrder()) {
+    n = (BeginCrack && EndCrack) ? 0 : PhysicalRecordNo;
+  } else if (HasPageEntry()) {
+    n = CurrentPage->GetEntryPointer(EntryIndex);
+    PhysicalRecordNo = n;
+  }
+  if (n < 1 || n > GetPhysicalCount()) {
+    std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
+    return;
+  }
+  TRecord* record = nullptr;
+  const bool readAhead = Direction == kReadForward || Direction == kReadBackward;
+  if (!Table->GetRecord(nullptr, n, record, Direction, readAhead)) {
+    if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
+    if (!Table->GetRecord(nullptr, n, record, Direction, readAhead)) {
+      std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
+      return;
+    }
+  }
+  const Integer size = std::min(record->DataSize(), current->DataSize());
+  std::memcpy(current->Data(), record->Data(), static_cast<size_t>(size));
+  Table->ReleaseRecord(record);
+  // In memory the link bytes hold the record's own physical number.
+  std::memcpy(current->Data() + kRecordNextFree, &n, 4);
+}
+
+void TDataCursor::LoadPhysicalRecord(Integer N) {
+  if (N < 1 || N > GetPhysicalCount()) {
+    TRecord* current = RecordBuffers[rbCurrent];
+    std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
+    return;
+  }
+  PhysicalRecordNo = N;
+  BeginCrack = EndCrack = false;
+  const Byte saved = ActiveIndex;
+  ActiveIndex = kPhysicalOrderIndex;
+  LoadCurrentRecord(kReadForward);
+  ActiveIndex = saved;
+}
+
+void TDataCursor::SettleOnVisibleRecord(Integer Direction) {
+  const Byte* record = RecordBuffers[rbCurrent]->Data();
+  const bool backward = Direction == kReadBackward;
+  auto skip = [&](bool Forward) {
+    if (FilterActive && !FilteredKeyList.empty()) {
+      // The record left the filtered set: drop its key from the list.
+      std::array<Byte, kMaxKeyLength> key{};
+      BuildKey(record, key.data());
+      auto at = std::lower_bound(FilteredKeyList.begin(), FilteredKeyList.end(), key.data(),
+                                 [](const TKeyListEntry* e, const Byte* k) { return CompareKeyEntry(*e, k) < 0; });
+      if (at != FilteredKeyList.end() && CompareKeyEntry(**at, key.data()) == 0) {
+        delete *at;
+        FilteredKeyList.erase(at);
+      }
+    }
+    MoveBy(Forward ? 1 : -1);
+    LoadCurrentRecord(Forward ? kReadForward : kReadBackward);
+  };
+  if (BeginCrack && EndCrack) return;
+  const bool firstForward = !backward;
+  bool& firstCrack = firstForward ? EndCrack : BeginCrack;
+  while (!firstCrack) {
+    if (RecordVisible(PhysicalRecordNo, record)) return;
+    skip(firstForward);
+  }
+  bool& otherCrack = firstForward ? BeginCrack : EndCrack;
+  otherCrack = false;
+  while (!otherCrack) {
+    if (RecordVisible(PhysicalRecordNo, record)) {
+      (firstForward ? EndCrack : BeginCrack) = true;
+      (firstForward ? BeginCrack : EndCrack) = false;
+      return;
+    }
+    skip(!firstForward);
+  }
+  BeginCrack = EndCrack = true;
+}
+
+// ---- Public positioning ----
+
+// The position items every positioning reply carries, in the order the server writes them.
+void TDataCursor::ReadRemotePosition() {
+  LogicalRecordNo = ReadReplyInteger();
+  PhysicalRecordNo = ReadReplyInteger();
+  RemoteRecordCount = ReadReplyInteger();
+  const Integer physicalCount = ReadReplyInteger();
+  const Integer autoInc = ReadReplyInteger();
+  TDateTime lastUpdated = 0;
+  ReadReplyItem(&lastUpdated, sizeof(lastUpdated));
+  const Integer recordCount = ReadReplyInteger();
+  if (Table != nullptr) Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
+  ReadReplyItem(PositionKey.data(), kMaxKeyLength);
+  BeginCrack = ReadReplyBool();
+  EndCrack = ReadReplyBool();
+}
+
+void TDataCursor::SetToBegin() {
+  if (IsRemote()) return RemoteRequest(kRequestSetToBegin, {}, [this] { ReadRemotePosition(); });
+  NAVIGATION_READ();
+  MoveToFirst();
+  LoadCurrentRecord(kReadForward);
+  SettleOnVisibleRecord(kReadForward);
+  MoveBy(-1);
+  LoadCurrentRecord(kReadBackward);
+  SettleOnVisibleRecord(kReadBackward);
+  if (!(BeginCrack && EndCrack)) {
+    BeginCrack = true;
+    EndCrack = false;
+  }
+}
+
+void TDataCursor::SetToEnd() {
+  if (IsRemote()) return RemoteRequest(kRequestSetToEnd, {}, [this] { ReadRemotePosition(); });
+  NAVIGATION_READ();
+  MoveToLast();
+  LoadCurrentRecord(kReadBackward);
+  SettleOnVisibleRecord(kReadBackward);
+  MoveBy(1);
+  LoadCurrentRecord(kReadForward);
+  SettleOnVisibleRecord(kReadForward);
+  if (!(BeginCrack && EndCrack)) {
+    EndCrack = true;
+    BeginCrack = false;
+  }
+}
+
+Word TDataCursor::GetNextRecord(Byte* Buffer) {
+  if (IsRemote()) {
+    Word result = ROVADA_NONE;
+    RemoteRequest(
+        kRequestGetNextRecord, [this] { WriteRequestInteger(RecordBlockSize); },
+        [&] {
+          result = ReadReplyWord();
+          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
+          ReadRemotePosition();
+        });
+    return result;
+  }
+  NAVIGATION_READ();
+  if (BeginCrack) {
+    MoveToFirst();
+  } else {
+    MoveBy(1);
+  }
+  LoadCurrentRecord(kReadForward);
+  SettleOnVisibleRecord(kReadForward);
+  if (EndCrack) {
+    if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);
+    return ROVADA_EOF;
+  }
+  if (Buffer != nullptr) std::memcpy(Buffer, RecordBuffers[rbCurrent]->Data(), RecordSize);
+  return ROVADA_NONE;
+}
+
+Word TDataCursor::GetPriorRecord(Byte* Buffer) {
+  if (IsRemote()) {
+    Word result = ROVADA_NONE;
+    RemoteRequest(
+        kRequestGetPriorRecord, [this] { WriteRequestInteger(RecordBlockSize); },
+        [&] {
+          result = ReadReplyWord();
+          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
+          ReadRemotePosition();
+        });
+    return result;
+  }
+  NAVIGATION_READ();
+  if (EndCrack) {
+    MoveToLast();
+  } else {
+    MoveBy(-1);
+  }
+  LoadCurrentRecord(kReadBackward);
+  SettleOnVisibleRecord(kReadBackward);
+  if (BeginCrack) {
+    if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);
+    return ROVADA_BOF;
+  }
+  if (Buffer != nullptr) std::memcpy(Buffer, RecordBuffers[rbCurrent]->Data(), RecordSize);
+  return ROVADA_NONE;
+}
+
+bool TDataCursor::PositionOnRecNo(Integer N) {
+  if (IsPhysicalOrder()) {
+    Integer n = 0;
+    if (N >= 1 && FilterResult->FindNext(n, N)) {
+      PhysicalRecordNo = n;
+      BeginCrack = EndCrack = false;
+    } else {
+      EndCrack = true;
+      BeginCrack = false;
+    }
+    return true;
+  }
+  if (UsingKeyList()) {
+    const Integer size = static_cast<Integer>(FilteredKeyList.size());
+    if (N < 1) {
+      if (!PositionOnListKey(0)) return false;
+      BeginCrack = true;
+    } else if (N > size) {
+      if (!PositionOnListKey(size - 1)) return false;
+      EndCrack = true;
+    } else {
+      if (!PositionOnListKey(N - 1)) return false;
+      BeginCrack = EndCrack = false;
+    }
+    return true;
+  }
+  if (!MoveToFirstInIndex()) return false;
+  const Integer first = LogicalRecordNo;
+  if (!MoveToLastInIndex()) return false;
+  const Integer last = LogicalRecordNo;
+  const Integer logical = RangeFirst + N - 1;
+  if (logical < first) {
+    if (!MoveToFirstInIndex()) return false;
+    BeginCrack = true;
+    EndCrack = false;
+    return true;
+  }
+  if (logical > last) {
+    EndCrack = true;
+    BeginCrack = false;
+    return true;
+  }
+  Integer entry = 0;
+  Integer found_logical = 0;
+  bool found = false;
+  if (!Descend(TPageChoice::RecNo, nullptr, 0, logical, entry, found_logical, found)) return false;
+  CommitSearch(entry, found_logical);
+  BeginCrack = EndCrack = false;
+  if (FilterActive && !EntryVisible() && !StepIn(true)) {
+    if (FRestart) return false;
+    if (FStepMoved && !StepIn(false)) return false;
+    EndCrack = true;
+  }
+  return true;
+}
+
+bool TDataCursor::SetToRecNo(Integer N) {
+  if (IsRemote()) {
+    RemoteRequest(kRequestSetToRecNo, [&] { WriteRequestInteger(N); }, [this] { ReadRemotePosition(); });
+    return true;
+  }
+  NAVIGATION_READ();
+  PreparePositionPages();
+  for (Integer restarts = 0;; ++restarts) {
+    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    FRestart = false;
+    if (GetTableRecordCount() == 0) {
+      SetEmpty();
+      break;
+    }
+    if (PositionOnRecNo(N)) break;
+    if (!FRestart) {
+      SetEmpty();
+      break;
+    }
+  }
+  LoadCurrentRecord(kReadForward);
+  SettleOnVisibleRecord(kReadForward);
+  return !BeginCrack && !EndCrack && GetRecNo() == N;
+}
+
+void TDataCursor::ResyncPhysical() {
+  Integer n = PhysicalRecordNo;
+  const Integer count = GetPhysicalCount();
+  if (GetTableRecordCount() == 0 || count == 0) return SetEmpty();
+  n = std::max<Integer>(1, std::min(n, count));
+  if (n <= FilterResult->Count() && FilterResult->GetBit(n)) {
+    PhysicalRecordNo = n;
+    return;
+  }
+  Integer next = n;
+  if (FilterResult->FindNext(next)) {
+    PhysicalRecordNo = next;
+    return;
+  }
+  Integer prior = n;
+  if (FilterResult->FindPrior(prior)) {
+    PhysicalRecordNo = prior;
+    return;
+  }
+  SetEmpty();
+}
+
+bool TDataCursor::SetToBookmark(const Byte* Bookmark, bool KeepCracks, bool AlreadyReading) {
+  if (IsRemote()) {
+    bool result = false;
+    RemoteRequest(
+        kRequestSetToBookmark,
+        [&] {
+          WriteRequestItem(Bookmark, KeySize);
+          WriteRequestBool(KeepCracks);
+          WriteRequestBool(AlreadyReading);
+        },
+        [&] {
+          result = ReadReplyBool();
+          ReadRemotePosition();
+        });
+    return result;
+  }
+  if (!AlreadyReading) BeginNavigationRead();
+  ++FReadDepth;  // the end of the bracket below pairs with this, whoever began the read
+  TNavigationRead bracket([] {}, [this] { EndNavigationRead(); });
+  PreparePositionPages();
+  if (IsPhysicalOrder()) {
+    Integer n = 0;
+    std::memcpy(&n, Bookmark, 4);
+    if (n != 0) {
+      PhysicalRecordNo = std::max<Integer>(1, n);
+      BeginCrack = EndCrack = false;
+      ResyncPhysical();
+    }
+  } else {
+    FindKey(Bookmark, true, KeepCracks);
+  }
+  LoadCurrentRecord(kReadForward);
+  SettleOnVisibleRecord(kReadForward);
+  if (!AlreadyReading) EndNavigationRead();
+  if (KeepCracks) return true;
+  if (BeginCrack && EndCrack) return false;
+  std::array<Byte, kMaxKeyLength> now{};
+  GetBookmark(now.data());
+  return CompareBookmarks(now.data(), Bookmark) == 0;
+}
+
+void TDataCursor::SetToCursor(TDataCursor* Other) {
+  if (IsRemote()) {
+    RemoteRequest(
+        kRequestSetToCursor,
+        [&] {
+          WriteRequestItem(PositionKey.data(), KeySize);
+          WriteRequestBool(BeginCrack);
+          WriteRequestBool(EndCrack);
+          WriteRequestInteger(static_cast<Integer>(Other->RemoteHandle));
+          WriteRequestItem(Other->PositionKey.data(), Other->KeySize);
+          WriteRequestBool(Other->BeginCrack);
+          WriteRequestBool(Other->EndCrack);
+        },
+        [this] { ReadRemotePosition(); });
+    return;
+  }
+  NAVIGATION_READ();
+  std::array<Byte, kMaxKeyLength> key{};
+  if (IsPhysicalOrder()) {
+    PhysicalRecordNo = Other->GetPhysicalRecordNo();
+    ResyncPhysical();
+    LoadCurrentRecord(kReadNoDirection);
+    SettleOnVisibleRecord(kReadNoDirection);
+    if (PhysicalRecordNo != Other->GetPhysicalRecordNo() || (BeginCrack && EndCrack)) {
+      RaiseCursorError(ROVADA_RECNOTFOUND);
+    }
+    return;
+  }
+  const Byte* record = Other->RecordBuffers[rbCurrent]->Data();
+  BuildKey(record, key.data());
+  const bool found = FindKey(key.data(), false, false);
+  LoadCurrentRecord(kReadNoDirection);
+  SettleOnVisibleRecord(kReadNoDirection);
+  if (!found || (BeginCrack && EndCrack) || !CurrentKeyMatches(key.data(), KeySize)) {
+    RaiseCursorError(ROVADA_RECNOTFOUND);
+  }
+}
+
+void TDataCursor::ResyncByKey() {
+  if (!HasPageEntry()) return;
+  std::array<Byte, kMaxKeyLength> key{};
+  std::memcpy(key.data(), CurrentEntryKey(), KeySize);
+  FindKey(key.data(), true, false);
+}
+
+void TDataCursor::Resync() {
+  PreparePositionPages();
+  if (IsPhysicalOrder()) {
+    LogicalRecordNo = 0;
+    ResyncPhysical();
+  } else {
+    std::array<Byte, kMaxKeyLength> key{};
+    BuildKey(RecordBuffers[rbCurrent]->Data(), key.data());
+    FindKey(key.data(), true, true);
+  }
+  LoadCurrentRecord(kReadNoDirection);
+  SettleOnVisibleRecord(kReadNoDirection);
+}
+
+// ---- Numbers and counts ----
+
+Integer TDataCursor::GetPhysicalCount() { return Table != nullptr ? Table->GetDataBufferCount() : 0; }
+
+Integer TDataCursor::GetTableRecordCount() {
+  if (IsRemote()) return RemoteRecordCount;
+  return Table != nullptr ? Table->GetRecordCount() : 0;
+}
+
+Integer TDataCursor::GetRecNo() {
+  if (IsPhysicalOrder()) return 0;
+  if (LogicalRecordNo > 0 && GetRecordCount() != 0) return LogicalRecordNo - RangeFirst + 1;
+  return 0;
+}
+
+Integer TDataCursor::GetPhysicalRecordNo() {
+  if (IsRemote()) return PhysicalRecordNo;
+  if (GetTableRecordCount() == 0) return 0;
+  if (IsPhysicalOrder()) return PhysicalRecordNo;
+  return HasPageEntry() ? CurrentPage->GetEntryPointer(EntryIndex) : 0;
+}
+
+Integer TDataCursor::GetRecordCount() {
+  if (IsRemote()) return RemoteRecordCount;
+  if (FilterActive) return FilteredCount;
+  if (RangeFirst == 0 || RangeLast == 0) return 0;
+  return RangeLast - RangeFirst + 1;
+}
+
+// ---- Range bounds ----
+
+void TDataCursor::ComputeRangeBounds() {
+  PreparePositionPages();
+  if (IsPhysicalOrder() || !RangeActive || FilterActive) {
+    RangeFirst = 1;
+    RangeLast = GetTableRecordCount();
+    if (RangeLast == 0) RangeFirst = 0;
+    return;
+  }
+  for (Integer restarts = 0;; ++restarts) {
+    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    FRestart = false;
+    if (KeyCompare(RangeStartKey.data(), RangeEndKey.data(), KeySize) > 0) {
+      RangeFirst = RangeLast = 0;
+      return;
+    }
+    // Both bound descents run on the search page, leaving the position alone.
+    auto bound = [&](bool Start, Integer& Result) -> bool {
+      Integer entry = 0;
+      Integer logical = 0;
+      bool found = false;
+      const Byte* key = Start ? RangeStartKey.data() : RangeEndKey.data();
+      if (!Descend(Start ? TPageChoice::LowerBound : TPageChoice::UpperBound, key, KeySize, 0, entry, logical,
+                   found)) {
+        Result = 0;
+        return !FRestart;
+      }
+      const Integer c = KeyCompare(FSearchPage->GetEntry(entry), key, KeySize);
+      Result = logical;
+      if (Start && c < 0) {
+        const Integer next = FSearchPage->GetNextPage();
+        Result = 0;
+        if (next != 0) {
+          TPage* page = nullptr;
+          if (!ReadIndexPage(next, page)) return false;
+          if (page->GetEntryCount() > 0 && KeyCompare(page->GetEntry(1), key, KeySize) >= 0) Result = logical + 1;
+          Table->ReleaseIndexPage(page);
+        }
+      } else if (!Start && c > 0) {
+        const Integer prior = FSearchPage->GetPriorPage();
+        Result = 0;
+        if (prior != 0) {
+          TPage* page = nullptr;
+          if (!ReadIndexPage(prior, page)) return false;
+          const Integer count = page->GetEntryCount();
+          if (count > 0 && KeyCompare(page->GetEntry(count), key, KeySize) <= 0) Result = logical - 1;
+          Table->ReleaseIndexPage(page);
+        }
+      }
+      return true;
+    };
+    Integer first = 0;
+    Integer last = 0;
+    if (!bound(true, first) || !bound(false, last)) continue;
+    if (first == 0 || last == 0 || first > last) first = last = 0;
+    RangeFirst = first;
+    RangeLast = last;
+    return;
+  }
+}
+
+void TDataCursor::UpdateNavigationFilterFlag() {
+  bool active = IsPhysicalOrder();
+  for (const TFilter* f : Filters) active = active || f->Active;
+  FilterActive = active;
+}
+
+void TDataCursor::RebuildVisibleRecords() {
+  // Without an active filter the visible records are the live ones: physical order walks this set.
+  const Integer count = GetPhysicalCount();
+  FilterResult->SetCount(count);
+  FilterResult->ClearAll();
+  Integer visited = 0;
+  for (Integer n = 1; n <= count; ++n) {
+    TRecord* record = nullptr;
+    if (!Table->GetRecord(nullptr, n, record, kReadForward, true)) continue;
+    if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
+    Table->ReleaseRecord(record);
+    ReleaseReadLockPeriodically(visited, count);
+  }
+  FilteredCount = GetTableRecordCount();
+}
+
+void TDataCursor::RefreshBounds() {
+  ComputeRangeBounds();
+  if (!FilterActive) return;
+  bool anyActive = false;
+  for (const TFilter* f : Filters) anyActive = anyActive || f->Active;
+  if (!anyActive) RebuildVisibleRecords();
+}
+
+void TDataCursor::RefreshBoundsAfterWrite() { RefreshBounds(); }
+
+void TDataCursor::RefreshBoundsAfterDelete() { RefreshBounds(); }
+
+// ---- Read-ahead ----
+
+Integer TDataCursor::CountConsecutiveEntries(Integer Count, Integer Direction) {
+  if (!HasPageEntry()) return 1;
+  Integer result = 1;
+  Integer expected = CurrentPage->GetEntryPointer(EntryIndex);
+  const Integer step = Direction == kReadBackward ? -1 : 1;
+  for (Integer i = EntryIndex + step; i >= 1 && i <= CurrentPage->GetEntryCount() && result < Count; i += step) {
+    expected += step;
+    if (CurrentPage->GetEntryPointer(i) != expected) break;
+    ++result;
+  }
+  return result;
+}
+
+Integer TDataCursor::CountConsecutiveRecords(Integer Count, Integer Direction) {
+  const Integer step = Direction == kReadBackward ? -1 : 1;
+  const Integer limit = FilterResult->Count();
+  auto visible = [&](Integer n) { return n >= 1 && n <= limit && FilterResult->GetBit(n); };
+  Integer result = 1;
+  Integer n = PhysicalRecordNo + step;
+  while (result < Count && n >= 1 && n <= limit) {
+    if (visible(n)) {
+      ++result;
+      n += step;
+      continue;
+    }
+    // Bridge a short gap of hidden records: reading them costs less than a second disk read.
+    Integer m = n + step;
+    const Integer reach = Count / 4;
+    while (m >= 1 && m <= limit && !visible(m) && (m - n) * step <= reach) m += step;
+    if (!visible(m) || (m - n) * step > reach) break;
+    n = m;
+  }
+  return result;
+}
+
+Integer TDataCursor::GetReadAheadCount(Integer Count, Integer Direction) {
+  const Integer result = std::max<Integer>(1, IsPhysicalOrder() ? CountConsecutiveRecords(Count, Direction)
+                                                                  : CountConsecutiveEntries(Count, Direction));
+  ++ProgressCount;
+  ProgressTotal += result;
+  return std::min(result, std::max<Integer>(1, Count));
+}
+
+Integer TDataCursor::GetBlobReadAheadCount(Integer Count) const { return std::min(Count, BlobReadFlag); }
+
+Integer TDataCursor::BlobBlocksNeeded(Integer Total, Integer Offset) {
+  if (Total == 0 || Offset >= Total) return 1;
+  const Integer perBlock = Table->GetBlobBlockSize() - 18;
+  return (Total - Offset + perBlock - 1) / perBlock;
+}

@@ -1,0 +1,716 @@
+// TDataTable: lifetime, opening and closing, the table files, buffers and passwords. The locks and the
+// transaction part are in data_table_locks.cpp.
+#include "db/cursor/data_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
+#include "db/storage/engine_error.h"
+#include "db/storage/base_file.h"
+#include "db/storage/engine_file.h"
+#include "db/storage/lock_file.h"
+#include "db/storage/storage_engine.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+class TDataTableFactory : public TDirectoryTableFactory {
+ public:
+  TDirectoryTable* NewTable(TDataDirectory* Directory, const AnsiString& TableName,
+                            const AnsiString& DisplayName) override {
+    return new TDataTable(Directory, TableName, DisplayName);
+  }
+};
+
+// The file-name part of a path (after the last "\" or ":"), stepping over double-byte characters.
+AnsiString FileNamePart(const AnsiString& Path) {
+  size_t start = 0;
+  size_t i = 0;
+  while (i < Path.size()) {
+    const size_t length = static_cast<size_t>(CharLengthAt(Path, static_cast<Integer>(i)));
+    if (length == 1 && (Path[i] == '\\' || Path[i] == ':')) start = i + 1;
+    i += length == 0 ? 1 : length;
+  }
+  return Path.substr(start);
+}
+
+// Copies the whole of Source (open) into a new file Target names, in the same medium.
+void CopyEngineFile(TEngineFile& Source, const AnsiString& TargetName, bool InMemory) {
+  TEngineFile target;
+  target.FileName = TargetName;
+  target.InMemory = InMemory;
+  target.CreateFile();
+  try {
+    std::vector<Byte> chunk(65536);
+    Int64 offset = 0;
+    for (;;) {
+      Integer got = 0;
+      {
+        TFileAccessGuard guard(Source);
+        Source.Seek(kSeekBegin, offset);
+        got = Source.Read(chunk.data(), static_cast<Integer>(chunk.size()), true);
+      }
+      if (got <= 0) break;
+      target.Write(chunk.data(), got);
+      offset += got;
+    }
+    target.FlushToDisk();
+  } catch (...) {
+    target.Close();
+    throw;
+  }
+  target.Close();
+}
+
+void DeleteEngineFile(const AnsiString& Name, bool InMemory) {
+  TEngineFile file;
+  file.FileName = Name;
+  file.InMemory = InMemory;
+  if (file.Exists()) file.DeleteFile();
+}
+
+}  // namespace
+
+void InstallDataTableFactory() {
+  static TDataTableFactory factory;
+  SetDefaultTableFactory(&factory);
+}
+
+namespace {
+// Any program that links the tables makes its databases use them.
+const bool kFactoryInstalled = (InstallDataTableFactory(), true);
+}  // namespace
+
+// ---- Lifetime and state ----
+
+TDataTable::TDataTable(TDataDirectory* Database, const AnsiString& TableName, const AnsiString& DisplayName)
+    : Database(Database), DisplayName(DisplayName), FTableName(TableName) {
+  Password = std::make_unique<TDataPassword>(GetSession());
+  LockedRecords = std::make_unique<TRecordsBitmap>();
+  LockedRecords->SetCount(kTableLockBitmapSize);
+  KeptRecordLocks = std::make_unique<TRecordsBitmap>();
+  KeptRecordLocks->SetCount(kTableLockBitmapSize);
+  Semaphores = std::make_unique<TRecordsBitmap>();
+  Semaphores->SetCount(StorageEngine().Limits().MaxSemaphores);
+  DataFile = std::make_unique<TDataFile>(this);
+  IndexFile = std::make_unique<TIndexFile>(this, [this](SmallInt FieldNo) -> const TFieldDescriptor* {
+    return DataFile->FindFieldDefinition(FieldNo);
+  });
+  BlobFile = std::make_unique<TBlobFile>(this);
+}
+
+TDataTable::~TDataTable() {
+  try {
+    CloseTable(true, true);
+  } catch (const Exception&) {
+    // A destructor cannot report; the files close themselves below.
+  }
+  BlobFile.reset();
+  IndexFile.reset();
+  DataFile.reset();
+}
+
+TDataSession* TDataTable::GetSession() const {
+  return Database != nullptr ? dynamic_cast<TDataSession*>(Database->Session()) : nullptr;
+}
+
+bool TDataTable::IsRemote() const { return Database != nullptr && Database->IsRemote(); }
+
+AnsiString TDataTable::GetDatabaseName() const { return Database != nullptr ? Database->GetDisplayName() : ""; }
+
+AnsiString TDataTable::GetDisplayName() const { return DisplayName.empty() ? FTableName : DisplayName; }
+
+bool TDataTable::StrictChangeDetection() const {
+  const TDataSession* session = GetSession();
+  return session != nullptr && session->StrictChangeDetection();
+}
+
+bool TDataTable::ForceBufferFlush() const {
+  const TDataSession* session = GetSession();
+  return session != nullptr && session->ForceBufferFlush();
+}
+
+Integer TDataTable::LockRetryCount() const {
+  const TDataSession* session = GetSession();
+  return session != nullptr ? session->LockRetryCount() : 15;
+}
+
+Integer TDataTable::LockWaitTime() const {
+  const TDataSession* session = GetSession();
+  return session != nullptr ? session->LockWaitTime() : 100;
+}
+
+void TDataTable::RaiseTableError(Word Code) const { RaiseEngineError(Code, "", GetDisplayName(), GetDatabaseName()); }
+
+Integer TDataTable::LockSlot() const { return Locks != nullptr ? Locks->Slot() : 0; }
+
+void TDataTable::SetFileNames(bool OpenFlag) {
+  const TStorageSettings& settings = StorageEngine().Settings();
+  const AnsiString base = (Database != nullptr ? Database->DirectoryPath() : AnsiString()) + FTableName;
+  const bool inMemory = Database != nullptr && Database->IsMemoryDatabase();
+  struct TNaming {
+    TEngineFile* File;
+    const AnsiString* Extension;
+    const AnsiString* TempExtension;
+  };
+  const TNaming files[] = {
+      {DataFile.get(), &settings.TableDataExtension, &settings.TableDataTempExtension},
+      {IndexFile.get(), &settings.TableIndexExtension, &settings.TableIndexTempExtension},
+      {BlobFile.get(), &settings.TableBlobExtension, &settings.TableBlobTempExtension},
+  };
+  for (const TNaming& f : files) {
+    f.File->FileName = base + (Temporary ? *f.TempExtension : *f.Extension);
+    f.File->Exclusive = Exclusive;
+    f.File->ReadOnly = ReadOnly;
+    f.File->InMemory = inMemory;
+    if (OpenFlag) f.File->Temporary = Temporary;
+  }
+}
+
+// ---- Opening and closing ----
+
+void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool DatabaseReadOnly) {
+  if (!IsOpen) {
+    Exclusive = Options.Exclusive;
+    ReadOnly = DatabaseReadOnly;
+    Temporary = Options.Temporary;
+  }
+  OpenTable(!Options.Counted, Options.VerifyHeaders);
+}
+
+void TDataTable::OpenTable(bool ExclusiveOpen, bool DatabaseReadOnly, bool Counted) {
+  TTableOpenOptions options;
+  options.Exclusive = ExclusiveOpen;
+  options.Counted = Counted;
+  OpenTableWithOptions(options, DatabaseReadOnly);
+}
+
+void TDataTable::CloseTable(bool Force) { CloseTable(Force, false); }
+
+void TDataTable::CloseTableWithOptions(bool Force, bool Counted) { CloseTable(Force, !Counted); }
+
+void TDataTable::RecreateIndexFile() {
+  IndexRecreated = true;
+  IndexFile->Close();
+  IndexFile->CreateFile();
+  IndexFile->WriteHeader(true);
+  IndexFile->WriteIndexDescriptors(true);
+  IndexFile->Close();
+  IndexFile->Open();
+}
+
+void TDataTable::OpenIndexFile() {
+  try {
+    IndexFile->Open();
+    return;
+  } catch (const EEngineError& e) {
+    // A missing index file holds nothing to lose and is made anew. An unreadable one may still hold the
+    // secondary index definitions: a shared open reports it (the table needs repairing), and an exclusive
+    // open keeps the old file under the index backup name before making a new one.
+    if (e.ErrorCode() == kFileNotFoundCode) {
+      // fall through to the recreation below
+    } else if (e.ErrorCode() == kReadErrorCode && Exclusive && !ReadOnly) {
+      IndexFile->Close();
+      const AnsiString backup = (Database != nullptr ? Database->DirectoryPath() : AnsiString()) + FTableName +
+                                StorageEngine().Settings().TableIndexBackupExtension;
+      DeleteEngineFile(backup, IndexFile->InMemory);
+      IndexFile->RenameFile(backup);
+      SetFileNames(true);
+    } else {
+      throw;
+    }
+  }
+  RecreateIndexFile();
+}
+
+void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
+  if (!Uncounted) AddUser();
+  if (IsOpen) return;
+  if (IsRemote()) {
+    IsOpen = true;
+    return;
+  }
+  IndexRecreated = false;
+  IsOpen = true;
+  try {
+    SetFileNames(true);
+    DataFile->Open();
+    OpenIndexFile();
+    if (HasBlobFields()) BlobFile->Open();
+    const bool blobOpen = BlobFile->IsOpen();
+    ReadOnly = ReadOnly || DataFile->ReadOnly || IndexFile->ReadOnly || (blobOpen && BlobFile->ReadOnly);
+    MediaReadOnly = DataFile->ReadOnlyByAttribute || IndexFile->ReadOnlyByAttribute ||
+                    (blobOpen && BlobFile->ReadOnlyByAttribute);
+    if (MediaReadOnly) ReadOnly = true;
+    Locks = nullptr;
+    if (!Exclusive && !MediaReadOnly && Database != nullptr && Database->Locks() != nullptr)
+      Locks = Database->Locks()->GetTableLocks(FTableName);
+    const bool locked = Locks != nullptr && Locks->ReadLock();
+    try {
+      ReadHeaders();
+      if (VerifyHeaders) this->VerifyHeaders();
+    } catch (...) {
+      if (locked) Locks->ReadUnlock();
+      throw;
+    }
+    if (locked) Locks->ReadUnlock();
+  } catch (...) {
+    try {
+      CloseTable(true, Uncounted);
+    } catch (const Exception&) {
+      // The open's own failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void TDataTable::CloseTable(bool Force, bool Uncounted) {
+  if (!IsOpen) return;
+  if (!Uncounted) ReleaseUser();
+  if (FInTransaction) return;
+  if (Database != nullptr && Database->KeepTablesOpen() && !Uncounted && !Exclusive) return;
+  if (UseCount > 0) return;
+  try {
+    RollbackTransaction();
+  } catch (const Exception&) {
+    // Nothing of a failed rollback can be kept at close.
+  }
+  if (IsRemote()) {
+    UnlockAllRecords(false);
+  } else {
+    if (Exclusive && !ReadOnly) {
+      if (Force && Temporary)
+        FreeBuffers(true);
+      else
+        FlushBuffers(true);
+    }
+    UnlockAllRecords(false);
+    UnlockAllSemaphores();
+    FReadDepth = 1;
+    ReadUnlock();
+    FWriteDepth = 1;
+    WriteUnlock();
+    if (IndexFile->IsOpen()) IndexFile->Close();
+    if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->Close();
+    if (DataFile->IsOpen()) DataFile->Close();
+    IndexRecreated = false;
+    HeaderModified = false;
+  }
+  IsOpen = false;
+}
+
+void TDataTable::ReadRemoteTableState(const TReplyItemReader& Reader) {
+  bool readOnly = false;
+  bool mediaReadOnly = false;
+  Reader(&readOnly, 1);
+  Reader(&mediaReadOnly, 1);
+  ReadOnly = readOnly || mediaReadOnly;
+  MediaReadOnly = mediaReadOnly;
+  std::vector<Byte> header(kTableHeaderSize);
+  Reader(header.data(), kTableHeaderSize);
+  const Integer fieldCount = HeaderWord(header.data(), kDataHeaderFieldCount);
+  std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * sizeof(TFieldDescriptor));
+  if (!definitions.empty()) Reader(definitions.data(), static_cast<Integer>(definitions.size()));
+  DataFile->ReadRemoteHeader(header.data(), definitions.data());
+  std::vector<Byte> indexHeader(kIndexHeaderSize);
+  Reader(indexHeader.data(), kIndexHeaderSize);
+  const Integer count = indexHeader[33];
+  std::vector<Byte> descriptors(static_cast<size_t>(count + 1) * kIndexDescriptorSize);
+  Reader(descriptors.data(), static_cast<Integer>(descriptors.size()));
+  std::vector<Byte> textDescriptor(kIndexDescriptorSize);
+  Reader(textDescriptor.data(), kIndexDescriptorSize);
+  IndexFile->ReadRemoteHeader(indexHeader.data(), descriptors.data(), count + 1, textDescriptor.data());
+  std::vector<Byte> blobHeader(kTableHeaderSize);
+  Reader(blobHeader.data(), kTableHeaderSize);
+  BlobFile->ReadRemoteHeader(blobHeader.data());
+}
+
+void TDataTable::ReadRemoteDataHeader(Integer PhysicalRecordCount, Integer AutoIncValue, TDateTime LastUpdated,
+                                      Integer RecordCount) {
+  DataFile->ReadRemoteHeaderValues(PhysicalRecordCount, AutoIncValue, LastUpdated, RecordCount);
+}
+
+// ---- Files ----
+
+void TDataTable::CreateTable(const TTableDefinition& Definition) {
+  AddUser();
+  IsOpen = true;
+  if (IsRemote()) return;
+  Temporary = Definition.Temporary;
+  bool blobs = false;
+  try {
+    SetFileNames(true);
+    DataFile->CreateFile();
+    Byte check[kPasswordCheckSize] = {};
+    if (Definition.Encrypted) {
+      if (TDataSession* session = GetSession()) session->AddPassword(Definition.PasswordText);
+      GetPasswordCheckBlock(Definition.PasswordText, check);
+    }
+    DataFile->SetTableOptions(Definition.LocaleID, Definition.UserMajorVersion, Definition.UserMinorVersion,
+                              Definition.AutoIncValue == -1 ? 0 : Definition.AutoIncValue, Definition.BlobBlockSize,
+                              Definition.IndexPageSize, Definition.Description, Definition.Encrypted, check);
+    DataFile->SetFieldDefinitions(static_cast<Integer>(Definition.FieldDefinitions.size()),
+                                  Definition.FieldDefinitions.data());
+    DataFile->WriteHeader(true);
+    DataFile->WriteFieldDefinitions();
+    DataFile->InitCache();
+
+    IndexFile->CreateFile();
+    if (!Definition.IndexDescriptors.empty()) IndexFile->DefinePrimaryIndex(Definition.IndexDescriptors[0]);
+    for (Integer slot = 1; slot <= Definition.SecondaryIndexCount &&
+                           slot < static_cast<Integer>(Definition.IndexDescriptors.size());
+         ++slot)
+      IndexFile->AddSecondaryIndex(Definition.IndexDescriptors[static_cast<size_t>(slot)]);
+    if (static_cast<Integer>(Definition.IndexDescriptors.size()) > kTextIndexSlot) {
+      IndexFile->SetIndexDescriptor(kTextIndexSlot, Definition.IndexDescriptors[kTextIndexSlot]);
+    } else {
+      // Without one given, the text index slot gets its standard empty definition.
+      TIndexDescriptor text;
+      text.SetName(kTextIndexName);
+      text.SetKeyLength(kTextIndexKeyLength);
+      text.SetCompression(kCompressBoth);
+      text.SetNoKeyStatistics(true);
+      IndexFile->SetIndexDescriptor(kTextIndexSlot, text);
+    }
+    IndexFile->WriteHeader(true);
+    IndexFile->WriteIndexDescriptors(true);
+    IndexFile->InitCache();
+
+    if (HasBlobFields()) {
+      blobs = true;
+      BlobFile->CreateFile();
+      BlobFile->WriteHeader(true);
+      BlobFile->InitCache();
+    }
+    Locks = nullptr;
+    if (!Exclusive && Database != nullptr && Database->Locks() != nullptr)
+      Locks = Database->Locks()->GetTableLocks(FTableName);
+  } catch (...) {
+    // Nothing half-made stays behind: every file that exists is closed and deleted.
+    for (TBufferedFile* file : {static_cast<TBufferedFile*>(BlobFile.get()), static_cast<TBufferedFile*>(IndexFile.get()),
+                                static_cast<TBufferedFile*>(DataFile.get())}) {
+      try {
+        if (file == BlobFile.get() && !blobs) continue;
+        file->FreeBuffers();
+        file->Close();
+        if (file->Exists()) file->DeleteFile();
+      } catch (const Exception&) {
+      }
+    }
+    ReleaseUser();
+    IsOpen = false;
+    throw;
+  }
+}
+
+void TDataTable::DeleteTableFiles() {
+  if (IsRemote()) return;
+  SetFileNames(false);
+  DataFile->DeleteFile();
+  IndexFile->DeleteFile();
+  if (BlobFile->Exists()) BlobFile->DeleteFile();
+}
+
+void TDataTable::RenameTable(TDataDirectory* Target, const AnsiString& NewName, bool ToBackup) {
+  if (IsRemote()) return;
+  SetFileNames(false);
+  const TStorageSettings& settings = StorageEngine().Settings();
+  const AnsiString base = (Target != nullptr ? Target->DirectoryPath() : AnsiString()) + FileNamePart(NewName);
+  struct TRename {
+    TEngineFile* File;
+    const AnsiString* Extension;
+    const AnsiString* BackupExtension;
+  };
+  const TRename files[] = {
+      {DataFile.get(), &settings.TableDataExtension, &settings.TableDataBackupExtension},
+      {IndexFile.get(), &settings.TableIndexExtension, &settings.TableIndexBackupExtension},
+      {BlobFile.get(), &settings.TableBlobExtension, &settings.TableBlobBackupExtension},
+  };
+  for (const TRename& f : files) {
+    const AnsiString name = base + (ToBackup ? *f.BackupExtension : *f.Extension);
+    if (ToBackup) DeleteEngineFile(name, f.File->InMemory);
+    if (f.File->Exists()) f.File->RenameFile(name);
+  }
+}
+
+void TDataTable::TruncateFiles() {
+  if (DataFile->IsOpen()) DataFile->Truncate();
+  if (IndexFile->IsOpen()) IndexFile->Truncate();
+  if (BlobFile->IsOpen()) BlobFile->Truncate();
+}
+
+void TDataTable::EmptyTable() {
+  TruncateFiles();
+  FreeBuffers(true);
+}
+
+void TDataTable::EmptyIndexFile() {
+  if (IndexFile->IsOpen()) IndexFile->Truncate();
+  IndexFile->FreeBuffers();
+}
+
+void TDataTable::BackupIndexFile(TDataDirectory* Target) {
+  FlushBuffers();
+  const AnsiString name = (Target != nullptr ? Target->DirectoryPath() : AnsiString()) + FTableName +
+                          StorageEngine().Settings().TableIndexBackupExtension;
+  CopyEngineFile(*IndexFile, name, IndexFile->InMemory);
+}
+
+void TDataTable::RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, bool DeleteBackup) {
+  const AnsiString extension = StorageEngine().Settings().TableIndexBackupExtension;
+  const AnsiString backup = (Source != nullptr ? Source->DirectoryPath() : AnsiString()) + FTableName + extension;
+  const bool inMemory = IndexFile->InMemory;
+  if (!SkipRestore) {
+    TEngineFile source;
+    source.FileName = backup;
+    source.InMemory = inMemory;
+    source.Open();
+    try {
+      IndexFile->FreeBuffers();
+      std::vector<Byte> chunk(65536);
+      Int64 offset = 0;
+      {
+        TFileAccessGuard guard(*IndexFile);
+        IndexFile->Seek(kSeekBegin, 0);
+        IndexFile->Write(chunk.data(), 0);
+      }
+      for (;;) {
+        Integer got = 0;
+        {
+          TFileAccessGuard guard(source);
+          source.Seek(kSeekBegin, offset);
+          got = source.Read(chunk.data(), static_cast<Integer>(chunk.size()), true);
+        }
+        if (got <= 0) break;
+        TFileAccessGuard guard(*IndexFile);
+        IndexFile->Seek(kSeekBegin, offset);
+        IndexFile->Write(chunk.data(), got);
+        offset += got;
+      }
+    } catch (...) {
+      source.Close();
+      throw;
+    }
+    source.Close();
+    IndexFile->ReadHeader();
+    IndexFile->ReadIndexDescriptors();
+  }
+  if (DeleteBackup) {
+    DeleteEngineFile(backup, inMemory);
+  } else if (Source != Database && Database != nullptr) {
+    TEngineFile source;
+    source.FileName = backup;
+    source.InMemory = inMemory;
+    source.Open();
+    try {
+      CopyEngineFile(source, Database->DirectoryPath() + FTableName + extension, inMemory);
+    } catch (...) {
+      source.Close();
+      throw;
+    }
+    source.Close();
+    DeleteEngineFile(backup, inMemory);
+  }
+}
+
+void TDataTable::ReadHeaders() {
+  DataFile->ReadHeader();
+  IndexFile->ReadHeader();
+  if (HasBlobFields()) BlobFile->ReadHeader();
+}
+
+void TDataTable::VerifyHeaders() {
+  DataFile->VerifyHeader();
+  if (!IndexRecreated) IndexFile->VerifyHeader();
+  if (HasBlobFields()) BlobFile->VerifyHeader();
+}
+
+void TDataTable::VerifyAndRepairHeaders(TBufferCursor* Cursor, bool Repair, bool& DataSound, bool& IndexSound,
+                                        bool& BlobSound) {
+  DataSound = DataFile->VerifyAndRepair(Cursor, !Repair);
+  IndexSound = IndexFile->VerifyAndRepair(Cursor, !Repair);
+  BlobSound = HasBlobFields() ? BlobFile->VerifyAndRepair(Cursor, !Repair) : true;
+}
+
+// ---- Buffers ----
+
+void TDataTable::TouchHeaders(bool Data, bool Index, bool Blob) {
+  if (Data && DataFile->IsOpen()) DataFile->TouchHeader();
+  if (Index && IndexFile->IsOpen()) IndexFile->TouchHeader();
+  if (Blob && BlobFile->IsOpen()) BlobFile->TouchHeader();
+  if (Data || Index || Blob) HeaderModified = true;
+}
+
+void TDataTable::FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten) {
+  bool written = File.WriteModifiedBuffers(false);
+  HeaderWritten = File.WriteHeader(ForceHeader || written);
+  written = written || HeaderWritten;
+  if (&File == DataFile.get()) {
+    written = written || DataFile->DefinitionsModified();
+    DataFile->WriteFieldDefinitions();
+  } else if (&File == IndexFile.get()) {
+    written = written || IndexFile->DescriptorsModified();
+    IndexFile->WriteIndexDescriptors(false);
+  }
+  if (written && (ForceOSFlush || ForceBufferFlush())) File.FlushToDisk();
+  if (Trim) File.TrimBuffers();
+}
+
+void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush, bool ForceBlobHeader,
+                              bool ForceIndexHeader) {
+  if (ReadOnly) return;
+  if (FInTransaction) {
+    TouchHeaders(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+    return;
+  }
+  bool dataHeader = false;
+  bool indexHeader = false;
+  bool blobHeader = false;
+  if (DataFile->IsOpen()) FlushFile(*DataFile, Trim, ForceDataHeader, ForceOSFlush, dataHeader);
+  if (IndexFile->IsOpen()) FlushFile(*IndexFile, Trim, ForceIndexHeader, ForceOSFlush, indexHeader);
+  if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, Trim, ForceBlobHeader, ForceOSFlush, blobHeader);
+  // Other processes watch only the data header's counter, so it moves whenever another header was written.
+  if (DataFile->IsOpen() && !dataHeader && (indexHeader || blobHeader)) {
+    DataFile->WriteHeader(true);
+    if (ForceOSFlush || ForceBufferFlush()) DataFile->FlushToDisk();
+  }
+}
+
+void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescriptors) {
+  TBufferedFile* files[] = {DataFile.get(), IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr};
+  for (TBufferedFile* file : files) {
+    if (file == nullptr || !file->IsOpen()) continue;
+    file->FreeBuffers();
+    if (Trim) file->TrimBuffers();
+    if (RereadHeaders) file->ReadHeader();
+    if (file == IndexFile.get() && RereadDescriptors) IndexFile->ReadIndexDescriptors();
+  }
+}
+
+void TDataTable::FlushOSBuffers() {
+  if (ReadOnly || ForceBufferFlush()) return;
+  if (DataFile->IsOpen()) DataFile->FlushToDisk();
+  if (IndexFile->IsOpen()) IndexFile->FlushToDisk();
+  if (BlobFile->IsOpen()) BlobFile->FlushToDisk();
+}
+
+// ---- Passwords ----
+
+bool TDataTable::DoPassword() {
+  TDataSession* session = GetSession();
+  return session != nullptr && session->DoPassword();
+}
+
+TDataPassword* TDataTable::FindPassword(const AnsiString& Text) const {
+  const TDataSession* session = GetSession();
+  return session != nullptr ? session->FindPassword(Text) : nullptr;
+}
+
+TDataPassword* TDataTable::FindPasswordForDigest(const Byte* CheckBlock) const {
+  const TDataSession* session = GetSession();
+  return session != nullptr ? session->FindPasswordForDigest(CheckBlock) : nullptr;
+}
+
+TDataPassword* TDataTable::WaitForPassword(const std::function<TDataPassword*()>& Find) {
+  for (;;) {
+    if (TDataPassword* found = Find()) return found;
+    if (!DoPassword()) RaiseTableError(kPasswordRequiredCode);
+  }
+}
+
+void TDataTable::CheckPassword(const Byte* CheckBlock) {
+  TDataPassword* found = WaitForPassword([&] { return FindPasswordForDigest(CheckBlock); });
+  Password->Assign(*found);
+}
+
+void TDataTable::GetPasswordCheckBlock(const AnsiString& Text, Byte* CheckBlock) {
+  std::memset(CheckBlock, 0, kPasswordCheckSize);
+  TDataPassword* found = WaitForPassword([&] { return FindPassword(Text); });
+  Password->Assign(*found);
+  std::memcpy(CheckBlock, Password->Digest().data(), kPasswordCheckSize);
+  StorageEngine().EncryptBuffer(Password->CryptoContext(), CheckBlock, kPasswordCheckSize);
+}
+
+AnsiString TDataTable::GetPasswordText() const { return Password->Text(); }
+
+void TDataTable::EncryptBuffer(void* Buffer, Integer Length) {
+  StorageEngine().EncryptBuffer(Password->CryptoContext(), Buffer, Length);
+}
+
+void TDataTable::DecryptBuffer(void* Buffer, Integer Length) {
+  StorageEngine().DecryptBuffer(Password->CryptoContext(), Buffer, Length);
+}
+
+void TDataTable::SetTableOptions(Integer LocaleID, Word UserMajorVersion, Integer AutoIncValue, Integer BlobBlockSize,
+                                 Integer IndexPageSize, const AnsiString& Description, const AnsiString& PasswordText,
+                                 bool Encrypted, Word UserMinorVersion) {
+  Byte check[kPasswordCheckSize] = {};
+  if (Encrypted) GetPasswordCheckBlock(PasswordText, check);
+  DataFile->SetTableOptions(LocaleID, UserMajorVersion, UserMinorVersion, AutoIncValue, BlobBlockSize, IndexPageSize,
+                            Description, Encrypted, check);
+}
+
+// ---- Forwards that need a condition ----
+
+Integer TDataTable::GetBlobUpdateCounter() const { return HasBlobFields() ? BlobFile->GetUpdateCounter() : 0; }
+
+Int64 TDataTable::GetBlobFileEnd() const { return HasBlobFields() ? BlobFile->GetFileEnd() : 0; }
+
+void TDataTable::GetIndexHeader(Byte* Header) const {
+  std::memcpy(Header, IndexFile->Header().data(), kIndexHeaderSize);
+}
+
+void TDataTable::GetBlobHeader(Byte* Header) const {
+  if (HasBlobFields()) BlobFile->GetHeader(Header);
+}
+
+bool TDataTable::GetRecord(TBufferCursor* Cursor, Integer Number, TRecord*& Record, Integer Direction, bool ReadAhead) {
+  TBuffer* buffer = nullptr;
+  const bool got = DataFile->GetBuffer(Cursor, 0, buffer, Direction, ReadAhead, Number);
+  Record = static_cast<TRecord*>(buffer);
+  return got;
+}
+
+void TDataTable::ReleaseRecord(TRecord* Record) { ReleaseBuffer(nullptr, Record); }
+
+bool TDataTable::GetIndexPage(TBufferCursor* Cursor, Integer Slot, TPage*& Page, Integer Number) {
+  TBuffer* buffer = nullptr;
+  const bool got = IndexFile->GetBuffer(Cursor, Slot, buffer, kReadNoDirection, false, Number);
+  Page = static_cast<TPage*>(buffer);
+  return got;
+}
+
+void TDataTable::ReleaseIndexPage(TPage* Page) { ReleaseBuffer(nullptr, Page); }
+
+bool TDataTable::GetBlock(TBufferCursor* Cursor, Integer Number, TBlock*& Block, bool ReadAhead) {
+  TBuffer* buffer = nullptr;
+  const bool got = BlobFile->GetBuffer(Cursor, 0, buffer, kReadForward, ReadAhead, Number);
+  Block = static_cast<TBlock*>(buffer);
+  return got;
+}
+
+void TDataTable::ReleaseBlock(TBlock* Block) { ReleaseBuffer(nullptr, Block); }
+
+TRecord* TDataTable::NewRecordBuffer() {
+  auto* record = static_cast<TRecord*>(DataFile->NewBufferObject());
+  record->Clear(0);
+  return record;
+}
+
+void TDataTable::FreeRecordBuffer(TRecord*& Record) {
+  delete Record;
+  Record = nullptr;
+}
+
+TPage* TDataTable::NewPageBuffer(Integer Slot) {
+  auto* page = static_cast<TPage*>(IndexFile->NewBufferObject());
+  page->Clear(Slot);
+  return page;
+}
+
+void TDataTable::FreePageBuffer(TPage*& Page) {
+  delete Page;
+  Page = nullptr;
+}

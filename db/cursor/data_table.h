@@ -1,0 +1,319 @@
+// TDataTable: one set of table files (data, index and BLOB file) as one database of one session has it open.
+// Every cursor of that database on the table shares the object: it owns the three file objects and the
+// table password, counts its users, holds the record, table and semaphore locks its cursors took, carries the
+// table's part of a database transaction, writes and discards buffered changes and notices changes of other
+// processes through the update counters of the headers. A table of a remote session opens no files and keeps
+// only the header values the server sends. The database (TDataDirectory) creates, lists and frees its tables
+// through the factory installed by InstallDataTableFactory; a table is used by its session's thread.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/storage/blob_file.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/data_file.h"
+#include "db/storage/index_file.h"
+#include "db/storage/records_bitmap.h"
+#include "platform/rtl/sys_types.h"
+
+class TDataCursor;
+class TDataDirectoryLocks;
+class TDataPassword;
+class TDataSession;
+class TDataTableLocks;
+
+constexpr Integer kTableLockBitmapSize = 8192;  // initial bits of LockedRecords and KeptRecordLocks
+
+// The values of a new table, checked beforehand by the cursor.
+struct TTableDefinition {
+  Integer LocaleID = 0;
+  Word UserMajorVersion = 0;
+  Word UserMinorVersion = 0;
+  // The files are made for the temporary-table extensions.
+  bool Temporary = false;
+  // -1 means 0.
+  Integer AutoIncValue = -1;
+  // Slot 0 the primary index, 1 .. SecondaryIndexCount the secondary ones; a 32nd entry, when present, the
+  // text index of slot 31.
+  std::vector<TIndexDescriptor> IndexDescriptors;
+  Integer SecondaryIndexCount = 0;
+  std::vector<TFieldDescriptor> FieldDefinitions;
+  Integer BlobBlockSize = 512;
+  Integer IndexPageSize = 4096;
+  AnsiString Description;
+  AnsiString PasswordText;
+  bool Encrypted = false;
+};
+
+class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwner {
+ public:
+  // Creates the password, the three bitmaps and the three file objects. REQUIRES: Database outlives the
+  // table.
+  TDataTable(TDataDirectory* Database, const AnsiString& TableName, const AnsiString& DisplayName);
+  // Closes (forced, uncounted) and frees the files, bitmaps and password.
+  ~TDataTable() override;
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // ---- Lifetime and state ----
+  TDataSession* GetSession() const;
+  bool IsRemote() const;
+  AnsiString GetDatabaseName() const override;
+  AnsiString GetDisplayName() const override;
+  // Names the three files from the database folder, TableName and the engine's (temporary) extensions, and
+  // gives each file Exclusive, ReadOnly, the in-memory flag and, with OpenFlag, Temporary.
+  void SetFileNames(bool OpenFlag);
+  // Unless Uncounted, one more user. Opens the three files (an unreadable or missing index file is an error
+  // on a shared open; an exclusive open recreates it empty with the descriptors in memory and sets
+  // IndexRecreated), reads and, with VerifyHeaders, verifies the headers under the table read lock. Any
+  // failure closes the table again and propagates.
+  void OpenTable(bool Uncounted, bool VerifyHeaders);
+  // Unless Uncounted, one user fewer; closes when none is left and no transaction or KeepTablesOpen holds it.
+  void CloseTable(bool Force, bool Uncounted);
+  // A remote reply: ReadOnly and MediaReadOnly, then the data, index and BLOB headers. Items are read with
+  // Reader (the session's next reply item into a buffer of the given size).
+  using TReplyItemReader = std::function<void(void* Buffer, Integer Size)>;
+  void ReadRemoteTableState(const TReplyItemReader& Reader);
+  void ReadRemoteDataHeader(Integer PhysicalRecordCount, Integer AutoIncValue, TDateTime LastUpdated,
+                            Integer RecordCount);
+
+  // ---- Files ----
+  // Creates the three files (the BLOB file only with BLOB fields) and opens the table (counted). Every
+  // file this call created is deleted again when it fails.
+  void CreateTable(const TTableDefinition& Definition);
+  void DeleteTableFiles();
+  // Renames every existing file to the target database's folder and NewName's file-name part with the
+  // table extensions, or, ToBackup, with the backup extensions (an existing backup is replaced).
+  void RenameTable(TDataDirectory* Target, const AnsiString& NewName, bool ToBackup);
+  void EmptyTable();
+  void EmptyIndexFile();
+  void BackupIndexFile(TDataDirectory* Target);
+  void RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, bool DeleteBackup);
+  void TruncateFiles();
+  void ReadHeaders();
+  void VerifyHeaders();
+  void VerifyAndRepairHeaders(TBufferCursor* Cursor, bool Repair, bool& DataSound, bool& IndexSound,
+                              bool& BlobSound);
+
+  // ---- Change detection, locks and transactions ----
+  // Re-reads the data header; when its update counter moved, drops every cached buffer and re-reads the
+  // index and BLOB headers: true.
+  bool CheckForChanges();
+  // The read and write brackets nest: each ReadLockAndCheck is matched by one ReadUnlock, and only the
+  // outermost ReadUnlock gives the lock back, so an inner operation never releases its caller's lock.
+  bool ReadLockAndCheck();
+  void ReadUnlock();
+  bool WriteLockAndCheck();
+  void WriteUnlock();
+  // Open read (write) brackets.
+  Integer ReadLockDepth() const { return FReadDepth; }
+  Integer WriteLockDepth() const { return FWriteDepth; }
+  bool IsRecordLocked(Integer N) const;
+  bool IsRecordLockKept(Integer N) const;
+  // 10258 for record 0, a record this table holds, or when the tries run out; true when the table changed
+  // while locking.
+  bool LockRecord(Integer N);
+  // 10242 when the record is neither locked nor kept, or the unlock fails.
+  void UnlockRecord(Integer N);
+  // KeptSet: the locks kept through a transaction, else the locks held.
+  void UnlockAllRecords(bool KeptSet);
+  // 10241 while locked or with records locked or kept, or when the tries run out.
+  bool LockTable();
+  void UnlockTable();
+  // False outside 1 .. the engine's maximum semaphore number or when the tries run out.
+  bool LockSemaphore(Integer N);
+  bool UnlockSemaphore(Integer N);
+  void UnlockAllSemaphores();
+  void StartTransaction() override;
+  void CommitTransaction(bool ForceOSFlush, bool End) override;
+  void RollbackTransaction() override;
+
+  // ---- Buffers ----
+  void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
+                    bool ForceBlobHeader = false, bool ForceIndexHeader = false);
+  void TouchHeaders(bool Data, bool Index, bool Blob);
+  void FreeBuffers(bool Trim = false, bool RereadHeaders = false, bool RereadDescriptors = false);
+  void FlushOSBuffers();
+
+  // ---- Passwords ----
+  void CheckPassword(const Byte* CheckBlock) override;
+  void GetPasswordCheckBlock(const AnsiString& Text, Byte* CheckBlock);
+  AnsiString GetPasswordText() const;
+  bool DoPassword();
+  TDataPassword* FindPassword(const AnsiString& Text) const;
+  TDataPassword* FindPasswordForDigest(const Byte* CheckBlock) const;
+  void EncryptBuffer(void* Buffer, Integer Length) override;
+  void DecryptBuffer(void* Buffer, Integer Length) override;
+  void SetTableOptions(Integer LocaleID, Word UserMajorVersion, Integer AutoIncValue, Integer BlobBlockSize,
+                       Integer IndexPageSize, const AnsiString& Description, const AnsiString& PasswordText,
+                       bool Encrypted, Word UserMinorVersion);
+
+  // ---- Forwards to the files ----
+  Integer GetRecordCount() const { return DataFile->GetRecordCount(); }
+  void SetRecordCount(Integer Value) { DataFile->SetRecordCount(Value); }
+  void IncRecordCount() { DataFile->IncRecordCount(); }
+  void DecRecordCount() { DataFile->DecRecordCount(); }
+  Integer GetFieldCount() const { return DataFile->GetFieldCount(); }
+  Integer GetBlobFieldCount() const { return DataFile->GetBlobFieldCount(); }
+  Integer GetRecordSize() const { return DataFile->GetRecordSize(); }
+  TFieldDescriptor* GetFieldDefinition(Integer Position) { return DataFile->GetFieldDefinition(Position); }
+  TFieldDescriptor* FindFieldDefinition(SmallInt FieldNo) { return DataFile->FindFieldDefinition(FieldNo); }
+  TFieldDescriptor* FindFieldDefinitionByName(const AnsiString& Name) {
+    return DataFile->FindFieldDefinitionByName(Name);
+  }
+  Integer GetFieldPosition(const AnsiString& Name) { return DataFile->GetFieldPosition(Name); }
+  void UpdateFieldDefinition(Integer Position, const TFieldDescriptor& Definition) {
+    DataFile->UpdateFieldDefinition(Position, Definition);
+  }
+  Integer GetBlobBlockSize() const override { return DataFile->GetBlobBlockSize(); }
+  Integer GetIndexPageSize() const override { return DataFile->GetIndexPageSize(); }
+  Integer GetLocaleID() const { return DataFile->GetLocaleID(); }
+  Word GetUserMajorVersion() const { return DataFile->GetUserMajorVersion(); }
+  Word GetUserMinorVersion() const { return DataFile->GetUserMinorVersion(); }
+  AnsiString GetDescription() const { return DataFile->GetDescription(); }
+  TDateTime GetLastUpdated() const { return DataFile->GetLastUpdated(); }
+  bool IsEncrypted() const override { return DataFile->IsEncrypted(); }
+  Integer GetLastRecordID() const { return DataFile->GetLastRecordID(); }
+  void SetLastRecordID(Integer Value) { DataFile->SetLastRecordID(Value); }
+  Integer NextRecordID() { return DataFile->NextRecordID(); }
+  Integer GetAutoIncValue() const { return DataFile->GetAutoIncValue(); }
+  void SetAutoIncValue(Integer Value) { DataFile->SetAutoIncValue(Value); }
+  Integer NextBlobChangeID() { return DataFile->NextBlobChangeID(); }
+  Integer GetFreeRecordNumber() const { return DataFile->GetFreeRecordNumber(); }
+  void SetFreeRecordHead(Integer Value) { DataFile->SetFreeRecordHead(Value); }
+
+  Integer GetSecondaryIndexCount() const { return IndexFile->GetSecondaryIndexCount(); }
+  void SetSecondaryIndexCount(Integer Count) { IndexFile->SetSecondaryIndexCount(Count); }
+  bool HasDefaultPrimaryIndex() const { return IndexFile->HasDefaultPrimaryIndex(); }
+  const TIndexDescriptor& GetIndexDefinition(Integer Slot) const { return IndexFile->GetIndexDescriptor(Slot); }
+  void SetIndexDescriptor(Integer Slot, const TIndexDescriptor& Descriptor) {
+    IndexFile->SetIndexDescriptor(Slot, Descriptor);
+  }
+  void RedefineIndex(Integer Slot, const TIndexDescriptor& Descriptor) { IndexFile->RedefineIndex(Slot, Descriptor); }
+  bool IndexExists(const AnsiString& Name) const { return IndexFile->IndexExists(Name); }
+  void DefinePrimaryIndex(const TIndexDescriptor& Descriptor) { IndexFile->DefinePrimaryIndex(Descriptor); }
+  void AddSecondaryIndex(const TIndexDescriptor& Descriptor) { IndexFile->AddSecondaryIndex(Descriptor); }
+  void DeleteIndex(Integer Slot, bool Remove) { IndexFile->DeleteIndex(Slot, Remove); }
+  Integer GetRootPage(Integer Slot) const { return IndexFile->GetRootPage(Slot); }
+  void SetRootPage(Integer Slot, Integer Page) { IndexFile->SetRootPage(Slot, Page); }
+  Integer GetParamsPage(Integer Slot) const { return IndexFile->GetParamsPage(Slot); }
+  void SetParamsPage(Integer Slot, Integer Page) { IndexFile->SetParamsPage(Slot, Page); }
+  Integer GetFreePageNumber() const { return IndexFile->GetFreePageNumber(); }
+  void SetFreePageHead(Integer Page) { IndexFile->SetFreePageHead(Page); }
+  Integer GetFreeBlockNumber() const { return BlobFile->GetFreeBlockNumber(); }
+  void SetFreeBlockHead(Integer Value) { BlobFile->SetFreeBlockHead(Value); }
+
+  Integer GetDataUpdateCounter() const { return DataFile->GetUpdateCounter(); }
+  Integer GetIndexUpdateCounter() const { return IndexFile->GetUpdateCounter(); }
+  // 0 without BLOB fields.
+  Integer GetBlobUpdateCounter() const;
+  Integer GetDataBufferCount() const { return DataFile->GetBufferCount(); }
+  Integer GetIndexBufferCount() const { return IndexFile->GetBufferCount(); }
+  Integer GetBlobBufferCount() const { return BlobFile->GetBufferCount(); }
+  Int64 GetDataFileEnd() const { return DataFile->GetFileEnd(); }
+  Int64 GetIndexFileEnd() const { return IndexFile->GetFileEnd(); }
+  // 0 without BLOB fields.
+  Int64 GetBlobFileEnd() const;
+  // 512 bytes each; the BLOB header only with BLOB fields (else Header is left alone).
+  void GetDataHeader(Byte* Header) const { DataFile->GetHeader(Header); }
+  void GetIndexHeader(Byte* Header) const;
+  void GetBlobHeader(Byte* Header) const;
+
+  // Pinned buffers of the files (release each with its Release routine). False, with no buffer, when the
+  // table changed under the asking cursor (see TBufferedFile::GetBuffer).
+  bool GetRecord(TBufferCursor* Cursor, Integer Number, TRecord*& Record, Integer Direction, bool ReadAhead);
+  void ReleaseRecord(TRecord* Record);
+  bool GetIndexPage(TBufferCursor* Cursor, Integer Slot, TPage*& Page, Integer Number);
+  void ReleaseIndexPage(TPage* Page);
+  bool GetBlock(TBufferCursor* Cursor, Integer Number, TBlock*& Block, bool ReadAhead);
+  void ReleaseBlock(TBlock* Block);
+  // Free-standing cleared buffers, owned by the caller until freed here.
+  TRecord* NewRecordBuffer();
+  void FreeRecordBuffer(TRecord*& Record);
+  TPage* NewPageBuffer(Integer Slot);
+  void FreePageBuffer(TPage*& Page);
+
+  // ---- TDirectoryTable ----
+  AnsiString TableName() const override { return FTableName; }
+  bool IsExclusive() const override { return Exclusive; }
+  bool IsInUse() const override { return UseCount > 0; }
+  bool InTransaction() const override { return FInTransaction; }
+  Integer LockSlot() const override;
+  void OpenTable(bool Exclusive, bool ReadOnly, bool Counted) override;
+  void OpenTableWithOptions(const TTableOpenOptions& Options, bool ReadOnly) override;
+  void CloseTable(bool Force) override;
+  void CloseTableWithOptions(bool Force, bool Counted) override;
+
+  // ---- TBufferTable ----
+  bool IsWritten() const override { return FWritten; }
+  void MarkWritten() override { FWritten = true; }
+  bool StrictChangeDetection() const override;
+  bool ForceBufferFlush() const override;
+
+  // ---- Reference counts ----
+  void AddUser() { ++UseCount; }
+  void ReleaseUser() {
+    if (UseCount > 0) --UseCount;
+  }
+  void AddCursorReference() { ++CursorReferences; }
+  void ReleaseCursorReference() {
+    if (CursorReferences > 0) --CursorReferences;
+  }
+
+  void SetTableName(const AnsiString& Value) { FTableName = Value; }
+
+  // ---- State ----
+  TDataDirectory* Database;
+  Word UseCount = 0;
+  Word CursorReferences = 0;
+  AnsiString DisplayName;
+  bool IsOpen = false;
+  bool Exclusive = false;
+  bool ReadOnly = false;
+  bool MediaReadOnly = false;
+  bool Temporary = false;
+  TDataTableLocks* Locks = nullptr;
+  std::unique_ptr<TRecordsBitmap> LockedRecords;
+  std::unique_ptr<TRecordsBitmap> KeptRecordLocks;
+  bool TableLocked = false;
+  bool TableLockKept = false;
+  std::unique_ptr<TRecordsBitmap> Semaphores;
+  std::unique_ptr<TDataFile> DataFile;
+  std::unique_ptr<TIndexFile> IndexFile;
+  std::unique_ptr<TBlobFile> BlobFile;
+  bool IndexRecreated = false;
+  bool HeaderModified = false;
+  std::unique_ptr<TDataPassword> Password;
+
+ private:
+  bool HasBlobFields() const { return DataFile->GetBlobFieldCount() > 0; }
+  [[noreturn]] void RaiseTableError(Word Code) const;
+  void OpenIndexFile();
+  void RecreateIndexFile();
+  // The lock-file entry of the table holds a read, write or transaction lock.
+  bool HoldsDirectoryLock() const;
+  bool TransactionRestricted() const;
+  Integer LockRetryCount() const;
+  Integer LockWaitTime() const;
+  // The session's password handler rule: asks while no password fits, 10498 on refusal.
+  TDataPassword* WaitForPassword(const std::function<TDataPassword*()>& Find);
+  void FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten);
+
+  // Gives the read lock back entirely while waiting for a record lock; the depth to restore.
+  Integer SuspendReadLock();
+  bool ResumeReadLock(Integer Depth);
+
+  AnsiString FTableName;
+  Integer FReadDepth = 0;
+  Integer FWriteDepth = 0;
+  // The write lock took the transaction byte, so its release gives the byte back too.
+  bool FWriteTookTransByte = false;
+  bool FInTransaction = false;
+  bool FWritten = false;
+};
+
+// Makes every session's databases create TDataTable objects (SetDefaultTableFactory); idempotent.
+void InstallDataTableFactory();

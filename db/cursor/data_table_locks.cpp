@@ -1,0 +1,296 @@
+// TDataTable: change detection, the table's read and write brackets in the lock file, record, table and
+// semaphore locks with their retries, and the table's part of a database transaction.
+#include <algorithm>
+
+#include "db/cursor/data_table.h"
+#include "db/engine/engine_errors.h"
+#include "db/storage/engine_error.h"
+#include "db/storage/lock_file.h"
+#include "db/storage/storage_engine.h"
+
+namespace {
+
+// The write lock without the transaction byte; true when this call took it (false: it was held already).
+bool TakeWriteLock(TDataTableLocks& Locks) {
+  const bool held = (Locks.Flags & kWriteLockHeld) != 0;
+  Locks.WriteLock(false);
+  return !held;
+}
+
+}  // namespace
+
+// ---- Change detection ----
+
+bool TDataTable::CheckForChanges() {
+  if (IsRemote() || !DataFile->IsOpen()) return false;
+  if (!DataFile->ReadHeaderChanged()) return false;
+  DataFile->FreeBuffers();
+  if (IndexFile->IsOpen()) {
+    IndexFile->ReadHeader();
+    IndexFile->FreeBuffers();
+  }
+  if (HasBlobFields() && BlobFile->IsOpen()) {
+    BlobFile->ReadHeader();
+    BlobFile->FreeBuffers();
+  }
+  return true;
+}
+
+// ---- Read and write brackets ----
+
+bool TDataTable::ReadLockAndCheck() {
+  ++FReadDepth;
+  if (Locks == nullptr || TableLocked || (Locks->Flags & kReadLockHeld) != 0) return false;
+  try {
+    if (!Locks->ReadLock()) return false;
+  } catch (...) {
+    --FReadDepth;
+    throw;
+  }
+  return CheckForChanges();
+}
+
+void TDataTable::ReadUnlock() {
+  if (FReadDepth > 0) --FReadDepth;
+  if (FReadDepth > 0) return;
+  if (Locks != nullptr) Locks->ReadUnlock();
+}
+
+Integer TDataTable::SuspendReadLock() {
+  const Integer depth = FReadDepth;
+  FReadDepth = 0;
+  if (Locks != nullptr) Locks->ReadUnlock();
+  return depth;
+}
+
+bool TDataTable::ResumeReadLock(Integer Depth) {
+  const bool changed = ReadLockAndCheck();
+  FReadDepth = std::max(Depth, 1);
+  return changed;
+}
+
+bool TDataTable::WriteLockAndCheck() {
+  ++FWriteDepth;
+  if (Locks == nullptr || TableLocked || (Locks->Flags & kWriteLockHeld) != 0) return false;
+  try {
+    FWriteTookTransByte = Locks->WriteLock(!FInTransaction);
+  } catch (...) {
+    --FWriteDepth;
+    throw;
+  }
+  return CheckForChanges();
+}
+
+void TDataTable::WriteUnlock() {
+  if (FWriteDepth > 0) --FWriteDepth;
+  if (FWriteDepth > 0) return;
+  if (Locks == nullptr || (Locks->Flags & kWriteLockHeld) == 0) return;
+  const bool withTransByte = FWriteTookTransByte;
+  FWriteTookTransByte = false;
+  Locks->WriteUnlock(withTransByte);
+}
+
+// ---- Record locks ----
+
+bool TDataTable::IsRecordLocked(Integer N) const {
+  return N >= 1 && N <= LockedRecords->Count() && LockedRecords->GetBit(N);
+}
+
+bool TDataTable::IsRecordLockKept(Integer N) const {
+  return N >= 1 && N <= KeptRecordLocks->Count() && KeptRecordLocks->GetBit(N);
+}
+
+bool TDataTable::LockRecord(Integer N) {
+  if (TableLocked || TableLockKept) return false;
+  if (N <= 0 || IsRecordLocked(N)) RaiseTableError(ROVADA_RECLOCKFAILED);
+  bool changed = false;
+  if (!IsRecordLockKept(N) && !IsRemote()) {
+    // The read lock is taken before the record lock, and given back entirely while waiting for it, so the
+    // holder of the record can write meanwhile.
+    const Integer callerDepth = FReadDepth;
+    if (!StrictChangeDetection() && FReadDepth == 0) changed = ReadLockAndCheck();
+    Integer tries = 0;
+    while (!DataFile->LockRecord(N)) {
+      const Integer depth = SuspendReadLock();
+      if (++tries > LockRetryCount()) {
+        // Only the caller's own bracket gets its lock back; a lock this call took goes with its failure.
+        if (callerDepth > 0) ResumeReadLock(callerDepth);
+        RaiseTableError(ROVADA_RECLOCKFAILED);
+      }
+      LockWait(LockWaitTime());
+      changed = ResumeReadLock(depth) || changed;
+    }
+  }
+  if (N > LockedRecords->Count()) LockedRecords->SetCount(N);
+  if (N > KeptRecordLocks->Count()) KeptRecordLocks->SetCount(N);
+  LockedRecords->SetBit(N);
+  KeptRecordLocks->ClearBit(N);
+  return changed;
+}
+
+void TDataTable::UnlockRecord(Integer N) {
+  if (TableLocked || TableLockKept) return;
+  if (N != 0 && (IsRecordLocked(N) || IsRecordLockKept(N))) {
+    if (FInTransaction) {
+      KeptRecordLocks->SetBit(N);
+      LockedRecords->ClearBit(N);
+      return;
+    }
+    if (IsRemote() || DataFile->UnlockRecord(N)) {
+      LockedRecords->ClearBit(N);
+      KeptRecordLocks->ClearBit(N);
+      return;
+    }
+  }
+  RaiseTableError(ROVADA_UNLOCKFAILED);
+}
+
+void TDataTable::UnlockAllRecords(bool KeptSet) {
+  TRecordsBitmap& set = KeptSet ? *KeptRecordLocks : *LockedRecords;
+  Integer n = 0;
+  while (set.FindNext(n)) UnlockRecord(n);
+  if (KeptSet ? TableLockKept : TableLocked) UnlockTable();
+}
+
+// ---- Table lock ----
+
+bool TDataTable::HoldsDirectoryLock() const {
+  return Locks != nullptr && (Locks->Flags & (kReadLockHeld | kWriteLockHeld | kTransLockHeld)) != 0;
+}
+
+bool TDataTable::LockTable() {
+  if (TableLocked || LockedRecords->CountSet() > 0 || KeptRecordLocks->CountSet() > 0)
+    RaiseTableError(ROVADA_LOCKED);
+  bool changed = false;
+  if (!TableLockKept && !IsRemote()) {
+    Integer tries = 0;
+    while (!DataFile->LockTable()) {
+      if (++tries > LockRetryCount()) RaiseTableError(ROVADA_LOCKED);
+      LockWait(LockWaitTime());
+    }
+    if (!HoldsDirectoryLock()) changed = CheckForChanges();
+  }
+  TableLocked = true;
+  return changed;
+}
+
+void TDataTable::UnlockTable() {
+  if (TableLocked || TableLockKept) {
+    if (FInTransaction) {
+      TableLockKept = true;
+      TableLocked = false;
+      return;
+    }
+    if (IsRemote() || DataFile->UnlockTable()) {
+      TableLocked = false;
+      TableLockKept = false;
+      return;
+    }
+  }
+  RaiseTableError(ROVADA_UNLOCKFAILED);
+}
+
+// ---- Semaphores ----
+
+bool TDataTable::LockSemaphore(Integer N) {
+  if (N <= 0 || N > Semaphores->Count()) return false;
+  if (!IsRemote()) {
+    Integer tries = 0;
+    while (!DataFile->LockSemaphore(N)) {
+      if (++tries > LockRetryCount()) return false;
+      LockWait(LockWaitTime());
+    }
+  }
+  Semaphores->SetBit(N);
+  return true;
+}
+
+bool TDataTable::UnlockSemaphore(Integer N) {
+  if (N <= 0 || N > Semaphores->Count()) return false;
+  if (!IsRemote() && !DataFile->UnlockSemaphore(N)) return false;
+  Semaphores->ClearBit(N);
+  return true;
+}
+
+void TDataTable::UnlockAllSemaphores() {
+  Integer n = 0;
+  while (Semaphores->FindNext(n)) UnlockSemaphore(n);
+}
+
+// ---- Transactions ----
+
+bool TDataTable::TransactionRestricted() const { return Database != nullptr && Database->TransactionRestricted(); }
+
+void TDataTable::StartTransaction() {
+  if (ReadOnly || FInTransaction) return;
+  if (!IsRemote()) {
+    if (Exclusive) FlushBuffers();
+    if (Locks != nullptr) {
+      if (TransactionRestricted()) {
+        // The transaction starts only once its lock is held; a failing lock raises and starts nothing.
+        if (Locks->TransLock()) CheckForChanges();
+      } else {
+        Locks->Flags |= kTransLockHeld;
+        CheckForChanges();
+      }
+    }
+  }
+  FInTransaction = true;
+}
+
+void TDataTable::RollbackTransaction() {
+  if (ReadOnly || !FInTransaction) return;
+  FInTransaction = false;
+  if (!IsRemote()) FreeBuffers(true, true);
+  UnlockAllRecords(true);
+  if (!IsRemote() && TransactionRestricted() && Locks != nullptr) Locks->TransUnlock();
+}
+
+void TDataTable::CommitTransaction(bool ForceOSFlush, bool End) {
+  if (ReadOnly || !FInTransaction) return;
+  FInTransaction = false;
+  if (!End) {
+    if (!IsRemote()) {
+      try {
+        if (TransactionRestricted() && Locks != nullptr) {
+          const bool took = TakeWriteLock(*Locks);
+          try {
+            FlushBuffers(false, false, ForceOSFlush);
+          } catch (...) {
+            if (took) Locks->WriteUnlock(false);
+            throw;
+          }
+          if (took) Locks->WriteUnlock(false);
+        } else {
+          FlushBuffers(false, false, ForceOSFlush);
+        }
+      } catch (...) {
+        FInTransaction = true;
+        throw;
+      }
+    }
+    FInTransaction = true;
+  } else if (!IsRemote()) {
+    if (TransactionRestricted() && Locks != nullptr) {
+      bool took = false;
+      try {
+        took = TakeWriteLock(*Locks);
+      } catch (...) {
+        FInTransaction = true;
+        throw;
+      }
+      try {
+        FlushBuffers(true);
+      } catch (...) {
+        if (took) Locks->WriteUnlock(false);
+        FInTransaction = true;
+        throw;
+      }
+      if (took) Locks->WriteUnlock(false);
+      Locks->TransUnlock();
+    } else {
+      FlushBuffers(true);
+    }
+  }
+  UnlockAllRecords(true);
+}
