@@ -150,4 +150,16 @@ TEST_F(IniControlsTest, StringGridWidthsAreStoredEachWithACommaAndLoadedUpToTheC
   }
 }
 
+TEST_F(IniControlsTest, WideGridWidthsLoadBackInsteadOfRaisingOnTheHundredthComma) {
+  // A grid of more columns than the shared token array holds fields.
+  TStringGrid grid(&Form);
+  grid.SetName("SgWide");
+  grid.SetColCount(120);
+  for (Integer c = 0; c < 120; ++c) grid.SetColWidths(c, 20 + c);
+  SaveSGridExColWidths("TSavedRecF", &grid);
+  for (Integer c = 0; c < 120; ++c) grid.SetColWidths(c, 5);
+  ASSERT_NO_THROW(LoadSGridExColWidths("TSavedRecF", &grid));
+  for (Integer c = 0; c < 120; ++c) EXPECT_EQ(grid.ColWidths(c), 20 + c) << c;
+}
+
 }  // namespace

@@ -118,7 +118,19 @@ std::vector<Integer> IniReadColWidths(const AnsiString& section, const AnsiStrin
   const AnsiString text = IniReadStr(section + "_" + gridName, kColWidthKey, "");
   std::vector<Integer> widths;
   if (text.empty()) return widths;
-  const Integer count = std::min(SplitFieldCount(',', text), columnCount);
-  for (Integer i = 0; i < count; ++i) widths.push_back(StrToIntLoose(Tokens[i]));
+  // Split here rather than through the shared token array: a grid of more columns than that array holds
+  // fields must load its widths, not fail on them. "," is never a byte of a double-byte character.
+  const AnsiString trimmed = WideTrim(text);
+  size_t start = 0;
+  while (static_cast<Integer>(widths.size()) < columnCount && start <= trimmed.size()) {
+    size_t end = trimmed.find(',', start);
+    const bool last = end == AnsiString::npos;
+    if (last) end = trimmed.size();
+    const AnsiString field = trimmed.substr(start, end - start);
+    // The empty field after the final "," names no column.
+    if (last && field.empty()) break;
+    widths.push_back(StrToIntLoose(field));
+    start = end + 1;
+  }
   return widths;
 }
