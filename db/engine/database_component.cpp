@@ -8,6 +8,8 @@
 #include "db/storage/engine_text.h"
 #include "platform/data/dataset.h"
 #include "platform/data/db_errors.h"
+#include "db/storage/engine_error.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 
@@ -181,6 +183,12 @@ void TROVADADatabase::DoConnect() {
     const AnsiString name = StripBackslashes(FDatabaseName);
     // No resolving handler serves a local session: the in-memory database has no folder.
     const AnsiString directory = IsMemoryDatabaseName(name) ? AnsiString() : FDirectory;
+    // The core would open a missing folder as a read-only database, where creating tables is refused as
+    // access denied and transactions do nothing: a mistyped folder is better told at once, in the words the
+    // engine uses for a path that is not found.
+    if (!directory.empty() && !DirectoryExists(Trim(directory))) {
+      RaiseEngineError(11010, "", Trim(directory), name);
+    }
     FDirectoryObject = core->OpenDataDirectory(name, directory, FKeepTablesOpen);
   }
   FAttached = false;

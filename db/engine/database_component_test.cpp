@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "db/engine/component_test_fixture.h"
@@ -190,6 +191,40 @@ TEST_F(DatabaseComponentTest, AConnectThatFailsRaisesAndLeavesTheDatabaseClosed)
   EXPECT_FALSE(database.Connected());
   EXPECT_FALSE(remote.Active());
   EXPECT_FALSE(after);
+}
+
+TEST_F(DatabaseComponentTest, AFolderThatDoesNotExistIsRefusedInsteadOfOpeningReadOnly) {
+  const AnsiString missing = folder + "\\Missing";
+  struct Case {
+    const char* name;
+    std::function<void()> connect;
+  } cases[] = {
+      {"application database",
+       [&] {
+         TROVADADatabase database(nullptr);
+         database.SetDatabaseName("Revir");
+         database.SetDirectory(missing);
+         try {
+           database.SetConnected(true);
+         } catch (...) {
+           EXPECT_FALSE(database.Connected());
+           throw;
+         }
+       }},
+      {"temporary database named by the path", [&] { Session()->OpenDatabase(missing); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.connect();
+      ADD_FAILURE() << "connected to a folder that does not exist";
+    } catch (const EROVADAEngineError& e) {
+      EXPECT_EQ(11010, e.ErrorCode());
+      EXPECT_EQ(missing, e.ErrorTableName());
+    }
+    EXPECT_EQ(nullptr, Session()->FindDatabase(missing));
+    EXPECT_FALSE(DirectoryExists(missing));
+  }
 }
 
 TEST_F(DatabaseComponentTest, ADatabaseOfASessionThatGoesFallsBackToTheDefaultSession) {
