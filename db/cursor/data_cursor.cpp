@@ -191,7 +191,7 @@ void TDataCursor::OpenRemote(bool ReplyReceived) {
   CopyFieldDefinitions();
   FilterActive = false;
   RangeActive = false;
-  ChooseIndex(slot);
+  SelectIndex(slot);
 }
 
 void TDataCursor::OpenLocal() {
@@ -204,7 +204,7 @@ void TDataCursor::OpenLocal() {
   UpdateChangeStamps();
   CopyFieldDefinitions();
   for (TRecord*& r : RecordBuffers) r = NewRecordBuffer();
-  CurrentPage = Table->NewPageBuffer(kActiveIndexNotChosen);
+  // The current page buffer is made by navigation on first use, for the slot it then reads.
   EntryIndex = 1;
   LogicalRecordNo = 1;
   RangeFirst = 1;
@@ -217,13 +217,14 @@ void TDataCursor::OpenLocal() {
   FilterKeyPosition = 0;
   BeginCrack = EndCrack = false;
   if (Table->IndexRecreated) {
-    RebuildIndexesAtOpen();
+    ResetIndexes();
     RangeFirst = 1;
     RangeLast = Table->GetRecordCount();
   }
   if (MaintenanceOpen) return;
-  ChooseIndex(SourceCursor ? kPhysicalOrderIndex : kPrimaryIndexSlot);
-  PositionAtBegin();
+  SelectIndex(SourceCursor ? kPhysicalOrderIndex : kPrimaryIndexSlot);
+  RefreshBounds();
+  SetToBegin();
 }
 
 void TDataCursor::CloseCursor(bool Force) {
@@ -307,52 +308,6 @@ void TDataCursor::FreePrivateCopy() {
   }
   PrivateDatabase = nullptr;
   PrivateSession = nullptr;
-}
-
-// Until the index Parts supply their own routines, the cursor loads an index's description and positions
-// before the first record itself.
-void TDataCursor::ChooseIndex(Byte Slot) {
-  ActiveIndex = Slot;
-  ReloadActiveIndexDescription();
-}
-
-void TDataCursor::ReloadActiveIndexDescription() {
-  KeySize = 0;
-  KeyFieldCount = 0;
-  KeyFieldNumbers.fill(0);
-  KeyFieldDefinitions.fill(nullptr);
-  KeyFieldDescending.fill(0);
-  Compression = 0;
-  Descending = Unique = CaseInsensitive = NoKeyStatistics = false;
-  ActiveIndexName.clear();
-  if (Table == nullptr || ActiveIndex >= kIndexSlotCount) return;
-  const TIndexDescriptor& d = Table->GetIndexDefinition(ActiveIndex);
-  ActiveIndexName = ActiveIndex == kPrimaryIndexSlot ? AnsiString() : d.Name();
-  KeySize = d.KeyLength();
-  KeyFieldCount = d.FieldCount();
-  Compression = d.Compression();
-  Descending = d.Descending();
-  Unique = d.Unique();
-  CaseInsensitive = d.CaseInsensitive();
-  NoKeyStatistics = d.NoKeyStatistics();
-  for (Integer i = 0; i < KeyFieldCount && i < kMaxIndexFields; ++i) {
-    KeyFieldNumbers[static_cast<size_t>(i)] = d.FieldNumber(i);
-    KeyFieldDescending[static_cast<size_t>(i)] = (Descending || d.FieldDescending(i)) ? 1 : 0;
-    KeyFieldDefinitions[static_cast<size_t>(i)] = Table->FindFieldDefinition(d.FieldNumber(i));
-  }
-}
-
-void TDataCursor::PositionAtBegin() {
-  RangeFirst = 1;
-  RangeLast = Table->GetRecordCount();
-  LogicalRecordNo = 0;
-  PhysicalRecordNo = 0;
-  BeginCrack = true;
-  EndCrack = false;
-}
-
-void TDataCursor::RebuildIndexesAtOpen() {
-  // The index file was made anew and empty; its rebuild from the records belongs to index maintenance.
 }
 
 // ---- Table information ----
@@ -481,31 +436,26 @@ bool TDataCursor::HasTableChanged() {
 void TDataCursor::RefreshIfChanged() {
   if (SuppressChangeCheck || !HasTableChanged()) return;
   UpdateChangeStamps();
-  RefreshPosition();
+  RefreshBounds();
+  Resync();
 }
 
-void TDataCursor::CheckForChanges() {
+bool TDataCursor::CheckForChanges() {
   TDataSession* session = GetSession();
   if (session != nullptr && session->StrictChangeDetection()) {
-    // The strict check reads the other processes' headers under the table read lock.
-    if (Table->ReadLockAndCheck()) RefreshPosition();
-    Table->ReadUnlock();
-  } else {
-    RefreshIfChanged();
+    // The strict check reads the other processes' headers under the table read lock, which stays held
+    // until the caller's EndRead.
+    BeginRead();
+    return true;
   }
+  RefreshIfChanged();
+  return false;
 }
 
 void TDataCursor::ResetToBegin() {
   UpdateChangeStamps();
-  RefreshPosition();
-}
-
-void TDataCursor::RefreshPosition() {
-  // The bounds follow the table; repositioning on the active index belongs to navigation.
-  if (!RangeActive) {
-    RangeFirst = 1;
-    RangeLast = Table->GetRecordCount();
-  }
+  RefreshBounds();
+  Resync();
 }
 
 void TDataCursor::Refresh() {
@@ -520,55 +470,16 @@ void TDataCursor::Refresh() {
         [this] { ReadPosition(); });
     return;
   }
-  const bool changed = Table->ReadLockAndCheck();
-  Table->ReadUnlock();
-  if (changed) {
-    UpdateChangeStamps();
-    RefreshPosition();
-  }
+  BeginRead();
+  EndRead();
 }
 
 // ---- Keys ----
 
+// The order of the active index as its pages hold it (its comparison is built by LoadIndexDescription):
+// a string key field of a table with a locale holds its text, compared by that locale.
 Integer TDataCursor::CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const {
-  auto binary = [](const Byte* a, const Byte* b, Integer n, bool descending) -> Integer {
-    for (Integer i = 0; i < n; ++i) {
-      if (a[i] != b[i]) {
-        const Integer r = a[i] < b[i] ? -1 : 1;
-        return descending ? -r : r;
-      }
-    }
-    return 0;
-  };
-  if (Length <= 0) return 0;
-  if (ActiveIndex == kTextIndexSlot) {
-    Integer r = binary(KeyA, KeyB, std::min<Integer>(3, Length), false);
-    if (r != 0 || Length <= 3) return r;
-    char wordA[62] = {};
-    char wordB[62] = {};
-    const Integer wordLength = std::min<Integer>(61, Length - 3);
-    std::memcpy(wordA, KeyA + 3, static_cast<size_t>(wordLength));
-    std::memcpy(wordB, KeyB + 3, static_cast<size_t>(wordLength));
-    r = CompareLocaleText(LocaleID, wordA, wordB, false, wordLength);
-    if (r != 0) return r < 0 ? -1 : 1;
-    if (Length <= 64) return 0;
-    return binary(KeyA + 64, KeyB + 64, std::min<Integer>(4, Length - 64), false);
-  }
-  Integer position = 0;
-  for (Integer k = 0; k < KeyFieldCount && position < Length; ++k) {
-    const SmallInt n = KeyFieldNumbers[static_cast<size_t>(k)];
-    const TFieldDescriptor* f = KeyFieldDefinitions[static_cast<size_t>(k)];
-    const Integer size = IndexFieldKeySize(n, f);
-    const bool descending = KeyFieldDescending[static_cast<size_t>(k)] != 0;
-    // A string key of another locale holds the locale's sort key, whose bytes order as the locale orders the
-    // texts, so every field compares by its bytes.
-    const Integer count = std::min(size, Length - position);
-    const Integer r = binary(KeyA + position, KeyB + position, count, descending);
-    if (r != 0) return r;
-    position += size > 0 ? size : count;
-  }
-  if (position < Length) return binary(KeyA + position, KeyB + position, Length - position, false);
-  return 0;
+  return FKeyComparison.CompareKeys(KeyA, KeyB, Length);
 }
 
 bool TDataCursor::FindFilteredKey(const Byte* Key, Integer& Position) const {

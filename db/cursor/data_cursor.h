@@ -246,7 +246,8 @@ class TDataCursor : public TSafeObject {
   void UpdateChangeStamps();
   bool HasTableChanged();
   void RefreshIfChanged();
-  void CheckForChanges();
+  // True when it took the table read lock (StrictChangeDetection), which the caller gives back with EndRead.
+  bool CheckForChanges();
   void ResetToBegin();
   void Refresh();
 
@@ -540,8 +541,6 @@ class TDataCursor : public TSafeObject {
   bool SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, Integer FieldCount, Integer& Length);
   void PadKeyLow(Byte* Key, Integer From) const;
   void PadKeyHigh(Byte* Key, Integer From) const;
-  // The key order of the active index (the page and bookmark comparison).
-  Integer KeyCompare(const Byte* A, const Byte* B, Integer Length) const;
   // The stored form of a table field in Record; false for NULL.
   const Byte* TableFieldValue(SmallInt FieldNo, const Byte* Record, const TFieldDescriptor*& Field) const;
 
@@ -621,7 +620,6 @@ class TDataCursor : public TSafeObject {
   Integer CountConsecutiveEntries(Integer Count, Integer Direction);
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
-  void ReadRemotePosition();
 
   std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
   bool FRestart = false;
@@ -788,11 +786,6 @@ class TDataCursor : public TSafeObject {
   void OpenLocal();
   void TakeTableFlags();
   void FreeBlobsAndFilters();
-  void ChooseIndex(Byte Slot);
-  void ReloadActiveIndexDescription();
-  void PositionAtBegin();
-  void RebuildIndexesAtOpen();
-  void RefreshPosition();
   void ReadDataHeaderFromFile(Byte* Header);
   void AnswerCallback(Byte Kind);
   [[noreturn]] void RaiseCursorError(Word Code, const AnsiString& Subject = "", const AnsiString& Subject2 = "");

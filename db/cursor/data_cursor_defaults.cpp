@@ -13,7 +13,6 @@
 #include "db/storage/engine_locale.h"
 #include "db/storage/engine_numbers.h"
 #include "platform/rtl/date_time.h"
-#include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
@@ -52,21 +51,6 @@ Integer Order(T A, T B) {
 }
 
 double MSecsOf(TDateTime Value) { return TimeStampToMSecs(DateTimeToTimeStamp(Value)); }
-
-// Stores a value the way the field takes it: a string is cut to its room on a character boundary and an
-// empty string is NULL.
-void PutValue(const TFieldDescriptor& Field, Byte* Record, const std::vector<Byte>& Value) {
-  Byte* at = Record + Field.Offset;
-  std::memset(at, 0, static_cast<size_t>(Field.PhysicalSize) + 1);
-  if (Field.DataType == ftString) {
-    const AnsiString text = CutToBytes(AnsiString(Value.begin(), Value.end()), Field.PhysicalSize - 1u);
-    if (text.empty()) return;
-    std::memcpy(at + 1, text.data(), text.size());
-  } else {
-    std::memcpy(at + 1, Value.data(), std::min<size_t>(Value.size(), Field.PhysicalSize));
-  }
-  at[0] = 1;
-}
 
 }  // namespace
 
@@ -135,7 +119,10 @@ void TDataCursor::InitRecord(Byte* Record) {
   for (Integer position = 1; position <= Table->GetFieldCount(); ++position) {
     const TFieldDescriptor* field = Table->GetFieldDefinition(position);
     if (field == nullptr || field->DefaultValue.empty() || field->DataType == ftBlob || field->NoSpace) continue;
-    if (ValueFromText(field->DefaultValue, *field, value)) PutValue(*field, Record, value);
+    if (!ValueFromText(field->DefaultValue, *field, value)) continue;
+    // The value is read over the field's whole size (a string up to its zero), so it is padded with zeros.
+    value.resize(std::max<size_t>(value.size() + 1, static_cast<size_t>(field->PhysicalSize) + 1), 0);
+    PutTableField(FieldsByNumber ? field->FieldNo : position, Record, false, value.data());
   }
 }
 
@@ -206,8 +193,7 @@ void TDataCursor::AssignAutoIncValues(Byte* Record, bool AfterWrite) {
     if (!AfterWrite) {
       if (at[0] != 0) continue;
       const Integer next = NextWrappedCounter(Table->GetAutoIncValue());
-      at[0] = 1;
-      std::memcpy(at + 1, &next, 4);
+      PutTableField(FieldsByNumber ? field->FieldNo : position, Record, false, &next);
     } else if (at[0] != 0) {
       Table->SetAutoIncValue(std::max(Table->GetAutoIncValue(), Load<Integer>(at + 1)));
     }

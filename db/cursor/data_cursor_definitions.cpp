@@ -286,12 +286,12 @@ void TDataCursor::RenumberFields() {
 
 void TDataCursor::SetIndexDescriptor(Integer Slot, const TIndexDescriptor& Descriptor) {
   Table->SetIndexDescriptor(Slot, Descriptor);
-  if (Slot == ActiveIndex) ReloadActiveIndexDescription();
+  if (Slot == ActiveIndex) LoadIndexDescription();
 }
 
 void TDataCursor::RedefineIndex(Integer Slot, const TIndexDescriptor& Descriptor) {
   Table->RedefineIndex(Slot, Descriptor);
-  if (Slot == ActiveIndex) ReloadActiveIndexDescription();
+  if (Slot == ActiveIndex) LoadIndexDescription();
 }
 
 bool TDataCursor::FindIndexName(const AnsiString& Name) { return Table->IndexExists(Name); }

@@ -61,7 +61,6 @@ class TIndexTree {
   Integer Slot;
   TIndexDescriptor Descriptor;
   Integer K;
-  TKeyComparison Comparison;
   std::array<TLevel, kMaxPathDepth + 2> Levels{};
   Integer Depth = 0;
   std::vector<TPage*> FPinned;
@@ -73,11 +72,7 @@ TIndexTree::TIndexTree(TDataCursor& Cursor)
     : C(Cursor),
       Slot(Cursor.ActiveIndex),
       Descriptor(Cursor.Table->GetIndexDefinition(Cursor.ActiveIndex)),
-      K(Descriptor.KeyLength()),
-      Comparison(Descriptor, Cursor.ActiveIndex, static_cast<LongWord>(Cursor.Table->GetLocaleID()),
-                 [table = Cursor.Table](SmallInt FieldNo) -> const TFieldDescriptor* {
-                   return table->FindFieldDefinition(FieldNo);
-                 }) {
+      K(Descriptor.KeyLength()) {
   if (Slot >= kIndexSlotCount || K <= 0) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
 }
 
@@ -85,7 +80,7 @@ TIndexTree::~TIndexTree() {
   for (TPage* page : FPinned) C.Table->ReleaseIndexPage(page);
 }
 
-Integer TIndexTree::Compare(const Byte* A, const Byte* B) const { return Comparison.CompareKeys(A, B, K); }
+Integer TIndexTree::Compare(const Byte* A, const Byte* B) const { return C.CompareKeys(A, B, K); }
 
 TPage* TIndexTree::Page(Integer Number) {
   if (Number <= 0 || Number > C.Table->GetIndexBufferCount()) RaiseIndexError(C, ROVADA_INDEXCORRUPT);

@@ -26,64 +26,17 @@ constexpr Byte kLossKeyViolation = 1;
   RaiseEngineError(info);
 }
 
-// Makes Slot the cursor's active index with the description the index operations use.
+// Makes Slot the cursor's active index without moving, as the index operations visit each index in turn
+// (and put the previous one back).
 void UseIndexSlot(TDataCursor& Cursor, Integer Slot) {
   Cursor.ActiveIndex = static_cast<Byte>(Slot);
-  if (Slot >= kIndexSlotCount) {
-    Cursor.KeySize = 0;
-    Cursor.KeyFieldCount = 0;
-    Cursor.Unique = false;
-    Cursor.CaseInsensitive = false;
-    Cursor.Compression = 0;
-    Cursor.NoKeyStatistics = false;
-    return;
-  }
-  const TIndexDescriptor& d = Cursor.Table->GetIndexDefinition(Slot);
-  Cursor.KeySize = d.KeyLength();
-  Cursor.KeyFieldCount = d.FieldCount();
-  for (Integer i = 0; i < kMaxIndexFields; ++i) {
-    Cursor.KeyFieldNumbers[static_cast<size_t>(i)] = d.FieldNumber(i);
-    Cursor.KeyFieldDescending[static_cast<size_t>(i)] = d.FieldDescending(i) ? 1 : 0;
-  }
-  Cursor.Unique = d.Unique();
-  Cursor.CaseInsensitive = d.CaseInsensitive();
-  Cursor.Descending = d.Descending();
-  Cursor.Compression = d.Compression();
-  Cursor.NoKeyStatistics = d.NoKeyStatistics();
+  Cursor.LoadIndexDescription();
 }
 
-// The key of a stored record for the index of Slot: per key field its has-value byte and key form, then, for
-// a non-unique index, the RecordID in key form.
-std::vector<Byte> RecordKey(TDataTable& Table, Integer Slot, const Byte* Record) {
-  const TIndexDescriptor& d = Table.GetIndexDefinition(Slot);
-  std::vector<Byte> key(std::max<size_t>(d.KeyLength(), 1), 0);
-  const LongWord locale = static_cast<LongWord>(Table.GetLocaleID());
-  Integer at = 0;
-  Integer recordID = 0;
-  std::memcpy(&recordID, Record + kRecordID, 4);
-  for (Integer i = 0; i < d.FieldCount() && i < kMaxIndexFields; ++i) {
-    const SmallInt number = d.FieldNumber(i);
-    if (number == kRecordIDFieldNo) {
-      key[static_cast<size_t>(at)] = 1;
-      IntegerToKey(recordID, &key[static_cast<size_t>(at) + 1]);
-      at += kRecordIDKeySize;
-    } else if (number == kRecordHashFieldNo) {
-      key[static_cast<size_t>(at)] = 1;
-      std::memcpy(&key[static_cast<size_t>(at) + 1], Record + kRecordHash, kRecordHashSize);
-      at += kRecordHashKeySize;
-    } else {
-      const TFieldDescriptor* f = Table.FindFieldDefinition(number);
-      if (f == nullptr) break;
-      const Byte* value = Record + f->Offset;
-      std::vector<Byte> stored(value + 1, value + 1 + f->PhysicalSize);
-      if (value[0] == 0) std::fill(stored.begin(), stored.end(), 0);
-      if (f->DataType == ftString && !stored.empty()) stored.back() = 0;
-      key[static_cast<size_t>(at)] = value[0] != 0 ? 1 : 0;
-      FieldValueToKey(*f, stored.data(), &key[static_cast<size_t>(at) + 1], locale, d.CaseInsensitive());
-      at += IndexFieldKeySize(number, f);
-    }
-  }
-  if (!d.Unique()) IntegerToKey(recordID, &key[static_cast<size_t>(d.KeyLength()) - kUniqueSuffixSize]);
+// The key of a stored record for the cursor's active index.
+std::vector<Byte> RecordKey(TDataCursor& Cursor, const Byte* Record) {
+  std::vector<Byte> key(std::max<size_t>(Cursor.KeySize, 1), 0);
+  Cursor.BuildKey(Record, key.data());
   return key;
 }
 
@@ -163,7 +116,7 @@ void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
     if (record[kRecordStatus] != kRecordStatusFree) {
       try {
         UseIndexSlot(*this, Slot);
-        const std::vector<Byte> key = RecordKey(*Table, Slot, record.data());
+        const std::vector<Byte> key = RecordKey(*this, record.data());
         if (Unique && KeyExists(key.data())) RaiseDuplicateKey();
         InsertKey(key.data(), n);
       } catch (const EEngineError& e) {
@@ -210,7 +163,7 @@ void TDataCursor::RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot) {
   for (Integer slot = 0; slot <= Table->GetSecondaryIndexCount(); ++slot) {
     if (slot == SkipSlot || Table->GetRootPage(slot) == 0) continue;
     UseIndexSlot(*this, slot);
-    const std::vector<Byte> key = RecordKey(*Table, slot, record.data());
+    const std::vector<Byte> key = RecordKey(*this, record.data());
     if (KeyExists(key.data())) DeleteKey(key.data());
   }
   r->SetStatus(kRecordStatusFree);
@@ -286,7 +239,7 @@ void TDataCursor::RebuildPrimaryIndex() {
     Table->ReleaseRecord(r);
     if (record[kRecordStatus] == kRecordStatusFree) continue;
     Table->IncRecordCount();
-    InsertKey(RecordKey(*Table, kPrimaryIndexSlot, record.data()).data(), n);
+    InsertKey(RecordKey(*this, record.data()).data(), n);
   }
   UseIndexSlot(*this, active);
 }

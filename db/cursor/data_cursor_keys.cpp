@@ -121,7 +121,7 @@ void TDataCursor::SetIndexName(const AnsiString& Name) {
           ClearRange();
           SelectIndex(slot);
           UpdateNavigationFilterFlag();
-          ReadRemotePosition();
+          ReadPosition();
         });
     return;
   }
@@ -133,10 +133,6 @@ Integer TDataCursor::GetIndexCount() { return Table->GetSecondaryIndexCount(); }
 bool TDataCursor::HasDefaultPrimaryIndex() { return Table->HasDefaultPrimaryIndex(); }
 
 Integer TDataCursor::GetKeySize() const { return IsPhysicalOrder() ? 4 : KeySize; }
-
-Integer TDataCursor::KeyCompare(const Byte* A, const Byte* B, Integer Length) const {
-  return FKeyComparison.CompareKeys(A, B, Length);
-}
 
 // ---- Keys ----
 
@@ -239,14 +235,14 @@ void TDataCursor::ClearBookmark(Byte* Bookmark) const { std::memset(Bookmark, 0,
 
 Integer TDataCursor::CompareBookmarks(const Byte* A, const Byte* B) {
   if (IsPhysicalOrder()) return CompareIntegers(ReadInt32(A), ReadInt32(B));
-  return KeyCompare(A, B, KeySize);
+  return CompareKeys(A, B, KeySize);
 }
 
 bool TDataCursor::CurrentKeyMatches(const Byte* Key, Integer Length) {
   if (BeginCrack && EndCrack) return false;
   std::array<Byte, kMaxKeyLength> current{};
   BuildKey(RecordBuffers[rbCurrent]->Data(), current.data());
-  return KeyCompare(current.data(), Key, Length) == 0;
+  return CompareKeys(current.data(), Key, Length) == 0;
 }
 
 // ---- Searches ----
@@ -264,7 +260,7 @@ bool TDataCursor::SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, I
   Length = ComparedKeyLength(std::min<Integer>(n, KeyFieldCount), PartialLength);
   PadKeyLow(Key, Length);
   FindKey(Key, true, false);
-  return GetTableRecordCount() != 0 && HasPageEntry() && KeyCompare(CurrentEntryKey(), Key, Length) == 0;
+  return GetTableRecordCount() != 0 && HasPageEntry() && CompareKeys(CurrentEntryKey(), Key, Length) == 0;
 }
 
 bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
@@ -292,7 +288,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
         },
         [&] {
           found = ReadReplyBool();
-          ReadRemotePosition();
+          ReadPosition();
           if (Result != nullptr) ReadReplyItem(Result, RecordSize);
         });
     return found;
@@ -359,7 +355,7 @@ bool TDataCursor::SeekKey(const Byte* Record, Integer FieldCount) {
       FindKey(key.data(), true, false);
       // Only an equal key is a hit: a key above every key leaves the cursor on the last record unfound.
       found = GetTableRecordCount() != 0 && !EndCrack && HasPageEntry() &&
-              KeyCompare(CurrentEntryKey(), key.data(), length) == 0;
+              CompareKeys(CurrentEntryKey(), key.data(), length) == 0;
     } else {
       found = FindKey(key.data(), true, false);
     }
@@ -545,7 +541,7 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
         },
         [&] {
           found = ReadReplyBool();
-          ReadRemotePosition();
+          ReadPosition();
           if (Result != nullptr && found) ReadReplyItem(Result, RecordSize);
         });
     return found;
@@ -619,7 +615,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
           WriteRequestInteger(EndCount);
         },
         [&] {
-          ReadRemotePosition();
+          ReadPosition();
           SetRangeStart(start.data());
           SetRangeEnd(end.data());
           RangeActive = true;
@@ -651,7 +647,7 @@ void TDataCursor::ResetRange() {
         },
         [&] {
           ClearRange();
-          ReadRemotePosition();
+          ReadPosition();
         });
     return;
   }

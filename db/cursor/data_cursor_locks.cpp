@@ -29,6 +29,13 @@ void TDataCursor::ResyncAfterChange(bool Changed) {
 
 // ---- Brackets ----
 
+bool TDataCursor::HasActiveCallbackFilter() {
+  for (const TFilter* f : Filters) {
+    if (f->Active && f->IsCallback) return true;
+  }
+  return false;
+}
+
 void TDataCursor::BeginRead() {
   if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
   const bool changed = Table->ReadLockAndCheck();

@@ -47,29 +47,19 @@ class TNavigationRead {
 
 // ---- Read brackets ----
 
+// Positioning operations nest (a search that resynchronises, a move inside a range): only the outermost
+// bracket checks for changes and holds the read lock.
 void TDataCursor::BeginNavigationRead() {
   if (FReadDepth++ > 0) return;
   if (Exclusive || MediaReadOnly || Table == nullptr) return;
-  bool changed = false;
-  if (Table->StrictChangeDetection()) {
-    changed = Table->ReadLockAndCheck();
-    FHoldsReadLock = true;
-  }
-  const std::array<Integer, 3> now{Table->GetDataUpdateCounter(), Table->GetIndexUpdateCounter(),
-                                   Table->GetBlobUpdateCounter()};
-  if (SuppressChangeCheck && !changed) return;
-  if (changed || now != ChangeStamps) {
-    ChangeStamps = now;
-    RefreshBounds();
-    Resync();
-  }
+  FHoldsReadLock = CheckForChanges();
 }
 
 void TDataCursor::EndNavigationRead() {
   if (FReadDepth > 0) --FReadDepth;
   if (FReadDepth > 0 || !FHoldsReadLock) return;
   FHoldsReadLock = false;
-  Table->ReadUnlock();
+  EndRead();
 }
 
 void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
@@ -123,7 +113,7 @@ Integer TDataCursor::ChooseEntry(const TPage& Page, TPageChoice Choice, const By
   bool equal = false;
   while (low <= high) {
     const Integer mid = (low + high) / 2;
-    const Integer c = KeyCompare(Page.GetEntry(mid), Key, Length);
+    const Integer c = CompareKeys(Page.GetEntry(mid), Key, Length);
     if (c == 0) {
       last = mid;
       equal = true;
@@ -232,10 +222,10 @@ bool TDataCursor::StepBackward() {
   return true;
 }
 
-bool TDataCursor::EntryAboveEnd() const { return KeyCompare(CurrentEntryKey(), RangeEndKey.data(), KeySize) > 0; }
+bool TDataCursor::EntryAboveEnd() const { return CompareKeys(CurrentEntryKey(), RangeEndKey.data(), KeySize) > 0; }
 
 bool TDataCursor::EntryBelowStart() const {
-  return KeyCompare(CurrentEntryKey(), RangeStartKey.data(), KeySize) < 0;
+  return CompareKeys(CurrentEntryKey(), RangeStartKey.data(), KeySize) < 0;
 }
 
 bool TDataCursor::EntryVisible() const {
@@ -484,10 +474,10 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
       }
       BeginCrack = false;
       EndCrack = past;
-    } else if (RangeActive && KeyCompare(Key, RangeStartKey.data(), KeySize) < 0) {
+    } else if (RangeActive && CompareKeys(Key, RangeStartKey.data(), KeySize) < 0) {
       MoveToFirst();
       result = false;
-    } else if (RangeActive && KeyCompare(Key, RangeEndKey.data(), KeySize) > 0) {
+    } else if (RangeActive && CompareKeys(Key, RangeEndKey.data(), KeySize) > 0) {
       MoveToLast();
       result = false;
     } else {
@@ -506,7 +496,7 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
       CommitSearch(entry, logical);
       BeginCrack = EndCrack = false;
       if (!result) {
-        const bool below = KeyCompare(CurrentEntryKey(), Key, KeySize) < 0;
+        const bool below = CompareKeys(CurrentEntryKey(), Key, KeySize) < 0;
         const bool outside = RangeActive && (EntryAboveEnd() || EntryBelowStart());
         if (below || !visible || outside) {
           if (!StepIn(true)) {
@@ -551,8 +541,8 @@ bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
   if (!RangeActive) return true;
   std::array<Byte, kMaxKeyLength> key{};
   BuildKey(Record, key.data());
-  return KeyCompare(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
-         KeyCompare(key.data(), RangeEndKey.data(), KeySize) <= 0;
+  return CompareKeys(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
+         CompareKeys(key.data(), RangeEndKey.data(), KeySize) <= 0;
 }
 
 void TDataCursor::LoadCurrentRecord(Integer Direction) {
@@ -638,24 +628,8 @@ void TDataCursor::SettleOnVisibleRecord(Integer Direction) {
 
 // ---- Public positioning ----
 
-// The position items every positioning reply carries, in the order the server writes them.
-void TDataCursor::ReadRemotePosition() {
-  LogicalRecordNo = ReadReplyInteger();
-  PhysicalRecordNo = ReadReplyInteger();
-  RemoteRecordCount = ReadReplyInteger();
-  const Integer physicalCount = ReadReplyInteger();
-  const Integer autoInc = ReadReplyInteger();
-  TDateTime lastUpdated = 0;
-  ReadReplyItem(&lastUpdated, sizeof(lastUpdated));
-  const Integer recordCount = ReadReplyInteger();
-  if (Table != nullptr) Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
-  ReadReplyItem(PositionKey.data(), kMaxKeyLength);
-  BeginCrack = ReadReplyBool();
-  EndCrack = ReadReplyBool();
-}
-
 void TDataCursor::SetToBegin() {
-  if (IsRemote()) return RemoteRequest(kRequestSetToBegin, {}, [this] { ReadRemotePosition(); });
+  if (IsRemote()) return RemoteRequest(kRequestSetToBegin, {}, [this] { ReadPosition(); });
   NAVIGATION_READ();
   MoveToFirst();
   LoadCurrentRecord(kReadForward);
@@ -670,7 +644,7 @@ void TDataCursor::SetToBegin() {
 }
 
 void TDataCursor::SetToEnd() {
-  if (IsRemote()) return RemoteRequest(kRequestSetToEnd, {}, [this] { ReadRemotePosition(); });
+  if (IsRemote()) return RemoteRequest(kRequestSetToEnd, {}, [this] { ReadPosition(); });
   NAVIGATION_READ();
   MoveToLast();
   LoadCurrentRecord(kReadBackward);
@@ -692,7 +666,7 @@ Word TDataCursor::GetNextRecord(Byte* Buffer) {
         [&] {
           result = ReadReplyWord();
           if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
-          ReadRemotePosition();
+          ReadPosition();
         });
     return result;
   }
@@ -720,7 +694,7 @@ Word TDataCursor::GetPriorRecord(Byte* Buffer) {
         [&] {
           result = ReadReplyWord();
           if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
-          ReadRemotePosition();
+          ReadPosition();
         });
     return result;
   }
@@ -798,7 +772,7 @@ bool TDataCursor::PositionOnRecNo(Integer N) {
 
 bool TDataCursor::SetToRecNo(Integer N) {
   if (IsRemote()) {
-    RemoteRequest(kRequestSetToRecNo, [&] { WriteRequestInteger(N); }, [this] { ReadRemotePosition(); });
+    RemoteRequest(kRequestSetToRecNo, [&] { WriteRequestInteger(N); }, [this] { ReadPosition(); });
     return true;
   }
   NAVIGATION_READ();
@@ -855,7 +829,7 @@ bool TDataCursor::SetToBookmark(const Byte* Bookmark, bool KeepCracks, bool Alre
         },
         [&] {
           result = ReadReplyBool();
-          ReadRemotePosition();
+          ReadPosition();
         });
     return result;
   }
@@ -897,7 +871,7 @@ void TDataCursor::SetToCursor(TDataCursor* Other) {
           WriteRequestBool(Other->BeginCrack);
           WriteRequestBool(Other->EndCrack);
         },
-        [this] { ReadRemotePosition(); });
+        [this] { ReadPosition(); });
     return;
   }
   NAVIGATION_READ();
@@ -985,7 +959,7 @@ void TDataCursor::ComputeRangeBounds() {
   for (Integer restarts = 0;; ++restarts) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
-    if (KeyCompare(RangeStartKey.data(), RangeEndKey.data(), KeySize) > 0) {
+    if (CompareKeys(RangeStartKey.data(), RangeEndKey.data(), KeySize) > 0) {
       RangeFirst = RangeLast = 0;
       return;
     }
@@ -1000,7 +974,7 @@ void TDataCursor::ComputeRangeBounds() {
         Result = 0;
         return !FRestart;
       }
-      const Integer c = KeyCompare(FSearchPage->GetEntry(entry), key, KeySize);
+      const Integer c = CompareKeys(FSearchPage->GetEntry(entry), key, KeySize);
       Result = logical;
       if (Start && c < 0) {
         const Integer next = FSearchPage->GetNextPage();
@@ -1008,7 +982,7 @@ void TDataCursor::ComputeRangeBounds() {
         if (next != 0) {
           TPage* page = nullptr;
           if (!ReadIndexPage(next, page)) return false;
-          if (page->GetEntryCount() > 0 && KeyCompare(page->GetEntry(1), key, KeySize) >= 0) Result = logical + 1;
+          if (page->GetEntryCount() > 0 && CompareKeys(page->GetEntry(1), key, KeySize) >= 0) Result = logical + 1;
           Table->ReleaseIndexPage(page);
         }
       } else if (!Start && c > 0) {
@@ -1018,7 +992,7 @@ void TDataCursor::ComputeRangeBounds() {
           TPage* page = nullptr;
           if (!ReadIndexPage(prior, page)) return false;
           const Integer count = page->GetEntryCount();
-          if (count > 0 && KeyCompare(page->GetEntry(count), key, KeySize) <= 0) Result = logical - 1;
+          if (count > 0 && CompareKeys(page->GetEntry(count), key, KeySize) <= 0) Result = logical - 1;
           Table->ReleaseIndexPage(page);
         }
       }

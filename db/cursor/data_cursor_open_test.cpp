@@ -43,8 +43,11 @@ TEST_F(OpenCursorTest, AnOpenCursorCopiesTheTableDefinitionsWithTheirOrigins) {
   EXPECT_EQ("Orders.Qty", qty->OriginName);
   EXPECT_EQ(2, qty->OriginFieldNo);
   EXPECT_EQ(Folder, qty->OriginDatabase);
-  EXPECT_EQ(1, c->RangeFirst);
+  // The table is empty, so the cursor stands on the empty position: no bounds, both cracks.
+  EXPECT_EQ(0, c->RangeFirst);
   EXPECT_EQ(0, c->RangeLast);
+  EXPECT_TRUE(c->BeginCrack);
+  EXPECT_TRUE(c->EndCrack);
   EXPECT_EQ(10031, EngineErrorCode([&] { c->SetTableName("Other"); }));
 }
 
@@ -202,13 +205,15 @@ TEST_F(OpenCursorTest, ADamagedParameterPageIsReportedAsCorrupt) {
 }
 
 TEST_F(OpenCursorTest, KeysCompareByFieldWithDescendingFieldsInverted) {
-  MakeTable("Orders", OrdersSpec(), MemoryDatabase);
+  TTableSpec spec = OrdersSpec();
+  // A non-unique index on the integer Qty (5 key bytes), descending, then the record number.
+  TIndexDescriptor byQty = Index("ByQty", {2});
+  byQty.SetFieldDescending(0, true);
+  spec.Secondary.push_back(byQty);
+  MakeTable("Orders", spec, MemoryDatabase);
   TDataCursor* c = OpenCursor("Orders", MemoryDatabase);
-  // A hand-made description: an integer key field (5 bytes) descending, then the record number.
-  c->KeyFieldCount = 1;
-  c->KeyFieldNumbers[0] = 2;
-  c->KeyFieldDefinitions[0] = c->Table->GetFieldDefinition(2);
-  c->KeyFieldDescending[0] = 1;
+  c->SelectIndex(2);
+  ASSERT_EQ(9, c->KeySize);
   const Byte a[9] = {1, 0x80, 0, 0, 1, 0, 0, 0, 1};
   const Byte b[9] = {1, 0x80, 0, 0, 2, 0, 0, 0, 0};
   const Byte a2[9] = {1, 0x80, 0, 0, 1, 0, 0, 0, 2};

@@ -284,7 +284,7 @@ void TDataCursor::ReadPosition() {
   double lastUpdated = 0;
   ReadReplyItem(&lastUpdated, 8);
   const Integer recordCount = ReadReplyInteger();
-  Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
+  if (Table != nullptr) Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
   PositionKey.fill(0);
   ReadReplyItem(PositionKey.data(), kMaxKeyLength);
   BeginCrack = ReadReplyBool();
@@ -310,7 +310,7 @@ void TDataCursor::ReadBlockPosition() {
   double lastUpdated = 0;
   ReadBlockItem(&lastUpdated, 8);
   const Integer recordCount = readInteger();
-  Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
+  if (Table != nullptr) Table->ReadRemoteDataHeader(physicalCount, autoInc, lastUpdated, recordCount);
   PositionKey.fill(0);
   ReadBlockItem(PositionKey.data(), kMaxKeyLength);
   BeginCrack = readBool();
