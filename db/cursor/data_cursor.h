@@ -746,6 +746,42 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Record read and write
+  // The current record into Buffer: 0, or 8705 / 8706 / 8709 at a crack (Buffer cleared). With Lock the
+  // edit begins: the record is locked (pessimistic protocol) and 8708 is raised when its RecordHash is no
+  // longer the one in Buffer.
+  Word GetCurrentRecord(Byte* Buffer, bool Lock);
+  // 8709 without a current record; else the stored values of the current record (auto-increment fields
+  // left NULL) into a cleared Buffer, when one is given.
+  Word CloneCurrentRecord(Byte* Buffer);
+  // Writes Buffer as a new record; its bytes 1-4 receive the new physical record number. 9729 for a key
+  // already in a unique index (nothing written), 11013 on a read-only cursor.
+  void AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
+                    bool SkipDuplicateCheck, bool ComputeHash);
+  // Writes Buffer over the current record (its RecordID kept); 8708 when another writer changed it.
+  void ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition);
+  // Deletes the current record; Buffer is the record as the caller last read it (8708 when it changed).
+  void DeleteRecord(Byte* Buffer, bool Reposition);
+  // Ends an edit without writing: the pessimistic record lock is released, the edit record cleared.
+  void CancelRecord();
+
+ private:
+  void AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
+                        bool SkipDuplicateCheck, bool ComputeHash);
+  void ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition);
+  void DeleteRecordOnce(Byte* Buffer, bool Reposition);
+  // One try of a write, repeated or abandoned as the record-error hook answers (Kind 0 insert, 1 update,
+  // 3 delete); without triggers the error stands.
+  void RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer, const std::function<void()>& Operation);
+  void RunTrigger(Integer Kind, Byte* Before, Byte* After, Integer RecordNo);
+  // 9729 when a unique index already holds the key of Record (and, with Old, the key differs from Old's).
+  void CheckUniqueKeys(const Byte* Record, const Byte* Old);
+  bool UsesPessimisticLocks() const;
+  // Unlocks record N when this table holds its lock.
+  void ReleaseHeldRecordLock(Integer N);
+  // Gives back the read-lock levels taken since the table's read depth was Depth.
+  void GiveBackReadLocks(Integer Depth);
+  bool AtCrack() const { return BeginCrack || EndCrack; }
+  class TReadBracket;
 
  public:
   // ---- Record streams and table information

@@ -1,0 +1,576 @@
+// TDataCursor: reading the current record and writing whole records (append, modify, delete, cancel). Each
+// write is one unit under the table's write lock: duplicate checks before anything changes, then the record,
+// the keys of every index and the flush that makes the change visible to the other cursors.
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
+#include "db/storage/data_file.h"
+#include "db/storage/field_keys.h"
+#include "platform/rtl/exceptions.h"
+
+namespace {
+
+constexpr Word kRequestGetCurrentRecord = 230;
+constexpr Word kRequestCloneCurrentRecord = 240;
+constexpr Word kRequestAppendRecord = 270;
+constexpr Word kRequestModifyRecord = 280;
+constexpr Word kRequestDeleteRecord = 290;
+constexpr Word kRequestCancelRecord = 300;
+
+constexpr Byte kStatusChangeMarked = 3;
+constexpr Byte kAutoIncFieldSubType = 29;
+
+// Trigger kinds.
+constexpr Integer kBeforeInsert = 0;
+constexpr Integer kAfterInsert = 1;
+constexpr Integer kBeforeUpdate = 2;
+constexpr Integer kAfterUpdate = 3;
+constexpr Integer kBeforeDelete = 4;
+constexpr Integer kAfterDelete = 5;
+
+// Record-error kinds.
+constexpr Integer kInsertError = 0;
+constexpr Integer kUpdateError = 1;
+constexpr Integer kDeleteError = 3;
+
+constexpr Integer kHashOffset = 9;
+constexpr Integer kHashSize = 16;
+
+bool SameHash(const Byte* A, const Byte* B) { return std::memcmp(A + kHashOffset, B + kHashOffset, kHashSize) == 0; }
+
+// Hooks of the record road for the BLOB buffers, the text index and the filter bits; each does nothing until
+// its part of the cursor exists.
+// Will give the written record the BLOB references and stamps its slot holds on disk.
+void CopyBlobReferencesHook(TDataCursor&, const Byte* /*Slot*/, Byte* /*Record*/) {}
+// Will take the first blocks, stamp and write the modified BLOBs of Record, write the first blocks back and
+// free the auto-released BLOBs; returns whether any BLOB was written.
+bool WriteRecordBlobsHook(TDataCursor&, Byte* /*Record*/) { return false; }
+// Will truncate every BLOB of a deleted record.
+void ClearRecordBlobsHook(TDataCursor&, Byte* /*Record*/) {}
+// Will release the BLOB buffers kept for the edit record.
+void ReleaseEditBlobsHook(TDataCursor&) {}
+// Will copy a non-NULL BLOB field of Source into a new BLOB of Target.
+void CloneBlobFieldHook(TDataCursor&, Integer /*FieldNo*/, const Byte* /*Source*/, Byte* /*Target*/) {}
+// Will send the pending BLOB contents of Buffer after a remote append or modify.
+void WritePendingBlobsHook(TDataCursor&, const Byte* /*Buffer*/) {}
+// Will add the words of a new record to the text index.
+void AddRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
+// Will move the text-index entries of the changed words; returns whether any moved.
+bool UpdateRecordTextWordsHook(TDataCursor&, const Byte* /*Old*/, const Byte* /*New*/) { return false; }
+// Will remove the words of a deleted record from the text index.
+void RemoveRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
+// Will set or clear the record's bit in the results of the active filters (New null: the record is gone).
+void UpdateFilterBitsHook(TDataCursor&, Integer /*RecordNo*/, const Byte* /*Old*/, const Byte* /*New*/) {}
+
+}  // namespace
+
+// The read bracket of a record read (counted: a read inside another read takes no second lock level).
+class TDataCursor::TReadBracket {
+ public:
+  explicit TReadBracket(TDataCursor& C) : FCursor(C) { FCursor.BeginRead(); }
+  ~TReadBracket() { FCursor.EndRead(); }
+  TReadBracket(const TReadBracket&) = delete;
+  TReadBracket& operator=(const TReadBracket&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+};
+
+// The read bracket asks whether a callback filter is active. Until the cursor filters define the answer, no
+// filter is: this weak default gives way to their definition at link time without a change here.
+__attribute__((weak)) bool TDataCursor::HasActiveCallbackFilter() { return false; }
+
+void TDataCursor::ReleaseHeldRecordLock(Integer N) {
+  // Releasing a lock that is not held is an error of the table; an edit that never locked has none.
+  if (Table != nullptr && N > 0 && (Table->IsRecordLocked(N) || Table->IsRecordLockKept(N))) UnlockRecord(N);
+}
+
+void TDataCursor::GiveBackReadLocks(Integer Depth) {
+  // Pages and records read from disk during a write take a read-lock level of their own (the change check
+  // of the buffered files); the write gives it back, or the next write could not lock the table.
+  for (Integer level = Table->ReadLockDepth(); level > Depth; --level) EndRead();
+}
+
+bool TDataCursor::UsesPessimisticLocks() const {
+  const TDataSession* session = GetSession();
+  return session == nullptr || session->LockProtocol() == lpPessimistic;
+}
+
+void TDataCursor::RunTrigger(Integer Kind, Byte* Before, Byte* After, Integer RecordNo) {
+  if (NoTriggers) return;
+  DataEngine()->DoTrigger(Kind, GetSession(), Database, this, RecordNo, Before, After);
+}
+
+void TDataCursor::RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer,
+                                 const std::function<void()>& Operation) {
+  if (NoTriggers) {
+    Operation();
+    return;
+  }
+  DataEngine()->RunRecordOperation(Kind, GetSession(), Database, this, RecordNo, Buffer, Operation);
+}
+
+void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
+  std::vector<Byte> key(kMaxKeyLength), oldKey(kMaxKeyLength);
+  for (Integer slot = 0; slot <= GetIndexCount(); ++slot) {
+    if (!IsIndexUnique(slot)) continue;
+    SelectIndex(slot);
+    BuildKey(Record, key.data());
+    if (Old != nullptr) {
+      BuildKey(Old, oldKey.data());
+      if (std::memcmp(key.data(), oldKey.data(), KeySize) == 0) continue;
+    }
+    if (KeyExists(key.data())) RaiseDuplicateKey();
+  }
+}
+
+// ---- Reading ----
+
+Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
+  if (IsRemote()) {
+    Word result = ROVADA_NONE;
+    RemoteRequest(
+        kRequestGetCurrentRecord,
+        [&] {
+          WriteRequestItem(PositionKey.data(), KeySize);
+          WriteRequestBool(BeginCrack);
+          WriteRequestBool(EndCrack);
+          WriteRequestItem(Buffer, RecordSize);
+          WriteRequestBool(Lock);
+        },
+        [&] {
+          result = ReadReplyWord();
+          ReadPosition();
+          ReadReplyItem(Buffer, RecordSize);
+        });
+    // The server holds the lock; the local note lets a later release find it.
+    if (result == ROVADA_NONE && Lock && UsesPessimisticLocks()) LockRecord(PhysicalRecordNo);
+    return result;
+  }
+  TReadBracket read(*this);
+  const Byte* current = RecordBuffers[rbCurrent]->Data();
+  // At a crack there is no record to edit, so no lock is taken that nothing would release.
+  if (Lock && !AtCrack()) {
+    std::memcpy(RecordBuffers[rbEdit]->Data(), current, RecordSize);
+    const bool pessimistic = UsesPessimisticLocks();
+    if (pessimistic) LockRecord(GetRecordLink(RecordBuffers[rbEdit]->Data()));
+    if (!Exclusive && (!SameHash(Buffer, current) || GetRecordFlags(current) == kRecordStatusFree)) {
+      if (pessimistic) UnlockRecord(GetRecordLink(RecordBuffers[rbEdit]->Data()));
+      // The edit did not begin: nothing is left for a cancel to release.
+      ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
+      RaiseCursorError(ROVADA_KEYORRECDELETED);
+    }
+  }
+  if (BeginCrack || EndCrack) {
+    std::memset(Buffer, 0, RecordSize);
+    // An empty view has no record at all, whichever crack the cursor stands on.
+    if ((BeginCrack && EndCrack) || GetRecordCount() == 0) return ROVADA_NOCURRREC;
+    return BeginCrack ? ROVADA_BOF : ROVADA_EOF;
+  }
+  std::memcpy(Buffer, current, RecordSize);
+  return ROVADA_NONE;
+}
+
+Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
+  if (IsRemote()) {
+    Word result = ROVADA_NONE;
+    RemoteRequest(
+        kRequestCloneCurrentRecord,
+        [&] {
+          WriteRequestItem(PositionKey.data(), KeySize);
+          WriteRequestBool(BeginCrack);
+          WriteRequestBool(EndCrack);
+        },
+        [&] {
+          result = ReadReplyWord();
+          ReadPosition();
+          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
+        });
+    return result;
+  }
+  TReadBracket read(*this);
+  LoadCurrentRecord(kReadNoDirection);
+  SettleOnVisibleRecord(kReadNoDirection);
+  if (BeginCrack && EndCrack) return ROVADA_NOCURRREC;
+  if (Buffer == nullptr) return ROVADA_NONE;
+  const Byte* current = RecordBuffers[rbCurrent]->Data();
+  ClearRecordBuffer(Buffer);
+  std::vector<Byte> value;
+  for (Integer n = 1; n <= FieldCount; ++n) {
+    const TCursorField* field = GetFieldDefinition(n);
+    if (field->NoSpace) continue;  // computed: not a stored value
+    value.assign(static_cast<size_t>(field->PhysicalSize) + 8, 0);
+    bool isNull = true;
+    GetField(n, current, isNull, value.data());
+    if (isNull) continue;
+    if (field->DataType == ftBlob) {
+      CloneBlobFieldHook(*this, n, current, Buffer);
+    } else if (field->DataType == ftInteger && field->SubType == kAutoIncFieldSubType) {
+      continue;  // the copy gets a value of its own when it is written
+    } else {
+      PutField(n, Buffer, false, false, value.data());
+    }
+  }
+  return ROVADA_NONE;
+}
+
+// ---- Append ----
+
+void TDataCursor::AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
+                               bool SkipDuplicateCheck, bool ComputeHash) {
+  if (IsRemote()) {
+    RemoteRequest(
+        kRequestAppendRecord,
+        [&] {
+          WriteRequestItem(PositionKey.data(), KeySize);
+          WriteRequestBool(BeginCrack);
+          WriteRequestBool(EndCrack);
+          WriteRequestItem(Buffer, RecordSize);
+          WriteRequestBool(Reposition);
+          WritePendingBlobsHook(*this, Buffer);
+        },
+        [&] { ReadPosition(); });
+    return;
+  }
+  CheckWritable();
+  try {
+    RunRecordWrite(kInsertError, -1, Buffer, [&] {
+      AppendRecordOnce(Buffer, Reposition, KeepRecordNumber, KeepAutoIncValues, SkipDuplicateCheck, ComputeHash);
+    });
+  } catch (...) {
+    ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
+    throw;
+  }
+}
+
+void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
+                                   bool SkipDuplicateCheck, bool ComputeHash) {
+  Byte* edit = RecordBuffers[rbEdit]->Data();
+  Byte* work = RecordBuffers[rbOld]->Data();
+  ClearRecordBuffer(edit);
+  RunTrigger(kBeforeInsert, edit, Buffer, -1);
+  const Integer readDepth = Table->ReadLockDepth();
+  const bool inTransaction = IsInTransaction();
+  if (inTransaction) {
+    CheckForChanges();
+  } else {
+    BeginWrite();
+  }
+  const Byte savedIndex = ActiveIndex;
+  Integer lockedNo = 0;
+  TRecord* slot = nullptr;
+  const auto finish = [&] {
+    if (slot != nullptr) ReleaseRecord(slot);
+    slot = nullptr;
+    if (lockedNo != 0) UnlockRecord(lockedNo);
+    SelectIndex(savedIndex);
+    if (Reposition) {
+      RefreshBoundsAfterWrite();
+      Resync();
+    }
+    if (!inTransaction) EndWrite();
+    GiveBackReadLocks(readDepth);
+  };
+  try {
+    const Integer number = GetFreeRecordNumber();
+    SetRecordLink(edit, number);
+    LockRecord(number);
+    lockedNo = number;
+
+    ClearRecordBuffer(work);
+    std::memcpy(work, Buffer, RecordSize);
+    if (!KeepRecordNumber) SetRecordLink(work, 0);
+    if (HasAutoInc && !KeepAutoIncValues) AssignAutoIncValues(work, false);
+    if (HasConstraints) ValidateRecord(work);
+    AssignRecordID(work, false);
+    if (ComputeHash) {
+      Byte digest[kHashSize];
+      ComputeRecordHash(work, digest);
+      SetRecordHash(work, digest);
+    }
+    if (!SkipDuplicateCheck) CheckUniqueKeys(work, nullptr);
+
+    // Nothing has changed so far; from here on the record and its keys are written.
+    slot = NewRecord();
+    if (slot == nullptr) RaiseCursorError(kIndexBuffersCorruptCode);
+    const Integer allocated = slot->Number();
+    slot->SetNextFreeNoModify(allocated);
+    Byte* record = slot->Data();
+    CopyBlobReferencesHook(*this, record, work);
+    std::memset(record, 0, static_cast<size_t>(slot->DataSize()));
+    std::memcpy(record, work, RecordSize);
+    if (ChangeMarking) SetRecordFlags(record, kStatusChangeMarked);
+    slot->SetModified(true);
+    IncRecordCount();
+    if (HasAutoInc) AssignAutoIncValues(record, true);
+    AssignRecordID(record, true);
+
+    std::vector<Byte> key(kMaxKeyLength);
+    for (Integer index = 0; index <= GetIndexCount(); ++index) {
+      SelectIndex(index);
+      BuildKey(record, key.data());
+      InsertKey(key.data(), allocated);
+    }
+    AddRecordTextWordsHook(*this, record);
+    const bool blobsWritten = WriteRecordBlobsHook(*this, record);
+    UpdateFilterBitsHook(*this, allocated, nullptr, record);
+
+    Byte* current = RecordBuffers[rbCurrent]->Data();
+    std::memcpy(current, record, RecordSize);
+    SetRecordLink(current, allocated);
+    PhysicalRecordNo = allocated;
+    BeginCrack = EndCrack = false;
+    SetRecordLink(Buffer, allocated);
+    ReleaseRecord(slot);
+    slot = nullptr;
+    FlushBuffers(false, false, blobsWritten, true, true);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  RunTrigger(kAfterInsert, edit, RecordBuffers[rbCurrent]->Data(), PhysicalRecordNo);
+  ClearRecordBuffer(edit);
+}
+
+// ---- Modify ----
+
+void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition) {
+  if (IsRemote()) {
+    RemoteRequest(
+        kRequestModifyRecord,
+        [&] {
+          WriteRequestItem(PositionKey.data(), KeySize);
+          WriteRequestBool(BeginCrack);
+          WriteRequestBool(EndCrack);
+          WriteRequestItem(Buffer, RecordSize);
+          WriteRequestBool(ReleaseLock);
+          WriteRequestBool(Reposition);
+          WritePendingBlobsHook(*this, Buffer);
+        },
+        [&] { ReadPosition(); });
+    if (ReleaseLock && UsesPessimisticLocks() && Table != nullptr) UnlockRecord(PhysicalRecordNo, true);
+    return;
+  }
+  CheckWritable();
+  RunRecordWrite(kUpdateError, PhysicalRecordNo, Buffer,
+                 [&] { ModifyRecordOnce(Buffer, ReleaseLock, SkipDuplicateCheck, Reposition); });
+}
+
+void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition) {
+  Byte* edit = RecordBuffers[rbEdit]->Data();
+  Byte* work = RecordBuffers[rbOld]->Data();
+  Byte* current = RecordBuffers[rbCurrent]->Data();
+  RunTrigger(kBeforeUpdate, edit, Buffer, PhysicalRecordNo);
+  const Integer readDepth = Table->ReadLockDepth();
+  const bool inTransaction = IsInTransaction();
+  if (inTransaction) {
+    CheckForChanges();
+  } else {
+    BeginWrite();
+  }
+  const bool pessimistic = UsesPessimisticLocks();
+  const Byte savedIndex = ActiveIndex;
+  Integer lockedNo = 0;
+  TRecord* slot = nullptr;
+  std::vector<Byte> oldImage;
+  const auto finish = [&] {
+    if (slot != nullptr) ReleaseRecord(slot);
+    slot = nullptr;
+    if (lockedNo != 0) UnlockRecord(lockedNo);
+    SelectIndex(savedIndex);
+    if (Reposition) {
+      RefreshBoundsAfterWrite();
+      Resync();
+    }
+    if (!inTransaction) EndWrite();
+    GiveBackReadLocks(readDepth);
+    ReleaseEditBlobsHook(*this);
+  };
+  try {
+    // Without a current record the write would land on whatever slot the cursor last stood on.
+    if (AtCrack()) RaiseCursorError(ROVADA_NOCURRREC);
+    const Integer number = PhysicalRecordNo;
+    if (!pessimistic && !Exclusive) {
+      if (!SameHash(edit, current) || GetRecordFlags(current) == kRecordStatusFree) {
+        RaiseCursorError(ROVADA_KEYORRECDELETED);
+      }
+      LockRecord(number);
+      lockedNo = number;
+    }
+
+    ClearRecordBuffer(work);
+    std::memcpy(work, Buffer, RecordSize);
+    SetRecordLink(work, number);
+    if (HasConstraints) ValidateRecord(work);
+    if (!KeepRecordIdentity) SetRecordID(work, GetRecordID(current));
+    if (!ChangeMarking) {
+      Byte digest[kHashSize];
+      ComputeRecordHash(work, digest);
+      SetRecordHash(work, digest);
+    }
+    if (!SkipDuplicateCheck) CheckUniqueKeys(work, current);
+
+    if (!GetRecord(number, false, kReadNoDirection, slot) || slot == nullptr) {
+      slot = nullptr;
+      RaiseCursorError(kIndexBuffersCorruptCode);
+    }
+    Byte* record = slot->Data();
+    oldImage.assign(current, current + RecordSize);
+    std::memcpy(record, work, RecordSize);
+    if (ChangeMarking) SetRecordFlags(record, kStatusChangeMarked);
+    slot->SetModified(true);
+    AssignRecordID(record, true);
+
+    bool keysMoved = false;
+    std::vector<Byte> newKey(kMaxKeyLength), oldKey(kMaxKeyLength);
+    for (Integer index = 0; index <= GetIndexCount(); ++index) {
+      SelectIndex(index);
+      BuildKey(record, newKey.data());
+      BuildKey(oldImage.data(), oldKey.data());
+      if (std::memcmp(newKey.data(), oldKey.data(), KeySize) == 0) continue;
+      ReplaceKey(oldKey.data(), newKey.data(), number);
+      keysMoved = true;
+    }
+    if (UpdateRecordTextWordsHook(*this, oldImage.data(), record)) keysMoved = true;
+    const bool blobsWritten = WriteRecordBlobsHook(*this, record);
+    UpdateFilterBitsHook(*this, number, oldImage.data(), record);
+
+    std::memcpy(current, record, RecordSize);
+    SetRecordLink(current, number);
+    std::memcpy(work, current, RecordSize);
+    ReleaseRecord(slot);
+    slot = nullptr;
+    FlushBuffers(false, false, blobsWritten, keysMoved, true);
+    if (ReleaseLock && pessimistic) ReleaseHeldRecordLock(number);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  RunTrigger(kAfterUpdate, edit, work, GetRecordLink(work));
+  ClearRecordBuffer(edit);
+}
+
+// ---- Delete ----
+
+void TDataCursor::DeleteRecord(Byte* Buffer, bool Reposition) {
+  if (IsRemote()) {
+    RemoteRequest(
+        kRequestDeleteRecord,
+        [&] {
+          WriteRequestItem(PositionKey.data(), KeySize);
+          WriteRequestBool(BeginCrack);
+          WriteRequestBool(EndCrack);
+          WriteRequestItem(Buffer, RecordSize);
+          WriteRequestBool(Reposition);
+        },
+        [&] { ReadPosition(); });
+    return;
+  }
+  CheckWritable();
+  try {
+    RunRecordWrite(kDeleteError, PhysicalRecordNo, Buffer, [&] { DeleteRecordOnce(Buffer, Reposition); });
+  } catch (...) {
+    ReleaseEditBlobsHook(*this);
+    ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
+    throw;
+  }
+}
+
+void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
+  Byte* edit = RecordBuffers[rbEdit]->Data();
+  Byte* work = RecordBuffers[rbOld]->Data();
+  Byte* current = RecordBuffers[rbCurrent]->Data();
+  std::memcpy(edit, current, RecordSize);
+  RunTrigger(kBeforeDelete, edit, current, PhysicalRecordNo);
+  const Integer readDepth = Table->ReadLockDepth();
+  const bool inTransaction = IsInTransaction();
+  if (inTransaction) {
+    CheckForChanges();
+  } else {
+    BeginWrite();
+  }
+  const Byte savedIndex = ActiveIndex;
+  Integer lockedNo = 0;
+  TRecord* slot = nullptr;
+  const auto finish = [&] {
+    if (slot != nullptr) ReleaseRecord(slot);
+    slot = nullptr;
+    if (lockedNo != 0) UnlockRecord(lockedNo);
+    SelectIndex(savedIndex);
+    if (Reposition) {
+      RefreshBoundsAfterDelete();
+      Resync();
+    }
+    if (!inTransaction) EndWrite();
+    GiveBackReadLocks(readDepth);
+  };
+  Integer number = 0;
+  try {
+    // Any crack means no current record (its buffer is cleared there); checked first so that the caller's
+    // buffer is cleared and no slot is touched.
+    if (AtCrack()) {
+      std::memset(Buffer, 0, RecordSize);
+      RaiseCursorError(ROVADA_NOCURRREC);
+    }
+    number = PhysicalRecordNo;
+    LockRecord(number);
+    lockedNo = number;
+    if (!Exclusive && (!SameHash(Buffer, current) || GetRecordFlags(current) == kRecordStatusFree)) {
+      RaiseCursorError(ROVADA_KEYORRECDELETED);
+    }
+
+    if (!GetRecord(number, false, kReadNoDirection, slot) || slot == nullptr) {
+      slot = nullptr;
+      RaiseCursorError(kIndexBuffersCorruptCode);
+    }
+    Byte* record = slot->Data();
+    std::memcpy(record, current, RecordSize);
+    std::vector<Byte> key(kMaxKeyLength);
+    for (Integer index = 0; index <= GetIndexCount(); ++index) {
+      SelectIndex(index);
+      BuildKey(record, key.data());
+      DeleteKey(key.data());
+    }
+    DecRecordCount();
+    if (GetBlobFieldCount() > 0) ClearRecordBlobsHook(*this, record);
+    RemoveRecordTextWordsHook(*this, record);
+    const bool blobsWritten = WriteRecordBlobsHook(*this, record);
+    UpdateFilterBitsHook(*this, number, record, nullptr);
+    FreeRecord(slot);
+    slot->SetModified(true);
+
+    std::memcpy(current, record, RecordSize);
+    SetRecordLink(current, number);
+    ReleaseRecord(slot);
+    slot = nullptr;
+    FlushBuffers(false, false, blobsWritten, true, true);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  ClearRecordBuffer(work);
+  SetRecordLink(work, number);
+  RunTrigger(kAfterDelete, edit, work, number);
+  ReleaseEditBlobsHook(*this);
+  ClearRecordBuffer(edit);
+}
+
+// ---- Cancel ----
+
+void TDataCursor::CancelRecord() {
+  if (IsRemote()) {
+    RemoteRequest(kRequestCancelRecord);
+    if (UsesPessimisticLocks() && Table != nullptr) UnlockRecord(PhysicalRecordNo, true);
+  } else if (UsesPessimisticLocks()) {
+    ReleaseHeldRecordLock(PhysicalRecordNo);
+  }
+  ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
+}

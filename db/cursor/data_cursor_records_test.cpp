@@ -1,0 +1,463 @@
+// Record reading and writing of the cursor: appends, modifies and deletes checked against a model of the
+// table by walking every index, refused writes that must leave nothing behind, change detection between
+// cursors, and the trigger and record-error hooks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/cursor/cursor_test_support.h"
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/data_file.h"
+#include "platform/rtl/exceptions.h"
+
+namespace {
+
+using cursor_test::EngineErrorCode;
+using cursor_test::EngineErrorInfo;
+
+// Field 1 "Id" integer (primary, unique), 2 "Code" string of 10 (secondary "ByCode", unique), 3 "Grp"
+// integer (secondary "ByGrp", not unique).
+struct TRow {
+  Integer Id = 0;
+  std::string Code;
+  Integer Grp = 0;
+  Integer RecordID = 0;
+  Integer Physical = 0;
+};
+
+constexpr Integer kPhysicalOrder = 255;
+
+class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    cursor_test::TTableSpec spec;
+    spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Code", ftString, 10),
+                   cursor_test::Field(3, "Grp", ftInteger)};
+    spec.Primary = cursor_test::Index("", {1}, true);
+    spec.Secondary = {cursor_test::Index("ByCode", {2}, true), cursor_test::Index("ByGrp", {3})};
+    spec.IndexPageSize = 1024;  // small pages: a few hundred records already split every index
+    MakeTable("Shokuhin", spec, Db());
+    A = OpenCursor("Shokuhin", Db());
+  }
+
+  TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
+
+  std::vector<Byte> Record(TDataCursor* C, Integer Id, const std::string& Code, Integer Grp) {
+    std::vector<Byte> r(C->RecordSize, 0);
+    C->InitRecord(r.data());
+    C->PutField(1, r.data(), false, false, &Id);
+    std::vector<char> text(C->GetFieldDefinition(2)->PhysicalSize, 0);
+    std::memcpy(text.data(), Code.data(), Code.size());
+    C->PutField(2, r.data(), false, false, text.data());
+    C->PutField(3, r.data(), false, false, &Grp);
+    return r;
+  }
+
+  static TRow RowOf(TDataCursor* C, const Byte* R) {
+    TRow row;
+    bool isNull = false;
+    C->GetField(1, R, isNull, &row.Id);
+    std::vector<char> text(C->GetFieldDefinition(2)->PhysicalSize + 1, 0);
+    C->GetField(2, R, isNull, text.data());
+    row.Code = text.data();
+    C->GetField(3, R, isNull, &row.Grp);
+    row.RecordID = TDataCursor::GetRecordID(R);
+    row.Physical = TDataCursor::GetRecordLink(R);
+    return row;
+  }
+
+  // Appends like a dataset post and notes the row with the RecordID and slot it got.
+  TRow Append(TDataCursor* C, Integer Id, const std::string& Code, Integer Grp) {
+    std::vector<Byte> r = Record(C, Id, Code, Grp);
+    C->AppendRecord(r.data(), true, false, false, false, true);
+    std::vector<Byte> current(C->RecordSize);
+    EXPECT_EQ(ROVADA_NONE, C->GetCurrentRecord(current.data(), false));
+    TRow row = RowOf(C, current.data());
+    EXPECT_EQ(row.Physical, TDataCursor::GetRecordLink(r.data()));
+    return row;
+  }
+
+  // Positions C on the record with the Id through the primary index; false when it is not there.
+  bool Seek(TDataCursor* C, Integer Id) {
+    C->SetIndexNo(0);
+    C->SetToBegin();  // takes in the other cursors' changes first
+    std::vector<Byte> r = Record(C, Id, "", 0);
+    std::vector<Byte> found(C->RecordSize);
+    return C->FindRecordByKey(r.data(), found.data());
+  }
+
+  // Edits the record with the Id as a dataset does: read with the lock, change, post.
+  void Modify(TDataCursor* C, Integer Id, const std::string& Code, Integer Grp) {
+    ASSERT_TRUE(Seek(C, Id));
+    std::vector<Byte> r(C->RecordSize);
+    ASSERT_EQ(ROVADA_NONE, C->GetCurrentRecord(r.data(), false));
+    ASSERT_EQ(ROVADA_NONE, C->GetCurrentRecord(r.data(), true));
+    std::vector<Byte> changed = Record(C, Id, Code, Grp);
+    std::memcpy(changed.data(), r.data(), kRecordHeaderSize);
+    C->ModifyRecord(changed.data(), true, false, true);
+  }
+
+  void Delete(TDataCursor* C, Integer Id) {
+    ASSERT_TRUE(Seek(C, Id));
+    std::vector<Byte> r(C->RecordSize);
+    ASSERT_EQ(ROVADA_NONE, C->GetCurrentRecord(r.data(), false));
+    C->DeleteRecord(r.data(), true);
+  }
+
+  // The rows as the index (or physical order) walks them with First/Next.
+  std::vector<TRow> Walk(TDataCursor* C, Integer Slot) {
+    C->SetIndexNo(Slot);
+    C->SetToBegin();
+    std::vector<TRow> rows;
+    std::vector<Byte> r(C->RecordSize);
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) rows.push_back(RowOf(C, r.data()));
+    return rows;
+  }
+
+  // Every index of C walks exactly the model, in each index's order.
+  void ExpectIndexesEqual(TDataCursor* C, std::vector<TRow> Model) {
+    const auto same = [](const std::vector<TRow>& Want, const std::vector<TRow>& Got) {
+      EXPECT_EQ(Want.size(), Got.size());
+      for (size_t i = 0; i < std::min(Want.size(), Got.size()); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Want[i].Id, Got[i].Id);
+        EXPECT_EQ(Want[i].Code, Got[i].Code);
+        EXPECT_EQ(Want[i].Grp, Got[i].Grp);
+        EXPECT_EQ(Want[i].RecordID, Got[i].RecordID);
+        EXPECT_EQ(Want[i].Physical, Got[i].Physical);
+      }
+    };
+    std::sort(Model.begin(), Model.end(), [](const TRow& x, const TRow& y) { return x.Id < y.Id; });
+    {
+      SCOPED_TRACE("primary");
+      same(Model, Walk(C, 0));
+    }
+    std::sort(Model.begin(), Model.end(), [](const TRow& x, const TRow& y) { return x.Code < y.Code; });
+    {
+      SCOPED_TRACE("ByCode");
+      same(Model, Walk(C, 1));
+    }
+    // Equal keys of a non-unique index follow the RecordID.
+    std::sort(Model.begin(), Model.end(), [](const TRow& x, const TRow& y) {
+      return x.Grp != y.Grp ? x.Grp < y.Grp : x.RecordID < y.RecordID;
+    });
+    {
+      SCOPED_TRACE("ByGrp");
+      same(Model, Walk(C, 2));
+    }
+    std::sort(Model.begin(), Model.end(), [](const TRow& x, const TRow& y) { return x.Physical < y.Physical; });
+    {
+      SCOPED_TRACE("physical order");
+      same(Model, Walk(C, kPhysicalOrder));
+    }
+    EXPECT_EQ(static_cast<Integer>(Model.size()), C->GetTableRecordCount());
+    C->SetIndexNo(0);
+  }
+
+  static std::string CodeOf(Integer N) { return "K" + std::to_string(100000 + N); }
+
+  TDataCursor* A = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
+
+// Random appends, modifies (of every kind of key) and deletes; after each round every index is walked.
+TEST_P(RecordsTest, WritesKeepEveryIndexEqualToTheModel) {
+  std::mt19937 random(7103);
+  std::vector<TRow> model;
+  Integer nextId = 1;
+  Integer nextCode = 1;
+  for (Integer round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (Integer i = 0; i < 120; ++i) {
+      const Integer id = static_cast<Integer>(random() % 2 == 0 ? nextId : 100000 - nextId);
+      ++nextId;
+      model.push_back(Append(A, id, CodeOf(nextCode++), static_cast<Integer>(random() % 7)));
+    }
+    for (Integer i = 0; i < 40 && !model.empty(); ++i) {
+      TRow& row = model[random() % model.size()];
+      switch (random() % 3) {
+        case 0:  // only the non-unique key changes
+          row.Grp = static_cast<Integer>(random() % 7);
+          break;
+        case 1:  // the unique secondary key changes
+          row.Code = CodeOf(nextCode++);
+          break;
+        default:  // no key changes at all
+          break;
+      }
+      Modify(A, row.Id, row.Code, row.Grp);
+    }
+    for (Integer i = 0; i < 50 && !model.empty(); ++i) {
+      const size_t at = random() % model.size();
+      Delete(A, model[at].Id);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    ExpectIndexesEqual(A, model);
+  }
+}
+
+TEST_P(RecordsTest, DeletedSlotIsReusedByTheNextAppend) {
+  std::vector<TRow> model;
+  for (Integer i = 1; i <= 5; ++i) model.push_back(Append(A, i, CodeOf(i), 0));
+  EXPECT_EQ(3, model[2].Physical);
+  Delete(A, 3);
+  Delete(A, 2);
+  model.erase(model.begin() + 1, model.begin() + 3);
+  // The chain is last freed first: slot 2, then slot 3, then the file end.
+  model.push_back(Append(A, 10, CodeOf(10), 0));
+  EXPECT_EQ(2, model.back().Physical);
+  model.push_back(Append(A, 11, CodeOf(11), 0));
+  EXPECT_EQ(3, model.back().Physical);
+  model.push_back(Append(A, 12, CodeOf(12), 0));
+  EXPECT_EQ(6, model.back().Physical);
+  EXPECT_EQ(6, A->GetPhysicalCount());
+  ExpectIndexesEqual(A, model);
+}
+
+// A refused write changes nothing: no record, key, slot, RecordID or record count.
+TEST_P(RecordsTest, DuplicateKeyInAUniqueIndexLeavesNothingWritten) {
+  std::vector<TRow> model;
+  model.push_back(Append(A, 1, "AAA", 1));
+  model.push_back(Append(A, 2, "BBB", 1));
+  Delete(A, 2);
+  model.pop_back();
+  model.push_back(Append(A, 3, "CCC", 2));  // takes slot 2 again
+  model.push_back(Append(A, 4, "DDD", 2));
+  struct Case {
+    const char* name;
+    bool modify;  // else append
+    Integer id;
+    const char* code;
+    const char* index;
+  } cases[] = {
+      {"append, same primary key", false, 3, "ZZZ", "Primary"},
+      {"append, same unique secondary key", false, 9, "DDD", "ByCode"},
+      {"modify, unique secondary key of another record", true, 1, "CCC", "ByCode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Integer lastID = A->GetLastRecordID();
+    const Integer physical = A->GetPhysicalCount();
+    const Integer freeSlot = A->GetFreeRecordNumber();
+    TEngineErrorInfo info;
+    if (c.modify) {
+      info = EngineErrorInfo([&] { Modify(A, c.id, c.code, 5); });
+      A->CancelRecord();
+    } else {
+      std::vector<Byte> r = Record(A, c.id, c.code, 5);
+      info = EngineErrorInfo([&] { A->AppendRecord(r.data(), true, false, false, false, true); });
+    }
+    EXPECT_EQ(ROVADA_KEYVIOL, info.Code);
+    EXPECT_EQ(c.index, info.IndexName);
+    EXPECT_EQ("Shokuhin", info.TableName);
+    EXPECT_EQ(lastID, A->GetLastRecordID());
+    EXPECT_EQ(physical, A->GetPhysicalCount());
+    EXPECT_EQ(freeSlot, A->GetFreeRecordNumber());
+    ExpectIndexesEqual(A, model);
+  }
+}
+
+// A second cursor on the same table follows each kind of write of the first.
+TEST_P(RecordsTest, SecondCursorSeesEveryChange) {
+  TDataCursor* B = OpenCursor("Shokuhin", Db());
+  std::vector<TRow> model;
+  ExpectIndexesEqual(B, model);
+  for (Integer i = 1; i <= 30; ++i) model.push_back(Append(A, i, CodeOf(i), i % 4));
+  ExpectIndexesEqual(B, model);
+  Modify(A, 7, "NEW7", 9);
+  model[6].Code = "NEW7";
+  model[6].Grp = 9;
+  ExpectIndexesEqual(B, model);
+  Delete(A, 8);
+  model.erase(model.begin() + 7);
+  ExpectIndexesEqual(B, model);
+  // And the other way round, B's writes seen by A.
+  model.push_back(Append(B, 50, "FROM-B", 1));
+  ExpectIndexesEqual(A, model);
+}
+
+TEST_P(RecordsTest, ReadingAtACrackGivesItsCodeAndAClearedBuffer) {
+  std::vector<Byte> r(A->RecordSize, 0xEE);
+  EXPECT_EQ(ROVADA_NOCURRREC, A->GetCurrentRecord(r.data(), false));
+  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Byte b) { return b == 0; }));
+  EXPECT_EQ(ROVADA_NOCURRREC, A->CloneCurrentRecord(r.data()));
+  Append(A, 1, "ONE", 0);
+  A->SetToBegin();
+  std::fill(r.begin(), r.end(), 0xEE);
+  EXPECT_EQ(ROVADA_BOF, A->GetCurrentRecord(r.data(), true));
+  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Byte b) { return b == 0; }));
+  A->SetToEnd();
+  std::fill(r.begin(), r.end(), 0xEE);
+  EXPECT_EQ(ROVADA_EOF, A->GetCurrentRecord(r.data(), false));
+  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](Byte b) { return b == 0; }));
+  // No current record: nothing to delete or modify.
+  std::vector<Byte> stale = Record(A, 1, "ONE", 0);
+  EXPECT_EQ(ROVADA_NOCURRREC, EngineErrorCode([&] { A->DeleteRecord(stale.data(), true); }));
+  EXPECT_TRUE(std::all_of(stale.begin(), stale.end(), [](Byte b) { return b == 0; }));
+  std::vector<Byte> changed = Record(A, 1, "TWO", 0);
+  EXPECT_EQ(ROVADA_NOCURRREC, EngineErrorCode([&] { A->ModifyRecord(changed.data(), true, false, true); }));
+  EXPECT_EQ(1, A->GetTableRecordCount());
+  ASSERT_TRUE(Seek(A, 1));
+  ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(r.data(), false));
+  EXPECT_EQ("ONE", RowOf(A, r.data()).Code);
+}
+
+// The image a writer read is compared with the stored record: a change by another cursor in between is
+// refused with 8708, and the refused write leaves the other cursor's change in place.
+TEST_P(RecordsTest, WriteOverAChangedRecordIsRefused) {
+  TDataCursor* B = OpenCursor("Shokuhin", Db());
+  std::vector<TRow> model{Append(A, 1, "ONE", 1), Append(A, 2, "TWO", 2)};
+  struct Case {
+    const char* name;
+    TLockProtocol protocol;
+    bool deleteIt;
+  } cases[] = {{"optimistic modify", lpOptimistic, false},
+               {"optimistic delete", lpOptimistic, true},
+               {"pessimistic delete", lpPessimistic, true}};
+  Integer grp = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session->SetLockProtocol(c.protocol);
+    ASSERT_TRUE(Seek(A, 1));
+    std::vector<Byte> read(A->RecordSize);
+    ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(read.data(), false));
+    if (!c.deleteIt) {
+      ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(read.data(), true));
+    }
+    Modify(B, 1, "ONE", ++grp);  // B changes the record after A read it
+    model[0].Grp = grp;
+    Integer code = 0;
+    if (c.deleteIt) {
+      code = EngineErrorCode([&] { A->DeleteRecord(read.data(), true); });
+    } else {
+      std::vector<Byte> changed = Record(A, 1, "MINE", 0);
+      std::memcpy(changed.data(), read.data(), kRecordHeaderSize);
+      code = EngineErrorCode([&] { A->ModifyRecord(changed.data(), true, false, true); });
+      A->CancelRecord();
+    }
+    EXPECT_EQ(ROVADA_KEYORRECDELETED, code);
+    ExpectIndexesEqual(B, model);
+    // The record lock taken for the check is gone: B can edit again.
+    Session->SetLockProtocol(lpPessimistic);
+    Modify(B, 1, "ONE", grp);
+  }
+  // Under the pessimistic protocol the stale image is found when the edit begins.
+  ASSERT_TRUE(Seek(A, 2));
+  std::vector<Byte> read(A->RecordSize);
+  ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(read.data(), false));
+  Modify(B, 2, "TWO", 77);
+  EXPECT_EQ(ROVADA_KEYORRECDELETED, EngineErrorCode([&] { A->GetCurrentRecord(read.data(), true); }));
+}
+
+TEST_P(RecordsTest, ReadOnlyCursorRefusesEveryWrite) {
+  Append(A, 1, "ONE", 0);
+  TDataCursor* R = NewCursor("Shokuhin", Db());
+  R->ReadOnly = true;
+  R->OpenCursor();
+  ASSERT_TRUE(Seek(R, 1));
+  std::vector<Byte> r(R->RecordSize);
+  ASSERT_EQ(ROVADA_NONE, R->GetCurrentRecord(r.data(), false));
+  std::vector<Byte> copy = r;
+  EXPECT_EQ(kTableAccessCode, EngineErrorCode([&] { R->AppendRecord(copy.data(), true, false, false, false, true); }));
+  EXPECT_EQ(kTableAccessCode, EngineErrorCode([&] { R->ModifyRecord(copy.data(), true, false, true); }));
+  EXPECT_EQ(kTableAccessCode, EngineErrorCode([&] { R->DeleteRecord(copy.data(), true); }));
+  EXPECT_EQ(1, A->GetTableRecordCount());
+}
+
+// The hooks see each write with the before- and after-images; a record-error handler can retry (after
+// mending the record), abort silently or let the error stand.
+TEST_P(RecordsTest, TriggerAndRecordErrorHooksFrameEachWrite) {
+  std::vector<std::string> calls;
+  Engine.SetTriggerHook([&](Integer Kind, TDataSession*, TDataDirectory*, TObject*, Integer RecordNo, void* Before,
+                            void* After) {
+    const TRow before = RowOf(A, static_cast<Byte*>(Before));
+    const TRow after = RowOf(A, static_cast<Byte*>(After));
+    calls.push_back(std::to_string(Kind) + ":" + std::to_string(RecordNo) + ":" + before.Code + ">" + after.Code);
+  });
+  Append(A, 1, "ONE", 0);
+  Modify(A, 1, "UNO", 0);
+  Delete(A, 1);
+  const std::vector<std::string> expected{"0:-1:>ONE", "1:1:>ONE", "2:1:ONE>UNO", "3:1:ONE>UNO",
+                                          "4:1:UNO>UNO", "5:1:UNO>"};
+  EXPECT_EQ(expected, calls);
+
+  Append(A, 2, "TWO", 0);
+  struct Case {
+    const char* name;
+    Byte action;
+    bool raises;       // the key violation stands
+    bool aborts;       // silent abort
+    Integer appended;  // records added by the try
+  } cases[] = {{"retry with a mended record", kRecordErrorRetry, false, false, 1},
+               {"abort", kRecordErrorAbort, false, true, 0},
+               {"fail", kRecordErrorFail, true, false, 0}};
+  Integer nextId = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    Integer errors = 0;
+    Engine.SetRecordErrorHook([&](Integer Kind, TDataSession*, TDataDirectory*, TObject*, Integer RecordNo,
+                                  void* Record, const std::exception_ptr&, Byte& Action) {
+      ++errors;
+      EXPECT_EQ(0, Kind);
+      EXPECT_EQ(-1, RecordNo);
+      Action = c.action;
+      if (c.action == kRecordErrorRetry) {
+        std::vector<char> code(11, 'M');
+        code[10] = 0;
+        A->PutField(2, static_cast<Byte*>(Record), false, false, code.data());
+      }
+    });
+    const Integer before = A->GetTableRecordCount();
+    std::vector<Byte> r = Record(A, nextId++, "TWO", 0);
+    bool aborted = false;
+    Integer code = 0;
+    try {
+      A->AppendRecord(r.data(), true, false, false, false, true);
+    } catch (const EAbort&) {
+      aborted = true;
+    } catch (const EEngineError& e) {
+      code = e.Info().Code;
+    }
+    EXPECT_EQ(c.aborts, aborted);
+    EXPECT_EQ(c.raises ? ROVADA_KEYVIOL : 0, code);
+    EXPECT_EQ(1, errors);
+    EXPECT_EQ(before + c.appended, A->GetTableRecordCount());
+    // A retry runs the before-trigger again.
+    EXPECT_EQ(c.action == kRecordErrorRetry ? 3u : 1u, calls.size());
+  }
+  // A cursor without triggers calls neither hook.
+  calls.clear();
+  A->NoTriggers = true;
+  std::vector<Byte> r = Record(A, 99, "TWO", 0);
+  EXPECT_EQ(ROVADA_KEYVIOL, EngineErrorCode([&] { A->AppendRecord(r.data(), true, false, false, false, true); }));
+  EXPECT_TRUE(calls.empty());
+  Engine.SetTriggerHook({});
+  Engine.SetRecordErrorHook({});
+}
+
+TEST_P(RecordsTest, CloneCopiesTheValuesOfTheCurrentRecord) {
+  Append(A, 5, "FIVE", 3);
+  ASSERT_TRUE(Seek(A, 5));
+  std::vector<Byte> clone(A->RecordSize, 0xEE);
+  ASSERT_EQ(ROVADA_NONE, A->CloneCurrentRecord(clone.data()));
+  const TRow row = RowOf(A, clone.data());
+  EXPECT_EQ(5, row.Id);
+  EXPECT_EQ("FIVE", row.Code);
+  EXPECT_EQ(3, row.Grp);
+  EXPECT_EQ(0, row.RecordID);  // identity is not copied
+  EXPECT_EQ(0, row.Physical);
+}
+
+}  // namespace
