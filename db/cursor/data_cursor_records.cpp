@@ -81,10 +81,6 @@ class TDataCursor::TReadBracket {
   TDataCursor& FCursor;
 };
 
-// The read bracket asks whether a callback filter is active. Until the cursor filters define the answer, no
-// filter is: this weak default gives way to their definition at link time without a change here.
-__attribute__((weak)) bool TDataCursor::HasActiveCallbackFilter() { return false; }
-
 void TDataCursor::ReleaseHeldRecordLock(Integer N) {
   // Releasing a lock that is not held is an error of the table; an edit that never locked has none.
   if (Table != nullptr && N > 0 && (Table->IsRecordLocked(N) || Table->IsRecordLockKept(N))) UnlockRecord(N);
