@@ -782,6 +782,7 @@ class TDataCursor : public TSafeObject {
   void GiveBackReadLocks(Integer Depth);
   bool AtCrack() const { return BeginCrack || EndCrack; }
   class TReadBracket;
+  class TWriteUnit;
 
  public:
   // ---- Record streams and table information

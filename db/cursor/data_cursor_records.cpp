@@ -81,6 +81,58 @@ class TDataCursor::TReadBracket {
   TDataCursor& FCursor;
 };
 
+// One record write's frame: the write lock (or, inside a transaction, the change check), and on the way out
+// the slot and record lock it took given back, the active index restored, the position refreshed when asked,
+// and the read-lock levels taken meanwhile released.
+class TDataCursor::TWriteUnit {
+ public:
+  TWriteUnit(TDataCursor& Cursor, bool Reposition, bool AfterDelete)
+      : FCursor(Cursor),
+        FReposition(Reposition),
+        FAfterDelete(AfterDelete),
+        FReadDepth(Cursor.Table->ReadLockDepth()),
+        InTransaction(Cursor.IsInTransaction()) {
+    if (InTransaction) {
+      FCursor.CheckForChanges();
+    } else {
+      FCursor.BeginWrite();
+    }
+    FSavedIndex = FCursor.ActiveIndex;
+  }
+  TWriteUnit(const TWriteUnit&) = delete;
+  TWriteUnit& operator=(const TWriteUnit&) = delete;
+
+  void Finish() {
+    if (Slot != nullptr) FCursor.ReleaseRecord(Slot);
+    Slot = nullptr;
+    if (LockedNo != 0) FCursor.UnlockRecord(LockedNo);
+    FCursor.SelectIndex(FSavedIndex);
+    if (FReposition) {
+      if (FAfterDelete) {
+        FCursor.RefreshBoundsAfterDelete();
+      } else {
+        FCursor.RefreshBoundsAfterWrite();
+      }
+      FCursor.Resync();
+    }
+    if (!InTransaction) FCursor.EndWrite();
+    FCursor.GiveBackReadLocks(FReadDepth);
+  }
+
+  TRecord* Slot = nullptr;
+  Integer LockedNo = 0;
+
+ private:
+  TDataCursor& FCursor;
+  bool FReposition;
+  bool FAfterDelete;
+  Integer FReadDepth;
+  Byte FSavedIndex = 0;
+
+ public:
+  const bool InTransaction;
+};
+
 void TDataCursor::ReleaseHeldRecordLock(Integer N) {
   // Releasing a lock that is not held is an error of the table; an edit that never locked has none.
   if (Table != nullptr && N > 0 && (Table->IsRecordLocked(N) || Table->IsRecordLockKept(N))) UnlockRecord(N);
@@ -250,33 +302,12 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
   Byte* work = RecordBuffers[rbOld]->Data();
   ClearRecordBuffer(edit);
   RunTrigger(kBeforeInsert, edit, Buffer, -1);
-  const Integer readDepth = Table->ReadLockDepth();
-  const bool inTransaction = IsInTransaction();
-  if (inTransaction) {
-    CheckForChanges();
-  } else {
-    BeginWrite();
-  }
-  const Byte savedIndex = ActiveIndex;
-  Integer lockedNo = 0;
-  TRecord* slot = nullptr;
-  const auto finish = [&] {
-    if (slot != nullptr) ReleaseRecord(slot);
-    slot = nullptr;
-    if (lockedNo != 0) UnlockRecord(lockedNo);
-    SelectIndex(savedIndex);
-    if (Reposition) {
-      RefreshBoundsAfterWrite();
-      Resync();
-    }
-    if (!inTransaction) EndWrite();
-    GiveBackReadLocks(readDepth);
-  };
+  TWriteUnit unit(*this, Reposition, false);
   try {
     const Integer number = GetFreeRecordNumber();
     SetRecordLink(edit, number);
     LockRecord(number);
-    lockedNo = number;
+    unit.LockedNo = number;
 
     ClearRecordBuffer(work);
     std::memcpy(work, Buffer, RecordSize);
@@ -292,16 +323,16 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     if (!SkipDuplicateCheck) CheckUniqueKeys(work, nullptr);
 
     // Nothing has changed so far; from here on the record and its keys are written.
-    slot = NewRecord();
-    if (slot == nullptr) RaiseCursorError(kIndexBuffersCorruptCode);
-    const Integer allocated = slot->Number();
-    slot->SetNextFreeNoModify(allocated);
-    Byte* record = slot->Data();
+    unit.Slot = NewRecord();
+    if (unit.Slot == nullptr) RaiseCursorError(kIndexBuffersCorruptCode);
+    const Integer allocated = unit.Slot->Number();
+    unit.Slot->SetNextFreeNoModify(allocated);
+    Byte* record = unit.Slot->Data();
     CopyBlobReferencesHook(*this, record, work);
-    std::memset(record, 0, static_cast<size_t>(slot->DataSize()));
+    std::memset(record, 0, static_cast<size_t>(unit.Slot->DataSize()));
     std::memcpy(record, work, RecordSize);
     if (ChangeMarking) SetRecordFlags(record, kStatusChangeMarked);
-    slot->SetModified(true);
+    unit.Slot->SetModified(true);
     IncRecordCount();
     if (HasAutoInc) AssignAutoIncValues(record, true);
     AssignRecordID(record, true);
@@ -322,14 +353,14 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     PhysicalRecordNo = allocated;
     BeginCrack = EndCrack = false;
     SetRecordLink(Buffer, allocated);
-    ReleaseRecord(slot);
-    slot = nullptr;
+    ReleaseRecord(unit.Slot);
+    unit.Slot = nullptr;
     FlushBuffers(false, false, blobsWritten, true, true);
   } catch (...) {
-    finish();
+    unit.Finish();
     throw;
   }
-  finish();
+  unit.Finish();
   RunTrigger(kAfterInsert, edit, RecordBuffers[rbCurrent]->Data(), PhysicalRecordNo);
   ClearRecordBuffer(edit);
 }
@@ -363,29 +394,11 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
   Byte* work = RecordBuffers[rbOld]->Data();
   Byte* current = RecordBuffers[rbCurrent]->Data();
   RunTrigger(kBeforeUpdate, edit, Buffer, PhysicalRecordNo);
-  const Integer readDepth = Table->ReadLockDepth();
-  const bool inTransaction = IsInTransaction();
-  if (inTransaction) {
-    CheckForChanges();
-  } else {
-    BeginWrite();
-  }
+  TWriteUnit unit(*this, Reposition, false);
   const bool pessimistic = UsesPessimisticLocks();
-  const Byte savedIndex = ActiveIndex;
-  Integer lockedNo = 0;
-  TRecord* slot = nullptr;
   std::vector<Byte> oldImage;
   const auto finish = [&] {
-    if (slot != nullptr) ReleaseRecord(slot);
-    slot = nullptr;
-    if (lockedNo != 0) UnlockRecord(lockedNo);
-    SelectIndex(savedIndex);
-    if (Reposition) {
-      RefreshBoundsAfterWrite();
-      Resync();
-    }
-    if (!inTransaction) EndWrite();
-    GiveBackReadLocks(readDepth);
+    unit.Finish();
     ReleaseEditBlobsHook(*this);
   };
   try {
@@ -397,7 +410,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
         RaiseCursorError(ROVADA_KEYORRECDELETED);
       }
       LockRecord(number);
-      lockedNo = number;
+      unit.LockedNo = number;
     }
 
     ClearRecordBuffer(work);
@@ -412,15 +425,15 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
     }
     if (!SkipDuplicateCheck) CheckUniqueKeys(work, current);
 
-    if (!GetRecord(number, false, kReadNoDirection, slot) || slot == nullptr) {
-      slot = nullptr;
+    if (!GetRecord(number, false, kReadNoDirection, unit.Slot) || unit.Slot == nullptr) {
+      unit.Slot = nullptr;
       RaiseCursorError(kIndexBuffersCorruptCode);
     }
-    Byte* record = slot->Data();
+    Byte* record = unit.Slot->Data();
     oldImage.assign(current, current + RecordSize);
     std::memcpy(record, work, RecordSize);
     if (ChangeMarking) SetRecordFlags(record, kStatusChangeMarked);
-    slot->SetModified(true);
+    unit.Slot->SetModified(true);
     AssignRecordID(record, true);
 
     bool keysMoved = false;
@@ -440,8 +453,8 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
     std::memcpy(current, record, RecordSize);
     SetRecordLink(current, number);
     std::memcpy(work, current, RecordSize);
-    ReleaseRecord(slot);
-    slot = nullptr;
+    ReleaseRecord(unit.Slot);
+    unit.Slot = nullptr;
     FlushBuffers(false, false, blobsWritten, keysMoved, true);
     if (ReleaseLock && pessimistic) ReleaseHeldRecordLock(number);
   } catch (...) {
@@ -485,28 +498,7 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
   Byte* current = RecordBuffers[rbCurrent]->Data();
   std::memcpy(edit, current, RecordSize);
   RunTrigger(kBeforeDelete, edit, current, PhysicalRecordNo);
-  const Integer readDepth = Table->ReadLockDepth();
-  const bool inTransaction = IsInTransaction();
-  if (inTransaction) {
-    CheckForChanges();
-  } else {
-    BeginWrite();
-  }
-  const Byte savedIndex = ActiveIndex;
-  Integer lockedNo = 0;
-  TRecord* slot = nullptr;
-  const auto finish = [&] {
-    if (slot != nullptr) ReleaseRecord(slot);
-    slot = nullptr;
-    if (lockedNo != 0) UnlockRecord(lockedNo);
-    SelectIndex(savedIndex);
-    if (Reposition) {
-      RefreshBoundsAfterDelete();
-      Resync();
-    }
-    if (!inTransaction) EndWrite();
-    GiveBackReadLocks(readDepth);
-  };
+  TWriteUnit unit(*this, Reposition, true);
   Integer number = 0;
   try {
     // Any crack means no current record (its buffer is cleared there); checked first so that the caller's
@@ -517,16 +509,16 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
     }
     number = PhysicalRecordNo;
     LockRecord(number);
-    lockedNo = number;
+    unit.LockedNo = number;
     if (!Exclusive && (!SameHash(Buffer, current) || GetRecordFlags(current) == kRecordStatusFree)) {
       RaiseCursorError(ROVADA_KEYORRECDELETED);
     }
 
-    if (!GetRecord(number, false, kReadNoDirection, slot) || slot == nullptr) {
-      slot = nullptr;
+    if (!GetRecord(number, false, kReadNoDirection, unit.Slot) || unit.Slot == nullptr) {
+      unit.Slot = nullptr;
       RaiseCursorError(kIndexBuffersCorruptCode);
     }
-    Byte* record = slot->Data();
+    Byte* record = unit.Slot->Data();
     std::memcpy(record, current, RecordSize);
     std::vector<Byte> key(kMaxKeyLength);
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
@@ -539,19 +531,19 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
     RemoveRecordTextWordsHook(*this, record);
     const bool blobsWritten = WriteRecordBlobsHook(*this, record);
     UpdateFilterBitsHook(*this, number, record, nullptr);
-    FreeRecord(slot);
-    slot->SetModified(true);
+    FreeRecord(unit.Slot);
+    unit.Slot->SetModified(true);
 
     std::memcpy(current, record, RecordSize);
     SetRecordLink(current, number);
-    ReleaseRecord(slot);
-    slot = nullptr;
+    ReleaseRecord(unit.Slot);
+    unit.Slot = nullptr;
     FlushBuffers(false, false, blobsWritten, true, true);
   } catch (...) {
-    finish();
+    unit.Finish();
     throw;
   }
-  finish();
+  unit.Finish();
   ClearRecordBuffer(work);
   SetRecordLink(work, number);
   RunTrigger(kAfterDelete, edit, work, number);
