@@ -588,6 +588,7 @@ class TDataCursor : public TSafeObject {
   void UpdateNavigationFilterFlag();
 
  private:
+  Word StepToRecord(bool Forward, Byte* Buffer);
   enum class TPageChoice { First, Last, Key, NearestKey, LowerBound, UpperBound, Exact, RecNo };
   // One descent of the active index into FSearchPage; false for an empty index or a restart (FRestart).
   bool Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,

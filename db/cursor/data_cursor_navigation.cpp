@@ -658,39 +658,17 @@ void TDataCursor::SetToEnd() {
   }
 }
 
-Word TDataCursor::GetNextRecord(Byte* Buffer) {
-  if (IsRemote()) {
-    Word result = ROVADA_NONE;
-    RemoteRequest(
-        kRequestGetNextRecord, [this] { WriteRequestInteger(RecordBlockSize); },
-        [&] {
-          result = ReadReplyWord();
-          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
-          ReadPosition();
-        });
-    return result;
-  }
-  NAVIGATION_READ();
-  if (BeginCrack) {
-    MoveToFirst();
-  } else {
-    MoveBy(1);
-  }
-  LoadCurrentRecord(kReadForward);
-  SettleOnVisibleRecord(kReadForward);
-  if (EndCrack) {
-    if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);
-    return ROVADA_EOF;
-  }
-  if (Buffer != nullptr) std::memcpy(Buffer, RecordBuffers[rbCurrent]->Data(), RecordSize);
-  return ROVADA_NONE;
-}
+Word TDataCursor::GetNextRecord(Byte* Buffer) { return StepToRecord(true, Buffer); }
 
-Word TDataCursor::GetPriorRecord(Byte* Buffer) {
+Word TDataCursor::GetPriorRecord(Byte* Buffer) { return StepToRecord(false, Buffer); }
+
+// One step forward or backward, from the crack at the far side onto the first or last record; at the end the
+// buffer is cleared and the end is reported.
+Word TDataCursor::StepToRecord(bool Forward, Byte* Buffer) {
   if (IsRemote()) {
     Word result = ROVADA_NONE;
     RemoteRequest(
-        kRequestGetPriorRecord, [this] { WriteRequestInteger(RecordBlockSize); },
+        Forward ? kRequestGetNextRecord : kRequestGetPriorRecord, [this] { WriteRequestInteger(RecordBlockSize); },
         [&] {
           result = ReadReplyWord();
           if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
@@ -699,16 +677,21 @@ Word TDataCursor::GetPriorRecord(Byte* Buffer) {
     return result;
   }
   NAVIGATION_READ();
-  if (EndCrack) {
-    MoveToLast();
+  if (Forward ? BeginCrack : EndCrack) {
+    if (Forward) {
+      MoveToFirst();
+    } else {
+      MoveToLast();
+    }
   } else {
-    MoveBy(-1);
+    MoveBy(Forward ? 1 : -1);
   }
-  LoadCurrentRecord(kReadBackward);
-  SettleOnVisibleRecord(kReadBackward);
-  if (BeginCrack) {
+  const Integer direction = Forward ? kReadForward : kReadBackward;
+  LoadCurrentRecord(direction);
+  SettleOnVisibleRecord(direction);
+  if (Forward ? EndCrack : BeginCrack) {
     if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);
-    return ROVADA_BOF;
+    return Forward ? ROVADA_EOF : ROVADA_BOF;
   }
   if (Buffer != nullptr) std::memcpy(Buffer, RecordBuffers[rbCurrent]->Data(), RecordSize);
   return ROVADA_NONE;
