@@ -7,7 +7,9 @@
 
 #include "base/folders.h"
 #include "base/ini_settings.h"
+#include "base/settings_file_fixture.h"
 #include "platform/rtl/host_path.h"
+#include "platform/vcl/db_grids.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/grids.h"
@@ -15,18 +17,9 @@
 
 namespace {
 
-class IniControlsTest : public testing::Test {
+class IniControlsTest : public SettingsFileTest {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(HostPath("C:\\IniCtl"));
-    SetProgramFileName("C:\\IniCtl\\Tavelin.exe");
-    std::filesystem::remove(HostPath(ProgramIniFileName()));
-  }
-  void TearDown() override {
-    SetProgramFileName("");
-    std::filesystem::remove_all(HostPath("C:\\IniCtl"));
-  }
-  void Store(const std::string& lines) { std::ofstream(HostPath(ProgramIniFileName())) << lines; }
+  IniControlsTest() : SettingsFileTest("C:\\IniCtl") {}
   TForm Form{nullptr};
 };
 
@@ -160,6 +153,25 @@ TEST_F(IniControlsTest, WideGridWidthsLoadBackInsteadOfRaisingOnTheHundredthComm
   for (Integer c = 0; c < 120; ++c) grid.SetColWidths(c, 5);
   ASSERT_NO_THROW(LoadSGridExColWidths("TSavedRecF", &grid));
   for (Integer c = 0; c < 120; ++c) EXPECT_EQ(grid.ColWidths(c), 20 + c) << c;
+}
+
+TEST_F(IniControlsTest, DataGridWidthsAreStoredEachWithACommaAndLoadedUpToTheColumns) {
+  TDBGrid grid(&Form);
+  grid.SetName("DBGrid1");
+  for (const char* field : {"Rcode", "Rname", "Kcal"}) grid.Columns()->Add()->SetFieldName(field);
+  auto reset = [&grid] {
+    for (Integer col = 0; col < 3; ++col) grid.Columns()->Items(col)->SetWidth(10 * (col + 1));
+  };
+  reset();
+  SaveDBGridColWidths("TRyouriF", &grid);
+  EXPECT_EQ(IniReadStr("TRyouriF_DBGrid1", "GdCmWidth", ""), "10,20,30,");
+  for (const TWidthCase& c : kWidthCases) {
+    SCOPED_TRACE(c.Stored != nullptr ? c.Stored : "missing");
+    Store(c.Stored != nullptr ? std::string("[TRyouriF_DBGrid1]\nGdCmWidth=") + c.Stored + "\n" : "");
+    reset();
+    LoadDBGridColWidths("TRyouriF", &grid);
+    for (Integer col = 0; col < 3; ++col) EXPECT_EQ(grid.Columns()->Items(col)->Width(), c.Widths[col]) << col;
+  }
 }
 
 }  // namespace

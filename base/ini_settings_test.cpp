@@ -6,24 +6,16 @@
 #include <fstream>
 
 #include "base/folders.h"
+#include "base/settings_file_fixture.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
 
 namespace {
 
-// A settings file of the test's own beside a program on drive C, written as a user's file would be.
-class IniSettingsTest : public testing::Test {
+// A settings file of the test's own beside a program on drive C.
+class IniSettingsTest : public SettingsFileTest {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(HostPath("C:\\IniTest"));
-    SetProgramFileName("C:\\IniTest\\Tavelin.exe");
-    std::filesystem::remove(HostPath(ProgramIniFileName()));
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(HostPath("C:\\IniTest"));
-    SetProgramFileName("");
-  }
-  void Store(const std::string& lines) { std::ofstream(HostPath(ProgramIniFileName())) << lines; }
+  IniSettingsTest() : SettingsFileTest("C:\\IniTest") {}
 };
 
 TEST_F(IniSettingsTest, TheFileIsTheProgramNameWithIni) {
