@@ -1,14 +1,15 @@
 // A field definition (TFieldDescriptor) with its stored form and size rules, and the byte-comparable index key
 // form of every field type. A key segment is one flag byte (1 value, 0 NULL; written by the key's composer) and
 // GetFieldValueSize bytes written by FieldValueToKey, so that comparing two keys as unsigned bytes orders them
-// as their values. The forms are stored in data files and index pages and bind every writer and reader. Pure
+// as their values, except string segments of a table with a locale, which hold the text and are compared by
+// that locale. The forms are stored in data files and index pages and bind every writer and reader. Pure
 // functions; any thread may call.
 //
 // | type                     | key bytes (numbers big-endian)                                             |
 // |--------------------------|----------------------------------------------------------------------------|
-// | 1 string                 | locale 0: the text and its zero, the rest zero (upper-cased copy for a     |
-// |                          | case-insensitive index); other locales: the locale's sort key              |
-// |                          | (LocaleSortKey), cut to the segment                                        |
+// | 1 string                 | the text and its zero, the rest zero (a copy upper-cased by the table's    |
+// |                          | locale for a case-insensitive index); compared as bytes under locale 0,    |
+// |                          | by the locale's collation otherwise                                        |
 // | 2 date, 6 integer, 10 time | IntegerToKey: 4 bytes, top bit inverted                                  |
 // | 4 boolean, 12 word       | WordToKey: 2 bytes                                                         |
 // | 5 smallint               | SmallIntToKey: 2 bytes, top bit inverted                                   |
