@@ -1,6 +1,7 @@
 #include "db/engine/session_component.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "db/engine/database_component.h"
 #include "db/engine/engine_component.h"
@@ -158,15 +159,32 @@ void TROVADASession::Activate() {
 }
 
 void TROVADASession::Deactivate() {
+  // One database's failing disconnect does not keep the others open. The core session is freed unless a
+  // database is still connected on it (its BeforeDisconnect refused); the first error is raised either way.
+  std::exception_ptr firstError;
   for (Integer i = DatabaseCount() - 1; i >= 0; --i) {
     if (i >= DatabaseCount()) continue;
     TROVADADatabase* database = FDatabases[static_cast<size_t>(i)];
-    if (database->Temporary()) {
-      if (!database->BeingDestroyed()) delete database;
-    } else {
-      database->SetConnected(false);
+    try {
+      if (database->Temporary()) {
+        if (!database->BeingDestroyed()) delete database;
+      } else {
+        database->SetConnected(false);
+      }
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
     }
   }
+  if (firstError) {
+    for (TROVADADatabase* database : FDatabases) {
+      if (database->Connected()) std::rethrow_exception(firstError);
+    }
+  }
+  ReleaseCore();
+  if (firstError) std::rethrow_exception(firstError);
+}
+
+void TROVADASession::ReleaseCore() {
   if (FCore == nullptr) return;
   if (FAttached) {
     FAttached = false;

@@ -149,6 +149,8 @@ class TROVADASession : public TComponent {
  private:
   void Activate();
   void Deactivate();
+  // Frees (or lets go of) the core session and calls OnShutdown; the databases are closed already.
+  void ReleaseCore();
   void CheckActive() const;
   void CheckInactive() const;
   void InstallPasswordHandler();

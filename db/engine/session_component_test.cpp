@@ -7,6 +7,7 @@
 #include "db/engine/component_test_fixture.h"
 #include "db/engine/database_component.h"
 #include "db/engine/engine_exception.h"
+#include "platform/data/db_errors.h"
 
 namespace {
 
@@ -136,6 +137,43 @@ TEST_F(SessionComponentTest, DeactivationClosesApplicationDatabasesFreesTemporar
   Session()->SetActive(false);
   EXPECT_EQ(log, (std::vector<AnsiString>{"shutdown", "temporary gone"}));
   EXPECT_EQ(Session(), own.Session());
+}
+
+TEST_F(SessionComponentTest, AFailingDisconnectStillClosesTheOtherDatabasesOfTheDeactivatingSession) {
+  // Databases close last to first, so the second one's handler raises before the first is reached.
+  TROVADADatabase first(nullptr);
+  first.SetDatabaseName("First");
+  first.SetDirectory(folder);
+  TROVADADatabase second(nullptr);
+  second.SetDatabaseName("Second");
+  second.SetDirectory(folder);
+  first.SetConnected(true);
+  second.SetConnected(true);
+  struct TCase {
+    const char* Name;
+    bool RaiseBefore;         // BeforeDisconnect raises: the database stays connected
+    bool SessionStaysActive;  // its core session must then stay alive
+  };
+  for (const TCase& c : {TCase{"after the disconnect", false, false}, TCase{"refusing it", true, true}}) {
+    SCOPED_TRACE(c.Name);
+    Session()->SetActive(true);
+    first.SetConnected(true);
+    second.SetConnected(true);
+    bool raise = true;
+    auto fail = [&](TObject*) {
+      if (raise) throw EDatabaseError("disconnect failed");
+    };
+    second.BeforeDisconnect = c.RaiseBefore ? TNotifyEvent(fail) : TNotifyEvent();
+    second.AfterDisconnect = c.RaiseBefore ? TNotifyEvent() : TNotifyEvent(fail);
+    EXPECT_THROW(Session()->SetActive(false), EDatabaseError);
+    EXPECT_FALSE(first.Connected());
+    EXPECT_EQ(second.Connected(), c.RaiseBefore);
+    EXPECT_EQ(Session()->Active(), c.SessionStaysActive);
+    raise = false;
+    Session()->SetActive(false);
+    EXPECT_FALSE(Session()->Active());
+    EXPECT_FALSE(second.Connected());
+  }
 }
 
 TEST_F(SessionComponentTest, ARemoteSessionStartsNeitherInAServerEngineNorWithoutAServer) {
