@@ -210,7 +210,11 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
       // A comparison whose only column is on the right is turned round, so that an index can answer it.
       TExpToken* top = parsed;
       while (top != nullptr && top->Kind == kKindUnary) top = top->Left;
-      if (top != nullptr) MirrorComparison(top);
+      if (top != nullptr && top->Kind == kKindBinary && top->Code >= kOpEqual && top->Code <= kOpLessEqual &&
+          top->Left != nullptr && top->Right != nullptr && !HasColumnReference(top->Left) &&
+          HasColumnReference(top->Right)) {
+        MirrorComparison(top);
+      }
       tree = PrepareExpression(parsed, this, &TDataCursor::GetFilterColumnValue, LocaleID, CaseInsensitive,
                                NoPartialCompare);
     } catch (...) {
@@ -586,7 +590,12 @@ bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Reco
   }
   for (TFilter* f : Filters) {
     if (!f->Active) continue;
-    // Every filter takes the record's answer into its bitmap, also after an earlier one refused it.
+    if (!result && f->PlaceLast && f->OptimizeLevel != kFilterFullyOptimized) {
+      // A place-last filter (a callback) is asked only about the records that passed the filters before it.
+      f->ExcludeRecord(PhysicalRecordNo);
+      continue;
+    }
+    // Every other filter takes the record's answer into its bitmap, also after an earlier one refused it.
     if (!f->EvaluateRecord(PhysicalRecordNo, Record)) result = false;
   }
   PutBit(*FilterResult, PhysicalRecordNo, result);
@@ -603,8 +612,14 @@ void TDataCursor::UpdateRecordFilterBits(Integer PhysicalRecordNo, const Byte* R
     TIndexSwitch use(*this, FRangeBitmapIndex == kActiveIndexNotChosen ? ActiveIndex : FRangeBitmapIndex);
     PutBit(*RangeBitmap, PhysicalRecordNo, RecordInRange(Record));
   }
+  bool passed = true;
   for (TFilter* f : Filters) {
-    if (f->Active) f->UpdateRecord(PhysicalRecordNo, Record);
+    if (!f->Active) continue;
+    if (!passed && f->PlaceLast && f->OptimizeLevel != kFilterFullyOptimized) {
+      f->ExcludeRecord(PhysicalRecordNo);
+      continue;
+    }
+    if (!f->UpdateRecord(PhysicalRecordNo, Record)) passed = false;
   }
 }
 
