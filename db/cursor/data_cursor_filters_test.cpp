@@ -295,6 +295,66 @@ TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
   }
 }
 
+// A descending index meets the one-sided comparisons the other way round; NULL values never pass them.
+TEST_P(FiltersTest, OneSidedComparisonsOnADescendingIndexGiveTheSameRecordsAsReadingThem) {
+  cursor_test::TTableSpec spec;
+  spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Qty", ftInteger)};
+  spec.Primary = cursor_test::Index("", {1}, true);
+  TIndexDescriptor down = cursor_test::Index("QtyDown", {2});
+  down.SetDescending(true);
+  down.SetFieldDescending(0, true);
+  spec.Secondary = {down};
+  spec.IndexPageSize = 1024;
+  MakeTable("Gyaku", spec, Db());
+  TDataCursor* d = OpenCursor("Gyaku", Db());
+  std::map<Integer, Integer> model;  // Id -> Qty, -1 for NULL
+  for (Integer id = 1; id <= 600; ++id) {
+    std::vector<Byte> r(d->RecordSize, 0);
+    d->InitRecord(r.data());
+    d->PutField(1, r.data(), false, false, &id);
+    const Integer qty = id % 40;
+    if (id % 17 == 0) {
+      d->PutField(2, r.data(), false, false, nullptr);
+      model[id] = -1;
+    } else {
+      d->PutField(2, r.data(), false, false, &qty);
+      model[id] = qty;
+    }
+    d->AppendRecord(r.data(), true, false, false, false, true);
+  }
+  const std::vector<std::pair<const char*, std::function<bool(Integer)>>> cases = {
+      {"Qty > 30", [](Integer q) { return q > 30; }},
+      {"Qty < 5", [](Integer q) { return q >= 0 && q < 5; }},
+      {"Qty >= 38", [](Integer q) { return q >= 38; }},
+      {"Qty <= 1", [](Integer q) { return q >= 0 && q <= 1; }},
+      {"Qty BETWEEN 10 AND 12", [](Integer q) { return q >= 10 && q <= 12; }},
+      {"Qty <> 3", [](Integer q) { return q >= 0 && q != 3; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    TFilter* filter = nullptr;
+    d->AddFilter(nullptr, c.first, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    EXPECT_EQ(kFilterFullyOptimized, filter->OptimizeLevel);
+    d->ActivateFilter(filter);
+    std::vector<Integer> want;
+    for (const auto& e : model) {
+      if (c.second(e.second)) want.push_back(e.first);
+    }
+    d->SetIndexNo(0);
+    d->SetToBegin();
+    std::vector<Integer> got;
+    std::vector<Byte> r(d->RecordSize);
+    while (d->GetNextRecord(r.data()) == ROVADA_NONE) {
+      Integer id = 0;
+      bool isNull = false;
+      d->GetField(1, r.data(), isNull, &id);
+      got.push_back(id);
+    }
+    EXPECT_EQ(want, got);
+    d->DropFilter(filter);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, FiltersTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
 
