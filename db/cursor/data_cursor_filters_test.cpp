@@ -1,0 +1,361 @@
+// Cursor filters checked against a brute-force model: for each filter text the records the cursor shows (in an
+// index and in physical order) must be exactly those for which the condition holds, whether an index answers
+// the condition, narrows it or the records are read, and also after records were appended, changed and
+// deleted through the filtered cursor. Also the errors of adding and dropping filters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/cursor/cursor_test_support.h"
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
+
+namespace {
+
+using cursor_test::EngineErrorCode;
+using cursor_test::EngineErrorInfo;
+
+// Field 1 "Id" integer (primary, unique), 2 "Qty" integer (secondary "ByQty"), 3 "Name" string of 10
+// (secondary "ByName"), 4 "Price" integer (no index).
+struct TRow {
+  Integer Id = 0;
+  Integer Qty = 0;
+  std::string Name;
+  Integer Price = 0;
+};
+
+using TModel = std::map<Integer, TRow>;
+
+class FiltersTest : public cursor_test::CursorTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    cursor_test::TTableSpec spec;
+    spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Qty", ftInteger),
+                   cursor_test::Field(3, "Name", ftString, 10), cursor_test::Field(4, "Price", ftInteger)};
+    spec.Primary = cursor_test::Index("", {1}, true);
+    spec.Secondary = {cursor_test::Index("ByQty", {2}), cursor_test::Index("ByName", {3})};
+    spec.IndexPageSize = 1024;  // small pages: every range crosses leaves and levels
+    MakeTable("Zaiko", spec, Db());
+    C = OpenCursor("Zaiko", Db());
+  }
+
+  TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
+
+  std::vector<Byte> Record(const TRow& Row) {
+    std::vector<Byte> r(C->RecordSize, 0);
+    C->InitRecord(r.data());
+    C->PutField(1, r.data(), false, false, &Row.Id);
+    C->PutField(2, r.data(), false, false, &Row.Qty);
+    std::vector<char> text(C->GetFieldDefinition(3)->PhysicalSize, 0);
+    std::memcpy(text.data(), Row.Name.data(), Row.Name.size());
+    C->PutField(3, r.data(), false, false, text.data());
+    C->PutField(4, r.data(), false, false, &Row.Price);
+    return r;
+  }
+
+  TRow RowOf(const Byte* R) {
+    TRow row;
+    bool isNull = false;
+    C->GetField(1, R, isNull, &row.Id);
+    C->GetField(2, R, isNull, &row.Qty);
+    std::vector<char> text(C->GetFieldDefinition(3)->PhysicalSize + 1, 0);
+    C->GetField(3, R, isNull, text.data());
+    row.Name = text.data();
+    C->GetField(4, R, isNull, &row.Price);
+    return row;
+  }
+
+  static TRow MakeRow(Integer Id) {
+    return TRow{Id, Id % 50, "N" + std::to_string(Id % 100), (Id * 37) % 1000};
+  }
+
+  void Append(const TRow& Row) {
+    std::vector<Byte> r = Record(Row);
+    C->AppendRecord(r.data(), true, false, false, false, true);
+    Model[Row.Id] = Row;
+  }
+
+  // The ids the cursor shows walking the index in Slot, sorted.
+  std::vector<Integer> Shown(Integer Slot) {
+    C->SetIndexNo(Slot);
+    C->SetToBegin();
+    std::vector<Integer> ids;
+    std::vector<Byte> r(C->RecordSize);
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) ids.push_back(RowOf(r.data()).Id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  std::vector<Integer> Expected(const std::function<bool(const TRow&)>& Passes) const {
+    std::vector<Integer> ids;
+    for (const auto& entry : Model) {
+      if (Passes(entry.second)) ids.push_back(entry.first);
+    }
+    return ids;
+  }
+
+  void ExpectShown(const std::function<bool(const TRow&)>& Passes) {
+    const std::vector<Integer> want = Expected(Passes);
+    for (Integer slot : {0, 1, 2, 255}) {
+      SCOPED_TRACE("index " + std::to_string(slot));
+      EXPECT_EQ(want, Shown(slot));
+      if (slot != 255) {
+        EXPECT_EQ(static_cast<Integer>(want.size()), C->GetRecordCount());
+      }
+    }
+    C->SetIndexNo(0);
+  }
+
+  TDataCursor* C = nullptr;
+  TModel Model;
+};
+
+struct TFilterCase {
+  const char* Text;
+  Byte Level;  // worked out by hand: 2 an index answers, 1 an index narrows, 0 records are read
+  std::function<bool(const TRow&)> Passes;
+};
+
+bool StartsWith(const std::string& S, const std::string& Prefix) { return S.compare(0, Prefix.size(), Prefix) == 0; }
+
+TEST_P(FiltersTest, FilteredRecordsAreThoseTheConditionHoldsForAtEveryLevelAndAfterWrites) {
+  constexpr Integer kRecords = 2000;
+  for (Integer id = 1; id <= kRecords; ++id) Append(MakeRow(id));
+
+  const std::vector<TFilterCase> cases = {
+      {"Qty = 7", 2, [](const TRow& r) { return r.Qty == 7; }},
+      {"5 = Qty", 2, [](const TRow& r) { return r.Qty == 5; }},
+      {"Qty > 45", 2, [](const TRow& r) { return r.Qty > 45; }},
+      {"Qty < 3", 2, [](const TRow& r) { return r.Qty < 3; }},
+      {"Qty >= 10 AND Qty <= 12", 2, [](const TRow& r) { return r.Qty >= 10 && r.Qty <= 12; }},
+      {"Qty <> 4", 2, [](const TRow& r) { return r.Qty != 4; }},
+      {"Qty IN (1, 5, 9)", 2, [](const TRow& r) { return r.Qty == 1 || r.Qty == 5 || r.Qty == 9; }},
+      {"Qty BETWEEN 5 AND 8", 2, [](const TRow& r) { return r.Qty >= 5 && r.Qty <= 8; }},
+      {"Qty NOT BETWEEN 5 AND 45", 2, [](const TRow& r) { return r.Qty < 5 || r.Qty > 45; }},
+      {"NOT (Qty = 3)", 1, [](const TRow& r) { return r.Qty != 3; }},
+      {"Qty > 40 AND Price < 300", 1, [](const TRow& r) { return r.Qty > 40 && r.Price < 300; }},
+      {"Price < 300 AND Qty > 40", 1, [](const TRow& r) { return r.Qty > 40 && r.Price < 300; }},
+      {"Price > 900", 0, [](const TRow& r) { return r.Price > 900; }},
+      {"Qty < 3 OR Price > 900", 0, [](const TRow& r) { return r.Qty < 3 || r.Price > 900; }},
+      {"Qty < 3 OR Qty > 47", 2, [](const TRow& r) { return r.Qty < 3 || r.Qty > 47; }},
+      {"Name = 'N7'", 2, [](const TRow& r) { return r.Name == "N7"; }},
+      {"Name > 'N95'", 2, [](const TRow& r) { return r.Name > "N95"; }},
+      {"Name = 'N1*'", 2, [](const TRow& r) { return StartsWith(r.Name, "N1"); }},
+      {"Name <> 'N1*'", 1, [](const TRow& r) { return !StartsWith(r.Name, "N1"); }},
+      {"1 = 0 AND Price > 0", 1, [](const TRow&) { return false; }},
+  };
+
+  Integer nextId = kRecords + 1;
+  for (const TFilterCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    C->ActivateFilter(filter);
+    ExpectShown(c.Passes);
+
+    // Writes through the filtered cursor: new records, and visible ones changed or deleted.
+    for (Integer i = 0; i < 20; ++i) Append(MakeRow(nextId++ * 7));
+    C->SetIndexNo(0);
+    C->SetToBegin();
+    std::vector<Byte> r(C->RecordSize);
+    std::vector<Integer> visible;
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) visible.push_back(RowOf(r.data()).Id);
+    for (size_t i = 0; i < visible.size() && i < 12; i += 3) {
+      const Integer id = visible[i];
+      std::vector<Byte> key = Record(Model[id]);
+      std::vector<Byte> found(C->RecordSize);
+      ASSERT_TRUE(C->FindRecordByKey(key.data(), found.data()));
+      ASSERT_EQ(ROVADA_NONE, C->GetCurrentRecord(found.data(), false));
+      if (i % 2 == 0) {
+        TRow changed = Model[id];
+        changed.Qty = (changed.Qty + 1) % 50;
+        changed.Price = (changed.Price + 450) % 1000;
+        changed.Name = "N" + std::to_string((id + 3) % 100);
+        ASSERT_EQ(ROVADA_NONE, C->GetCurrentRecord(found.data(), true));
+        std::vector<Byte> write = Record(changed);
+        std::memcpy(write.data(), found.data(), kRecordHeaderSize);
+        C->ModifyRecord(write.data(), true, false, true);
+        Model[id] = changed;
+      } else {
+        C->DeleteRecord(found.data(), true);
+        Model.erase(id);
+      }
+    }
+    ExpectShown(c.Passes);
+    C->DropFilter(filter);
+  }
+  ExpectShown([](const TRow&) { return true; });
+}
+
+TEST_P(FiltersTest, PlaceLastCallbackSeesOnlyTheRecordsThatPassedTheExpressions) {
+  for (Integer id = 1; id <= 300; ++id) Append(MakeRow(id));
+  TFilter* expression = nullptr;
+  TFilter* callback = nullptr;
+  std::vector<Integer> seen;
+  auto odd = [&](void*, Integer, const Byte* R, Integer) {
+    seen.push_back(RowOf(R).Qty);
+    return RowOf(R).Id % 2 == 1;
+  };
+  C->AddFilter(nullptr, "", callback, false, false, false, true, odd, nullptr, false, nullptr);
+  C->AddFilter(nullptr, "Qty = 7", expression, false, false, false, false, {}, nullptr, false, nullptr);
+  ASSERT_EQ(expression, C->Filters.front());  // the callback stays last
+  C->ActivateFilter(nullptr);
+  // Qty = 7 holds for 6 of the 300 records; the callback is asked about those and no other.
+  EXPECT_GE(seen.size(), 6u);
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](Integer Qty) { return Qty == 7; }));
+  ExpectShown([](const TRow& r) { return r.Qty == 7 && r.Id % 2 == 1; });
+  C->DeactivateFilter(callback);
+  ExpectShown([](const TRow& r) { return r.Qty == 7; });
+}
+
+TEST_P(FiltersTest, AFilterWhoseEvaluationFailsIsSwitchedOffAndShowsNothingUnchecked) {
+  for (Integer id = 1; id <= 50; ++id) Append(MakeRow(id));
+  TFilter* filter = nullptr;
+  Integer calls = 0;
+  auto failing = [&](void*, Integer, const Byte*, Integer) -> bool {
+    if (++calls == 10) throw Exception("callback failed");
+    return true;
+  };
+  C->AddFilter(nullptr, "", filter, false, false, false, false, failing, nullptr, false, nullptr);
+  EXPECT_THROW(C->ActivateFilter(filter), Exception);
+  EXPECT_FALSE(filter->Active);
+  EXPECT_FALSE(C->FilterActive);
+  ExpectShown([](const TRow&) { return true; });
+}
+
+TEST_P(FiltersTest, AddAndDropRefuseWhatTheyCannotDo) {
+  for (Integer id = 1; id <= 10; ++id) Append(MakeRow(id));
+  struct TTextCase {
+    const char* Text;
+    const char* Message;
+  };
+  const std::vector<TTextCase> bad = {
+      {"Qty + 1", "filter expression must be a boolean expression"},
+      {"Qty = ", nullptr},
+      {"Nothing = 1", nullptr},
+  };
+  for (const TTextCase& c : bad) {
+    SCOPED_TRACE(c.Text);
+    TFilter* filter = nullptr;
+    const TEngineErrorInfo info = EngineErrorInfo(
+        [&] { C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr); });
+    EXPECT_EQ(ROVADA_INVALIDFILTER, info.Code);
+    if (c.Message != nullptr) {
+      EXPECT_EQ(c.Message, info.MessageText);
+    }
+    EXPECT_EQ(nullptr, filter);
+  }
+  EXPECT_TRUE(C->Filters.empty());
+
+  TFilter* none = nullptr;
+  EXPECT_EQ(ROVADA_INVALIDFILTER, EngineErrorCode([&] {
+              C->AddFilter(nullptr, "", none, false, false, false, false, {}, nullptr, false, nullptr);
+            }));
+
+  TFilter* filter = nullptr;
+  for (Integer i = 0; i < kMaxCursorFilters; ++i) {
+    C->AddFilter(nullptr, "Qty > 0", filter, false, false, false, false, {}, nullptr, false, nullptr);
+  }
+  EXPECT_EQ(ROVADA_INTERNALLIMIT, EngineErrorCode([&] {
+              C->AddFilter(nullptr, "Qty > 0", filter, false, false, false, false, {}, nullptr, false, nullptr);
+            }));
+  EXPECT_EQ(kMaxCursorFilters, static_cast<Integer>(C->Filters.size()));
+
+  TDataCursor* other = OpenCursor("Zaiko", Db());
+  TFilter* foreign = nullptr;
+  other->AddFilter(nullptr, "Qty = 1", foreign, false, false, false, false, {}, nullptr, false, nullptr);
+  EXPECT_EQ(ROVADA_NOSUCHFILTER, EngineErrorCode([&] { C->DropFilter(foreign); }));
+  EXPECT_EQ(ROVADA_NOSUCHFILTER, EngineErrorCode([&] { C->ActivateFilter(foreign); }));
+  C->DropAllFilters();
+  EXPECT_TRUE(C->Filters.empty());
+}
+
+TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
+  // 1000 records, threshold 1 percent: 10 passing records build the list, 11 do not.
+  for (Integer id = 1; id <= 1000; ++id) Append(TRow{id, id, "N", id});
+  struct TCase {
+    const char* Text;
+    size_t Keys;
+  };
+  for (const TCase& c : {TCase{"Qty <= 10", 10}, TCase{"Qty <= 11", 0}}) {
+    SCOPED_TRACE(c.Text);
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    C->ActivateFilter(filter);
+    EXPECT_EQ(c.Keys, C->FilteredKeyList.size());
+    C->DropFilter(filter);
+  }
+}
+
+// A descending index meets the one-sided comparisons the other way round; NULL values never pass them.
+TEST_P(FiltersTest, OneSidedComparisonsOnADescendingIndexGiveTheSameRecordsAsReadingThem) {
+  cursor_test::TTableSpec spec;
+  spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Qty", ftInteger)};
+  spec.Primary = cursor_test::Index("", {1}, true);
+  TIndexDescriptor down = cursor_test::Index("QtyDown", {2});
+  down.SetDescending(true);
+  down.SetFieldDescending(0, true);
+  spec.Secondary = {down};
+  spec.IndexPageSize = 1024;
+  MakeTable("Gyaku", spec, Db());
+  TDataCursor* d = OpenCursor("Gyaku", Db());
+  std::map<Integer, Integer> model;  // Id -> Qty, -1 for NULL
+  for (Integer id = 1; id <= 600; ++id) {
+    std::vector<Byte> r(d->RecordSize, 0);
+    d->InitRecord(r.data());
+    d->PutField(1, r.data(), false, false, &id);
+    const Integer qty = id % 40;
+    if (id % 17 == 0) {
+      d->PutField(2, r.data(), false, false, nullptr);
+      model[id] = -1;
+    } else {
+      d->PutField(2, r.data(), false, false, &qty);
+      model[id] = qty;
+    }
+    d->AppendRecord(r.data(), true, false, false, false, true);
+  }
+  const std::vector<std::pair<const char*, std::function<bool(Integer)>>> cases = {
+      {"Qty > 30", [](Integer q) { return q > 30; }},
+      {"Qty < 5", [](Integer q) { return q >= 0 && q < 5; }},
+      {"Qty >= 38", [](Integer q) { return q >= 38; }},
+      {"Qty <= 1", [](Integer q) { return q >= 0 && q <= 1; }},
+      {"Qty BETWEEN 10 AND 12", [](Integer q) { return q >= 10 && q <= 12; }},
+      {"Qty <> 3", [](Integer q) { return q >= 0 && q != 3; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    TFilter* filter = nullptr;
+    d->AddFilter(nullptr, c.first, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    EXPECT_EQ(kFilterFullyOptimized, filter->OptimizeLevel);
+    d->ActivateFilter(filter);
+    std::vector<Integer> want;
+    for (const auto& e : model) {
+      if (c.second(e.second)) want.push_back(e.first);
+    }
+    d->SetIndexNo(0);
+    d->SetToBegin();
+    std::vector<Integer> got;
+    std::vector<Byte> r(d->RecordSize);
+    while (d->GetNextRecord(r.data()) == ROVADA_NONE) {
+      Integer id = 0;
+      bool isNull = false;
+      d->GetField(1, r.data(), isNull, &id);
+      got.push_back(id);
+    }
+    EXPECT_EQ(want, got);
+    d->DropFilter(filter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, FiltersTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
+
+}  // namespace
