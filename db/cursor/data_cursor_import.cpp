@@ -150,9 +150,12 @@ Integer TDataCursor::ImportTable(const AnsiString& FileName, char Delimiter, con
                                 ReadHeaders);
   } catch (...) {
     ResetToBegin();
+    SetToBegin();
     throw;
   }
+  // The refreshed bounds take in the appended records; the cursor then stands before the first of all.
   ResetToBegin();
+  SetToBegin();
   return appended;
 }
 
