@@ -388,3 +388,68 @@ TEST_P(ImportExportTest, ImportOfAFileLargerThanOneBlockKeepsEveryLineWholeAndCo
 }
 
 }  // namespace
+
+namespace {
+
+using cursor_test::TFakeRequestChannel;
+
+class RemoteImportTest : public cursor_test::CursorTest {
+ protected:
+  RemoteImportTest() : Remote(Engine.CreateSession()) {
+    Remote->SetRemote(true);
+    auto channel = std::make_unique<TFakeRequestChannel>();
+    Channel = channel.get();
+    Remote->SetRequestChannel(std::move(channel));
+    Database = std::make_unique<TDataDirectory>(Remote, nullptr, "", "Shop");
+    Database->RemoteHandle = 77;
+    Channel->Replies.push_back({0, 0, {TFakeRequestChannel::IntegerItem(5)}});
+    Cursor = std::make_unique<TDataCursor>(Database.get());
+  }
+  ~RemoteImportTest() override {
+    Channel->Replies.push_back({0, 0, {}});
+    Cursor.reset();
+  }
+
+  TDataSession* Remote;
+  TFakeRequestChannel* Channel;
+  std::unique_ptr<TDataDirectory> Database;
+  std::unique_ptr<TDataCursor> Cursor;
+};
+
+// The server reads the file: the cursor sends the whole call and takes the count and its new position back.
+TEST_F(RemoteImportTest, ImportAndExportSendTheCallToTheServerAndReturnItsCount) {
+  using F = TFakeRequestChannel;
+  const TFieldDescriptor fields[] = {Field(1, "Namae", ftString, 10), Field(2, "Kazu", ftInteger)};
+  const std::vector<std::string> position = {F::IntegerItem(3), F::IntegerItem(9), F::IntegerItem(12),
+                                             F::IntegerItem(12), F::IntegerItem(0), std::string(8, '\0'),
+                                             F::IntegerItem(12), "", F::ByteItem(1), F::ByteItem(0)};
+  struct TCase {
+    Word code;
+    bool import;
+  };
+  for (const TCase& c : {TCase{560, true}, TCase{570, false}}) {
+    SCOPED_TRACE(c.code);
+    std::vector<std::string> reply = {F::IntegerItem(12)};
+    reply.insert(reply.end(), position.begin(), position.end());
+    Channel->Replies.push_back({0, 0, reply});
+    const Byte beginCrack = Cursor->BeginCrack ? 1 : 0;  // the position the cursor stands on goes first
+    const Integer count =
+        c.import ? Cursor->ImportTable("D:\\in.txt", ';', fields, 2, "yyyy/mm/dd", "hh:mm", ',', true, false)
+                 : Cursor->ExportTable("D:\\in.txt", ';', fields, 2, "yyyy/mm/dd", "hh:mm", ',', true, false);
+    EXPECT_EQ(12, count);
+    EXPECT_EQ(3, Cursor->LogicalRecordNo);
+    EXPECT_TRUE(Cursor->BeginCrack);
+    const F::TRequest& sent = Channel->Requests.back();
+    EXPECT_EQ(c.code, sent.Code);
+    std::vector<Byte> raw(kFieldDescriptorSize, 0);
+    SaveFieldDescriptor(fields[1], raw.data());
+    const std::vector<std::string> want = {F::IntegerItem(5), "", F::ByteItem(beginCrack), F::ByteItem(0), "D:\\in.txt",
+                                           ";", F::WordItem(2), sent.Items.at(7),
+                                           std::string(raw.begin(), raw.end()), "yyyy/mm/dd", "hh:mm", ",",
+                                           F::ByteItem(1), F::ByteItem(0)};
+    EXPECT_EQ(want, sent.Items);
+    EXPECT_EQ(static_cast<size_t>(kFieldDescriptorSize), sent.Items.at(7).size());
+  }
+}
+
+}  // namespace
