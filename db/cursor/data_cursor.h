@@ -925,6 +925,38 @@ class TDataCursor : public TSafeObject {
  public:
 
  public:
+  // ---- Import and export
+  // Appends a record for each line of the delimited text file and returns how many were appended. Fields
+  // lists the column of each value (a descriptor with FieldNo 0 leaves its column out); with ReadHeaders the
+  // columns come from the file's first line instead. Records appended before an error stay; the cursor is at
+  // the beginning afterwards. 11309 for bad text, 9985 for an unknown header name.
+  Integer ImportTable(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields, Integer Count,
+                      const AnsiString& DateFormat, const AnsiString& TimeFormat, char DecimalSeparator,
+                      bool ReadHeaders, bool ProgressWanted);
+  // Writes the listed fields of every record, one line each (the names first with WriteHeaders), replacing
+  // the file, and returns the number of records written. 11310 without fields or for a value that cannot be
+  // written so that an import reads it back.
+  Integer ExportTable(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields, Integer Count,
+                      const AnsiString& DateFormat, const AnsiString& TimeFormat, char DecimalSeparator,
+                      bool WriteHeaders, bool ProgressWanted);
+
+ private:
+  Integer ImportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
+                           Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
+                           char DecimalSeparator, bool ReadHeaders);
+  Integer ExportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
+                           Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
+                           char DecimalSeparator, bool WriteHeaders);
+  // The request both operations send to a server; its reply carries the count and the new position.
+  Integer TransferTableRemote(Word Code, const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
+                              Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
+                              char DecimalSeparator, bool Headers, bool ProgressWanted);
+  // The cursor numbering of a listed field (9985 when the cursor has no field of that number).
+  Integer TransferFieldIndex(const TFieldDescriptor& Field);
+  // The progress step of import and export: Percent is reported when it passed the last report by a step.
+  void ReportTransferProgress(Integer Percent, Integer& LastReported);
+
+ public:
   // ---- Text search
 
  private:
