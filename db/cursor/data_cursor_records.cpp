@@ -58,12 +58,19 @@ void ReleaseEditBlobsHook(TDataCursor&) {}
 void CloneBlobFieldHook(TDataCursor&, Integer /*FieldNo*/, const Byte* /*Source*/, Byte* /*Target*/) {}
 // Will send the pending BLOB contents of Buffer after a remote append or modify.
 void WritePendingBlobsHook(TDataCursor&, const Byte* /*Buffer*/) {}
-// Will add the words of a new record to the text index.
-void AddRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
-// Will move the text-index entries of the changed words; returns whether any moved.
-bool UpdateRecordTextWordsHook(TDataCursor&, const Byte* /*Old*/, const Byte* /*New*/) { return false; }
-// Will remove the words of a deleted record from the text index.
-void RemoveRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
+// Adds the words of a new record to the text index. The new slot's number is the edit buffer's link here;
+// the record itself receives it only after the write.
+void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
+  std::vector<Byte> numbered(Record, Record + Cursor.RecordSize);
+  TDataCursor::SetRecordLink(numbered.data(), TDataCursor::GetRecordLink(Cursor.RecordBuffers[rbEdit]->Data()));
+  Cursor.AddRecordTextWords(numbered.data());
+}
+// Moves the text-index entries of the changed words; returns whether any moved.
+bool UpdateRecordTextWordsHook(TDataCursor& Cursor, const Byte* Old, const Byte* New) {
+  return Cursor.UpdateRecordTextWords(New, Old);
+}
+// Removes the words of a deleted record from the text index.
+void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) { Cursor.RemoveRecordTextWords(Record); }
 // Will set or clear the record's bit in the results of the active filters (New null: the record is gone).
 void UpdateFilterBitsHook(TDataCursor&, Integer /*RecordNo*/, const Byte* /*Old*/, const Byte* /*New*/) {}
 
