@@ -268,7 +268,9 @@ void TDataCursor::AddRecordTextWords(const Byte* Record) {
     }
     bool isNull = false;
     const AnsiString text = StringFieldText(field, Record, isNull);
-    if (!isNull) AddFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()), text.c_str());
+    if (!isNull) {
+      AddFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()), text.c_str());
+    }
   });
 }
 
@@ -343,7 +345,9 @@ void TDataCursor::RebuildRecordTextWords(const Byte* Record) {
     if (IsMemoField(field)) return;
     bool isNull = false;
     const AnsiString text = StringFieldText(field, Record, isNull);
-    if (!isNull) AddFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()), text.c_str());
+    if (!isNull) {
+      AddFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()), text.c_str());
+    }
   });
 }
 
@@ -359,7 +363,9 @@ bool TDataCursor::TextSearch(const AnsiString& FieldName, Integer TextLength, co
     if (EndsInWildcard(word)) {
       const AnsiString prefix = word.substr(0, word.size() - 1);
       bool found = false;
-      for (Integer j = 0; j < words.Count() && !found; ++j) found = StartsWithLocale(LocaleID, words.Strings(j), prefix);
+      for (Integer j = 0; j < words.Count() && !found; ++j) {
+        found = StartsWithLocale(LocaleID, words.Strings(j), prefix);
+      }
       if (!found) return false;
       continue;
     }
