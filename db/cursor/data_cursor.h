@@ -958,6 +958,53 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Text search
+  // Words of Text by the text-index rules and the cursor's parameters (loaded first): Words takes the table
+  // locale; Wildcards lets a word end in "*", CountWords makes each word's number its occurrence count.
+  void SplitFieldWords(const AnsiString& TableName, const AnsiString& FieldName, bool Wildcards, bool CountWords,
+                       TLocaleStringList* Words, Integer Length, const char* Text);
+  // Per field (table field number, the text index active): keys of the field's words in and out of the
+  // text index. Text is the field's text before the engine's text-index filter.
+  void AddFieldWords(SmallInt FieldNo, const AnsiString& FieldName, Integer RecordNo, Integer RecordID,
+                     Integer Length, const char* Text);
+  void RemoveFieldWords(SmallInt FieldNo, const AnsiString& FieldName, Integer RecordID, Integer Length,
+                        const char* Text);
+  // Only the keys of words that differ move (all of them when the RecordID changed); whether any moved. An
+  // old word whose key is already gone is passed over.
+  bool ChangeFieldWords(SmallInt FieldNo, const AnsiString& FieldName, Integer RecordNo, Integer OldRecordID,
+                        Integer NewRecordID, Integer OldLength, const char* OldText, Integer NewLength,
+                        const char* NewText);
+  // Whether every word that is not a stop word has its key for the record.
+  bool CheckFieldWords(SmallInt FieldNo, const AnsiString& FieldName, Integer RecordNo, Integer RecordID,
+                       Integer Length, const char* Text);
+  // Per record (its physical record number in bytes 1-4): every key field of the text index. Memo fields
+  // are taken from the cursor's modified open BLOBs of the field. Nothing happens without a text index.
+  void AddRecordTextWords(const Byte* Record);
+  void RemoveRecordTextWords(const Byte* Record);
+  bool UpdateRecordTextWords(const Byte* NewRecord, const Byte* OldRecord);
+  // String fields only: memo fields are not checked or rebuilt here yet (see the source).
+  bool VerifyRecordTextWords(const Byte* Record);
+  void RebuildRecordTextWords(const Byte* Record);
+  // TEXTSEARCH: every search word that is not a stop word occurs in the field text ("*" at a word's end: some
+  // word starts with the rest). TEXTOCCURS: the sum of the occurrences of the search words.
+  bool TextSearch(const AnsiString& FieldName, Integer TextLength, const char* Text, Integer SearchLength,
+                  const char* SearchText);
+  Integer TextOccurs(const AnsiString& FieldName, Integer TextLength, const char* Text, Integer SearchLength,
+                     const char* SearchText);
+  // For the filters: the search words of a text (wildcards kept) in the table locale, and the stop-word test.
+  void SplitTextSearchWords(SmallInt FieldNo, const AnsiString& SearchText, TStrings* Words);
+  bool IsTextIndexStopWord(const AnsiString& Word);
+  // The object a column node's SourceTable points to so that the evaluator's TEXTSEARCH and TEXTOCCURS reach
+  // this cursor (it is a TExpressionTableLink); owned by the cursor.
+  TObject* GetExpressionTableLink();
+
+ private:
+  // The 68-byte key of a word (upper-cased, cut to 61 bytes on a character boundary).
+  void BuildTextWordKey(SmallInt FieldNo, const AnsiString& WordText, Integer RecordID, Byte* Key);
+  // Visits the text index's key fields; false when the table has no text index.
+  bool ForEachTextIndexField(const std::function<void(const TFieldDescriptor& Field)>& Visit);
+  std::shared_ptr<TObject> FExpressionTableLink;  // shared_ptr: the class is private to its source
+
+ public:
 
  private:
   TRemoteRequestChannel& RequestChannel() const;

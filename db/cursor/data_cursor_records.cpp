@@ -43,8 +43,7 @@ constexpr Integer kHashSize = 16;
 
 bool SameHash(const Byte* A, const Byte* B) { return std::memcmp(A + kHashOffset, B + kHashOffset, kHashSize) == 0; }
 
-// Hooks of the record road for the BLOB buffers, the text index and the filter bits; each does nothing until
-// its part of the cursor exists.
+// Hooks of the record road for the BLOB buffers, the text index and the filter bits.
 // The appended record takes the BLOB chains its slot holds on disk; its open BLOBs will be written there.
 void CopyBlobReferencesHook(TDataCursor& C, const Byte* Slot, Byte* Record) {
   if (C.GetBlobFieldCount() > 0) C.TakeSlotBlobReferences(Slot, Record);
@@ -64,12 +63,19 @@ void CloneBlobFieldHook(TDataCursor& C, Integer FieldNo, const Byte* Source, Byt
 }
 // Sends the pending BLOB contents of Buffer with a remote append or modify.
 void WritePendingBlobsHook(TDataCursor& C, const Byte* Buffer) { C.WritePendingBlobs(Buffer); }
-// Will add the words of a new record to the text index.
-void AddRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
-// Will move the text-index entries of the changed words; returns whether any moved.
-bool UpdateRecordTextWordsHook(TDataCursor&, const Byte* /*Old*/, const Byte* /*New*/) { return false; }
-// Will remove the words of a deleted record from the text index.
-void RemoveRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
+// Adds the words of a new record to the text index. The new slot's number is the edit buffer's link here;
+// the record itself receives it only after the write.
+void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
+  std::vector<Byte> numbered(Record, Record + Cursor.RecordSize);
+  TDataCursor::SetRecordLink(numbered.data(), TDataCursor::GetRecordLink(Cursor.RecordBuffers[rbEdit]->Data()));
+  Cursor.AddRecordTextWords(numbered.data());
+}
+// Moves the text-index entries of the changed words; returns whether any moved.
+bool UpdateRecordTextWordsHook(TDataCursor& Cursor, const Byte* Old, const Byte* New) {
+  return Cursor.UpdateRecordTextWords(New, Old);
+}
+// Removes the words of a deleted record from the text index.
+void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) { Cursor.RemoveRecordTextWords(Record); }
 // Sets or clears the record's bit in the results of the active filters (New null: the record is gone).
 void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old, const Byte* New) {
   Cursor.UpdateFilterBitsAfterWrite(RecordNo, Old, New);
