@@ -498,7 +498,12 @@ Integer TDataCursor::OptimizeTable(const AnsiString& IndexName, bool NoBackup, B
         copied = BuildWorkTable(target, definition.Fields, definition.Descriptors, definition.SecondaryCount,
                                 definition.FieldMap, false);
       }
+      // Closing lets go of the callbacks; the caller's stay with the cursor to the end of the operation.
+      const auto log = MaintenanceLog;
+      const auto progress = Progress;
       CloseCursor(false);
+      MaintenanceLog = log;
+      Progress = progress;
       work.Database->ReleaseTableForChange(workName, false);
       Database->ReleaseTableForChange(FTableName, false);
       ReplaceTable(tableFiles, workFiles, !NoBackup, [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
