@@ -807,6 +807,59 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Table maintenance
+  // Every operation commits a pending transaction first. Optimize and copy build the new table under an
+  // unused temporary name and only then put it in place of the old one (old files to the backup names, new
+  // files to the table's names, then the backup dropped unless kept), so that a failure at any step leaves
+  // the old table or the new one whole under the table's name.
+  //
+  // On a closed, Exclusive, writable cursor: makes the table TableName names (Temporary passed on).
+  // Descriptors has 32 slots (0 primary, 1..SecondaryCount, 31 text index). The two sizes are rounded up to
+  // multiples of 8; 13060 when the table exists and Overwrite is not set. StopWords null and empty character
+  // sets keep the engine's defaults. KeepOpen leaves the cursor open on the new table.
+  void CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool KeepOpen, TIndexDescriptor* Descriptors,
+                   Integer SecondaryCount, TFieldDescriptor* Fields, Integer NewFieldCount, bool Overwrite,
+                   const TCharSet& NewIncludeChars, const TCharSet& NewSpaceChars, TStrings* NewStopWords,
+                   Integer LastAutoIncValue, Integer BlobBlockSize, Integer IndexPageSize,
+                   const AnsiString& Description, const AnsiString& Password, bool Encrypted,
+                   Word UserMinorVersion);
+  // Closed cursor; the header is read first (11010 missing, 12036 not valid, 10498 password refused).
+  void DeleteTable();
+  // Closed cursor; 13060 when a table of the new name exists.
+  void RenameTable(const AnsiString& NewName);
+  // The table's files to the backup extensions (an older backup is replaced).
+  void RenameToBackup();
+  // The table's files into Target's folder under NewName.
+  void RenameTableTo(TDataDirectory* Target, const AnsiString& NewName);
+  void BackupIndexFile(TDataDirectory* Target);
+  void RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, bool DeleteBackup);
+  // Open, Exclusive, writable cursor: no records left; the text-index parameters survive.
+  void EmptyTable();
+  // Closed, Exclusive, writable cursor: the records rewritten in the order of the index into a fresh table
+  // that takes the old one's place; NoBackup drops the old files, else they stay under the backup
+  // extensions. Returns the number of records (0 for a remote cursor). Option only travels to a server.
+  Integer OptimizeTable(const AnsiString& IndexName, bool NoBackup, Byte Option);
+  // Open cursor: the records of its index and range into the table NewName of Target (a folder, "Memory",
+  // or empty for the cursor's own database); an existing table of that name is replaced. CopyIndexes
+  // carries the indexes whose key fields are all copied, else the copy has only the RecordID index.
+  void CopyTable(const AnsiString& Target, const AnsiString& NewName, Byte Option, bool CopyIndexes);
+
+ private:
+  void CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable);
+  // Appends every visible record (from the first of the active index and range) to Work, open in physical
+  // order, reporting progress; returns the number appended. FieldMap pairs this cursor's field numbers with
+  // Work's. ForCopy: deleted records are skipped, computed fields evaluated and checksums computed anew.
+  Integer CopyRecordsTo(TDataCursor& Work, const std::vector<std::pair<Integer, Integer>>& FieldMap,
+                        bool ForCopy);
+  // Makes the work table Work names (closed, Exclusive) with this table's options and text-index parameters,
+  // fills it with CopyRecordsTo and closes it; returns the number of records.
+  Integer BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
+                         std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
+                         const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy);
+  // Carries the BLOB file whole into the closed work table WorkName of WorkDatabase, so that the copied
+  // BLOB references stay valid.
+  void CopyBlobFileTo(TDataDirectory* WorkDatabase, const AnsiString& WorkName);
+
+ public:
 
  public:
   // ---- Cursor filters

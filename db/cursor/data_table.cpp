@@ -73,6 +73,19 @@ void DeleteEngineFile(const AnsiString& Name, bool InMemory) {
 
 }  // namespace
 
+namespace {
+TTableFileStepHook& FileStepHook() {
+  static TTableFileStepHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetTableFileStepHook(TTableFileStepHook Hook) { FileStepHook() = std::move(Hook); }
+
+void TableFileStep(const AnsiString& Step) {
+  if (FileStepHook()) FileStepHook()(Step);
+}
+
 void InstallDataTableFactory() {
   static TDataTableFactory factory;
   SetDefaultTableFactory(&factory);
@@ -342,6 +355,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
   bool blobs = false;
   try {
     SetFileNames(true);
+    TableFileStep("create data file");
     DataFile->CreateFile();
     Byte check[kPasswordCheckSize] = {};
     if (Definition.Encrypted) {
@@ -357,6 +371,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
     DataFile->WriteFieldDefinitions();
     DataFile->InitCache();
 
+    TableFileStep("create index file");
     IndexFile->CreateFile();
     if (!Definition.IndexDescriptors.empty()) IndexFile->DefinePrimaryIndex(Definition.IndexDescriptors[0]);
     for (Integer slot = 1; slot <= Definition.SecondaryIndexCount &&
@@ -380,6 +395,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
 
     if (HasBlobFields()) {
       blobs = true;
+      TableFileStep("create BLOB file");
       BlobFile->CreateFile();
       BlobFile->WriteHeader(true);
       BlobFile->InitCache();
@@ -408,9 +424,16 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
 void TDataTable::DeleteTableFiles() {
   if (IsRemote()) return;
   SetFileNames(false);
+  // The data file goes first: once it is gone the table no longer exists, and what a failure leaves of the
+  // other two is replaced by the next table of the name.
+  TableFileStep("delete data file");
   DataFile->DeleteFile();
+  TableFileStep("delete index file");
   IndexFile->DeleteFile();
-  if (BlobFile->Exists()) BlobFile->DeleteFile();
+  if (BlobFile->Exists()) {
+    TableFileStep("delete BLOB file");
+    BlobFile->DeleteFile();
+  }
 }
 
 void TDataTable::RenameTable(TDataDirectory* Target, const AnsiString& NewName, bool ToBackup) {
@@ -428,10 +451,30 @@ void TDataTable::RenameTable(TDataDirectory* Target, const AnsiString& NewName, 
       {IndexFile.get(), &settings.TableIndexExtension, &settings.TableIndexBackupExtension},
       {BlobFile.get(), &settings.TableBlobExtension, &settings.TableBlobBackupExtension},
   };
-  for (const TRename& f : files) {
-    const AnsiString name = base + (ToBackup ? *f.BackupExtension : *f.Extension);
-    if (ToBackup) DeleteEngineFile(name, f.File->InMemory);
-    if (f.File->Exists()) f.File->RenameFile(name);
+  // A table whose files went apart half-way would be neither under the old name nor under the new one.
+  std::vector<std::pair<TEngineFile*, AnsiString>> renamed;
+  try {
+    for (const TRename& f : files) {
+      const AnsiString name = base + (ToBackup ? *f.BackupExtension : *f.Extension);
+      if (ToBackup) {
+        TableFileStep("delete old backup file");
+        DeleteEngineFile(name, f.File->InMemory);
+      }
+      if (!f.File->Exists()) continue;
+      const AnsiString old = f.File->FileName;
+      TableFileStep("rename table file");
+      f.File->RenameFile(name);
+      renamed.emplace_back(f.File, old);
+    }
+  } catch (...) {
+    for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+      try {
+        it->first->RenameFile(it->second);
+      } catch (const Exception&) {
+        // The first failure is the one to report; this file keeps its new name.
+      }
+    }
+    throw;
   }
 }
 

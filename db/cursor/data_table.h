@@ -86,7 +86,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   void CreateTable(const TTableDefinition& Definition);
   void DeleteTableFiles();
   // Renames every existing file to the target database's folder and NewName's file-name part with the
-  // table extensions, or, ToBackup, with the backup extensions (an existing backup is replaced).
+  // table extensions, or, ToBackup, with the backup extensions (an existing backup is replaced). All or
+  // nothing: when one file cannot be renamed the files already renamed get their names back.
   void RenameTable(TDataDirectory* Target, const AnsiString& NewName, bool ToBackup);
   void EmptyTable();
   void EmptyIndexFile();
@@ -317,3 +318,10 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
 
 // Makes every session's databases create TDataTable objects (SetDefaultTableFactory); idempotent.
 void InstallDataTableFactory();
+
+// The steps that create, rename, delete or fill a table file call TableFileStep first with a short text naming
+// the step; a hook installed with SetTableFileStepHook sees each of them, and whatever it raises fails that
+// step (the seam through which tests put a failing disk under the table maintenance). No hook: nothing.
+using TTableFileStepHook = std::function<void(const AnsiString& Step)>;
+void SetTableFileStepHook(TTableFileStepHook Hook);
+void TableFileStep(const AnsiString& Step);

@@ -1,0 +1,673 @@
+// TDataCursor: the operations on whole tables: create, delete, rename, empty, optimize and copy. Optimize and
+// copy never write into the table they replace: the records go into a work table under an unused temporary
+// name, and the work table's files take the old ones' names only when it is complete and closed; the old files
+// step aside to the backup names first and come back when the new ones cannot be put in place.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
+#include "db/storage/base_file.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/data_file.h"
+#include "db/storage/engine_file.h"
+#include "db/storage/engine_numbers.h"
+#include "db/storage/engine_text.h"
+#include "db/storage/locale_string_list.h"
+#include "db/storage/storage_engine.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/mbcs.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+constexpr Word kRequestCreateTable = 470;
+constexpr Word kRequestEmptyTable = 510;
+constexpr Word kRequestDeleteTable = 520;
+constexpr Word kRequestRenameTable = 530;
+constexpr Word kRequestOptimizeTable = 540;
+constexpr Word kRequestCopyTable = 550;
+
+constexpr Integer kHashOffset = 9;
+constexpr Integer kHashSize = 16;
+
+// The three files of a table under one base name (folder and table name) and one set of extensions.
+struct TFileSet {
+  AnsiString Base;
+  bool Backup = false;
+  bool InMemory = false;
+
+  AnsiString Name(Integer Kind) const {
+    const TStorageSettings& s = StorageEngine().Settings();
+    switch (Kind) {
+      case 0:
+        return Base + (Backup ? s.TableDataBackupExtension : s.TableDataExtension);
+      case 1:
+        return Base + (Backup ? s.TableIndexBackupExtension : s.TableIndexExtension);
+      default:
+        return Base + (Backup ? s.TableBlobBackupExtension : s.TableBlobExtension);
+    }
+  }
+};
+
+bool EngineFileExists(const AnsiString& Name, bool InMemory) {
+  TEngineFile f;
+  f.FileName = Name;
+  f.InMemory = InMemory;
+  return f.Exists();
+}
+
+void DeleteEngineFileStep(const AnsiString& Name, bool InMemory, const AnsiString& Step) {
+  TEngineFile f;
+  f.FileName = Name;
+  f.InMemory = InMemory;
+  if (!f.Exists()) return;
+  TableFileStep(Step);
+  f.DeleteFile();
+}
+
+void RenameEngineFile(const AnsiString& From, const AnsiString& To, bool InMemory) {
+  TEngineFile f;
+  f.FileName = From;
+  f.InMemory = InMemory;
+  f.RenameFile(To);
+}
+
+// Renames every file of From that exists to To's name, all or nothing: a failure gives the files already
+// renamed their names back and propagates. Files of To that From lacks are deleted first (a stale BLOB file
+// must not join a table that has none), and so are the ones From replaces.
+void MoveFileSet(const TFileSet& From, const TFileSet& To) {
+  std::vector<Integer> moved;
+  try {
+    for (Integer kind = 0; kind < 3; ++kind) {
+      DeleteEngineFileStep(To.Name(kind), To.InMemory, "delete replaced file");
+      if (!EngineFileExists(From.Name(kind), From.InMemory)) continue;
+      TableFileStep("rename table file");
+      RenameEngineFile(From.Name(kind), To.Name(kind), From.InMemory);
+      moved.push_back(kind);
+    }
+  } catch (...) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      try {
+        RenameEngineFile(To.Name(*it), From.Name(*it), From.InMemory);
+      } catch (const Exception&) {
+        // The first failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+void DeleteFileSet(const TFileSet& Files) {
+  for (Integer kind = 0; kind < 3; ++kind) DeleteEngineFileStep(Files.Name(kind), Files.InMemory, "delete table file");
+}
+
+bool FileSetExists(const TFileSet& Files) { return EngineFileExists(Files.Name(0), Files.InMemory); }
+
+// Puts the complete, closed work table in place of Target (which may not exist): the target's files step
+// aside to the backup names, the work files take the target's names, and the backup is dropped unless
+// KeepBackup. A failure before the work files are in place puts the target's files back. Once the new table
+// stands, a backup that cannot be dropped is only reported through Log.
+void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
+                  const std::function<void(const AnsiString&)>& Log) {
+  TFileSet backup = Target;
+  backup.Backup = true;
+  const bool hadTarget = FileSetExists(Target);
+  if (hadTarget) MoveFileSet(Target, backup);
+  try {
+    MoveFileSet(Work, Target);
+  } catch (...) {
+    if (hadTarget) {
+      try {
+        MoveFileSet(backup, Target);
+      } catch (const Exception&) {
+        // The old table stays whole under the backup names, the new one under its temporary name.
+      }
+    }
+    throw;
+  }
+  if (!hadTarget || KeepBackup) return;
+  try {
+    DeleteFileSet(backup);
+  } catch (const Exception& e) {
+    if (Log) Log("The backup files of " + Target.Base + " could not be deleted: " + e.Message());
+  }
+}
+
+// The table files of Name in Database.
+TFileSet TableFiles(TDataDirectory* Database, const AnsiString& Name) {
+  TFileSet set;
+  set.Base = Database->DirectoryPath() + Name;
+  set.InMemory = Database->IsMemoryDatabase();
+  return set;
+}
+
+AnsiString RemoveBackslashes(const AnsiString& Text) {
+  AnsiString result;
+  size_t i = 0;
+  while (i < Text.size()) {
+    const size_t length = static_cast<size_t>(std::max<Integer>(1, CharLengthAt(Text, static_cast<Integer>(i))));
+    if (!(length == 1 && Text[i] == '\\')) result += Text.substr(i, length);
+    i += length;
+  }
+  return result;
+}
+
+// A database of the session opened for the operation and closed again on every way out.
+class TWorkDatabase {
+ public:
+  TWorkDatabase(TDataSession* Session, const AnsiString& Name, const AnsiString& Directory)
+      : FSession(Session), Database(Session->OpenDataDirectory(Name, Directory)) {}
+  ~TWorkDatabase() {
+    try {
+      FSession->CloseDataDirectory(Database);
+    } catch (const Exception&) {
+      // Closing a database the operation opened for itself cannot change its outcome.
+    }
+  }
+  TWorkDatabase(const TWorkDatabase&) = delete;
+  TWorkDatabase& operator=(const TWorkDatabase&) = delete;
+
+ private:
+  TDataSession* FSession;
+
+ public:
+  TDataDirectory* const Database;
+};
+
+// An unused name in Database for both the temporary and the table extensions.
+AnsiString UnusedTableName(TDataDirectory* Database) {
+  for (;;) {
+    const AnsiString name = Database->GetTempTableName();
+    if (!Database->TableExists(name, false, false)) return name;
+  }
+}
+
+void CloseQuietly(TDataCursor& Cursor) {
+  try {
+    Cursor.CloseCursor(true);
+  } catch (...) {
+    // The failure that brought us here is the one to report.
+  }
+}
+
+}  // namespace
+
+void TDataCursor::CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable) {
+  CommitPendingTransaction();
+  if (NeedClosed) CheckClosed();
+  if (NeedExclusive) CheckExclusive();
+  if (NeedWritable) CheckWritable();
+}
+
+// ---- Create ----
+
+void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool KeepOpen,
+                              TIndexDescriptor* Descriptors, Integer SecondaryCount, TFieldDescriptor* Fields,
+                              Integer NewFieldCount, bool Overwrite, const TCharSet& NewIncludeChars,
+                              const TCharSet& NewSpaceChars, TStrings* NewStopWords, Integer LastAutoIncValue,
+                              Integer BlobBlockSize, Integer IndexPageSize, const AnsiString& Description,
+                              const AnsiString& Password, bool Encrypted, Word UserMinorVersion) {
+  CheckMaintenancePreconditions(true, true, true);
+  const Integer pageSize = RoundUpToMultiple(IndexPageSize, 8);
+  const Integer blockSize = RoundUpToMultiple(BlobBlockSize, 8);
+  ValidateTableDefinition(NewLocaleID, Encrypted, Password, Descriptors, SecondaryCount, Fields, NewFieldCount,
+                          blockSize, pageSize);
+  if (!Overwrite && Database->TableExists(FTableName, false, Temporary)) RaiseCursorError(ROVADA_TABLEEXISTS);
+
+  if (IsRemote()) {
+    RemoteRequest(kRequestCreateTable, [&] {
+      WriteRequestText(FTableName);
+      WriteRequestBool(Temporary);
+      WriteRequestInteger(static_cast<Integer>(NewLocaleID));
+      WriteRequestWord(UserMajorVersion);
+      WriteRequestWord(UserMinorVersion);
+      WriteRequestBool(Encrypted);
+      WriteRequestText(Password);
+      WriteRequestText(Description);
+      WriteRequestInteger(pageSize);
+      WriteRequestInteger(blockSize);
+      WriteRequestInteger(LastAutoIncValue);
+      TLocaleStringList words;
+      if (NewStopWords != nullptr) {
+        for (Integer i = 0; i < NewStopWords->Count(); ++i) words.Add(NewStopWords->Strings(i));
+      }
+      WriteRequestInteger(NewStopWords != nullptr ? words.Count() : -1);
+      for (Integer i = 0; i < words.Count(); ++i) WriteRequestText(words.Strings(i));
+      WriteRequestText(TextOfCharSet(NewSpaceChars));
+      WriteRequestText(TextOfCharSet(NewIncludeChars));
+      WriteRequestBool(Overwrite);
+      WriteRequestWord(static_cast<Word>(NewFieldCount));
+      Byte raw[kFieldDescriptorSize];
+      for (Integer i = 0; i < NewFieldCount; ++i) {
+        SaveFieldDescriptor(Fields[i], raw);
+        WriteRequestItem(raw, kFieldDescriptorSize);
+      }
+      WriteRequestByte(static_cast<Byte>(SecondaryCount));
+      for (Integer slot = 0; slot <= SecondaryCount; ++slot)
+        WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
+      WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
+    });
+    if (KeepOpen) OpenCursor();
+    return;
+  }
+
+  Database->ReleaseTableForChange(FTableName, true);
+  TTableDefinition definition;
+  definition.LocaleID = static_cast<Integer>(NewLocaleID);
+  definition.UserMajorVersion = UserMajorVersion;
+  definition.UserMinorVersion = UserMinorVersion;
+  definition.Temporary = Temporary;
+  definition.AutoIncValue = LastAutoIncValue;
+  definition.IndexDescriptors.assign(Descriptors, Descriptors + kIndexSlotCount);
+  definition.SecondaryIndexCount = SecondaryCount;
+  definition.FieldDefinitions.assign(Fields, Fields + NewFieldCount);
+  definition.BlobBlockSize = blockSize;
+  definition.IndexPageSize = pageSize;
+  definition.Description = Description;
+  definition.PasswordText = Password;
+  definition.Encrypted = Encrypted;
+  {
+    // The files are made by a table object of their own, closed again before the cursor opens them.
+    TDataTable table(Database, FTableName, GetDisplayName());
+    table.Exclusive = true;
+    table.CreateTable(definition);
+  }
+  const TFileSet files = TableFiles(Database, FTableName);
+  try {
+    OpenCursor();
+    TStringList stopWords;
+    TCharSet space, include;
+    TDataEngine::GetTextIndexDefaults(&stopWords, space, include);
+    if (NewStopWords != nullptr) {
+      stopWords.Clear();
+      for (Integer i = 0; i < NewStopWords->Count(); ++i) stopWords.Add(NewStopWords->Strings(i));
+    }
+    if (!(NewSpaceChars == TCharSet())) space = NewSpaceChars;
+    if (!(NewIncludeChars == TCharSet())) include = NewIncludeChars;
+    SetTextIndexParams(&stopWords, space, include);
+    if (!KeepOpen) CloseCursor(false);
+  } catch (...) {
+    CloseQuietly(*this);
+    // A table that could not be completed is not left behind.
+    try {
+      if (!Temporary) DeleteFileSet(files);
+    } catch (const Exception&) {
+    }
+    throw;
+  }
+}
+
+// ---- Delete and rename ----
+
+void TDataCursor::DeleteTable() {
+  CheckMaintenancePreconditions(true, false, false);
+  Byte header[kTableHeaderSize];
+  AnsiString password;
+  GetDataHeader(header, password, -1);
+  if (IsRemote()) {
+    RemoteRequest(kRequestDeleteTable, [&] { WriteRequestText(FTableName); });
+    return;
+  }
+  Database->ReleaseTableForChange(FTableName, false);
+  TDataTable table(Database, FTableName, GetDisplayName());
+  table.DeleteTableFiles();
+}
+
+void TDataCursor::RenameTable(const AnsiString& NewName) {
+  CheckMaintenancePreconditions(true, false, false);
+  Byte header[kTableHeaderSize];
+  AnsiString password;
+  GetDataHeader(header, password, -1);
+  if (IsRemote()) {
+    RemoteRequest(kRequestRenameTable, [&] {
+      WriteRequestText(FTableName);
+      WriteRequestText(NewName);
+    });
+    return;
+  }
+  // Renaming onto another table would silently destroy it.
+  if (CompareText(Trim(NewName), FTableName) != 0 && Database->TableExists(NewName, false, false))
+    RaiseCursorError(ROVADA_TABLEEXISTS, "", NewName);
+  Database->ReleaseTableForChange(FTableName, false);
+  TDataTable table(Database, FTableName, GetDisplayName());
+  table.RenameTable(Database, NewName, false);
+}
+
+void TDataCursor::RenameToBackup() {
+  Database->ReleaseTableForChange(FTableName, false);
+  TDataTable table(Database, FTableName, GetDisplayName());
+  table.RenameTable(Database, FTableName, true);
+}
+
+void TDataCursor::RenameTableTo(TDataDirectory* Target, const AnsiString& NewName) {
+  Database->ReleaseTableForChange(FTableName, false);
+  Target->ReleaseTableForChange(NewName, true);
+  TDataTable table(Database, FTableName, GetDisplayName());
+  table.RenameTable(Target, NewName, false);
+}
+
+void TDataCursor::BackupIndexFile(TDataDirectory* Target) { Table->BackupIndexFile(Target); }
+
+void TDataCursor::RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, bool DeleteBackup) {
+  Table->RestoreIndexFile(Source, SkipRestore, DeleteBackup);
+}
+
+// ---- Empty ----
+
+void TDataCursor::EmptyTable() {
+  CheckMaintenancePreconditions(false, true, true);
+  if (IsRemote()) {
+    RemoteRequest(kRequestEmptyTable, {}, [this] { ReadPosition(); });
+    return;
+  }
+  if (!IsOpen) RaiseCursorError(ROVADA_TABLEOPEN);
+  LoadTextIndexParams();
+  Table->EmptyTable();
+  ParamsModified = true;
+  RefreshBounds();
+  SetToBegin();
+}
+
+// ---- Records of optimize and copy ----
+
+Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pair<Integer, Integer>>& FieldMap,
+                                   bool ForCopy) {
+  const Integer total = GetRecordCount();
+  const Integer step = std::max<Integer>(1, GetProgressStepPercent());
+  Integer reported = 0;
+  Integer copied = 0;
+  std::vector<Byte> source(RecordSize);
+  std::vector<Byte> target(Work.RecordSize);
+  SetToBegin();
+  while (GetNextRecord(source.data()) == ROVADA_NONE) {
+    if (ForCopy && GetRecordFlags(source.data()) == kRecordStatusFree) continue;
+    if (ForCopy && HasComputedFields) EvaluateComputedFields(source.data());
+    Work.ClearRecordBuffer(target.data());
+    // The stored form is the same on both sides (a computed field becomes a stored one of its type), so each
+    // field is its NULL byte and value bytes; a BLOB reference stays valid because the BLOB file came along.
+    for (const auto& m : FieldMap) {
+      const TFieldDescriptor* from = GetFieldDefinition(m.first);
+      const TFieldDescriptor* to = Work.GetFieldDefinition(m.second);
+      std::memcpy(target.data() + to->Offset, source.data() + from->Offset, static_cast<size_t>(from->PhysicalSize) + 1);
+    }
+    SetRecordID(target.data(), GetRecordID(source.data()));
+    std::memcpy(target.data() + kHashOffset, source.data() + kHashOffset, kHashSize);
+    TableFileStep("append record");
+    // A copy that dropped fields has records of another shape, whose checksum must be computed anew.
+    Work.AppendRecord(target.data(), false, false, true, false, ForCopy);
+    ++copied;
+    if (total > 0) {
+      const Integer percent = static_cast<Integer>(std::lround(copied * 100.0 / total));
+      if (percent >= reported + step) {
+        reported = percent;
+        DoProgress(percent);
+      }
+    }
+  }
+  if (reported != 100) DoProgress(100);
+  return copied;
+}
+
+void TDataCursor::CopyBlobFileTo(TDataDirectory* WorkDatabase, const AnsiString& WorkName) {
+  if (Table->GetBlobFieldCount() == 0) return;
+  Table->FlushBuffers();
+  TEngineFile& source = *Table->BlobFile;
+  TEngineFile target;
+  target.FileName = TableFiles(WorkDatabase, WorkName).Name(2);
+  target.InMemory = WorkDatabase->IsMemoryDatabase();
+  TableFileStep("copy BLOB file");
+  target.CreateFile();
+  try {
+    std::vector<Byte> chunk(65536);
+    Int64 offset = 0;
+    for (;;) {
+      Integer got = 0;
+      {
+        TFileAccessGuard guard(source);
+        source.Seek(kSeekBegin, offset);
+        got = source.Read(chunk.data(), static_cast<Integer>(chunk.size()), true);
+      }
+      if (got <= 0) break;
+      target.Write(chunk.data(), got);
+      offset += got;
+    }
+    target.FlushToDisk();
+  } catch (...) {
+    target.Close();
+    throw;
+  }
+  target.Close();
+}
+
+// ---- Optimize ----
+
+namespace {
+
+// The fields and indexes a work table is made with.
+struct TWorkDefinition {
+  std::vector<TFieldDescriptor> Fields;
+  std::vector<TIndexDescriptor> Descriptors = std::vector<TIndexDescriptor>(kIndexSlotCount);
+  Integer SecondaryCount = 0;
+  std::vector<std::pair<Integer, Integer>> FieldMap;
+};
+
+}  // namespace
+
+Integer TDataCursor::OptimizeTable(const AnsiString& IndexName, bool NoBackup, Byte Option) {
+  CheckMaintenancePreconditions(true, true, true);
+  if (IsRemote()) {
+    RemoteRequest(kRequestOptimizeTable, [&] {
+      WriteRequestText(FTableName);
+      WriteRequestText(IndexName);
+      WriteRequestBool(NoBackup);
+      WriteRequestByte(Option);
+    });
+    return 0;
+  }
+  OpenCursor();
+  Integer copied = 0;
+  try {
+    SetIndexName(IndexName);
+    const bool memory = Database->IsMemoryDatabase();
+    TWorkDatabase work(GetSession(), memory ? AnsiString("Memory") : AnsiString(),
+                       memory ? AnsiString("Temp") : Database->DirectoryPath());
+    TWorkDefinition definition;
+    for (Integer n = 1; n <= FieldCount; ++n) {
+      definition.Fields.push_back(*Table->GetFieldDefinition(n));
+      definition.FieldMap.emplace_back(n, n);
+    }
+    definition.SecondaryCount = Table->GetSecondaryIndexCount();
+    for (Integer slot = 0; slot <= definition.SecondaryCount; ++slot)
+      definition.Descriptors[static_cast<size_t>(slot)] = Table->GetIndexDefinition(slot);
+    definition.Descriptors[kTextIndexSlot] = Table->GetIndexDefinition(kTextIndexSlot);
+    const AnsiString workName = UnusedTableName(work.Database);
+    const TFileSet workFiles = TableFiles(work.Database, workName);
+    const TFileSet tableFiles = TableFiles(Database, FTableName);
+    try {
+      {
+        TDataCursor target(work.Database);
+        target.SetTableName(workName);
+        target.SetDisplayName(FTableName);
+        target.Exclusive = true;
+        copied = BuildWorkTable(target, definition.Fields, definition.Descriptors, definition.SecondaryCount,
+                                definition.FieldMap, false);
+      }
+      // Closing lets go of the callbacks; the caller's stay with the cursor to the end of the operation.
+      const auto log = MaintenanceLog;
+      const auto progress = Progress;
+      CloseCursor(false);
+      MaintenanceLog = log;
+      Progress = progress;
+      work.Database->ReleaseTableForChange(workName, false);
+      Database->ReleaseTableForChange(FTableName, false);
+      ReplaceTable(tableFiles, workFiles, !NoBackup, [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
+    } catch (...) {
+      // The work table goes unless the swap left it as the only whole copy.
+      if (FileSetExists(tableFiles)) {
+        try {
+          DeleteFileSet(workFiles);
+        } catch (const Exception&) {
+        }
+      }
+      throw;
+    }
+  } catch (...) {
+    CloseQuietly(*this);
+    throw;
+  }
+  return copied;
+}
+
+Integer TDataCursor::BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
+                                    std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
+                                    const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy) {
+  LoadTextIndexParams();
+  const TCharSet include = IncludeChars;
+  const TCharSet space = SpaceChars;
+  TStringList stopWords;
+  for (Integer i = 0; i < StopWords->Count(); ++i) stopWords.Add(StopWords->Strings(i));
+  Work.CreateTable(LocaleID, Table->GetUserMajorVersion(), false, Descriptors.data(), SecondaryCount, Fields.data(),
+                   static_cast<Integer>(Fields.size()), true, include, space, &stopWords, Table->GetAutoIncValue(),
+                   Table->GetBlobBlockSize(), Table->GetIndexPageSize(), Table->GetDescription(),
+                   Table->GetPasswordText(), Table->IsEncrypted(), Table->GetUserMinorVersion());
+  bool blobs = false;
+  for (const TFieldDescriptor& f : Fields) blobs = blobs || f.DataType == ftBlob;
+  if (blobs) CopyBlobFileTo(Work.Database, Work.TableName());
+  Work.OpenCursor();
+  try {
+    Work.KeepRecordIdentity = true;
+    Work.NoTriggers = true;
+    Work.SelectIndex(kPhysicalOrderIndex);
+    const Integer copied = CopyRecordsTo(Work, FieldMap, ForCopy);
+    Work.SetNextAutoIncValue(Table->GetAutoIncValue());
+    Work.SetLastRecordID(Table->GetLastRecordID());
+    TableFileStep("write work table");
+    Work.CloseCursor(false);
+    return copied;
+  } catch (...) {
+    CloseQuietly(Work);
+    throw;
+  }
+}
+
+// ---- Copy ----
+
+void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName, Byte Option, bool CopyIndexes) {
+  CommitPendingTransaction();
+  if (IsRemote()) {
+    RemoteRequest(
+        kRequestCopyTable,
+        [&] {
+          WriteRequestText(Target);
+          WriteRequestText(NewName);
+          WriteRequestBool(CopyIndexes);
+          WriteRequestByte(Option);
+        },
+        [this] { ReadPosition(); });
+    return;
+  }
+  // A closed cursor is opened for the copy and closed again after it.
+  const bool opened = !IsOpen;
+  if (opened) OpenCursor();
+  BeginRead();
+  try {
+    AnsiString target = StripTrailingBackslashes(Trim(Target));
+    AnsiString databaseName, directory;
+    if (target.empty()) {
+      if (Database->IsMemoryDatabase()) {
+        databaseName = Database->DatabaseName();
+      } else {
+        directory = Database->DirectoryPath();
+      }
+    } else if (IsMemoryDatabaseName(RemoveBackslashes(target))) {
+      databaseName = RemoveBackslashes(target);
+    } else {
+      directory = target + "\\";
+    }
+    TWorkDatabase work(GetSession(), databaseName, directory);
+    AnsiString name;
+    {
+      TDataCursor naming(work.Database);
+      naming.SetTableName(NewName);
+      name = naming.TableName();
+    }
+    if (name.empty()) RaiseCursorError(kTableMissingCode, NewName);
+    // Copying a table onto itself would replace the files the copy reads.
+    if (work.Database->IsMemoryDatabase() == Database->IsMemoryDatabase() &&
+        CompareText(work.Database->DirectoryPath(), Database->DirectoryPath()) == 0 &&
+        CompareText(name, FTableName) == 0)
+      RaiseCursorError(kTableAccessCode);
+    work.Database->ReleaseTableForChange(name, true);
+
+    TWorkDefinition definition;
+    // Old table field number -> new one, for the index key fields.
+    std::vector<SmallInt> renumber(static_cast<size_t>(FieldCount) + 1, 0);
+    for (Integer n = 1; n <= FieldCount; ++n) {
+      TFieldDescriptor f = *GetFieldDefinition(n);
+      // A computed field becomes a stored field holding its value.
+      f.NoSpace = false;
+      f.FieldNo = static_cast<SmallInt>(definition.Fields.size() + 1);
+      f.Offset = 0;
+      definition.Fields.push_back(f);
+      definition.FieldMap.emplace_back(n, f.FieldNo);
+      renumber[static_cast<size_t>(n)] = f.FieldNo;
+    }
+    const auto carried = [&](TIndexDescriptor& d) {
+      for (Integer i = 0; i < d.FieldCount(); ++i) {
+        const SmallInt number = d.FieldNumber(i);
+        if (number < 0) continue;  // RecordID or RecordHash
+        if (number == 0 || number > FieldCount || renumber[static_cast<size_t>(number)] == 0) return false;
+        d.SetFieldNumber(i, renumber[static_cast<size_t>(number)]);
+      }
+      return true;
+    };
+    if (CopyIndexes) {
+      const Integer secondary = Table->GetSecondaryIndexCount();
+      for (Integer slot = 0; slot <= secondary; ++slot) {
+        TIndexDescriptor d = Table->GetIndexDefinition(slot);
+        if (!carried(d)) continue;
+        if (slot == kPrimaryIndexSlot) {
+          definition.Descriptors[0] = d;
+        } else {
+          definition.Descriptors[static_cast<size_t>(++definition.SecondaryCount)] = d;
+        }
+      }
+      TIndexDescriptor text = Table->GetIndexDefinition(kTextIndexSlot);
+      if (carried(text)) definition.Descriptors[kTextIndexSlot] = text;
+    }
+    const AnsiString workName = UnusedTableName(work.Database);
+    const TFileSet workFiles = TableFiles(work.Database, workName);
+    const TFileSet targetFiles = TableFiles(work.Database, name);
+    try {
+      {
+        TDataCursor copy(work.Database);
+        copy.SetTableName(workName);
+        copy.SetDisplayName(FTableName);
+        copy.Exclusive = true;
+        BuildWorkTable(copy, definition.Fields, definition.Descriptors, definition.SecondaryCount,
+                       definition.FieldMap, true);
+      }
+      work.Database->ReleaseTableForChange(workName, false);
+      work.Database->ReleaseTableForChange(name, true);
+      ReplaceTable(targetFiles, workFiles, false, [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
+    } catch (...) {
+      try {
+        DeleteFileSet(workFiles);
+      } catch (const Exception&) {
+      }
+      throw;
+    }
+  } catch (...) {
+    EndRead();
+    if (opened) CloseQuietly(*this);
+    throw;
+  }
+  EndRead();
+  if (opened) CloseCursor(false);
+}
