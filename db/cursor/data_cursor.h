@@ -42,6 +42,7 @@ class TExpToken;
 class TExpressionParser;
 class TExpressionVerifier;
 class TFilter;
+class TFilterHost;
 class TLocaleStringList;
 class TPage;
 class TRecord;
@@ -801,6 +802,46 @@ class TDataCursor : public TSafeObject {
                              void* UserData, TExpToken* Expression, bool Restricted);
   void RemoveDeletedRecords(TRecordsBitmap& Bitmap);
   void CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low, const Byte* High);
+  // Exactly one of Text (not empty), Tree or Callback is used, in that order. The new filter is inactive.
+  // 9482 with 64 filters; 10051 for a text that does not parse, verify or give a boolean.
+  void AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Filter, bool NoPartialCompare,
+                 bool CaseInsensitive, bool EstimateCosts, bool PlaceLast,
+                 const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback, TObject* UserData,
+                 bool OwnsTree, TExpToken* Tree);
+  // Filter null: every filter. 10050 for a filter not in this cursor's list. A filter whose evaluation fails
+  // is deactivated again, so no record it never checked is shown as passing.
+  void DropFilter(TFilter* Filter, bool NoRequest = false);
+  void DropAllFilters() { DropFilter(nullptr); }
+  void ActivateFilter(TFilter* Filter);
+  void DeactivateFilter(TFilter* Filter);
+  // Whether the record passes the range and every active filter; the bitmaps take the answer.
+  bool RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record);
+  // Upkeep after a write: the record's bits, the count and its key in the filtered key list (New null: the
+  // record was deleted).
+  void UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byte* Old, const Byte* New);
+  void UpdateRecordFilterBits(Integer PhysicalRecordNo, const Byte* Record);
+  void ClearRecordFilterBits(Integer PhysicalRecordNo);
+  void UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, const Byte* Old);
+  void RemoveFilteredKey(const Byte* Record);
+  void EvaluateFilters();
+  void EvaluateFilter(TFilter* Filter);
+  void CountFilteredRecords();
+  void BuildFilteredKeyList();
+  void FillRangeBitmap();
+  // The cursor as its filters see it.
+  TFilterHost* FilterHost();
+  // The column values of filter expressions (Context is the cursor; table field numbers).
+  static void GetFilterColumnValue(void* Context, const Byte* Record, TExpToken* Node);
+
+ private:
+  bool FindFilter(const TFilter* Filter) const;
+  bool RecordInRange(const Byte* Record);
+  // Evaluate: the filters are evaluated anew (activation); always recounted and the key list rebuilt.
+  void RefreshFilterState(bool Evaluate, TFilter* Filter);
+  std::shared_ptr<TFilterHost> FFilterHost;  // shared_ptr: the type is incomplete here
+  Byte FRangeBitmapIndex = kActiveIndexNotChosen;
+
+ public:
 
  public:
   // ---- Filter optimization

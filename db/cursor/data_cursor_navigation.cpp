@@ -532,17 +532,7 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
 // ---- Records of the position ----
 
 bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
-  if (GetPhysicalCount() == 0) return false;
-  if (IsPhysicalOrder()) return true;
-  if (GetRecordFlags(Record) == kRecordStatusFree) return false;
-  if (FilterActive && Physical >= 1 && Physical <= FilterResult->Count() && !FilterResult->GetBit(Physical)) {
-    return false;
-  }
-  if (!RangeActive) return true;
-  std::array<Byte, kMaxKeyLength> key{};
-  BuildKey(Record, key.data());
-  return CompareKeys(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
-         CompareKeys(key.data(), RangeEndKey.data(), KeySize) <= 0;
+  return RecordPassesFilters(Physical, Record);
 }
 
 void TDataCursor::LoadCurrentRecord(Integer Direction) {
@@ -999,18 +989,7 @@ void TDataCursor::UpdateNavigationFilterFlag() {
 
 void TDataCursor::RebuildVisibleRecords() {
   // Without an active filter the visible records are the live ones: physical order walks this set.
-  const Integer count = GetPhysicalCount();
-  FilterResult->SetCount(count);
-  FilterResult->ClearAll();
-  Integer visited = 0;
-  for (Integer n = 1; n <= count; ++n) {
-    TRecord* record = nullptr;
-    if (!Table->GetRecord(nullptr, n, record, kReadForward, true)) continue;
-    if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
-    Table->ReleaseRecord(record);
-    ReleaseReadLockPeriodically(visited, count);
-  }
-  FilteredCount = GetTableRecordCount();
+  CountFilteredRecords();
 }
 
 void TDataCursor::RefreshBounds() {

@@ -64,8 +64,10 @@ void AddRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
 bool UpdateRecordTextWordsHook(TDataCursor&, const Byte* /*Old*/, const Byte* /*New*/) { return false; }
 // Will remove the words of a deleted record from the text index.
 void RemoveRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
-// Will set or clear the record's bit in the results of the active filters (New null: the record is gone).
-void UpdateFilterBitsHook(TDataCursor&, Integer /*RecordNo*/, const Byte* /*Old*/, const Byte* /*New*/) {}
+// Sets or clears the record's bit in the results of the active filters (New null: the record is gone).
+void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old, const Byte* New) {
+  Cursor.UpdateFilterBitsAfterWrite(RecordNo, Old, New);
+}
 
 }  // namespace
 

@@ -1,0 +1,415 @@
+// TDataCursor: which parts of a filter expression an index can answer (the optimization level of each node),
+// the choice of the index for a column, the order of AND operands, and the key bounds of a comparison in the
+// active index's key form. Levels: 0 the records are read, 1 an index narrows and records are checked, 2 the
+// index alone answers.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/cursor/filter.h"
+#include "db/expr/exp_token.h"
+#include "db/expr/exp_tree_ops.h"
+#include "db/storage/index_descriptor.h"
+
+namespace {
+
+bool IsCaseFunction(const TExpToken* Node) {
+  return Node != nullptr && Node->Kind == kKindFunction && (Node->Code == kFnUpper || Node->Code == kFnLower);
+}
+
+bool IsConstant(const TExpToken* Node) { return Node != nullptr && Node->Kind == kKindConstant; }
+
+Byte CombineAnd(Byte A, Byte B) {
+  if (A == kFilterFullyOptimized && B == kFilterFullyOptimized) return kFilterFullyOptimized;
+  if (A == kFilterNotOptimized && B == kFilterNotOptimized) return kFilterNotOptimized;
+  return kFilterPartlyOptimized;
+}
+
+Byte CombineOr(Byte A, Byte B) {
+  if (A == kFilterFullyOptimized && B == kFilterFullyOptimized) return kFilterFullyOptimized;
+  if (A != kFilterNotOptimized && B != kFilterNotOptimized) return kFilterPartlyOptimized;
+  return kFilterNotOptimized;
+}
+
+// Puts the cursor's active index back when an optimization ends, with the filter-active flag that choosing
+// physical order would set.
+class TActiveIndexKeeper {
+ public:
+  explicit TActiveIndexKeeper(TDataCursor& Cursor)
+      : FCursor(Cursor), FSlot(Cursor.ActiveIndex), FFlag(Cursor.FilterActive) {}
+  ~TActiveIndexKeeper() {
+    if (FCursor.ActiveIndex != FSlot) FCursor.SelectIndex(FSlot);
+    FCursor.FilterActive = FFlag;
+  }
+  TActiveIndexKeeper(const TActiveIndexKeeper&) = delete;
+  TActiveIndexKeeper& operator=(const TActiveIndexKeeper&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  Byte FSlot;
+  bool FFlag;
+};
+
+}  // namespace
+
+// ---- Levels ----
+
+namespace {
+
+struct TOptimizer {
+  TDataCursor& Cursor;
+  Integer Physical;
+  Integer RecordBytes;
+
+  void Defaults(TExpToken* Node) const {
+    Node->OptimizeLevel = kFilterNotOptimized;
+    Node->EstimatedRecords = Physical;
+    Node->EstimatedCost = static_cast<Int64>(Physical) * RecordBytes;
+  }
+
+  // The column a condition is on: the operand itself, or the column a case function wraps when the
+  // condition ignores case. Null when neither.
+  static const TExpToken* ColumnOf(const TExpToken* Operand, bool CaseInsensitive, bool& ThroughCase) {
+    ThroughCase = false;
+    if (Operand == nullptr) return nullptr;
+    if (Operand->Kind == kKindColumn) return Operand;
+    if (CaseInsensitive && IsCaseFunction(Operand)) {
+      const TExpToken* argument = Operand->GetArgument(0);
+      if (argument != nullptr && argument->Kind == kKindColumn) {
+        ThroughCase = true;
+        return argument;
+      }
+    }
+    return nullptr;
+  }
+
+  // A constant an index key can be built from: NULL, or of the column's own type.
+  bool KeyableConstant(const TExpToken* Constant, const TFieldDescriptor& Field) const {
+    return IsConstant(Constant) && (Constant->IsNull != 0 || Constant->DataType == Field.DataType);
+  }
+
+  bool IndexFor(const TExpToken* Column, bool ThroughCase) {
+    const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(Column->FieldNumber);
+    if (field == nullptr || field->DataType == ftBlob) return false;
+    return Cursor.FindIndexForField(Column->FieldNumber, ThroughCase, false);
+  }
+
+  bool IsTextIndexField(SmallInt FieldNo) {
+    const TIndexDescriptor text = Cursor.GetIndexDefinition(kTextIndexSlot);
+    for (Integer i = 0; i < kMaxIndexFields; ++i) {
+      const SmallInt n = text.FieldNumber(i);
+      if (n == 0) break;
+      if (n == FieldNo) return true;
+    }
+    return false;
+  }
+
+  Byte Optimize(TExpToken* Node) {
+    if (Node == nullptr) return kFilterNotOptimized;
+    Defaults(Node);
+    if (!HasColumnReference(Node)) {
+      Node->OptimizeLevel = kFilterFullyOptimized;
+      return Node->OptimizeLevel;
+    }
+    switch (Node->Kind) {
+      case kKindUnary: {
+        const Byte operand = Optimize(Node->Left);
+        if (Node->Code == kOpNot) {
+          if (operand != kFilterNotOptimized) {
+            Node->OptimizeLevel = kFilterPartlyOptimized;
+            Node->EstimatedRecords = Node->Left->EstimatedRecords;
+            Node->EstimatedCost = Node->Left->EstimatedCost + static_cast<Int64>(Node->EstimatedRecords) * RecordBytes;
+          }
+        } else if (Node->Code == kOpNegate || Node->Code == kOpPlusSign) {
+          Node->OptimizeLevel = operand;
+          Node->EstimatedRecords = Node->Left->EstimatedRecords;
+          Node->EstimatedCost = Node->Left->EstimatedCost;
+        }
+        break;
+      }
+      case kKindBinary:
+        if (Node->Code == kOpAnd || Node->Code == kOpOr) {
+          const Byte left = Optimize(Node->Left);
+          const Byte right = Optimize(Node->Right);
+          Node->OptimizeLevel = Node->Code == kOpAnd ? CombineAnd(left, right) : CombineOr(left, right);
+        } else if (Node->Code >= kOpEqual && Node->Code <= kOpLessEqual) {
+          OptimizeComparison(Node, Node->CaseInsensitive != 0, 0);
+        }
+        break;
+      case kKindCompare:
+        OptimizeComparison(Node, Node->CaseInsensitive != 0, Node->PartialLength);
+        break;
+      case kKindExtended:
+        OptimizeListOrRange(Node);
+        break;
+      default:
+        break;
+    }
+    return Node->OptimizeLevel;
+  }
+
+  void OptimizeComparison(TExpToken* Node, bool CaseInsensitive, Integer Prefix) {
+    const TExpToken* left = Node->Left;
+    if (!IsConstant(Node->Right)) return;
+    if (Node->Kind == kKindBinary && left != nullptr && left->Kind == kKindFunction && left->Code == kFnTextSearch) {
+      const TExpToken* search = left->GetArgument(0);
+      const TExpToken* column = left->GetArgument(1);
+      if (IsConstant(search) && column != nullptr && column->Kind == kKindColumn &&
+          IsTextIndexField(column->FieldNumber)) {
+        Node->OptimizeLevel = kFilterFullyOptimized;
+      }
+      return;
+    }
+    bool throughCase = false;
+    const TExpToken* column = ColumnOf(left, CaseInsensitive, throughCase);
+    if (column == nullptr) return;
+    const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(column->FieldNumber);
+    if (field == nullptr || !KeyableConstant(Node->Right, *field) || !IndexFor(column, throughCase)) return;
+    Node->OptimizeLevel = (Node->Code == kOpNotEqual && Prefix > 0) ? kFilterPartlyOptimized : kFilterFullyOptimized;
+  }
+
+  void OptimizeListOrRange(TExpToken* Node) {
+    const bool list = Node->Code == kOpInList || Node->Code == kOpNotInList;
+    const bool range = Node->Code == kOpBetween || Node->Code == kOpNotBetween;
+    if (!list && !range) return;
+    bool throughCase = false;
+    const TExpToken* column = ColumnOf(Node->GetArgument(0), Node->CaseInsensitive != 0, throughCase);
+    if (column == nullptr) return;
+    const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(column->FieldNumber);
+    if (field == nullptr) return;
+    if (range && Node->ArgumentCount() != 3) return;
+    if (list && Node->ArgumentCount() < 2) return;
+    for (Integer i = 1; i < Node->ArgumentCount(); ++i) {
+      if (!KeyableConstant(Node->GetArgument(i), *field)) return;
+    }
+    if (IndexFor(column, throughCase)) Node->OptimizeLevel = kFilterFullyOptimized;
+  }
+};
+
+}  // namespace
+
+Byte TDataCursor::OptimizeFilterExpression(TExpToken* Expression, bool EstimateCosts) {
+  (void)EstimateCosts;
+  if (Expression == nullptr) return kFilterNotOptimized;
+  TActiveIndexKeeper keep(*this);
+  TOptimizer optimizer{*this, GetPhysicalCount(), RecordSize};
+  return optimizer.Optimize(Expression);
+}
+
+bool TDataCursor::ReorderAndOperands(TExpToken* Expression, bool EstimateCosts) {
+  (void)EstimateCosts;
+  if (Expression == nullptr || Expression->Kind != kKindBinary || Expression->Code != kOpAnd) return false;
+  bool moved = false;
+  // The operand an index answers best goes first, so that the other is checked only on its records.
+  if (Expression->Left != nullptr && Expression->Right != nullptr &&
+      Expression->Right->OptimizeLevel > Expression->Left->OptimizeLevel) {
+    SwapOperands(Expression);
+    moved = true;
+  }
+  if (ReorderAndOperands(Expression->Left, EstimateCosts)) moved = true;
+  if (ReorderAndOperands(Expression->Right, EstimateCosts)) moved = true;
+  return moved;
+}
+
+bool TDataCursor::FindIndexForField(SmallInt FieldNo, bool CaseInsensitive, bool AnyCase) {
+  Integer best = -1;
+  Integer bestLength = 0;
+  const Integer last = GetIndexCount();
+  for (Integer slot = 0; slot <= last; ++slot) {
+    const TIndexDescriptor d = GetIndexDefinition(slot);
+    if (d.FieldCount() == 0 || d.FieldNumber(0) != FieldNo) continue;
+    const TFieldDescriptor* field = FindTableFieldDefinition(FieldNo);
+    const bool isString = field != nullptr && field->DataType == ftString;
+    if (!AnyCase && isString && d.CaseInsensitive() != CaseInsensitive) continue;
+    if (best < 0 || d.KeyLength() < bestLength) {
+      best = slot;
+      bestLength = d.KeyLength();
+    }
+  }
+  if (best < 0) return false;
+  SelectIndex(best);
+  return true;
+}
+
+// ---- Key bounds ----
+
+namespace {
+
+// The lowest and highest key bytes of the active index, per byte.
+struct TKeyBytes {
+  std::vector<Byte> Low;
+  std::vector<Byte> High;
+  std::vector<bool> Descending;
+  std::vector<bool> LocaleText;  // a text byte compared by the locale
+};
+
+}  // namespace
+
+void TDataCursor::BuildKeyBounds(Byte Operator, Byte FieldType, bool Exact, bool IsNull, Byte* Low, Byte* High,
+                                 Integer PrefixLength, Integer ValueSize) {
+  const Integer size = std::max<Integer>(KeySize, 1);
+  const bool textIndex = ActiveIndex == kTextIndexSlot;
+  const bool hasLocale = LocaleID != 0 && LocaleOrder != nullptr;
+  const Byte lowestChar = hasLocale ? LocaleOrder[0] : 0;
+  const Byte highestChar = hasLocale ? LocaleOrder[255] : 0xFF;
+
+  TKeyBytes bytes;
+  bytes.Low.assign(static_cast<size_t>(size), 0);
+  bytes.High.assign(static_cast<size_t>(size), 0xFF);
+  bytes.Descending.assign(static_cast<size_t>(size), false);
+  bytes.LocaleText.assign(static_cast<size_t>(size), false);
+  if (textIndex) {
+    for (Integer i = 3; i < std::min<Integer>(size, 3 + kTextIndexWordKeyLength - 2); ++i) {
+      bytes.Low[static_cast<size_t>(i)] = lowestChar;
+      bytes.High[static_cast<size_t>(i)] = highestChar;
+      bytes.LocaleText[static_cast<size_t>(i)] = hasLocale;
+    }
+  } else {
+    Integer at = 0;
+    for (const TKeyComparison::TSegment& s : FKeyComparison.Segments()) {
+      for (Integer i = 0; i < s.Size && at < size; ++i, ++at) {
+        const size_t k = static_cast<size_t>(at);
+        const bool text = s.IsString && i > 0;
+        const Byte lo = i == 0 ? 0 : (text ? lowestChar : 0);
+        const Byte hi = i == 0 ? 0xFF : (text ? highestChar : 0xFF);
+        bytes.Descending[k] = s.Descending;
+        bytes.LocaleText[k] = text && hasLocale;
+        if (s.Descending) {
+          bytes.Low[k] = i == 0 ? 1 : hi;
+          bytes.High[k] = i == 0 ? 0 : lo;
+        } else {
+          bytes.Low[k] = lo;
+          bytes.High[k] = i == 0 ? 0xFF : hi;
+        }
+      }
+    }
+  }
+  const bool firstDescending = !textIndex && !FKeyComparison.Segments().empty() && FKeyComparison.Segments()[0].Descending;
+  const bool isString = FieldType == ftString;
+
+  Byte op = Operator;
+  if (IsNull && !isString && (op == kOpGreaterEqual || op == kOpLessEqual)) op = kOpEqual;
+  const Byte written = op;
+  if (firstDescending) {
+    if (op == kOpGreater) op = kOpLess;
+    else if (op == kOpLess) op = kOpGreater;
+    else if (op == kOpGreaterEqual) op = kOpLessEqual;
+    else if (op == kOpLessEqual) op = kOpGreaterEqual;
+  }
+  const Integer from = IsNull ? 1 : (PrefixLength > 0 ? PrefixLength + 1 : ValueSize + 1);
+  const Integer last = std::min<Integer>(from, size) - 1;  // the last significant byte
+
+  auto fill = [&](Byte* Key, const std::vector<Byte>& With, Integer From) {
+    for (Integer i = std::max<Integer>(From, 0); i < size; ++i) Key[i] = With[static_cast<size_t>(i)];
+  };
+  // The next character after (Up) or before C in the locale's order; false past either end.
+  auto nextChar = [&](Byte C, bool Up, Byte& Result) -> bool {
+    if (!hasLocale) {
+      if (Up ? C == 0xFF : C == 0) return false;
+      Result = static_cast<Byte>(Up ? C + 1 : C - 1);
+      return true;
+    }
+    Integer rank = 0;
+    while (rank < 256 && LocaleOrder[rank] != C) ++rank;
+    if (rank >= 256) rank = C;
+    const Integer next = Up ? rank + 1 : rank - 1;
+    if (next < 0 || next > 255) return false;
+    Result = LocaleOrder[next];
+    return true;
+  };
+  // Steps Key like an odometer at its last significant byte to the next key above (Up) or below it in the
+  // index's order; a carry through the first byte makes it the highest (lowest) key.
+  auto step = [&](Byte* Key, bool Up) {
+    for (Integer p = last; p >= 1; --p) {
+      const size_t k = static_cast<size_t>(p);
+      // In index order a descending byte rises when its value falls.
+      const bool byteUp = bytes.Descending[k] ? !Up : Up;
+      Byte next = 0;
+      if (bytes.LocaleText[k]) {
+        if (nextChar(Key[p], byteUp, next)) {
+          Key[p] = next;
+          return;
+        }
+        Key[p] = byteUp ? lowestChar : highestChar;
+        continue;
+      }
+      if (byteUp ? Key[p] != 0xFF : Key[p] != 0) {
+        Key[p] = static_cast<Byte>(byteUp ? Key[p] + 1 : Key[p] - 1);
+        return;
+      }
+      Key[p] = byteUp ? 0 : 0xFF;
+    }
+    fill(Key, Up ? bytes.High : bytes.Low, 0);
+  };
+
+  std::vector<Byte> value(Low, Low + size);
+  switch (op) {
+    case kOpGreater:
+    case kOpLess: {
+      const bool up = op == kOpGreater;
+      std::vector<Byte> stepped(value);
+      if (IsNull) {
+        if (written == kOpGreater) stepped[0] = 1;
+      } else {
+        const std::vector<Byte> before(stepped);
+        step(stepped.data(), up);
+        // Characters the locale holds equal are stepped over.
+        for (Integer guard = 0; hasLocale && isString && guard < 256; ++guard) {
+          const Integer c = CompareKeys(stepped.data(), before.data(), std::max<Integer>(last + 1, 1));
+          if (up ? c > 0 : c < 0) break;
+          step(stepped.data(), up);
+        }
+      }
+      if (up) {
+        std::memcpy(Low, stepped.data(), static_cast<size_t>(size));
+        fill(Low, bytes.Low, last + 1);
+        fill(High, bytes.High, 0);
+      } else {
+        std::memcpy(High, stepped.data(), static_cast<size_t>(size));
+        fill(High, bytes.High, last + 1);
+        fill(Low, bytes.Low, 0);
+      }
+      break;
+    }
+    case kOpGreaterEqual:
+      std::memcpy(Low, value.data(), static_cast<size_t>(size));
+      fill(Low, bytes.Low, from);
+      fill(High, bytes.High, 0);
+      break;
+    case kOpLessEqual:
+      std::memcpy(High, value.data(), static_cast<size_t>(size));
+      fill(High, bytes.High, from);
+      fill(Low, bytes.Low, 0);
+      break;
+    case kOpBetween: {
+      // Low and High hold the two values; a descending index meets them the other way round.
+      if (firstDescending) {
+        std::vector<Byte> swap(Low, Low + size);
+        std::memcpy(Low, High, static_cast<size_t>(size));
+        std::memcpy(High, swap.data(), static_cast<size_t>(size));
+      }
+      const Integer f = IsNull ? 1 : ValueSize + 1;
+      fill(Low, bytes.Low, f);
+      fill(High, bytes.High, f);
+      break;
+    }
+    default:  // = and <>
+      std::memcpy(High, Low, static_cast<size_t>(size));
+      if (IsNull && Operator == kOpNotEqual) {
+        Low[0] = 1;
+        High[0] = 1;
+      }
+      fill(Low, bytes.Low, from);
+      fill(High, bytes.High, from);
+      break;
+  }
+  const bool oneSided = op == kOpGreater || op == kOpLess || op == kOpBetween ||
+                        (!IsNull && (op == kOpGreaterEqual || op == kOpLessEqual));
+  if (!Exact && !isString && !textIndex && oneSided) {
+    // NULL keys lie at one end of the index; a comparison with a value never takes them.
+    Low[0] = 1;
+    High[0] = 1;
+  }
+}
