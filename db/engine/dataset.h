@@ -153,14 +153,16 @@ class TROVADADataSet : public TROVADABaseDataSet {
   void ReplaceFilter(TFilter*& Slot, TFilter* NewFilter);
   void UpdateFilter(const AnsiString& Text, TFilterOptions Options);
   void SetFindFiltering(bool Flag);
-  // The cursor's callback filter (the cursor's callback form); UserData is the TROVADADataSet.
-  static bool FilterRecordCallback(void* UserData, Integer PhysicalRecordNo, const Byte* Record, Integer Size);
+  // The cursor's callback filter (the cursor's callback form); UserData is the TROVADADataSet as a TObject.
+  // An exception of OnFilterRecord passes on and stops the cursor operation.
+  static bool FilterRecordCallback(void* UserData, Integer RecordSize, const Byte* Record, Integer PhysicalRecordNo);
   bool LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
 
   TFilter* FExpressionFilter = nullptr;  // owned by the cursor
   TFilter* FCallbackFilter = nullptr;    // owned by the cursor
   bool FFindFiltering = false;
   TRecordBuffer FFilterBuffer = nullptr;  // the record of dsFilter
+  std::vector<char> FFilterRecordCopy;     // OnFilterRecord's copy of the cursor's record
   struct TSavedViewState {
     bool Filtered = false;
     bool FindFiltering = false;
