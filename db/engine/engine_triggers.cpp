@@ -1,0 +1,3 @@
+#include "db/engine/engine_component.h"
+
+void TROVADAEngine::RegisterRecordHooks() {}
