@@ -787,6 +787,22 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Record streams and table information
+  // Mode 0 plain, 1 identical copy (record headers), 2 changes (every used physical slot). Block receives a
+  // new block the caller frees (delete[]).
+  void SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgress, Byte Mode);
+  // 11312 for a malformed stream; records already applied stay applied.
+  void LoadFromStream(const Byte* Block, Integer Length, Byte HandleErrors, Byte ReportProgress, Byte Mode);
+  AnsiString GetTableDescription();
+  TDateTime GetLastUpdated();
+  bool IsEncrypted();
+  AnsiString GetTablePassword();
+  Integer GetPhysicalRecordCount();
+  Integer GetIndexPageCount();
+  Integer GetBlobBlockCount();
+  void SetMaintenanceProgressCallback(TMaintenanceProgressProc Proc, TObject* User);
+  void SetMaintenanceLogCallback(TMaintenanceLogProc Proc, TObject* User);
+  void SetProgressCallback(TProgressProc Proc, TObject* User);
+  void SetDataLostCallback(TDataLostProc Proc, TObject* User);
 
  public:
   // ---- Table maintenance
@@ -812,6 +828,60 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- BLOBs
+  // Every call takes a field number (table numbering with ByTable, else the cursor's) and a record buffer.
+  // A BLOB field holds 0, the first block of its chain, or the negated 4-byte handle of an open buffer.
+  // Opens (or re-opens: one more reference) the BLOB; Size receives its size. Mode: kBlobOpenRead,
+  // kBlobOpenWrite or kBlobOpenWithRecord. 9494 past 128 open BLOBs, 9998 for a stale negative reference.
+  void OpenBlob(Integer FieldNo, Byte* Record, bool NoRequest, Integer& Size, bool AutoRelease, bool ByTable,
+                Byte Mode);
+  // Drops one reference; the last one writes the first block back into the record. 10030 when not open.
+  void FreeBlob(Integer FieldNo, Byte* Record, bool ReleaseOnServer, bool ByTable);
+  // Count receives min(Wanted, size - Offset), 0 at or past the end.
+  void GetBlob(Integer FieldNo, const Byte* Record, bool ByTable, Integer& Count, Integer Wanted,
+               void* Destination, Integer Offset);
+  // Only for a BLOB opened for writing (10030 for any other handle). Grows the BLOB as needed.
+  void PutBlob(Integer FieldNo, Byte* Record, bool ByTable, Integer Count, const void* Source, Integer Offset);
+  // Only for a BLOB opened for writing (10030 otherwise). A new size of 0 marks the field NULL.
+  void TruncateBlob(Integer FieldNo, Byte* Record, bool ByTable, Integer NewSize);
+  void GetBlobSize(Integer FieldNo, const Byte* Record, bool ByTable, Integer& Size);
+  // All: every open BLOB; else only the auto-released ones.
+  void FreeAllBlobs(bool All, bool NoRequest);
+  // Frees the open BLOBs of Record that are unchanged or auto-released.
+  void ReleaseRecordBlobs(Byte* Record);
+  // Opens every BLOB field of Record with the record (mode 3), without a server request.
+  void LoadAllBlobs(Byte* Record, bool ByTable);
+  // Opens every BLOB field of Record for writing and truncates it to 0.
+  void ClearRecordBlobs(Byte* Record);
+  void CopyBlobReferences(const Byte* Source, Byte* Target, bool ByTable);
+  void SyncBlobHandles(Byte* Record, bool Take, bool ByTable);
+  void StampModifiedBlobs(Byte* Record, bool ByTable);
+  // Writes every modified open BLOB of Record (not mode 3) to its chain; whether any was written.
+  bool WriteModifiedBlobs(Byte* Record);
+  bool FindOpenBlob(const TBlobBuffer* Buffer, Integer& Position) const;
+  // 10030 "Invalid BLOB handle ..." unless Reference names a BLOB open in this cursor.
+  TBlobBuffer* GetOpenBlob(Integer Reference);
+  // The record road's steps (records.cpp): the appended record keeps its open BLOBs' handles and the slot's
+  // chains; the BLOBs of a written record reach their chains; the BLOBs of a cloned record are copied.
+  void TakeSlotBlobReferences(const Byte* Slot, Byte* Record);
+  bool WriteRecordBlobs(Byte* Record);
+  void CloneBlobField(Integer FieldNo, const Byte* Source, Byte* Target);
+  void WritePendingBlobs(const Byte* Buffer);
+
+ private:
+  const TFieldDescriptor* BlobFieldDefinition(Integer FieldNo, bool ByTable);
+  static Integer BlobReference(const Byte* Record, const TFieldDescriptor* Field);
+  static void SetBlobReference(Byte* Record, const TFieldDescriptor* Field, Integer Reference);
+  // The open buffer a record's field names; null when it holds no negative reference.
+  TBlobBuffer* RecordBlob(const Byte* Record, const TFieldDescriptor* Field);
+  TBlobBuffer* WritableBlob(Integer FieldNo, const Byte* Record, bool ByTable);
+  // False when the chain is no longer the buffer's (its stamp moved).
+  bool LoadBlobChain(TBlobBuffer* Buffer);
+  void WriteBlobChain(TBlobBuffer* Buffer);
+  void DeleteOpenBlob(TBlobBuffer* Buffer);
+  // The open BLOBs (not mode 3) whose handles Record holds.
+  std::vector<TBlobBuffer*> RecordBlobs(const Byte* Record);
+
+ public:
 
  public:
   // ---- Text search

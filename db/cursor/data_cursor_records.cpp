@@ -45,19 +45,25 @@ bool SameHash(const Byte* A, const Byte* B) { return std::memcmp(A + kHashOffset
 
 // Hooks of the record road for the BLOB buffers, the text index and the filter bits; each does nothing until
 // its part of the cursor exists.
-// Will give the written record the BLOB references and stamps its slot holds on disk.
-void CopyBlobReferencesHook(TDataCursor&, const Byte* /*Slot*/, Byte* /*Record*/) {}
-// Will take the first blocks, stamp and write the modified BLOBs of Record, write the first blocks back and
-// free the auto-released BLOBs; returns whether any BLOB was written.
-bool WriteRecordBlobsHook(TDataCursor&, Byte* /*Record*/) { return false; }
-// Will truncate every BLOB of a deleted record.
-void ClearRecordBlobsHook(TDataCursor&, Byte* /*Record*/) {}
-// Will release the BLOB buffers kept for the edit record.
-void ReleaseEditBlobsHook(TDataCursor&) {}
-// Will copy a non-NULL BLOB field of Source into a new BLOB of Target.
-void CloneBlobFieldHook(TDataCursor&, Integer /*FieldNo*/, const Byte* /*Source*/, Byte* /*Target*/) {}
-// Will send the pending BLOB contents of Buffer after a remote append or modify.
-void WritePendingBlobsHook(TDataCursor&, const Byte* /*Buffer*/) {}
+// The appended record takes the BLOB chains its slot holds on disk; its open BLOBs will be written there.
+void CopyBlobReferencesHook(TDataCursor& C, const Byte* Slot, Byte* Record) {
+  if (C.GetBlobFieldCount() > 0) C.TakeSlotBlobReferences(Slot, Record);
+}
+// Stamps and writes the modified BLOBs of Record, writes the first blocks back and frees the auto-released
+// BLOBs; returns whether any BLOB was written.
+bool WriteRecordBlobsHook(TDataCursor& C, Byte* Record) { return C.WriteRecordBlobs(Record); }
+// Truncates every BLOB of a deleted record.
+void ClearRecordBlobsHook(TDataCursor& C, Byte* Record) { C.ClearRecordBlobs(Record); }
+// Releases the BLOB buffers kept for the edit record.
+void ReleaseEditBlobsHook(TDataCursor& C) {
+  if (C.RecordBuffers[rbEdit] != nullptr && !C.OpenBlobs.empty()) C.ReleaseRecordBlobs(C.RecordBuffers[rbEdit]->Data());
+}
+// Copies a non-NULL BLOB field of Source into a new BLOB of Target.
+void CloneBlobFieldHook(TDataCursor& C, Integer FieldNo, const Byte* Source, Byte* Target) {
+  C.CloneBlobField(FieldNo, Source, Target);
+}
+// Sends the pending BLOB contents of Buffer with a remote append or modify.
+void WritePendingBlobsHook(TDataCursor& C, const Byte* Buffer) { C.WritePendingBlobs(Buffer); }
 // Will add the words of a new record to the text index.
 void AddRecordTextWordsHook(TDataCursor&, const Byte* /*Record*/) {}
 // Will move the text-index entries of the changed words; returns whether any moved.
