@@ -169,6 +169,8 @@ void TROVADASession::Deactivate() {
   }
   if (FCore == nullptr) return;
   if (FAttached) {
+    // The core session outlives this wrapper: a handler left on it would call a freed component.
+    FCore->SetPasswordHandler(nullptr);
     FAttached = false;
   } else {
     if (FCore->IsRemote()) {
