@@ -10,13 +10,12 @@
 
 #include "db/engine/database_component.h"
 #include "db/engine/dataset.h"
+#include "db/engine/dataset_cursor.h"
 #include "db/engine/definitions.h"
 #include "platform/data/data_link.h"
 #include "platform/data/index_defs.h"
 
 class TDataSource;
-class TIndexDescriptor;
-struct TFieldDescriptor;
 
 inline constexpr const char* SMissingTableName = "Missing table name";
 inline constexpr const char* SNoIndexForFields = "項目 '%s' のインデックスを持っていません";
@@ -28,7 +27,7 @@ inline constexpr const char* STooManyIndexes = "A table cannot have more than %d
 inline constexpr const char* STooManyIndexFields = "An index cannot have more than %d fields";
 
 constexpr Integer kMaxTableFields = 1024;
-constexpr Integer kMaxSecondaryIndexes = 30;
+constexpr Integer kMaxTableSecondaryIndexes = 30;
 
 using TProgressEvent = std::function<void(TObject* Sender, Word PercentDone)>;
 using TDataLostEvent = std::function<void(TObject* Sender, Byte Cause, const AnsiString& ContextInfo,
@@ -142,8 +141,8 @@ class TROVADATable : public TROVADADBDataSet {
   void AddIndexDef(const TIndexDefValues& Values);
   void FillFieldDefsFromFields();
   void CheckDesignMemoryTable(bool Opening);
-  void BuildFieldDescriptor(const TFieldDefValues& Definition, Integer FieldNo, TFieldDescriptor& Descriptor);
-  void BuildIndexDescriptor(const TIndexDef* Definition, TIndexDescriptor& Descriptor);
+  void BuildFieldDescriptor(const TFieldDefValues& Definition, Integer FieldNo, TStoredDescriptor& Descriptor);
+  void BuildIndexDescriptor(const TIndexDef* Definition, TStoredDescriptor& Descriptor);
 
  private:
   std::vector<TFieldDefValues> FEngineFieldDefs;

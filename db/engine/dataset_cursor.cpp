@@ -1,0 +1,161 @@
+// The dataset components' calls into the cursor layer (see dataset_cursor.h).
+#include "db/engine/dataset_cursor.h"
+
+#include <cstring>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/engine_error.h"
+#include "db/storage/field_keys.h"
+#include "db/storage/index_descriptor.h"
+
+TDataCursor* NewTableCursor(TDataDirectory* Database, const AnsiString& TableName, bool Exclusive, bool ReadOnly) {
+  InstallDataTableFactory();
+  auto* cursor = new TDataCursor(Database);
+  try {
+    cursor->SetTableName(TableName);
+  } catch (...) {
+    delete cursor;
+    throw;
+  }
+  cursor->Exclusive = Exclusive;
+  cursor->ReadOnly = ReadOnly;
+  return cursor;
+}
+
+void OpenTableCursor(TDataCursor* Cursor) { Cursor->OpenCursor(); }
+
+void FreeTableCursor(TDataCursor* Cursor) {
+  if (Cursor == nullptr) return;
+  if (Cursor->IsOpen) Cursor->CloseCursor(false);
+  delete Cursor;
+}
+
+bool CursorIsReadOnly(TDataCursor* Cursor) { return Cursor->ReadOnly; }
+bool CursorIsExclusive(TDataCursor* Cursor) { return Cursor->Exclusive; }
+bool CursorIsResult(TDataCursor* Cursor) { return Cursor->ResultCursor; }
+bool CursorIsOpen(TDataCursor* Cursor) { return Cursor->IsOpen; }
+
+Integer CursorRecordSize(TDataCursor* Cursor) { return Cursor->GetRecordSize(); }
+Integer CursorKeySize(TDataCursor* Cursor) { return Cursor->GetKeySize(); }
+Integer CursorFieldCount(TDataCursor* Cursor) { return Cursor->GetFieldCount(); }
+
+void CursorFieldInfo(TDataCursor* Cursor, Integer N, TCursorFieldInfo& Info) {
+  const TCursorField* field = Cursor->GetFieldDefinition(N);
+  SaveFieldDescriptor(*field, Info.Stored.data());
+  // A result cursor's hidden auxiliary columns carry NoSpace without an expression of their own.
+  Info.Computed = field->NoSpace && field->Expression != nullptr;
+  Info.Hidden = field->NoSpace && field->Expression == nullptr && Cursor->ResultCursor;
+  Info.Origin = field->OriginName;
+}
+
+bool CursorHasComputedFields(TDataCursor* Cursor) { return Cursor->HasComputedFields; }
+
+TCursorIndexInfo CursorActiveIndex(TDataCursor* Cursor) {
+  TCursorIndexInfo info;
+  info.FieldCount = Cursor->KeyFieldCount;
+  for (Integer i = 0; i < info.FieldCount && i < kMaxIndexFields; ++i) info.FieldNumbers[i] = Cursor->KeyFieldNumbers[i];
+  info.KeyLength = static_cast<SmallInt>(Cursor->KeySize);
+  info.CaseInsensitive = Cursor->CaseInsensitive;
+  return info;
+}
+
+Integer CursorIndexCount(TDataCursor* Cursor) { return Cursor->GetIndexCount(); }
+
+TStoredDescriptor CursorIndexDescriptor(TDataCursor* Cursor, Integer Slot) {
+  TStoredDescriptor stored{};
+  const TIndexDescriptor descriptor = Cursor->GetIndexDefinition(Slot);
+  std::memcpy(stored.data(), descriptor.Bytes(), kStoredDescriptorSize);
+  return stored;
+}
+
+void CursorSetIndexName(TDataCursor* Cursor, const AnsiString& Name) { Cursor->SetIndexName(Name); }
+void CursorSetFetchCount(TDataCursor* Cursor, Integer Count) { Cursor->RecordBlockSize = Count; }
+Integer CursorFetchCount(TDataCursor* Cursor) { return Cursor->RecordBlockSize; }
+
+void CursorSetToBegin(TDataCursor* Cursor) { Cursor->SetToBegin(); }
+void CursorSetToEnd(TDataCursor* Cursor) { Cursor->SetToEnd(); }
+Word CursorGetCurrent(TDataCursor* Cursor, Byte* Buffer, bool Lock) { return Cursor->GetCurrentRecord(Buffer, Lock); }
+Word CursorGetNext(TDataCursor* Cursor, Byte* Buffer) { return Cursor->GetNextRecord(Buffer); }
+Word CursorGetPrior(TDataCursor* Cursor, Byte* Buffer) { return Cursor->GetPriorRecord(Buffer); }
+Integer CursorRecNo(TDataCursor* Cursor) { return Cursor->GetRecNo(); }
+bool CursorSetToRecNo(TDataCursor* Cursor, Integer N) { return Cursor->SetToRecNo(N); }
+void CursorGetBookmark(TDataCursor* Cursor, Byte* Bookmark) { Cursor->GetBookmark(Bookmark); }
+bool CursorSetToBookmark(TDataCursor* Cursor, const Byte* Bookmark) {
+  return Cursor->SetToBookmark(Bookmark, false, false);
+}
+Integer CursorCompareBookmarks(TDataCursor* Cursor, const Byte* A, const Byte* B) {
+  return Cursor->CompareBookmarks(A, B);
+}
+Integer CursorRecordCount(TDataCursor* Cursor) { return Cursor->GetRecordCount(); }
+Integer CursorTableRecordCount(TDataCursor* Cursor) { return Cursor->GetTableRecordCount(); }
+bool CursorFilterActive(TDataCursor* Cursor) { return Cursor->FilterActive; }
+
+void CursorGetField(TDataCursor* Cursor, Integer N, const Byte* Record, bool& IsNull, void* Value) {
+  Cursor->GetField(N, Record, IsNull, Value);
+}
+void CursorPutField(TDataCursor* Cursor, Integer N, Byte* Record, const void* Value) {
+  Cursor->PutField(N, Record, false, false, Value);
+}
+void CursorInitRecord(TDataCursor* Cursor, Byte* Record) { Cursor->InitRecord(Record); }
+void CursorClearRecord(TDataCursor* Cursor, Byte* Record) { Cursor->ClearRecordBuffer(Record); }
+Word CursorCloneCurrent(TDataCursor* Cursor, Byte* Buffer) { return Cursor->CloneCurrentRecord(Buffer); }
+void CursorAppend(TDataCursor* Cursor, Byte* Buffer) { Cursor->AppendRecord(Buffer, true, false, false, false, true); }
+void CursorModify(TDataCursor* Cursor, Byte* Buffer) { Cursor->ModifyRecord(Buffer, true, false, true); }
+void CursorDelete(TDataCursor* Cursor, Byte* Buffer) { Cursor->DeleteRecord(Buffer, true); }
+void CursorCancel(TDataCursor* Cursor) { Cursor->CancelRecord(); }
+void CursorRefresh(TDataCursor* Cursor) { Cursor->Refresh(); }
+
+void CursorFlush(TDataCursor* Cursor) {
+  if (Cursor->Exclusive && !Cursor->IsInTransaction()) Cursor->FlushBuffers(true, false, true, true, true);
+  Cursor->FlushOSBuffers();
+}
+
+void CursorRaise(TDataCursor* Cursor, Word Code, const AnsiString& Message) {
+  RaiseEngineError(Code, Message, Cursor->GetDisplayName(), Cursor->GetDatabaseName());
+}
+
+void CreateTableFiles(TDataDirectory* Database, const AnsiString& TableName, const std::vector<TStoredDescriptor>& Fields,
+                      const std::vector<TStoredDescriptor>& Indexes, Integer SecondaryCount, const AnsiString& Password) {
+  InstallDataTableFactory();
+  std::vector<TFieldDescriptor> fields(Fields.size());
+  for (size_t i = 0; i < Fields.size(); ++i) LoadFieldDescriptor(Fields[i].data(), fields[i]);
+  std::vector<TIndexDescriptor> indexes(kIndexSlotCount);
+  for (size_t i = 0; i < Indexes.size() && i < indexes.size(); ++i) {
+    std::memcpy(indexes[i].Bytes(), Indexes[i].data(), kStoredDescriptorSize);
+  }
+  TDataCursor checker(Database);
+  checker.SetTableName(TableName);
+  const bool encrypted = !Password.empty();
+  if (Database->TableExists(checker.TableName(), false, false)) {
+    RaiseEngineError(13060, "", checker.TableName(), checker.GetDatabaseName());
+  }
+  checker.ValidateTableDefinition(0, encrypted, Password, indexes.data(), SecondaryCount, fields.data(),
+                                  static_cast<Integer>(fields.size()), 512, 4096);
+  TTableDefinition definition;
+  definition.UserMajorVersion = 1;
+  definition.FieldDefinitions = fields;
+  definition.IndexDescriptors = indexes;
+  definition.SecondaryIndexCount = SecondaryCount;
+  definition.Encrypted = encrypted;
+  definition.PasswordText = Password;
+  TDataTable table(Database, checker.TableName(), checker.TableName());
+  table.CreateTable(definition);
+}
+
+void DeleteTableFiles(TDataCursor* Cursor) {
+  TDataTable table(Cursor->Database, Cursor->TableName(), Cursor->TableName());
+  table.SetFileNames(false);
+  table.DeleteTableFiles();
+}
+
+void EmptyTableFiles(TDataCursor* Cursor) {
+  Cursor->Table->EmptyTable();
+  Cursor->Refresh();
+}
+
+bool DirectoryTableExists(TDataDirectory* Database, const AnsiString& TableName) {
+  return Database->TableExists(TableName, false, false);
+}
+bool DirectoryIsMemory(TDataDirectory* Database) { return Database->IsMemoryDatabase(); }

@@ -1,0 +1,96 @@
+// The cursor calls of the dataset components, in types both vocabularies share. The engine's field-type
+// constants and the platform's field-type enumeration cannot meet in one translation unit, so the dataset
+// code reaches TDataCursor, TDataTable and TDataDirectory only through these functions. Main thread only.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/rtl/sys_types.h"
+
+class TDataCursor;
+class TDataDirectory;
+
+constexpr Integer kStoredDescriptorSize = 768;
+using TStoredDescriptor = std::array<Byte, kStoredDescriptorSize>;
+
+// A cursor field as the dataset reads it: its stored descriptor and what the cursor keeps beside it.
+struct TCursorFieldInfo {
+  TStoredDescriptor Stored{};
+  bool Hidden = false;  // an internal result column
+  bool Computed = false;
+  AnsiString Origin;
+};
+
+// The active index as the cursor loaded it.
+struct TCursorIndexInfo {
+  Integer FieldCount = 0;
+  std::array<SmallInt, 128> FieldNumbers{};
+  SmallInt KeyLength = 0;
+  bool CaseInsensitive = false;
+};
+
+// ---- Lifetime ----
+TDataCursor* NewTableCursor(TDataDirectory* Database, const AnsiString& TableName, bool Exclusive, bool ReadOnly);
+// Opens; a failure frees nothing (the caller frees the cursor) and passes on.
+void OpenTableCursor(TDataCursor* Cursor);
+// Closes (releasing the shared table) and frees.
+void FreeTableCursor(TDataCursor* Cursor);
+bool CursorIsReadOnly(TDataCursor* Cursor);
+bool CursorIsExclusive(TDataCursor* Cursor);
+bool CursorIsResult(TDataCursor* Cursor);
+bool CursorIsOpen(TDataCursor* Cursor);
+
+// ---- Layout and definitions ----
+Integer CursorRecordSize(TDataCursor* Cursor);
+Integer CursorKeySize(TDataCursor* Cursor);
+Integer CursorFieldCount(TDataCursor* Cursor);
+void CursorFieldInfo(TDataCursor* Cursor, Integer N, TCursorFieldInfo& Info);
+bool CursorHasComputedFields(TDataCursor* Cursor);
+TCursorIndexInfo CursorActiveIndex(TDataCursor* Cursor);
+Integer CursorIndexCount(TDataCursor* Cursor);
+TStoredDescriptor CursorIndexDescriptor(TDataCursor* Cursor, Integer Slot);
+void CursorSetIndexName(TDataCursor* Cursor, const AnsiString& Name);
+void CursorSetFetchCount(TDataCursor* Cursor, Integer Count);
+Integer CursorFetchCount(TDataCursor* Cursor);
+
+// ---- Navigation ----
+void CursorSetToBegin(TDataCursor* Cursor);
+void CursorSetToEnd(TDataCursor* Cursor);
+Word CursorGetCurrent(TDataCursor* Cursor, Byte* Buffer, bool Lock);
+Word CursorGetNext(TDataCursor* Cursor, Byte* Buffer);
+Word CursorGetPrior(TDataCursor* Cursor, Byte* Buffer);
+Integer CursorRecNo(TDataCursor* Cursor);
+bool CursorSetToRecNo(TDataCursor* Cursor, Integer N);
+void CursorGetBookmark(TDataCursor* Cursor, Byte* Bookmark);
+bool CursorSetToBookmark(TDataCursor* Cursor, const Byte* Bookmark);
+Integer CursorCompareBookmarks(TDataCursor* Cursor, const Byte* A, const Byte* B);
+Integer CursorRecordCount(TDataCursor* Cursor);
+Integer CursorTableRecordCount(TDataCursor* Cursor);
+bool CursorFilterActive(TDataCursor* Cursor);
+
+// ---- Fields and records ----
+void CursorGetField(TDataCursor* Cursor, Integer N, const Byte* Record, bool& IsNull, void* Value);
+void CursorPutField(TDataCursor* Cursor, Integer N, Byte* Record, const void* Value);
+void CursorInitRecord(TDataCursor* Cursor, Byte* Record);
+void CursorClearRecord(TDataCursor* Cursor, Byte* Record);
+Word CursorCloneCurrent(TDataCursor* Cursor, Byte* Buffer);
+void CursorAppend(TDataCursor* Cursor, Byte* Buffer);
+void CursorModify(TDataCursor* Cursor, Byte* Buffer);
+void CursorDelete(TDataCursor* Cursor, Byte* Buffer);
+void CursorCancel(TDataCursor* Cursor);
+void CursorRefresh(TDataCursor* Cursor);
+void CursorFlush(TDataCursor* Cursor);
+// Raises the engine error of Code with Message (the cursor's table named).
+[[noreturn]] void CursorRaise(TDataCursor* Cursor, Word Code, const AnsiString& Message);
+
+// ---- Tables ----
+// Fields and Indexes (32 slots: 0 primary, 1..SecondaryCount, 31 text index) in their stored forms. A
+// non-empty Password makes the table encrypted. An existing table is refused (13060).
+void CreateTableFiles(TDataDirectory* Database, const AnsiString& TableName, const std::vector<TStoredDescriptor>& Fields,
+                      const std::vector<TStoredDescriptor>& Indexes, Integer SecondaryCount, const AnsiString& Password);
+void DeleteTableFiles(TDataCursor* Cursor);
+// REQUIRES: an open exclusive cursor.
+void EmptyTableFiles(TDataCursor* Cursor);
+bool DirectoryTableExists(TDataDirectory* Database, const AnsiString& TableName);
+bool DirectoryIsMemory(TDataDirectory* Database);

@@ -1,0 +1,107 @@
+// TROVADADBDataSet: the use flags that hold the dataset's database component open (see dataset.h).
+#include "db/engine/database_component.h"
+#include "db/engine/dataset.h"
+#include "db/engine/engine_component.h"
+#include "db/engine/session_component.h"
+#include "platform/rtl/strings.h"
+
+TROVADADBDataSet::~TROVADADBDataSet() {
+  // Closing here, while this class still exists, gives the database back before the base tears down.
+  try {
+    Close();
+  } catch (...) {
+  }
+  while (FDatabaseFlags != 0) {
+    for (Integer flag = 0; flag < 16; ++flag) {
+      if ((FDatabaseFlags >> flag) & 1) SetDatabaseFlag(flag, false);
+    }
+  }
+}
+
+TDataDirectory* TROVADADBDataSet::DataDirectory() const {
+  return FDatabase != nullptr ? FDatabase->DataDirectory() : nullptr;
+}
+
+bool TROVADADBDataSet::SetDatabaseFlag(Integer Flag, bool Value) {
+  const Word bit = static_cast<Word>(1u << Flag);
+  const bool wasSet = (FDatabaseFlags & bit) != 0;
+  if (Value && !wasSet) {
+    if (FDatabaseFlags == 0) {
+      ResolveDatabaseSession();
+      OpenDatabase();
+    }
+    FDatabaseFlags = static_cast<Word>(FDatabaseFlags | bit);
+  } else if (!Value && wasSet) {
+    FDatabaseFlags = static_cast<Word>(FDatabaseFlags & ~bit);
+    if (FDatabaseFlags == 0) CloseDatabase();
+  }
+  return wasSet;
+}
+
+void TROVADADBDataSet::OpenDatabase() {
+  TROVADASession* session = Engine()->GetSession(FSessionName);
+  TROVADADatabase* database = session->OpenDatabase(FDatabaseName);
+  FDatabase = database;
+  FDatabaseSession = session;
+  database->RegisterClient(this);
+}
+
+void TROVADADBDataSet::CloseDatabase() {
+  TROVADADatabase* database = FDatabase;
+  TROVADASession* session = FDatabaseSession;
+  FDatabase = nullptr;
+  FDatabaseSession = nullptr;
+  if (database == nullptr) return;
+  database->UnRegisterClient(this);
+  if (session != nullptr && !database->BeingDestroyed()) session->CloseDatabase(database);
+}
+
+void TROVADADBDataSet::ResolveDatabaseSession() {
+  if (FSessionName.empty() || FDatabaseName.empty()) return;
+  TROVADASession* session = Engine()->FindSession(FSessionName);
+  if (session == nullptr || session->FindDatabase(FDatabaseName) != nullptr) return;
+  TROVADASession* fallback = Engine()->DefaultSession();
+  if (fallback == nullptr) return;
+  TROVADADatabase* database = fallback->FindDatabase(FDatabaseName);
+  if (database != nullptr) database->SetSessionName(database->SessionName());
+}
+
+void TROVADADBDataSet::OpenCursor(bool InfoQuery) {
+  SetDatabaseFlag(kFlagCursorOpen, true);
+  try {
+    TROVADADataSet::OpenCursor(InfoQuery);
+  } catch (...) {
+    SetDatabaseFlag(kFlagCursorOpen, false);
+    throw;
+  }
+}
+
+void TROVADADBDataSet::CloseCursor() {
+  try {
+    TROVADADataSet::CloseCursor();
+  } catch (...) {
+    SetDatabaseFlag(kFlagCursorOpen, false);
+    throw;
+  }
+  SetDatabaseFlag(kFlagCursorOpen, false);
+}
+
+void TROVADADBDataSet::SetDatabaseName(const AnsiString& Value) {
+  if (ComponentState().Contains(csLoading)) {
+    FDatabaseName = Value;
+    return;
+  }
+  const AnsiString name = StringReplace(Value, "/", "\\", {rfReplaceAll});
+  if (name == FDatabaseName) return;
+  CheckInactive();
+  if (FDatabase != nullptr) DatabaseError(SDataSetDatabaseOpen, this);
+  FDatabaseName = name;
+  DataEvent(dePropertyChange, 0);
+}
+
+void TROVADADBDataSet::SetSessionName(const AnsiString& Value) {
+  if (Value == FSessionName) return;
+  CheckInactive();
+  FSessionName = Value;
+  DataEvent(dePropertyChange, 0);
+}
