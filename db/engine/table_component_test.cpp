@@ -1,1 +1,266 @@
+#include "db/engine/table_component.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "db/engine/component_test_fixture.h"
+#include "db/engine/session_component.h"
+#include "db/storage/engine_error.h"
+#include "platform/data/field_defs.h"
+
+namespace {
+
+// The engine error code Action raises; 0 when it raises none.
+Integer EngineCode(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const EEngineError& e) {
+    return e.Info().Code;
+  }
+  return 0;
+}
+
+// Each test runs on a folder database and on the in-memory database.
+class TableTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  TableTest() { Session()->SetActive(true); }
+
+  bool InMemory() const { return GetParam(); }
+  AnsiString DatabaseName() const { return InMemory() ? AnsiString("Memory") : folder; }
+
+  // An "Items" table component: Code (primary key), Name (secondary index "ByName"), Qty.
+  std::unique_ptr<TROVADATable> NewTable(const AnsiString& Name = "Items") {
+    auto table = std::make_unique<TROVADATable>(nullptr);
+    table->SetDatabaseName(DatabaseName());
+    table->SetTableName(Name);
+    return table;
+  }
+
+  std::unique_ptr<TROVADATable> MakeItems(const AnsiString& Password = "", const AnsiString& Name = "Items") {
+    auto table = NewTable(Name);
+    TFieldDefs* defs = table->FieldDefs();
+    AddDef(defs, "Code", ftString, 10, true);
+    AddDef(defs, "Name", ftString, 20, false);
+    AddDef(defs, "Qty", ftInteger, 0, false);
+    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    table->IndexDefs()->Add("ByName", "Name", {});
+    table->CreateTable(Password);
+    return table;
+  }
+
+  static void AddDef(TFieldDefs* Defs, const AnsiString& Name, TFieldType Type, Integer Size, bool Required) {
+    TFieldDef* def = Defs->AddFieldDef();
+    def->SetName(Name);
+    def->SetDataType(Type);
+    def->SetSize(Size);
+    def->SetRequired(Required);
+  }
+
+  static void AppendItem(TROVADATable& Table, const AnsiString& Code, const AnsiString& Name, Integer Qty) {
+    Table.Append();
+    Table.FieldByName("Code")->SetAsString(Code);
+    Table.FieldByName("Name")->SetAsString(Name);
+    Table.FieldByName("Qty")->SetAsInteger(Qty);
+    Table.Post();
+  }
+
+  // "Code:Qty" of every record in reading order.
+  static std::vector<AnsiString> Rows(TROVADATable& Table) {
+    std::vector<AnsiString> rows;
+    Table.First();
+    while (!Table.Eof()) {
+      rows.push_back(Table.FieldByName("Code")->AsString() + ":" + Table.FieldByName("Qty")->AsString());
+      Table.Next();
+    }
+    return rows;
+  }
+};
+
+TEST_P(TableTest, AppendEditDeleteAndReopenKeepTheRecordsInKeyOrder) {
+  auto table = MakeItems();
+  table->Open();
+  EXPECT_TRUE(table->Active());
+  EXPECT_EQ(InMemory(), DirectoryIsMemory(table->DataDirectory()));
+  EXPECT_TRUE(table->IsEmpty());
+  AppendItem(*table, "C", "Cho", 30);
+  AppendItem(*table, "A", "Ann", 10);
+  AppendItem(*table, "B", "Bob", 20);
+  EXPECT_EQ(3, table->RecordCount());
+  EXPECT_EQ((std::vector<AnsiString>{"A:10", "B:20", "C:30"}), Rows(*table));
+
+  // Edit the second record, delete the first.
+  table->First();
+  table->Next();
+  table->Edit();
+  table->FieldByName("Qty")->SetAsInteger(25);
+  table->Post();
+  EXPECT_EQ(25, table->FieldByName("Qty")->AsInteger());
+  table->First();
+  table->Delete();
+  EXPECT_EQ("B", table->FieldByName("Code")->AsString());
+  EXPECT_EQ(2, table->RecordCount());
+
+  // A cancelled edit writes nothing.
+  table->Edit();
+  table->FieldByName("Qty")->SetAsInteger(99);
+  table->Cancel();
+  EXPECT_EQ(25, table->FieldByName("Qty")->AsInteger());
+
+  table->Close();
+  EXPECT_FALSE(table->Active());
+  table->Open();
+  EXPECT_EQ((std::vector<AnsiString>{"B:25", "C:30"}), Rows(*table));
+  table->Last();
+  EXPECT_EQ("C", table->FieldByName("Code")->AsString());
+  table->Prior();
+  EXPECT_EQ("B", table->FieldByName("Code")->AsString());
+  EXPECT_TRUE(table->CanModify());
+}
+
+TEST_P(TableTest, ASecondaryIndexChangesTheReadingOrderOfAnOpenTable) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Zed", 1);
+  AppendItem(*table, "B", "Amy", 2);
+  AppendItem(*table, "C", "Max", 3);
+  table->SetIndexName("ByName");
+  EXPECT_EQ((std::vector<AnsiString>{"B:2", "C:3", "A:1"}), Rows(*table));
+  table->SetIndexFieldNames("Code");
+  EXPECT_EQ((std::vector<AnsiString>{"A:1", "B:2", "C:3"}), Rows(*table));
+  EXPECT_NE(ErrorOf([&] { table->SetIndexFieldNames("Qty"); }).find("項目 'Qty' のインデックスを持っていません"),
+            AnsiString::npos);
+  EXPECT_EQ("Code", table->IndexFieldNames());
+}
+
+TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  AppendItem(*table, "B", "Bob", 2);
+  AppendItem(*table, "C", "Cho", 3);
+  table->First();
+  table->Next();
+  const TBookmark b = table->GetBookmark();
+  table->Last();
+  const TBookmark c = table->GetBookmark();
+  table->GotoBookmark(b);
+  EXPECT_EQ("B", table->FieldByName("Code")->AsString());
+  EXPECT_TRUE(table->BookmarkValid(b));
+
+  struct Case {
+    const TBookmark* first;
+    const TBookmark* second;
+    Integer expected;
+  };
+  const TBookmark none;
+  for (const Case& k : {Case{&b, &c, -1}, Case{&c, &b, 1}, Case{&b, &b, 0}, Case{&b, &none, -1},
+                        Case{&none, &b, 1}, Case{&none, &none, 0}}) {
+    SCOPED_TRACE(k.expected);
+    EXPECT_EQ(k.expected, table->CompareBookmarks(*k.first, *k.second));
+  }
+
+  table->GotoBookmark(b);
+  table->Delete();
+  EXPECT_FALSE(table->BookmarkValid(b));
+  table->First();
+  EXPECT_NE(0, EngineCode([&] { table->GotoBookmark(b); }));
+  EXPECT_TRUE(table->Active());
+}
+
+TEST_P(TableTest, MisuseIsRefusedWithTheSystemsOwnWords) {
+  auto table = MakeItems();
+  auto nameless = NewTable("");
+  EXPECT_EQ("Missing table name", ErrorOf([&] { nameless->Open(); }));
+  EXPECT_FALSE(nameless->Active());
+
+  table->SetIndexName("NoSuchIndex");
+  EXPECT_EQ(10022, EngineCode([&] { table->Open(); }));
+  EXPECT_FALSE(table->Active());
+  table->SetIndexName("");
+
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  EXPECT_EQ("Table is not in edit or insert mode", ErrorOf([&] { table->FieldByName("Qty")->SetAsInteger(5); }));
+  // A second record with the same primary key is refused and the insert stays open.
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  EXPECT_EQ(9729, EngineCode([&] { table->Post(); }));
+  EXPECT_EQ(dsInsert, table->State());
+  table->Cancel();
+  EXPECT_EQ(1, table->RecordCount());
+}
+
+TEST_P(TableTest, CreateTableRefusesDefinitionsBeyondTheTableLimits) {
+  auto twoPrimaries = NewTable("Two");
+  AddDef(twoPrimaries->FieldDefs(), "A", ftInteger, 0, false);
+  twoPrimaries->IndexDefs()->Add("", "A", {ixPrimary});
+  twoPrimaries->IndexDefs()->Add("P2", "A", {ixPrimary});
+  EXPECT_NE(ErrorOf([&] { twoPrimaries->CreateTable(); }).find("Only one primary index allowed per table"),
+            AnsiString::npos);
+
+  auto manyIndexes = NewTable("Many");
+  AddDef(manyIndexes->FieldDefs(), "A", ftInteger, 0, false);
+  for (Integer i = 0; i < 31; ++i) manyIndexes->IndexDefs()->Add("I" + std::to_string(i), "A", {});
+  EXPECT_NE(ErrorOf([&] { manyIndexes->CreateTable(); }).find("30 secondary indexes"), AnsiString::npos);
+  EXPECT_FALSE(manyIndexes->TableExists());
+
+  auto manyFields = NewTable("Wide");
+  for (Integer i = 0; i < 1025; ++i) AddDef(manyFields->FieldDefs(), "F" + std::to_string(i), ftInteger, 0, false);
+  EXPECT_NE(ErrorOf([&] { manyFields->CreateTable(); }).find("1024 fields"), AnsiString::npos);
+
+  auto items = MakeItems();
+  EXPECT_TRUE(items->TableExists());
+  EXPECT_EQ(13060, EngineCode([&] { MakeItems(); }));
+}
+
+TEST_P(TableTest, AnEncryptedTableOpensOnlyWithItsPassword) {
+  const AnsiString password = "9462";  // the data module's setting, handed in by its caller
+  Session()->AddPassword(password);
+  {
+    auto table = MakeItems(password);
+    table->Open();
+    AppendItem(*table, "A", "Ann", 1);
+    table->Close();
+  }
+  Session()->RemoveAllPasswords();
+  Session()->AddPassword("1111");
+  auto table = NewTable();
+  EXPECT_EQ(10498, EngineCode([&] { table->Open(); }));
+  EXPECT_FALSE(table->Active());
+
+  Session()->AddPassword(password);
+  table->Open();
+  EXPECT_EQ((std::vector<AnsiString>{"A:1"}), Rows(*table));
+}
+
+TEST_P(TableTest, EmptyAndDeleteTableRemoveTheRecordsAndTheTable) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  table->Close();
+  table->EmptyTable();
+  table->Open();
+  EXPECT_TRUE(table->IsEmpty());
+  table->Close();
+  table->DeleteTable();
+  EXPECT_FALSE(table->TableExists());
+}
+
+TEST_P(TableTest, FieldDefinitionsReadFromAClosedTableMatchTheTable) {
+  MakeItems();
+  auto table = NewTable();
+  table->FieldDefs()->Update();
+  ASSERT_EQ(3, table->FieldDefs()->Count());
+  EXPECT_EQ("Name", table->FieldDefs()->Items(1)->Name());
+  EXPECT_EQ(ftString, table->FieldDefs()->Items(1)->DataType());
+  EXPECT_EQ(20, table->FieldDefs()->Items(1)->Size());
+  EXPECT_TRUE(table->FieldDefs()->Items(0)->Required());
+  EXPECT_EQ(0, table->DatabaseFlags());
+}
+
+INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
+
+}  // namespace
