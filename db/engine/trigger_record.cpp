@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/engine/blob_stream.h"
 #include "db/engine/trigger_record_cursor.h"
 #include "platform/data/field_defs.h"
 
@@ -45,6 +46,10 @@ bool TROVADARecordDataSet::GetIsIndexField(TField* Field) {
     if (FIndexInfo.FieldNumbers[static_cast<size_t>(i)] == static_cast<Word>(Field->FieldNo())) return true;
   }
   return false;
+}
+
+TStream* TROVADARecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  return new TROVADABlobStream(Field, Mode);
 }
 
 void TROVADARecordDataSet::ClearFieldDefs() { FieldDefs()->Clear(); }

@@ -15,6 +15,7 @@ class TROVADARecordDataSet : public TROVADABaseDataSet {
     FCursor = Cursor;
     FTableNumbering = TableNumbering;
   }
+  bool TableNumbering() const { return FTableNumbering; }
   void SetRecordNumber(Integer Value) { FRecordNumber = Value; }
   void SetRecordBuffer(Byte* Buffer) { FRecordBuffer = Buffer; }
   void SetOldRecordBuffer(Byte* Buffer) { FOldRecordBuffer = Buffer; }
@@ -30,6 +31,8 @@ class TROVADARecordDataSet : public TROVADABaseDataSet {
   // Ignored in dsOldValue.
   void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
   bool GetIsIndexField(TField* Field) override;
+  // A TROVADABlobStream over the field of the shown record.
+  TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
 
  protected:
   virtual void ClearFieldDefs();

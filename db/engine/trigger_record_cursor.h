@@ -15,3 +15,14 @@ AnsiString RecordCursorTableName(TDataCursor* Cursor);
 AnsiString RecordCursorPlainTableName(TDataCursor* Cursor);
 // The cursor the engine hands its record hooks, or nullptr for any other object.
 TDataCursor* RecordCursorOf(TObject* Object);
+
+// ---- BLOBs of a record buffer (the BLOB stream's calls) ----
+// Opens for writing when Write, else for reading; Size receives the BLOB's size.
+void BlobCursorOpen(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable, bool Write, Integer& Size);
+void BlobCursorFree(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable);
+Integer BlobCursorRead(TDataCursor* Cursor, Integer FieldNo, const Byte* Record, bool ByTable, void* Buffer,
+                       Integer Count, Integer Offset);
+void BlobCursorWrite(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable, const void* Buffer,
+                     Integer Count, Integer Offset);
+void BlobCursorTruncate(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable, Integer NewSize);
+Integer BlobCursorSize(TDataCursor* Cursor, Integer FieldNo, const Byte* Record, bool ByTable);
