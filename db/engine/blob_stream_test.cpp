@@ -34,10 +34,11 @@ class BlobStreamTest : public ComponentTest, public ::testing::WithParamInterfac
   ~BlobStreamTest() override { table.reset(); }
 
   TField* Note() { return table->FieldByName("Note"); }
+  // Through the dataset's own stream.
   AnsiString ReadAll() {
-    TROVADABlobStream stream(Note(), bmRead);
-    AnsiString text(static_cast<size_t>(stream.GetBlobSize()), '\0');
-    EXPECT_EQ(static_cast<Integer>(text.size()), stream.Read(text.data(), static_cast<Integer>(text.size())));
+    std::unique_ptr<TStream> stream(table->CreateBlobStream(Note(), bmRead));
+    AnsiString text(static_cast<size_t>(stream->Size()), '\0');
+    EXPECT_EQ(static_cast<Integer>(text.size()), stream->Read(text.data(), static_cast<Integer>(text.size())));
     return text;
   }
 
