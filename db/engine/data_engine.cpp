@@ -57,6 +57,11 @@ const TCustomFunctionEntry* FindThroughEngine(const AnsiString& Name) {
   return engine != nullptr ? engine->FindCustomFunction(Name) : nullptr;
 }
 
+bool CallThroughEngine(const TCustomFunctionCall& Call, std::vector<Byte>& Result) {
+  TDataEngine* engine = gEngine.load();
+  return engine != nullptr && engine->DoCustomFunction(Call, Result);
+}
+
 }  // namespace
 
 TDataEngine* DataEngine() { return gEngine.load(); }
@@ -73,6 +78,7 @@ TDataEngine::TDataEngine()
   SetStorageEngine(this);
   InstallEngineErrors(&FErrors);
   SetCustomFunctionFinder(&FindThroughEngine);
+  SetCustomFunctionCaller(&CallThroughEngine);
 }
 
 TDataEngine::~TDataEngine() {
@@ -83,6 +89,7 @@ TDataEngine::~TDataEngine() {
   }
   FreeSessions();
   SetCustomFunctionFinder(nullptr);
+  SetCustomFunctionCaller(nullptr);
   InstallEngineErrors(nullptr);
   SetStorageEngine(nullptr);
   FFileTable.reset();
@@ -447,12 +454,11 @@ const TCustomFunctionEntry* TDataEngine::FindCustomFunction(const AnsiString& Na
   return nullptr;
 }
 
-bool TDataEngine::DoCustomFunction(const AnsiString& Name, Integer ArgCount, const Byte* Args, const Byte* Values,
-                                   Byte ResultType, std::vector<Byte>& Result) {
+bool TDataEngine::DoCustomFunction(const TCustomFunctionCall& Call, std::vector<Byte>& Result) {
   Result.clear();
   if (!FCustomFunctionHook) return false;
   bool hasResult = false;
-  FCustomFunctionHook(Name, ArgCount, Args, Values, ResultType, Result, hasResult);
+  FCustomFunctionHook(Call, Result, hasResult);
   if (!hasResult) Result.clear();
   return hasResult;
 }

@@ -105,10 +105,10 @@ using TTextIndexFilterHook =
     std::function<void(const AnsiString& TableName, const AnsiString& FieldName, AnsiString& Text)>;
 using TTextIndexTokenFilterHook = std::function<void(const AnsiString& TableName, const AnsiString& FieldName,
                                                      const AnsiString& Word, bool& Include)>;
-// Args: one 768-byte field descriptor per argument; Values: the argument record. Sets HasResult and Result.
+// One call of a custom function as the evaluator makes it (descriptors, argument record, BLOB bytes, the
+// declared result type). Sets HasResult and Result.
 using TCustomFunctionHook =
-    std::function<void(const AnsiString& Name, Integer ArgCount, const Byte* Args, const Byte* Values,
-                       Byte ResultType, std::vector<Byte>& Result, bool& HasResult)>;
+    std::function<void(const TCustomFunctionCall& Call, std::vector<Byte>& Result, bool& HasResult)>;
 using TFunctionListHook = std::function<void(std::vector<TCustomFunctionEntry>& Functions, Integer Capacity)>;
 using TTriggerHook = std::function<void(Integer Kind, TDataSession* Session, TDataDirectory* Database,
                                         TObject* Cursor, Integer RecordNo, void* Record, void* OtherRecord)>;
@@ -250,9 +250,9 @@ class TDataEngine : public TStorageEngine {
   Integer CustomFunctionCount() const;
   // The entry of the name (case ignored), nullptr when absent. Valid until the engine stops.
   const TCustomFunctionEntry* FindCustomFunction(const AnsiString& Name) const;
-  // False and Result empty when there is no hook or it gives no result.
-  bool DoCustomFunction(const AnsiString& Name, Integer ArgCount, const Byte* Args, const Byte* Values,
-                        Byte ResultType, std::vector<Byte>& Result);
+  // False and Result empty when there is no hook or it gives no result. The evaluator's custom function
+  // calls reach it while the engine lives.
+  bool DoCustomFunction(const TCustomFunctionCall& Call, std::vector<Byte>& Result);
 
   // ---- Triggers and record errors ----
   // Kinds 0 before insert .. 5 after delete. The session is marked inside a handler for the call.

@@ -328,7 +328,10 @@ TEST(DataEngineFunctionsTest, TheFunctionListIsLoadedAtStartAndFoundByTheParser)
   ASSERT_NE(nullptr, FindCustomFunction("TAX"));
   EXPECT_EQ(7, engine.FindCustomFunction("tax")->ResultType);
   std::vector<Byte> result;
-  EXPECT_FALSE(engine.DoCustomFunction("TAX", 0, nullptr, nullptr, 7, result));
+  TCustomFunctionCall call;
+  call.Name = "TAX";
+  call.ResultType = 7;
+  EXPECT_FALSE(engine.DoCustomFunction(call, result));
   engine.Stop();
   EXPECT_EQ(nullptr, FindCustomFunction("TAX"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/engine/custom_functions.h"
 #include "db/engine/session_component.h"
 #include "platform/data/db_errors.h"
 #include "platform/rtl/strings.h"
@@ -44,10 +45,18 @@ void CheckEngineText(const AnsiString& Text, const AnsiString& What) {
   }
 }
 
-TROVADAEngine::TROVADAEngine() : TComponent(nullptr), FEngine(std::make_unique<TDataEngine>()) {
+TROVADAEngine::TROVADAEngine()
+    : TComponent(nullptr),
+      FEngine(std::make_unique<TDataEngine>()),
+      FFunctions(std::make_unique<TROVADAFunctions>(this)) {
   FEngine->LoadLocales();
   SetDefaults();
   RegisterServerHooks();
+  RegisterRecordHooks();
+  // The core asks for the declarations at each start; a declaration it cannot take stops the start.
+  FEngine->SetFunctionListHook([this](std::vector<TCustomFunctionEntry>& List, Integer Capacity) {
+    FFunctions->BuildDescriptors(List, Capacity);
+  });
 }
 
 TROVADAEngine::~TROVADAEngine() = default;

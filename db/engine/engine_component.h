@@ -12,9 +12,16 @@
 #include <vector>
 
 #include "db/engine/data_engine.h"
+#include "platform/data/db_types.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/sys_types.h"
+#include "platform/rtl/variant.h"
 
+class TROVADADatabase;
+class TROVADAFunctions;
+class TROVADAParams;
+class TROVADARecord;
 class TROVADASession;
 
 // The texts of the components' misuse errors (raised as EDatabaseError); the %-forms take a name.
@@ -68,6 +75,17 @@ using TServerLogCountEvent = std::function<void(TObject* Sender, Integer& LogCou
 using TServerLogRecordEvent = std::function<void(TObject* Sender, Integer Number, TServerLogRecord& LogRecord)>;
 using TServerConnectEvent =
     std::function<void(TObject* Sender, bool IsEncrypted, const AnsiString& ConnectAddress, TObject*& UserData)>;
+// A custom function of a filter or SQL statement: the handler sets Result (Null: the value is NULL).
+using TCustomFunctionEvent = std::function<void(TObject* Sender, const AnsiString& FunctionName,
+                                                TROVADAParams* FunctionParams, Variant& Result)>;
+// Before or after an insert, update or delete: CurrentRecord shows the record being written.
+using TTriggerEvent = std::function<void(TObject* Sender, TROVADASession* TriggerSession,
+                                         TROVADADatabase* TriggerDatabase, const AnsiString& TableName,
+                                         TROVADARecord* CurrentRecord)>;
+// An insert, update or delete failed with E; Action answers what the engine does next.
+using TErrorEvent = std::function<void(TObject* Sender, TROVADASession* ErrorSession, TROVADADatabase* ErrorDatabase,
+                                       const AnsiString& TableName, TROVADARecord* CurrentRecord,
+                                       const Exception& E, TDataAction& Action)>;
 using TServerScheduledEvent = std::function<void(TObject* Sender, const AnsiString& EventName, bool& Completed)>;
 
 class TROVADAEngine : public TComponent {
@@ -193,6 +211,17 @@ class TROVADAEngine : public TComponent {
   void SetOnDecompress(TDecompressEvent Value);
   void SetOnTextIndexFilter(TTextIndexFilterEvent Value);
   void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent Value);
+  void SetOnCustomFunction(TCustomFunctionEvent Value);
+
+  // ---- Custom functions (the declarations the core receives at each start) ----
+  TROVADAFunctions* Functions() const { return FFunctions.get(); }
+  // Assigns Value to the engine's own collection (refused while active).
+  void SetFunctions(const TROVADAFunctions* Value);
+
+  // ---- Triggers and record errors (called on the thread that writes the record) ----
+  TTriggerEvent BeforeInsertTrigger, AfterInsertTrigger, BeforeUpdateTrigger, AfterUpdateTrigger,
+      BeforeDeleteTrigger, AfterDeleteTrigger;
+  TErrorEvent OnInsertError, OnUpdateError, OnDeleteError;
 
   TNotifyEvent OnStartup, OnShutdown;
   // Server events; the core calls them only in a server engine.
@@ -233,6 +262,12 @@ class TROVADAEngine : public TComponent {
   void SetDefaults();
   void CheckInactive() const;
   void RegisterServerHooks();
+  void RegisterRecordHooks();
+  void CustomFunctionAdapter(const TCustomFunctionCall& Call, std::vector<Byte>& Result, bool& HasResult);
+  void TriggerAdapter(Integer Kind, TDataSession* Session, TDataDirectory* Database, TObject* Cursor,
+                      Integer RecordNo, void* Record, void* OtherRecord);
+  void RecordErrorAdapter(Integer Kind, TDataSession* Session, TDataDirectory* Database, TObject* Cursor,
+                          Integer RecordNo, void* Record, const std::exception_ptr& Error, Byte& Action);
   void UpdateSettings(const std::function<void(TStorageSettings&)>& Change);
   void SetExtension(AnsiString TStorageSettings::*Member, const AnsiString& Value, const char* What);
   void SetBufferSetting(Integer TStorageSettings::*Member, Integer Value, Integer Minimum);
@@ -260,6 +295,8 @@ class TROVADAEngine : public TComponent {
   TDecompressEvent FOnDecompress;
   TTextIndexFilterEvent FOnTextIndexFilter;
   TTextIndexTokenFilterEvent FOnTextIndexTokenFilter;
+  TCustomFunctionEvent FOnCustomFunction;
+  std::unique_ptr<TROVADAFunctions> FFunctions;
 };
 
 // The program's engine and its default session "Default", made together on the first call of either.

@@ -187,6 +187,8 @@ void TROVADASession::Deactivate() {
 void TROVADASession::ReleaseCore() {
   if (FCore == nullptr) return;
   if (FAttached) {
+    // The core session outlives this wrapper: a handler left on it would call a freed component.
+    FCore->SetPasswordHandler(nullptr);
     FAttached = false;
   } else {
     if (FCore->IsRemote()) {

@@ -1,0 +1,113 @@
+#include "db/engine/blob_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "db/engine/component_test_fixture.h"
+#include "db/engine/session_component.h"
+#include "db/engine/table_component.h"
+#include "platform/data/blob_fields.h"
+#include "platform/data/field_defs.h"
+
+namespace {
+
+// A "Notes" table (Code primary key, Note memo) on a folder database and on the in-memory database.
+class BlobStreamTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  BlobStreamTest() {
+    Session()->SetActive(true);
+    table = std::make_unique<TROVADATable>(nullptr);
+    table->SetDatabaseName(GetParam() ? AnsiString("Memory") : folder);
+    table->SetTableName("Notes");
+    TFieldDef* code = table->FieldDefs()->AddFieldDef();
+    code->SetName("Code");
+    code->SetDataType(ftString);
+    code->SetSize(10);
+    TFieldDef* note = table->FieldDefs()->AddFieldDef();
+    note->SetName("Note");
+    note->SetDataType(ftMemo);
+    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    table->CreateTable();
+    table->Open();
+  }
+  ~BlobStreamTest() override { table.reset(); }
+
+  TField* Note() { return table->FieldByName("Note"); }
+  // Through the dataset's own stream.
+  AnsiString ReadAll() {
+    std::unique_ptr<TStream> stream(table->CreateBlobStream(Note(), bmRead));
+    AnsiString text(static_cast<size_t>(stream->Size()), '\0');
+    EXPECT_EQ(static_cast<Integer>(text.size()), stream->Read(text.data(), static_cast<Integer>(text.size())));
+    return text;
+  }
+
+  std::unique_ptr<TROVADATable> table;
+};
+
+INSTANTIATE_TEST_SUITE_P(FilesAndMemory, BlobStreamTest, ::testing::Bool());
+
+TEST_P(BlobStreamTest, WrittenTextReadsBackAfterPostWithSeekAndTruncate) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  {
+    TROVADABlobStream stream(Note(), bmWrite);
+    EXPECT_EQ(11, stream.Write("hello world", 11));
+    // Past the end: the position is taken and a write there grows the BLOB.
+    EXPECT_EQ(13, stream.Seek(2, soEnd));
+    EXPECT_EQ(1, stream.Write("!", 1));
+    EXPECT_EQ(14, stream.GetBlobSize());
+    EXPECT_EQ(5, stream.Seek(5, soBeginning));
+    stream.Truncate();
+    EXPECT_EQ(5, stream.GetBlobSize());
+    EXPECT_EQ(-1, stream.Seek(-6, soCurrent));
+    EXPECT_EQ(5, stream.Seek(0, soCurrent));
+    EXPECT_EQ(4, stream.Write("表ソ", 4));
+    EXPECT_EQ(9, stream.GetBlobSize());
+    // Cut between the two characters.
+    stream.SetSize(7);
+    EXPECT_EQ(7, stream.GetBlobSize());
+  }
+  EXPECT_TRUE(static_cast<TBlobField*>(Note())->Modified());
+  table->Post();
+  table->First();
+  EXPECT_EQ("hello表", ReadAll());
+}
+
+TEST_P(BlobStreamTest, WritingStreamNeedsAnEditAndAWritableField) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("B");
+  table->Post();
+  EXPECT_EQ("Table is not in edit or insert mode", ErrorOf([&] { TROVADABlobStream stream(Note(), bmWrite); }));
+  Note()->SetReadOnly(true);
+  table->Edit();
+  EXPECT_EQ("Field 'Note' cannot be modified", ErrorOf([&] { TROVADABlobStream stream(Note(), bmReadWrite); }));
+  table->Cancel();
+}
+
+TEST_P(BlobStreamTest, WriteModeEmptiesTheMemoAtOnceAndSameSizeIsNoChange) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("C");
+  {
+    TROVADABlobStream stream(Note(), bmWrite);
+    stream.Write("abc", 3);
+  }
+  table->Post();
+  table->Edit();
+  {
+    TROVADABlobStream stream(Note(), bmReadWrite);
+    // The earlier stream's BLOB is the one this stream continues on.
+    EXPECT_EQ(3, stream.GetBlobSize());
+    stream.SetSize(3);
+    EXPECT_FALSE(stream.Modified());
+  }
+  {
+    TROVADABlobStream stream(Note(), bmWrite);
+    EXPECT_EQ(0, stream.GetBlobSize());
+  }
+  table->Post();
+  table->First();
+  EXPECT_EQ("", ReadAll());
+}
+
+}  // namespace

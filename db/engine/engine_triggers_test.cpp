@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "db/engine/component_test_fixture.h"
+#include "db/engine/data_session.h"
+#include "db/engine/database_component.h"
+#include "db/engine/engine_component.h"
+#include "db/engine/engine_exception.h"
+#include "db/engine/session_component.h"
+#include "db/engine/table_component.h"
+#include "db/engine/trigger_record.h"
+#include "platform/data/field_defs.h"
+
+namespace {
+
+using AttachedSessionTest = ComponentTest;
+
+// A wrapper made for a trigger or a server session goes after the call; the core session stays. A password
+// handler left behind would call the freed wrapper at the next password question.
+TEST_F(AttachedSessionTest, ReleasedWrapperTakesItsPasswordHandlerOffTheCoreSession) {
+  TROVADAEngine* engine = Engine();
+  engine->SetActive(true);
+  TDataSession* core = engine->Core()->CreateSession();
+  int asked = 0;
+  auto* wrapper = new TROVADASession(nullptr);
+  wrapper->OnPassword = [&](TObject*, bool& Continue) {
+    ++asked;
+    Continue = true;
+  };
+  wrapper->AttachCoreSession(core);
+  EXPECT_TRUE(core->DoPassword());
+  delete wrapper;
+  EXPECT_FALSE(core->DoPassword());
+  EXPECT_EQ(1, asked);
+  // The core session is still the engine's.
+  EXPECT_EQ(core, engine->Core()->Sessions(engine->Core()->SessionCount() - 1));
+}
+
+// Each test runs on a folder database and on the in-memory database, with an "Items" table: Code (primary
+// key), Qty.
+class TriggerTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  TriggerTest() {
+    Session()->SetActive(true);
+    table = std::make_unique<TROVADATable>(nullptr);
+    table->SetDatabaseName(GetParam() ? AnsiString("Memory") : folder);
+    table->SetTableName("Items");
+    for (const auto& [name, type, size] : {std::tuple<const char*, TFieldType, Integer>{"Code", ftString, 10},
+                                           {"Qty", ftInteger, 0}}) {
+      TFieldDef* def = table->FieldDefs()->AddFieldDef();
+      def->SetName(name);
+      def->SetDataType(type);
+      def->SetSize(size);
+    }
+    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    table->CreateTable();
+    table->Open();
+  }
+  ~TriggerTest() override { table.reset(); }
+
+  void Append(const AnsiString& Code, Integer Qty) {
+    table->Append();
+    table->FieldByName("Code")->SetAsString(Code);
+    table->FieldByName("Qty")->SetAsInteger(Qty);
+    table->Post();
+  }
+  AnsiString QtyOf(const AnsiString& Code) {
+    table->First();
+    while (!table->Eof()) {
+      if (table->FieldByName("Code")->AsString() == Code) return table->FieldByName("Qty")->AsString();
+      table->Next();
+    }
+    return "missing";
+  }
+
+  std::unique_ptr<TROVADATable> table;
+};
+
+INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TriggerTest, ::testing::Bool());
+
+TEST_P(TriggerTest, BeforeInsertHandlerReadsAndChangesTheRecordBeingWritten) {
+  TROVADAEngine* engine = Engine();
+  AnsiString seen;
+  engine->BeforeInsertTrigger = [&](TObject* Sender, TROVADASession* S, TROVADADatabase* D, const AnsiString& Table,
+                                    TROVADARecord* Record) {
+    EXPECT_EQ(engine, Sender);
+    // The application's own session component, not a second wrapper of its core session.
+    EXPECT_EQ(Session(), S);
+    ASSERT_NE(nullptr, D);
+    TROVADARecordDataSet* ds = Record->DataSet();
+    EXPECT_TRUE(Record->IsEditing());
+    EXPECT_EQ(1, ds->RecordCount());
+    seen = Table + " " + ds->FieldByName("Code")->AsString() + " " + ds->FieldByName("Qty")->AsString();
+    ds->FieldByName("Qty")->SetAsInteger(ds->FieldByName("Qty")->AsInteger() * 10);
+    // Cancel ends the edit but cannot take back what is already in the engine's record.
+    ds->Cancel();
+  };
+  Append("A", 4);
+  EXPECT_EQ("Items A 4", seen);
+  EXPECT_EQ("40", QtyOf("A"));
+}
+
+TEST_P(TriggerTest, OneRecordDatasetHasOnlyItsRecordAndIgnoresWritesOutsideAnEdit) {
+  TROVADAEngine* engine = Engine();
+  std::vector<AnsiString> steps;
+  engine->AfterInsertTrigger = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                   TROVADARecord* Record) {
+    TROVADARecordDataSet* ds = Record->DataSet();
+    EXPECT_FALSE(Record->IsEditing());
+    ds->First();
+    steps.push_back(ds->FieldByName("Qty")->AsString());
+    ds->Next();
+    steps.push_back(ds->Eof() ? "eof" : "not eof");
+    ds->First();
+    ds->Prior();
+    steps.push_back(ds->Bof() ? "bof" : "not bof");
+    // Not in an edit state: the write is dropped without an error.
+    ds->FieldByName("Qty")->SetAsInteger(99);
+    steps.push_back(ds->FieldByName("Qty")->AsString());
+  };
+  Append("B", 7);
+  EXPECT_EQ((std::vector<AnsiString>{"7", "eof", "bof", "7"}), steps);
+  EXPECT_EQ("7", QtyOf("B"));
+}
+
+TEST_P(TriggerTest, PlainExceptionOfAHandlerBecomesTriggerErrorAndNothingIsWritten) {
+  Engine()->BeforeInsertTrigger = [](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                     TROVADARecord*) { throw Exception("boom"); };
+  try {
+    Append("C", 1);
+    FAIL() << "nothing raised";
+  } catch (const EROVADAEngineError& e) {
+    EXPECT_EQ(11314, e.ErrorCode());
+    EXPECT_NE(AnsiString::npos, e.Message().find("An error occurred during a trigger on the table 'Items' - boom"));
+  }
+  table->Cancel();
+  Engine()->BeforeInsertTrigger = nullptr;
+  EXPECT_EQ("missing", QtyOf("C"));
+}
+
+TEST_P(TriggerTest, InsertErrorHandlerMendsTheRecordAndRetries) {
+  Append("D", 1);
+  int calls = 0;
+  Engine()->OnInsertError = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString& Table,
+                                TROVADARecord* Record, const Exception&, TDataAction& Action) {
+    ++calls;
+    EXPECT_EQ("Items", Table);
+    Record->DataSet()->FieldByName("Code")->SetAsString("E");
+    Action = daRetry;
+  };
+  Append("D", 2);
+  EXPECT_EQ(1, calls);
+  EXPECT_EQ("1", QtyOf("D"));
+  EXPECT_EQ("2", QtyOf("E"));
+}
+
+}  // namespace
