@@ -165,26 +165,30 @@ class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamI
 
   static std::string CodeOf(Integer N) { return "K" + std::to_string(100000 + N); }
 
+  void RunRandomWrites(Integer Rounds, Integer Appends, Integer Modifies, Integer Deletes, bool Reopen);
+
   TDataCursor* A = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
 
-// Random appends, modifies (of every kind of key) and deletes; after each round every index is walked.
-TEST_P(RecordsTest, WritesKeepEveryIndexEqualToTheModel) {
+// Random appends, modifies (of every kind of key) and deletes; after each round every index is walked, and
+// with Reopen walked again after the table was closed and opened anew.
+void RecordsTest::RunRandomWrites(Integer Rounds, Integer Appends, Integer Modifies, Integer Deletes,
+                                  bool Reopen) {
   std::mt19937 random(7103);
   std::vector<TRow> model;
   Integer nextId = 1;
   Integer nextCode = 1;
-  for (Integer round = 0; round < 4; ++round) {
+  for (Integer round = 0; round < Rounds; ++round) {
     SCOPED_TRACE(round);
-    for (Integer i = 0; i < 120; ++i) {
-      const Integer id = static_cast<Integer>(random() % 2 == 0 ? nextId : 100000 - nextId);
+    for (Integer i = 0; i < Appends; ++i) {
+      const Integer id = static_cast<Integer>(random() % 2 == 0 ? nextId : 1000000 - nextId);
       ++nextId;
       model.push_back(Append(A, id, CodeOf(nextCode++), static_cast<Integer>(random() % 7)));
     }
-    for (Integer i = 0; i < 40 && !model.empty(); ++i) {
+    for (Integer i = 0; i < Modifies && !model.empty(); ++i) {
       TRow& row = model[random() % model.size()];
       switch (random() % 3) {
         case 0:  // only the non-unique key changes
@@ -198,13 +202,27 @@ TEST_P(RecordsTest, WritesKeepEveryIndexEqualToTheModel) {
       }
       Modify(A, row.Id, row.Code, row.Grp);
     }
-    for (Integer i = 0; i < 50 && !model.empty(); ++i) {
+    for (Integer i = 0; i < Deletes && !model.empty(); ++i) {
       const size_t at = random() % model.size();
       Delete(A, model[at].Id);
       model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
     }
     ExpectIndexesEqual(A, model);
+    if (Reopen) {
+      SCOPED_TRACE("reopened");
+      A->CloseCursor(false);
+      A = OpenCursor("Shokuhin", Db());
+      ExpectIndexesEqual(A, model);
+    }
+    if (::testing::Test::HasFailure()) return;
   }
+}
+
+TEST_P(RecordsTest, WritesKeepEveryIndexEqualToTheModel) { RunRandomWrites(4, 120, 40, 50, false); }
+
+// Tens of thousands of writes over trees many levels deep, each batch also checked from the reopened table.
+TEST_P(RecordsTest, ManyWritesKeepEveryIndexEqualToTheModelAcrossReopens) {
+  RunRandomWrites(6, 3000, 1000, 1000, true);
 }
 
 TEST_P(RecordsTest, DeletedSlotIsReusedByTheNextAppend) {
