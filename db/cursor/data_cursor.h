@@ -855,9 +855,8 @@ class TDataCursor : public TSafeObject {
   Integer BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
                          std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
                          const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy);
-  // Carries the BLOB file whole into the closed work table WorkName of WorkDatabase, so that the copied
-  // BLOB references stay valid.
-  void CopyBlobFileTo(TDataDirectory* WorkDatabase, const AnsiString& WorkName);
+  // Writes the BLOB of field FromField of Source into a new BLOB of field ToField of Target, a record of Work.
+  void CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target);
 
  public:
 

@@ -390,10 +390,15 @@ Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pai
     if (ForCopy && HasComputedFields) EvaluateComputedFields(source.data());
     Work.ClearRecordBuffer(target.data());
     // The stored form is the same on both sides (a computed field becomes a stored one of its type), so each
-    // field is its NULL byte and value bytes; a BLOB reference stays valid because the BLOB file came along.
+    // field is its NULL byte and value bytes. A BLOB is written anew into the new table's own chain, so the
+    // space of chains that were rewritten longer, or left by deleted records, is not carried over.
     for (const auto& m : FieldMap) {
       const TFieldDescriptor* from = GetFieldDefinition(m.first);
       const TFieldDescriptor* to = Work.GetFieldDefinition(m.second);
+      if (from->DataType == ftBlob) {
+        CopyBlobValue(Work, m.first, source.data(), m.second, target.data());
+        continue;
+      }
       std::memcpy(target.data() + to->Offset, source.data() + from->Offset, static_cast<size_t>(from->PhysicalSize) + 1);
     }
     SetRecordID(target.data(), GetRecordID(source.data()));
@@ -401,6 +406,7 @@ Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pai
     TableFileStep("append record");
     // A copy that dropped fields has records of another shape, whose checksum must be computed anew.
     Work.AppendRecord(target.data(), false, false, true, false, ForCopy);
+    Work.FreeAllBlobs(true, true);
     ++copied;
     if (total > 0) {
       const Integer percent = static_cast<Integer>(std::lround(copied * 100.0 / total));
@@ -414,35 +420,22 @@ Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pai
   return copied;
 }
 
-void TDataCursor::CopyBlobFileTo(TDataDirectory* WorkDatabase, const AnsiString& WorkName) {
-  if (Table->GetBlobFieldCount() == 0) return;
-  Table->FlushBuffers();
-  TEngineFile& source = *Table->BlobFile;
-  TEngineFile target;
-  target.FileName = TableFiles(WorkDatabase, WorkName).Name(2);
-  target.InMemory = WorkDatabase->IsMemoryDatabase();
-  TableFileStep("copy BLOB file");
-  target.CreateFile();
+void TDataCursor::CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target) {
+  Integer size = 0;
+  OpenBlob(FromField, Source, true, size, false, false, kBlobOpenRead);
+  std::vector<Byte> value(static_cast<size_t>(std::max<Integer>(size, 0)));
+  Integer count = 0;
   try {
-    std::vector<Byte> chunk(65536);
-    Int64 offset = 0;
-    for (;;) {
-      Integer got = 0;
-      {
-        TFileAccessGuard guard(source);
-        source.Seek(kSeekBegin, offset);
-        got = source.Read(chunk.data(), static_cast<Integer>(chunk.size()), true);
-      }
-      if (got <= 0) break;
-      target.Write(chunk.data(), got);
-      offset += got;
-    }
-    target.FlushToDisk();
+    if (size > 0) GetBlob(FromField, Source, false, count, size, value.data(), 0);
   } catch (...) {
-    target.Close();
+    FreeBlob(FromField, Source, false, false);
     throw;
   }
-  target.Close();
+  FreeBlob(FromField, Source, false, false);
+  if (count <= 0) return;  // an empty BLOB stays NULL in the new record
+  Integer targetSize = 0;
+  Work.OpenBlob(ToField, Target, true, targetSize, false, false, kBlobOpenWrite);
+  Work.PutBlob(ToField, Target, false, count, value.data(), 0);
 }
 
 // ---- Optimize ----
@@ -536,9 +529,6 @@ Integer TDataCursor::BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescrip
                    static_cast<Integer>(Fields.size()), true, include, space, &stopWords, Table->GetAutoIncValue(),
                    Table->GetBlobBlockSize(), Table->GetIndexPageSize(), Table->GetDescription(),
                    Table->GetPasswordText(), Table->IsEncrypted(), Table->GetUserMinorVersion());
-  bool blobs = false;
-  for (const TFieldDescriptor& f : Fields) blobs = blobs || f.DataType == ftBlob;
-  if (blobs) CopyBlobFileTo(Work.Database, Work.TableName());
   Work.OpenCursor();
   try {
     Work.KeepRecordIdentity = true;

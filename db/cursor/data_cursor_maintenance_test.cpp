@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -425,6 +426,95 @@ TEST_P(MaintenanceTest, CopyCarriesIndexesOnlyWhenAsked) {
   TDataCursor* bare = OpenCursor("Bare", Db());
   EXPECT_EQ(0, bare->GetIndexCount());
   EXPECT_TRUE(bare->HasDefaultPrimaryIndex());
+}
+
+// A table of (Id, BLOB) records whose BLOBs are Size bytes of a pattern of their Id.
+class BlobMaintenanceTest : public MaintenanceTest {
+ protected:
+  static std::string ValueOf(Integer Id, Integer Size) {
+    std::string v(static_cast<size_t>(Size), '\0');
+    for (Integer i = 0; i < Size; ++i) v[static_cast<size_t>(i)] = static_cast<char>('A' + (Id * 7 + i) % 26);
+    return v;
+  }
+  void MakeBlobTable(const AnsiString& Name) {
+    cursor_test::TTableSpec spec;
+    spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Note", ftBlob)};
+    spec.Primary = cursor_test::Index("", {1}, true);
+    MakeTable(Name, spec, Db());
+  }
+  static void AppendBlob(TDataCursor& C, Integer Id, const std::string& Value) {
+    std::vector<Byte> r(C.RecordSize, 0);
+    C.InitRecord(r.data());
+    C.PutField(1, r.data(), false, false, &Id);
+    if (!Value.empty()) {
+      Integer size = 0;
+      C.OpenBlob(2, r.data(), false, size, false, false, kBlobOpenWrite);
+      C.PutBlob(2, r.data(), false, static_cast<Integer>(Value.size()), Value.data(), 0);
+    }
+    C.AppendRecord(r.data(), true, false, false, false, true);
+    C.FreeAllBlobs(true, false);
+  }
+  // Id -> BLOB value of every record, read through a fresh cursor.
+  std::map<Integer, std::string> Values(const AnsiString& Name) {
+    TDataCursor c(Db());
+    c.SetTableName(Name);
+    c.OpenCursor();
+    std::map<Integer, std::string> values;
+    std::vector<Byte> r(c.RecordSize);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == ROVADA_NONE) {
+      Integer id = 0;
+      bool isNull = false;
+      c.GetField(1, r.data(), isNull, &id);
+      Integer size = 0;
+      c.OpenBlob(2, r.data(), false, size, false, false, kBlobOpenRead);
+      std::string value(static_cast<size_t>(size), '\0');
+      Integer count = 0;
+      if (size > 0) c.GetBlob(2, r.data(), false, count, size, value.data(), 0);
+      c.FreeBlob(2, r.data(), true, false);
+      values[id] = value.substr(0, static_cast<size_t>(count));
+    }
+    c.CloseCursor(false);
+    return values;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, BlobMaintenanceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
+
+TEST_P(BlobMaintenanceTest, OptimizeAndCopyCarryEveryBlobAndOptimizeReclaimsTheSpaceOfDeletedOnes) {
+  MakeBlobTable("Memo");
+  Int64 sizeBefore = 0;
+  {
+    TDataCursor* c = OpenCursor("Memo", Db());
+    // Empty, one-block and many-block values; the records of odd Ids go again.
+    const Integer sizes[] = {0, 10, 511, 512, 4000};
+    for (Integer id = 1; id <= 30; ++id) AppendBlob(*c, id, ValueOf(id, sizes[id % 5]));
+    std::vector<Byte> r(c->RecordSize);
+    c->SetToBegin();
+    while (c->GetNextRecord(r.data()) == ROVADA_NONE) {
+      Integer id = 0;
+      bool isNull = false;
+      c->GetField(1, r.data(), isNull, &id);
+      if (id % 2 == 1) c->DeleteRecord(r.data(), true);
+    }
+    c->FlushBuffers(true, false, true, true, true);
+    sizeBefore = c->GetBlobFileSize();
+    c->CloseCursor(false);
+  }
+  std::map<Integer, std::string> expected;
+  const Integer sizes[] = {0, 10, 511, 512, 4000};
+  for (Integer id = 2; id <= 30; id += 2) expected[id] = ValueOf(id, sizes[id % 5]);
+  ASSERT_EQ(expected, Values("Memo"));
+
+  TDataCursor* c = Exclusive("Memo");
+  EXPECT_EQ(15, c->OptimizeTable("", true, 0));
+  EXPECT_EQ(expected, Values("Memo"));
+  TDataCursor* after = OpenCursor("Memo", Db());
+  EXPECT_LT(after->GetBlobFileSize(), sizeBefore);
+  after->CopyTable("", "MemoCopy", 0, true);
+  after->CloseCursor(false);
+  EXPECT_EQ(expected, Values("MemoCopy"));
 }
 
 TEST_P(MaintenanceTest, CopyReachesTheOtherKindOfDatabaseAndNeverOntoItself) {
