@@ -148,6 +148,8 @@ TEST_P(FiltersTest, FilteredRecordsAreThoseTheConditionHoldsForAtEveryLevelAndAf
       {"Name > 'N95'", 2, [](const TRow& r) { return r.Name > "N95"; }},
       {"Name = 'N1*'", 2, [](const TRow& r) { return StartsWith(r.Name, "N1"); }},
       {"Name <> 'N1*'", 1, [](const TRow& r) { return !StartsWith(r.Name, "N1"); }},
+      {"Name = 'N1*' AND Price < 300", 1, [](const TRow& r) { return StartsWith(r.Name, "N1") && r.Price < 300; }},
+      {"Name = 'N1*' OR Price > 900", 0, [](const TRow& r) { return StartsWith(r.Name, "N1") || r.Price > 900; }},
       {"1 = 0 AND Price > 0", 1, [](const TRow&) { return false; }},
   };
 

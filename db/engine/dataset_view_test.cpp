@@ -167,9 +167,8 @@ TEST_P(DataSetViewTest, FilterTextsOfTheScreensSelectRecords) {
   EXPECT_EQ((Rows{"0002/1"}), DayRows());
 }
 
-// A trailing '*' compares only the text before it (foNoPartialCompare turns that off). Disabled: the cursor's
-// filters answer no record at all for such a text, indexed field or not; enable once they match prefixes.
-TEST_P(DataSetViewTest, DISABLED_PartialFilterTextsMatchPrefixes) {
+// A trailing '*' compares only the text before it (foNoPartialCompare turns that off), indexed field or not.
+TEST_P(DataSetViewTest, PartialFilterTextsMatchPrefixes) {
   const std::vector<std::pair<const char*, Rows>> cases = {
       {"[Kcode]='00*'", {"0001/1", "0001/2", "0002/1"}},
       {"[Kcode]='01*'", {"0100/5"}},
