@@ -174,10 +174,16 @@ TEST_P(DataSetViewTest, PartialFilterTextsMatchPrefixes) {
       {"[Kcode]='01*'", {"0100/5"}},
       {"[Memo]='a*'", {"0001/1"}},
   };
-  days->SetFiltered(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
+    // Changed while filtered, and set first and then switched on as the screens do.
+    days->SetFiltered(true);
     days->SetFilterText(c.first);
+    EXPECT_EQ(c.second, DayRows());
+    days->SetFiltered(false);
+    days->SetFilterText("");
+    days->SetFilterText(c.first);
+    days->SetFiltered(true);
     EXPECT_EQ(c.second, DayRows());
   }
 }
