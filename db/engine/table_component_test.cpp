@@ -9,6 +9,7 @@
 #include "db/engine/session_component.h"
 #include "db/storage/engine_error.h"
 #include "platform/data/field_defs.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -258,6 +259,72 @@ TEST_P(TableTest, FieldDefinitionsReadFromAClosedTableMatchTheTable) {
   EXPECT_EQ(20, table->FieldDefs()->Items(1)->Size());
   EXPECT_TRUE(table->FieldDefs()->Items(0)->Required());
   EXPECT_EQ(0, table->DatabaseFlags());
+}
+
+// "Code:Name:Qty" of every record in reading order.
+std::vector<AnsiString> FullRows(TROVADATable& Table) {
+  std::vector<AnsiString> rows;
+  Table.First();
+  while (!Table.Eof()) {
+    rows.push_back(Table.FieldByName("Code")->AsString() + ":" + Table.FieldByName("Name")->AsString() + ":" +
+                   Table.FieldByName("Qty")->AsString());
+    Table.Next();
+  }
+  return rows;
+}
+
+TEST_P(TableTest, ExportThenImportCarriesJapaneseTextAndSkipsUnknownColumns) {
+  auto items = MakeItems();
+  items->Open();
+  AppendItem(*items, "A1", "年表ソ", 5);
+  AppendItem(*items, "B2", "能転従, \"引用\"", 7);
+  const AnsiString file = folder + "\\items.txt";
+  std::vector<Integer> percents;
+  items->OnExportProgress = [&](TObject*, Word Percent) { percents.push_back(Percent); };
+  items->ExportTable(file, ',', false, "", "", "", '.');
+  EXPECT_EQ(items->FieldByName("Code")->AsString(), "B2") << "the table stays on its record";
+
+  // A closed, empty table: the import runs on a temporary cursor.
+  auto copy = MakeItems("", "Copy");
+  copy->ImportTable(file, ',', false, "", "", "", '.');
+  copy->Open();
+  EXPECT_EQ(FullRows(*copy), (std::vector<AnsiString>{"A1:年表ソ:5", "B2:能転従, \"引用\":7"}));
+
+  // An open table reads the imported records at once; the middle column names no field and is left out.
+  auto partial = MakeItems("", "Partial");
+  partial->Open();
+  partial->ImportTable(file, ',', false, "Code;Absent;Qty", "", "", '.');
+  EXPECT_EQ(FullRows(*partial), (std::vector<AnsiString>{"A1::5", "B2::7"}));
+  EXPECT_EQ(partial->DatabaseFlags() & (1 << kFlagFileOperation), 0);
+
+  // Exporting a field the table lacks is refused.
+  EXPECT_EQ(EngineCode([&] { items->ExportTable(file, ',', false, "Code;Absent", "", "", '.'); }), 9985);
+  EXPECT_EQ(items->DatabaseFlags() & (1 << kFlagFileOperation), 0) << "the flag is cleared on failure";
+}
+
+TEST_P(TableTest, SaveToStreamReplacesTheStreamAndLoadFromStreamGivesTheRecordsBack) {
+  auto items = MakeItems();
+  items->SetExclusive(true);
+  items->Open();
+  AppendItem(*items, "A1", "日本語", 1);
+  AppendItem(*items, "C3", "表示", 3);
+  TMemoryStream stream;
+  const std::vector<Byte> junk(100000, 0xAB);
+  stream.WriteBuffer(junk.data(), static_cast<Integer>(junk.size()));
+  items->SaveToStream(&stream);
+  const Int64 saved = stream.Size();
+  EXPECT_LT(saved, static_cast<Int64>(junk.size())) << "the previous content is gone whole";
+
+  items->EmptyTable();
+  EXPECT_TRUE(FullRows(*items).empty());
+  items->LoadFromStream(&stream);
+  EXPECT_EQ(FullRows(*items), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
+
+  // A closed table loads through a temporary cursor.
+  auto other = MakeItems("", "Other");
+  other->LoadFromStream(&stream);
+  other->Open();
+  EXPECT_EQ(FullRows(*other), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
