@@ -327,6 +327,70 @@ TEST_P(TableTest, SaveToStreamReplacesTheStreamAndLoadFromStreamGivesTheRecordsB
   EXPECT_EQ(FullRows(*other), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
 }
 
+TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
+  auto table = NewTable();
+  TFieldDefs* defs = table->FieldDefs();
+  AddDef(defs, "Code", ftString, 10, true);
+  AddDef(defs, "Name", ftString, 20, false);
+  AddDef(defs, "Qty", ftInteger, 0, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->IndexDefs()->Add("ByNameQty", "Name;Qty", {});
+  table->CreateTable();
+  table->SetIndexName("ByNameQty");
+  table->Open();
+  AppendItem(*table, "A1", "Apple", 5);
+  AppendItem(*table, "B2", "Apple", 9);
+  AppendItem(*table, "C3", "Pear", 2);
+  AppendItem(*table, "D4", "Fig", 7);
+  // Index order: Apple 5 (A1), Apple 9 (B2), Fig 7 (D4), Pear 2 (C3).
+  struct Case {
+    const char* What;
+    bool Nearest;
+    std::vector<Variant> Key;
+    bool Found;
+    const char* Code;  // the record the table stands on afterwards
+  };
+  const std::vector<Case> cases = {
+      {"both fields, exact", false, {Variant("Apple"), Variant(9)}, true, "B2"},
+      {"both fields, no such record keeps the position", false, {Variant("Apple"), Variant(6)}, false, "B2"},
+      {"leading field only", false, {Variant("Fig")}, true, "D4"},
+      {"leading field only, no such record keeps the position", false, {Variant("Grape")}, false, "D4"},
+      {"leading field only, first of equal keys", false, {Variant("Apple")}, true, "A1"},
+      {"nearest over both fields", true, {Variant("Apple"), Variant(6)}, true, "B2"},
+      {"nearest over the leading field", true, {Variant("B")}, true, "D4"},
+      {"nearest on an exact key", true, {Variant("Pear"), Variant(2)}, true, "C3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Nearest) {
+      table->FindNearest(c.Key);
+    } else {
+      EXPECT_EQ(table->FindKey(c.Key), c.Found);
+    }
+    EXPECT_EQ(table->FieldByName("Code")->AsString(), c.Code);
+    EXPECT_EQ(table->State(), dsBrowse);
+  }
+
+  // The key edited through the fields; a key field count limits the search to the leading fields.
+  table->SetKey();
+  table->FieldByName("Name")->SetAsString("Pear");
+  table->FieldByName("Qty")->SetAsInteger(2);
+  EXPECT_TRUE(table->GotoKey());
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "C3");
+  table->EditKey();
+  table->FieldByName("Name")->SetAsString("Apple");
+  table->SetKeyFieldCount(1);
+  EXPECT_TRUE(table->GotoKey());
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "A1");
+
+  // More values than the index has fields is an error, and the table stays where it was.
+  EXPECT_NE(ErrorOf([&] { table->FindKey({Variant("Apple"), Variant(5), Variant(1)}); }), "nothing raised");
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "A1");
+  EXPECT_EQ(table->State(), dsBrowse);
+  table->Next();
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "B2") << "reading goes on from the found record";
+}
+
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
 
