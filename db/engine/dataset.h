@@ -174,7 +174,23 @@ class TROVADADataSet : public TROVADABaseDataSet {
 
  public:
   // ---- Key buffers, ranges and master/detail ----
+  // SetKey clears the search key buffer and edits it in dsSetKey; EditKey edits it as it stands.
+  void SetKey();
+  void EditKey();
+  // To the record of exactly the search key (over its first KeyFieldCount fields, 0 all); false, and the
+  // position unchanged, when there is none.
+  bool GotoKey();
+  // To the first record at or after the search key.
+  void GotoNearest();
+  // The values go into the leading fields of the active index (fewer values: a partial key).
+  bool FindKey(const std::vector<Variant>& KeyValues);
+  void FindNearest(const std::vector<Variant>& KeyValues);
+  Integer KeyFieldCount() const;
+  void SetKeyFieldCount(Integer Value);
+
  protected:
+  void SetKeyFields(const std::vector<Variant>& KeyValues);
+  bool GotoSearchKey(bool Nearest);
   void AllocateKeyBuffers();
   void InitKeyBuffer(Byte* Buffer);
   void FreeKeyBuffers();

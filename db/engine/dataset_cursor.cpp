@@ -155,6 +155,87 @@ void EmptyTableFiles(TDataCursor* Cursor) {
   Cursor->Refresh();
 }
 
+namespace {
+
+// Installs Progress (or none) as the cursor's progress callback for the life of the object.
+class TProgressScope {
+ public:
+  TProgressScope(TDataCursor* Cursor, const TCursorProgress& Progress) : FCursor(Cursor) {
+    if (Progress) {
+      FCursor->SetProgressCallback([Progress](TObject*, Integer Percent) { Progress(Percent); }, nullptr);
+    } else {
+      FCursor->SetProgressCallback(nullptr, nullptr);
+    }
+  }
+  ~TProgressScope() { FCursor->SetProgressCallback(nullptr, nullptr); }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+
+ private:
+  TDataCursor* FCursor;
+};
+
+// The descriptors of the transfer columns. MissingSkipped: a name the cursor lacks gives a FieldNo-0
+// descriptor (its column is left out); else it raises 9985.
+std::vector<TFieldDescriptor> TransferFields(TDataCursor* Cursor, const std::vector<AnsiString>& Names,
+                                             bool MissingSkipped) {
+  std::vector<TFieldDescriptor> fields;
+  if (Names.empty()) {
+    const Integer count = Cursor->GetFieldCount();
+    for (Integer i = 1; i <= count; ++i) fields.push_back(*Cursor->GetFieldDefinition(i));
+    return fields;
+  }
+  for (const AnsiString& name : Names) {
+    if (Cursor->FieldExists(name)) {
+      fields.push_back(*Cursor->FindFieldDefinition(name));
+    } else if (MissingSkipped) {
+      TFieldDescriptor skipped;
+      skipped.FieldNo = 0;
+      skipped.Name = name;
+      fields.push_back(skipped);
+    } else {
+      CursorRaise(Cursor, 9985, name);
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+Integer CursorImportTable(TDataCursor* Cursor, const AnsiString& FileName, char Delimiter,
+                          const std::vector<AnsiString>& Names, bool ReadHeaders, const AnsiString& DateFormat,
+                          const AnsiString& TimeFormat, char DecimalSeparator, const TCursorProgress& Progress) {
+  std::vector<TFieldDescriptor> fields;
+  if (!ReadHeaders) fields = TransferFields(Cursor, Names, true);
+  TProgressScope scope(Cursor, Progress);
+  return Cursor->ImportTable(FileName, Delimiter, fields.data(), static_cast<Integer>(fields.size()), DateFormat,
+                             TimeFormat, DecimalSeparator, ReadHeaders, static_cast<bool>(Progress));
+}
+
+Integer CursorExportTable(TDataCursor* Cursor, const AnsiString& FileName, char Delimiter,
+                          const std::vector<AnsiString>& Names, bool WriteHeaders, const AnsiString& DateFormat,
+                          const AnsiString& TimeFormat, char DecimalSeparator, const TCursorProgress& Progress) {
+  std::vector<TFieldDescriptor> fields = TransferFields(Cursor, Names, false);
+  TProgressScope scope(Cursor, Progress);
+  return Cursor->ExportTable(FileName, Delimiter, fields.data(), static_cast<Integer>(fields.size()), DateFormat,
+                             TimeFormat, DecimalSeparator, WriteHeaders, static_cast<bool>(Progress));
+}
+
+std::vector<Byte> CursorSaveToStream(TDataCursor* Cursor, const TCursorProgress& Progress) {
+  TProgressScope scope(Cursor, Progress);
+  Byte* block = nullptr;
+  Integer length = 0;
+  Cursor->SaveToStream(block, length, Progress ? 1 : 0, 0);
+  std::vector<Byte> result(block, block + length);
+  delete[] block;
+  return result;
+}
+
+void CursorLoadFromStream(TDataCursor* Cursor, const std::vector<Byte>& Block, const TCursorProgress& Progress) {
+  TProgressScope scope(Cursor, Progress);
+  Cursor->LoadFromStream(Block.data(), static_cast<Integer>(Block.size()), 0, Progress ? 1 : 0, 0);
+}
+
 bool DirectoryTableExists(TDataDirectory* Database, const AnsiString& TableName) {
   return Database->TableExists(TableName, false, false);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/sys_types.h"
@@ -92,5 +93,20 @@ void CreateTableFiles(TDataDirectory* Database, const AnsiString& TableName, con
 void DeleteTableFiles(TDataCursor* Cursor);
 // REQUIRES: an open exclusive cursor.
 void EmptyTableFiles(TDataCursor* Cursor);
+// ---- Import, export and record streams ----
+// Percent done, reported by the cursor's transfers.
+using TCursorProgress = std::function<void(Integer Percent)>;
+// Names empty: every cursor field in order. With Names, import leaves the column of a name the cursor
+// lacks out; export raises 9985 for it. With ReadHeaders (import) the columns come from the file.
+Integer CursorImportTable(TDataCursor* Cursor, const AnsiString& FileName, char Delimiter,
+                          const std::vector<AnsiString>& Names, bool ReadHeaders, const AnsiString& DateFormat,
+                          const AnsiString& TimeFormat, char DecimalSeparator, const TCursorProgress& Progress);
+Integer CursorExportTable(TDataCursor* Cursor, const AnsiString& FileName, char Delimiter,
+                          const std::vector<AnsiString>& Names, bool WriteHeaders, const AnsiString& DateFormat,
+                          const AnsiString& TimeFormat, char DecimalSeparator, const TCursorProgress& Progress);
+// The cursor's records as one record stream.
+std::vector<Byte> CursorSaveToStream(TDataCursor* Cursor, const TCursorProgress& Progress);
+void CursorLoadFromStream(TDataCursor* Cursor, const std::vector<Byte>& Block, const TCursorProgress& Progress);
+
 bool DirectoryTableExists(TDataDirectory* Database, const AnsiString& TableName);
 bool DirectoryIsMemory(TDataDirectory* Database);

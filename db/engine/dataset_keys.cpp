@@ -1,6 +1,7 @@
 // The key buffers of TROVADADataSet: record images edited through the dataset's fields in dsSetKey, from
-// which the cursor builds the keys of a range. Buffers 1 and 2 hold the range being set, 3 and 4 the range
-// last sent to the cursor, 5 the copy that cancelling a key edit puts back.
+// which the cursor builds the keys of a search or a range. Buffer 0 holds the search key of GotoKey and
+// FindKey, 1 and 2 the range being set, 3 and 4 the range last sent to the cursor, 5 the copy that
+// cancelling a key edit puts back.
 #include <cstring>
 
 #include "db/engine/dataset.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+constexpr Integer kSearchKeyBuffer = 0;
 constexpr Integer kRangeStartBuffer = 1;
 constexpr Integer kRangeEndBuffer = 2;
 constexpr Integer kSentStartBuffer = 3;
@@ -154,4 +156,69 @@ bool TROVADADataSet::ResetRangeBuffers() {
   ViewResetRange(FCursor);
   for (Integer i = kRangeStartBuffer; i <= kSentEndBuffer; ++i) InitKeyBuffer(FKeyBuffers[static_cast<size_t>(i)]);
   return true;
+}
+
+// ---- Search keys ----
+
+void TROVADADataSet::SetKey() { SetKeyBuffer(kSearchKeyBuffer, true); }
+void TROVADADataSet::EditKey() { SetKeyBuffer(kSearchKeyBuffer, false); }
+
+Integer TROVADADataSet::KeyFieldCount() const {
+  return FKeyBuffers[kSearchKeyBuffer] != nullptr ? HeaderOf(FKeyBuffers[kSearchKeyBuffer])->FieldCount : 0;
+}
+
+void TROVADADataSet::SetKeyFieldCount(Integer Value) {
+  if (FKeyBuffers[kSearchKeyBuffer] != nullptr) HeaderOf(FKeyBuffers[kSearchKeyBuffer])->FieldCount = Value;
+}
+
+void TROVADADataSet::SetKeyFields(const std::vector<Variant>& KeyValues) {
+  CheckBrowseMode();
+  CheckActive();
+  FCurrentKeyBuffer = FKeyBuffers[kSearchKeyBuffer];
+  std::vector<Byte> previous(FCurrentKeyBuffer, FCurrentKeyBuffer + KeyBufferSize());
+  const TDataSetState state = SetTempState(dsSetKey);
+  try {
+    InitKeyBuffer(FCurrentKeyBuffer);
+    for (size_t i = 0; i < KeyValues.size(); ++i) {
+      GetIndexField(static_cast<Integer>(i))->SetAsVariant(KeyValues[i]);
+    }
+    HeaderOf(FCurrentKeyBuffer)->FieldCount = static_cast<Integer>(KeyValues.size());
+    HeaderOf(FCurrentKeyBuffer)->Modified = true;
+  } catch (...) {
+    // A value the key cannot take leaves the search key as it was.
+    std::memcpy(FCurrentKeyBuffer, previous.data(), previous.size());
+    RestoreState(state);
+    throw;
+  }
+  RestoreState(state);
+}
+
+bool TROVADADataSet::GotoSearchKey(bool Nearest) {
+  CheckBrowseMode();
+  CheckActive();
+  DoBeforeScroll();
+  Byte* key = FKeyBuffers[kSearchKeyBuffer];
+  CursorPosChanged();
+  const bool found = ViewFindKey(FCursor, ImageOf(key), HeaderOf(key)->FieldCount, Nearest);
+  if (!found && !Nearest) {
+    // The cursor moved during the search: back to the record the dataset shows.
+    UpdateCursorPos();
+    return false;
+  }
+  Resync(Nearest ? TResyncMode{rmCenter} : TResyncMode{rmExact, rmCenter});
+  DoAfterScroll();
+  return true;
+}
+
+bool TROVADADataSet::GotoKey() { return GotoSearchKey(false); }
+void TROVADADataSet::GotoNearest() { GotoSearchKey(true); }
+
+bool TROVADADataSet::FindKey(const std::vector<Variant>& KeyValues) {
+  SetKeyFields(KeyValues);
+  return GotoKey();
+}
+
+void TROVADADataSet::FindNearest(const std::vector<Variant>& KeyValues) {
+  SetKeyFields(KeyValues);
+  GotoNearest();
 }

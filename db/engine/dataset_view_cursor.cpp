@@ -57,6 +57,10 @@ void ViewSetRange(TDataCursor* Cursor, const Byte* StartRecord, Integer StartCou
                    EndRecord != nullptr ? end.data() : nullptr, EndCount);
 }
 
+bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bool Nearest) {
+  return Cursor->Find(false, Record, nullptr, 0, Nearest, FieldCount);
+}
+
 void ViewSetEmptyRange(TDataCursor* Cursor) {
   // Start above every key and end below every key.
   std::vector<Byte> high(static_cast<size_t>(kMaxKeyLength) + 4, 0xFF);

@@ -40,6 +40,9 @@ AnsiString ViewTableFieldName(TDataCursor* Cursor, Integer FieldNo);
 // Start or End null: that side of the range stays open. Counts of 0 cover every key field.
 void ViewSetRange(TDataCursor* Cursor, const Byte* StartRecord, Integer StartCount, const Byte* EndRecord,
                   Integer EndCount);
+// Searches the active index for the key of Record over its first FieldCount fields (0: all of them). Exact:
+// true when the cursor now stands on a record of that key. Nearest: the first record at or after the key.
+bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bool Nearest);
 // A range no record lies in.
 void ViewSetEmptyRange(TDataCursor* Cursor);
 bool ViewRangeActive(TDataCursor* Cursor);

@@ -460,7 +460,8 @@ void TROVADATable::EmptyTable() {
     // The table's records are emptied through an exclusive cursor of its own; this one reads them again.
   }
   TFlagScope flag(this, kFlagFileOperation);
-  TDataCursor* cursor = OpenTempCursor(true, true);
+  // A table open exclusively is emptied through its own cursor; another cursor could not get the table.
+  TDataCursor* cursor = FCursor != nullptr && CursorIsExclusive(FCursor) ? FCursor : OpenTempCursor(true, true);
   try {
     EmptyTableFiles(cursor);
   } catch (...) {
@@ -469,7 +470,7 @@ void TROVADATable::EmptyTable() {
   }
   CloseTempCursor(cursor);
   if (Active()) {
-    CursorRefresh(FCursor);
+    if (cursor != FCursor) CursorRefresh(FCursor);
     First();
   }
 }
@@ -491,20 +492,3 @@ void TROVADATable::CheckDesignMemoryTable(bool Opening) {
     }
   }
 }
-
-namespace {
-[[noreturn]] void NotAvailable(const TComponent* Component) {
-  DatabaseError("This table operation is not available", Component);
-}
-}  // namespace
-
-void TROVADATable::ImportTable(const AnsiString&, char, bool, const AnsiString&, const AnsiString&, const AnsiString&,
-                               char) {
-  NotAvailable(this);
-}
-void TROVADATable::ExportTable(const AnsiString&, char, bool, const AnsiString&, const AnsiString&, const AnsiString&,
-                               char) {
-  NotAvailable(this);
-}
-void TROVADATable::LoadFromStream(TStream*) { NotAvailable(this); }
-void TROVADATable::SaveToStream(TStream*) { NotAvailable(this); }

@@ -138,6 +138,9 @@ class TROVADATable : public TROVADADBDataSet {
   // A cursor on the table, opened when Open; the caller gives it back through CloseTempCursor.
   TDataCursor* OpenTempCursor(bool Open, bool Exclusive);
   void CloseTempCursor(TDataCursor* Cursor);
+  // Operation on the open cursor or a temporary one, with the file-operation flag set; an active table
+  // leaves browse mode first and finds its position again afterwards (Resynchronise: its buffers too).
+  void RunFileOperation(bool Resynchronise, const std::function<void(TDataCursor*)>& Operation);
   void AddIndexDef(const TIndexDefValues& Values);
   void FillFieldDefsFromFields();
   void CheckDesignMemoryTable(bool Opening);

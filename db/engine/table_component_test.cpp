@@ -9,6 +9,7 @@
 #include "db/engine/session_component.h"
 #include "db/storage/engine_error.h"
 #include "platform/data/field_defs.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -258,6 +259,136 @@ TEST_P(TableTest, FieldDefinitionsReadFromAClosedTableMatchTheTable) {
   EXPECT_EQ(20, table->FieldDefs()->Items(1)->Size());
   EXPECT_TRUE(table->FieldDefs()->Items(0)->Required());
   EXPECT_EQ(0, table->DatabaseFlags());
+}
+
+// "Code:Name:Qty" of every record in reading order.
+std::vector<AnsiString> FullRows(TROVADATable& Table) {
+  std::vector<AnsiString> rows;
+  Table.First();
+  while (!Table.Eof()) {
+    rows.push_back(Table.FieldByName("Code")->AsString() + ":" + Table.FieldByName("Name")->AsString() + ":" +
+                   Table.FieldByName("Qty")->AsString());
+    Table.Next();
+  }
+  return rows;
+}
+
+TEST_P(TableTest, ExportThenImportCarriesJapaneseTextAndSkipsUnknownColumns) {
+  auto items = MakeItems();
+  items->Open();
+  AppendItem(*items, "A1", "年表ソ", 5);
+  AppendItem(*items, "B2", "能転従, \"引用\"", 7);
+  const AnsiString file = folder + "\\items.txt";
+  std::vector<Integer> percents;
+  items->OnExportProgress = [&](TObject*, Word Percent) { percents.push_back(Percent); };
+  items->ExportTable(file, ',', false, "", "", "", '.');
+  EXPECT_EQ(items->FieldByName("Code")->AsString(), "B2") << "the table stays on its record";
+
+  // A closed, empty table: the import runs on a temporary cursor.
+  auto copy = MakeItems("", "Copy");
+  copy->ImportTable(file, ',', false, "", "", "", '.');
+  copy->Open();
+  EXPECT_EQ(FullRows(*copy), (std::vector<AnsiString>{"A1:年表ソ:5", "B2:能転従, \"引用\":7"}));
+
+  // An open table reads the imported records at once; the middle column names no field and is left out.
+  auto partial = MakeItems("", "Partial");
+  partial->Open();
+  partial->ImportTable(file, ',', false, "Code;Absent;Qty", "", "", '.');
+  EXPECT_EQ(FullRows(*partial), (std::vector<AnsiString>{"A1::5", "B2::7"}));
+  EXPECT_EQ(partial->DatabaseFlags() & (1 << kFlagFileOperation), 0);
+
+  // Exporting a field the table lacks is refused.
+  EXPECT_EQ(EngineCode([&] { items->ExportTable(file, ',', false, "Code;Absent", "", "", '.'); }), 9985);
+  EXPECT_EQ(items->DatabaseFlags() & (1 << kFlagFileOperation), 0) << "the flag is cleared on failure";
+}
+
+TEST_P(TableTest, SaveToStreamReplacesTheStreamAndLoadFromStreamGivesTheRecordsBack) {
+  auto items = MakeItems();
+  items->SetExclusive(true);
+  items->Open();
+  AppendItem(*items, "A1", "日本語", 1);
+  AppendItem(*items, "C3", "表示", 3);
+  TMemoryStream stream;
+  const std::vector<Byte> junk(100000, 0xAB);
+  stream.WriteBuffer(junk.data(), static_cast<Integer>(junk.size()));
+  items->SaveToStream(&stream);
+  const Int64 saved = stream.Size();
+  EXPECT_LT(saved, static_cast<Int64>(junk.size())) << "the previous content is gone whole";
+
+  items->EmptyTable();
+  EXPECT_TRUE(FullRows(*items).empty());
+  items->LoadFromStream(&stream);
+  EXPECT_EQ(FullRows(*items), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
+
+  // A closed table loads through a temporary cursor.
+  auto other = MakeItems("", "Other");
+  other->LoadFromStream(&stream);
+  other->Open();
+  EXPECT_EQ(FullRows(*other), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
+}
+
+TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
+  auto table = NewTable();
+  TFieldDefs* defs = table->FieldDefs();
+  AddDef(defs, "Code", ftString, 10, true);
+  AddDef(defs, "Name", ftString, 20, false);
+  AddDef(defs, "Qty", ftInteger, 0, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->IndexDefs()->Add("ByNameQty", "Name;Qty", {});
+  table->CreateTable();
+  table->SetIndexName("ByNameQty");
+  table->Open();
+  AppendItem(*table, "A1", "Apple", 5);
+  AppendItem(*table, "B2", "Apple", 9);
+  AppendItem(*table, "C3", "Pear", 2);
+  AppendItem(*table, "D4", "Fig", 7);
+  // Index order: Apple 5 (A1), Apple 9 (B2), Fig 7 (D4), Pear 2 (C3).
+  struct Case {
+    const char* What;
+    bool Nearest;
+    std::vector<Variant> Key;
+    bool Found;
+    const char* Code;  // the record the table stands on afterwards
+  };
+  const std::vector<Case> cases = {
+      {"both fields, exact", false, {Variant("Apple"), Variant(9)}, true, "B2"},
+      {"both fields, no such record keeps the position", false, {Variant("Apple"), Variant(6)}, false, "B2"},
+      {"leading field only", false, {Variant("Fig")}, true, "D4"},
+      {"leading field only, no such record keeps the position", false, {Variant("Grape")}, false, "D4"},
+      {"leading field only, first of equal keys", false, {Variant("Apple")}, true, "A1"},
+      {"nearest over both fields", true, {Variant("Apple"), Variant(6)}, true, "B2"},
+      {"nearest over the leading field", true, {Variant("B")}, true, "D4"},
+      {"nearest on an exact key", true, {Variant("Pear"), Variant(2)}, true, "C3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Nearest) {
+      table->FindNearest(c.Key);
+    } else {
+      EXPECT_EQ(table->FindKey(c.Key), c.Found);
+    }
+    EXPECT_EQ(table->FieldByName("Code")->AsString(), c.Code);
+    EXPECT_EQ(table->State(), dsBrowse);
+  }
+
+  // The key edited through the fields; a key field count limits the search to the leading fields.
+  table->SetKey();
+  table->FieldByName("Name")->SetAsString("Pear");
+  table->FieldByName("Qty")->SetAsInteger(2);
+  EXPECT_TRUE(table->GotoKey());
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "C3");
+  table->EditKey();
+  table->FieldByName("Name")->SetAsString("Apple");
+  table->SetKeyFieldCount(1);
+  EXPECT_TRUE(table->GotoKey());
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "A1");
+
+  // More values than the index has fields is an error, and the table stays where it was.
+  EXPECT_NE(ErrorOf([&] { table->FindKey({Variant("Apple"), Variant(5), Variant(1)}); }), "nothing raised");
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "A1");
+  EXPECT_EQ(table->State(), dsBrowse);
+  table->Next();
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "B2") << "reading goes on from the found record";
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
