@@ -3,7 +3,11 @@
 // and reopened; on a folder database and on the in-memory database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/engine/component_test_fixture.h"
@@ -16,6 +20,7 @@
 #include "platform/data/field_defs.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/text_codec.h"
 
 namespace {
 
@@ -283,6 +288,17 @@ TEST_P(RoadTest, MemoRoundTripsAndAShorterRewriteLeavesNoTail) {
 
 TEST_P(RoadTest, AWrongPasswordIsRefusedWithTheEngineErrorAndNothingOpens) {
   CloseEverything();
+  // On disk, neither a name nor the memo text stands in the clear.
+  if (!InMemory()) {
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(folder))) {
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const char* plain : {"山田", "朝は食べない"}) {
+        EXPECT_EQ(std::string::npos, bytes.find(plain)) << Cp932ToUtf8(plain);
+      }
+    }
+  }
   Session()->RemoveAllPasswords();
   Session()->AddPassword("1111");
   if (database) {
