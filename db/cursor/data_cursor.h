@@ -581,6 +581,8 @@ class TDataCursor : public TSafeObject {
   void MoveBy(Integer N);
   void ComputeRangeBounds();
   void RefreshBounds();
+  // RefreshBounds after the table was seen changed by others; the active filters are evaluated again.
+  void RefreshAfterTableChange();
   void RefreshBoundsAfterWrite();
   void RefreshBoundsAfterDelete();
   // The physical record count of the data file.

@@ -203,6 +203,8 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
         Column->SubType = f->SubType;
         Column->SetDataSize(f->PhysicalSize);
         Column->Scale = f->PhysicalDecimals;
+        // TEXTSEARCH and TEXTOCCURS of a record read reach this cursor's word rules through the column.
+        Column->SourceTable = GetExpressionTableLink();
         return true;
       });
       Verifier->Verify(parsed, false, false);

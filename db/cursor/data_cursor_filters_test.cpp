@@ -148,6 +148,8 @@ TEST_P(FiltersTest, FilteredRecordsAreThoseTheConditionHoldsForAtEveryLevelAndAf
       {"Name > 'N95'", 2, [](const TRow& r) { return r.Name > "N95"; }},
       {"Name = 'N1*'", 2, [](const TRow& r) { return StartsWith(r.Name, "N1"); }},
       {"Name <> 'N1*'", 1, [](const TRow& r) { return !StartsWith(r.Name, "N1"); }},
+      {"Name = 'N1*' AND Price < 300", 1, [](const TRow& r) { return StartsWith(r.Name, "N1") && r.Price < 300; }},
+      {"Name = 'N1*' OR Price > 900", 0, [](const TRow& r) { return StartsWith(r.Name, "N1") || r.Price > 900; }},
       {"1 = 0 AND Price > 0", 1, [](const TRow&) { return false; }},
   };
 
@@ -193,6 +195,75 @@ TEST_P(FiltersTest, FilteredRecordsAreThoseTheConditionHoldsForAtEveryLevelAndAf
     C->DropFilter(filter);
   }
   ExpectShown([](const TRow&) { return true; });
+}
+
+// Another cursor on the table appends, changes and deletes records; the filtered cursor must show exactly
+// the records that hold now, whether an index answers its filter or its records are read.
+TEST_P(FiltersTest, RecordsWrittenThroughAnotherCursorAreFilteredAgain) {
+  for (Integer id = 1; id <= 200; ++id) Append(MakeRow(id));
+  TDataCursor* other = OpenCursor("Zaiko", Db());
+  // In passes the filter, Out fails every one of them.
+  struct TCase {
+    TFilterCase Filter;
+    TRow In;
+  };
+  const TRow out{0, 3, "Nq", 500};
+  const std::vector<TCase> cases = {
+      {{"Qty = 7", 2, [](const TRow& r) { return r.Qty == 7; }}, TRow{0, 7, "Nx", 950}},
+      {{"Price > 900", 0, [](const TRow& r) { return r.Price > 900; }}, TRow{0, 7, "Nx", 950}},
+      {{"Qty > 40 AND Price < 300", 1, [](const TRow& r) { return r.Qty > 40 && r.Price < 300; }},
+       TRow{0, 45, "Ny", 100}},
+  };
+  auto with = [](TRow Row, Integer Id) {
+    Row.Id = Id;
+    return Row;
+  };
+  Integer nextId = 1000;
+  for (const TCase& tc : cases) {
+    const TFilterCase& c = tc.Filter;
+    SCOPED_TRACE(c.Text);
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    C->ActivateFilter(filter);
+    ExpectShown(c.Passes);
+
+    // A new record that passes and one that does not.
+    for (const TRow& row : {with(tc.In, nextId), with(out, nextId + 1)}) {
+      std::vector<Byte> r = Record(row);
+      other->AppendRecord(r.data(), true, false, false, false, true);
+      Model[row.Id] = row;
+    }
+    nextId += 2;
+    ExpectShown(c.Passes);
+
+    // A passing record changed so that it fails, a failing one so that it passes, and a passing one deleted.
+    std::vector<Integer> passing, failing;
+    for (const auto& entry : Model) (c.Passes(entry.second) ? passing : failing).push_back(entry.first);
+    ASSERT_GE(passing.size(), 2u);
+    ASSERT_GE(failing.size(), 1u);
+    auto seek = [&](Integer Id, std::vector<Byte>& Found, bool Lock) {
+      std::vector<Byte> key = Record(Model[Id]);
+      ASSERT_TRUE(other->FindRecordByKey(key.data(), Found.data()));
+      ASSERT_EQ(ROVADA_NONE, other->GetCurrentRecord(Found.data(), Lock));
+    };
+    for (const TRow& changed : {with(out, passing[0]), with(tc.In, failing[0])}) {
+      std::vector<Byte> found(C->RecordSize);
+      seek(changed.Id, found, true);
+      std::vector<Byte> write = Record(changed);
+      std::memcpy(write.data(), found.data(), kRecordHeaderSize);
+      other->ModifyRecord(write.data(), true, false, true);
+      Model[changed.Id] = changed;
+    }
+    ExpectShown(c.Passes);
+    std::vector<Byte> found(C->RecordSize);
+    seek(passing[1], found, false);
+    other->DeleteRecord(found.data(), true);
+    Model.erase(passing[1]);
+    ExpectShown(c.Passes);
+    C->DropFilter(filter);
+  }
 }
 
 TEST_P(FiltersTest, PlaceLastCallbackSeesOnlyTheRecordsThatPassedTheExpressions) {

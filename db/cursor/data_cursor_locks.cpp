@@ -21,9 +21,16 @@ constexpr Word kRequestTableSize = 451;
 }  // namespace
 
 void TDataCursor::ResyncAfterChange(bool Changed) {
-  if (!Changed && !HasTableChanged()) return;
+  // Changed may only mean that a callback filter asks for a re-read; the filters are evaluated again only
+  // when the table itself changed.
+  const bool tableChanged = HasTableChanged();
+  if (!Changed && !tableChanged) return;
   UpdateChangeStamps();
-  RefreshBounds();
+  if (tableChanged) {
+    RefreshAfterTableChange();
+  } else {
+    RefreshBounds();
+  }
   Resync();
 }
 

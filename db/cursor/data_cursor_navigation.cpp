@@ -1000,6 +1000,21 @@ void TDataCursor::RefreshBounds() {
   if (!anyActive) RebuildVisibleRecords();
 }
 
+void TDataCursor::RefreshAfterTableChange() {
+  bool anyActive = false;
+  for (const TFilter* f : Filters) anyActive = anyActive || f->Active;
+  if (!anyActive) {
+    RefreshBounds();
+    return;
+  }
+  // Another cursor or session wrote the table: the filters' sets describe records as they were, so every
+  // active filter is evaluated again before the visible records are counted.
+  ComputeRangeBounds();
+  EvaluateFilters();
+  CountFilteredRecords();
+  BuildFilteredKeyList();
+}
+
 void TDataCursor::RefreshBoundsAfterWrite() { RefreshBounds(); }
 
 void TDataCursor::RefreshBoundsAfterDelete() { RefreshBounds(); }

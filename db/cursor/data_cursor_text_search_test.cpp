@@ -1,6 +1,6 @@
 // The text index as records are appended, modified and deleted, checked against a model of which records
 // hold which words (Japanese words whose trail byte is "\" included); an edit whose old word lost its key;
-// checking and rebuilding a record's words; TEXTSEARCH and TEXTOCCURS of one record.
+// checking and rebuilding a record's words; TEXTSEARCH and TEXTOCCURS of one record and in filters.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/filter.h"
 #include "db/expr/expression_evaluator.h"
 #include "db/storage/field_keys.h"
 #include "platform/rtl/string_list.h"
@@ -334,6 +335,54 @@ TEST_P(TextIndexTest, FiltersAndTheEvaluatorReachTheCursorsTextSearch) {
   ASSERT_NE(nullptr, link);
   EXPECT_TRUE(link->TextSearch(kNote, "Note", 9, "miso soup", 4, "miso"));
   EXPECT_EQ(2, link->TextOccurs(kNote, "Note", 9, "miso miso", 4, "miso"));
+}
+
+// A filter's TEXTSEARCH finds the same records whether the text index answers it or the records are read
+// (the OR with a condition no index answers makes the cursor read every record).
+TEST_P(TextIndexTest, TextSearchInAFilterFindsTheWordsWhenRecordsAreRead) {
+  const std::vector<std::pair<Integer, std::string>> notes = {
+      {1, "miso soup"}, {2, "野菜 表示"}, {3, "salad"}, {4, "ソース, Miso"}};
+  for (const auto& n : notes) {
+    std::vector<Byte> r = Record(n.first, "", &n.second);
+    C->AppendRecord(r.data(), true, false, false, false, true);
+  }
+  struct TCase {
+    const char* Condition;
+    std::vector<Integer> Ids;
+  };
+  const TCase cases[] = {
+      {"TEXTSEARCH('miso' IN Note)", {1, 4}},   // case ignored
+      {"TEXTSEARCH('so*' IN Note)", {1}},       // a prefix
+      {"TEXTSEARCH('野菜' IN Note)", {2}},
+      {"TEXTSEARCH('ソース' IN Note)", {4}},    // ソ ends in the byte of "\"
+      {"TEXTSEARCH('表' IN Note)", {}},         // part of a word only
+      {"TEXTSEARCH('salad soup' IN Note)", {}}, // every word is needed
+  };
+  for (const TCase& c : cases) {
+    for (const std::string& rest : {std::string(), std::string(" OR Id * 1 = 0")}) {
+      const std::string text = c.Condition + rest;
+      SCOPED_TRACE(text);
+      TFilter* filter = nullptr;
+      C->AddFilter(nullptr, text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+      ASSERT_NE(nullptr, filter);
+      if (!rest.empty()) {
+        EXPECT_EQ(kFilterNotOptimized, filter->OptimizeLevel);
+      }
+      C->ActivateFilter(filter);
+      C->SetIndexNo(0);
+      C->SetToBegin();
+      std::vector<Integer> ids;
+      std::vector<Byte> r(C->RecordSize);
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+        Integer id = 0;
+        bool isNull = false;
+        C->GetField(1, r.data(), isNull, &id);
+        ids.push_back(id);
+      }
+      EXPECT_EQ(c.Ids, ids);
+      C->DropFilter(filter);
+    }
+  }
 }
 
 }  // namespace

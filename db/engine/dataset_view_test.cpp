@@ -167,18 +167,23 @@ TEST_P(DataSetViewTest, FilterTextsOfTheScreensSelectRecords) {
   EXPECT_EQ((Rows{"0002/1"}), DayRows());
 }
 
-// A trailing '*' compares only the text before it (foNoPartialCompare turns that off). Disabled: the cursor's
-// filters answer no record at all for such a text, indexed field or not; enable once they match prefixes.
-TEST_P(DataSetViewTest, DISABLED_PartialFilterTextsMatchPrefixes) {
+// A trailing '*' compares only the text before it (foNoPartialCompare turns that off), indexed field or not.
+TEST_P(DataSetViewTest, PartialFilterTextsMatchPrefixes) {
   const std::vector<std::pair<const char*, Rows>> cases = {
       {"[Kcode]='00*'", {"0001/1", "0001/2", "0002/1"}},
       {"[Kcode]='01*'", {"0100/5"}},
       {"[Memo]='a*'", {"0001/1"}},
   };
-  days->SetFiltered(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
+    // Changed while filtered, and set first and then switched on as the screens do.
+    days->SetFiltered(true);
     days->SetFilterText(c.first);
+    EXPECT_EQ(c.second, DayRows());
+    days->SetFiltered(false);
+    days->SetFilterText("");
+    days->SetFilterText(c.first);
+    days->SetFiltered(true);
     EXPECT_EQ(c.second, DayRows());
   }
 }
