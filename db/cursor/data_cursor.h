@@ -920,6 +920,20 @@ class TDataCursor : public TSafeObject {
   bool FindIndexForField(SmallInt FieldNo, bool CaseInsensitive, bool AnyCase);
   void BuildKeyBounds(Byte Operator, Byte FieldType, bool Exact, bool IsNull, Byte* Low, Byte* High,
                       Integer PrefixLength, Integer ValueSize);
+  // The keys of the active index from Low to High (both included), from the key counts of its node pages;
+  // 0 when Low lies above High or the index keeps no key counts.
+  Integer CountKeysInRange(const Byte* Low, const Byte* High);
+  // The keys of the active index a comparison of Column with Constant selects (Prefix: the leading characters
+  // compared, 0 for the whole value); 0 when the index keeps no key counts.
+  Integer EstimateComparisonCount(Byte Operator, const TExpToken* Column, Integer Prefix, const TExpToken* Constant);
+  // What finding N keys in the active index costs: N x key length and an overhead by its compression.
+  Int64 IndexCost(Integer N) const;
+
+ private:
+  // The keys of the active index below Key (with Including: not above it).
+  Int64 CountKeysBefore(const Byte* Key, bool Including);
+
+ public:
 
  public:
   // ---- BLOBs

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,12 +155,16 @@ TEST_P(FiltersTest, FilteredRecordsAreThoseTheConditionHoldsForAtEveryLevelAndAf
   };
 
   Integer nextId = kRecords + 1;
+  // With cost estimation a dear operand of an AND may be read instead of searched; the records stay the same.
+  for (const bool estimate : {false, true})
   for (const TFilterCase& c : cases) {
-    SCOPED_TRACE(c.Text);
+    SCOPED_TRACE(std::string(c.Text) + (estimate ? " estimated" : ""));
     TFilter* filter = nullptr;
-    C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    C->AddFilter(nullptr, c.Text, filter, false, false, estimate, false, {}, nullptr, false, nullptr);
     ASSERT_NE(nullptr, filter);
-    EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    if (!estimate) {
+      EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    }
     C->ActivateFilter(filter);
     ExpectShown(c.Passes);
 
@@ -422,6 +427,126 @@ TEST_P(FiltersTest, OneSidedComparisonsOnADescendingIndexGiveTheSameRecordsAsRea
       got.push_back(id);
     }
     EXPECT_EQ(want, got);
+    d->DropFilter(filter);
+  }
+}
+
+// The estimate of a comparison is the number of index keys it selects, counted from the node statistics of a
+// tree of several levels (8000 keys on 1024-byte pages); it must equal the brute-force count for any bound.
+TEST_P(FiltersTest, EstimatedCountsEqualTheRecordsAComparisonSelectsForRandomBounds) {
+  std::mt19937 random(7);
+  for (Integer id = 1; id <= 8000; ++id) {
+    Append(TRow{id, static_cast<Integer>(random() % 1000), "N" + std::to_string(random() % 1000), 0});
+  }
+  const char* ops[] = {"=", "<>", "<", ">", "<=", ">="};
+  for (Integer i = 0; i < 120; ++i) {
+    const std::string op = ops[random() % 6];
+    const bool byName = i % 2 == 1;
+    const Integer v = static_cast<Integer>(random() % 1100);
+    const std::string constant = byName ? "N" + std::to_string(v) : std::to_string(v);
+    const std::string text = byName ? "Name " + op + " '" + constant + "'" : "Qty " + op + " " + constant;
+    SCOPED_TRACE(text);
+    Integer want = 0;
+    for (const auto& e : Model) {
+      const Integer c = byName ? e.second.Name.compare(constant) : (e.second.Qty > v) - (e.second.Qty < v);
+      if ((op == "=" && c == 0) || (op == "<>" && c != 0) || (op == "<" && c < 0) || (op == ">" && c > 0) ||
+          (op == "<=" && c <= 0) || (op == ">=" && c >= 0))
+        ++want;
+    }
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, text.c_str(), filter, false, false, true, false, {}, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(want, filter->Expression->EstimatedRecords);
+    C->DropFilter(filter);
+  }
+}
+
+// Counts, costs and levels worked out by hand on four records with Qty 1, 2, 2, 3: P = 4, R the record size,
+// K the key length of ByQty (not compressed: index cost of n keys n x K + trunc(n x K x 0.4)).
+TEST_P(FiltersTest, EstimatedCountsAndCostsFollowTheCombinationAndDemotionRules) {
+  const Integer qty[] = {1, 2, 2, 3};
+  for (Integer id = 1; id <= 4; ++id) Append(TRow{id, qty[id - 1], "N" + std::to_string(id), 10 * id});
+  const Int64 R = C->RecordSize;
+  const TIndexDescriptor byQty = C->GetIndexDefinition(1);
+  ASSERT_EQ(0, byQty.Compression());
+  const Int64 K = byQty.KeyLength();
+  auto cost = [&](Int64 n) { return n * K + n * K * 4 / 10; };
+  ASSERT_LT(cost(2), 2 * R);   // reading two records costs more than finding them
+  ASSERT_GT(2 * R, cost(3));   // so a cheap AND operand does not demote an indexed one
+
+  struct TCase {
+    const char* Text;
+    Byte Level;
+    Integer Count;
+    Int64 Cost;
+  };
+  const std::vector<TCase> cases = {
+      {"Price > 25", 0, 4, 4 * R},                     // no index: every record read
+      {"1 = 1", 2, 4, 4 * R},                          // no column
+      {"Qty = 2", 2, 2, cost(2)},
+      {"Qty <> 2", 2, 2, cost(2)},                     // one key below, one above
+      {"Qty > 1", 2, 3, cost(3)},
+      {"NOT (Qty = 2)", 1, 2, cost(2) + 2 * R},        // never answered by the index alone
+      {"-Qty = -2", 0, 4, 4 * R},
+      {"Qty BETWEEN 2 AND 3", 2, 3, cost(3)},          // min(3 keys >= 2, 4 keys <= 3)
+      {"Qty IN (1, 3, 7)", 2, 2, cost(2)},             // 1 + 1 + 0
+      {"Qty NOT IN (2, 3)", 2, 5, cost(5)},            // 2 + 3: a sum, not a set
+      {"Qty = 1 OR Qty = 3", 2, 2, 2 * cost(1)},
+      {"Qty = 1 OR Price > 25", 0, 4, 4 * R},          // a read operand: defaults
+      {"Qty = 2 AND Price > 25", 1, 2, cost(2) + 2 * R},  // Price demoted to the 2 records of Qty
+      {"Price > 25 AND Qty = 2", 1, 2, cost(2) + 2 * R},
+      {"Qty = 2 AND Qty < 3", 2, 2, cost(2) + cost(3)},   // reading 2 records costs more than cost(3)
+      {"Qty = 2 AND Qty = 2", 2, 2, cost(2)},             // equal costs: the left cost
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, c.Text, filter, false, false, true, false, {}, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    EXPECT_EQ(c.Count, filter->Expression->EstimatedRecords);
+    EXPECT_EQ(c.Cost, filter->Expression->EstimatedCost);
+    EXPECT_EQ(0, C->ActiveIndex);  // the index the estimates chose is put back
+    C->DropFilter(filter);
+  }
+
+  // The demoted operand is read on the records of the cheap one.
+  TFilter* filter = nullptr;
+  C->AddFilter(nullptr, "Qty = 2 AND Price > 25", filter, false, false, true, false, {}, nullptr, false, nullptr);
+  const TExpToken* price = filter->Expression->Right;
+  EXPECT_EQ(kFilterNotOptimized, price->OptimizeLevel);
+  EXPECT_EQ(2, price->EstimatedRecords);
+  EXPECT_EQ(2 * R, price->EstimatedCost);
+  C->ActivateFilter(filter);
+  ExpectShown([](const TRow& r) { return r.Qty == 2 && r.Price > 25; });
+  C->DropFilter(filter);
+}
+
+// An index without key statistics estimates 0 for everything it answers.
+TEST_P(FiltersTest, AnIndexWithoutKeyStatisticsEstimatesNothing) {
+  cursor_test::TTableSpec spec;
+  spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Qty", ftInteger)};
+  spec.Primary = cursor_test::Index("", {1}, true);
+  TIndexDescriptor plain = cursor_test::Index("QtyPlain", {2});
+  plain.SetNoKeyStatistics(true);
+  spec.Secondary = {plain};
+  MakeTable("Tokei", spec, Db());
+  TDataCursor* d = OpenCursor("Tokei", Db());
+  for (Integer id = 1; id <= 50; ++id) {
+    std::vector<Byte> r(d->RecordSize, 0);
+    d->InitRecord(r.data());
+    d->PutField(1, r.data(), false, false, &id);
+    const Integer q = id % 5;
+    d->PutField(2, r.data(), false, false, &q);
+    d->AppendRecord(r.data(), true, false, false, false, true);
+  }
+  for (const char* text : {"Qty = 3", "Qty > 1", "Qty BETWEEN 1 AND 2", "Qty IN (1, 2)"}) {
+    SCOPED_TRACE(text);
+    TFilter* filter = nullptr;
+    d->AddFilter(nullptr, text, filter, false, false, true, false, {}, nullptr, false, nullptr);
+    EXPECT_EQ(kFilterFullyOptimized, filter->OptimizeLevel);
+    EXPECT_EQ(0, filter->Expression->EstimatedRecords);
+    EXPECT_EQ(0, filter->Expression->EstimatedCost);
     d->DropFilter(filter);
   }
 }

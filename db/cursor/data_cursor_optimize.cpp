@@ -9,9 +9,13 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
 #include "db/expr/exp_token.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
+#include "db/storage/index_page.h"
+#include "platform/rtl/mbcs.h"
 
 namespace {
 
@@ -62,6 +66,37 @@ struct TOptimizer {
   TDataCursor& Cursor;
   Integer Physical;
   Integer RecordBytes;
+  bool Estimate;
+
+  Int64 RecordsCost(Integer N) const { return static_cast<Int64>(N) * RecordBytes; }
+
+  // The count and cost of a condition the active index answers.
+  void SetIndexEstimate(TExpToken* Node, Int64 Count) const {
+    const Integer n = static_cast<Integer>(std::min<Int64>(std::max<Int64>(Count, 0), 0x7FFFFFFF));
+    Node->EstimatedRecords = n;
+    Node->EstimatedCost = Cursor.IndexCost(n);
+  }
+
+  void CombineAndEstimates(TExpToken* Node) const {
+    TExpToken* left = Node->Left;
+    TExpToken* right = Node->Right;
+    if (left->EstimatedCost == right->EstimatedCost) {
+      Node->EstimatedRecords = std::min(left->EstimatedRecords, right->EstimatedRecords);
+      Node->EstimatedCost = left->EstimatedCost;
+      return;
+    }
+    // The dearer side is checked on the records of the cheaper one when reading those costs less.
+    TExpToken* cheap = left->EstimatedCost < right->EstimatedCost ? left : right;
+    TExpToken* dear = cheap == left ? right : left;
+    if (RecordsCost(cheap->EstimatedRecords) < dear->EstimatedCost) {
+      dear->OptimizeLevel = kFilterNotOptimized;
+      dear->EstimatedRecords = cheap->EstimatedRecords;
+      dear->EstimatedCost = RecordsCost(cheap->EstimatedRecords);
+    }
+    Node->EstimatedRecords = std::min(left->EstimatedRecords, right->EstimatedRecords);
+    Node->EstimatedCost = left->EstimatedCost + right->EstimatedCost;
+    Node->OptimizeLevel = CombineAnd(left->OptimizeLevel, right->OptimizeLevel);
+  }
 
   void Defaults(TExpToken* Node) const {
     Node->OptimizeLevel = kFilterNotOptimized;
@@ -134,6 +169,15 @@ struct TOptimizer {
           const Byte left = Optimize(Node->Left);
           const Byte right = Optimize(Node->Right);
           Node->OptimizeLevel = Node->Code == kOpAnd ? CombineAnd(left, right) : CombineOr(left, right);
+          if (Estimate && Node->Left != nullptr && Node->Right != nullptr) {
+            if (Node->Code == kOpAnd) {
+              CombineAndEstimates(Node);
+            } else if (Node->OptimizeLevel != kFilterNotOptimized) {
+              const Int64 sum = static_cast<Int64>(Node->Left->EstimatedRecords) + Node->Right->EstimatedRecords;
+              Node->EstimatedRecords = static_cast<Integer>(std::min<Int64>(sum, 0x7FFFFFFF));
+              Node->EstimatedCost = Node->Left->EstimatedCost + Node->Right->EstimatedCost;
+            }
+          }
         } else if (Node->Code >= kOpEqual && Node->Code <= kOpLessEqual) {
           OptimizeComparison(Node, Node->CaseInsensitive != 0, 0);
         }
@@ -167,7 +211,11 @@ struct TOptimizer {
     if (column == nullptr) return;
     const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(column->FieldNumber);
     if (field == nullptr || !KeyableConstant(Node->Right, *field) || !IndexFor(column, throughCase)) return;
-    Node->OptimizeLevel = (Node->Code == kOpNotEqual && Prefix > 0) ? kFilterPartlyOptimized : kFilterFullyOptimized;
+    const bool checked = Node->Code == kOpNotEqual && Prefix > 0;
+    Node->OptimizeLevel = checked ? kFilterPartlyOptimized : kFilterFullyOptimized;
+    if (!Estimate) return;
+    SetIndexEstimate(Node, Cursor.EstimateComparisonCount(Node->Code, column, Prefix, Node->Right));
+    if (checked) Node->EstimatedCost += RecordsCost(Node->EstimatedRecords);
   }
 
   void OptimizeListOrRange(TExpToken* Node) {
@@ -184,17 +232,28 @@ struct TOptimizer {
     for (Integer i = 1; i < Node->ArgumentCount(); ++i) {
       if (!KeyableConstant(Node->GetArgument(i), *field)) return;
     }
-    if (IndexFor(column, throughCase)) Node->OptimizeLevel = kFilterFullyOptimized;
+    if (!IndexFor(column, throughCase)) return;
+    Node->OptimizeLevel = kFilterFullyOptimized;
+    if (!Estimate) return;
+    Int64 count = 0;
+    if (list) {
+      const Byte op = Node->Code == kOpInList ? kOpEqual : kOpNotEqual;
+      for (Integer i = 1; i < Node->ArgumentCount(); ++i)
+        count += Cursor.EstimateComparisonCount(op, column, 0, Node->GetArgument(i));
+    } else {
+      count = std::min(Cursor.EstimateComparisonCount(kOpGreaterEqual, column, 0, Node->GetArgument(1)),
+                       Cursor.EstimateComparisonCount(kOpLessEqual, column, 0, Node->GetArgument(2)));
+    }
+    SetIndexEstimate(Node, count);
   }
 };
 
 }  // namespace
 
 Byte TDataCursor::OptimizeFilterExpression(TExpToken* Expression, bool EstimateCosts) {
-  (void)EstimateCosts;
   if (Expression == nullptr) return kFilterNotOptimized;
   TActiveIndexKeeper keep(*this);
-  TOptimizer optimizer{*this, GetPhysicalCount(), RecordSize};
+  TOptimizer optimizer{*this, GetPhysicalCount(), RecordSize, EstimateCosts};
   return optimizer.Optimize(Expression);
 }
 
@@ -412,4 +471,91 @@ void TDataCursor::BuildKeyBounds(Byte Operator, Byte FieldType, bool Exact, bool
     Low[0] = 1;
     High[0] = 1;
   }
+}
+
+// ---- Estimates ----
+
+Int64 TDataCursor::IndexCost(Integer N) const {
+  const Int64 bytes = static_cast<Int64>(N) * KeySize;
+  return bytes + (Compression != 0 ? bytes * 3 / 10 : bytes * 4 / 10);
+}
+
+Int64 TDataCursor::CountKeysBefore(const Byte* Key, bool Including) {
+  auto before = [&](const Byte* Entry) {
+    const Integer c = CompareKeys(Entry, Key, KeySize);
+    return Including ? c <= 0 : c < 0;
+  };
+  Int64 total = 0;
+  Integer number = Table->GetRootPage(ActiveIndex);
+  for (Integer depth = 1; number != 0; ++depth) {
+    if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    TPage* page = nullptr;
+    if (!ReadIndexPage(number, page)) {
+      // The table changed under the descent: count again from the root.
+      total = 0;
+      depth = 0;
+      number = Table->GetRootPage(ActiveIndex);
+      continue;
+    }
+    const Integer count = page->GetEntryCount();
+    if (page->IsLeaf()) {
+      Integer entry = 1;
+      while (entry <= count && before(page->GetEntry(entry))) ++entry;
+      Table->ReleaseIndexPage(page);
+      return total + entry - 1;
+    }
+    // Every child before the last one whose first key lies before Key holds only keys before it.
+    Integer chosen = 1;
+    for (Integer i = 2; i <= count && before(page->GetEntry(i)); ++i) chosen = i;
+    total += page->GetKeyCountBefore(chosen);
+    number = page->GetEntryPointer(chosen);
+    Table->ReleaseIndexPage(page);
+  }
+  return total;
+}
+
+Integer TDataCursor::CountKeysInRange(const Byte* Low, const Byte* High) {
+  if (IsPhysicalOrder() || KeySize == 0 || NoKeyStatistics) return 0;
+  if (CompareKeys(Low, High, KeySize) > 0) return 0;
+  const Int64 below = CountKeysBefore(Low, false);
+  const Int64 upTo = CountKeysBefore(High, true);
+  return upTo > below ? static_cast<Integer>(upTo - below) : 0;
+}
+
+Integer TDataCursor::EstimateComparisonCount(Byte Operator, const TExpToken* Column, Integer Prefix,
+                                             const TExpToken* Constant) {
+  if (Column == nullptr || IsPhysicalOrder() || NoKeyStatistics) return 0;
+  const TFieldDescriptor* field = FindTableFieldDefinition(Column->FieldNumber);
+  if (field == nullptr) return 0;
+  const bool isString = field->DataType == ftString;
+  const bool isNull = Constant == nullptr || Constant->IsNull != 0;
+  if (isNull && ((!isString && (Operator == kOpGreater || Operator == kOpLess)) || (isString && Operator == kOpLess)))
+    return 0;
+  std::vector<Byte> key(kKeyBoundSize, 0);
+  if (!isNull) {
+    key[0] = 1;
+    std::vector<Byte> value(static_cast<size_t>(std::max<Integer>(field->PhysicalSize, 8)) + 1, 0);
+    const Integer size = std::min<Integer>(Constant->DataSize(), field->PhysicalSize);
+    if (size > 0) std::memcpy(value.data(), Constant->Value(), static_cast<size_t>(size));
+    if (isString && field->PhysicalSize > 0) {
+      // A text longer than the field is cut on a character boundary.
+      const AnsiString text(reinterpret_cast<const char*>(value.data()));
+      const AnsiString cut = CutToBytes(text, static_cast<size_t>(field->PhysicalSize - 1));
+      std::fill(value.begin(), value.end(), 0);
+      std::memcpy(value.data(), cut.data(), cut.size());
+    }
+    FieldValueToKey(*field, value.data(), key.data() + 1, static_cast<LongWord>(LocaleID), CaseInsensitive);
+  }
+  const Integer valueSize = GetFieldValueSize(*field);
+  auto count = [&](Byte Op, Integer P) {
+    std::vector<Byte> low(key);
+    std::vector<Byte> high(key);
+    BuildKeyBounds(Op, field->DataType, false, isNull, low.data(), high.data(), P, valueSize);
+    return CountKeysInRange(low.data(), high.data());
+  };
+  if (Operator == kOpNotEqual && !isNull) {
+    if (Prefix > 0) return std::max<Integer>(GetPhysicalCount() - count(kOpEqual, Prefix), 0);
+    return count(kOpLess, 0) + count(kOpGreater, 0);
+  }
+  return count(Operator, Prefix);
 }
