@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/engine/engine_component.h"
+#include "db/storage/engine_error.h"
 #include "platform/data/db_errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
@@ -41,3 +42,13 @@ class ComponentTest : public ::testing::Test {
   // Without a trailing backslash.
   AnsiString folder;
 };
+
+// The engine error code Action raises; 0 when it raises none.
+inline Integer EngineCode(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const EEngineError& e) {
+    return e.Info().Code;
+  }
+  return 0;
+}

@@ -15,15 +15,6 @@
 
 namespace {
 
-Integer EngineCode(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EEngineError& e) {
-    return e.Info().Code;
-  }
-  return 0;
-}
-
 // A client table Kdata (Kcode, Name) and its day records K_Ssav (Kcode, Sday, Memo; primary index on
 // Kcode;Sday, index "Kcode" on Kcode), as the program's data module links them.
 class DataSetViewTest : public ComponentTest, public ::testing::WithParamInterface<bool> {

@@ -27,26 +27,9 @@ constexpr Integer kIdNoKeyStatistics = 515;
 constexpr Integer kIndexFieldLimit = 128;
 constexpr Integer kTextIndexSlotNo = 31;
 
-std::vector<AnsiString> SplitNames(const AnsiString& List) {
-  std::vector<AnsiString> names;
-  AnsiString current;
-  for (size_t i = 0; i < List.size();) {
-    const Integer length = CharLengthAt(List, static_cast<Integer>(i));
-    if (length == 1 && List[i] == ';') {
-      names.push_back(Trim(current));
-      current.clear();
-    } else {
-      current += List.substr(i, static_cast<size_t>(length));
-    }
-    i += static_cast<size_t>(length);
-  }
-  if (!Trim(current).empty() || !names.empty()) names.push_back(Trim(current));
-  return names;
-}
-
 bool SameNameList(const AnsiString& A, const AnsiString& B) {
-  const auto a = SplitNames(A);
-  const auto b = SplitNames(B);
+  const auto a = SplitFieldNames(A);
+  const auto b = SplitFieldNames(B);
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (!SameText(a[i], b[i])) return false;
@@ -56,8 +39,8 @@ bool SameNameList(const AnsiString& A, const AnsiString& B) {
 
 // Whether Wanted is a leading part of Fields ending at a ';'.
 bool IsLeadingList(const AnsiString& Wanted, const AnsiString& Fields) {
-  const auto a = SplitNames(Wanted);
-  const auto b = SplitNames(Fields);
+  const auto a = SplitFieldNames(Wanted);
+  const auto b = SplitFieldNames(Fields);
   if (a.empty() || a.size() > b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (!SameText(a[i], b[i])) return false;
@@ -70,6 +53,24 @@ void PutText(Byte* Descriptor, Integer Offset, Integer Max, const AnsiString& Te
 }
 
 }  // namespace
+
+std::vector<AnsiString> SplitFieldNames(const AnsiString& List) {
+  std::vector<AnsiString> names;
+  if (Trim(List).empty()) return names;
+  AnsiString current;
+  for (size_t i = 0; i < List.size();) {
+    const Integer length = CharLengthAt(List, static_cast<Integer>(i));
+    if (length == 1 && List[i] == ';') {
+      names.push_back(Trim(current));
+      current.clear();
+    } else {
+      current += List.substr(i, static_cast<size_t>(length));
+    }
+    i += static_cast<size_t>(length);
+  }
+  names.push_back(Trim(current));
+  return names;
+}
 
 TROVADATable::TROVADATable(TComponent* AOwner)
     : TROVADADBDataSet(AOwner),
@@ -369,11 +370,11 @@ void TROVADATable::BuildIndexDescriptor(const TIndexDef* Definition, TStoredDesc
   d[kIdUnique] = options.Contains(ixUnique) ? 1 : 0;
   d[kIdDescending] = options.Contains(ixDescending) ? 1 : 0;
   d[kIdCaseInsensitive] = options.Contains(ixCaseInsensitive) ? 1 : 0;
-  const auto names = SplitNames(Definition->Fields());
+  const auto names = SplitFieldNames(Definition->Fields());
   if (static_cast<Integer>(names.size()) > kIndexFieldLimit) {
     DatabaseErrorFmt(STooManyIndexFields, {kIndexFieldLimit}, this);
   }
-  const auto descending = SplitNames(Definition->DescFields());
+  const auto descending = SplitFieldNames(Definition->DescFields());
   for (size_t i = 0; i < names.size(); ++i) {
     SmallInt number = 0;
     if (SameText(names[i], "RecordID")) {

@@ -33,6 +33,10 @@ using TProgressEvent = std::function<void(TObject* Sender, Word PercentDone)>;
 using TDataLostEvent = std::function<void(TObject* Sender, Byte Cause, const AnsiString& ContextInfo,
                                           bool& Continue, bool& StopAsking)>;
 
+// The names of a ';'-separated field list ("Kcode;Sday"), each trimmed, split by character; empty for a
+// blank list.
+std::vector<AnsiString> SplitFieldNames(const AnsiString& List);
+
 class TROVADATable : public TROVADADBDataSet {
  public:
   explicit TROVADATable(TComponent* AOwner);

@@ -13,16 +13,6 @@
 
 namespace {
 
-// The engine error code Action raises; 0 when it raises none.
-Integer EngineCode(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EEngineError& e) {
-    return e.Info().Code;
-  }
-  return 0;
-}
-
 // Each test runs on a folder database and on the in-memory database.
 class TableTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
  protected:

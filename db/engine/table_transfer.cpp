@@ -11,25 +11,6 @@
 
 namespace {
 
-// The names of a ';'-separated list, trimmed; empty for an empty list.
-std::vector<AnsiString> SplitFieldList(const AnsiString& List) {
-  std::vector<AnsiString> names;
-  if (Trim(List).empty()) return names;
-  AnsiString current;
-  for (size_t i = 0; i < List.size();) {
-    const Integer length = CharLengthAt(List, static_cast<Integer>(i));
-    if (length == 1 && List[i] == ';') {
-      names.push_back(Trim(current));
-      current.clear();
-    } else {
-      current += List.substr(i, static_cast<size_t>(length));
-    }
-    i += static_cast<size_t>(length);
-  }
-  names.push_back(Trim(current));
-  return names;
-}
-
 TCursorProgress Forwarder(TROVADATable* Table, const TProgressEvent& Event) {
   if (!Event) return nullptr;
   return [Table, &Event](Integer Percent) { Event(Table, static_cast<Word>(Percent)); };
@@ -68,7 +49,7 @@ void TROVADATable::RunFileOperation(bool Resynchronise, const std::function<void
 void TROVADATable::ImportTable(const AnsiString& FileName, char Delimiter, bool ReadHeaders,
                                const AnsiString& FieldsToImport, const AnsiString& DateFormat,
                                const AnsiString& TimeFormat, char DecimalSeparator) {
-  const std::vector<AnsiString> names = SplitFieldList(FieldsToImport);
+  const std::vector<AnsiString> names = SplitFieldNames(FieldsToImport);
   RunFileOperation(true, [&](TDataCursor* Cursor) {
     CursorImportTable(Cursor, FileName, Delimiter, names, ReadHeaders, DateFormat, TimeFormat, DecimalSeparator,
                       Forwarder(this, OnImportProgress));
@@ -78,7 +59,7 @@ void TROVADATable::ImportTable(const AnsiString& FileName, char Delimiter, bool 
 void TROVADATable::ExportTable(const AnsiString& FileName, char Delimiter, bool WriteHeaders,
                                const AnsiString& FieldsToExport, const AnsiString& DateFormat,
                                const AnsiString& TimeFormat, char DecimalSeparator) {
-  const std::vector<AnsiString> names = SplitFieldList(FieldsToExport);
+  const std::vector<AnsiString> names = SplitFieldNames(FieldsToExport);
   RunFileOperation(false, [&](TDataCursor* Cursor) {
     CursorExportTable(Cursor, FileName, Delimiter, names, WriteHeaders, DateFormat, TimeFormat, DecimalSeparator,
                       Forwarder(this, OnExportProgress));
