@@ -601,6 +601,9 @@ class TDataCursor : public TSafeObject {
   void CommitSearch(Integer Entry, Integer Logical);
   void PreparePositionPages();
   bool ReadIndexPage(Integer Number, TPage*& Page);
+  // Moves onto the first (Forward) or last entry of the next or prior leaf; false at the end of the chain, or
+  // with FRestart set when that leaf is empty (a concurrent merge emptied it).
+  bool StepToLeaf(bool Forward);
   bool StepForward();
   bool StepBackward();
   // The step of the cursor's state: in range with a range, visible with a filter.

@@ -178,22 +178,27 @@ void TDataCursor::CommitSearch(Integer Entry, Integer Logical) {
   PhysicalRecordNo = HasPageEntry() ? CurrentPage->GetEntryPointer(EntryIndex) : 0;
 }
 
+bool TDataCursor::StepToLeaf(bool Forward) {
+  const Integer next = Forward ? CurrentPage->GetNextPage() : CurrentPage->GetPriorPage();
+  if (next == 0) return false;
+  TPage* page = nullptr;
+  if (!ReadIndexPage(next, page)) return false;
+  if (page->GetEntryCount() == 0) {
+    Table->ReleaseIndexPage(page);
+    FRestart = true;
+    return false;
+  }
+  CurrentPage->Assign(*page);
+  Table->ReleaseIndexPage(page);
+  EntryIndex = Forward ? 1 : CurrentPage->GetEntryCount();
+  return true;
+}
+
 bool TDataCursor::StepForward() {
   if (EntryIndex < CurrentPage->GetEntryCount()) {
     ++EntryIndex;
-  } else {
-    const Integer next = CurrentPage->GetNextPage();
-    if (next == 0) return false;
-    TPage* page = nullptr;
-    if (!ReadIndexPage(next, page)) return false;
-    if (page->GetEntryCount() == 0) {
-      Table->ReleaseIndexPage(page);
-      FRestart = true;
-      return false;
-    }
-    CurrentPage->Assign(*page);
-    Table->ReleaseIndexPage(page);
-    EntryIndex = 1;
+  } else if (!StepToLeaf(true)) {
+    return false;
   }
   ++LogicalRecordNo;
   PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
@@ -203,19 +208,8 @@ bool TDataCursor::StepForward() {
 bool TDataCursor::StepBackward() {
   if (EntryIndex > 1) {
     --EntryIndex;
-  } else {
-    const Integer prior = CurrentPage->GetPriorPage();
-    if (prior == 0) return false;
-    TPage* page = nullptr;
-    if (!ReadIndexPage(prior, page)) return false;
-    if (page->GetEntryCount() == 0) {
-      Table->ReleaseIndexPage(page);
-      FRestart = true;
-      return false;
-    }
-    CurrentPage->Assign(*page);
-    Table->ReleaseIndexPage(page);
-    EntryIndex = CurrentPage->GetEntryCount();
+  } else if (!StepToLeaf(false)) {
+    return false;
   }
   --LogicalRecordNo;
   PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
