@@ -578,6 +578,8 @@ class TDataCursor : public TSafeObject {
   void SetEmpty();
   void MoveToFirst();
   void MoveToLast();
+  // The first (First) or last visible record, restarting the descent when a concurrent change moved the tree.
+  void MoveToEnd(bool First);
   void MoveBy(Integer N);
   void ComputeRangeBounds();
   void RefreshBounds();

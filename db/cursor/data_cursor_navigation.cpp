@@ -321,33 +321,19 @@ bool TDataCursor::MoveToLastInIndex() {
   return true;
 }
 
-void TDataCursor::MoveToFirst() {
-  PreparePositionPages();
-  if (IsPhysicalOrder()) {
-    BeginCrack = EndCrack = false;
-    LogicalRecordNo = 0;
-    Integer n = 0;
-    if (GetTableRecordCount() == 0 || !FilterResult->FindNext(n)) return SetEmpty();
-    PhysicalRecordNo = n;
-    return;
-  }
-  for (Integer restarts = 0;; ++restarts) {
-    if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
-    FRestart = false;
-    if (GetTableRecordCount() == 0) return SetEmpty();
-    if (MoveToFirstInIndex()) break;
-    if (!FRestart) return SetEmpty();
-  }
-  BeginCrack = EndCrack = false;
-}
+void TDataCursor::MoveToFirst() { MoveToEnd(true); }
 
-void TDataCursor::MoveToLast() {
+void TDataCursor::MoveToLast() { MoveToEnd(false); }
+
+void TDataCursor::MoveToEnd(bool First) {
   PreparePositionPages();
   if (IsPhysicalOrder()) {
     BeginCrack = EndCrack = false;
     LogicalRecordNo = 0;
-    Integer n = FilterResult->Count() + 1;
-    if (GetTableRecordCount() == 0 || !FilterResult->FindPrior(n)) return SetEmpty();
+    Integer n = First ? 0 : FilterResult->Count() + 1;
+    if (GetTableRecordCount() == 0 || !(First ? FilterResult->FindNext(n) : FilterResult->FindPrior(n))) {
+      return SetEmpty();
+    }
     PhysicalRecordNo = n;
     return;
   }
@@ -355,7 +341,7 @@ void TDataCursor::MoveToLast() {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
     if (GetTableRecordCount() == 0) return SetEmpty();
-    if (MoveToLastInIndex()) break;
+    if (First ? MoveToFirstInIndex() : MoveToLastInIndex()) break;
     if (!FRestart) return SetEmpty();
   }
   BeginCrack = EndCrack = false;
