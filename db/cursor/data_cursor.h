@@ -626,6 +626,18 @@ class TDataCursor : public TSafeObject {
   void RebuildVisibleRecords();
   void BeginNavigationRead();
   void EndNavigationRead();
+  // Runs Step inside a navigation read bracket, which is ended whether Step returns or throws.
+  template <class TStep>
+  void InNavigationRead(TStep&& Step) {
+    BeginNavigationRead();
+    try {
+      Step();
+    } catch (...) {
+      EndNavigationRead();
+      throw;
+    }
+    EndNavigationRead();
+  }
   Integer CountConsecutiveEntries(Integer Count, Integer Direction);
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
