@@ -168,6 +168,8 @@ class TDataCursor : public TSafeObject {
   void WriteRequestWord(Word Value);
   void WriteRequestByte(Byte Value);
   void WriteRequestBool(bool Value);
+  // The cursor's position as every positioning request carries it: the position key and the two cracks.
+  void WriteRequestPosition();
   void WriteRequestText(const AnsiString& Value);
   Integer ReadReplyInteger();
   Word ReadReplyWord();

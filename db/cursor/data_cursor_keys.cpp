@@ -107,9 +107,7 @@ void TDataCursor::SetIndexName(const AnsiString& Name) {
     RemoteRequest(
         kRequestSetIndexName,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestText(Name);
         },
         [&] {
@@ -272,9 +270,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
     RemoteRequest(
         kRequestFind,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(key.data(), KeySize);
           WriteRequestInteger(FieldCount);
           WriteRequestBool(Nearest);
@@ -512,9 +508,7 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
     RemoteRequest(
         kRequestLocate,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestWord(static_cast<Word>(FieldCount));
           std::array<SmallInt, kMaxIndexFields> numbers{};
           std::copy(FieldNumbers, FieldNumbers + std::min<Integer>(FieldCount, kMaxIndexFields), numbers.begin());
@@ -586,9 +580,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
     RemoteRequest(
         kRequestSetRange,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(start.data(), KeySize);
           WriteRequestInteger(StartCount);
           WriteRequestItem(end.data(), KeySize);
@@ -616,9 +608,7 @@ void TDataCursor::ResetRange() {
     RemoteRequest(
         kRequestResetRange,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
         },
         [&] {
           ClearRange();

@@ -218,9 +218,7 @@ Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
     RemoteRequest(
         kRequestGetCurrentRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(Lock);
         },
@@ -263,9 +261,7 @@ Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
     RemoteRequest(
         kRequestCloneCurrentRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
         },
         [&] {
           result = ReadReplyWord();
@@ -308,9 +304,7 @@ void TDataCursor::AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNum
     RemoteRequest(
         kRequestAppendRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(Reposition);
           WritePendingBlobsHook(*this, Buffer);
@@ -399,9 +393,7 @@ void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicat
     RemoteRequest(
         kRequestModifyRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(ReleaseLock);
           WriteRequestBool(Reposition);
@@ -496,9 +488,7 @@ void TDataCursor::DeleteRecord(Byte* Buffer, bool Reposition) {
     RemoteRequest(
         kRequestDeleteRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(Reposition);
         },
