@@ -49,6 +49,15 @@ inline TIndexDescriptor Index(const AnsiString& Name, std::initializer_list<Smal
   return d;
 }
 
+// An index as the definition check leaves it: field count and key length set (4 more when not unique).
+inline TIndexDescriptor KeyIndex(const AnsiString& Name, std::initializer_list<SmallInt> FieldNumbers,
+                                 Word KeySize, bool Unique = false) {
+  TIndexDescriptor d = Index(Name, FieldNumbers, Unique);
+  d.SetFieldCount(static_cast<Byte>(FieldNumbers.size()));
+  d.SetKeyLength(static_cast<Word>(KeySize + (Unique ? 0 : 4)));
+  return d;
+}
+
 // What a test table is made of: fields, the primary index (empty: on RecordID), secondary indexes and the
 // text index's key fields.
 struct TTableSpec {

@@ -463,9 +463,7 @@ void TDataCursor::Refresh() {
     RemoteRequest(
         kRequestRefresh,
         [this] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
         },
         [this] { ReadPosition(); });
     return;

@@ -168,6 +168,8 @@ class TDataCursor : public TSafeObject {
   void WriteRequestWord(Word Value);
   void WriteRequestByte(Byte Value);
   void WriteRequestBool(bool Value);
+  // The cursor's position as every positioning request carries it: the position key and the two cracks.
+  void WriteRequestPosition();
   void WriteRequestText(const AnsiString& Value);
   Integer ReadReplyInteger();
   Word ReadReplyWord();
@@ -626,6 +628,18 @@ class TDataCursor : public TSafeObject {
   void RebuildVisibleRecords();
   void BeginNavigationRead();
   void EndNavigationRead();
+  // Runs Step inside a navigation read bracket, which is ended whether Step returns or throws.
+  template <class TStep>
+  void InNavigationRead(TStep&& Step) {
+    BeginNavigationRead();
+    try {
+      Step();
+    } catch (...) {
+      EndNavigationRead();
+      throw;
+    }
+    EndNavigationRead();
+  }
   Integer CountConsecutiveEntries(Integer Count, Integer Direction);
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);

@@ -101,9 +101,7 @@ Integer TDataCursor::TransferTableRemote(Word Code, const AnsiString& FileName, 
   RemoteRequest(
       Code,
       [&] {
-        WriteRequestItem(PositionKey.data(), KeySize);
-        WriteRequestBool(BeginCrack);
-        WriteRequestBool(EndCrack);
+        WriteRequestPosition();
         WriteRequestText(FileName);
         WriteRequestByte(static_cast<Byte>(Delimiter));
         WriteRequestWord(static_cast<Word>(Count));

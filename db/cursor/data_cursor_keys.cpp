@@ -77,18 +77,13 @@ void TDataCursor::SelectIndex(Integer Slot) {
 
 void TDataCursor::SetIndexNo(Integer Slot) {
   if (Slot == ActiveIndex) return;
-  BeginNavigationRead();
-  try {
+  InNavigationRead([&] {
     ClearRange();
     SelectIndex(Slot);
     UpdateNavigationFilterFlag();
     RefreshBounds();
     Resync();
-  } catch (...) {
-    EndNavigationRead();
-    throw;
-  }
-  EndNavigationRead();
+  });
 }
 
 void TDataCursor::SetIndexName(const AnsiString& Name) {
@@ -112,9 +107,7 @@ void TDataCursor::SetIndexName(const AnsiString& Name) {
     RemoteRequest(
         kRequestSetIndexName,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestText(Name);
         },
         [&] {
@@ -277,9 +270,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
     RemoteRequest(
         kRequestFind,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(key.data(), KeySize);
           WriteRequestInteger(FieldCount);
           WriteRequestBool(Nearest);
@@ -293,9 +284,8 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
         });
     return found;
   }
-  BeginNavigationRead();
   bool found = false;
-  try {
+  InNavigationRead([&] {
     if (ValueIsKey) {
       std::memcpy(key.data(), Values, KeySize);
     } else {
@@ -312,11 +302,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
     }
     if (found && !Nearest) found = CurrentKeyMatches(key.data(), length);
     if (Result != nullptr) std::memcpy(Result, RecordBuffers[rbCurrent]->Data(), RecordSize);
-  } catch (...) {
-    EndNavigationRead();
-    throw;
-  }
-  EndNavigationRead();
+  });
   return found;
 }
 
@@ -342,9 +328,8 @@ bool TDataCursor::FindRecordByKey(const Byte* Record, Byte* Result) {
 
 bool TDataCursor::SeekKey(const Byte* Record, Integer FieldCount) {
   if (Record == nullptr) return false;
-  BeginNavigationRead();
   bool found = false;
-  try {
+  InNavigationRead([&] {
     std::array<Byte, kMaxKeyLength> key{};
     BuildKey(Record, key.data());
     // A non-unique index is searched on its user fields only: the RecordID suffix never takes part.
@@ -361,11 +346,7 @@ bool TDataCursor::SeekKey(const Byte* Record, Integer FieldCount) {
     }
     if (EndCrack) MoveToLast();
     LoadCurrentRecord(kReadNoDirection);
-  } catch (...) {
-    EndNavigationRead();
-    throw;
-  }
-  EndNavigationRead();
+  });
   return found;
 }
 
@@ -527,9 +508,7 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
     RemoteRequest(
         kRequestLocate,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestWord(static_cast<Word>(FieldCount));
           std::array<SmallInt, kMaxIndexFields> numbers{};
           std::copy(FieldNumbers, FieldNumbers + std::min<Integer>(FieldCount, kMaxIndexFields), numbers.begin());
@@ -546,9 +525,8 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
         });
     return found;
   }
-  BeginNavigationRead();
   bool found = false;
-  try {
+  InNavigationRead([&] {
     Integer slot = 0;
     if (FindIndexForFields(FieldCount, FieldNumbers, slot, false, CaseInsensitive_) &&
         (!RangeActive || slot == ActiveIndex)) {
@@ -556,11 +534,7 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
     } else {
       found = LocateByScan(FieldCount, FieldNumbers, Values, Result, PartialLength, CaseInsensitive_);
     }
-  } catch (...) {
-    EndNavigationRead();
-    throw;
-  }
-  EndNavigationRead();
+  });
   return found;
 }
 
@@ -606,9 +580,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
     RemoteRequest(
         kRequestSetRange,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(start.data(), KeySize);
           WriteRequestInteger(StartCount);
           WriteRequestItem(end.data(), KeySize);
@@ -622,18 +594,13 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
         });
     return;
   }
-  BeginNavigationRead();
-  try {
+  InNavigationRead([&] {
     SetRangeStart(start.data());
     SetRangeEnd(end.data());
     RangeActive = true;
     RefreshBounds();
     Resync();
-  } catch (...) {
-    EndNavigationRead();
-    throw;
-  }
-  EndNavigationRead();
+  });
 }
 
 void TDataCursor::ResetRange() {
@@ -641,9 +608,7 @@ void TDataCursor::ResetRange() {
     RemoteRequest(
         kRequestResetRange,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
         },
         [&] {
           ClearRange();
@@ -651,16 +616,11 @@ void TDataCursor::ResetRange() {
         });
     return;
   }
-  BeginNavigationRead();
-  try {
+  InNavigationRead([&] {
     ClearRange();
     RefreshBounds();
     Resync();
-  } catch (...) {
-    EndNavigationRead();
-    throw;
-  }
-  EndNavigationRead();
+  });
 }
 
 void TDataCursor::SyncPosition(const Byte* ClientKey, bool ClientBeginCrack, bool ClientEndCrack) {

@@ -816,9 +816,7 @@ void TDataCursor::SetToCursor(TDataCursor* Other) {
     RemoteRequest(
         kRequestSetToCursor,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestInteger(static_cast<Integer>(Other->RemoteHandle));
           WriteRequestItem(Other->PositionKey.data(), Other->KeySize);
           WriteRequestBool(Other->BeginCrack);

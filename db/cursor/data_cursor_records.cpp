@@ -116,6 +116,25 @@ class TDataCursor::TWriteUnit {
   TWriteUnit(const TWriteUnit&) = delete;
   TWriteUnit& operator=(const TWriteUnit&) = delete;
 
+  // Runs the write's Body; the unit is finished whether Body returns or throws.
+  template <class TBody>
+  void Run(TBody&& Body) {
+    try {
+      Body();
+    } catch (...) {
+      Finish();
+      throw;
+    }
+    Finish();
+  }
+
+  // The record slot is written: it is given back and the table's buffers are flushed.
+  void Written(bool BlobsWritten, bool KeysMoved) {
+    FCursor.ReleaseRecord(Slot);
+    Slot = nullptr;
+    FCursor.FlushBuffers(false, false, BlobsWritten, KeysMoved, true);
+  }
+
   void Finish() {
     if (Slot != nullptr) FCursor.ReleaseRecord(Slot);
     Slot = nullptr;
@@ -199,9 +218,7 @@ Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
     RemoteRequest(
         kRequestGetCurrentRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(Lock);
         },
@@ -244,9 +261,7 @@ Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
     RemoteRequest(
         kRequestCloneCurrentRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
         },
         [&] {
           result = ReadReplyWord();
@@ -289,9 +304,7 @@ void TDataCursor::AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNum
     RemoteRequest(
         kRequestAppendRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(Reposition);
           WritePendingBlobsHook(*this, Buffer);
@@ -317,7 +330,7 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
   ClearRecordBuffer(edit);
   RunTrigger(kBeforeInsert, edit, Buffer, -1);
   TWriteUnit unit(*this, Reposition, false);
-  try {
+  unit.Run([&] {
     const Integer number = GetFreeRecordNumber();
     SetRecordLink(edit, number);
     LockRecord(number);
@@ -367,14 +380,8 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     PhysicalRecordNo = allocated;
     BeginCrack = EndCrack = false;
     SetRecordLink(Buffer, allocated);
-    ReleaseRecord(unit.Slot);
-    unit.Slot = nullptr;
-    FlushBuffers(false, false, blobsWritten, true, true);
-  } catch (...) {
-    unit.Finish();
-    throw;
-  }
-  unit.Finish();
+    unit.Written(blobsWritten, true);
+  });
   RunTrigger(kAfterInsert, edit, RecordBuffers[rbCurrent]->Data(), PhysicalRecordNo);
   ClearRecordBuffer(edit);
 }
@@ -386,9 +393,7 @@ void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicat
     RemoteRequest(
         kRequestModifyRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(ReleaseLock);
           WriteRequestBool(Reposition);
@@ -411,71 +416,67 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
   TWriteUnit unit(*this, Reposition, false);
   const bool pessimistic = UsesPessimisticLocks();
   std::vector<Byte> oldImage;
-  const auto finish = [&] {
-    unit.Finish();
-    ReleaseEditBlobsHook(*this);
-  };
   try {
-    // Without a current record the write would land on whatever slot the cursor last stood on.
-    if (AtCrack()) RaiseCursorError(ROVADA_NOCURRREC);
-    const Integer number = PhysicalRecordNo;
-    if (!pessimistic && !Exclusive) {
-      if (!SameHash(edit, current) || GetRecordFlags(current) == kRecordStatusFree) {
-        RaiseCursorError(ROVADA_KEYORRECDELETED);
+    unit.Run([&] {
+      // Without a current record the write would land on whatever slot the cursor last stood on.
+      if (AtCrack()) RaiseCursorError(ROVADA_NOCURRREC);
+      const Integer number = PhysicalRecordNo;
+      if (!pessimistic && !Exclusive) {
+        if (!SameHash(edit, current) || GetRecordFlags(current) == kRecordStatusFree) {
+          RaiseCursorError(ROVADA_KEYORRECDELETED);
+        }
+        LockRecord(number);
+        unit.LockedNo = number;
       }
-      LockRecord(number);
-      unit.LockedNo = number;
-    }
 
-    ClearRecordBuffer(work);
-    std::memcpy(work, Buffer, RecordSize);
-    SetRecordLink(work, number);
-    if (HasConstraints) ValidateRecord(work);
-    if (!KeepRecordIdentity) SetRecordID(work, GetRecordID(current));
-    if (!ChangeMarking) {
-      Byte digest[kHashSize];
-      ComputeRecordHash(work, digest);
-      SetRecordHash(work, digest);
-    }
-    if (!SkipDuplicateCheck) CheckUniqueKeys(work, current);
+      ClearRecordBuffer(work);
+      std::memcpy(work, Buffer, RecordSize);
+      SetRecordLink(work, number);
+      if (HasConstraints) ValidateRecord(work);
+      if (!KeepRecordIdentity) SetRecordID(work, GetRecordID(current));
+      if (!ChangeMarking) {
+        Byte digest[kHashSize];
+        ComputeRecordHash(work, digest);
+        SetRecordHash(work, digest);
+      }
+      if (!SkipDuplicateCheck) CheckUniqueKeys(work, current);
 
-    if (!GetRecord(number, false, kReadNoDirection, unit.Slot) || unit.Slot == nullptr) {
-      unit.Slot = nullptr;
-      RaiseCursorError(kIndexBuffersCorruptCode);
-    }
-    Byte* record = unit.Slot->Data();
-    oldImage.assign(current, current + RecordSize);
-    std::memcpy(record, work, RecordSize);
-    if (ChangeMarking) SetRecordFlags(record, kStatusChangeMarked);
-    unit.Slot->SetModified(true);
-    AssignRecordID(record, true);
+      if (!GetRecord(number, false, kReadNoDirection, unit.Slot) || unit.Slot == nullptr) {
+        unit.Slot = nullptr;
+        RaiseCursorError(kIndexBuffersCorruptCode);
+      }
+      Byte* record = unit.Slot->Data();
+      oldImage.assign(current, current + RecordSize);
+      std::memcpy(record, work, RecordSize);
+      if (ChangeMarking) SetRecordFlags(record, kStatusChangeMarked);
+      unit.Slot->SetModified(true);
+      AssignRecordID(record, true);
 
-    bool keysMoved = false;
-    std::vector<Byte> newKey(kMaxKeyLength), oldKey(kMaxKeyLength);
-    for (Integer index = 0; index <= GetIndexCount(); ++index) {
-      SelectIndex(index);
-      BuildKey(record, newKey.data());
-      BuildKey(oldImage.data(), oldKey.data());
-      if (std::memcmp(newKey.data(), oldKey.data(), KeySize) == 0) continue;
-      ReplaceKey(oldKey.data(), newKey.data(), number);
-      keysMoved = true;
-    }
-    if (UpdateRecordTextWordsHook(*this, oldImage.data(), record)) keysMoved = true;
-    const bool blobsWritten = WriteRecordBlobsHook(*this, record);
-    UpdateFilterBitsHook(*this, number, oldImage.data(), record);
+      bool keysMoved = false;
+      std::vector<Byte> newKey(kMaxKeyLength), oldKey(kMaxKeyLength);
+      for (Integer index = 0; index <= GetIndexCount(); ++index) {
+        SelectIndex(index);
+        BuildKey(record, newKey.data());
+        BuildKey(oldImage.data(), oldKey.data());
+        if (std::memcmp(newKey.data(), oldKey.data(), KeySize) == 0) continue;
+        ReplaceKey(oldKey.data(), newKey.data(), number);
+        keysMoved = true;
+      }
+      if (UpdateRecordTextWordsHook(*this, oldImage.data(), record)) keysMoved = true;
+      const bool blobsWritten = WriteRecordBlobsHook(*this, record);
+      UpdateFilterBitsHook(*this, number, oldImage.data(), record);
 
-    std::memcpy(current, record, RecordSize);
-    SetRecordLink(current, number);
-    std::memcpy(work, current, RecordSize);
-    ReleaseRecord(unit.Slot);
-    unit.Slot = nullptr;
-    FlushBuffers(false, false, blobsWritten, keysMoved, true);
-    if (ReleaseLock && pessimistic) ReleaseHeldRecordLock(number);
+      std::memcpy(current, record, RecordSize);
+      SetRecordLink(current, number);
+      std::memcpy(work, current, RecordSize);
+      unit.Written(blobsWritten, keysMoved);
+      if (ReleaseLock && pessimistic) ReleaseHeldRecordLock(number);
+    });
   } catch (...) {
-    finish();
+    ReleaseEditBlobsHook(*this);
     throw;
   }
-  finish();
+  ReleaseEditBlobsHook(*this);
   RunTrigger(kAfterUpdate, edit, work, GetRecordLink(work));
   ClearRecordBuffer(edit);
 }
@@ -487,9 +488,7 @@ void TDataCursor::DeleteRecord(Byte* Buffer, bool Reposition) {
     RemoteRequest(
         kRequestDeleteRecord,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestItem(Buffer, RecordSize);
           WriteRequestBool(Reposition);
         },
@@ -514,7 +513,7 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
   RunTrigger(kBeforeDelete, edit, current, PhysicalRecordNo);
   TWriteUnit unit(*this, Reposition, true);
   Integer number = 0;
-  try {
+  unit.Run([&] {
     // Any crack means no current record (its buffer is cleared there); checked first so that the caller's
     // buffer is cleared and no slot is touched.
     if (AtCrack()) {
@@ -550,14 +549,8 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
 
     std::memcpy(current, record, RecordSize);
     SetRecordLink(current, number);
-    ReleaseRecord(unit.Slot);
-    unit.Slot = nullptr;
-    FlushBuffers(false, false, blobsWritten, true, true);
-  } catch (...) {
-    unit.Finish();
-    throw;
-  }
-  unit.Finish();
+    unit.Written(blobsWritten, true);
+  });
   ClearRecordBuffer(work);
   SetRecordLink(work, number);
   RunTrigger(kAfterDelete, edit, work, number);

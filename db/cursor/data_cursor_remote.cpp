@@ -61,6 +61,12 @@ void TDataCursor::WriteRequestItem(const void* Data, Integer Length) {
   RequestChannel().WriteRequestItem(Data, Length);
 }
 
+void TDataCursor::WriteRequestPosition() {
+  WriteRequestItem(PositionKey.data(), KeySize);
+  WriteRequestBool(BeginCrack);
+  WriteRequestBool(EndCrack);
+}
+
 void TDataCursor::FinishRequest() { RequestChannel().FinishRequest(); }
 
 void TDataCursor::SendRequest() {

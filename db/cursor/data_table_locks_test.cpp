@@ -9,15 +9,8 @@ namespace {
 
 using cursor_test::CursorTest;
 
-// An index as the definition check leaves it: field count and key length set (4 more when not unique).
-TIndexDescriptor KeyIndex(const AnsiString& Name, std::initializer_list<SmallInt> Fields, Word KeySize,
-                          bool Unique = false) {
-  TIndexDescriptor d = cursor_test::Index(Name, Fields, Unique);
-  d.SetFieldCount(static_cast<Byte>(Fields.size()));
-  d.SetKeyLength(static_cast<Word>(KeySize + (Unique ? 0 : 4)));
-  return d;
-}
 using cursor_test::EngineErrorCode;
+using cursor_test::KeyIndex;
 
 // One table opened by two sessions, as two processes would share it; waits between lock tries are counted,
 // not slept.

@@ -13,15 +13,8 @@ namespace {
 
 using cursor_test::CursorTest;
 
-// An index as the definition check leaves it: field count and key length set (4 more when not unique).
-TIndexDescriptor KeyIndex(const AnsiString& Name, std::initializer_list<SmallInt> Fields, Word KeySize,
-                          bool Unique = false) {
-  TIndexDescriptor d = cursor_test::Index(Name, Fields, Unique);
-  d.SetFieldCount(static_cast<Byte>(Fields.size()));
-  d.SetKeyLength(static_cast<Word>(KeySize + (Unique ? 0 : 4)));
-  return d;
-}
 using cursor_test::EngineErrorCode;
+using cursor_test::KeyIndex;
 
 // Tables of two fields (an integer and a string) with the default primary index and one secondary index.
 class TableTest : public CursorTest {
