@@ -1,7 +1,7 @@
 // TDataCursor: which parts of a filter expression an index can answer (the optimization level of each node),
-// the choice of the index for a column, the order of AND operands, and the key bounds of a comparison in the
-// active index's key form. Levels: 0 the records are read, 1 an index narrows and records are checked, 2 the
-// index alone answers.
+// the choice of the index for a column, the order of AND operands, the key bounds of a comparison in the
+// active index's key form and the counts of keys between bounds, from the key counts of the index's node
+// pages. Levels: 0 the records are read, 1 an index narrows and records are checked, 2 the index alone answers.
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -273,8 +273,9 @@ void TFilter::BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* No
     const TExpToken* search = operand->GetArgument(0);
     const TExpToken* column = operand->GetArgument(1);
     const TExpToken* truth = Node->Right;
-    const bool comparedWithTruth = Node->Kind == kKindBinary && (Node->Code == kOpEqual || Node->Code == kOpNotEqual) &&
-                                   truth != nullptr && truth->Kind == kKindConstant && truth->IsNull == 0;
+    const bool comparedWithTruth = Node->Kind == kKindBinary &&
+                                   (Node->Code == kOpEqual || Node->Code == kOpNotEqual) && truth != nullptr &&
+                                   truth->Kind == kKindConstant && truth->IsNull == 0;
     if (comparedWithTruth && search != nullptr && column != nullptr && column->Kind == kKindColumn) {
       if (search->IsNull != 0) {
         Bitmap.ClearAll();
