@@ -935,7 +935,30 @@ class TDataCursor : public TSafeObject {
  public:
   // ---- Filter optimization
   Byte OptimizeFilterExpression(TExpToken* Expression, bool EstimateCosts);
+  // Levels of an AND (2 both 2, 0 both 0, else 1) and of an OR (2 both 2, 1 both at least 1, else 0).
+  static Byte CombineOptimizeLevels(Byte A, Byte B);
+  static Byte CombineOrLevels(Byte A, Byte B);
+  // AND nodes only (else false): brings the better condition of each AND chain (SelectBetterCondition over
+  // the levels and costs the last optimization left) to the front, at this node and then at its operands.
+  // True when a node moved; the caller optimizes the tree again.
   bool ReorderAndOperands(TExpToken* Expression, bool EstimateCosts);
+  // Gives Node the parent link Parent and the depth Parent's + 1 (1 without a parent), and so on down the AND
+  // chain Node starts; returns the better of the chain's conditions (the left one of equals).
+  static TExpToken* FlattenAndChain(TExpToken* Node, TExpToken* Parent, bool EstimateCosts);
+  // With EstimateCosts and unequal costs the cheaper, unless only the cheaper is read from records; else the
+  // higher level; else Left.
+  static TExpToken* SelectBetterCondition(TExpToken* Left, TExpToken* Right, bool EstimateCosts);
+  // Whether the field (table field number) is one of the text index's key fields.
+  bool IsTextIndexField(SmallInt FieldNo);
+  // The fewest text-index keys any search word of SearchText that is not a stop word has for the field ("*"
+  // at a word's end: the keys of every word it starts); 0 when no word was counted. The text index keeps no
+  // key counts, so on a table as it is made this is 0.
+  Integer EstimateTextSearchCount(SmallInt FieldNo, const AnsiString& FieldName, const AnsiString& SearchText);
+  // Low and high key (kKeyBoundSize bytes each) in the text index, which must be active, of every search word
+  // of SearchText that is not a stop word, in the order of the sorted words.
+  using TKeyBoundPair = std::pair<std::vector<Byte>, std::vector<Byte>>;
+  void TextSearchKeyBounds(SmallInt FieldNo, const AnsiString& FieldName, const AnsiString& SearchText,
+                           std::vector<TKeyBoundPair>& Bounds);
   bool FindIndexForField(SmallInt FieldNo, bool CaseInsensitive, bool AnyCase);
   void BuildKeyBounds(Byte Operator, Byte FieldType, bool Exact, bool IsNull, Byte* Low, Byte* High,
                       Integer PrefixLength, Integer ValueSize);

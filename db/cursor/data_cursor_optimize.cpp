@@ -1,7 +1,7 @@
 // TDataCursor: which parts of a filter expression an index can answer (the optimization level of each node),
-// the choice of the index for a column, the order of AND operands, and the key bounds of a comparison in the
-// active index's key form. Levels: 0 the records are read, 1 an index narrows and records are checked, 2 the
-// index alone answers.
+// the choice of the index for a column, the order of AND operands, the key bounds of a comparison in the
+// active index's key form and the counts of keys between bounds, from the key counts of the index's node
+// pages. Levels: 0 the records are read, 1 an index narrows and records are checked, 2 the index alone answers.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
 #include "db/storage/index_page.h"
+#include "db/storage/locale_string_list.h"
 #include "platform/rtl/mbcs.h"
 
 namespace {
@@ -25,17 +26,9 @@ bool IsCaseFunction(const TExpToken* Node) {
 
 bool IsConstant(const TExpToken* Node) { return Node != nullptr && Node->Kind == kKindConstant; }
 
-Byte CombineAnd(Byte A, Byte B) {
-  if (A == kFilterFullyOptimized && B == kFilterFullyOptimized) return kFilterFullyOptimized;
-  if (A == kFilterNotOptimized && B == kFilterNotOptimized) return kFilterNotOptimized;
-  return kFilterPartlyOptimized;
-}
-
-Byte CombineOr(Byte A, Byte B) {
-  if (A == kFilterFullyOptimized && B == kFilterFullyOptimized) return kFilterFullyOptimized;
-  if (A != kFilterNotOptimized && B != kFilterNotOptimized) return kFilterPartlyOptimized;
-  return kFilterNotOptimized;
-}
+// Where the word lies in a text-index key (after the flag byte and the field number), and its length there.
+constexpr Integer kTextWordOffset = 3;
+constexpr Integer kTextWordBytes = kTextIndexWordKeyLength - 2;
 
 // Puts the cursor's active index back when an optimization ends, with the filter-active flag that choosing
 // physical order would set.
@@ -95,7 +88,7 @@ struct TOptimizer {
     }
     Node->EstimatedRecords = std::min(left->EstimatedRecords, right->EstimatedRecords);
     Node->EstimatedCost = left->EstimatedCost + right->EstimatedCost;
-    Node->OptimizeLevel = CombineAnd(left->OptimizeLevel, right->OptimizeLevel);
+    Node->OptimizeLevel = TDataCursor::CombineOptimizeLevels(left->OptimizeLevel, right->OptimizeLevel);
   }
 
   void Defaults(TExpToken* Node) const {
@@ -131,16 +124,6 @@ struct TOptimizer {
     return Cursor.FindIndexForField(Column->FieldNumber, ThroughCase, false);
   }
 
-  bool IsTextIndexField(SmallInt FieldNo) {
-    const TIndexDescriptor text = Cursor.GetIndexDefinition(kTextIndexSlot);
-    for (Integer i = 0; i < kMaxIndexFields; ++i) {
-      const SmallInt n = text.FieldNumber(i);
-      if (n == 0) break;
-      if (n == FieldNo) return true;
-    }
-    return false;
-  }
-
   Byte Optimize(TExpToken* Node) {
     if (Node == nullptr) return kFilterNotOptimized;
     Defaults(Node);
@@ -168,7 +151,8 @@ struct TOptimizer {
         if (Node->Code == kOpAnd || Node->Code == kOpOr) {
           const Byte left = Optimize(Node->Left);
           const Byte right = Optimize(Node->Right);
-          Node->OptimizeLevel = Node->Code == kOpAnd ? CombineAnd(left, right) : CombineOr(left, right);
+          Node->OptimizeLevel = Node->Code == kOpAnd ? TDataCursor::CombineOptimizeLevels(left, right)
+                                                      : TDataCursor::CombineOrLevels(left, right);
           if (Estimate && Node->Left != nullptr && Node->Right != nullptr) {
             if (Node->Code == kOpAnd) {
               CombineAndEstimates(Node);
@@ -198,12 +182,7 @@ struct TOptimizer {
     const TExpToken* left = Node->Left;
     if (!IsConstant(Node->Right)) return;
     if (Node->Kind == kKindBinary && left != nullptr && left->Kind == kKindFunction && left->Code == kFnTextSearch) {
-      const TExpToken* search = left->GetArgument(0);
-      const TExpToken* column = left->GetArgument(1);
-      if (IsConstant(search) && column != nullptr && column->Kind == kKindColumn &&
-          IsTextIndexField(column->FieldNumber)) {
-        Node->OptimizeLevel = kFilterFullyOptimized;
-      }
+      OptimizeTextSearch(Node);
       return;
     }
     bool throughCase = false;
@@ -216,6 +195,38 @@ struct TOptimizer {
     if (!Estimate) return;
     SetIndexEstimate(Node, Cursor.EstimateComparisonCount(Node->Code, column, Prefix, Node->Right));
     if (checked) Node->EstimatedCost += RecordsCost(Node->EstimatedRecords);
+  }
+
+  // TEXTSEARCH(words IN column) = or <> a boolean constant, on a field of the text index. Only these two
+  // operators are taken: the text index gives the records that hold the words, and = FALSE or <> TRUE their
+  // complement; booleans have no order, so any other form is left to the records (which report it).
+  void OptimizeTextSearch(TExpToken* Node) {
+    const TExpToken* search = Node->Left->GetArgument(0);
+    const TExpToken* column = Node->Left->GetArgument(1);
+    const TExpToken* truth = Node->Right;
+    if (Node->Code != kOpEqual && Node->Code != kOpNotEqual) return;
+    if (truth->IsNull != 0 || truth->DataType != kTypeBoolean) return;
+    if (!IsConstant(search) || search->IsNull != 0 || search->DataType != kTypeString) return;
+    if (column == nullptr || column->Kind != kKindColumn || !Cursor.IsTextIndexField(column->FieldNumber)) return;
+    const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(column->FieldNumber);
+    const AnsiString name = field != nullptr ? field->Name : column->Name;
+    const AnsiString text = ConstantText(search);
+    Cursor.SelectIndex(kTextIndexSlot);
+    // A search of stop words only holds for every record, which no key of the text index shows: the
+    // records are read.
+    std::vector<TDataCursor::TKeyBoundPair> bounds;
+    Cursor.TextSearchKeyBounds(column->FieldNumber, name, text, bounds);
+    if (bounds.empty()) return;
+    Node->OptimizeLevel = kFilterFullyOptimized;
+    if (!Estimate) return;
+    SetIndexEstimate(Node, Cursor.EstimateTextSearchCount(column->FieldNumber, name, text));
+  }
+
+  static AnsiString ConstantText(const TExpToken* Constant) {
+    const char* text = reinterpret_cast<const char*>(Constant->Value());
+    const size_t limit = static_cast<size_t>(std::max<Integer>(Constant->DataSize(), 0));
+    const void* zero = std::memchr(text, 0, limit);
+    return AnsiString(text, zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : limit);
   }
 
   void OptimizeListOrRange(TExpToken* Node) {
@@ -257,19 +268,89 @@ Byte TDataCursor::OptimizeFilterExpression(TExpToken* Expression, bool EstimateC
   return optimizer.Optimize(Expression);
 }
 
+Byte TDataCursor::CombineOptimizeLevels(Byte A, Byte B) {
+  if (A == kFilterFullyOptimized && B == kFilterFullyOptimized) return kFilterFullyOptimized;
+  if (A == kFilterNotOptimized && B == kFilterNotOptimized) return kFilterNotOptimized;
+  return kFilterPartlyOptimized;
+}
+
+Byte TDataCursor::CombineOrLevels(Byte A, Byte B) {
+  if (A == kFilterFullyOptimized && B == kFilterFullyOptimized) return kFilterFullyOptimized;
+  if (A != kFilterNotOptimized && B != kFilterNotOptimized) return kFilterPartlyOptimized;
+  return kFilterNotOptimized;
+}
+
+// ---- Order of AND operands ----
+
+namespace {
+
+bool IsAndNode(const TExpToken* Node) {
+  return Node != nullptr && Node->Kind == kKindBinary && Node->Code == kOpAnd && Node->Left != nullptr &&
+         Node->Right != nullptr;
+}
+
+}  // namespace
+
+TExpToken* TDataCursor::SelectBetterCondition(TExpToken* Left, TExpToken* Right, bool EstimateCosts) {
+  if (Left == nullptr) return Right;
+  if (Right == nullptr) return Left;
+  if (EstimateCosts && Left->EstimatedCost != Right->EstimatedCost) {
+    TExpToken* cheaper = Left->EstimatedCost < Right->EstimatedCost ? Left : Right;
+    TExpToken* other = cheaper == Left ? Right : Left;
+    // A cheap condition that every record must be read for does not go before one an index answers.
+    if (cheaper->OptimizeLevel == kFilterNotOptimized && other->OptimizeLevel != kFilterNotOptimized) return other;
+    return cheaper;
+  }
+  return Right->OptimizeLevel > Left->OptimizeLevel ? Right : Left;
+}
+
+TExpToken* TDataCursor::FlattenAndChain(TExpToken* Node, TExpToken* Parent, bool EstimateCosts) {
+  if (Node == nullptr) return nullptr;
+  Node->Parent = Parent;
+  Node->Depth = Parent != nullptr ? Parent->Depth + 1 : 1;
+  if (!IsAndNode(Node)) return Node;
+  TExpToken* left = FlattenAndChain(Node->Left, Node, EstimateCosts);
+  TExpToken* right = FlattenAndChain(Node->Right, Node, EstimateCosts);
+  return SelectBetterCondition(left, right, EstimateCosts);
+}
+
 bool TDataCursor::ReorderAndOperands(TExpToken* Expression, bool EstimateCosts) {
-  (void)EstimateCosts;
-  if (Expression == nullptr || Expression->Kind != kKindBinary || Expression->Code != kOpAnd) return false;
+  if (!IsAndNode(Expression)) return false;
+  Expression->Depth = 1;
+  TExpToken* left = FlattenAndChain(Expression->Left, Expression, EstimateCosts);
+  TExpToken* right = FlattenAndChain(Expression->Right, Expression, EstimateCosts);
+  TExpToken* better = SelectBetterCondition(left, right, EstimateCosts);
   bool moved = false;
-  // The operand an index answers best goes first, so that the other is checked only on its records.
-  if (Expression->Left != nullptr && Expression->Right != nullptr &&
-      Expression->Right->OptimizeLevel > Expression->Left->OptimizeLevel) {
-    SwapOperands(Expression);
+  // The better condition is brought up to this node's left operand, so that the rest of the chain is checked
+  // only on the records it leaves.
+  if (better == left) {
+    if (right->Depth < left->Depth) {
+      SwapNodes(left, right);
+      SwapOperands(Expression);
+      moved = true;
+    }
+  } else {
+    if (left->Depth < right->Depth) {
+      SwapNodes(left, right);
+    } else {
+      SwapOperands(Expression);
+    }
     moved = true;
   }
   if (ReorderAndOperands(Expression->Left, EstimateCosts)) moved = true;
   if (ReorderAndOperands(Expression->Right, EstimateCosts)) moved = true;
   return moved;
+}
+
+bool TDataCursor::IsTextIndexField(SmallInt FieldNo) {
+  if (FieldNo == 0) return false;
+  const TIndexDescriptor text = GetIndexDefinition(kTextIndexSlot);
+  for (Integer i = 0; i < kMaxIndexFields; ++i) {
+    const SmallInt n = text.FieldNumber(i);
+    if (n == 0) break;
+    if (n == FieldNo) return true;
+  }
+  return false;
 }
 
 bool TDataCursor::FindIndexForField(SmallInt FieldNo, bool CaseInsensitive, bool AnyCase) {
@@ -558,4 +639,53 @@ Integer TDataCursor::EstimateComparisonCount(Byte Operator, const TExpToken* Col
     return count(kOpLess, 0) + count(kOpGreater, 0);
   }
   return count(Operator, Prefix);
+}
+
+void TDataCursor::TextSearchKeyBounds(SmallInt FieldNo, const AnsiString& FieldName, const AnsiString& SearchText,
+                                      std::vector<TKeyBoundPair>& Bounds) {
+  Bounds.clear();
+  TLocaleStringList words;
+  SplitFieldWords(TableName(), FieldName, true, false, &words, static_cast<Integer>(SearchText.size()),
+                  SearchText.c_str());
+  for (Integer i = 0; i < words.Count(); ++i) {
+    AnsiString word = words.Strings(i);
+    if (word.empty() || IsTextIndexStopWord(word)) continue;
+    // "*" (0x2A) is below every trail byte, so it always is a character of its own.
+    const bool byPrefix = word.back() == '*';
+    if (byPrefix) word.pop_back();
+    std::vector<Byte> key(kKeyBoundSize, 0);
+    BuildTextWordKey(FieldNo, word, 0, key.data());
+    Integer prefix = 0;
+    if (byPrefix) {
+      // The significant part: the field number's two bytes and the word's bytes as the key holds them.
+      const Byte* text = key.data() + kTextWordOffset;
+      const void* zero = std::memchr(text, 0, kTextWordBytes);
+      prefix = 2 + (zero != nullptr ? static_cast<Integer>(static_cast<const Byte*>(zero) - text) : kTextWordBytes);
+    }
+    TKeyBoundPair bounds{key, key};
+    BuildKeyBounds(kOpEqual, ftString, false, false, bounds.first.data(), bounds.second.data(), prefix,
+                   kTextIndexWordKeyLength);
+    Bounds.push_back(std::move(bounds));
+  }
+}
+
+Integer TDataCursor::EstimateTextSearchCount(SmallInt FieldNo, const AnsiString& FieldName,
+                                             const AnsiString& SearchText) {
+  if (!IsTextIndexField(FieldNo)) return 0;
+  const Byte saved = ActiveIndex;
+  SelectIndex(kTextIndexSlot);
+  Integer smallest = 0;
+  try {
+    std::vector<TKeyBoundPair> bounds;
+    TextSearchKeyBounds(FieldNo, FieldName, SearchText, bounds);
+    for (size_t i = 0; i < bounds.size(); ++i) {
+      const Integer n = CountKeysInRange(bounds[i].first.data(), bounds[i].second.data());
+      smallest = i == 0 ? n : std::min(smallest, n);
+    }
+  } catch (...) {
+    SelectIndex(saved);
+    throw;
+  }
+  SelectIndex(saved);
+  return smallest;
 }

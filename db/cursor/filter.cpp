@@ -272,14 +272,29 @@ void TFilter::BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* No
   if (!listOrRange && operand != nullptr && operand->Kind == kKindFunction && operand->Code == kFnTextSearch) {
     const TExpToken* search = operand->GetArgument(0);
     const TExpToken* column = operand->GetArgument(1);
-    if (search != nullptr && column != nullptr && column->Kind == kKindColumn) {
+    const TExpToken* truth = Node->Right;
+    const bool comparedWithTruth = Node->Kind == kKindBinary &&
+                                   (Node->Code == kOpEqual || Node->Code == kOpNotEqual) && truth != nullptr &&
+                                   truth->Kind == kKindConstant && truth->IsNull == 0;
+    if (comparedWithTruth && search != nullptr && column != nullptr && column->Kind == kKindColumn) {
       if (search->IsNull != 0) {
         Bitmap.ClearAll();
         return;
       }
+      Word value = 0;
+      std::memcpy(&value, truth->Value(), sizeof(value));
+      // = TRUE and <> FALSE take the records that hold the words, = FALSE and <> TRUE all the others.
+      const bool holding = (NormalizeBoolean(value) != 0) == (Node->Code == kOpEqual);
       BuildTextSearchSet(Bitmap, column->FieldNumber, AnsiString(reinterpret_cast<const char*>(search->Value())));
+      if (!holding) {
+        Bitmap.Invert();
+        FHost->RemoveDeletedRecords(Bitmap);
+      }
       return;
     }
+    // Any other use of the result is worked out record by record.
+    FHost->EvaluateFilterRecords(Bitmap, TFilterCallback(), nullptr, Node, true);
+    return;
   }
 
   bool throughCase = false;
