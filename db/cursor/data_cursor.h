@@ -883,6 +883,16 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Cursor filters
+  // The filter requests of a remote cursor (items after the cursor's RemoteHandle; reply items in order):
+  // | code | request items                                | reply items                               |
+  // |------|----------------------------------------------|-------------------------------------------|
+  // | 720  | tree length (4), tree stream, owns tree (1), | optimization level (1), filter handle (4) |
+  // |      | place last (1)                               |                                           |
+  // | 730  | place last (1)                               | filter handle (4)                         |
+  // | 740  | position key (KeySize), BeginCrack (1),      | the position (ReadPosition)               |
+  // | 750  | EndCrack (1), filter handle (4; 0: every     | the position; from server 40600 on then   |
+  // | 760  | filter)                                      | the evaluation time (750, 8-byte float)   |
+  // A server of version 40500 or older gets the tree in the old kind numbering (expression_stream.h).
   bool HasActiveCallbackFilter();
   bool EvaluateFilterRecord(const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
                             void* UserData, TExpToken* Expression, Integer PhysicalRecordNo, const Byte* RecordBuffer);
@@ -901,8 +911,15 @@ class TDataCursor : public TSafeObject {
   // is deactivated again, so no record it never checked is shown as passing.
   void DropFilter(TFilter* Filter, bool NoRequest = false);
   void DropAllFilters() { DropFilter(nullptr); }
+  // A remote cursor asks the server first (drop: unless NoRequest) and changes its list only when that worked.
   void ActivateFilter(TFilter* Filter);
   void DeactivateFilter(TFilter* Filter);
+  // Gives the filter's constants that stand for an outer query's values (correlated sub-queries) the values
+  // of their source expressions for the outer row (OuterRecord, read through ColumnValue with Context),
+  // evaluates the filter again and positions on the first visible record. 10050 for a filter not in the list;
+  // 10051 on a remote cursor.
+  void RefreshFilter(TFilter* Filter, void* Context, const Byte* OuterRecord,
+                     void (*ColumnValue)(void*, const Byte*, TExpToken*));
   // Whether the record passes the range and every active filter; the bitmaps take the answer.
   bool RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record);
   // Upkeep after a write: the record's bits, the count and its key in the filtered key list (New null: the
@@ -924,6 +941,10 @@ class TDataCursor : public TSafeObject {
 
  private:
   bool FindFilter(const TFilter* Filter) const;
+  // Request 720 or 730; keeps the server's filter handle (and the expression's optimization level).
+  void AddRemoteFilter(TFilter* Filter);
+  // Requests 740, 750, 760: position, the two positioning flags and the filter's server handle (0: all).
+  void RemoteFilterRequest(Word Code, TFilter* Filter);
   bool RecordInRange(const Byte* Record);
   // Evaluate: the filters are evaluated anew (activation); always recounted and the key list rebuilt.
   void RefreshFilterState(bool Evaluate, TFilter* Filter);

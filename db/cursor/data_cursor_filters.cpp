@@ -15,6 +15,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_parser.h"
 #include "db/expr/expression_prepare.h"
+#include "db/expr/expression_stream.h"
 #include "db/expr/expression_verifier.h"
 #include "db/expr/value_conversion.h"
 #include "db/storage/data_file.h"
@@ -28,6 +29,15 @@
 namespace {
 
 const char kFilterContext[] = "filter expression";
+
+// Requests of a remote cursor's filters.
+constexpr Word kRequestAddExpressionFilter = 720;
+constexpr Word kRequestAddCallbackFilter = 730;
+constexpr Word kRequestDropFilter = 740;
+constexpr Word kRequestActivateFilter = 750;
+constexpr Word kRequestDeactivateFilter = 760;
+// Servers from this version on send the evaluation time after activating.
+constexpr Integer kEvaluationTimeVersion = 40600;
 
 // Makes another index active for a while and puts the cursor's own back, with its filter-active flag (which
 // choosing physical order would set).
@@ -168,10 +178,6 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
   (void)Owner;
   Filter = nullptr;
   if (static_cast<Integer>(Filters.size()) >= kMaxCursorFilters) RaiseCursorError(ROVADA_INTERNALLIMIT);
-  if (IsRemote()) {
-    // Filters of a remote cursor are evaluated by the server; that request is not spoken here.
-    RaiseCursorError(ROVADA_INVALIDFILTER);
-  }
   auto invalid = [this](const AnsiString& Message) {
     TEngineErrorInfo info;
     info.Code = ROVADA_INVALIDFILTER;
@@ -234,6 +240,15 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
     invalid("invalid filter specified");
   }
   auto* filter = new TFilter(FilterHost(), callback, UserData, EstimateCosts, PlaceLast, owns, tree, Text);
+  if (IsRemote()) {
+    // The server keeps and evaluates the filter; it enters the list only once the server has it.
+    try {
+      AddRemoteFilter(filter);
+    } catch (...) {
+      delete filter;
+      throw;
+    }
+  }
   // Place-last filters (the callbacks of a dataset) come after all the others.
   auto at = Filters.end();
   if (!PlaceLast) {
@@ -243,16 +258,72 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
   Filter = filter;
 }
 
+void TDataCursor::AddRemoteFilter(TFilter* Filter) {
+  if (Filter->IsCallback) {
+    RemoteRequest(
+        kRequestAddCallbackFilter, [&] { WriteRequestBool(Filter->PlaceLast); },
+        [&] { Filter->RemoteHandle = static_cast<LongWord>(ReadReplyInteger()); });
+    return;
+  }
+  std::vector<Byte> stream;
+  if (GetServerVersion() <= kLastOldKindNumberingVersion) {
+    // The renumbering is done on a copy: the filter's own tree keeps this engine's kinds.
+    TExpToken* copy = CopyExpressionTree(Filter->Expression);
+    try {
+      ExpressionKindsToOldVersion(copy);
+      SaveExpressionTree(copy, stream);
+    } catch (...) {
+      FreeExpressionTree(copy);
+      throw;
+    }
+    FreeExpressionTree(copy);
+  } else {
+    SaveExpressionTree(Filter->Expression, stream);
+  }
+  RemoteRequest(
+      kRequestAddExpressionFilter,
+      [&] {
+        WriteRequestInteger(static_cast<Integer>(stream.size()));
+        WriteRequestItem(stream.data(), static_cast<Integer>(stream.size()));
+        WriteRequestBool(Filter->OwnsExpression);
+        WriteRequestBool(Filter->PlaceLast);
+      },
+      [&] {
+        Filter->OptimizeLevel = ReadReplyByte();
+        Filter->RemoteHandle = static_cast<LongWord>(ReadReplyInteger());
+      });
+}
+
+void TDataCursor::RemoteFilterRequest(Word Code, TFilter* Filter) {
+  RemoteRequest(
+      Code,
+      [&] {
+        WriteRequestItem(PositionKey.data(), KeySize);
+        WriteRequestBool(BeginCrack);
+        WriteRequestBool(EndCrack);
+        WriteRequestInteger(static_cast<Integer>(Filter != nullptr ? Filter->RemoteHandle : 0));
+      },
+      [&] {
+        ReadPosition();
+        if (Code == kRequestActivateFilter && GetServerVersion() >= kEvaluationTimeVersion) {
+          double seconds = 0;
+          ReadReplyItem(&seconds, 8);
+          EvaluationTime = seconds;
+        }
+      });
+}
+
 bool TDataCursor::FindFilter(const TFilter* Filter) const {
   return std::find(Filters.begin(), Filters.end(), Filter) != Filters.end();
 }
 
 void TDataCursor::DropFilter(TFilter* Filter, bool NoRequest) {
-  (void)NoRequest;
   if (Filter != nullptr && !FindFilter(Filter)) {
     UpdateNavigationFilterFlag();
     RaiseCursorError(ROVADA_NOSUCHFILTER);
   }
+  // The server is asked first: a filter it still applies stays in the list when the request fails.
+  if (IsRemote() && !NoRequest) RemoteFilterRequest(kRequestDropFilter, Filter);
   if (Filter == nullptr) {
     for (TFilter* f : Filters) delete f;
     Filters.clear();
@@ -269,6 +340,7 @@ void TDataCursor::ActivateFilter(TFilter* Filter) {
     UpdateNavigationFilterFlag();
     RaiseCursorError(ROVADA_NOSUCHFILTER);
   }
+  if (IsRemote()) RemoteFilterRequest(kRequestActivateFilter, Filter);
   for (TFilter* f : Filters) {
     if (Filter == nullptr || f == Filter) f->Activate();
   }
@@ -281,11 +353,42 @@ void TDataCursor::DeactivateFilter(TFilter* Filter) {
     UpdateNavigationFilterFlag();
     RaiseCursorError(ROVADA_NOSUCHFILTER);
   }
+  if (IsRemote()) RemoteFilterRequest(kRequestDeactivateFilter, Filter);
   for (TFilter* f : Filters) {
     if (Filter == nullptr || f == Filter) f->Deactivate();
   }
   UpdateNavigationFilterFlag();
   if (IsOpen && !IsRemote()) RefreshFilterState(false, nullptr);
+}
+
+void TDataCursor::RefreshFilter(TFilter* Filter, void* Context, const Byte* OuterRecord,
+                                void (*ColumnValue)(void*, const Byte*, TExpToken*)) {
+  if (Filter == nullptr || !FindFilter(Filter)) {
+    UpdateNavigationFilterFlag();
+    RaiseCursorError(ROVADA_NOSUCHFILTER);
+  }
+  if (IsRemote()) {
+    // The server holds the remote filter's tree and no request carries new constants for it.
+    TEngineErrorInfo info;
+    info.Code = ROVADA_INVALIDFILTER;
+    info.TableName = GetDisplayName();
+    info.DatabaseName = GetDatabaseName();
+    info.MessageText = "invalid filter specified";
+    RaiseEngineError(info);
+  }
+  Filter->ReevaluateConstants(Context, OuterRecord, ColumnValue);
+  if (!IsOpen) return;
+  BeginNavigationRead();
+  try {
+    RefreshFilterState(true, Filter);
+    MoveToFirst();
+    LoadCurrentRecord(kReadForward);
+    SettleOnVisibleRecord(kReadForward);
+  } catch (...) {
+    EndNavigationRead();
+    throw;
+  }
+  EndNavigationRead();
 }
 
 void TDataCursor::RefreshFilterState(bool Evaluate, TFilter* Filter) {
