@@ -172,7 +172,8 @@ TFieldDescriptor* TDataCursor::GetOriginFieldDefinition(const AnsiString& Name) 
 }
 
 TFieldDescriptor* TDataCursor::FindTableFieldByName(const AnsiString& Name) {
-  return Table->FindFieldDefinitionByName(Name);
+  // A cursor that was never opened has no table yet, so no field is known by name.
+  return Table != nullptr ? Table->FindFieldDefinitionByName(Name) : nullptr;
 }
 
 Integer TDataCursor::FindTableFieldNumber(const AnsiString& Name) { return Table->GetFieldPosition(Name); }

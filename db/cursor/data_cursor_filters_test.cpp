@@ -352,6 +352,15 @@ TEST_P(FiltersTest, AddAndDropRefuseWhatTheyCannotDo) {
   EXPECT_EQ(ROVADA_NOSUCHFILTER, EngineErrorCode([&] { C->ActivateFilter(foreign); }));
   C->DropAllFilters();
   EXPECT_TRUE(C->Filters.empty());
+
+  // A cursor that was never opened knows no field yet: its filter text is refused like an unknown name.
+  TDataCursor closed(Db());
+  closed.SetTableName("Zaiko");
+  TFilter* early = nullptr;
+  EXPECT_EQ(ROVADA_INVALIDFILTER, EngineErrorCode([&] {
+              closed.AddFilter(nullptr, "Qty = 1", early, false, false, false, false, {}, nullptr, false, nullptr);
+            }));
+  EXPECT_EQ(nullptr, early);
 }
 
 TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
