@@ -7,6 +7,7 @@
 #include "db/engine/trigger_record_cursor.h"
 #include "platform/data/blob_fields.h"
 #include "platform/data/db_errors.h"
+#include "platform/rtl/classes.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ TROVADABlobStream::~TROVADABlobStream() {
     }
     if (FModified) FDataSet->DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(FField));
   } catch (...) {
-    // A destructor cannot raise; the dataset has no handler to take the error at this layer.
+    // A destructor cannot raise: the program's handler takes the error, as the dataset's own would.
+    ApplicationHandleException(FDataSet);
   }
 }
 

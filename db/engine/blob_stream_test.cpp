@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "db/engine/component_test_fixture.h"
 #include "db/engine/session_component.h"
 #include "db/engine/table_component.h"
 #include "platform/data/blob_fields.h"
 #include "platform/data/field_defs.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/variant.h"
 
 namespace {
 
@@ -111,3 +114,82 @@ TEST_P(BlobStreamTest, WriteModeEmptiesTheMemoAtOnceAndSameSizeIsNoChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exception the program's handler was given, and by whom; the hook is put back afterwards.
+class THandlerProbe {
+ public:
+  THandlerProbe() : FSaved(ApplicationHandleException) {
+    Current() = this;
+    ApplicationHandleException = [](TObject* Sender) {
+      THandlerProbe* probe = Current();
+      probe->Sender = Sender;
+      try {
+        throw;
+      } catch (const Exception& e) {
+        probe->Messages.push_back(e.Message());
+      }
+    };
+  }
+  ~THandlerProbe() {
+    ApplicationHandleException = FSaved;
+    Current() = nullptr;
+  }
+  TObject* Sender = nullptr;
+  std::vector<AnsiString> Messages;
+
+ private:
+  static THandlerProbe*& Current() {
+    static THandlerProbe* current = nullptr;
+    return current;
+  }
+  THandleExceptionProc FSaved;
+};
+
+}  // namespace
+
+TEST_P(BlobStreamTest, AsStringReadsTheWholeMemoOfEachRecordAndOfTheOldValues) {
+  const AnsiString longText(3000, 'x');  // several BLOB blocks
+  const struct {
+    const char* Code;
+    AnsiString Text;
+  } rows[] = {{"A", "表示ソ能"}, {"B", ""}, {"C", longText + "末"}};
+  for (const auto& row : rows) {
+    table->Append();
+    table->FieldByName("Code")->SetAsString(row.Code);
+    if (!row.Text.empty()) Note()->SetAsString(row.Text);
+    table->Post();
+  }
+  table->First();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Code);
+    EXPECT_EQ(row.Text, Note()->AsString());
+    EXPECT_EQ(row.Text.empty(), Note()->IsNull());
+    table->Next();
+  }
+  // While an edit rewrites the memo, the old value is still the stored text.
+  table->First();
+  table->Edit();
+  Note()->SetAsString("新しい");
+  EXPECT_EQ("新しい", Note()->AsString());
+  EXPECT_EQ("表示ソ能", VarToStr(Note()->OldValue()));
+  table->Cancel();
+  EXPECT_EQ("表示ソ能", Note()->AsString());
+}
+
+TEST_P(BlobStreamTest, AnErrorWhileTheStreamCloseGoesToTheProgramsHandlerWithTheDataSet) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  Note()->OnChange = [](TField*) { throw Exception("変更できません"); };
+  THandlerProbe probe;
+  {
+    TROVADABlobStream stream(Note(), bmWrite);
+    stream.Write("abc", 3);
+  }  // the field-change notice raises inside the destructor
+  EXPECT_EQ(table.get(), probe.Sender);
+  EXPECT_EQ((std::vector<AnsiString>{"変更できません"}), probe.Messages);
+  Note()->OnChange = nullptr;
+  table->Post();
+  EXPECT_EQ("abc", ReadAll());
+}

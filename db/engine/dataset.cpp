@@ -10,6 +10,7 @@
 #include "db/engine/engine_component.h"
 #include "db/storage/engine_error.h"
 #include "platform/data/field_defs.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/format.h"
 
 void TROVADABaseDataSet::AddFieldDefinition(const TFieldDefValues& Values) {
@@ -429,6 +430,6 @@ void TROVADADataSet::FlushBuffers() {
 }
 
 void TROVADADataSet::InternalHandleException() {
-  // No application handler is reachable from the engine layer; the exception is dropped here so that it
-  // does not leave the filter callback or stream destructor it was raised in.
+  // Called inside a catch block: the program's handler shows the exception being handled.
+  ApplicationHandleException(this);
 }

@@ -105,6 +105,7 @@ void CursorAppend(TDataCursor* Cursor, Byte* Buffer) { Cursor->AppendRecord(Buff
 void CursorModify(TDataCursor* Cursor, Byte* Buffer) { Cursor->ModifyRecord(Buffer, true, false, true); }
 void CursorDelete(TDataCursor* Cursor, Byte* Buffer) { Cursor->DeleteRecord(Buffer, true); }
 void CursorCancel(TDataCursor* Cursor) { Cursor->CancelRecord(); }
+void CursorReleaseRecordBlobs(TDataCursor* Cursor, Byte* Record) { Cursor->ReleaseRecordBlobs(Record); }
 void CursorRefresh(TDataCursor* Cursor) { Cursor->Refresh(); }
 
 void CursorFlush(TDataCursor* Cursor) {
@@ -116,43 +117,27 @@ void CursorRaise(TDataCursor* Cursor, Word Code, const AnsiString& Message) {
   RaiseEngineError(Code, Message, Cursor->GetDisplayName(), Cursor->GetDatabaseName());
 }
 
-void CreateTableFiles(TDataDirectory* Database, const AnsiString& TableName, const std::vector<TStoredDescriptor>& Fields,
-                      const std::vector<TStoredDescriptor>& Indexes, Integer SecondaryCount, const AnsiString& Password) {
-  InstallDataTableFactory();
+void CursorCreateTable(TDataCursor* Cursor, const std::vector<TStoredDescriptor>& Fields,
+                       const std::vector<TStoredDescriptor>& Indexes, Integer SecondaryCount,
+                       const AnsiString& Password) {
   std::vector<TFieldDescriptor> fields(Fields.size());
   for (size_t i = 0; i < Fields.size(); ++i) LoadFieldDescriptor(Fields[i].data(), fields[i]);
   std::vector<TIndexDescriptor> indexes(kIndexSlotCount);
   for (size_t i = 0; i < Indexes.size() && i < indexes.size(); ++i) {
     std::memcpy(indexes[i].Bytes(), Indexes[i].data(), kStoredDescriptorSize);
   }
-  TDataCursor checker(Database);
-  checker.SetTableName(TableName);
   const bool encrypted = !Password.empty();
-  if (Database->TableExists(checker.TableName(), false, false)) {
-    RaiseEngineError(13060, "", checker.TableName(), checker.GetDatabaseName());
-  }
-  checker.ValidateTableDefinition(0, encrypted, Password, indexes.data(), SecondaryCount, fields.data(),
-                                  static_cast<Integer>(fields.size()), 512, 4096);
-  TTableDefinition definition;
-  definition.UserMajorVersion = 1;
-  definition.FieldDefinitions = fields;
-  definition.IndexDescriptors = indexes;
-  definition.SecondaryIndexCount = SecondaryCount;
-  definition.Encrypted = encrypted;
-  definition.PasswordText = Password;
-  TDataTable table(Database, checker.TableName(), checker.TableName());
-  table.CreateTable(definition);
+  Cursor->CreateTable(0, 1, false, indexes.data(), SecondaryCount, fields.data(), static_cast<Integer>(fields.size()),
+                      false, TCharSet(), TCharSet(), nullptr, -1, 512, 4096, "", Password, encrypted, 0);
 }
 
-void DeleteTableFiles(TDataCursor* Cursor) {
-  TDataTable table(Cursor->Database, Cursor->TableName(), Cursor->TableName());
-  table.SetFileNames(false);
-  table.DeleteTableFiles();
-}
+void CursorDeleteTable(TDataCursor* Cursor) { Cursor->DeleteTable(); }
 
-void EmptyTableFiles(TDataCursor* Cursor) {
-  Cursor->Table->EmptyTable();
-  Cursor->Refresh();
+void CursorEmptyTable(TDataCursor* Cursor) { Cursor->EmptyTable(); }
+
+void CursorLoadRecordBlobs(TDataCursor* Cursor, Byte* Record) {
+  if (Record == nullptr || Cursor->Table == nullptr || Cursor->GetBlobFieldCount() == 0) return;
+  Cursor->LoadAllBlobs(Record, true);
 }
 
 namespace {

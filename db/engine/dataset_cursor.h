@@ -80,19 +80,29 @@ void CursorAppend(TDataCursor* Cursor, Byte* Buffer);
 void CursorModify(TDataCursor* Cursor, Byte* Buffer);
 void CursorDelete(TDataCursor* Cursor, Byte* Buffer);
 void CursorCancel(TDataCursor* Cursor);
+// Frees the BLOBs the cursor holds open for Record, except the modified ones still to be written.
+void CursorReleaseRecordBlobs(TDataCursor* Cursor, Byte* Record);
 void CursorRefresh(TDataCursor* Cursor);
 void CursorFlush(TDataCursor* Cursor);
 // Raises the engine error of Code with Message (the cursor's table named).
 [[noreturn]] void CursorRaise(TDataCursor* Cursor, Word Code, const AnsiString& Message);
 
 // ---- Tables ----
-// Fields and Indexes (32 slots: 0 primary, 1..SecondaryCount, 31 text index) in their stored forms. A
-// non-empty Password makes the table encrypted. An existing table is refused (13060).
-void CreateTableFiles(TDataDirectory* Database, const AnsiString& TableName, const std::vector<TStoredDescriptor>& Fields,
-                      const std::vector<TStoredDescriptor>& Indexes, Integer SecondaryCount, const AnsiString& Password);
-void DeleteTableFiles(TDataCursor* Cursor);
-// REQUIRES: an open exclusive cursor.
-void EmptyTableFiles(TDataCursor* Cursor);
+// Makes the table Cursor names through the cursor's own table creation. REQUIRES: a closed, exclusive,
+// writable cursor. Fields and Indexes (32 slots: 0 primary, 1..SecondaryCount, 31 text index) in their
+// stored forms; a non-empty Password makes the table encrypted. The engine's defaults fill the rest (locale
+// 0, user version 1.0, index pages of 4096 bytes, BLOB blocks of 512, no last auto-increment value, the
+// default text-index words and characters). An existing table is refused (13060); the cursor stays closed.
+void CursorCreateTable(TDataCursor* Cursor, const std::vector<TStoredDescriptor>& Fields,
+                       const std::vector<TStoredDescriptor>& Indexes, Integer SecondaryCount,
+                       const AnsiString& Password);
+// REQUIRES: a closed cursor.
+void CursorDeleteTable(TDataCursor* Cursor);
+// REQUIRES: an open, exclusive, writable cursor. It stands before the first record afterwards.
+void CursorEmptyTable(TDataCursor* Cursor);
+// Opens every BLOB of Record (table numbering) with the record, so that their contents stay readable
+// through Record while the cursor rewrites or frees the stored BLOBs. Nothing for a table without BLOBs.
+void CursorLoadRecordBlobs(TDataCursor* Cursor, Byte* Record);
 // ---- Import, export and record streams ----
 // Percent done, reported by the cursor's transfers.
 using TCursorProgress = std::function<void(Integer Percent)>;

@@ -63,7 +63,15 @@ void TROVADADBDataSet::ResolveDatabaseSession() {
   TROVADASession* fallback = Engine()->DefaultSession();
   if (fallback == nullptr) return;
   TROVADADatabase* database = fallback->FindDatabase(FDatabaseName);
-  if (database != nullptr) database->SetSessionName(database->SessionName());
+  // A database component that names a session made after it still sits in the default session's list. The
+  // setter rebinds only on a changed name, so the name is cleared first and then given back; a connected
+  // component keeps its session (the setter refuses it).
+  if (database == nullptr || database->Connected()) return;
+  const AnsiString own = database->SessionName();
+  TROVADASession* target = own.empty() ? nullptr : Engine()->FindSession(own);
+  if (target == nullptr || target == database->Session()) return;
+  database->SetSessionName(AnsiString());
+  database->SetSessionName(own);
 }
 
 void TROVADADBDataSet::OpenCursor(bool InfoQuery) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "db/engine/component_test_fixture.h"
+#include "db/engine/database_component.h"
 #include "db/engine/session_component.h"
 #include "db/engine/table_component.h"
 #include "platform/data/field_defs.h"
@@ -129,6 +130,39 @@ TEST_F(DataSetTableTest, ATablePathGivesTheDatabaseItsFolder) {
   table.SetTableName("C:/Data/Rdata");
   EXPECT_EQ("C:\\Data", table.DatabaseName());
   EXPECT_EQ("Rdata", table.TableName());
+}
+
+// A database component that names a session made after it waits in the default session's list; a dataset
+// of that session and database name moves it to its session and opens through it, in its folder.
+TEST_F(DataSetTableTest, ADatabaseNamingALaterSessionIsMovedThereWhenADataSetOpensThroughIt) {
+  {
+    auto maker = std::make_unique<TROVADATable>(nullptr);
+    maker->SetDatabaseName(folder);
+    maker->SetTableName("Items");
+    TFieldDef* def = maker->FieldDefs()->AddFieldDef();
+    def->SetName("Code");
+    def->SetDataType(ftString);
+    def->SetSize(10);
+    maker->CreateTable();
+  }
+  auto database = std::make_unique<TROVADADatabase>(nullptr);
+  database->SetSessionName("Second");
+  database->SetDatabaseName("Work");
+  database->SetDirectory(folder);
+  ASSERT_EQ(Session(), database->Session()) << "no session of that name yet";
+
+  auto second = std::make_unique<TROVADASession>(nullptr);
+  second->SetSessionName("Second");
+  TROVADATable table(nullptr);
+  table.SetSessionName("Second");
+  table.SetDatabaseName("Work");
+  table.SetTableName("Items");
+  table.Open();
+  EXPECT_EQ(database.get(), table.Database());
+  EXPECT_EQ(second.get(), database->Session());
+  EXPECT_EQ(nullptr, Session()->FindDatabase("Work"));
+  EXPECT_TRUE(table.IsEmpty());
+  table.Close();
 }
 
 }  // namespace

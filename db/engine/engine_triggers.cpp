@@ -63,9 +63,16 @@ void TROVADAEngine::TriggerAdapter(Integer Kind, TDataSession* Session, TDataDir
                                    Integer RecordNo, void* Record, void* OtherRecord) {
   const TTriggerEvent* events[6] = {&BeforeInsertTrigger, &AfterInsertTrigger, &BeforeUpdateTrigger,
                                     &AfterUpdateTrigger,  &BeforeDeleteTrigger, &AfterDeleteTrigger};
-  if (Kind < 0 || Kind > 5 || !*events[Kind]) return;
+  if (Kind < 0 || Kind > 5) return;
   TDataCursor* cursor = RecordCursorOf(Cursor);
   if (cursor == nullptr) return;
+  // Before an update or a delete the record's BLOBs are read into memory while their stored chains still
+  // hold the old contents: the write rewrites (update) or frees (delete) those chains, and a handler of
+  // either trigger of that operation still reads the old text through the record as it was.
+  if ((Kind == 2 || Kind == 4) && (*events[Kind] || *events[Kind + 1])) {
+    CursorLoadRecordBlobs(cursor, static_cast<Byte*>(Record));
+  }
+  if (!*events[Kind]) return;
   const TTriggerEvent& event = *events[Kind];
   const bool before = Kind % 2 == 0;
   THandlerWrappers wrappers(this, Session, Database);

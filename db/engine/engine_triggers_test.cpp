@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "db/engine/component_test_fixture.h"
 #include "db/engine/data_session.h"
@@ -11,6 +13,7 @@
 #include "db/engine/table_component.h"
 #include "db/engine/trigger_record.h"
 #include "platform/data/field_defs.h"
+#include "platform/rtl/variant.h"
 
 namespace {
 
@@ -153,6 +156,93 @@ TEST_P(TriggerTest, InsertErrorHandlerMendsTheRecordAndRetries) {
   EXPECT_EQ(1, calls);
   EXPECT_EQ("1", QtyOf("D"));
   EXPECT_EQ("2", QtyOf("E"));
+}
+
+// A "Notes" table (Code primary key, Note memo) holding one record whose memo spans two BLOB blocks, on a
+// folder database and on the in-memory database.
+class TriggerMemoTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  TriggerMemoTest() {
+    Session()->SetActive(true);
+    table = std::make_unique<TROVADATable>(nullptr);
+    table->SetDatabaseName(GetParam() ? AnsiString("Memory") : folder);
+    table->SetTableName("Notes");
+    for (const auto& [name, type, size] : {std::tuple<const char*, TFieldType, Integer>{"Code", ftString, 10},
+                                           {"Note", ftMemo, 0}}) {
+      TFieldDef* def = table->FieldDefs()->AddFieldDef();
+      def->SetName(name);
+      def->SetDataType(type);
+      def->SetSize(size);
+    }
+    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    table->CreateTable();
+    table->Open();
+    table->Append();
+    table->FieldByName("Code")->SetAsString("A");
+    table->FieldByName("Note")->SetAsString(kOldText);
+    table->Post();
+  }
+  ~TriggerMemoTest() override { table.reset(); }
+
+  // "<current>|<old>" of the record's memo as a handler sees it.
+  static AnsiString MemoOf(TROVADARecord* Record) {
+    TField* note = Record->DataSet()->FieldByName("Note");
+    return note->AsString() + "|" + VarToStr(note->OldValue());
+  }
+
+  const AnsiString kOldText = AnsiString(600, 'o') + "朝は食べない";
+  std::unique_ptr<TROVADATable> table;
+};
+
+INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TriggerMemoTest, ::testing::Bool());
+
+TEST_P(TriggerMemoTest, UpdateTriggersReadTheOldMemoAndTheNewOne) {
+  std::vector<AnsiString> seen;
+  Engine()->BeforeUpdateTrigger = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                      TROVADARecord* Record) { seen.push_back("before " + MemoOf(Record)); };
+  Engine()->AfterUpdateTrigger = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                     TROVADARecord* Record) {
+    seen.push_back("after " + Record->DataSet()->FieldByName("Note")->AsString());
+  };
+  table->First();
+  table->Edit();
+  table->FieldByName("Note")->SetAsString("減塩");
+  table->Post();
+  EXPECT_EQ((std::vector<AnsiString>{"before 減塩|" + kOldText, "after 減塩"}), seen);
+  EXPECT_EQ("減塩", table->FieldByName("Note")->AsString());
+}
+
+// The stored memo is freed by the delete itself: the handler after it reads what the record held, also when
+// no handler ran before the delete.
+TEST_P(TriggerMemoTest, DeleteTriggersReadTheMemoOfTheDeletedRecord) {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "both triggers" : "after-delete trigger only");
+    if (!table->Locate("Code", Variant(AnsiString("A")), {})) {
+      table->Append();
+      table->FieldByName("Code")->SetAsString("A");
+      table->FieldByName("Note")->SetAsString(kOldText);
+      table->Post();
+    }
+    std::vector<AnsiString> seen;
+    Engine()->BeforeDeleteTrigger = nullptr;
+    if (before) {
+      Engine()->BeforeDeleteTrigger = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                          TROVADARecord* Record) {
+        seen.push_back("before " + Record->DataSet()->FieldByName("Note")->AsString());
+      };
+    }
+    Engine()->AfterDeleteTrigger = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                       TROVADARecord* Record) {
+      seen.push_back("after " + VarToStr(Record->DataSet()->FieldByName("Note")->OldValue()));
+    };
+    table->First();
+    table->Delete();
+    std::vector<AnsiString> expected;
+    if (before) expected.push_back("before " + kOldText);
+    expected.push_back("after " + kOldText);
+    EXPECT_EQ(expected, seen);
+    EXPECT_TRUE(table->IsEmpty());
+  }
 }
 
 }  // namespace

@@ -439,7 +439,15 @@ void TROVADATable::CreateTable(const AnsiString& Password) {
   PutText(text, kIdName, 60, "Sys Text");
   text[kIdNoKeyStatistics] = 1;
   text[kIdCompression] = 3;
-  CreateTableFiles(directory, FTableName, fields, indexes, secondary, Password);
+  // The table is made by an exclusive, writable cursor of its own, which the table never opens for reading.
+  TDataCursor* cursor = NewTableCursor(directory, FTableName, true, false);
+  try {
+    CursorCreateTable(cursor, fields, indexes, secondary, Password);
+  } catch (...) {
+    FreeTableCursor(cursor);
+    throw;
+  }
+  FreeTableCursor(cursor);
 }
 
 void TROVADATable::DeleteTable() {
@@ -447,7 +455,7 @@ void TROVADATable::DeleteTable() {
   TFlagScope flag(this, kFlagFileOperation);
   TDataCursor* cursor = OpenTempCursor(false, true);
   try {
-    DeleteTableFiles(cursor);
+    CursorDeleteTable(cursor);
   } catch (...) {
     CloseTempCursor(cursor);
     throw;
@@ -464,7 +472,7 @@ void TROVADATable::EmptyTable() {
   // A table open exclusively is emptied through its own cursor; another cursor could not get the table.
   TDataCursor* cursor = FCursor != nullptr && CursorIsExclusive(FCursor) ? FCursor : OpenTempCursor(true, true);
   try {
-    EmptyTableFiles(cursor);
+    CursorEmptyTable(cursor);
   } catch (...) {
     CloseTempCursor(cursor);
     throw;

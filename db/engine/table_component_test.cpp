@@ -239,6 +239,23 @@ TEST_P(TableTest, EmptyAndDeleteTableRemoveTheRecordsAndTheTable) {
   EXPECT_FALSE(table->TableExists());
 }
 
+// Deleting goes through the table's header: a table that is not there, or whose password the session does
+// not hold, is refused and nothing is removed.
+TEST_P(TableTest, DeleteTableRefusesAMissingTableAndAnEncryptedOneWithoutItsPassword) {
+  EXPECT_EQ(11010, EngineCode([&] { NewTable("Absent")->DeleteTable(); }));
+
+  Session()->AddPassword("9462");
+  auto locked = MakeItems("9462", "Locked");
+  Session()->RemoveAllPasswords();
+  EXPECT_EQ(10498, EngineCode([&] { locked->DeleteTable(); }));
+  EXPECT_TRUE(locked->TableExists());
+  EXPECT_EQ(0, locked->DatabaseFlags()) << "the flag is cleared on failure";
+
+  Session()->AddPassword("9462");
+  locked->DeleteTable();
+  EXPECT_FALSE(locked->TableExists());
+}
+
 TEST_P(TableTest, FieldDefinitionsReadFromAClosedTableMatchTheTable) {
   MakeItems();
   auto table = NewTable();

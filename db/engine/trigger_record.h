@@ -54,7 +54,7 @@ class TROVADARecordDataSet : public TROVADABaseDataSet {
   void InternalAddRecord(TRecordBuffer /*Buffer*/, bool /*Append*/) override {}
   void InternalGotoBookmark(const void* /*Bookmark*/) override {}
   void InternalSetToRecord(TRecordBuffer /*Buffer*/) override {}
-  void InternalHandleException() override {}
+  void InternalHandleException() override { ApplicationHandleException(this); }
   TBookmarkFlag GetBookmarkFlag(TRecordBuffer /*Buffer*/) override { return bfCurrent; }
   void SetBookmarkFlag(TRecordBuffer /*Buffer*/, TBookmarkFlag /*Value*/) override {}
   void GetBookmarkData(TRecordBuffer /*Buffer*/, void* /*Data*/) override {}

@@ -155,3 +155,7 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
 }
 
 void TComponent::Loaded() { FState.Exclude(csLoading); }
+
+void IgnoreHandledException(TObject* /*Sender*/) {}
+
+THandleExceptionProc ApplicationHandleException = &IgnoreHandledException;

@@ -106,3 +106,13 @@ class TComponent : public TPersistent {
   bool FDestroying = false;
   TComponentState FState;
 };
+
+// The program's handler of an exception that must not leave the place it was raised in (a filter callback, a
+// stream being freed): called from inside the catch block with the object the exception arose in. The
+// application object installs its HandleException while it exists; without an application the default
+// does nothing, so a library used on its own drops such an exception quietly. A plain pointer, so that it
+// holds its default before any constructor runs. Main thread only.
+using THandleExceptionProc = void (*)(TObject* Sender);
+extern THandleExceptionProc ApplicationHandleException;
+// The default: does nothing.
+void IgnoreHandledException(TObject* Sender);

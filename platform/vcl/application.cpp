@@ -22,6 +22,18 @@
 
 namespace {
 
+// The application objects that exist, newest last: the runtime's exception hook goes to the newest one, and
+// back to the one before when it goes (a local object of a test leaves the program's own in place).
+std::vector<TApplication*>& LiveApplications() {
+  static std::vector<TApplication*> live;
+  return live;
+}
+
+void ForwardToApplication(TObject* Sender) {
+  std::vector<TApplication*>& live = LiveApplications();
+  if (!live.empty()) live.back()->HandleException(Sender);
+}
+
 TScreen gScreen(nullptr);
 TApplication gApplication(nullptr);
 
@@ -60,9 +72,15 @@ TScreen* Screen = &gScreen;
 
 // ---- TApplication ----------------------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  LiveApplications().push_back(this);
+  ApplicationHandleException = &ForwardToApplication;
+}
 
 TApplication::~TApplication() {
+  std::vector<TApplication*>& live = LiveApplications();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (live.empty()) ApplicationHandleException = &IgnoreHandledException;
   if (QCoreApplication::instance() != nullptr) {
     DestroyForms();
   } else {

@@ -104,6 +104,32 @@ TEST_F(ApplicationTest, AnAbortIsSilentAndAnOnExceptionHandlerTakesTheRest) {
   EXPECT_TRUE(DialogService().Requests().empty());
 }
 
+// Code below the visual layer hands its caught exceptions to the runtime's hook: it reaches the newest
+// application object, with the sender, and falls back to the older one when that object goes.
+TEST_F(ApplicationTest, TheRuntimeExceptionHookReachesTheNewestApplicationObject) {
+  std::vector<std::string> heard;
+  auto raiseThroughHook = [](TObject* Sender, const char* Text) {
+    try {
+      throw Exception(Text);
+    } catch (...) {
+      ApplicationHandleException(Sender);
+    }
+  };
+  TComponent sender(nullptr);
+  Application->OnException = [&](TObject* Sender, const Exception& E) {
+    heard.push_back((Sender == &sender ? "program " : "program, other sender ") + E.Message());
+  };
+  raiseThroughHook(&sender, "one");
+  {
+    TApplication local(nullptr);
+    local.OnException = [&](TObject*, const Exception& E) { heard.push_back("local " + E.Message()); };
+    raiseThroughHook(&sender, "two");
+  }
+  raiseThroughHook(&sender, "three");
+  EXPECT_EQ(heard, (std::vector<std::string>{"program one", "local two", "program three"}));
+  EXPECT_TRUE(DialogService().Requests().empty());
+}
+
 TEST_F(ApplicationTest, MessageBoxFlagsChooseButtonsIconAndDefault) {
   const struct {
     const char* name;

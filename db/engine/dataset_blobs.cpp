@@ -1,0 +1,39 @@
+// The BLOB members of the engine datasets: the stream component over a BLOB field, the whole value of a
+// BLOB read at once, and the release of the BLOBs the cursor holds open for a record buffer.
+#include "db/engine/blob_stream.h"
+#include "db/engine/dataset.h"
+#include "db/engine/trigger_record_cursor.h"
+
+TStream* TROVADADataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  return new TROVADABlobStream(Field, Mode);
+}
+
+Integer TROVADADataSet::GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) {
+  TRecordBuffer active = nullptr;
+  if (FCursor == nullptr || !GetActiveRecordBuffer(active)) return 0;
+  Byte* record = reinterpret_cast<Byte*>(active);
+  Integer size = 0;
+  BlobCursorOpen(FCursor, FieldNo, record, false, false, size);
+  try {
+    if (size > 0) {
+      if (static_cast<Integer>(Buffer.size()) < size) Buffer.resize(static_cast<size_t>(size));
+      size = BlobCursorRead(FCursor, FieldNo, record, false, Buffer.data(), size, 0);
+    }
+  } catch (...) {
+    BlobCursorFree(FCursor, FieldNo, record, false);
+    throw;
+  }
+  BlobCursorFree(FCursor, FieldNo, record, false);
+  return size;
+}
+
+void TROVADADataSet::CloseBlob(TField* Field) {
+  TRecordBuffer active = nullptr;
+  if (FCursor == nullptr || Field == nullptr || !GetActiveRecordBuffer(active)) return;
+  BlobCursorFree(FCursor, Field->FieldNo(), reinterpret_cast<Byte*>(active), false);
+}
+
+void TROVADADataSet::ReleaseRecordBlobs(TRecordBuffer Buffer) {
+  if (FCursor == nullptr || Buffer == nullptr) return;
+  CursorReleaseRecordBlobs(FCursor, reinterpret_cast<Byte*>(Buffer));
+}
