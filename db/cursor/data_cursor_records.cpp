@@ -472,12 +472,13 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       unit.Written(blobsWritten, keysMoved);
       if (ReleaseLock && pessimistic) ReleaseHeldRecordLock(number);
     });
+    // The edit record's BLOBs stay open through the after-update trigger, which reads the old values there.
+    RunTrigger(kAfterUpdate, edit, work, GetRecordLink(work));
   } catch (...) {
     ReleaseEditBlobsHook(*this);
     throw;
   }
   ReleaseEditBlobsHook(*this);
-  RunTrigger(kAfterUpdate, edit, work, GetRecordLink(work));
   ClearRecordBuffer(edit);
 }
 

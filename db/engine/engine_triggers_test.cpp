@@ -202,13 +202,13 @@ TEST_P(TriggerMemoTest, UpdateTriggersReadTheOldMemoAndTheNewOne) {
                                       TROVADARecord* Record) { seen.push_back("before " + MemoOf(Record)); };
   Engine()->AfterUpdateTrigger = [&](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
                                      TROVADARecord* Record) {
-    seen.push_back("after " + Record->DataSet()->FieldByName("Note")->AsString());
+    seen.push_back("after " + MemoOf(Record));
   };
   table->First();
   table->Edit();
   table->FieldByName("Note")->SetAsString("減塩");
   table->Post();
-  EXPECT_EQ((std::vector<AnsiString>{"before 減塩|" + kOldText, "after 減塩"}), seen);
+  EXPECT_EQ((std::vector<AnsiString>{"before 減塩|" + kOldText, "after 減塩|" + kOldText}), seen);
   EXPECT_EQ("減塩", table->FieldByName("Note")->AsString());
 }
 
