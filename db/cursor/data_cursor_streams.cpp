@@ -313,6 +313,8 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
   if (Mode == 2) {
     SelectIndex(kPhysicalOrderIndex);
     RangeActive = false;
+    // Physical order walks the set of visible records: without it built, no physical record can be found.
+    RefreshBounds();
   }
   KeepRecordIdentity = Mode == 1;
   const auto restore = [&] {
@@ -321,6 +323,7 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
       SelectIndex(savedIndex);
       RangeActive = savedRange;
       UpdateNavigationFilterFlag();
+      RefreshBounds();
     }
     if (Mode != 1) ResetToBegin();
   };
@@ -421,7 +424,13 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
             GetCurrentRecord(old.data(), false);
             GetCurrentRecord(old.data(), true);
             work = saved;
-            ModifyRecord(work.data(), true, false, false);
+            try {
+              ModifyRecord(work.data(), true, false, false);
+            } catch (...) {
+              // A failed change keeps nothing locked: the next record, or a retry of this one, locks again.
+              CancelRecord();
+              throw;
+            }
           }
         } else if (status != kRecordStatusFree) {
           kind = 0;
