@@ -14,6 +14,7 @@
 // |        |      | a has-value byte and the value (a BLOB: 32-bit length and its bytes)          |
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -116,8 +117,11 @@ void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgres
         [&] {
           const Integer length = ReadReplyInteger();
           if (length < 0) RaiseCursorError(ROVADA_SAVESTREAMERROR, "Invalid stream length");
-          Block = new Byte[static_cast<size_t>(std::max(length, 1))];
-          if (length > 0) ReadReplyItem(Block, length);
+          // The caller gets the block only when the reply filled it: stream bytes of another length than
+          // announced are refused.
+          std::unique_ptr<Byte[]> bytes(new Byte[static_cast<size_t>(std::max(length, 1))]);
+          if (length > 0 && ReadReplyItem(bytes.get(), length) != length) RaiseEngineError(ROVADA_UNCOMPRESS);
+          Block = bytes.release();
           Length = length;
         });
     return;
