@@ -286,12 +286,16 @@ void TDataCursor::OpenBlob(Integer FieldNo, Byte* Record, bool NoRequest, Intege
             WriteRequestBool(AutoRelease);
           },
           [&] {
-            ReadReplyItem(Record, RecordSize);
-            b->ServerHandle = static_cast<LongWord>(NegateHandle(BlobReference(Record, f)));
+            // The reply is read aside: a damaged one leaves the caller's record as it was, and a record or
+            // value of another length than announced is refused rather than taken in part.
+            std::vector<Byte> replied(RecordSize);
+            if (ReadReplyItem(replied.data(), RecordSize) != RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
+            b->ServerHandle = static_cast<LongWord>(NegateHandle(BlobReference(replied.data(), f)));
             const Integer size = ReadReplyInteger();
             if (size < 0) RaiseCursorError(ROVADA_INVALIDBLOBLEN);
             b->Data.assign(static_cast<size_t>(size), 0);
-            if (size > 0) ReadReplyItem(b->Data.data(), size);
+            if (size > 0 && ReadReplyItem(b->Data.data(), size) != size) RaiseEngineError(ROVADA_UNCOMPRESS);
+            std::memcpy(Record, replied.data(), RecordSize);
           });
     }
   } else if (!LoadBlobChain(b)) {

@@ -14,6 +14,7 @@
 // |        |      | a has-value byte and the value (a BLOB: 32-bit length and its bytes)          |
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -116,8 +117,11 @@ void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgres
         [&] {
           const Integer length = ReadReplyInteger();
           if (length < 0) RaiseCursorError(ROVADA_SAVESTREAMERROR, "Invalid stream length");
-          Block = new Byte[static_cast<size_t>(std::max(length, 1))];
-          if (length > 0) ReadReplyItem(Block, length);
+          // The caller gets the block only when the reply filled it: stream bytes of another length than
+          // announced are refused.
+          std::unique_ptr<Byte[]> bytes(new Byte[static_cast<size_t>(std::max(length, 1))]);
+          if (length > 0 && ReadReplyItem(bytes.get(), length) != length) RaiseEngineError(ROVADA_UNCOMPRESS);
+          Block = bytes.release();
           Length = length;
         });
     return;
@@ -313,6 +317,8 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
   if (Mode == 2) {
     SelectIndex(kPhysicalOrderIndex);
     RangeActive = false;
+    // Physical order walks the set of visible records: without it built, no physical record can be found.
+    RefreshBounds();
   }
   KeepRecordIdentity = Mode == 1;
   const auto restore = [&] {
@@ -321,6 +327,7 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
       SelectIndex(savedIndex);
       RangeActive = savedRange;
       UpdateNavigationFilterFlag();
+      RefreshBounds();
     }
     if (Mode != 1) ResetToBegin();
   };
@@ -421,7 +428,13 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
             GetCurrentRecord(old.data(), false);
             GetCurrentRecord(old.data(), true);
             work = saved;
-            ModifyRecord(work.data(), true, false, false);
+            try {
+              ModifyRecord(work.data(), true, false, false);
+            } catch (...) {
+              // A failed change keeps nothing locked: the next record, or a retry of this one, locks again.
+              CancelRecord();
+              throw;
+            }
           }
         } else if (status != kRecordStatusFree) {
           kind = 0;

@@ -1,8 +1,10 @@
 // Record streams: a table with BLOBs saved and loaded in the plain and the identical-copy modes, the layout of
 // an empty table's stream, the refusals of damaged or foreign streams (nothing loaded), a string narrowed by
-// conversion, and the table-information getters. Every case runs on a folder and on the in-memory database.
+// conversion, the changes stream of a change-marking copy and its error callback, and the table-information
+// getters. Every case runs on a folder and on the in-memory database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +15,8 @@
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/storage_engine.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/numbers.h"
 
 namespace {
 
@@ -280,5 +284,277 @@ TEST_P(StreamTest, TableInformationAnswersForOpenAndClosedCursors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderAndMemory, StreamTest, ::testing::Bool());
+
+// ---- The changes stream (mode 2) ----
+
+// What a ChangeMarking copy of a table does to one record: change its fields (Id, Name, Memo) or delete it.
+struct TChange {
+  Integer Id = 0;
+  bool Delete = false;
+  Integer NewId = 0;            // 0: Id unchanged
+  const char* NewName = nullptr;  // nullptr: Name unchanged
+  const char* NewMemo = nullptr;  // nullptr: Memo unchanged; "" empties it (NULL)
+};
+
+class ChangeStreamTest : public StreamTest {
+ protected:
+  // Src: Id 1 "a" memo "x", 2 "b" NULL, 3 "c" NULL, 4 "d" memo "古い"; slots and RecordIDs 1 to 4.
+  void FillSmallSource() {
+    const std::string x = "x", old = "古い";
+    Append(Src, 1, "a", &x);
+    Append(Src, 2, "b", nullptr);
+    Append(Src, 3, "c", nullptr);
+    Append(Src, 4, "d", &old);
+  }
+
+  // An identical copy of Src (mode 1) whose cursor then marks its changes, as a private copy does.
+  TDataCursor* MakeMarkingCopy(const AnsiString& Name) {
+    MakeTable(Name, Spec(20), Db());
+    TStream stream;
+    Src->SaveToStream(stream.Block, stream.Length, 0, 1);
+    TDataCursor* copy = OpenCursor(Name, Db());
+    copy->LoadFromStream(stream.Block, stream.Length, 0, 0, 1);
+    copy->ChangeMarking = true;
+    return copy;
+  }
+
+  // Positions on the record with the Id and reads it (locked for an edit); false when there is none.
+  static bool Seek(TDataCursor* C, Integer Id, std::vector<Byte>& R, bool Lock) {
+    R.assign(C->RecordSize, 0);
+    C->SetToBegin();
+    while (C->GetNextRecord(R.data()) == ROVADA_NONE) {
+      Integer id = 0;
+      bool isNull = true;
+      C->GetField(1, R.data(), isNull, &id);
+      if (id == Id) return C->GetCurrentRecord(R.data(), Lock) == ROVADA_NONE;
+    }
+    return false;
+  }
+
+  static void Apply(TDataCursor* C, const TChange& Change) {
+    std::vector<Byte> r;
+    ASSERT_TRUE(Seek(C, Change.Id, r, !Change.Delete));
+    if (Change.Delete) {
+      C->DeleteRecord(r.data(), true);
+      return;
+    }
+    if (Change.NewId != 0) C->PutField(1, r.data(), false, false, &Change.NewId);
+    if (Change.NewName != nullptr) {
+      std::vector<char> text(C->GetFieldDefinition(2)->PhysicalSize, 0);
+      std::memcpy(text.data(), Change.NewName, std::strlen(Change.NewName));
+      C->PutField(2, r.data(), false, false, text.data());
+    }
+    if (Change.NewMemo != nullptr) {
+      Integer size = 0;
+      C->OpenBlob(3, r.data(), false, size, true, false, kBlobOpenWrite);
+      C->TruncateBlob(3, r.data(), false, 0);
+      C->PutBlob(3, r.data(), false, static_cast<Integer>(std::strlen(Change.NewMemo)), Change.NewMemo, 0);
+    }
+    C->ModifyRecord(r.data(), true, false, true);
+  }
+
+  static std::vector<Byte> RawRecord(TDataCursor* C, Integer Id) {
+    std::vector<Byte> r;
+    EXPECT_TRUE(Seek(C, Id, r, false));
+    return r;
+  }
+};
+
+// Header 26 bytes + field entries 7 + 9 + 9; a record entry of these fields: the 25-byte header, Id (1 + 4),
+// Name (1 + 21) and a NULL memo (1).
+constexpr Integer kStreamFieldsEnd = 51;
+constexpr Integer kNullMemoEntry = 25 + 5 + 22 + 1;
+
+TEST_P(ChangeStreamTest, AChangesStreamHoldsOnlyTheMarkedSlotsInPhysicalOrder) {
+  FillSmallSource();
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  const std::vector<Byte> source2 = RawRecord(Src, 2);
+  Apply(copy, {3, true});                // slot 3 deleted
+  Apply(copy, {2, false, 0, "bb"});      // slot 2 modified
+  // Slots 1 and 4 untouched: not in the stream.
+  copy->SetIndexNo(0);
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+  EXPECT_EQ(0, copy->ActiveIndex);  // physical order only for the call
+  ASSERT_EQ(kStreamFieldsEnd + 2 * kNullMemoEntry, stream.Length);
+
+  struct TEntry {
+    Integer Number;
+    Integer RecordID;
+    Byte Status;
+    Integer Id;
+    const char* Name;
+  };
+  const TEntry entries[] = {{2, 2, 3, 2, "bb"}, {3, 3, 1, 3, "c"}};
+  for (Integer i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TEntry& e = entries[i];
+    const Byte* at = stream.Block + kStreamFieldsEnd + i * kNullMemoEntry;
+    Integer number = 0, recordID = 0, id = 0;
+    std::memcpy(&number, at, 4);
+    std::memcpy(&recordID, at + 4, 4);
+    EXPECT_EQ(e.Number, number);
+    EXPECT_EQ(e.RecordID, recordID);
+    EXPECT_EQ(e.Status, at[24]);
+    EXPECT_EQ(1, at[25]);
+    std::memcpy(&id, at + 26, 4);
+    EXPECT_EQ(e.Id, id);
+    EXPECT_EQ(1, at[30]);
+    EXPECT_EQ(std::string(e.Name), std::string(reinterpret_cast<const char*>(at + 31)));
+    EXPECT_EQ(0, at[52]);  // the memo is NULL
+  }
+  // A marked record keeps the RecordHash the copy took from the source.
+  EXPECT_EQ(0, std::memcmp(stream.Block + kStreamFieldsEnd + 8, source2.data() + 9, 16));
+}
+
+TEST_P(ChangeStreamTest, LoadingAChangesStreamAppliesEachChangeToItsPhysicalRecord) {
+  FillSmallSource();
+  const std::vector<TRow> before = Rows(Src);
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  Apply(copy, {1, false, 0, nullptr, ""});          // memo emptied
+  Apply(copy, {2, false, 0, "bb", "新しい"});        // name and a new memo
+  Apply(copy, {3, true});
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+
+  Src->SetIndexNo(0);
+  std::vector<Integer> progress;
+  Src->SetProgressCallback([&](TObject*, Integer p) { progress.push_back(p); }, nullptr);
+  Src->LoadFromStream(stream.Block, stream.Length, 0, 0, 2);
+  EXPECT_EQ(0, Src->ActiveIndex);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(100, progress.back());
+  EXPECT_TRUE(Src->OpenBlobs.empty());
+
+  const std::vector<TRow> after = Rows(Src);
+  ASSERT_EQ(3u, after.size());
+  EXPECT_EQ(3, Src->GetRecordCount());
+  // Id, Name, memo, memo NULL, RecordID, physical record: each record stays in its own slot with its RecordID.
+  struct TWant {
+    Integer Id;
+    const char* Name;
+    const char* Memo;
+    bool MemoNull;
+    Integer Slot;
+  };
+  const TWant want[] = {{1, "a", "", true, 1}, {2, "bb", "新しい", false, 2}, {4, "d", "古い", false, 4}};
+  for (Integer i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].Id);
+    EXPECT_EQ(want[i].Id, after[i].Id);
+    EXPECT_EQ(want[i].Name, after[i].Name);
+    EXPECT_EQ(want[i].Memo, after[i].Memo);
+    EXPECT_EQ(want[i].MemoNull, after[i].MemoNull);
+    EXPECT_EQ(want[i].Slot, after[i].Physical);
+    EXPECT_EQ(want[i].Slot, after[i].RecordID);
+  }
+  // The untouched record is untouched, hash included.
+  EXPECT_EQ(before[3].Hash, after[2].Hash);
+}
+
+TEST_P(ChangeStreamTest, EntriesWithoutAPhysicalRecordAreAppendedOrSkipped) {
+  FillSmallSource();
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  Apply(copy, {2, false, 5, "neu"});
+  Apply(copy, {3, true});
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+  ASSERT_EQ(kStreamFieldsEnd + 2 * kNullMemoEntry, stream.Length);
+  // Both entries lose their physical record number: the change becomes a new record, the delete nothing.
+  std::memset(stream.Block + kStreamFieldsEnd, 0, 4);
+  std::memset(stream.Block + kStreamFieldsEnd + kNullMemoEntry, 0, 4);
+  Src->LoadFromStream(stream.Block, stream.Length, 0, 0, 2);
+
+  const std::vector<TRow> after = Rows(Src);
+  std::vector<Integer> ids;
+  for (const TRow& r : after) ids.push_back(r.Id);
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5}), ids);
+  EXPECT_EQ("b", after[1].Name);
+  EXPECT_EQ("neu", after[4].Name);
+  EXPECT_EQ(5, after[4].RecordID);  // a new RecordID, not the one of the stream
+  EXPECT_EQ(5, after[4].Physical);
+}
+
+// The source gains Id 7 after the copy was made; the copy renames its Id 2 to 7 and deletes Id 3. Loading
+// meets a key violation at slot 2, before the delete of slot 3.
+TEST_P(ChangeStreamTest, AFailedChangeIsHandedToTheErrorCallbackWhoseAnswerDecides) {
+  struct TCase {
+    const char* Name;
+    bool Callback;
+    Byte Action;
+    Integer Raised;            // engine error code, -1 for the silent abort, 0 none
+    std::vector<Integer> Ids;  // the source's Ids afterwards
+  };
+  const TCase cases[] = {
+      {"no callback", false, 0, ROVADA_KEYVIOL, {1, 2, 3, 4, 7}},
+      {"0 raises the error", true, 0, ROVADA_KEYVIOL, {1, 2, 3, 4, 7}},
+      {"1 stops silently", true, 1, -1, {1, 2, 3, 4, 7}},
+      {"2 retries the record as the callback left it", true, 2, 0, {1, 4, 7, 8}},
+      {"3 goes on with the next record", true, 3, 0, {1, 2, 4, 7}},
+  };
+  Integer n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const AnsiString src = "S" + IntToStr(++n), dup = "C" + IntToStr(n);
+    MakeTable(src, Spec(20), Db());
+    Src = OpenCursor(src, Db());
+    FillSmallSource();
+    TDataCursor* copy = MakeMarkingCopy(dup);
+    Append(Src, 7, "g", nullptr);
+    Apply(copy, {2, false, 7, "bb"});
+    Apply(copy, {3, true});
+    TStream stream;
+    copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+
+    struct TCall {
+      Integer Value;
+      Byte Retry, Kind;
+      Integer Code;
+      Integer OldId;
+    };
+    std::vector<TCall> calls;
+    if (c.Callback) {
+      Src->SetTriggerCallback(
+          [&](TObject*, Integer Value, Integer, Byte& Action, Byte Retry, Byte Kind, const TEngineErrorInfo* Error,
+              Byte* Old, Byte* Record) {
+            EXPECT_EQ(0, Action);
+            Integer oldId = 0;
+            bool isNull = true;
+            Src->GetField(1, Old, isNull, &oldId);
+            calls.push_back({Value, Retry, Kind, Error != nullptr ? Error->Code : 0, oldId});
+            // A retry is asked for once (the record mended: another Id); a second call goes on.
+            Action = calls.size() == 1 ? c.Action : 3;
+            const Integer mended = 8;
+            if (Action == 2) Src->PutField(1, Record, false, false, &mended);
+          },
+          nullptr);
+    }
+    Integer raised = 0;
+    try {
+      Src->LoadFromStream(stream.Block, stream.Length, 1, 0, 2);
+    } catch (const EEngineError& e) {
+      raised = e.Info().Code;
+    } catch (const EAbort&) {
+      raised = -1;
+    }
+    EXPECT_EQ(c.Raised, raised);
+    if (c.Callback) {
+      ASSERT_EQ(1u, calls.size());
+      EXPECT_EQ(2, calls[0].Value);
+      EXPECT_EQ(0, calls[0].Retry);
+      EXPECT_EQ(1, calls[0].Kind);  // a modify
+      EXPECT_EQ(ROVADA_KEYVIOL, calls[0].Code);
+      EXPECT_EQ(2, calls[0].OldId);  // the old record is the source's current one
+    }
+    std::vector<Integer> ids;
+    for (const TRow& r : Rows(Src)) ids.push_back(r.Id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(c.Ids, ids);
+    EXPECT_TRUE(Src->OpenBlobs.empty());
+    EXPECT_EQ(0, Src->ActiveIndex);
+    EXPECT_FALSE(Src->Table->IsRecordLocked(2));  // the failed change left no lock behind
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderAndMemory, ChangeStreamTest, ::testing::Bool());
 
 }  // namespace

@@ -9,6 +9,7 @@
 // | 1      | 2    | table field number (WordToKey)                                         |
 // | 3      | 61   | the word upper-cased by the table locale, zero-filled, cut to 61 bytes |
 // | 64     | 4    | RecordID (IntegerToKey)                                                |
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -320,18 +321,52 @@ bool TDataCursor::UpdateRecordTextWords(const Byte* NewRecord, const Byte* OldRe
   return changed;
 }
 
-// Memo fields need the BLOB opened for the call (open, read, free); those operations are the BLOB section's,
-// so until they are in the cursor a memo field is neither checked nor rebuilt here.
+namespace {
+
+// A memo's current text, read through a BLOB opened for the call (table field, write mode) and freed again on
+// every path. The record is copied: opening writes the buffer's handle into it, and the caller's record stays
+// as it was. Auto-release is asked for so that a BLOB the caller has open already only gains (and loses again)
+// one reference, never its own one.
+AnsiString CurrentMemoText(TDataCursor& Cursor, const TFieldDescriptor& Field, const Byte* Record) {
+  std::vector<Byte> record(Record, Record + Cursor.RecordSize);
+  Integer size = 0;
+  Cursor.OpenBlob(Field.FieldNo, record.data(), false, size, true, true, kBlobOpenWrite);
+  std::vector<Byte> data(static_cast<size_t>(std::max<Integer>(size, 0)));
+  try {
+    Integer count = 0;
+    if (size > 0) Cursor.GetBlob(Field.FieldNo, record.data(), true, count, size, data.data(), 0);
+    data.resize(static_cast<size_t>(count));
+  } catch (...) {
+    Cursor.FreeBlob(Field.FieldNo, record.data(), true, true);
+    throw;
+  }
+  Cursor.FreeBlob(Field.FieldNo, record.data(), true, true);
+  return BlobText(data);
+}
+
+// The text of a field as check and rebuild take it; false for a NULL string field.
+bool StoredFieldText(TDataCursor& Cursor, const TFieldDescriptor& Field, const Byte* Record, AnsiString& Text) {
+  if (IsMemoField(Field)) {
+    Text = CurrentMemoText(Cursor, Field, Record);
+    return true;
+  }
+  bool isNull = false;
+  Text = StringFieldText(Field, Record, isNull);
+  return !isNull;
+}
+
+}  // namespace
+
 bool TDataCursor::VerifyRecordTextWords(const Byte* Record) {
   const Integer recordNo = GetRecordLink(Record);
   const Integer recordID = GetRecordID(Record);
   bool present = true;
   ForEachTextIndexField([&](const TFieldDescriptor& field) {
-    if (!present || IsMemoField(field)) return;
-    bool isNull = false;
-    const AnsiString text = StringFieldText(field, Record, isNull);
-    if (!isNull && !CheckFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()),
-                                    text.c_str())) {
+    if (!present) return;
+    AnsiString text;
+    if (StoredFieldText(*this, field, Record, text) &&
+        !CheckFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()),
+                         text.c_str())) {
       present = false;
     }
   });
@@ -342,10 +377,8 @@ void TDataCursor::RebuildRecordTextWords(const Byte* Record) {
   const Integer recordNo = GetRecordLink(Record);
   const Integer recordID = GetRecordID(Record);
   ForEachTextIndexField([&](const TFieldDescriptor& field) {
-    if (IsMemoField(field)) return;
-    bool isNull = false;
-    const AnsiString text = StringFieldText(field, Record, isNull);
-    if (!isNull) {
+    AnsiString text;
+    if (StoredFieldText(*this, field, Record, text)) {
       AddFieldWords(field.FieldNo, field.Name, recordNo, recordID, static_cast<Integer>(text.size()), text.c_str());
     }
   });

@@ -1,6 +1,7 @@
 // The text index as records are appended, modified and deleted, checked against a model of which records
 // hold which words (Japanese words whose trail byte is "\" included); an edit whose old word lost its key;
-// checking and rebuilding a record's words; TEXTSEARCH and TEXTOCCURS of one record and in filters.
+// checking and rebuilding a record's words, memo words among them; TEXTSEARCH and TEXTOCCURS of one record
+// and in filters.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -383,6 +384,160 @@ TEST_P(TextIndexTest, TextSearchInAFilterFindsTheWordsWhenRecordsAreRead) {
       C->DropFilter(filter);
     }
   }
+}
+
+// A table whose text index covers a string field and a memo: check and rebuild must read the memo's words
+// through the BLOB, not pass the memo over.
+class MemoTextIndexTest : public cursor_test::CursorTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr SmallInt kBody = 3;
+
+  void SetUp() override {
+    cursor_test::TTableSpec spec;
+    spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Title", ftString, 40),
+                   cursor_test::Field(3, "Body", ftBlob, 0, fstMemo)};
+    spec.Primary = cursor_test::Index("", {1}, true);
+    spec.TextIndex = cursor_test::Index("", {kTitle, kBody});
+    spec.BlobBlockSize = 64;  // the memo below runs over several blocks
+    MakeTable("Kiroku", spec, GetParam() ? MemoryDatabase : FolderDatabase);
+    C = OpenCursor("Kiroku", GetParam() ? MemoryDatabase : FolderDatabase);
+  }
+
+  // Appends a record and returns it as stored (its memo named by its first block, no BLOB open).
+  std::vector<Byte> Append(Integer Id, const std::string& Title, const std::string* Body) {
+    std::vector<Byte> r(C->RecordSize, 0);
+    C->InitRecord(r.data());
+    C->PutField(1, r.data(), false, false, &Id);
+    std::vector<char> text(C->GetFieldDefinition(2)->PhysicalSize, 0);
+    std::memcpy(text.data(), Title.data(), Title.size());
+    C->PutField(2, r.data(), false, false, text.data());
+    if (Body != nullptr) {
+      Integer size = 0;
+      C->OpenBlob(3, r.data(), false, size, false, false, kBlobOpenWrite);
+      C->PutBlob(3, r.data(), false, static_cast<Integer>(Body->size()), Body->data(), 0);
+    }
+    C->AppendRecord(r.data(), true, false, false, false, true);
+    C->FreeAllBlobs(true, false);
+    std::vector<Byte> stored(C->RecordSize);
+    EXPECT_EQ(ROVADA_NONE, C->GetCurrentRecord(stored.data(), false));
+    return stored;
+  }
+
+  static std::vector<Byte> Key(SmallInt FieldNo, const std::string& Upper, Integer RecordID) {
+    std::vector<Byte> key(68, 0);
+    key[0] = 1;
+    WordToKey(static_cast<Word>(FieldNo), key.data() + 1);
+    std::memcpy(key.data() + 3, Upper.data(), Upper.size());
+    IntegerToKey(RecordID, key.data() + 64);
+    return key;
+  }
+
+  // Runs Action with the text index active, as the per-field operations expect.
+  template <typename TAction>
+  auto OnTextIndex(TAction Action) {
+    const Byte saved = C->ActiveIndex;
+    C->SelectIndex(kTextIndexSlot);
+    auto result = Action();
+    C->SelectIndex(saved);
+    return result;
+  }
+
+  bool HasKey(SmallInt FieldNo, const std::string& Upper, const std::vector<Byte>& Record) {
+    return OnTextIndex([&] {
+      return C->KeyEntryExists(Key(FieldNo, Upper, TDataCursor::GetRecordID(Record.data())).data(),
+                               TDataCursor::GetRecordLink(Record.data()));
+    });
+  }
+
+  void DropKey(SmallInt FieldNo, const std::string& Upper, const std::vector<Byte>& Record) {
+    OnTextIndex([&] {
+      const std::vector<Byte> key = Key(FieldNo, Upper, TDataCursor::GetRecordID(Record.data()));
+      if (C->SearchKey(key.data())) C->DeleteKey(key.data());
+      return 0;
+    });
+  }
+
+  Integer TextKeyCount() {
+    C->SetIndexNo(kTextIndexSlot);
+    C->SetToBegin();
+    Integer n = 0;
+    std::vector<Byte> r(C->RecordSize);
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) ++n;
+    C->SetIndexNo(0);
+    return n;
+  }
+
+  TDataCursor* C = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, MemoTextIndexTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
+
+TEST_P(MemoTextIndexTest, VerifyMissesALostMemoWordAndRebuildPutsTheMemoWordsBack) {
+  // 49 bytes of memo: two 46-byte blocks; "the" is a stop word and 表示 ends in the byte of "\".
+  const std::string body = "miso 野菜 the Soup, 表示. gohan ソース natto miso";
+  const std::vector<Byte> record = Append(1, "Kondate", &body);
+  // Upper-cased by hand: every distinct word that is not a stop word, once.
+  const std::vector<std::string> memoKeys = {"MISO", "野菜", "SOUP", "表示", "GOHAN", "ソース", "NATTO"};
+  for (const std::string& k : memoKeys) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(HasKey(kBody, k, record));
+  }
+  ASSERT_EQ(8, TextKeyCount());
+  EXPECT_TRUE(C->VerifyRecordTextWords(record.data()));
+
+  struct TCase {
+    const char* Name;
+    std::string Lost;
+  };
+  const TCase cases[] = {{"an ASCII memo word", "SOUP"}, {"a Japanese memo word", "表示"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DropKey(kBody, c.Lost, record);
+    EXPECT_FALSE(C->VerifyRecordTextWords(record.data()));
+    // Rebuilding puts back every word of the record: the index is emptied of the record's words first, as a
+    // repair does, so that nothing is entered twice.
+    for (const std::string& k : memoKeys) DropKey(kBody, k, record);
+    DropKey(kTitle, "KONDATE", record);
+    ASSERT_EQ(0, TextKeyCount());
+    C->RebuildRecordTextWords(record.data());
+    EXPECT_TRUE(C->VerifyRecordTextWords(record.data()));
+    for (const std::string& k : memoKeys) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(HasKey(kBody, k, record));
+    }
+    EXPECT_TRUE(HasKey(kTitle, "KONDATE", record));
+    EXPECT_EQ(8, TextKeyCount());
+    // The BLOBs opened for the call are freed again and the stored record still names its chain.
+    EXPECT_TRUE(C->OpenBlobs.empty());
+    std::vector<Byte> stored(C->RecordSize);
+    C->SetToBegin();
+    ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(stored.data()));
+    EXPECT_EQ(0, std::memcmp(stored.data(), record.data(), C->RecordSize));
+  }
+}
+
+TEST_P(MemoTextIndexTest, ANullMemoAndAnOpenMemoAreCheckedWithoutLosingTheCallersBlob) {
+  const std::vector<Byte> empty = Append(1, "miso", nullptr);
+  EXPECT_TRUE(C->VerifyRecordTextWords(empty.data()));
+  DropKey(kTitle, "MISO", empty);
+  EXPECT_FALSE(C->VerifyRecordTextWords(empty.data()));
+  C->RebuildRecordTextWords(empty.data());
+  EXPECT_TRUE(HasKey(kTitle, "MISO", empty));
+  EXPECT_EQ(1, TextKeyCount());
+  EXPECT_TRUE(C->OpenBlobs.empty());
+
+  // A memo the caller holds open (read mode) keeps its one reference after a check.
+  const std::string body = "野菜 soup";
+  std::vector<Byte> record = Append(2, "", &body);
+  Integer size = 0;
+  C->OpenBlob(3, record.data(), false, size, false, true, kBlobOpenRead);
+  ASSERT_EQ(1u, C->OpenBlobs.size());
+  EXPECT_TRUE(C->VerifyRecordTextWords(record.data()));
+  ASSERT_EQ(1u, C->OpenBlobs.size());
+  EXPECT_EQ(1, C->OpenBlobs[0]->RefCount);
+  C->FreeBlob(3, record.data(), true, true);
+  EXPECT_TRUE(C->OpenBlobs.empty());
 }
 
 }  // namespace
