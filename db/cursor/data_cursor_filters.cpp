@@ -298,9 +298,7 @@ void TDataCursor::RemoteFilterRequest(Word Code, TFilter* Filter) {
   RemoteRequest(
       Code,
       [&] {
-        WriteRequestItem(PositionKey.data(), KeySize);
-        WriteRequestBool(BeginCrack);
-        WriteRequestBool(EndCrack);
+        WriteRequestPosition();
         WriteRequestInteger(static_cast<Integer>(Filter != nullptr ? Filter->RemoteHandle : 0));
       },
       [&] {

@@ -108,9 +108,7 @@ void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgres
     RemoteRequest(
         kRequestSaveToStream,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           if (GetServerVersion() >= kServerModeVersion) WriteRequestByte(Mode);
           WriteRequestByte(ReportProgress);
         },
@@ -240,9 +238,7 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
     RemoteRequest(
         kRequestLoadFromStream,
         [&] {
-          WriteRequestItem(PositionKey.data(), KeySize);
-          WriteRequestBool(BeginCrack);
-          WriteRequestBool(EndCrack);
+          WriteRequestPosition();
           WriteRequestInteger(Length);
           WriteRequestItem(Block, std::max(Length, 0));
           const bool modeKnown = GetServerVersion() >= kServerModeVersion;
