@@ -1,0 +1,383 @@
+// TDataCursor: the evaluation of its filters into bitmaps of passing records (whole-table scans, key ranges,
+// deleted records), the count of visible records and the sorted key list of a small filtered set, and their
+// upkeep when a record is added, changed or deleted. Runs under the cursor's read lock on the table.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/active_index_scope.h"
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
+#include "db/expr/exp_token.h"
+#include "db/expr/expression_prepare.h"
+#include "db/expr/value_conversion.h"
+#include "db/storage/data_file.h"
+#include "db/storage/index_page.h"
+#include "db/storage/locale_string_list.h"
+#include "db/storage/records_bitmap.h"
+#include "db/storage/storage_engine.h"
+
+namespace {
+
+// Sizes a bitmap to the physical record count, keeping the bits it has.
+void SizeBitmap(TRecordsBitmap& Bitmap, Integer Count) {
+  if (Bitmap.Count() != Count) Bitmap.SetCount(Count);
+}
+
+void PutBit(TRecordsBitmap& Bitmap, Integer N, bool Value) {
+  if (N < 1 || N > Bitmap.Count()) return;
+  if (Value) {
+    Bitmap.SetBit(N);
+  } else {
+    Bitmap.ClearBit(N);
+  }
+}
+
+}  // namespace
+
+// ---- Evaluation ----
+
+void TDataCursor::FillRangeBitmap() {
+  const Integer count = GetPhysicalCount();
+  SizeBitmap(*RangeBitmap, count);
+  RangeBitmap->ClearAll();
+  FRangeBitmapIndex = ActiveIndex;
+  if (IsPhysicalOrder() || count == 0) return;
+  CollectKeyRangeRecords(*RangeBitmap, RangeStartKey.data(), RangeEndKey.data());
+}
+
+void TDataCursor::EvaluateFilter(TFilter* Filter) {
+  if (!Filter->Active || !Filter->Result) return;
+  const Integer count = GetPhysicalCount();
+  if (count == 0) return;
+  SizeBitmap(*FilterResult, count);
+  TRecordsBitmap& result = *Filter->Result;
+  const bool range = RangeActive && !IsPhysicalOrder();
+  if (range) {
+    result.Assign(*RangeBitmap);
+  } else {
+    result.SetCount(count);
+    result.SetAll();
+  }
+  bool restricted = range;
+  if (Filter->OptimizeLevel != kFilterFullyOptimized && Filter->PlaceLast) {
+    // A place-last filter visits only the records that passed the filters before it.
+    for (TFilter* f : Filters) {
+      if (f == Filter) break;
+      if (!f->Active || !f->Result) continue;
+      if (restricted) {
+        result.AndWith(*f->Result);
+      } else {
+        result.Assign(*f->Result);
+      }
+      restricted = true;
+    }
+  }
+  if (restricted) {
+    Filter->Evaluate(true);
+  } else {
+    Filter->Evaluate(false);
+  }
+}
+
+void TDataCursor::EvaluateFilters() {
+  if (RangeActive && !IsPhysicalOrder()) FillRangeBitmap();
+  for (TFilter* f : Filters) EvaluateFilter(f);
+}
+
+void TDataCursor::CountFilteredRecords() {
+  if (!FilterActive) return;
+  const Integer count = GetPhysicalCount();
+  SizeBitmap(*FilterResult, count);
+  if (GetTableRecordCount() == 0 || count == 0) {
+    FilterResult->ClearAll();
+    FilteredCount = 0;
+    return;
+  }
+  bool any = false;
+  for (const TFilter* f : Filters) any = any || (f->Active && f->Result);
+  const bool range = RangeActive && !IsPhysicalOrder();
+  if (range) {
+    SizeBitmap(*RangeBitmap, count);
+    FilterResult->Assign(*RangeBitmap);
+  } else if (any) {
+    FilterResult->SetAll();
+  } else {
+    // Without an active filter the visible records are the live ones (physical order walks this set).
+    FilterResult->ClearAll();
+    Integer visited = 0;
+    for (Integer n = 1; n <= count; ++n) {
+      TRecord* record = nullptr;
+      if (!Table->GetRecord(nullptr, n, record, kReadForward, true)) continue;
+      if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
+      Table->ReleaseRecord(record);
+      ReleaseReadLockPeriodically(visited, count);
+    }
+  }
+  for (TFilter* f : Filters) {
+    if (!f->Active || !f->Result) continue;
+    SizeBitmap(*f->Result, count);
+    FilterResult->AndWith(*f->Result);
+  }
+  FilteredCount = std::min(FilterResult->CountSet(), GetTableRecordCount());
+}
+
+void TDataCursor::BuildFilteredKeyList() {
+  if (!FilterActive) return;
+  FreeFilteredKeyList();
+  const Integer physical = GetPhysicalCount();
+  if (IsPhysicalOrder() || RangeActive || FilteredCount == 0 || physical == 0) return;
+  const Integer threshold = std::min<Integer>(100, StorageEngine().Settings().TableFilterIndexThreshhold);
+  if (static_cast<double>(FilteredCount) / physical * 100.0 > threshold) return;
+  FilterKeyIndex = ActiveIndex;
+  Integer n = 0;
+  while (FilterResult->FindNext(n)) {
+    TRecord* record = nullptr;
+    if (!Table->GetRecord(nullptr, n, record, kReadNoDirection, false) &&
+        !Table->GetRecord(nullptr, n, record, kReadNoDirection, false)) {
+      continue;
+    }
+    auto* entry = new TKeyListEntry();
+    entry->Owner = &FKeyComparison;
+    BuildKey(record->Data(), entry->Key.data());
+    Table->ReleaseRecord(record);
+    FilteredKeyList.push_back(entry);
+  }
+  std::sort(FilteredKeyList.begin(), FilteredKeyList.end(),
+            [](const TKeyListEntry* a, const TKeyListEntry* b) { return CompareKeyEntry(*a, b->Key.data()) < 0; });
+}
+
+// ---- Records ----
+
+bool TDataCursor::EvaluateFilterRecord(const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
+                                       void* UserData, TExpToken* Expression, Integer PhysicalRecordNo,
+                                       const Byte* RecordBuffer) {
+  if (Callback) return Callback(UserData, RecordSize, RecordBuffer, PhysicalRecordNo);
+  if (Expression == nullptr) return true;
+  EvaluateExpression(Expression, RecordBuffer, this, &TDataCursor::GetFilterColumnValue, LocaleID);
+  if (Expression->IsNull != 0) return false;
+  Word value = 0;
+  std::memcpy(&value, Expression->Value(), sizeof(value));
+  return NormalizeBoolean(value) != 0;
+}
+
+void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
+                                        const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback,
+                                        void* UserData, TExpToken* Expression, bool Restricted) {
+  const Integer count = GetPhysicalCount();
+  if (!Restricted) {
+    SizeBitmap(Bitmap, count);
+    Bitmap.SetAll();
+  }
+  const Integer total = Restricted ? Bitmap.CountSet() : Bitmap.Count();
+  Integer visited = 0;
+  Integer n = 0;
+  while (Bitmap.FindNext(n)) {
+    if (n > count) {
+      Bitmap.ClearBit(n);
+      continue;
+    }
+    TRecord* record = nullptr;
+    if (!Table->GetRecord(nullptr, n, record, kReadForward, true) &&
+        !Table->GetRecord(nullptr, n, record, kReadForward, true)) {
+      // A record that cannot be read is not shown as passing.
+      Bitmap.ClearBit(n);
+      continue;
+    }
+    std::vector<Byte> copy(record->Data(), record->Data() + record->DataSize());
+    Table->ReleaseRecord(record);
+    if (copy.empty() || copy[0] == kRecordStatusFree) {
+      Bitmap.ClearBit(n);
+    } else {
+      std::memcpy(copy.data() + kRecordNextFree, &n, 4);
+      bool passes = false;
+      try {
+        passes = EvaluateFilterRecord(Callback, UserData, Expression, n, copy.data());
+      } catch (const EEngineError& e) {
+        // A record another user changed under the scan is left out; anything else ends the evaluation.
+        if (e.Info().Code != ROVADA_KEYORRECDELETED) throw;
+      }
+      if (!passes) Bitmap.ClearBit(n);
+    }
+    ReleaseReadLockPeriodically(visited, total);
+  }
+}
+
+void TDataCursor::RemoveDeletedRecords(TRecordsBitmap& Bitmap) {
+  const Integer count = GetPhysicalCount();
+  Integer n = 0;
+  while (Bitmap.FindNext(n)) {
+    TRecord* record = nullptr;
+    if (n > count || !Table->GetRecord(nullptr, n, record, kReadForward, true)) {
+      Bitmap.ClearBit(n);
+      continue;
+    }
+    const bool deleted = record->GetStatus() == kRecordStatusFree;
+    Table->ReleaseRecord(record);
+    if (deleted) Bitmap.ClearBit(n);
+  }
+}
+
+void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low, const Byte* High) {
+  Bitmap.ClearAll();
+  if (IsPhysicalOrder() || KeySize == 0) return;
+  if (CompareKeys(Low, High, KeySize) > 0) return;
+  const Integer root = Table->GetRootPage(ActiveIndex);
+  if (root == 0) return;
+  Integer number = root;
+  for (Integer depth = 1;; ++depth) {
+    if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
+    TPage* page = nullptr;
+    if (!ReadIndexPage(number, page)) {
+      // The table changed under the descent: start again from the root.
+      number = Table->GetRootPage(ActiveIndex);
+      depth = 0;
+      if (number == 0) return;
+      continue;
+    }
+    const Integer count = page->GetEntryCount();
+    if (page->IsLeaf()) {
+      Integer entry = 1;
+      while (entry <= count && CompareKeys(page->GetEntry(entry), Low, KeySize) < 0) ++entry;
+      Table->ReleaseIndexPage(page);
+      if (entry > count) {
+        // Every key of this leaf lies below the range: the next leaf starts it.
+        TPage* leaf = nullptr;
+        if (!ReadIndexPage(number, leaf)) return CollectKeyRangeRecords(Bitmap, Low, High);
+        const Integer next = leaf->GetNextPage();
+        Table->ReleaseIndexPage(leaf);
+        if (next == 0) return;
+        MarkKeysUpTo(next, 1, &Bitmap, High);
+      } else {
+        MarkKeysUpTo(number, entry, &Bitmap, High);
+      }
+      return;
+    }
+    // The last child whose first key is not above the low bound holds the first key of the range.
+    Integer chosen = 1;
+    for (Integer i = 2; i <= count; ++i) {
+      if (CompareKeys(page->GetEntry(i), Low, KeySize) <= 0) {
+        chosen = i;
+      } else {
+        break;
+      }
+    }
+    number = page->GetEntryPointer(chosen);
+    Table->ReleaseIndexPage(page);
+  }
+}
+
+// ---- Upkeep ----
+
+bool TDataCursor::RecordInRange(const Byte* Record) {
+  std::array<Byte, kMaxKeyLength> key{};
+  BuildKey(Record, key.data());
+  return CompareKeys(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
+         CompareKeys(key.data(), RangeEndKey.data(), KeySize) <= 0;
+}
+
+bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record) {
+  if (GetPhysicalCount() == 0) return false;
+  if (IsPhysicalOrder()) return true;
+  const bool deleted = GetRecordFlags(Record) == kRecordStatusFree;
+  if (!FilterActive) return !deleted && (!RangeActive || RecordInRange(Record));
+  const Integer count = GetPhysicalCount();
+  SizeBitmap(*FilterResult, count);
+  if (deleted) {
+    ClearRecordFilterBits(PhysicalRecordNo);
+    return false;
+  }
+  bool result = true;
+  if (RangeActive) {
+    SizeBitmap(*RangeBitmap, count);
+    result = RecordInRange(Record);
+    PutBit(*RangeBitmap, PhysicalRecordNo, result);
+  }
+  for (TFilter* f : Filters) {
+    if (!f->Active) continue;
+    if (!result && f->PlaceLast && f->OptimizeLevel != kFilterFullyOptimized) {
+      // A place-last filter (a callback) is asked only about the records that passed the filters before it.
+      f->ExcludeRecord(PhysicalRecordNo);
+      continue;
+    }
+    // Every other filter takes the record's answer into its bitmap, also after an earlier one refused it.
+    if (!f->EvaluateRecord(PhysicalRecordNo, Record)) result = false;
+  }
+  PutBit(*FilterResult, PhysicalRecordNo, result);
+  return result;
+}
+
+void TDataCursor::UpdateRecordFilterBits(Integer PhysicalRecordNo, const Byte* Record) {
+  const Integer count = GetPhysicalCount();
+  if (count == 0) return;
+  SizeBitmap(*FilterResult, count);
+  if (RangeActive && !IsPhysicalOrder()) {
+    SizeBitmap(*RangeBitmap, count);
+    // The range belongs to the index it was set on, whichever index the write has active now.
+    TActiveIndexScope use(*this, FRangeBitmapIndex == kActiveIndexNotChosen ? ActiveIndex : FRangeBitmapIndex);
+    PutBit(*RangeBitmap, PhysicalRecordNo, RecordInRange(Record));
+  }
+  bool passed = true;
+  for (TFilter* f : Filters) {
+    if (!f->Active) continue;
+    if (!passed && f->PlaceLast && f->OptimizeLevel != kFilterFullyOptimized) {
+      f->ExcludeRecord(PhysicalRecordNo);
+      continue;
+    }
+    if (!f->UpdateRecord(PhysicalRecordNo, Record)) passed = false;
+  }
+}
+
+void TDataCursor::ClearRecordFilterBits(Integer PhysicalRecordNo) {
+  PutBit(*RangeBitmap, PhysicalRecordNo, false);
+  PutBit(*FilterResult, PhysicalRecordNo, false);
+  for (TFilter* f : Filters) {
+    if (f->Active) f->ExcludeRecord(PhysicalRecordNo);
+  }
+}
+
+void TDataCursor::UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, const Byte* Old) {
+  if (FilteredKeyList.empty()) return;
+  TActiveIndexScope use(*this, static_cast<Byte>(FilterKeyIndex));
+  if (Old != nullptr) RemoveFilteredKey(Old);
+  if (New == nullptr || GetTableRecordCount() == 0 || FilteredCount == 0) return;
+  if (PhysicalRecordNo < 1 || PhysicalRecordNo > FilterResult->Count() || !FilterResult->GetBit(PhysicalRecordNo)) {
+    return;
+  }
+  auto* entry = new TKeyListEntry();
+  entry->Owner = &FKeyComparison;
+  BuildKey(New, entry->Key.data());
+  auto at = std::lower_bound(FilteredKeyList.begin(), FilteredKeyList.end(), entry,
+                             [](const TKeyListEntry* a, const TKeyListEntry* b) {
+                               return CompareKeyEntry(*a, b->Key.data()) < 0;
+                             });
+  FilteredKeyList.insert(at, entry);
+}
+
+void TDataCursor::RemoveFilteredKey(const Byte* Record) {
+  if (FilteredKeyList.empty() || Record == nullptr) return;
+  TActiveIndexScope use(*this, static_cast<Byte>(FilterKeyIndex));
+  std::array<Byte, kMaxKeyLength> key{};
+  BuildKey(Record, key.data());
+  auto at = std::lower_bound(FilteredKeyList.begin(), FilteredKeyList.end(), key.data(),
+                             [](const TKeyListEntry* e, const Byte* k) { return CompareKeyEntry(*e, k) < 0; });
+  if (at != FilteredKeyList.end() && CompareKeyEntry(**at, key.data()) == 0) {
+    delete *at;
+    FilteredKeyList.erase(at);
+  }
+}
+
+void TDataCursor::UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byte* Old, const Byte* New) {
+  if (!FilterActive || IsRemote()) return;
+  if (New != nullptr) {
+    UpdateRecordFilterBits(PhysicalRecordNo, New);
+    CountFilteredRecords();
+    UpdateFilteredKey(PhysicalRecordNo, New, Old);
+  } else {
+    ClearRecordFilterBits(PhysicalRecordNo);
+    CountFilteredRecords();
+    RemoveFilteredKey(Old);
+  }
+}
