@@ -528,6 +528,54 @@ TEST_P(TextEstimateTest, TextSearchComparisonsFromTheTextIndexGiveTheRecordsRead
   }
 }
 
+// The search text of a correlated condition: the outer row holds a zero-terminated text, no row is NULL.
+void OuterSearchText(void*, const Byte* Row, TExpToken* Column) {
+  Column->SetDataSize(20);
+  std::memset(Column->Value(), 0, 20);
+  Column->IsNull = Row == nullptr ? 1 : 0;
+  if (Row != nullptr) std::memcpy(Column->Value(), Row, std::strlen(reinterpret_cast<const char*>(Row)));
+}
+
+// A refresh gives the search text a new value while the condition stays answered from the text index; a
+// text of stop words only or a NULL text must still give the records that reading them gives.
+TEST_P(TextEstimateTest, ARefreshedSearchTextGivesTheRecordsReadingThemGive) {
+  struct TCase {
+    const char* Search;  // nullptr: NULL
+    bool Truth;
+    std::vector<Integer> Ids;
+  };
+  const std::vector<TCase> cases = {
+      {"soba", true, {1, 4}},
+      {"soba", false, {2, 3, 5, 6, 7}},
+      {"the", true, {1, 2, 3, 4, 5, 6, 7}},  // a stop word holds for every record
+      {"the", false, {}},
+      {nullptr, true, {1, 2, 3, 4, 5, 6, 7}},  // no words: as the empty text
+      {nullptr, false, {}},
+      {"miso", true, {1, 3, 4}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Search != nullptr ? c.Search : "NULL") + (c.Truth ? " = TRUE" : " = FALSE"));
+    TFilter* filter = AddComparedFilter("TEXTSEARCH('miso' IN Note)", kOpEqual, c.Truth, false);
+    ASSERT_NE(nullptr, filter);
+    ASSERT_EQ(kFilterFullyOptimized, filter->OptimizeLevel);
+    TExpToken* search = filter->Expression->Left->GetArgument(0);
+    ASSERT_NE(nullptr, search);
+    ASSERT_EQ(kKindConstant, search->Kind);
+    TExpToken outer;
+    outer.Kind = kKindColumn;
+    outer.Name = "OuterText";
+    outer.DataType = kTypeString;
+    outer.SetDataSize(20);
+    search->SourceExpression = &outer;
+    C->ActivateFilter(filter);
+    C->RefreshFilter(filter, nullptr, reinterpret_cast<const Byte*>(c.Search), &OuterSearchText);
+    EXPECT_EQ(c.Ids, Shown());
+    EXPECT_EQ(static_cast<Integer>(c.Ids.size()), C->GetRecordCount());
+    search->SourceExpression = nullptr;
+    C->DropFilter(filter);
+  }
+}
+
 // The text index keeps no key counts, so a text search is estimated at no records and no cost: it is the
 // cheapest condition of its chain and goes first.
 TEST_P(TextEstimateTest, ATextSearchComparisonIsEstimatedAtNothingAndGoesFirst) {

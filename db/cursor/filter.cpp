@@ -62,6 +62,17 @@ class TActiveIndexGuard {
   Byte FSlot;
 };
 
+// Whether the search text has a word the text index can be searched for: one that is not a stop word.
+bool HasIndexedWord(TFilterHost& Host, SmallInt FieldNo, const AnsiString& SearchText) {
+  TStringList words;
+  Host.SplitTextSearchWords(FieldNo, SearchText, &words);
+  for (Integer i = 0; i < words.Count(); ++i) {
+    const AnsiString& word = words.Strings(i);
+    if (!word.empty() && !Host.IsTextIndexStopWord(word)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TFilter::TFilter(TFilterHost* Host, TFilterCallback Callback, void* UserData, bool EstimateCosts, bool PlaceLast,
@@ -276,11 +287,11 @@ void TFilter::BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* No
     const bool comparedWithTruth = Node->Kind == kKindBinary &&
                                    (Node->Code == kOpEqual || Node->Code == kOpNotEqual) && truth != nullptr &&
                                    truth->Kind == kKindConstant && truth->IsNull == 0;
-    if (comparedWithTruth && search != nullptr && column != nullptr && column->Kind == kKindColumn) {
-      if (search->IsNull != 0) {
-        Bitmap.ClearAll();
-        return;
-      }
+    // A search without a word the text index holds (NULL, empty, stop words only, as a refreshed outer
+    // value may give) holds for every record, which no key shows: such a search is read from the records.
+    if (comparedWithTruth && search != nullptr && search->Kind == kKindConstant && search->IsNull == 0 &&
+        column != nullptr && column->Kind == kKindColumn &&
+        HasIndexedWord(*FHost, column->FieldNumber, AnsiString(reinterpret_cast<const char*>(search->Value())))) {
       Word value = 0;
       std::memcpy(&value, truth->Value(), sizeof(value));
       // = TRUE and <> FALSE take the records that hold the words, = FALSE and <> TRUE all the others.

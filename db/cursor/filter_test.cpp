@@ -351,7 +351,8 @@ TEST(FilterSetTest, TextSearchNeedsEveryWordAndTakesAStarAsAPrefix) {
       {"red apple", {1}},
       {"AP*", {1, 2, 3}},
       {"red AP*", {1, 2}},
-      {"the", {}},
+      // Stop words only: no key shows where it holds, so the records are read (here every record passes).
+      {"the", {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
