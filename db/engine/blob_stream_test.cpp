@@ -193,3 +193,22 @@ TEST_P(BlobStreamTest, AnErrorWhileTheStreamCloseGoesToTheProgramsHandlerWithThe
   table->Post();
   EXPECT_EQ("abc", ReadAll());
 }
+
+// A memo changed and then cancelled must not stay open in the cursor: the cursor holds at most 128 open
+// BLOBs, so edits cancelled more often than that would leave no memo readable.
+TEST_P(BlobStreamTest, CancelledMemoChangesLeaveNoBlobOpenInTheCursor) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  Note()->SetAsString("元の文");
+  table->Post();
+  for (int i = 0; i < 130; ++i) {
+    table->Edit();
+    Note()->SetAsString("取り消す変更");
+    table->Cancel();
+  }
+  EXPECT_EQ("元の文", Note()->AsString());
+  table->Edit();
+  Note()->SetAsString("新しい文");
+  table->Post();
+  EXPECT_EQ("新しい文", ReadAll());
+}

@@ -35,5 +35,5 @@ void TROVADADataSet::CloseBlob(TField* Field) {
 
 void TROVADADataSet::ReleaseRecordBlobs(TRecordBuffer Buffer) {
   if (FCursor == nullptr || Buffer == nullptr) return;
-  CursorReleaseRecordBlobs(FCursor, reinterpret_cast<Byte*>(Buffer));
+  CursorDiscardRecordBlobs(FCursor, reinterpret_cast<Byte*>(Buffer));
 }

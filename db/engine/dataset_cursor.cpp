@@ -5,6 +5,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
@@ -106,6 +107,28 @@ void CursorModify(TDataCursor* Cursor, Byte* Buffer) { Cursor->ModifyRecord(Buff
 void CursorDelete(TDataCursor* Cursor, Byte* Buffer) { Cursor->DeleteRecord(Buffer, true); }
 void CursorCancel(TDataCursor* Cursor) { Cursor->CancelRecord(); }
 void CursorReleaseRecordBlobs(TDataCursor* Cursor, Byte* Record) { Cursor->ReleaseRecordBlobs(Record); }
+
+void CursorDiscardRecordBlobs(TDataCursor* Cursor, Byte* Record) {
+  Cursor->ReleaseRecordBlobs(Record);
+  // What is left open is changed and unwritten: the change is dropped with the record, so every reference
+  // the buffer holds goes (the last one puts the stored chain back into the field).
+  for (Integer n = 1; n <= Cursor->GetFieldCount(); ++n) {
+    const TFieldDescriptor* f = Cursor->GetFieldDefinition(n);
+    if (f->DataType != ftBlob || f->NoSpace) continue;
+    Integer reference = 0;
+    std::memcpy(&reference, Record + f->Offset + 1, 4);
+    if (reference >= 0) continue;
+    TBlobBuffer* open = nullptr;
+    try {
+      open = Cursor->GetOpenBlob(reference);
+    } catch (const EEngineError&) {
+      continue;  // freed already with all the cursor's BLOBs
+    }
+    for (Integer left = open->RefCount > 0 ? open->RefCount : 1; left > 0; --left) {
+      Cursor->FreeBlob(n, Record, true, false);
+    }
+  }
+}
 void CursorRefresh(TDataCursor* Cursor) { Cursor->Refresh(); }
 
 void CursorFlush(TDataCursor* Cursor) {
