@@ -102,8 +102,24 @@ void CursorPutField(TDataCursor* Cursor, Integer N, Byte* Record, const void* Va
 void CursorInitRecord(TDataCursor* Cursor, Byte* Record) { Cursor->InitRecord(Record); }
 void CursorClearRecord(TDataCursor* Cursor, Byte* Record) { Cursor->ClearRecordBuffer(Record); }
 Word CursorCloneCurrent(TDataCursor* Cursor, Byte* Buffer) { return Cursor->CloneCurrentRecord(Buffer); }
-void CursorAppend(TDataCursor* Cursor, Byte* Buffer) { Cursor->AppendRecord(Buffer, true, false, false, false, true); }
-void CursorModify(TDataCursor* Cursor, Byte* Buffer) { Cursor->ModifyRecord(Buffer, true, false, true); }
+namespace {
+
+// The write has put the changed BLOBs of Buffer into their chains; the buffers that held them are no longer
+// needed, and the record is read again after a post, which would lose their handles for good.
+void ReleaseWrittenBlobs(TDataCursor* Cursor, Byte* Buffer) {
+  if (Cursor->GetBlobFieldCount() > 0) Cursor->ReleaseRecordBlobs(Buffer);
+}
+
+}  // namespace
+
+void CursorAppend(TDataCursor* Cursor, Byte* Buffer) {
+  Cursor->AppendRecord(Buffer, true, false, false, false, true);
+  ReleaseWrittenBlobs(Cursor, Buffer);
+}
+void CursorModify(TDataCursor* Cursor, Byte* Buffer) {
+  Cursor->ModifyRecord(Buffer, true, false, true);
+  ReleaseWrittenBlobs(Cursor, Buffer);
+}
 void CursorDelete(TDataCursor* Cursor, Byte* Buffer) { Cursor->DeleteRecord(Buffer, true); }
 void CursorCancel(TDataCursor* Cursor) { Cursor->CancelRecord(); }
 void CursorReleaseRecordBlobs(TDataCursor* Cursor, Byte* Record) { Cursor->ReleaseRecordBlobs(Record); }
