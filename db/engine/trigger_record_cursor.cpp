@@ -64,7 +64,8 @@ void BlobCursorTruncate(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool
   Cursor->TruncateBlob(FieldNo, Record, ByTable, NewSize);
 }
 
-Integer BlobCursorReadWhole(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable, std::vector<Byte>& Buffer) {
+Integer BlobCursorReadWhole(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable,
+                            std::vector<Byte>& Buffer) {
   Integer size = 0;
   BlobCursorOpen(Cursor, FieldNo, Record, ByTable, false, size);
   try {

@@ -30,4 +30,5 @@ void BlobCursorTruncate(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool
 Integer BlobCursorSize(TDataCursor* Cursor, Integer FieldNo, const Byte* Record, bool ByTable);
 // The whole BLOB read at once: Buffer is lengthened to its size when shorter (never shortened); the result is
 // the size. The BLOB is freed again also when the read fails.
-Integer BlobCursorReadWhole(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable, std::vector<Byte>& Buffer);
+Integer BlobCursorReadWhole(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable,
+                            std::vector<Byte>& Buffer);
