@@ -193,3 +193,45 @@ TEST_P(BlobStreamTest, AnErrorWhileTheStreamCloseGoesToTheProgramsHandlerWithThe
   table->Post();
   EXPECT_EQ("abc", ReadAll());
 }
+
+// A memo changed and then cancelled must not stay open in the cursor: the cursor holds at most 128 open
+// BLOBs, so edits cancelled more often than that would leave no memo readable.
+TEST_P(BlobStreamTest, CancelledMemoChangesLeaveNoBlobOpenInTheCursor) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  Note()->SetAsString("元の文");
+  table->Post();
+  for (int i = 0; i < 130; ++i) {
+    table->Edit();
+    Note()->SetAsString("取り消す変更");
+    table->Cancel();
+  }
+  EXPECT_EQ("元の文", Note()->AsString());
+  table->Edit();
+  Note()->SetAsString("新しい文");
+  table->Post();
+  EXPECT_EQ("新しい文", ReadAll());
+}
+
+// A posted memo is written to its table: the buffer that held the change must not stay open after the post,
+// or 128 posted changes would leave no memo readable.
+TEST_P(BlobStreamTest, PostedMemosLeaveNoBlobOpenInTheCursor) {
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  table->Post();
+  for (int i = 0; i < 130; ++i) {
+    table->Edit();
+    Note()->SetAsString("変更" + std::to_string(i));
+    table->Post();
+  }
+  for (int i = 0; i < 130; ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsString("B" + std::to_string(i));
+    Note()->SetAsString("追加" + std::to_string(i));
+    table->Post();
+  }
+  ASSERT_TRUE(table->Locate("Code", Variant(AnsiString("A")), {}));
+  EXPECT_EQ("変更129", Note()->AsString());
+  ASSERT_TRUE(table->Locate("Code", Variant(AnsiString("B129")), {}));
+  EXPECT_EQ("追加129", ReadAll());
+}

@@ -11,20 +11,7 @@ TStream* TROVADADataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
 Integer TROVADADataSet::GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) {
   TRecordBuffer active = nullptr;
   if (FCursor == nullptr || !GetActiveRecordBuffer(active)) return 0;
-  Byte* record = reinterpret_cast<Byte*>(active);
-  Integer size = 0;
-  BlobCursorOpen(FCursor, FieldNo, record, false, false, size);
-  try {
-    if (size > 0) {
-      if (static_cast<Integer>(Buffer.size()) < size) Buffer.resize(static_cast<size_t>(size));
-      size = BlobCursorRead(FCursor, FieldNo, record, false, Buffer.data(), size, 0);
-    }
-  } catch (...) {
-    BlobCursorFree(FCursor, FieldNo, record, false);
-    throw;
-  }
-  BlobCursorFree(FCursor, FieldNo, record, false);
-  return size;
+  return BlobCursorReadWhole(FCursor, FieldNo, reinterpret_cast<Byte*>(active), false, Buffer);
 }
 
 void TROVADADataSet::CloseBlob(TField* Field) {
@@ -35,5 +22,5 @@ void TROVADADataSet::CloseBlob(TField* Field) {
 
 void TROVADADataSet::ReleaseRecordBlobs(TRecordBuffer Buffer) {
   if (FCursor == nullptr || Buffer == nullptr) return;
-  CursorReleaseRecordBlobs(FCursor, reinterpret_cast<Byte*>(Buffer));
+  CursorDiscardRecordBlobs(FCursor, reinterpret_cast<Byte*>(Buffer));
 }

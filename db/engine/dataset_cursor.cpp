@@ -5,6 +5,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
@@ -101,11 +102,49 @@ void CursorPutField(TDataCursor* Cursor, Integer N, Byte* Record, const void* Va
 void CursorInitRecord(TDataCursor* Cursor, Byte* Record) { Cursor->InitRecord(Record); }
 void CursorClearRecord(TDataCursor* Cursor, Byte* Record) { Cursor->ClearRecordBuffer(Record); }
 Word CursorCloneCurrent(TDataCursor* Cursor, Byte* Buffer) { return Cursor->CloneCurrentRecord(Buffer); }
-void CursorAppend(TDataCursor* Cursor, Byte* Buffer) { Cursor->AppendRecord(Buffer, true, false, false, false, true); }
-void CursorModify(TDataCursor* Cursor, Byte* Buffer) { Cursor->ModifyRecord(Buffer, true, false, true); }
+namespace {
+
+// The write has put the changed BLOBs of Buffer into their chains; the buffers that held them are no longer
+// needed, and the record is read again after a post, which would lose their handles for good.
+void ReleaseWrittenBlobs(TDataCursor* Cursor, Byte* Buffer) {
+  if (Cursor->GetBlobFieldCount() > 0) Cursor->ReleaseRecordBlobs(Buffer);
+}
+
+}  // namespace
+
+void CursorAppend(TDataCursor* Cursor, Byte* Buffer) {
+  Cursor->AppendRecord(Buffer, true, false, false, false, true);
+  ReleaseWrittenBlobs(Cursor, Buffer);
+}
+void CursorModify(TDataCursor* Cursor, Byte* Buffer) {
+  Cursor->ModifyRecord(Buffer, true, false, true);
+  ReleaseWrittenBlobs(Cursor, Buffer);
+}
 void CursorDelete(TDataCursor* Cursor, Byte* Buffer) { Cursor->DeleteRecord(Buffer, true); }
 void CursorCancel(TDataCursor* Cursor) { Cursor->CancelRecord(); }
 void CursorReleaseRecordBlobs(TDataCursor* Cursor, Byte* Record) { Cursor->ReleaseRecordBlobs(Record); }
+
+void CursorDiscardRecordBlobs(TDataCursor* Cursor, Byte* Record) {
+  Cursor->ReleaseRecordBlobs(Record);
+  // What is left open is changed and unwritten: the change is dropped with the record, so every reference
+  // the buffer holds goes (the last one puts the stored chain back into the field).
+  for (Integer n = 1; n <= Cursor->GetFieldCount(); ++n) {
+    const TFieldDescriptor* f = Cursor->GetFieldDefinition(n);
+    if (f->DataType != ftBlob || f->NoSpace) continue;
+    Integer reference = 0;
+    std::memcpy(&reference, Record + f->Offset + 1, 4);
+    if (reference >= 0) continue;
+    TBlobBuffer* open = nullptr;
+    try {
+      open = Cursor->GetOpenBlob(reference);
+    } catch (const EEngineError&) {
+      continue;  // freed already with all the cursor's BLOBs
+    }
+    for (Integer left = open->RefCount > 0 ? open->RefCount : 1; left > 0; --left) {
+      Cursor->FreeBlob(n, Record, true, false);
+    }
+  }
+}
 void CursorRefresh(TDataCursor* Cursor) { Cursor->Refresh(); }
 
 void CursorFlush(TDataCursor* Cursor) {

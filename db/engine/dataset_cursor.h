@@ -82,6 +82,8 @@ void CursorDelete(TDataCursor* Cursor, Byte* Buffer);
 void CursorCancel(TDataCursor* Cursor);
 // Frees the BLOBs the cursor holds open for Record, except the modified ones still to be written.
 void CursorReleaseRecordBlobs(TDataCursor* Cursor, Byte* Record);
+// Frees every BLOB the cursor holds open for Record, the changed ones too: for a record whose edit is dropped.
+void CursorDiscardRecordBlobs(TDataCursor* Cursor, Byte* Record);
 void CursorRefresh(TDataCursor* Cursor);
 void CursorFlush(TDataCursor* Cursor);
 // Raises the engine error of Code with Message (the cursor's table named).

@@ -69,28 +69,41 @@ void TROVADAEngine::TriggerAdapter(Integer Kind, TDataSession* Session, TDataDir
   // Before an update or a delete the record's BLOBs are read into memory while their stored chains still
   // hold the old contents: the write rewrites (update) or frees (delete) those chains, and a handler of
   // either trigger of that operation still reads the old text through the record as it was.
-  if ((Kind == 2 || Kind == 4) && (*events[Kind] || *events[Kind + 1])) {
-    CursorLoadRecordBlobs(cursor, static_cast<Byte*>(Record));
+  const bool loads = (Kind == 2 || Kind == 4) && (*events[Kind] || *events[Kind + 1]);
+  auto run = [&] {
+    if (loads) CursorLoadRecordBlobs(cursor, static_cast<Byte*>(Record));
+    if (!*events[Kind]) return;
+    const TTriggerEvent& event = *events[Kind];
+    const bool before = Kind % 2 == 0;
+    THandlerWrappers wrappers(this, Session, Database);
+    TROVADARecord record;
+    // The record being written is the second buffer; the first holds the values before the change.
+    record.Attach(cursor, RecordNo, true, static_cast<Byte*>(Record), static_cast<Byte*>(OtherRecord));
+    try {
+      if (before) record.BeginEdit();
+      event(this, wrappers.Session(), wrappers.Database(), RecordCursorPlainTableName(cursor), &record);
+      record.EndEdit();
+    } catch (const EROVADAEngineError&) {
+      record.EndEdit();
+      throw;
+    } catch (const std::exception& e) {
+      record.EndEdit();
+      const auto* error = dynamic_cast<const Exception*>(&e);
+      RaiseEngineError(ROVADA_TRIGGERERROR, error != nullptr ? error->Message() : AnsiString(e.what()),
+                       RecordCursorTableName(cursor));
+    }
+  };
+  if (Kind != 2 || !loads) {
+    run();
+    return;
   }
-  if (!*events[Kind]) return;
-  const TTriggerEvent& event = *events[Kind];
-  const bool before = Kind % 2 == 0;
-  THandlerWrappers wrappers(this, Session, Database);
-  TROVADARecord record;
-  // The record being written is the second buffer; the first holds the values before the change.
-  record.Attach(cursor, RecordNo, true, static_cast<Byte*>(Record), static_cast<Byte*>(OtherRecord));
   try {
-    if (before) record.BeginEdit();
-    event(this, wrappers.Session(), wrappers.Database(), RecordCursorPlainTableName(cursor), &record);
-    record.EndEdit();
-  } catch (const EROVADAEngineError&) {
-    record.EndEdit();
+    run();
+  } catch (...) {
+    // A refused update is never written, and the write is what frees the BLOBs loaded for its triggers (a
+    // refused delete has the cursor free them): they are freed here, or every refusal would keep them open.
+    CursorReleaseRecordBlobs(cursor, static_cast<Byte*>(Record));
     throw;
-  } catch (const std::exception& e) {
-    record.EndEdit();
-    const auto* error = dynamic_cast<const Exception*>(&e);
-    RaiseEngineError(ROVADA_TRIGGERERROR, error != nullptr ? error->Message() : AnsiString(e.what()),
-                     RecordCursorTableName(cursor));
   }
 }
 

@@ -245,4 +245,24 @@ TEST_P(TriggerMemoTest, DeleteTriggersReadTheMemoOfTheDeletedRecord) {
   }
 }
 
+// A refused update leaves the record's memo, loaded for the triggers, open nowhere: more refusals than
+// the cursor's 128 open BLOBs would otherwise leave no memo readable.
+TEST_P(TriggerMemoTest, UpdatesRefusedByTheBeforeTriggerLeaveNoBlobOpen) {
+  Engine()->BeforeUpdateTrigger = [](TObject*, TROVADASession*, TROVADADatabase*, const AnsiString&,
+                                     TROVADARecord*) { throw Exception("変更できません"); };
+  table->First();
+  for (int i = 0; i < 130; ++i) {
+    table->Edit();
+    table->FieldByName("Code")->SetAsString("B");
+    ASSERT_EQ(11314, EngineCode([&] { table->Post(); })) << i;
+    table->Cancel();
+  }
+  Engine()->BeforeUpdateTrigger = nullptr;
+  EXPECT_EQ(kOldText, table->FieldByName("Note")->AsString());
+  table->Edit();
+  table->FieldByName("Note")->SetAsString("減塩");
+  table->Post();
+  EXPECT_EQ("減塩", table->FieldByName("Note")->AsString());
+}
+
 }  // namespace

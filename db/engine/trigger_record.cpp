@@ -52,6 +52,18 @@ TStream* TROVADARecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode M
   return new TROVADABlobStream(Field, Mode);
 }
 
+Integer TROVADARecordDataSet::GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) {
+  TRecordBuffer active = nullptr;
+  if (FCursor == nullptr || !GetActiveRecordBuffer(active)) return 0;
+  return BlobCursorReadWhole(FCursor, FieldNo, reinterpret_cast<Byte*>(active), FTableNumbering, Buffer);
+}
+
+void TROVADARecordDataSet::CloseBlob(TField* Field) {
+  TRecordBuffer active = nullptr;
+  if (FCursor == nullptr || Field == nullptr || !GetActiveRecordBuffer(active)) return;
+  BlobCursorFree(FCursor, Field->FieldNo(), reinterpret_cast<Byte*>(active), FTableNumbering);
+}
+
 void TROVADARecordDataSet::ClearFieldDefs() { FieldDefs()->Clear(); }
 
 void TROVADARecordDataSet::ReadIndexInfo() {

@@ -33,6 +33,9 @@ class TROVADARecordDataSet : public TROVADABaseDataSet {
   bool GetIsIndexField(TField* Field) override;
   // A TROVADABlobStream over the field of the shown record.
   TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  // As the table datasets' own, by the record's numbering.
+  Integer GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) override;
+  void CloseBlob(TField* Field) override;
 
  protected:
   virtual void ClearFieldDefs();

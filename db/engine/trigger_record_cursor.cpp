@@ -64,6 +64,23 @@ void BlobCursorTruncate(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool
   Cursor->TruncateBlob(FieldNo, Record, ByTable, NewSize);
 }
 
+Integer BlobCursorReadWhole(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable,
+                            std::vector<Byte>& Buffer) {
+  Integer size = 0;
+  BlobCursorOpen(Cursor, FieldNo, Record, ByTable, false, size);
+  try {
+    if (size > 0) {
+      if (static_cast<Integer>(Buffer.size()) < size) Buffer.resize(static_cast<size_t>(size));
+      size = BlobCursorRead(Cursor, FieldNo, Record, ByTable, Buffer.data(), size, 0);
+    }
+  } catch (...) {
+    BlobCursorFree(Cursor, FieldNo, Record, ByTable);
+    throw;
+  }
+  BlobCursorFree(Cursor, FieldNo, Record, ByTable);
+  return size;
+}
+
 Integer BlobCursorSize(TDataCursor* Cursor, Integer FieldNo, const Byte* Record, bool ByTable) {
   Integer size = 0;
   Cursor->GetBlobSize(FieldNo, Record, ByTable, size);

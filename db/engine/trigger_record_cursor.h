@@ -3,6 +3,8 @@
 // thread that writes the record calls them.
 #pragma once
 
+#include <vector>
+
 #include "db/engine/dataset_cursor.h"
 
 // The definition of field N; Hidden for a field without record space (an internal result column).
@@ -26,3 +28,7 @@ void BlobCursorWrite(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool By
                      Integer Count, Integer Offset);
 void BlobCursorTruncate(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable, Integer NewSize);
 Integer BlobCursorSize(TDataCursor* Cursor, Integer FieldNo, const Byte* Record, bool ByTable);
+// The whole BLOB read at once: Buffer is lengthened to its size when shorter (never shortened); the result is
+// the size. The BLOB is freed again also when the read fails.
+Integer BlobCursorReadWhole(TDataCursor* Cursor, Integer FieldNo, Byte* Record, bool ByTable,
+                            std::vector<Byte>& Buffer);
