@@ -78,15 +78,16 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TApplication::~TApplication() {
-  std::vector<TApplication*>& live = LiveApplications();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  if (live.empty()) ApplicationHandleException = &IgnoreHandledException;
   if (QCoreApplication::instance() != nullptr) {
     DestroyForms();
   } else {
     // Widgets cannot be freed once Qt has gone; the process ends anyway.
     while (ComponentCount() > 0) RemoveComponent(Components(ComponentCount() - 1));
   }
+  // Only now: what goes wrong while the forms and data modules are freed still reaches this application.
+  std::vector<TApplication*>& live = LiveApplications();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (live.empty()) ApplicationHandleException = &IgnoreHandledException;
 }
 
 void TApplication::DestroyForms() {

@@ -105,7 +105,8 @@ TEST_F(ApplicationTest, AnAbortIsSilentAndAnOnExceptionHandlerTakesTheRest) {
 }
 
 // Code below the visual layer hands its caught exceptions to the runtime's hook: it reaches the newest
-// application object, with the sender, and falls back to the older one when that object goes.
+// application object, with the sender, also while that object frees its data modules, and falls back to the
+// older one when that object has gone.
 TEST_F(ApplicationTest, TheRuntimeExceptionHookReachesTheNewestApplicationObject) {
   std::vector<std::string> heard;
   auto raiseThroughHook = [](TObject* Sender, const char* Text) {
@@ -124,9 +125,11 @@ TEST_F(ApplicationTest, TheRuntimeExceptionHookReachesTheNewestApplicationObject
     TApplication local(nullptr);
     local.OnException = [&](TObject*, const Exception& E) { heard.push_back("local " + E.Message()); };
     raiseThroughHook(&sender, "two");
+    auto* module = new TDataModule(&local);
+    module->OnDestroy = [&](TObject*) { raiseThroughHook(&sender, "freeing"); };
   }
   raiseThroughHook(&sender, "three");
-  EXPECT_EQ(heard, (std::vector<std::string>{"program one", "local two", "program three"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"program one", "local two", "local freeing", "program three"}));
   EXPECT_TRUE(DialogService().Requests().empty());
 }
 
