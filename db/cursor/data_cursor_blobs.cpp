@@ -10,6 +10,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/buffered_file.h"
@@ -291,8 +292,12 @@ void TDataCursor::OpenBlob(Integer FieldNo, Byte* Record, bool NoRequest, Intege
             std::vector<Byte> replied(RecordSize);
             if (ReadReplyItem(replied.data(), RecordSize) != RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
             b->ServerHandle = static_cast<LongWord>(NegateHandle(BlobReference(replied.data(), f)));
-            const Integer size = ReadReplyInteger();
+            Integer size = 0;
+            if (ReadReplyItem(&size, 4) != 4) RaiseEngineError(ROVADA_UNCOMPRESS);
             if (size < 0) RaiseCursorError(ROVADA_INVALIDBLOBLEN);
+            // The value is taken only when the reply holds it whole: a size the bytes sent do not bear out
+            // is refused before any room is made for it.
+            if (size > 0 && RequestChannel().NextReplyItemLength() != size) RaiseEngineError(ROVADA_UNCOMPRESS);
             b->Data.assign(static_cast<size_t>(size), 0);
             if (size > 0 && ReadReplyItem(b->Data.data(), size) != size) RaiseEngineError(ROVADA_UNCOMPRESS);
             std::memcpy(Record, replied.data(), RecordSize);

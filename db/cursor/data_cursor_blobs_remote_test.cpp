@@ -212,6 +212,8 @@ TEST_F(RemoteBlobTest, AnOpenReplyThatDoesNotFitItsDestinationIsRefused) {
       {"fewer bytes than the size", {record, F::IntegerItem(5), "abc"}, ROVADA_UNCOMPRESS},
       {"more bytes than the size", {record, F::IntegerItem(2), "abc"}, ROVADA_UNCOMPRESS},
       {"no bytes at all", {record, F::IntegerItem(2)}, ROVADA_UNCOMPRESS},
+      {"a size of two bytes", {record, F::WordItem(3), "abc"}, ROVADA_UNCOMPRESS},
+      {"a size far beyond the bytes sent", {record, F::IntegerItem(0x7FFFFFFF), "abc"}, ROVADA_UNCOMPRESS},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -282,6 +284,8 @@ TEST_F(RemoteBlobTest, ASavedStreamThatDoesNotFitItsLengthIsRefused) {
       {"no bytes", {F::IntegerItem(2)}, ROVADA_UNCOMPRESS},
       {"no length", {}, ROVADA_UNCOMPRESS},
       {"a negative length", {F::IntegerItem(-4)}, ROVADA_SAVESTREAMERROR},
+      {"a length of two bytes", {F::WordItem(3), "abc"}, ROVADA_UNCOMPRESS},
+      {"a length far beyond the bytes sent", {F::IntegerItem(0x7FFFFFFF), "abc"}, ROVADA_UNCOMPRESS},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

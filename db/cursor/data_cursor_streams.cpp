@@ -19,6 +19,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/value_conversion.h"
 #include "db/storage/blob_file.h"
@@ -113,10 +114,12 @@ void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgres
           WriteRequestByte(ReportProgress);
         },
         [&] {
-          const Integer length = ReadReplyInteger();
+          Integer length = 0;
+          if (ReadReplyItem(&length, 4) != 4) RaiseEngineError(ROVADA_UNCOMPRESS);
           if (length < 0) RaiseCursorError(ROVADA_SAVESTREAMERROR, "Invalid stream length");
           // The caller gets the block only when the reply filled it: stream bytes of another length than
-          // announced are refused.
+          // announced are refused, before any room is made for them.
+          if (length > 0 && RequestChannel().NextReplyItemLength() != length) RaiseEngineError(ROVADA_UNCOMPRESS);
           std::unique_ptr<Byte[]> bytes(new Byte[static_cast<size_t>(std::max(length, 1))]);
           if (length > 0 && ReadReplyItem(bytes.get(), length) != length) RaiseEngineError(ROVADA_UNCOMPRESS);
           Block = bytes.release();
