@@ -253,10 +253,6 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
     return;
   }
   TProgressSteps progress(*this);
-  if (Length < 1) {
-    progress.Finish();
-    return;
-  }
   const auto fail = [&](const char* Reason) -> void {
     TEngineErrorInfo info;
     info.Code = ROVADA_LOADSTREAMERROR;
@@ -265,6 +261,13 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
     info.MessageText = Reason;
     RaiseEngineError(info);
   };
+  // Any other mode byte would apply record entries as changes without physical order, taking the stream's
+  // record numbers for keys of the active index.
+  if (Mode > 2) fail("Invalid stream mode");
+  if (Length < 1) {
+    progress.Finish();
+    return;
+  }
   Integer at = 0;
   const auto remaining = [&] { return Length - at; };
   const auto take = [&](void* Destination, Integer Count) {

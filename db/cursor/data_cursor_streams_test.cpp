@@ -242,6 +242,25 @@ TEST_P(StreamTest, DamagedOrForeignStreamsAreRefusedWithTheirReason) {
   }
 }
 
+TEST_P(StreamTest, AModeOtherThanThePlainIdenticalAndChangesOnesIsRefusedBeforeAnythingIsLoaded) {
+  Append(Src, 1, "a", nullptr);
+  Append(Src, 2, "b", nullptr);
+  TStream stream;
+  Src->SaveToStream(stream.Block, stream.Length, 0, 1);
+  TDataCursor* dst = OpenCursor("Dst", Db());
+  Append(dst, 5, "e", nullptr);
+  for (const Byte mode : {Byte(3), Byte(255)}) {
+    SCOPED_TRACE(mode);
+    const TEngineErrorInfo info = EngineErrorInfo([&] { dst->LoadFromStream(stream.Block, stream.Length, 0, 0, mode); });
+    EXPECT_EQ(ROVADA_LOADSTREAMERROR, info.Code);
+    EXPECT_EQ("Invalid stream mode", info.MessageText);
+    const std::vector<TRow> rows = Rows(dst);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(5, rows[0].Id);
+    EXPECT_EQ("e", rows[0].Name);
+  }
+}
+
 TEST_P(StreamTest, AFieldTheTableLacksFailsBeforeAnyRecordIsLoaded) {
   Append(Src, 1, "a", nullptr);
   TStream stream;
