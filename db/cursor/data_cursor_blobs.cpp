@@ -341,13 +341,22 @@ void TDataCursor::FreeBlob(Integer FieldNo, Byte* Record, bool ReleaseOnServer, 
   b->Release();
   if (b->RefCount > 0) return;
   if (IsRemote()) {
+    const Integer local = BlobReference(Record, f);
     SetBlobReference(Record, f, NegateHandle(static_cast<Integer>(b->ServerHandle)));
-    RemoteRequest(kRequestFreeBlob, [&] {
-      WriteRequestWord(static_cast<Word>(FieldNo));
-      WriteRequestItem(Record, RecordSize);
-      WriteRequestBool(ByTable);
-      WriteRequestBool(ReleaseOnServer);
-    });
+    try {
+      RemoteRequest(kRequestFreeBlob, [&] {
+        WriteRequestWord(static_cast<Word>(FieldNo));
+        WriteRequestItem(Record, RecordSize);
+        WriteRequestBool(ByTable);
+        WriteRequestBool(ReleaseOnServer);
+      });
+    } catch (...) {
+      // Not freed on the server: the BLOB stays open here, and the record names it by this cursor's handle
+      // again (the server's could name another buffer of this process), so that the free can be repeated.
+      SetBlobReference(Record, f, local);
+      b->AddRef();
+      throw;
+    }
   }
   SetBlobReference(Record, f, b->FirstBlock);
   DeleteOpenBlob(b);
