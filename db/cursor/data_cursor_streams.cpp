@@ -449,10 +449,21 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
       for (;;) {
         try {
           apply();
-        } catch (const EEngineError& e) {
+        } catch (const EAbort&) {
+          throw;  // a silent stop asked for on the way is no failure to report
+        } catch (const Exception& e) {
           if (Mode != 2) throw;
+          // A trigger's own exception is reported with its message as an error without an engine code.
+          const EEngineError* engineError = dynamic_cast<const EEngineError*>(&e);
+          TEngineErrorInfo other;
+          if (engineError == nullptr) {
+            other.TableName = GetDisplayName();
+            other.DatabaseName = GetDatabaseName();
+            other.MessageText = e.Message();
+          }
           Byte action = 0;
-          DoTrigger(number, work.data(), action, 0, kind, &e.Info(), old.data());
+          DoTrigger(number, work.data(), action, 0, kind, engineError != nullptr ? &engineError->Info() : &other,
+                    old.data());
           if (action == 0) throw;
           if (action == 1) throw EAbort("");
           if (action == 2) continue;

@@ -574,6 +574,45 @@ TEST_P(ChangeStreamTest, AFailedChangeIsHandedToTheErrorCallbackWhoseAnswerDecid
   }
 }
 
+// A trigger's own exception (not an engine error) is an apply failure like any other: the callback hears of
+// it with its message, and its answer decides.
+TEST_P(ChangeStreamTest, ATriggersExceptionIsHandedToTheErrorCallbackToo) {
+  FillSmallSource();
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  Apply(copy, {2, false, 0, "bb"});
+  Apply(copy, {3, false, 0, "cc"});
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+
+  Integer updates = 0;
+  Engine.SetTriggerHook([&](Integer Kind, TDataSession*, TDataDirectory*, TObject*, Integer, void*, void*) {
+    if (Kind == 2 && ++updates == 1) throw Exception("献立は変更できません");
+  });
+  struct TCall {
+    Integer Value;
+    Byte Kind;
+    AnsiString Message;
+  };
+  std::vector<TCall> calls;
+  Src->SetTriggerCallback(
+      [&](TObject*, Integer Value, Integer, Byte& Action, Byte, Byte Kind, const TEngineErrorInfo* Error, Byte*,
+          Byte*) {
+        calls.push_back({Value, Kind, Error != nullptr ? Error->MessageText : AnsiString("(none)")});
+        Action = 3;
+      },
+      nullptr);
+  Src->LoadFromStream(stream.Block, stream.Length, 1, 0, 2);
+  Engine.SetTriggerHook(nullptr);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(2, calls[0].Value);
+  EXPECT_EQ(1, calls[0].Kind);
+  EXPECT_EQ("献立は変更できません", calls[0].Message);
+  std::vector<std::string> names;
+  for (const TRow& r : Rows(Src)) names.push_back(r.Name);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "cc", "d"}), names);  // the refused change alone is left out
+  EXPECT_FALSE(Src->Table->IsRecordLocked(2));
+}
+
 INSTANTIATE_TEST_SUITE_P(FolderAndMemory, ChangeStreamTest, ::testing::Bool());
 
 }  // namespace
