@@ -407,6 +407,8 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
       };
       Byte kind = 0;
       const auto apply = [&] {
+        // The old record is this entry's own: one that is not found leaves it empty for the callback.
+        std::fill(old.begin(), old.end(), 0);
         if (Mode == 0) {
           AppendRecord(work.data(), false, false, false, false, true);
         } else if (Mode == 1) {

@@ -613,6 +613,36 @@ TEST_P(ChangeStreamTest, ATriggersExceptionIsHandedToTheErrorCallbackToo) {
   EXPECT_FALSE(Src->Table->IsRecordLocked(2));
 }
 
+// Slot 2 is changed, then an entry names a slot the table lacks: the callback is told of the missing record
+// with no old record, not with the one of the entry before.
+TEST_P(ChangeStreamTest, AChangeToAMissingRecordReachesTheCallbackWithoutAnotherEntrysOldRecord) {
+  FillSmallSource();
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  Apply(copy, {2, false, 0, "bb"});
+  Apply(copy, {3, false, 0, "cc"});
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+  ASSERT_EQ(kStreamFieldsEnd + 2 * kNullMemoEntry, stream.Length);
+  const Integer missing = 99;
+  std::memcpy(stream.Block + kStreamFieldsEnd + kNullMemoEntry, &missing, 4);
+
+  std::vector<Integer> oldIds;
+  Src->SetTriggerCallback(
+      [&](TObject*, Integer, Integer, Byte& Action, Byte, Byte, const TEngineErrorInfo*, Byte* Old, Byte*) {
+        Integer id = -1;
+        bool isNull = false;
+        Src->GetField(1, Old, isNull, &id);
+        oldIds.push_back(isNull ? 0 : id);
+        Action = 3;
+      },
+      nullptr);
+  Src->LoadFromStream(stream.Block, stream.Length, 1, 0, 2);
+  EXPECT_EQ(std::vector<Integer>{0}, oldIds);
+  std::vector<std::string> names;
+  for (const TRow& r : Rows(Src)) names.push_back(r.Name);
+  EXPECT_EQ((std::vector<std::string>{"a", "bb", "c", "d"}), names);
+}
+
 INSTANTIATE_TEST_SUITE_P(FolderAndMemory, ChangeStreamTest, ::testing::Bool());
 
 }  // namespace
