@@ -251,7 +251,8 @@ TEST_P(StreamTest, AModeOtherThanThePlainIdenticalAndChangesOnesIsRefusedBeforeA
   Append(dst, 5, "e", nullptr);
   for (const Byte mode : {Byte(3), Byte(255)}) {
     SCOPED_TRACE(mode);
-    const TEngineErrorInfo info = EngineErrorInfo([&] { dst->LoadFromStream(stream.Block, stream.Length, 0, 0, mode); });
+    const TEngineErrorInfo info =
+        EngineErrorInfo([&] { dst->LoadFromStream(stream.Block, stream.Length, 0, 0, mode); });
     EXPECT_EQ(ROVADA_LOADSTREAMERROR, info.Code);
     EXPECT_EQ("Invalid stream mode", info.MessageText);
     const std::vector<TRow> rows = Rows(dst);
