@@ -10,6 +10,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/buffered_file.h"
@@ -291,8 +292,12 @@ void TDataCursor::OpenBlob(Integer FieldNo, Byte* Record, bool NoRequest, Intege
             std::vector<Byte> replied(RecordSize);
             if (ReadReplyItem(replied.data(), RecordSize) != RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
             b->ServerHandle = static_cast<LongWord>(NegateHandle(BlobReference(replied.data(), f)));
-            const Integer size = ReadReplyInteger();
+            Integer size = 0;
+            if (ReadReplyItem(&size, 4) != 4) RaiseEngineError(ROVADA_UNCOMPRESS);
             if (size < 0) RaiseCursorError(ROVADA_INVALIDBLOBLEN);
+            // The value is taken only when the reply holds it whole: a size the bytes sent do not bear out
+            // is refused before any room is made for it.
+            if (size > 0 && RequestChannel().NextReplyItemLength() != size) RaiseEngineError(ROVADA_UNCOMPRESS);
             b->Data.assign(static_cast<size_t>(size), 0);
             if (size > 0 && ReadReplyItem(b->Data.data(), size) != size) RaiseEngineError(ROVADA_UNCOMPRESS);
             std::memcpy(Record, replied.data(), RecordSize);
@@ -336,13 +341,22 @@ void TDataCursor::FreeBlob(Integer FieldNo, Byte* Record, bool ReleaseOnServer, 
   b->Release();
   if (b->RefCount > 0) return;
   if (IsRemote()) {
+    const Integer local = BlobReference(Record, f);
     SetBlobReference(Record, f, NegateHandle(static_cast<Integer>(b->ServerHandle)));
-    RemoteRequest(kRequestFreeBlob, [&] {
-      WriteRequestWord(static_cast<Word>(FieldNo));
-      WriteRequestItem(Record, RecordSize);
-      WriteRequestBool(ByTable);
-      WriteRequestBool(ReleaseOnServer);
-    });
+    try {
+      RemoteRequest(kRequestFreeBlob, [&] {
+        WriteRequestWord(static_cast<Word>(FieldNo));
+        WriteRequestItem(Record, RecordSize);
+        WriteRequestBool(ByTable);
+        WriteRequestBool(ReleaseOnServer);
+      });
+    } catch (...) {
+      // Not freed on the server: the BLOB stays open here, and the record names it by this cursor's handle
+      // again (the server's could name another buffer of this process), so that the free can be repeated.
+      SetBlobReference(Record, f, local);
+      b->AddRef();
+      throw;
+    }
   }
   SetBlobReference(Record, f, b->FirstBlock);
   DeleteOpenBlob(b);

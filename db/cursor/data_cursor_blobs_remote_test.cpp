@@ -186,6 +186,24 @@ TEST_F(RemoteBlobTest, FreeingTheLastReferenceSendsTheServersHandleInTheRecord) 
   EXPECT_EQ(sends, Channel->Requests.size());
 }
 
+TEST_F(RemoteBlobTest, AFreeTheServerDidNotAnswerLeavesTheBlobOpenUnderTheCursorsOwnHandle) {
+  std::vector<Byte> record = RecordWith(12);
+  OpenRemote(record, 900, "abc", kBlobOpenRead);
+  const std::vector<Byte> opened = record;
+  // No reply: the request fails on the first send and again after the reconnect.
+  EXPECT_ANY_THROW(Cursor->FreeBlob(2, record.data(), true, false));
+  EXPECT_EQ(opened, record);  // the record names this cursor's buffer, never the server's handle
+  ASSERT_EQ(1u, Cursor->OpenBlobs.size());
+  EXPECT_EQ(1, Cursor->OpenBlobs[0]->RefCount);
+
+  Channel->Replies.push_back({0, 0, {}});
+  Cursor->FreeBlob(2, record.data(), true, false);
+  EXPECT_EQ(650, Channel->Requests.back().Code);
+  EXPECT_EQ(F::IntegerItem(-900), Channel->Requests.back().Items[2].substr(kMemoOffset + 1, 4));
+  EXPECT_TRUE(Cursor->OpenBlobs.empty());
+  EXPECT_EQ(12, Reference(record));
+}
+
 TEST_F(RemoteBlobTest, AModifiedBlobTravelsWithTheRequestBeingBuilt) {
   std::vector<Byte> record = RecordWith(0);
   OpenRemote(record, 900, "", kBlobOpenWrite, true);
@@ -212,6 +230,8 @@ TEST_F(RemoteBlobTest, AnOpenReplyThatDoesNotFitItsDestinationIsRefused) {
       {"fewer bytes than the size", {record, F::IntegerItem(5), "abc"}, ROVADA_UNCOMPRESS},
       {"more bytes than the size", {record, F::IntegerItem(2), "abc"}, ROVADA_UNCOMPRESS},
       {"no bytes at all", {record, F::IntegerItem(2)}, ROVADA_UNCOMPRESS},
+      {"a size of two bytes", {record, F::WordItem(3), "abc"}, ROVADA_UNCOMPRESS},
+      {"a size far beyond the bytes sent", {record, F::IntegerItem(0x7FFFFFFF), "abc"}, ROVADA_UNCOMPRESS},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -282,6 +302,8 @@ TEST_F(RemoteBlobTest, ASavedStreamThatDoesNotFitItsLengthIsRefused) {
       {"no bytes", {F::IntegerItem(2)}, ROVADA_UNCOMPRESS},
       {"no length", {}, ROVADA_UNCOMPRESS},
       {"a negative length", {F::IntegerItem(-4)}, ROVADA_SAVESTREAMERROR},
+      {"a length of two bytes", {F::WordItem(3), "abc"}, ROVADA_UNCOMPRESS},
+      {"a length far beyond the bytes sent", {F::IntegerItem(0x7FFFFFFF), "abc"}, ROVADA_UNCOMPRESS},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -19,6 +19,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/value_conversion.h"
 #include "db/storage/blob_file.h"
@@ -113,10 +114,12 @@ void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgres
           WriteRequestByte(ReportProgress);
         },
         [&] {
-          const Integer length = ReadReplyInteger();
+          Integer length = 0;
+          if (ReadReplyItem(&length, 4) != 4) RaiseEngineError(ROVADA_UNCOMPRESS);
           if (length < 0) RaiseCursorError(ROVADA_SAVESTREAMERROR, "Invalid stream length");
           // The caller gets the block only when the reply filled it: stream bytes of another length than
-          // announced are refused.
+          // announced are refused, before any room is made for them.
+          if (length > 0 && RequestChannel().NextReplyItemLength() != length) RaiseEngineError(ROVADA_UNCOMPRESS);
           std::unique_ptr<Byte[]> bytes(new Byte[static_cast<size_t>(std::max(length, 1))]);
           if (length > 0 && ReadReplyItem(bytes.get(), length) != length) RaiseEngineError(ROVADA_UNCOMPRESS);
           Block = bytes.release();
@@ -250,10 +253,6 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
     return;
   }
   TProgressSteps progress(*this);
-  if (Length < 1) {
-    progress.Finish();
-    return;
-  }
   const auto fail = [&](const char* Reason) -> void {
     TEngineErrorInfo info;
     info.Code = ROVADA_LOADSTREAMERROR;
@@ -262,6 +261,13 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
     info.MessageText = Reason;
     RaiseEngineError(info);
   };
+  // Any other mode byte would apply record entries as changes without physical order, taking the stream's
+  // record numbers for keys of the active index.
+  if (Mode > 2) fail("Invalid stream mode");
+  if (Length < 1) {
+    progress.Finish();
+    return;
+  }
   Integer at = 0;
   const auto remaining = [&] { return Length - at; };
   const auto take = [&](void* Destination, Integer Count) {
@@ -401,6 +407,8 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
       };
       Byte kind = 0;
       const auto apply = [&] {
+        // The old record is this entry's own: one that is not found leaves it empty for the callback.
+        std::fill(old.begin(), old.end(), 0);
         if (Mode == 0) {
           AppendRecord(work.data(), false, false, false, false, true);
         } else if (Mode == 1) {
@@ -443,10 +451,21 @@ void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleE
       for (;;) {
         try {
           apply();
-        } catch (const EEngineError& e) {
+        } catch (const EAbort&) {
+          throw;  // a silent stop asked for on the way is no failure to report
+        } catch (const Exception& e) {
           if (Mode != 2) throw;
+          // A trigger's own exception is reported with its message as an error without an engine code.
+          const EEngineError* engineError = dynamic_cast<const EEngineError*>(&e);
+          TEngineErrorInfo other;
+          if (engineError == nullptr) {
+            other.TableName = GetDisplayName();
+            other.DatabaseName = GetDatabaseName();
+            other.MessageText = e.Message();
+          }
           Byte action = 0;
-          DoTrigger(number, work.data(), action, 0, kind, &e.Info(), old.data());
+          DoTrigger(number, work.data(), action, 0, kind, engineError != nullptr ? &engineError->Info() : &other,
+                    old.data());
           if (action == 0) throw;
           if (action == 1) throw EAbort("");
           if (action == 2) continue;

@@ -242,6 +242,26 @@ TEST_P(StreamTest, DamagedOrForeignStreamsAreRefusedWithTheirReason) {
   }
 }
 
+TEST_P(StreamTest, AModeOtherThanThePlainIdenticalAndChangesOnesIsRefusedBeforeAnythingIsLoaded) {
+  Append(Src, 1, "a", nullptr);
+  Append(Src, 2, "b", nullptr);
+  TStream stream;
+  Src->SaveToStream(stream.Block, stream.Length, 0, 1);
+  TDataCursor* dst = OpenCursor("Dst", Db());
+  Append(dst, 5, "e", nullptr);
+  for (const Byte mode : {Byte(3), Byte(255)}) {
+    SCOPED_TRACE(mode);
+    const TEngineErrorInfo info =
+        EngineErrorInfo([&] { dst->LoadFromStream(stream.Block, stream.Length, 0, 0, mode); });
+    EXPECT_EQ(ROVADA_LOADSTREAMERROR, info.Code);
+    EXPECT_EQ("Invalid stream mode", info.MessageText);
+    const std::vector<TRow> rows = Rows(dst);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(5, rows[0].Id);
+    EXPECT_EQ("e", rows[0].Name);
+  }
+}
+
 TEST_P(StreamTest, AFieldTheTableLacksFailsBeforeAnyRecordIsLoaded) {
   Append(Src, 1, "a", nullptr);
   TStream stream;
@@ -553,6 +573,75 @@ TEST_P(ChangeStreamTest, AFailedChangeIsHandedToTheErrorCallbackWhoseAnswerDecid
     EXPECT_EQ(0, Src->ActiveIndex);
     EXPECT_FALSE(Src->Table->IsRecordLocked(2));  // the failed change left no lock behind
   }
+}
+
+// A trigger's own exception (not an engine error) is an apply failure like any other: the callback hears of
+// it with its message, and its answer decides.
+TEST_P(ChangeStreamTest, ATriggersExceptionIsHandedToTheErrorCallbackToo) {
+  FillSmallSource();
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  Apply(copy, {2, false, 0, "bb"});
+  Apply(copy, {3, false, 0, "cc"});
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+
+  Integer updates = 0;
+  Engine.SetTriggerHook([&](Integer Kind, TDataSession*, TDataDirectory*, TObject*, Integer, void*, void*) {
+    if (Kind == 2 && ++updates == 1) throw Exception("献立は変更できません");
+  });
+  struct TCall {
+    Integer Value;
+    Byte Kind;
+    AnsiString Message;
+  };
+  std::vector<TCall> calls;
+  Src->SetTriggerCallback(
+      [&](TObject*, Integer Value, Integer, Byte& Action, Byte, Byte Kind, const TEngineErrorInfo* Error, Byte*,
+          Byte*) {
+        calls.push_back({Value, Kind, Error != nullptr ? Error->MessageText : AnsiString("(none)")});
+        Action = 3;
+      },
+      nullptr);
+  Src->LoadFromStream(stream.Block, stream.Length, 1, 0, 2);
+  Engine.SetTriggerHook(nullptr);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(2, calls[0].Value);
+  EXPECT_EQ(1, calls[0].Kind);
+  EXPECT_EQ("献立は変更できません", calls[0].Message);
+  std::vector<std::string> names;
+  for (const TRow& r : Rows(Src)) names.push_back(r.Name);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "cc", "d"}), names);  // the refused change alone is left out
+  EXPECT_FALSE(Src->Table->IsRecordLocked(2));
+}
+
+// Slot 2 is changed, then an entry names a slot the table lacks: the callback is told of the missing record
+// with no old record, not with the one of the entry before.
+TEST_P(ChangeStreamTest, AChangeToAMissingRecordReachesTheCallbackWithoutAnotherEntrysOldRecord) {
+  FillSmallSource();
+  TDataCursor* copy = MakeMarkingCopy("Copy");
+  Apply(copy, {2, false, 0, "bb"});
+  Apply(copy, {3, false, 0, "cc"});
+  TStream stream;
+  copy->SaveToStream(stream.Block, stream.Length, 0, 2);
+  ASSERT_EQ(kStreamFieldsEnd + 2 * kNullMemoEntry, stream.Length);
+  const Integer missing = 99;
+  std::memcpy(stream.Block + kStreamFieldsEnd + kNullMemoEntry, &missing, 4);
+
+  std::vector<Integer> oldIds;
+  Src->SetTriggerCallback(
+      [&](TObject*, Integer, Integer, Byte& Action, Byte, Byte, const TEngineErrorInfo*, Byte* Old, Byte*) {
+        Integer id = -1;
+        bool isNull = false;
+        Src->GetField(1, Old, isNull, &id);
+        oldIds.push_back(isNull ? 0 : id);
+        Action = 3;
+      },
+      nullptr);
+  Src->LoadFromStream(stream.Block, stream.Length, 1, 0, 2);
+  EXPECT_EQ(std::vector<Integer>{0}, oldIds);
+  std::vector<std::string> names;
+  for (const TRow& r : Rows(Src)) names.push_back(r.Name);
+  EXPECT_EQ((std::vector<std::string>{"a", "bb", "c", "d"}), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderAndMemory, ChangeStreamTest, ::testing::Bool());

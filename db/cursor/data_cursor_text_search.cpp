@@ -326,11 +326,15 @@ namespace {
 // A memo's current text, read through a BLOB opened for the call (table field, write mode) and freed again on
 // every path. The record is copied: opening writes the buffer's handle into it, and the caller's record stays
 // as it was. Auto-release is asked for so that a BLOB the caller has open already only gains (and loses again)
-// one reference, never its own one.
+// one reference, never its own one; such a BLOB is re-opened for reading, since a re-open for writing would
+// turn the caller's reader (or a BLOB loaded with its record) into a writer for good.
 AnsiString CurrentMemoText(TDataCursor& Cursor, const TFieldDescriptor& Field, const Byte* Record) {
   std::vector<Byte> record(Record, Record + Cursor.RecordSize);
+  Integer reference = 0;
+  std::memcpy(&reference, record.data() + Field.Offset + 1, 4);
   Integer size = 0;
-  Cursor.OpenBlob(Field.FieldNo, record.data(), false, size, true, true, kBlobOpenWrite);
+  Cursor.OpenBlob(Field.FieldNo, record.data(), false, size, true, true,
+                  reference < 0 ? kBlobOpenRead : kBlobOpenWrite);
   std::vector<Byte> data(static_cast<size_t>(std::max<Integer>(size, 0)));
   try {
     Integer count = 0;

@@ -536,8 +536,21 @@ TEST_P(MemoTextIndexTest, ANullMemoAndAnOpenMemoAreCheckedWithoutLosingTheCaller
   EXPECT_TRUE(C->VerifyRecordTextWords(record.data()));
   ASSERT_EQ(1u, C->OpenBlobs.size());
   EXPECT_EQ(1, C->OpenBlobs[0]->RefCount);
+  // Nor is it turned into a writer: a write through the reader's handle stays refused.
+  EXPECT_EQ(kBlobOpenRead, C->OpenBlobs[0]->OpenMode);
+  EXPECT_EQ(ROVADA_INVALIDBLOBHANDLE,
+            cursor_test::EngineErrorCode([&] { C->PutBlob(3, record.data(), true, 1, "x", 0); }));
   C->FreeBlob(3, record.data(), true, true);
   EXPECT_TRUE(C->OpenBlobs.empty());
+
+  // A memo loaded with its record (mode 3) stays so after a rebuild, and is written back by no record write.
+  C->LoadAllBlobs(record.data(), true);
+  ASSERT_EQ(1u, C->OpenBlobs.size());
+  C->RebuildRecordTextWords(record.data());
+  ASSERT_EQ(1u, C->OpenBlobs.size());
+  EXPECT_EQ(kBlobOpenWithRecord, C->OpenBlobs[0]->OpenMode);
+  EXPECT_EQ(1, C->OpenBlobs[0]->RefCount);
+  C->FreeAllBlobs(true, false);
 }
 
 }  // namespace
