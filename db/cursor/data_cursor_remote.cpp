@@ -104,23 +104,24 @@ Integer TDataCursor::ReadReplyItem(void* Destination, Integer Capacity) {
   return length;
 }
 
-Integer TDataCursor::ReadReplyInteger() {
-  Integer value = 0;
-  ReadReplyItem(&value, 4);
+namespace {
+
+// A number of the reply is read only whole: an item of another size is a damaged reply.
+template <class TValue>
+TValue ReadReplyNumber(TRemoteRequestChannel& Channel) {
+  TValue value = 0;
+  if (Channel.NextReplyItemLength() != static_cast<Integer>(sizeof(TValue))) RaiseEngineError(15002);
+  Channel.ReadReplyItem(&value);
   return value;
 }
 
-Word TDataCursor::ReadReplyWord() {
-  Word value = 0;
-  ReadReplyItem(&value, 2);
-  return value;
-}
+}  // namespace
 
-Byte TDataCursor::ReadReplyByte() {
-  Byte value = 0;
-  ReadReplyItem(&value, 1);
-  return value;
-}
+Integer TDataCursor::ReadReplyInteger() { return ReadReplyNumber<Integer>(RequestChannel()); }
+
+Word TDataCursor::ReadReplyWord() { return ReadReplyNumber<Word>(RequestChannel()); }
+
+Byte TDataCursor::ReadReplyByte() { return ReadReplyNumber<Byte>(RequestChannel()); }
 
 bool TDataCursor::ReadReplyBool() { return ReadReplyByte() != 0; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,12 +120,24 @@ TEST_F(RemoteCursorTest, ServerCallBacksAreAnsweredBeforeTheFinalReply) {
   EXPECT_EQ(TFakeRequestChannel::ByteItem(1), answer.Items[1]);
 }
 
-TEST_F(RemoteCursorTest, AReplyItemLongerThanItsDestinationIsRefused) {
+TEST_F(RemoteCursorTest, AReplyNumberOfAnotherSizeOrMissingIsRefused) {
   std::unique_ptr<TDataCursor> cursor = NewRemoteCursor(5);
-  Channel->Replies.push_back({0, 0, {std::string(8, 'x')}});
-  EXPECT_EQ(15002, EngineErrorCode([&] { cursor->RemoteRequest(400, {}, [&] { cursor->ReadReplyInteger(); }); }));
-  Channel->Replies.push_back({0, 0, {}});
-  EXPECT_EQ(15002, EngineErrorCode([&] { cursor->RemoteRequest(400, {}, [&] { cursor->ReadReplyInteger(); }); }));
+  const struct {
+    const char* Name;
+    std::vector<std::string> Items;
+    std::function<void()> Read;
+  } cases[] = {
+      {"integer too long", {std::string(8, 'x')}, [&] { cursor->ReadReplyInteger(); }},
+      {"integer missing", {}, [&] { cursor->ReadReplyInteger(); }},
+      {"integer of two bytes", {TFakeRequestChannel::WordItem(7)}, [&] { cursor->ReadReplyInteger(); }},
+      {"word of one byte", {TFakeRequestChannel::ByteItem(7)}, [&] { cursor->ReadReplyWord(); }},
+      {"flag of four bytes", {TFakeRequestChannel::IntegerItem(1)}, [&] { cursor->ReadReplyBool(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Channel->Replies.push_back({0, 0, c.Items});
+    EXPECT_EQ(15002, EngineErrorCode([&] { cursor->RemoteRequest(400, {}, c.Read); }));
+  }
 }
 
 TEST_F(RemoteCursorTest, RecordBlockItemsAreReadInOrderAndAShortBlockIsRefused) {
