@@ -91,6 +91,39 @@ TEngineErrorInfo EngineErrorInfo(TAction Action) {
   return TEngineErrorInfo();
 }
 
+// The session half of a server connection for cursor tests: only the server's version (read from the test's
+// variable, so that a test can change it) and the handle of an opened database matter.
+class TServerVersionChannel : public TRemoteSessionChannel {
+ public:
+  TServerVersionChannel(const Integer* Version, LongWord DatabaseHandle)
+      : FVersion(Version), FDatabaseHandle(DatabaseHandle) {}
+  bool Connected() const override { return true; }
+  bool LoggedIn() const override { return true; }
+  void Connect() override {}
+  void Login() override {}
+  void Logout() override {}
+  void Disconnect() override {}
+  void SendSessionParams() override {}
+  void AddPassword(const AnsiString&) override {}
+  void RemovePassword(const AnsiString&) override {}
+  void RemoveAllPasswords() override {}
+  void OpenDatabase(const AnsiString&, bool, LongWord& Handle, bool& ReadOnly) override {
+    Handle = FDatabaseHandle;
+    ReadOnly = false;
+  }
+  void CloseDatabase(LongWord) override {}
+  Integer ServerVersion() const override { return *FVersion; }
+  void GetTableNames(LongWord, TStrings*) override {}
+  bool TableExists(LongWord, const AnsiString&) override { return false; }
+  void StartTransaction(LongWord, const std::vector<AnsiString>&) override {}
+  void CommitTransaction(LongWord, bool, bool) override {}
+  void RollbackTransaction(LongWord) override {}
+
+ private:
+  const Integer* FVersion;
+  LongWord FDatabaseHandle;
+};
+
 // A request channel that records every request the cursor sends and answers from a script: each reply is a
 // code, a call-back kind and its items. Faults can be put on the sends.
 class TFakeRequestChannel : public TRemoteRequestChannel {

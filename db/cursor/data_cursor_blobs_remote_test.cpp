@@ -18,35 +18,6 @@ namespace {
 using cursor_test::EngineErrorCode;
 using F = cursor_test::TFakeRequestChannel;
 
-// The session side of a server connection: only its version is asked for here.
-class TVersionChannel : public TRemoteSessionChannel {
- public:
-  explicit TVersionChannel(Integer Version) : FVersion(Version) {}
-  bool Connected() const override { return true; }
-  bool LoggedIn() const override { return true; }
-  void Connect() override {}
-  void Login() override {}
-  void Logout() override {}
-  void Disconnect() override {}
-  void SendSessionParams() override {}
-  void AddPassword(const AnsiString&) override {}
-  void RemovePassword(const AnsiString&) override {}
-  void RemoveAllPasswords() override {}
-  void OpenDatabase(const AnsiString&, bool, LongWord& ServerHandle, bool& ReadOnly) override {
-    ServerHandle = 0;
-    ReadOnly = false;
-  }
-  void CloseDatabase(LongWord) override {}
-  Integer ServerVersion() const override { return FVersion; }
-  void GetTableNames(LongWord, TStrings*) override {}
-  bool TableExists(LongWord, const AnsiString&) override { return false; }
-  void StartTransaction(LongWord, const std::vector<AnsiString>&) override {}
-  void CommitTransaction(LongWord, bool, bool) override {}
-  void RollbackTransaction(LongWord) override {}
-
- private:
-  Integer FVersion;
-};
 
 // Record layout of the cursor: the 25-byte header, field 1 "Id" integer (NULL byte at 25, value 26-29),
 // field 2 "Memo" memo BLOB (NULL byte at 30, reference 31-34, BLOB stamp 35-38).
@@ -84,7 +55,11 @@ class RemoteBlobTest : public cursor_test::CursorTest {
     Cursor.reset();
   }
 
-  void UseServerVersion(Integer Version) { Remote->SetRemoteChannel(std::make_unique<TVersionChannel>(Version)); }
+  void UseServerVersion(Integer Version) {
+    ServerVersion = Version;
+    Remote->SetRemoteChannel(std::make_unique<cursor_test::TServerVersionChannel>(&ServerVersion, 0));
+  }
+  Integer ServerVersion = 0;
 
   // A record whose memo names the BLOB by Reference.
   static std::vector<Byte> RecordWith(Integer Reference, Integer Stamp = 0) {

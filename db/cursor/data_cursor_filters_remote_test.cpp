@@ -22,35 +22,6 @@ using cursor_test::EngineErrorCode;
 using cursor_test::TFakeRequestChannel;
 using F = TFakeRequestChannel;
 
-// The session half of the connection: only the server's version matters here.
-class TVersionChannel : public TRemoteSessionChannel {
- public:
-  explicit TVersionChannel(Integer* Version) : FVersion(Version) {}
-  bool Connected() const override { return true; }
-  bool LoggedIn() const override { return true; }
-  void Connect() override {}
-  void Login() override {}
-  void Logout() override {}
-  void Disconnect() override {}
-  void SendSessionParams() override {}
-  void AddPassword(const AnsiString&) override {}
-  void RemovePassword(const AnsiString&) override {}
-  void RemoveAllPasswords() override {}
-  void OpenDatabase(const AnsiString&, bool, LongWord& Handle, bool& ReadOnly) override {
-    Handle = 77;
-    ReadOnly = false;
-  }
-  void CloseDatabase(LongWord) override {}
-  Integer ServerVersion() const override { return *FVersion; }
-  void GetTableNames(LongWord, TStrings*) override {}
-  bool TableExists(LongWord, const AnsiString&) override { return false; }
-  void StartTransaction(LongWord, const std::vector<AnsiString>&) override {}
-  void CommitTransaction(LongWord, bool, bool) override {}
-  void RollbackTransaction(LongWord) override {}
-
- private:
-  Integer* FVersion;
-};
 
 // Qty > 5 as the SQL engine would hand it over: a comparison of column 2 with an integer constant.
 TExpToken* QtyAbove5() {
@@ -82,7 +53,7 @@ class RemoteFiltersTest : public cursor_test::CursorTest {
   RemoteFiltersTest() : Remote(Engine.CreateSession()) {
     Remote->SetRemote(true);
     Remote->RemoteHost = "dbhost";
-    Remote->SetRemoteChannel(std::make_unique<TVersionChannel>(&Version));
+    Remote->SetRemoteChannel(std::make_unique<cursor_test::TServerVersionChannel>(&Version, 77));
     auto channel = std::make_unique<F>();
     Channel = channel.get();
     Remote->SetRequestChannel(std::move(channel));
