@@ -18,7 +18,6 @@ namespace {
 using cursor_test::EngineErrorCode;
 using F = cursor_test::TFakeRequestChannel;
 
-
 // Record layout of the cursor: the 25-byte header, field 1 "Id" integer (NULL byte at 25, value 26-29),
 // field 2 "Memo" memo BLOB (NULL byte at 30, reference 31-34, BLOB stamp 35-38).
 constexpr Integer kRecordSize = 39;

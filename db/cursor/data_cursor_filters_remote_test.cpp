@@ -22,7 +22,6 @@ using cursor_test::EngineErrorCode;
 using cursor_test::TFakeRequestChannel;
 using F = TFakeRequestChannel;
 
-
 // Qty > 5 as the SQL engine would hand it over: a comparison of column 2 with an integer constant.
 TExpToken* QtyAbove5() {
   auto* column = new TExpToken();

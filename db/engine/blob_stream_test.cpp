@@ -18,22 +18,7 @@ namespace {
 // A "Notes" table (Code primary key, Note memo) on a folder database and on the in-memory database.
 class BlobStreamTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
  protected:
-  BlobStreamTest() {
-    Session()->SetActive(true);
-    table = std::make_unique<TROVADATable>(nullptr);
-    table->SetDatabaseName(GetParam() ? AnsiString("Memory") : folder);
-    table->SetTableName("Notes");
-    TFieldDef* code = table->FieldDefs()->AddFieldDef();
-    code->SetName("Code");
-    code->SetDataType(ftString);
-    code->SetSize(10);
-    TFieldDef* note = table->FieldDefs()->AddFieldDef();
-    note->SetName("Note");
-    note->SetDataType(ftMemo);
-    table->IndexDefs()->Add("", "Code", {ixPrimary});
-    table->CreateTable();
-    table->Open();
-  }
+  BlobStreamTest() : table(CreateOpenTable(GetParam(), "Notes", {{"Code", ftString, 10}, {"Note", ftMemo, 0}})) {}
   ~BlobStreamTest() override { table.reset(); }
 
   TField* Note() { return table->FieldByName("Note"); }

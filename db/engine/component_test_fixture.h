@@ -8,9 +8,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "db/engine/engine_component.h"
+#include "db/engine/session_component.h"
+#include "db/engine/table_component.h"
 #include "db/storage/engine_error.h"
 #include "platform/data/db_errors.h"
 #include "platform/rtl/files.h"
@@ -37,6 +41,32 @@ class ComponentTest : public ::testing::Test {
       return e.Message();
     }
     return "nothing raised";
+  }
+
+  struct TFieldSpec {
+    const char* Name;
+    TFieldType DataType;
+    Integer Size;
+  };
+
+  // A table of Fields with its primary index on the first of them, made and opened through the table
+  // component on the in-memory database or on this test's folder; the session is made active first.
+  std::unique_ptr<TROVADATable> CreateOpenTable(bool InMemory, const AnsiString& Name,
+                                                std::initializer_list<TFieldSpec> Fields) {
+    Session()->SetActive(true);
+    auto table = std::make_unique<TROVADATable>(nullptr);
+    table->SetDatabaseName(InMemory ? AnsiString("Memory") : folder);
+    table->SetTableName(Name);
+    for (const TFieldSpec& f : Fields) {
+      TFieldDef* def = table->FieldDefs()->AddFieldDef();
+      def->SetName(f.Name);
+      def->SetDataType(f.DataType);
+      def->SetSize(f.Size);
+    }
+    table->IndexDefs()->Add("", Fields.begin()->Name, {ixPrimary});
+    table->CreateTable();
+    table->Open();
+    return table;
   }
 
   // Without a trailing backslash.

@@ -44,22 +44,7 @@ TEST_F(AttachedSessionTest, ReleasedWrapperTakesItsPasswordHandlerOffTheCoreSess
 // key), Qty.
 class TriggerTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
  protected:
-  TriggerTest() {
-    Session()->SetActive(true);
-    table = std::make_unique<TROVADATable>(nullptr);
-    table->SetDatabaseName(GetParam() ? AnsiString("Memory") : folder);
-    table->SetTableName("Items");
-    for (const auto& [name, type, size] : {std::tuple<const char*, TFieldType, Integer>{"Code", ftString, 10},
-                                           {"Qty", ftInteger, 0}}) {
-      TFieldDef* def = table->FieldDefs()->AddFieldDef();
-      def->SetName(name);
-      def->SetDataType(type);
-      def->SetSize(size);
-    }
-    table->IndexDefs()->Add("", "Code", {ixPrimary});
-    table->CreateTable();
-    table->Open();
-  }
+  TriggerTest() : table(CreateOpenTable(GetParam(), "Items", {{"Code", ftString, 10}, {"Qty", ftInteger, 0}})) {}
   ~TriggerTest() override { table.reset(); }
 
   void Append(const AnsiString& Code, Integer Qty) {
@@ -162,21 +147,7 @@ TEST_P(TriggerTest, InsertErrorHandlerMendsTheRecordAndRetries) {
 // folder database and on the in-memory database.
 class TriggerMemoTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
  protected:
-  TriggerMemoTest() {
-    Session()->SetActive(true);
-    table = std::make_unique<TROVADATable>(nullptr);
-    table->SetDatabaseName(GetParam() ? AnsiString("Memory") : folder);
-    table->SetTableName("Notes");
-    for (const auto& [name, type, size] : {std::tuple<const char*, TFieldType, Integer>{"Code", ftString, 10},
-                                           {"Note", ftMemo, 0}}) {
-      TFieldDef* def = table->FieldDefs()->AddFieldDef();
-      def->SetName(name);
-      def->SetDataType(type);
-      def->SetSize(size);
-    }
-    table->IndexDefs()->Add("", "Code", {ixPrimary});
-    table->CreateTable();
-    table->Open();
+  TriggerMemoTest() : table(CreateOpenTable(GetParam(), "Notes", {{"Code", ftString, 10}, {"Note", ftMemo, 0}})) {
     table->Append();
     table->FieldByName("Code")->SetAsString("A");
     table->FieldByName("Note")->SetAsString(kOldText);
