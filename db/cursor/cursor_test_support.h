@@ -91,6 +91,26 @@ TEngineErrorInfo EngineErrorInfo(TAction Action) {
   return TEngineErrorInfo();
 }
 
+// The integer first field of each record from the cursor's position on, as GetNextRecord shows them.
+inline std::vector<Integer> NextIds(TDataCursor* C) {
+  std::vector<Integer> ids;
+  std::vector<Byte> r(C->RecordSize);
+  while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+    Integer id = 0;
+    bool isNull = false;
+    C->GetField(1, r.data(), isNull, &id);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// The integer first field of every record the cursor shows, in the order of index Slot.
+inline std::vector<Integer> IdsInOrder(TDataCursor* C, Integer Slot) {
+  C->SetIndexNo(Slot);
+  C->SetToBegin();
+  return NextIds(C);
+}
+
 // The session half of a server connection for cursor tests: only the server's version (read from the test's
 // variable, so that a test can change it) and the handle of an opened database matter.
 class TServerVersionChannel : public TRemoteSessionChannel {

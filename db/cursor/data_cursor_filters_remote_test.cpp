@@ -417,13 +417,7 @@ TEST_P(RefreshFilterTest, TheFilterTakesTheNewOuterValueAndTheCursorStandsOnItsF
   }
   // The records after the first are those of the new value too.
   std::vector<Integer> ids = {CurrentId()};
-  std::vector<Byte> r(C->RecordSize);
-  while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-    Integer id = 0;
-    bool isNull = false;
-    C->GetField(1, r.data(), isNull, &id);
-    ids.push_back(id);
-  }
+  for (Integer id : cursor_test::NextIds(C)) ids.push_back(id);
   EXPECT_EQ((std::vector<Integer>{2, 4, 6}), ids);
 
   TFilter* unknown = reinterpret_cast<TFilter*>(&ids);

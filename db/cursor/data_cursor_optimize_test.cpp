@@ -223,16 +223,7 @@ class ReorderedFilterTest : public OptimizeTest {
   }
 
   std::vector<Integer> Shown(Integer Slot) {
-    C->SetIndexNo(Slot);
-    C->SetToBegin();
-    std::vector<Integer> ids;
-    std::vector<Byte> r(C->RecordSize);
-    while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-      Integer id = 0;
-      bool isNull = false;
-      C->GetField(1, r.data(), isNull, &id);
-      ids.push_back(id);
-    }
+    std::vector<Integer> ids = cursor_test::IdsInOrder(C, Slot);
     std::sort(ids.begin(), ids.end());
     C->SetIndexNo(0);
     return ids;
@@ -417,17 +408,7 @@ class TextEstimateTest : public OptimizeTest {
   }
 
   std::vector<Integer> Shown() {
-    C->SetIndexNo(0);
-    C->SetToBegin();
-    std::vector<Integer> ids;
-    std::vector<Byte> r(C->RecordSize);
-    while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-      Integer id = 0;
-      bool isNull = false;
-      C->GetField(1, r.data(), isNull, &id);
-      ids.push_back(id);
-    }
-    return ids;
+    return cursor_test::IdsInOrder(C, 0);
   }
 
   TDataCursor* C = nullptr;

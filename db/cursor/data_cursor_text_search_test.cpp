@@ -370,17 +370,7 @@ TEST_P(TextIndexTest, TextSearchInAFilterFindsTheWordsWhenRecordsAreRead) {
         EXPECT_EQ(kFilterNotOptimized, filter->OptimizeLevel);
       }
       C->ActivateFilter(filter);
-      C->SetIndexNo(0);
-      C->SetToBegin();
-      std::vector<Integer> ids;
-      std::vector<Byte> r(C->RecordSize);
-      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-        Integer id = 0;
-        bool isNull = false;
-        C->GetField(1, r.data(), isNull, &id);
-        ids.push_back(id);
-      }
-      EXPECT_EQ(c.Ids, ids);
+      EXPECT_EQ(c.Ids, cursor_test::IdsInOrder(C, 0));
       C->DropFilter(filter);
     }
   }
