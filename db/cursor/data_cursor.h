@@ -1131,6 +1131,10 @@ class TDataCursor : public TSafeObject {
  private:
   // The 68-byte key of a word (upper-cased, cut to 61 bytes on a character boundary).
   void BuildTextWordKey(SmallInt FieldNo, const AnsiString& WordText, Integer RecordID, Byte* Key);
+  // Calls Visit with the key of each word of Words that is not a stop word, until Visit answers false; answers
+  // whether every word was visited.
+  bool VisitWordKeys(SmallInt FieldNo, TLocaleStringList& Words, Integer RecordID,
+                     const std::function<bool(Byte* Key)>& Visit);
   // Visits the text index's key fields; false when the table has no text index.
   bool ForEachTextIndexField(const std::function<void(const TFieldDescriptor& Field)>& Visit);
   std::shared_ptr<TObject> FExpressionTableLink;  // shared_ptr: the class is private to its source

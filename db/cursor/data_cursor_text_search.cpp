@@ -147,16 +147,25 @@ void IndexedWords(TDataCursor& Cursor, const AnsiString& FieldName, bool CountWo
 
 // ---- Per field ----
 
+bool TDataCursor::VisitWordKeys(SmallInt FieldNo, TLocaleStringList& Words, Integer RecordID,
+                                const std::function<bool(Byte* Key)>& Visit) {
+  Byte key[kTextKeySize];
+  for (Integer i = 0; i < Words.Count(); ++i) {
+    if (IsTextIndexStopWord(Words.Strings(i))) continue;
+    BuildTextWordKey(FieldNo, Words.Strings(i), RecordID, key);
+    if (!Visit(key)) return false;
+  }
+  return true;
+}
+
 void TDataCursor::AddFieldWords(SmallInt FieldNo, const AnsiString& FieldName, Integer RecordNo, Integer RecordID,
                                 Integer Length, const char* Text) {
   TLocaleStringList words;
   IndexedWords(*this, FieldName, false, Length, Text, words);
-  Byte key[kTextKeySize];
-  for (Integer i = 0; i < words.Count(); ++i) {
-    if (IsTextIndexStopWord(words.Strings(i))) continue;
-    BuildTextWordKey(FieldNo, words.Strings(i), RecordID, key);
-    InsertKey(key, RecordNo);
-  }
+  VisitWordKeys(FieldNo, words, RecordID, [&](Byte* Key) {
+    InsertKey(Key, RecordNo);
+    return true;
+  });
 }
 
 void TDataCursor::RemoveFieldWords(SmallInt FieldNo, const AnsiString& FieldName, Integer RecordID, Integer Length,
@@ -187,21 +196,19 @@ bool TDataCursor::ChangeFieldWords(SmallInt FieldNo, const AnsiString& FieldName
     }
   }
   bool changed = false;
-  Byte key[kTextKeySize];
-  for (Integer i = 0; i < oldWords.Count(); ++i) {
-    if (IsTextIndexStopWord(oldWords.Strings(i))) continue;
-    BuildTextWordKey(FieldNo, oldWords.Strings(i), OldRecordID, key);
+  VisitWordKeys(FieldNo, oldWords, OldRecordID, [&](Byte* Key) {
     // A key already missing is passed over: the edit is not refused for a word the index lost.
-    if (!SearchKey(key)) continue;
-    DeleteKey(key);
+    if (SearchKey(Key)) {
+      DeleteKey(Key);
+      changed = true;
+    }
+    return true;
+  });
+  VisitWordKeys(FieldNo, newWords, NewRecordID, [&](Byte* Key) {
+    InsertKey(Key, RecordNo);
     changed = true;
-  }
-  for (Integer i = 0; i < newWords.Count(); ++i) {
-    if (IsTextIndexStopWord(newWords.Strings(i))) continue;
-    BuildTextWordKey(FieldNo, newWords.Strings(i), NewRecordID, key);
-    InsertKey(key, RecordNo);
-    changed = true;
-  }
+    return true;
+  });
   return changed;
 }
 
@@ -209,13 +216,7 @@ bool TDataCursor::CheckFieldWords(SmallInt FieldNo, const AnsiString& FieldName,
                                   Integer Length, const char* Text) {
   TLocaleStringList words;
   IndexedWords(*this, FieldName, false, Length, Text, words);
-  Byte key[kTextKeySize];
-  for (Integer i = 0; i < words.Count(); ++i) {
-    if (IsTextIndexStopWord(words.Strings(i))) continue;
-    BuildTextWordKey(FieldNo, words.Strings(i), RecordID, key);
-    if (!KeyEntryExists(key, RecordNo)) return false;
-  }
-  return true;
+  return VisitWordKeys(FieldNo, words, RecordID, [&](Byte* Key) { return KeyEntryExists(Key, RecordNo); });
 }
 
 // ---- Per record ----
