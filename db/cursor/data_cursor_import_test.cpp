@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ class ImportExportTest : public cursor_test::CursorTest, public ::testing::WithP
     C->PutField(N, R.data(), false, false, v.data());
   }
 
-  // Each record as the stored bytes of each field (NULL flag and value), in the cursor's order.
-  static std::vector<std::vector<std::string>> Records(TDataCursor* C) {
+  // Each record as one string per field, "NULL" for NULL, the value as Show gives it, in the cursor's order.
+  static std::vector<std::vector<std::string>> RecordsShown(
+      TDataCursor* C, const std::function<std::string(const TCursorField&, const char*)>& Show) {
     std::vector<std::vector<std::string>> rows;
     C->SetToBegin();
     std::vector<Byte> r(C->RecordSize);
@@ -69,38 +71,28 @@ class ImportExportTest : public cursor_test::CursorTest, public ::testing::WithP
         std::vector<char> v(f->PhysicalSize + 8, 0);
         bool isNull = true;
         C->GetField(n, r.data(), isNull, v.data());
-        row.push_back(isNull ? std::string("NULL") : std::string(v.data(), f->DataType == ftBlob ? 4 : f->PhysicalSize));
+        row.push_back(isNull ? std::string("NULL") : Show(*f, v.data()));
       }
       rows.push_back(row);
     }
     return rows;
   }
 
-  // Text records: one string per field, "NULL" for NULL (fields: string, integer).
+  // Each record as the stored bytes of each field's value.
+  static std::vector<std::vector<std::string>> Records(TDataCursor* C) {
+    return RecordsShown(C, [](const TCursorField& F, const char* Value) {
+      return std::string(Value, F.DataType == ftBlob ? 4 : F.PhysicalSize);
+    });
+  }
+
+  // Text records (fields: string, integer).
   static std::vector<std::vector<std::string>> TextRecords(TDataCursor* C) {
-    std::vector<std::vector<std::string>> rows;
-    C->SetToBegin();
-    std::vector<Byte> r(C->RecordSize);
-    while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-      std::vector<std::string> row;
-      for (Integer n = 1; n <= C->GetFieldCount(); ++n) {
-        const TCursorField* f = C->GetFieldDefinition(n);
-        std::vector<char> v(f->PhysicalSize + 8, 0);
-        bool isNull = true;
-        C->GetField(n, r.data(), isNull, v.data());
-        if (isNull) {
-          row.push_back("NULL");
-        } else if (f->DataType == ftString) {
-          row.push_back(v.data());
-        } else {
-          Integer i;
-          std::memcpy(&i, v.data(), 4);
-          row.push_back(std::to_string(i));
-        }
-      }
-      rows.push_back(row);
-    }
-    return rows;
+    return RecordsShown(C, [](const TCursorField& F, const char* Value) {
+      if (F.DataType == ftString) return std::string(Value);
+      Integer i;
+      std::memcpy(&i, Value, 4);
+      return std::to_string(i);
+    });
   }
 };
 
