@@ -1,0 +1,247 @@
+#include "db/components/database_component.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "db/components/component_test_fixture.h"
+#include "db/engine/engine_exception.h"
+#include "db/components/session_component.h"
+#include "db/storage/data_directory.h"
+#include "platform/data/memory_dataset_test_util.h"
+
+namespace {
+
+using DatabaseComponentTest = ComponentTest;
+
+TEST_F(DatabaseComponentTest, TheStartUpRoadAddsThePasswordBeforeEveryConnectAndReconnectsToTheFolder) {
+  TComponent module(nullptr);
+  auto* database = new TROVADADatabase(&module);
+  std::vector<AnsiString> log;
+  // The data module's handler: the password is its setting, handed in here.
+  const AnsiString tablePassword = "9462";
+  database->BeforeConnect = [&](TObject*) {
+    Session()->AddPassword(tablePassword);
+    log.push_back("before " + database->Directory());
+  };
+  database->AfterConnect = [&](TObject*) { log.push_back("after"); };
+  database->BeforeDisconnect = [&](TObject*) { log.push_back("before disconnect"); };
+  database->AfterDisconnect = [&](TObject*) { log.push_back("after disconnect"); };
+  database->SetDatabaseName("Revir");
+  // In the program a table streamed open has activated the default session by now.
+  Session()->SetActive(true);
+  database->SetConnected(true);
+  EXPECT_EQ("", database->DataDirectory()->DatabaseName() == "Revir" ? "" : "wrong database name");
+
+  database->SetConnected(false);
+  database->SetKeepConnection(false);
+  database->SetDirectory(folder);
+  database->SetConnected(true);
+  database->SetKeepConnection(true);
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(folder + "\\", database->DataDirectory()->DirectoryPath());
+  EXPECT_TRUE(Session()->Core()->PasswordExists("9462"));
+  EXPECT_EQ(log, (std::vector<AnsiString>{"before ", "after", "before disconnect", "after disconnect",
+                                          "before " + folder, "after"}));
+}
+
+TEST_F(DatabaseComponentTest, ThePasswordHandlerFailsWhileTheSessionIsInactiveAndTheDatabaseStaysClosed) {
+  TROVADADatabase database(nullptr);
+  database.SetDatabaseName("Revir");
+  database.BeforeConnect = [](TObject*) { Session()->AddPassword("9462"); };
+  EXPECT_EQ("Cannot perform this operation on an inactive session", ErrorOf([&] { database.SetConnected(true); }));
+  EXPECT_FALSE(database.Connected());
+}
+
+TEST_F(DatabaseComponentTest, FolderAndNameTextsAreStoredInTheirOwnForm) {
+  TROVADADatabase database(nullptr);
+  struct TCase {
+    const char* given;
+    AnsiString directory;
+    AnsiString remote;
+  };
+  // 表 ends in the byte of a backslash: only a real backslash may go.
+  const TCase cases[] = {
+      {"C:/Data/Db/", "C:\\Data\\Db", "C:\\Data\\Db"},
+      {"\\Main\\", "\\Main", "Main"},
+      {" C:\\表\\\\ ", "C:\\表", "C:\\表"},
+      {"C:\\表", "C:\\表", "C:\\表"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.given);
+    database.SetDirectory(c.given);
+    EXPECT_EQ(c.directory, database.Directory());
+    database.SetRemoteDatabase(c.given);
+    EXPECT_EQ(c.remote, database.RemoteDatabase());
+  }
+  database.SetDatabaseName("Main.Part");
+  EXPECT_EQ("Main.Part", database.DatabaseName());
+  database.SetDatabaseName("");
+  EXPECT_EQ("Database name 'Main\\Part' is not valid", ErrorOf([&] { database.SetDatabaseName("Main/Part"); }));
+  EXPECT_EQ("Database name 'C:\\Data' is not valid", ErrorOf([&] { database.SetDatabaseName("C:/Data"); }));
+  EXPECT_EQ("Database name '.\\Data' is not valid", ErrorOf([&] { database.SetDatabaseName(".\\Data"); }));
+  EXPECT_EQ("DatabaseName cannot be longer than 255 characters",
+            ErrorOf([&] { database.SetDatabaseName(AnsiString(256, 'd')); }));
+  EXPECT_EQ("4.28 Build 6", database.EngineVersion());
+}
+
+TEST_F(DatabaseComponentTest, WhileConnectedTheFolderAndSettingsThatShapeItAreRefused) {
+  TROVADADatabase database(nullptr);
+  database.SetDatabaseName("Main");
+  database.SetDirectory(folder);
+  database.SetConnected(true);
+  const AnsiString open = "Cannot perform this operation on an open database";
+  EXPECT_EQ(open, ErrorOf([&] { database.SetDirectory("C:\\Other"); }));
+  EXPECT_EQ(open, ErrorOf([&] { database.SetDatabaseName("Other"); }));
+  EXPECT_EQ(open, ErrorOf([&] { database.SetKeepTablesOpen(false); }));
+  EXPECT_EQ(open, ErrorOf([&] { database.SetSessionName("Other"); }));
+  database.SetDirectory(folder);  // the same text is no change
+  database.SetConnected(false);
+  database.SetDirectory("C:\\Other");
+  EXPECT_EQ("C:\\Other", database.Directory());
+}
+
+TEST_F(DatabaseComponentTest, NamesAreUniqueInASessionAndAnUnusedTemporaryDatabaseGivesWay) {
+  TROVADADatabase main(nullptr), other(nullptr);
+  main.SetDatabaseName("Main");
+  EXPECT_EQ("Database name 'MAIN' already exists", ErrorOf([&] { other.SetDatabaseName("MAIN"); }));
+
+  // A dataset named "Work" before any component had that name: the session made a temporary one.
+  TROVADADatabase* temporary = Session()->OpenDatabase("Work");
+  ASSERT_TRUE(temporary->Temporary());
+  EXPECT_EQ("Database name 'Work' already exists", ErrorOf([&] { other.SetDatabaseName("Work"); }));
+  Session()->CloseDatabase(temporary);  // still kept: KeepConnections is on
+  ASSERT_EQ(temporary, Session()->FindDatabase("Work"));
+  // Nobody uses it now: the application's database of that name takes its place.
+  other.SetDatabaseName("Work");
+  EXPECT_EQ(&other, Session()->FindDatabase("work"));
+  EXPECT_EQ(2, Session()->DatabaseCount());
+  EXPECT_EQ(0, Session()->ComponentCount()) << "the temporary database was freed";
+}
+
+TEST_F(DatabaseComponentTest, KeepConnectionOffWithoutUsersDisconnectsAtOnce) {
+  TROVADADatabase database(nullptr);
+  database.SetDatabaseName("Memory");
+  database.SetConnected(true);
+  database.SetKeepConnection(false);
+  EXPECT_FALSE(database.Connected());
+
+  // With a dataset using it the database stays until that use ends.
+  TROVADADatabase* used = Session()->OpenDatabase("Memory");
+  ASSERT_EQ(&database, used);
+  database.SetKeepConnection(true);
+  database.SetKeepConnection(false);
+  EXPECT_TRUE(database.Connected());
+  Session()->CloseDatabase(used);
+  EXPECT_FALSE(database.Connected());
+}
+
+TEST_F(DatabaseComponentTest, DisconnectingClosesTheRegisteredDataSetsLastFirst) {
+  TROVADADatabase database(nullptr);
+  database.SetDatabaseName("Memory");
+  database.SetConnected(true);
+  std::vector<AnsiString> log;
+  TMemoryDataSet first, second;
+  for (TMemoryDataSet* table : {&first, &second}) {
+    table->Columns = {{"Kcode", ftString, 10, false}};
+    table->Open();
+    table->AfterClose = [&log, table, &first](TDataSet*) { log.push_back(table == &first ? "first" : "second"); };
+    database.RegisterClient(table);
+  }
+  database.SetConnected(false);
+  EXPECT_FALSE(first.Active());
+  EXPECT_FALSE(second.Active());
+  EXPECT_EQ(log, (std::vector<AnsiString>{"second", "first"}));
+}
+
+TEST_F(DatabaseComponentTest, TransactionsNeedAnOpenDatabaseAndComeOneAtATime) {
+  TROVADADatabase database(nullptr);
+  database.SetDatabaseName("Memory");
+  EXPECT_EQ("Cannot perform this operation on a closed database", ErrorOf([&] { database.StartTransaction(); }));
+  EXPECT_FALSE(database.InTransaction());
+  database.SetConnected(true);
+  EXPECT_EQ("Database 'Memory' has no active transaction", ErrorOf([&] { database.Commit(); }));
+  EXPECT_EQ("Database 'Memory' has no active transaction", ErrorOf([&] { database.Rollback(); }));
+  database.StartTransaction();
+  EXPECT_TRUE(database.InTransaction());
+  EXPECT_EQ("Database 'Memory' already has an active transaction", ErrorOf([&] { database.StartTransaction(); }));
+  database.Commit(true);
+  EXPECT_FALSE(database.InTransaction());
+  database.StartTransaction();
+  database.Rollback();
+  EXPECT_FALSE(database.InTransaction());
+}
+
+TEST_F(DatabaseComponentTest, AConnectThatFailsRaisesAndLeavesTheDatabaseClosed) {
+  TROVADADatabase database(nullptr);
+  bool after = false;
+  database.AfterConnect = [&](TObject*) { after = true; };
+  EXPECT_EQ("Database name is missing", ErrorOf([&] { database.SetConnected(true); }));
+  database.SetDatabaseName("Revir");
+  database.SetSessionName("Nowhere");
+  EXPECT_EQ("Session name 'Nowhere' is not valid", ErrorOf([&] { database.SetConnected(true); }));
+  // A remote session with no server to reach: the engine's error comes through.
+  TROVADASession remote(nullptr);
+  remote.SetSessionName("Remote");
+  remote.SetSessionType(stRemote);
+  database.SetSessionName("Remote");
+  database.SetRemoteDatabase("Revir");
+  EXPECT_THROW(database.SetConnected(true), EROVADAEngineError);
+  EXPECT_FALSE(database.Connected());
+  EXPECT_FALSE(remote.Active());
+  EXPECT_FALSE(after);
+}
+
+TEST_F(DatabaseComponentTest, AFolderThatDoesNotExistIsRefusedInsteadOfOpeningReadOnly) {
+  const AnsiString missing = folder + "\\Missing";
+  struct Case {
+    const char* name;
+    std::function<void()> connect;
+  } cases[] = {
+      {"application database",
+       [&] {
+         TROVADADatabase database(nullptr);
+         database.SetDatabaseName("Revir");
+         database.SetDirectory(missing);
+         try {
+           database.SetConnected(true);
+         } catch (...) {
+           EXPECT_FALSE(database.Connected());
+           throw;
+         }
+       }},
+      {"temporary database named by the path", [&] { Session()->OpenDatabase(missing); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.connect();
+      ADD_FAILURE() << "connected to a folder that does not exist";
+    } catch (const EROVADAEngineError& e) {
+      EXPECT_EQ(11010, e.ErrorCode());
+      EXPECT_EQ(missing, e.ErrorTableName());
+    }
+    EXPECT_EQ(nullptr, Session()->FindDatabase(missing));
+    EXPECT_FALSE(DirectoryExists(missing));
+  }
+}
+
+TEST_F(DatabaseComponentTest, ADatabaseOfASessionThatGoesFallsBackToTheDefaultSession) {
+  auto* session = new TROVADASession(nullptr);
+  session->SetSessionName("Reports");
+  TROVADADatabase database(nullptr);
+  database.SetSessionName("reports");
+  EXPECT_EQ(session, database.Session());
+  database.SetDatabaseName("Memory");
+  database.SetConnected(true);
+  EXPECT_TRUE(session->Active());
+  delete session;
+  EXPECT_FALSE(database.Connected());
+  EXPECT_EQ(Session(), database.Session());
+  EXPECT_EQ("Default", database.SessionName());
+  database.SetConnected(true);
+  EXPECT_EQ(Session()->Core(), static_cast<TDataSession*>(database.DataDirectory()->Session()));
+}
+
+}  // namespace

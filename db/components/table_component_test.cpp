@@ -1,0 +1,404 @@
+#include "db/components/table_component.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "db/components/component_test_fixture.h"
+#include "db/components/session_component.h"
+#include "db/storage/engine_error.h"
+#include "platform/data/field_defs.h"
+#include "platform/rtl/streams.h"
+
+namespace {
+
+// Each test runs on a folder database and on the in-memory database.
+class TableTest : public ComponentTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  TableTest() { Session()->SetActive(true); }
+
+  bool InMemory() const { return GetParam(); }
+  AnsiString DatabaseName() const { return InMemory() ? AnsiString("Memory") : folder; }
+
+  // An "Items" table component: Code (primary key), Name (secondary index "ByName"), Qty.
+  std::unique_ptr<TROVADATable> NewTable(const AnsiString& Name = "Items") {
+    auto table = std::make_unique<TROVADATable>(nullptr);
+    table->SetDatabaseName(DatabaseName());
+    table->SetTableName(Name);
+    return table;
+  }
+
+  std::unique_ptr<TROVADATable> MakeItems(const AnsiString& Password = "", const AnsiString& Name = "Items") {
+    auto table = NewTable(Name);
+    TFieldDefs* defs = table->FieldDefs();
+    AddDef(defs, "Code", ftString, 10, true);
+    AddDef(defs, "Name", ftString, 20, false);
+    AddDef(defs, "Qty", ftInteger, 0, false);
+    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    table->IndexDefs()->Add("ByName", "Name", {});
+    table->CreateTable(Password);
+    return table;
+  }
+
+  static void AddDef(TFieldDefs* Defs, const AnsiString& Name, TFieldType Type, Integer Size, bool Required) {
+    TFieldDef* def = Defs->AddFieldDef();
+    def->SetName(Name);
+    def->SetDataType(Type);
+    def->SetSize(Size);
+    def->SetRequired(Required);
+  }
+
+  static void AppendItem(TROVADATable& Table, const AnsiString& Code, const AnsiString& Name, Integer Qty) {
+    Table.Append();
+    Table.FieldByName("Code")->SetAsString(Code);
+    Table.FieldByName("Name")->SetAsString(Name);
+    Table.FieldByName("Qty")->SetAsInteger(Qty);
+    Table.Post();
+  }
+
+  // "Code:Qty" of every record in reading order.
+  static std::vector<AnsiString> Rows(TROVADATable& Table) {
+    std::vector<AnsiString> rows;
+    Table.First();
+    while (!Table.Eof()) {
+      rows.push_back(Table.FieldByName("Code")->AsString() + ":" + Table.FieldByName("Qty")->AsString());
+      Table.Next();
+    }
+    return rows;
+  }
+};
+
+TEST_P(TableTest, AppendEditDeleteAndReopenKeepTheRecordsInKeyOrder) {
+  auto table = MakeItems();
+  table->Open();
+  EXPECT_TRUE(table->Active());
+  EXPECT_EQ(InMemory(), DirectoryIsMemory(table->DataDirectory()));
+  EXPECT_TRUE(table->IsEmpty());
+  AppendItem(*table, "C", "Cho", 30);
+  AppendItem(*table, "A", "Ann", 10);
+  AppendItem(*table, "B", "Bob", 20);
+  EXPECT_EQ(3, table->RecordCount());
+  EXPECT_EQ((std::vector<AnsiString>{"A:10", "B:20", "C:30"}), Rows(*table));
+
+  // Edit the second record, delete the first.
+  table->First();
+  table->Next();
+  table->Edit();
+  table->FieldByName("Qty")->SetAsInteger(25);
+  table->Post();
+  EXPECT_EQ(25, table->FieldByName("Qty")->AsInteger());
+  table->First();
+  table->Delete();
+  EXPECT_EQ("B", table->FieldByName("Code")->AsString());
+  EXPECT_EQ(2, table->RecordCount());
+
+  // A cancelled edit writes nothing.
+  table->Edit();
+  table->FieldByName("Qty")->SetAsInteger(99);
+  table->Cancel();
+  EXPECT_EQ(25, table->FieldByName("Qty")->AsInteger());
+
+  table->Close();
+  EXPECT_FALSE(table->Active());
+  table->Open();
+  EXPECT_EQ((std::vector<AnsiString>{"B:25", "C:30"}), Rows(*table));
+  table->Last();
+  EXPECT_EQ("C", table->FieldByName("Code")->AsString());
+  table->Prior();
+  EXPECT_EQ("B", table->FieldByName("Code")->AsString());
+  EXPECT_TRUE(table->CanModify());
+}
+
+TEST_P(TableTest, ASecondaryIndexChangesTheReadingOrderOfAnOpenTable) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Zed", 1);
+  AppendItem(*table, "B", "Amy", 2);
+  AppendItem(*table, "C", "Max", 3);
+  table->SetIndexName("ByName");
+  EXPECT_EQ((std::vector<AnsiString>{"B:2", "C:3", "A:1"}), Rows(*table));
+  table->SetIndexFieldNames("Code");
+  EXPECT_EQ((std::vector<AnsiString>{"A:1", "B:2", "C:3"}), Rows(*table));
+  EXPECT_NE(ErrorOf([&] { table->SetIndexFieldNames("Qty"); }).find("項目 'Qty' のインデックスを持っていません"),
+            AnsiString::npos);
+  EXPECT_EQ("Code", table->IndexFieldNames());
+}
+
+TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  AppendItem(*table, "B", "Bob", 2);
+  AppendItem(*table, "C", "Cho", 3);
+  table->First();
+  table->Next();
+  const TBookmark b = table->GetBookmark();
+  table->Last();
+  const TBookmark c = table->GetBookmark();
+  table->GotoBookmark(b);
+  EXPECT_EQ("B", table->FieldByName("Code")->AsString());
+  EXPECT_TRUE(table->BookmarkValid(b));
+
+  struct Case {
+    const TBookmark* first;
+    const TBookmark* second;
+    Integer expected;
+  };
+  const TBookmark none;
+  for (const Case& k : {Case{&b, &c, -1}, Case{&c, &b, 1}, Case{&b, &b, 0}, Case{&b, &none, -1},
+                        Case{&none, &b, 1}, Case{&none, &none, 0}}) {
+    SCOPED_TRACE(k.expected);
+    EXPECT_EQ(k.expected, table->CompareBookmarks(*k.first, *k.second));
+  }
+
+  table->GotoBookmark(b);
+  table->Delete();
+  EXPECT_FALSE(table->BookmarkValid(b));
+  table->First();
+  EXPECT_NE(0, EngineCode([&] { table->GotoBookmark(b); }));
+  EXPECT_TRUE(table->Active());
+}
+
+TEST_P(TableTest, MisuseIsRefusedWithTheSystemsOwnWords) {
+  auto table = MakeItems();
+  auto nameless = NewTable("");
+  EXPECT_EQ("Missing table name", ErrorOf([&] { nameless->Open(); }));
+  EXPECT_FALSE(nameless->Active());
+
+  table->SetIndexName("NoSuchIndex");
+  EXPECT_EQ(10022, EngineCode([&] { table->Open(); }));
+  EXPECT_FALSE(table->Active());
+  table->SetIndexName("");
+
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  EXPECT_EQ("Table is not in edit or insert mode", ErrorOf([&] { table->FieldByName("Qty")->SetAsInteger(5); }));
+  // A second record with the same primary key is refused and the insert stays open.
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  EXPECT_EQ(9729, EngineCode([&] { table->Post(); }));
+  EXPECT_EQ(dsInsert, table->State());
+  table->Cancel();
+  EXPECT_EQ(1, table->RecordCount());
+}
+
+TEST_P(TableTest, CreateTableRefusesDefinitionsBeyondTheTableLimits) {
+  auto twoPrimaries = NewTable("Two");
+  AddDef(twoPrimaries->FieldDefs(), "A", ftInteger, 0, false);
+  twoPrimaries->IndexDefs()->Add("", "A", {ixPrimary});
+  twoPrimaries->IndexDefs()->Add("P2", "A", {ixPrimary});
+  EXPECT_NE(ErrorOf([&] { twoPrimaries->CreateTable(); }).find("Only one primary index allowed per table"),
+            AnsiString::npos);
+
+  auto manyIndexes = NewTable("Many");
+  AddDef(manyIndexes->FieldDefs(), "A", ftInteger, 0, false);
+  for (Integer i = 0; i < 31; ++i) manyIndexes->IndexDefs()->Add("I" + std::to_string(i), "A", {});
+  EXPECT_NE(ErrorOf([&] { manyIndexes->CreateTable(); }).find("30 secondary indexes"), AnsiString::npos);
+  EXPECT_FALSE(manyIndexes->TableExists());
+
+  auto manyFields = NewTable("Wide");
+  for (Integer i = 0; i < 1025; ++i) AddDef(manyFields->FieldDefs(), "F" + std::to_string(i), ftInteger, 0, false);
+  EXPECT_NE(ErrorOf([&] { manyFields->CreateTable(); }).find("1024 fields"), AnsiString::npos);
+
+  auto items = MakeItems();
+  EXPECT_TRUE(items->TableExists());
+  EXPECT_EQ(13060, EngineCode([&] { MakeItems(); }));
+}
+
+TEST_P(TableTest, AnEncryptedTableOpensOnlyWithItsPassword) {
+  const AnsiString password = "9462";  // the data module's setting, handed in by its caller
+  Session()->AddPassword(password);
+  {
+    auto table = MakeItems(password);
+    table->Open();
+    AppendItem(*table, "A", "Ann", 1);
+    table->Close();
+  }
+  Session()->RemoveAllPasswords();
+  Session()->AddPassword("1111");
+  auto table = NewTable();
+  EXPECT_EQ(10498, EngineCode([&] { table->Open(); }));
+  EXPECT_FALSE(table->Active());
+
+  Session()->AddPassword(password);
+  table->Open();
+  EXPECT_EQ((std::vector<AnsiString>{"A:1"}), Rows(*table));
+}
+
+TEST_P(TableTest, EmptyAndDeleteTableRemoveTheRecordsAndTheTable) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  table->Close();
+  table->EmptyTable();
+  table->Open();
+  EXPECT_TRUE(table->IsEmpty());
+  table->Close();
+  table->DeleteTable();
+  EXPECT_FALSE(table->TableExists());
+}
+
+// Deleting goes through the table's header: a table that is not there, or whose password the session does
+// not hold, is refused and nothing is removed.
+TEST_P(TableTest, DeleteTableRefusesAMissingTableAndAnEncryptedOneWithoutItsPassword) {
+  EXPECT_EQ(11010, EngineCode([&] { NewTable("Absent")->DeleteTable(); }));
+
+  Session()->AddPassword("9462");
+  auto locked = MakeItems("9462", "Locked");
+  Session()->RemoveAllPasswords();
+  EXPECT_EQ(10498, EngineCode([&] { locked->DeleteTable(); }));
+  EXPECT_TRUE(locked->TableExists());
+  EXPECT_EQ(0, locked->DatabaseFlags()) << "the flag is cleared on failure";
+
+  Session()->AddPassword("9462");
+  locked->DeleteTable();
+  EXPECT_FALSE(locked->TableExists());
+}
+
+TEST_P(TableTest, FieldDefinitionsReadFromAClosedTableMatchTheTable) {
+  MakeItems();
+  auto table = NewTable();
+  table->FieldDefs()->Update();
+  ASSERT_EQ(3, table->FieldDefs()->Count());
+  EXPECT_EQ("Name", table->FieldDefs()->Items(1)->Name());
+  EXPECT_EQ(ftString, table->FieldDefs()->Items(1)->DataType());
+  EXPECT_EQ(20, table->FieldDefs()->Items(1)->Size());
+  EXPECT_TRUE(table->FieldDefs()->Items(0)->Required());
+  EXPECT_EQ(0, table->DatabaseFlags());
+}
+
+// "Code:Name:Qty" of every record in reading order.
+std::vector<AnsiString> FullRows(TROVADATable& Table) {
+  std::vector<AnsiString> rows;
+  Table.First();
+  while (!Table.Eof()) {
+    rows.push_back(Table.FieldByName("Code")->AsString() + ":" + Table.FieldByName("Name")->AsString() + ":" +
+                   Table.FieldByName("Qty")->AsString());
+    Table.Next();
+  }
+  return rows;
+}
+
+TEST_P(TableTest, ExportThenImportCarriesJapaneseTextAndSkipsUnknownColumns) {
+  auto items = MakeItems();
+  items->Open();
+  AppendItem(*items, "A1", "年表ソ", 5);
+  AppendItem(*items, "B2", "能転従, \"引用\"", 7);
+  const AnsiString file = folder + "\\items.txt";
+  std::vector<Integer> percents;
+  items->OnExportProgress = [&](TObject*, Word Percent) { percents.push_back(Percent); };
+  items->ExportTable(file, ',', false, "", "", "", '.');
+  EXPECT_EQ(items->FieldByName("Code")->AsString(), "B2") << "the table stays on its record";
+
+  // A closed, empty table: the import runs on a temporary cursor.
+  auto copy = MakeItems("", "Copy");
+  copy->ImportTable(file, ',', false, "", "", "", '.');
+  copy->Open();
+  EXPECT_EQ(FullRows(*copy), (std::vector<AnsiString>{"A1:年表ソ:5", "B2:能転従, \"引用\":7"}));
+
+  // An open table reads the imported records at once; the middle column names no field and is left out.
+  auto partial = MakeItems("", "Partial");
+  partial->Open();
+  partial->ImportTable(file, ',', false, "Code;Absent;Qty", "", "", '.');
+  EXPECT_EQ(FullRows(*partial), (std::vector<AnsiString>{"A1::5", "B2::7"}));
+  EXPECT_EQ(partial->DatabaseFlags() & (1 << kFlagFileOperation), 0);
+
+  // Exporting a field the table lacks is refused.
+  EXPECT_EQ(EngineCode([&] { items->ExportTable(file, ',', false, "Code;Absent", "", "", '.'); }), 9985);
+  EXPECT_EQ(items->DatabaseFlags() & (1 << kFlagFileOperation), 0) << "the flag is cleared on failure";
+}
+
+TEST_P(TableTest, SaveToStreamReplacesTheStreamAndLoadFromStreamGivesTheRecordsBack) {
+  auto items = MakeItems();
+  items->SetExclusive(true);
+  items->Open();
+  AppendItem(*items, "A1", "日本語", 1);
+  AppendItem(*items, "C3", "表示", 3);
+  TMemoryStream stream;
+  const std::vector<Byte> junk(100000, 0xAB);
+  stream.WriteBuffer(junk.data(), static_cast<Integer>(junk.size()));
+  items->SaveToStream(&stream);
+  const Int64 saved = stream.Size();
+  EXPECT_LT(saved, static_cast<Int64>(junk.size())) << "the previous content is gone whole";
+
+  items->EmptyTable();
+  EXPECT_TRUE(FullRows(*items).empty());
+  items->LoadFromStream(&stream);
+  EXPECT_EQ(FullRows(*items), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
+
+  // A closed table loads through a temporary cursor.
+  auto other = MakeItems("", "Other");
+  other->LoadFromStream(&stream);
+  other->Open();
+  EXPECT_EQ(FullRows(*other), (std::vector<AnsiString>{"A1:日本語:1", "C3:表示:3"}));
+}
+
+TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
+  auto table = NewTable();
+  TFieldDefs* defs = table->FieldDefs();
+  AddDef(defs, "Code", ftString, 10, true);
+  AddDef(defs, "Name", ftString, 20, false);
+  AddDef(defs, "Qty", ftInteger, 0, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->IndexDefs()->Add("ByNameQty", "Name;Qty", {});
+  table->CreateTable();
+  table->SetIndexName("ByNameQty");
+  table->Open();
+  AppendItem(*table, "A1", "Apple", 5);
+  AppendItem(*table, "B2", "Apple", 9);
+  AppendItem(*table, "C3", "Pear", 2);
+  AppendItem(*table, "D4", "Fig", 7);
+  // Index order: Apple 5 (A1), Apple 9 (B2), Fig 7 (D4), Pear 2 (C3).
+  struct Case {
+    const char* What;
+    bool Nearest;
+    std::vector<Variant> Key;
+    bool Found;
+    const char* Code;  // the record the table stands on afterwards
+  };
+  const std::vector<Case> cases = {
+      {"both fields, exact", false, {Variant("Apple"), Variant(9)}, true, "B2"},
+      {"both fields, no such record keeps the position", false, {Variant("Apple"), Variant(6)}, false, "B2"},
+      {"leading field only", false, {Variant("Fig")}, true, "D4"},
+      {"leading field only, no such record keeps the position", false, {Variant("Grape")}, false, "D4"},
+      {"leading field only, first of equal keys", false, {Variant("Apple")}, true, "A1"},
+      {"nearest over both fields", true, {Variant("Apple"), Variant(6)}, true, "B2"},
+      {"nearest over the leading field", true, {Variant("B")}, true, "D4"},
+      {"nearest on an exact key", true, {Variant("Pear"), Variant(2)}, true, "C3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Nearest) {
+      table->FindNearest(c.Key);
+    } else {
+      EXPECT_EQ(table->FindKey(c.Key), c.Found);
+    }
+    EXPECT_EQ(table->FieldByName("Code")->AsString(), c.Code);
+    EXPECT_EQ(table->State(), dsBrowse);
+  }
+
+  // The key edited through the fields; a key field count limits the search to the leading fields.
+  table->SetKey();
+  table->FieldByName("Name")->SetAsString("Pear");
+  table->FieldByName("Qty")->SetAsInteger(2);
+  EXPECT_TRUE(table->GotoKey());
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "C3");
+  table->EditKey();
+  table->FieldByName("Name")->SetAsString("Apple");
+  table->SetKeyFieldCount(1);
+  EXPECT_TRUE(table->GotoKey());
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "A1");
+
+  // More values than the index has fields is an error, and the table stays where it was.
+  EXPECT_NE(ErrorOf([&] { table->FindKey({Variant("Apple"), Variant(5), Variant(1)}); }), "nothing raised");
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "A1");
+  EXPECT_EQ(table->State(), dsBrowse);
+  table->Next();
+  EXPECT_EQ(table->FieldByName("Code")->AsString(), "B2") << "reading goes on from the found record";
+}
+
+INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
+
+}  // namespace
