@@ -158,8 +158,9 @@ class TPointSeries : public TChartSeries {
   std::unique_ptr<TSeriesPointer> FPointer;
 };
 
-// A bar from 0 to each value, 70 percent of one X step wide, centred on the point's X and framed in black.
-// Its axes span 0 and half a step on either side of the first and last X.
+// A bar from 0 to each value (from the edge of the chart area when 0 lies outside the axis), 70 percent of one
+// X step wide, centred on the point's X and framed in black. Its axes span 0 and half a step on either side
+// of the first and last X.
 class TBarSeries : public TChartSeries {
  public:
   using TChartSeries::TChartSeries;
