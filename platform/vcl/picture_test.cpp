@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <vector>
+
 #include "platform/vcl/jpeg_image.h"
 
 namespace {
@@ -123,6 +125,74 @@ TEST(Picture, GifKeepsItsBytesAndDecodesItsColourTable) {
   EXPECT_EQ(qRgb(255, 0, 0), gif.Image().pixel(0, 0));
   EXPECT_EQ(qRgb(0, 0, 0), gif.Image().pixel(1, 0));
   EXPECT_EQ(kGif2x1.size(), gif.Data().size());
+}
+
+// A 2 x 1 animation of the two-colour table: each frame red then black, or (Swapped) black then red, staying
+// Delay hundredths of a second; Loops adds the loop extension with that count.
+struct TGifFrame {
+  int Delay;
+  bool Swapped;
+};
+std::string AnimatedGif(const std::vector<TGifFrame>& Frames, int Loops) {
+  std::string gif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00", 19);
+  if (Loops >= 0) {
+    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
+    gif += static_cast<char>(Loops & 0xFF);
+    gif += static_cast<char>(Loops >> 8);
+    gif += '\0';
+  }
+  for (const TGifFrame& f : Frames) {
+    gif += std::string("\x21\xF9\x04\x04", 4);  // disposal: keep the frame
+    gif += static_cast<char>(f.Delay & 0xFF);
+    gif += static_cast<char>(f.Delay >> 8);
+    gif += std::string("\x00\x00", 2);
+    gif += std::string(",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02", 12);
+    gif += f.Swapped ? "\x0C\x0A" : "\x44\x0A";
+    gif += '\0';
+  }
+  return gif + ";";
+}
+
+TEST(Picture, GifFramesComeWithTheirTimesAndTheLoopTheFileAsksFor) {
+  const struct {
+    const char* name;
+    int loops;
+    bool looping;
+    Integer loopCount;
+  } cases[] = {{"for ever", 0, true, 0}, {"three times", 3, true, 3}, {"no extension", -1, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage gif;
+    TStringStream s(AnimatedGif({{20, false}, {5, true}, {0, false}}, c.loops));
+    gif.LoadFromStream(&s);
+    ASSERT_EQ(gif.FrameCount(), 3);
+    EXPECT_EQ(gif.Frame(0).pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(gif.Frame(1).pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(gif.Frame(1).pixel(1, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(gif.FrameDelay(0), 200);
+    EXPECT_EQ(gif.FrameDelay(1), 50);
+    EXPECT_EQ(gif.FrameDelay(2), 100);  // no time of its own
+    EXPECT_EQ(gif.Looping(), c.looping);
+    EXPECT_EQ(gif.LoopCount(), c.loopCount);
+  }
+  // A new load reads the new frames; a copy has them too; a picture set from an image is one frame.
+  TGIFImage gif;
+  TStringStream first(AnimatedGif({{10, false}, {10, true}}, 0));
+  gif.LoadFromStream(&first);
+  EXPECT_EQ(gif.FrameCount(), 2);
+  TStringStream still(kGif2x1);
+  gif.LoadFromStream(&still);
+  EXPECT_EQ(gif.FrameCount(), 1);
+  EXPECT_FALSE(gif.Looping());
+  TGIFImage copy;
+  TStringStream second(AnimatedGif({{10, false}, {10, true}}, 0));
+  gif.LoadFromStream(&second);
+  copy.Assign(&gif);
+  EXPECT_EQ(copy.FrameCount(), 2);
+  copy.SetImage(SmallArgb());
+  EXPECT_EQ(copy.FrameCount(), 1);
+  EXPECT_EQ(copy.Frame(0).pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(TGIFImage().FrameCount(), 0);
 }
 
 TEST(Picture, BadFilesAreRefusedAndThePictureKept) {
