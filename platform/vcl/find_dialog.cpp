@@ -29,7 +29,7 @@ constexpr const char* kDirectionGroup = "DirectionGroup";
 
 TFindDialog::TFindDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 
-TFindDialog::~TFindDialog() = default;
+TFindDialog::~TFindDialog() { delete FLive.data(); }
 
 AnsiString TFindDialog::ShownTitle() const { return Title().empty() ? AnsiString("検索") : Title(); }
 
@@ -104,7 +104,7 @@ void TFindDialog::SyncLive() {
 void TFindDialog::ShowLive() {
   if (!FLive) {
     auto* dialog = new QDialog(QApplication::activeWindow());
-    FLive.reset(dialog);
+    FLive = dialog;
     dialog->setModal(false);
     auto* edit = new QLineEdit;
     edit->setObjectName(kTextEdit);

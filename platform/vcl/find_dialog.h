@@ -5,11 +5,10 @@
 // person would, and returns false when the person then closes it. The owner frees it; main thread only.
 #pragma once
 
-#include <memory>
+#include <QDialog>
+#include <QPointer>
 
 #include "platform/vcl/common_dialogs.h"
-
-class QDialog;
 
 // The options, a set: `frDown | frMatchCase`. frFindNext is set by each press of "次を検索"; the Hide and
 // Disable options take the boxes of the live dialog away or grey them.
@@ -53,5 +52,6 @@ class TFindDialog : public TCommonDialog {
   AnsiString FFindText;
   TFindOptions FOptions = frDown;
   bool FOpen = false;
-  std::unique_ptr<QDialog> FLive;
+  // The window a person sees; the window it stands on may take it along when it goes.
+  QPointer<QDialog> FLive;
 };

@@ -419,13 +419,55 @@ void AppendHexByte(AnsiString& Out, unsigned char B) {
   Out += buf;
 }
 
-// Text as RTF: CP932 characters as \'hh bytes, the others as \uN with "?" for readers that lack them.
+bool IsOtherThanAscii(char32_t C) { return C >= 0x80 && C != 0x2028; }
+
+// Characters beyond ASCII as RTF: those that come back from CP932 as themselves as \'hh bytes, the others as
+// \uN with "?" for readers that lack them. A whole stretch is converted at once where it can be.
+void AppendNonAscii(AnsiString& Out, const std::string& Utf8) {
+  const AnsiString bytes = Utf8ToCp932(Utf8);
+  if (Cp932ToUtf8(bytes) == Utf8) {
+    for (char b : bytes) AppendHexByte(Out, static_cast<unsigned char>(b));
+    return;
+  }
+  size_t i = 0;
+  while (i < Utf8.size()) {
+    const size_t start = i;
+    const char32_t c = NextUtf8(Utf8, i);
+    const std::string ch = Utf8.substr(start, i - start);
+    const AnsiString one = Utf8ToCp932(ch);
+    if (Cp932ToUtf8(one) == ch) {
+      for (char b : one) AppendHexByte(Out, static_cast<unsigned char>(b));
+      continue;
+    }
+    auto unit = [&Out](unsigned U) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\u%d?", static_cast<int>(static_cast<short>(U)));
+      Out += buf;
+    };
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+}
+
+// Text as RTF: the RTF symbols escaped, breaks and tabs as their words.
 void AppendEscaped(AnsiString& Out, const std::string& Utf8) {
   size_t i = 0;
   while (i < Utf8.size()) {
     const size_t start = i;
     const char32_t c = NextUtf8(Utf8, i);
-    if (c == '\\' || c == '{' || c == '}') {
+    if (IsOtherThanAscii(c)) {
+      size_t end = i;
+      for (size_t next = i; next < Utf8.size();) {
+        if (!IsOtherThanAscii(NextUtf8(Utf8, next))) break;
+        end = next;
+      }
+      i = end;
+      AppendNonAscii(Out, Utf8.substr(start, end - start));
+    } else if (c == '\\' || c == '{' || c == '}') {
       Out += '\\';
       Out += static_cast<char>(c);
     } else if (c == '\n') {
@@ -436,28 +478,8 @@ void AppendEscaped(AnsiString& Out, const std::string& Utf8) {
       Out += "\\line ";
     } else if (c >= 0x20 && c < 0x7F) {
       Out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      // Other control characters have no place in the text.
-    } else {
-      // Only a character that comes back as itself goes out as CP932 bytes.
-      const std::string ch = Utf8.substr(start, i - start);
-      const AnsiString bytes = Utf8ToCp932(ch);
-      if (Cp932ToUtf8(bytes) == ch) {
-        for (char b : bytes) AppendHexByte(Out, static_cast<unsigned char>(b));
-        continue;
-      }
-      auto unit = [&Out](unsigned U) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u%d?", static_cast<int>(static_cast<short>(U)));
-        Out += buf;
-      };
-      if (c >= 0x10000) {
-        unit(0xD800 + ((c - 0x10000) >> 10));
-        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        unit(c);
-      }
     }
+    // Other control characters have no place in the text.
   }
 }
 
