@@ -1,5 +1,7 @@
 #include "platform/vcl/rtf.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -12,45 +14,6 @@ namespace {
 // Deeper groups than this are read as skipped: damaged data cannot make the group stack grow without end.
 constexpr size_t kMaxDepth = 1024;
 constexpr Integer kMaxHalfPoints = 3276;
-
-void AppendUtf8(std::string& Out, char32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
-// The code point at I of UTF-8 text, I moved past it; a broken sequence gives U+FFFD for its first byte.
-char32_t NextUtf8(const std::string& S, size_t& I) {
-  const unsigned char b = static_cast<unsigned char>(S[I]);
-  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || I + len > S.size()) {
-    ++I;
-    return 0xFFFD;
-  }
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    const unsigned char t = static_cast<unsigned char>(S[I + k]);
-    if ((t & 0xC0) != 0x80) {
-      ++I;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (t & 0x3F);
-  }
-  I += len;
-  return c;
-}
 
 bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
@@ -345,9 +308,7 @@ class TRtfReader {
       unit = 0x10000 + ((HighSurrogate - 0xD800) << 10) + (unit - 0xDC00);
     }
     HighSurrogate = 0;
-    std::string text;
-    AppendUtf8(text, unit);
-    Sink(text);
+    Sink(QString::fromUcs4(&unit, 1).toStdString());
   }
 
   void Flush() {
@@ -419,67 +380,60 @@ void AppendHexByte(AnsiString& Out, unsigned char B) {
   Out += buf;
 }
 
-bool IsOtherThanAscii(char32_t C) { return C >= 0x80 && C != 0x2028; }
+bool IsOtherThanAscii(QChar C) { return C.unicode() >= 0x80 && C != QChar::LineSeparator; }
 
 // Characters beyond ASCII as RTF: those that come back from CP932 as themselves as \'hh bytes, the others as
-// \uN with "?" for readers that lack them. A whole stretch is converted at once where it can be.
-void AppendNonAscii(AnsiString& Out, const std::string& Utf8) {
-  const AnsiString bytes = Utf8ToCp932(Utf8);
-  if (Cp932ToUtf8(bytes) == Utf8) {
+// their UTF-16 units in \uN with "?" for readers that lack them. A whole stretch is converted at once where
+// it can be.
+void AppendNonAscii(AnsiString& Out, const QString& Text) {
+  auto asBytes = [&Out](const QString& Part) {
+    const std::string utf8 = Part.toStdString();
+    const AnsiString bytes = Utf8ToCp932(utf8);
+    if (Cp932ToUtf8(bytes) != utf8) return false;
     for (char b : bytes) AppendHexByte(Out, static_cast<unsigned char>(b));
-    return;
-  }
-  size_t i = 0;
-  while (i < Utf8.size()) {
-    const size_t start = i;
-    const char32_t c = NextUtf8(Utf8, i);
-    const std::string ch = Utf8.substr(start, i - start);
-    const AnsiString one = Utf8ToCp932(ch);
-    if (Cp932ToUtf8(one) == ch) {
-      for (char b : one) AppendHexByte(Out, static_cast<unsigned char>(b));
-      continue;
-    }
-    auto unit = [&Out](unsigned U) {
+    return true;
+  };
+  if (asBytes(Text)) return;
+  for (qsizetype i = 0; i < Text.size();) {
+    const qsizetype len = Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate() ? 2 : 1;
+    const QString ch = Text.mid(i, len);
+    i += len;
+    if (asBytes(ch)) continue;
+    for (QChar unit : ch) {
       char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u%d?", static_cast<int>(static_cast<short>(U)));
+      std::snprintf(buf, sizeof buf, "\\u%d?", static_cast<int>(static_cast<short>(unit.unicode())));
       Out += buf;
-    };
-    if (c >= 0x10000) {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      unit(c);
     }
   }
 }
 
 // Text as RTF: the RTF symbols escaped, breaks and tabs as their words.
 void AppendEscaped(AnsiString& Out, const std::string& Utf8) {
-  size_t i = 0;
-  while (i < Utf8.size()) {
-    const size_t start = i;
-    const char32_t c = NextUtf8(Utf8, i);
+  const QString text = QString::fromStdString(Utf8);
+  for (qsizetype i = 0; i < text.size();) {
+    const QChar c = text[i];
     if (IsOtherThanAscii(c)) {
-      size_t end = i;
-      for (size_t next = i; next < Utf8.size();) {
-        if (!IsOtherThanAscii(NextUtf8(Utf8, next))) break;
-        end = next;
-      }
+      qsizetype end = i + 1;
+      while (end < text.size() && IsOtherThanAscii(text[end])) ++end;
+      AppendNonAscii(Out, text.mid(i, end - i));
       i = end;
-      AppendNonAscii(Out, Utf8.substr(start, end - start));
-    } else if (c == '\\' || c == '{' || c == '}') {
+      continue;
+    }
+    const char a = static_cast<char>(c.unicode());
+    if (a == '\\' || a == '{' || a == '}') {
       Out += '\\';
-      Out += static_cast<char>(c);
-    } else if (c == '\n') {
+      Out += a;
+    } else if (a == '\n') {
       Out += "\\par\r\n";
-    } else if (c == '\t') {
+    } else if (a == '\t') {
       Out += "\\tab ";
-    } else if (c == 0x2028) {
+    } else if (c == QChar::LineSeparator) {
       Out += "\\line ";
-    } else if (c >= 0x20 && c < 0x7F) {
-      Out += static_cast<char>(c);
+    } else if (a >= 0x20 && a < 0x7F) {
+      Out += a;
     }
     // Other control characters have no place in the text.
+    ++i;
   }
 }
 
