@@ -1,6 +1,6 @@
 // TJvBalloonHint: shows a hint in a balloon at a control on request, with an optional bold header over the
-// text, until it is cancelled, the next hint replaces it or its time runs out. The balloon is the platform's
-// tool tip window. Main thread only.
+// text, until it is cancelled, the next hint replaces it, its time runs out or the pointer leaves the control.
+// The balloon is the platform's tool tip window. Main thread only.
 #pragma once
 
 #include <string>
