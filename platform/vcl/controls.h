@@ -46,7 +46,6 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Which scroll bars a control may show (a bar shows only while there is something to scroll).
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
