@@ -18,6 +18,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/drag_manager.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/printers.h"
 #include "platform/vcl/qt_text.h"
 
 // Follows the pointer for MoveByCaption where the window system does not move the window itself: every
@@ -271,6 +272,41 @@ void TCustomForm::MoveByCaption() {
 }
 
 bool TCustomForm::MovingByCaption() const { return FMoveFilter && FMoveFilter->Active(); }
+
+void TCustomForm::Print() {
+  const std::unique_ptr<TBitmap> image(GetFormImage());
+  TPrinter* printer = Printer();
+  printer->BeginDoc();
+  try {
+    const Int64 width = image->Width();
+    const Int64 height = image->Height();
+    Int64 printWidth = width;
+    Int64 printHeight = height;
+    if (FPrintScale == poProportional) {
+      printWidth = width * printer->DeviceCaps(LOGPIXELSX) / Screen->PixelsPerInch();
+      printHeight = height * printer->DeviceCaps(LOGPIXELSY) / Screen->PixelsPerInch();
+    } else if (FPrintScale == poPrintToFit && width > 0 && height > 0) {
+      const Int64 pageWidth = printer->PageWidth();
+      const Int64 pageHeight = printer->PageHeight();
+      // The full page height, unless the picture then runs past the page's width.
+      if (width * pageHeight <= pageWidth * height) {
+        printHeight = pageHeight;
+        printWidth = width * pageHeight / height;
+      } else {
+        printWidth = pageWidth;
+        printHeight = height * pageWidth / width;
+      }
+    }
+    if (width > 0 && height > 0) {
+      printer->Canvas()->StretchDraw(
+          Rect(0, 0, static_cast<Integer>(printWidth), static_cast<Integer>(printHeight)), image.get());
+    }
+    printer->EndDoc();
+  } catch (...) {
+    if (printer->Printing()) printer->Abort();
+    throw;
+  }
+}
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
   FBorderStyle = Value;

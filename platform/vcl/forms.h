@@ -26,6 +26,9 @@ enum TPosition {
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// How Print sizes the form's picture on the page: poNone pixel for device pixel, poProportional at the same
+// size in inches as on the screen, poPrintToFit as large as the page allows, keeping its proportions.
+enum TPrintScale { poNone, poProportional, poPrintToFit };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -107,6 +110,12 @@ class TCustomForm : public TWinControl {
   void MoveByCaption();
   bool MovingByCaption() const;
 
+  // Prints the picture of the client area (GetFormImage) on one page of Printer(), at its top-left corner,
+  // sized by PrintScale. A failure gives the job up before it is passed on.
+  void Print();
+  TPrintScale PrintScale() const { return FPrintScale; }
+  void SetPrintScale(TPrintScale Value) { FPrintScale = Value; }
+
   // The menu bar across the top of the form; aligned controls are laid out below it. A menu shown on another
   // form moves here; nullptr takes the bar away.
   TMainMenu* Menu() const { return FMenu; }
@@ -182,6 +191,7 @@ class TCustomForm : public TWinControl {
   TFormStyle FFormStyle = fsNormal;
   TRect FRestoredBounds = Rect(0, 0, 320, 240);
   bool FCaptionBar = true;
+  TPrintScale FPrintScale = poProportional;
   std::unique_ptr<TMoveByCaption> FMoveFilter;
 };
 
