@@ -1,8 +1,9 @@
-// The control tree of the visual layer: TControl (a rectangle on a parent, with its font, colour, text and
-// mouse events), TWinControl (a control that holds other controls, lays them out by Align and Anchors and
-// takes the keyboard focus), TGraphicControl and TCustomControl (controls that paint themselves on a Canvas).
-// Every control owns exactly one Qt widget and turns that widget's events into its own events in one place;
-// a windowed control frees the controls it parents when it goes. Main thread only.
+// The control tree of the visual layer: TControl (a rectangle on a parent, with its font, colour, text,
+// mouse events and dragging onto other controls), TWinControl (a control that holds other controls, lays
+// them out by Align and Anchors, takes the keyboard focus, files dropped from the desktop and input-method
+// text, and may have a round window), TGraphicControl and TCustomControl (controls that paint themselves on
+// a Canvas). Every control owns exactly one Qt widget and turns that widget's events into its own events in
+// one place; a windowed control frees the controls it parents when it goes. Main thread only.
 #pragma once
 
 #include <functional>
