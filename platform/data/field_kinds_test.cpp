@@ -114,6 +114,8 @@ TEST_F(FieldKinds, DefaultFieldsAreOfTheKindOfTheirColumns) {
     EXPECT_EQ(field->ClassName(), classes[i]);
     EXPECT_EQ(field->DataType(), Kinds.Columns[i].Type);
     EXPECT_EQ(field->FieldNo(), i + 1);
+    // The number kinds (TIntegerField .. TBCDField) stand right in a grid, the rest left.
+    EXPECT_EQ(field->Alignment(), i >= 2 && i <= 9 ? taRightJustify : taLeftJustify);
   }
   EXPECT_TRUE(static_cast<TStringField*>(Kinds.FieldByName("X"))->FixedChar());
   EXPECT_EQ(Kinds.FieldByName("S")->DataSize(), 6);

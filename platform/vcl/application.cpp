@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/os/html_help.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/strings.h"
@@ -111,6 +112,15 @@ void TApplication::FormCreated(TComponent* Instance) {
   } else if (auto* module = dynamic_cast<TDataModule*>(Instance)) {
     module->DoCreate();
   }
+}
+
+bool TApplication::HelpContext(Integer Context) {
+  bool callHelp = true;
+  bool result = false;
+  if (OnHelp) result = OnHelp(HELP_CONTEXT, Context, callHelp);
+  if (!callHelp) return result;
+  if (FHelpFile.empty()) return false;
+  return HtmlHelp(0, FHelpFile, HH_HELP_CONTEXT, static_cast<std::uintptr_t>(Context)) != 0;
 }
 
 AnsiString TApplication::Title() const {

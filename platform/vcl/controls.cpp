@@ -18,6 +18,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/drag_manager.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 
@@ -597,6 +598,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
     return false;
   }
   auto* mouse = static_cast<QMouseEvent*>(Event);
+  TDragManager::Instance().NoteMouse(mouse->globalPosition().toPoint());
   const QPoint at = Watched->mapTo(FWidget, mouse->position().toPoint());
   const Integer x = at.x() - BorderInset();
   const Integer y = at.y() - BorderInset();
@@ -615,6 +617,9 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
       if (!ButtonOf(mouse->button(), button)) return false;
       if (button == mbLeft && (FControlStyle & csClickEvents)) FClicked = true;
       MouseDown(button, shift, x, y);
+      if (*alive && button == mbLeft && FDragMode == dmAutomatic && !TDragManager::Instance().Active()) {
+        BeginAutoDrag();
+      }
       break;
     case QEvent::MouseButtonRelease:
       if (!ButtonOf(mouse->button(), button)) return false;
@@ -993,6 +998,15 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
     if (!*alive) return true;
     if (key != 0) KeyDown(key, shift);
     if (!*alive) return true;
+    if (key == VK_F1 && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+      for (const TControl* c = this; c != nullptr; c = c->Parent()) {
+        if (c->HelpContext() != 0) {
+          Application->HelpContext(c->HelpContext());
+          break;
+        }
+      }
+      return true;
+    }
   }
   const bool keyLeft = key != 0 || VirtualKeyOf(Event) == 0;
   const char typed = CharOf(Event);
@@ -1014,6 +1028,16 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
 }
 
 bool TWinControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return FileDropEvent(Watched, Event);
+    case QEvent::InputMethod:
+      return ImeCommitEvent(Watched, Event);
+    default:
+      break;
+  }
   if (Event->type() == QEvent::FocusIn && Watched == Widget()) {
     // The window system moved the focus here (a click, a tab of its own): the form follows.
     TCustomForm* form = GetParentForm(this);

@@ -107,6 +107,7 @@ void KeepSystemScrollBars(QWidget* Widget) {
 }
 
 void ApplyImeMode(TWinControl* Control, TImeMode Mode) {
+  Control->FAppliedImeMode = Mode;
   std::vector<QWidget*> widgets{Control->Widget()};
   for (QLineEdit* inner : Control->Widget()->findChildren<QLineEdit*>()) widgets.push_back(inner);
   for (QWidget* w : widgets) {

@@ -17,15 +17,10 @@ class QObject;
 class TEditValidator;
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-// In the platform's order; the modes past imKata exist for other languages and act as imDontCare here.
-enum TImeMode {
-  imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel,
-  imHanguel
-};
-
 // Gives the control's widget the input-method hints that stand for Mode: imDisable switches input methods
 // off, the alphanumeric modes and imClose ask for Latin input, the kana modes and imOpen leave the input
-// method on. What the platform cannot say (which kana, full or half width) is left to the user.
+// method on. What the platform cannot say (which kana, full or half width) is left to the user; the mode
+// stays readable as the control's AppliedImeMode.
 void ApplyImeMode(TWinControl* Control, TImeMode Mode);
 
 // The scroll bars inside Widget in the system's colours (not the control's window colour, which would hide
