@@ -271,6 +271,51 @@ TEST_P(FiltersTest, RecordsWrittenThroughAnotherCursorAreFilteredAgain) {
   }
 }
 
+// A filter activated under a range, then the range moved and cancelled, as a detail table under a moving
+// master does: each time the cursor shows the passing records of the range it has now, and every passing
+// record once the range is gone.
+TEST_P(FiltersTest, AFilterUnderAMovingRangeShowsThePassingRecordsOfEachRangeAndAllAfterIt) {
+  for (Integer id = 1; id <= 400; ++id) Append(MakeRow(id));
+  const std::vector<TFilterCase> filters = {
+      {"Qty <> 11", 2, [](const TRow& r) { return r.Qty != 11; }},
+      {"Price > 500", 0, [](const TRow& r) { return r.Price > 500; }},
+  };
+  struct TRange {
+    Integer Low, High;
+  };
+  C->SetIndexNo(1);  // ByQty
+  auto setRange = [&](const TRange& R) {
+    std::vector<Byte> start = Record(TRow{0, R.Low, "", 0});
+    std::vector<Byte> end = Record(TRow{0, R.High, "", 0});
+    C->SetRange(false, start.data(), 1, end.data(), 1);
+  };
+  auto expectShown = [&](const std::function<bool(const TRow&)>& Passes) {
+    C->SetToBegin();
+    std::vector<Integer> ids = cursor_test::NextIds(C);
+    std::sort(ids.begin(), ids.end());
+    const std::vector<Integer> want = Expected(Passes);
+    EXPECT_EQ(want, ids);
+    EXPECT_EQ(static_cast<Integer>(want.size()), C->GetRecordCount());
+  };
+  for (const TFilterCase& c : filters) {
+    SCOPED_TRACE(c.Text);
+    setRange({10, 12});
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    C->ActivateFilter(filter);
+    for (const TRange& r : {TRange{10, 12}, TRange{30, 45}, TRange{10, 12}, TRange{49, 49}}) {
+      SCOPED_TRACE(std::to_string(r.Low) + ".." + std::to_string(r.High));
+      setRange(r);
+      expectShown([&](const TRow& Row) { return c.Passes(Row) && Row.Qty >= r.Low && Row.Qty <= r.High; });
+    }
+    C->ResetRange();
+    expectShown(c.Passes);
+    C->DropFilter(filter);
+  }
+}
+
 TEST_P(FiltersTest, PlaceLastCallbackSeesOnlyTheRecordsThatPassedTheExpressions) {
   for (Integer id = 1; id <= 300; ++id) Append(MakeRow(id));
   TFilter* expression = nullptr;
