@@ -388,6 +388,8 @@ void TROVADATable::BuildIndexDescriptor(const TIndexDef* Definition, TStoredDesc
       if (number == 0) DatabaseErrorFmt("Field '%s' not found", {names[i]}, this);
     }
     PutDescriptorWord(d, kIdFieldNumbers + static_cast<Integer>(i) * 2, static_cast<Word>(number));
+    // A descending index without descending fields is descending in every field.
+    if (descending.empty()) d[kIdFieldDescending + i] = d[kIdDescending];
     for (const AnsiString& name : descending) {
       if (SameText(name, names[i])) d[kIdFieldDescending + i] = 1;
     }

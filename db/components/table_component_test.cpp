@@ -125,6 +125,45 @@ TEST_P(TableTest, ASecondaryIndexChangesTheReadingOrderOfAnOpenTable) {
   EXPECT_EQ("Code", table->IndexFieldNames());
 }
 
+// ixDescending without descending fields makes every field of the index descending; descending fields
+// make only those descending and the index descending.
+TEST_P(TableTest, ADescendingIndexWithoutDescendingFieldsSortsEveryFieldDownward) {
+  auto table = NewTable();
+  TFieldDefs* defs = table->FieldDefs();
+  AddDef(defs, "Code", ftString, 10, true);
+  AddDef(defs, "Name", ftString, 20, false);
+  AddDef(defs, "Qty", ftInteger, 0, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->IndexDefs()->Add("ByQtyDown", "Qty", {ixDescending});
+  table->IndexDefs()->Add("ByNameQtyDown", "Name;Qty", {ixDescending});
+  TIndexDef* mixed = table->IndexDefs()->Add("ByNameQtyMixed", "Name;Qty", {});
+  mixed->SetDescFields("Qty");
+  EXPECT_TRUE(mixed->Options().Contains(ixDescending));
+  EXPECT_EQ("Name;Qty", table->IndexDefs()->Find("ByNameQtyDown")->DescFields());
+  table->CreateTable();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 2);
+  AppendItem(*table, "B", "Bob", 3);
+  AppendItem(*table, "C", "Ann", 5);
+  AppendItem(*table, "D", "Bob", 1);
+  struct Case {
+    const char* Index;
+    std::vector<AnsiString> Rows;
+    const char* DescFields;
+  };
+  for (const Case& c : {Case{"ByQtyDown", {"C:5", "B:3", "A:2", "D:1"}, "Qty"},
+                        Case{"ByNameQtyDown", {"B:3", "D:1", "C:5", "A:2"}, "Name;Qty"},
+                        Case{"ByNameQtyMixed", {"C:5", "A:2", "B:3", "D:1"}, "Qty"}}) {
+    SCOPED_TRACE(c.Index);
+    table->SetIndexName(c.Index);
+    EXPECT_EQ(c.Rows, Rows(*table));
+    table->IndexDefs()->Update();
+    const TIndexDef* read = table->IndexDefs()->Find(c.Index);
+    EXPECT_TRUE(read->Options().Contains(ixDescending));
+    EXPECT_EQ(c.DescFields, read->DescFields());
+  }
+}
+
 TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
   auto table = MakeItems();
   table->Open();
