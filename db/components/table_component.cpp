@@ -339,10 +339,12 @@ void TROVADATable::BuildFieldDescriptor(const TFieldDefValues& Definition, Integ
   switch (Definition.DataType) {
     case ftString:
     case ftBytes:
-    case ftVarBytes:
     case ftFixedChar:
     case ftWideString:
       PutDescriptorWord(d, kFdSize, static_cast<Word>(Definition.Size));
+      break;
+    case ftVarBytes:
+      PutDescriptorWord(d, kFdSize, static_cast<Word>(Definition.Size + kVarBytesLengthSize));
       break;
     case ftBCD:
       d[kFdDecimals] = static_cast<Byte>(Definition.Size);

@@ -164,6 +164,39 @@ TEST_P(TableTest, ADescendingIndexWithoutDescendingFieldsSortsEveryFieldDownward
   }
 }
 
+// Every length up to the declared size comes back exactly, zero bytes included, also after reopening; the
+// field keeps its declared size.
+TEST_P(TableTest, VarBytesOfEveryLengthUpToTheDeclaredSizeRoundTrip) {
+  auto table = NewTable("Blobs");
+  AddDef(table->FieldDefs(), "Code", ftInteger, 0, true);
+  AddDef(table->FieldDefs(), "Raw", ftVarBytes, 10, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->CreateTable();
+  table->Open();
+  const std::vector<AnsiString> values = {AnsiString("\x01", 1), AnsiString("\x00\x02", 2), "abcdefgh", "abcdefghi",
+                                          AnsiString("abcdefgh\x00\xff", 10), "0123456789"};
+  for (size_t i = 0; i < values.size(); ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsInteger(static_cast<Integer>(i));
+    table->FieldByName("Raw")->SetAsString(values[i]);
+    table->Post();
+  }
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "posted");
+    if (reopened) {
+      table->Close();
+      table->Open();
+    }
+    EXPECT_EQ(10, table->FieldDefs()->Find("Raw")->Size());
+    table->First();
+    for (const AnsiString& value : values) {
+      SCOPED_TRACE(std::to_string(value.size()) + " bytes");
+      EXPECT_EQ(value, table->FieldByName("Raw")->AsString());
+      table->Next();
+    }
+  }
+}
+
 TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
   auto table = MakeItems();
   table->Open();
