@@ -523,6 +523,9 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   } else if (HasPageEntry()) {
     n = CurrentPage->GetEntryPointer(EntryIndex);
     PhysicalRecordNo = n;
+    // An index entry naming a record the data file does not hold is a damaged table: its record cannot be
+    // read, as a read past the end of the file cannot, and is never shown as an empty one.
+    if (n < 1 || n > GetPhysicalCount()) RaiseCursorError(ROVADA_READERR);
   }
   if (n < 1 || n > GetPhysicalCount()) {
     std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
