@@ -197,6 +197,51 @@ TEST_P(TableTest, VarBytesOfEveryLengthUpToTheDeclaredSizeRoundTrip) {
   }
 }
 
+// Wide-string and GUID fields open through the component and keep their values; a wide string holds its
+// size in characters, double-byte ones included.
+TEST_P(TableTest, WideStringAndGuidFieldsOpenAndKeepTheirValues) {
+  auto table = NewTable("Wide");
+  AddDef(table->FieldDefs(), "Code", ftInteger, 0, true);
+  AddDef(table->FieldDefs(), "Kana", ftWideString, 5, false);
+  AddDef(table->FieldDefs(), "Id", ftGuid, 38, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->CreateTable();
+  table->Open();
+  struct Row {
+    const char* Kana;
+    const char* Stored;
+    const char* Guid;
+  };
+  const std::vector<Row> rows = {{"あいうえおか", "あいうえお", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"},
+                                 {"abcdefgh", "abcde", "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"},
+                                 {"aいb", "aいb", ""}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsInteger(static_cast<Integer>(i));
+    table->FieldByName("Kana")->SetAsString(rows[i].Kana);
+    table->FieldByName("Id")->SetAsString(rows[i].Guid);
+    table->Post();
+  }
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "posted");
+    if (reopened) {
+      table->Close();
+      table->Open();
+    }
+    EXPECT_EQ("TWideStringField", table->FieldByName("Kana")->ClassName());
+    EXPECT_EQ("TGuidField", table->FieldByName("Id")->ClassName());
+    EXPECT_EQ(5, table->FieldDefs()->Find("Kana")->Size());
+    EXPECT_EQ(38, table->FieldDefs()->Find("Id")->Size());
+    table->First();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.Kana);
+      EXPECT_EQ(r.Stored, table->FieldByName("Kana")->AsString());
+      EXPECT_EQ(r.Guid, table->FieldByName("Id")->AsString());
+      table->Next();
+    }
+  }
+}
+
 TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
   auto table = MakeItems();
   table->Open();
