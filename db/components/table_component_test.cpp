@@ -242,6 +242,40 @@ TEST_P(TableTest, WideStringAndGuidFieldsOpenAndKeepTheirValues) {
   }
 }
 
+// A partial-key Locate finds the values that start with the text, through an index or by reading records;
+// a text longer than the field starts no value of it, even when the field holds its head.
+TEST_P(TableTest, APartialKeyLocateWithATextLongerThanTheFieldFindsNothing) {
+  auto table = NewTable("Names");
+  AddDef(table->FieldDefs(), "Code", ftInteger, 0, true);
+  AddDef(table->FieldDefs(), "Indexed", ftString, 5, false);
+  AddDef(table->FieldDefs(), "Plain", ftString, 5, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->IndexDefs()->Add("ByIndexed", "Indexed", {});
+  table->CreateTable();
+  table->Open();
+  const std::vector<AnsiString> names = {"abcde", "abcdz", "山田"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsInteger(static_cast<Integer>(i));
+    table->FieldByName("Indexed")->SetAsString(names[i]);
+    table->FieldByName("Plain")->SetAsString(names[i]);
+    table->Post();
+  }
+  struct Case {
+    const char* Text;
+    Integer Found;  // the Code found, -1 for none
+  };
+  for (const char* field : {"Indexed", "Plain"}) {
+    for (const Case& c : {Case{"abc", 0}, Case{"abcdz", 1}, Case{"abcdef", -1}, Case{"abcdezzzz", -1},
+                          Case{"山田", 2}, Case{"山田太郎", -1}}) {
+      SCOPED_TRACE(AnsiString(field) + " " + c.Text);
+      table->Last();
+      EXPECT_EQ(c.Found >= 0, table->Locate(field, Variant(c.Text), {loPartialKey}));
+      EXPECT_EQ(c.Found >= 0 ? c.Found : 2, table->FieldByName("Code")->AsInteger());
+    }
+  }
+}
+
 TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
   auto table = MakeItems();
   table->Open();
