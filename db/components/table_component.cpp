@@ -165,6 +165,7 @@ TDataCursor* TROVADATable::CreateCursor() {
   CheckDesignMemoryTable(true);
   FIndexDefs->SetUpdated(false);
   TDataCursor* cursor = OpenTempCursor(true, FExclusive);
+  CloseEngineAtProgramEnd(TEngineUse::TableOpened);
   FReadOnly = CursorIsReadOnly(cursor);
   FCursor = cursor;
   try {
