@@ -3,15 +3,13 @@
 // data module holds them, and simply returns. It must end cleanly, whatever the order its globals go in, and
 // the record must be in the table afterwards.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cmake/test_child.h"
 #include "db/components/component_test_fixture.h"
 #include "db/components/database_component.h"
 #include "db/components/engine_component.h"
@@ -19,8 +17,6 @@
 #include "db/components/table_component.h"
 #include "platform/data/field_defs.h"
 #include "platform/rtl/host_path.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,22 +38,8 @@ class ProgramExitTest : public ComponentTest {
 
   // Runs the second process keeping its components so; its exit status.
   int RunChild(TKeeping Keeping) {
-    std::string filter = "--gtest_filter=ProgramExitChild.KeepsItsComponentsOpenUntilTheEnd";
-    std::string self = "/proc/self/exe";
-    std::vector<char*> argv = {&self[0], &filter[0], nullptr};
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, kChildVariable, std::strlen(kChildVariable)) != 0) variables.emplace_back(*e);
-    }
-    variables.push_back(std::string(kChildVariable) + "=" + std::to_string(Keeping) + ":" + HostPath(folder));
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(&v[0]);
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WaitForChildTest(StartChildTest("ProgramExitChild.KeepsItsComponentsOpenUntilTheEnd", kChildVariable,
+                                           std::to_string(Keeping) + ":" + HostPath(folder)));
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,14 +32,19 @@ class TableTest : public ComponentTest, public ::testing::WithParamInterface<boo
 
   std::unique_ptr<TROVADATable> MakeItems(const AnsiString& Password = "", const AnsiString& Name = "Items") {
     auto table = NewTable(Name);
-    TFieldDefs* defs = table->FieldDefs();
-    AddDef(defs, "Code", ftString, 10, true);
-    AddDef(defs, "Name", ftString, 20, false);
-    AddDef(defs, "Qty", ftInteger, 0, false);
-    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    AddItemFields(*table);
     table->IndexDefs()->Add("ByName", "Name", {});
     table->CreateTable(Password);
     return table;
+  }
+
+  // The fields of an "Items" table and its primary index on Code.
+  static void AddItemFields(TROVADATable& Table) {
+    TFieldDefs* defs = Table.FieldDefs();
+    AddDef(defs, "Code", ftString, 10, true);
+    AddDef(defs, "Name", ftString, 20, false);
+    AddDef(defs, "Qty", ftInteger, 0, false);
+    Table.IndexDefs()->Add("", "Code", {ixPrimary});
   }
 
   static void AddDef(TFieldDefs* Defs, const AnsiString& Name, TFieldType Type, Integer Size, bool Required) {
@@ -55,6 +61,18 @@ class TableTest : public ComponentTest, public ::testing::WithParamInterface<boo
     Table.FieldByName("Name")->SetAsString(Name);
     Table.FieldByName("Qty")->SetAsInteger(Qty);
     Table.Post();
+  }
+
+  // Check runs on the records as posted, and again once the table was closed and opened.
+  static void CheckPostedAndReopened(TROVADATable& Table, const std::function<void()>& Check) {
+    for (bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "reopened" : "posted");
+      if (reopened) {
+        Table.Close();
+        Table.Open();
+      }
+      Check();
+    }
   }
 
   // "Code:Qty" of every record in reading order.
@@ -129,11 +147,7 @@ TEST_P(TableTest, ASecondaryIndexChangesTheReadingOrderOfAnOpenTable) {
 // make only those descending and the index descending.
 TEST_P(TableTest, ADescendingIndexWithoutDescendingFieldsSortsEveryFieldDownward) {
   auto table = NewTable();
-  TFieldDefs* defs = table->FieldDefs();
-  AddDef(defs, "Code", ftString, 10, true);
-  AddDef(defs, "Name", ftString, 20, false);
-  AddDef(defs, "Qty", ftInteger, 0, false);
-  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  AddItemFields(*table);
   table->IndexDefs()->Add("ByQtyDown", "Qty", {ixDescending});
   table->IndexDefs()->Add("ByNameQtyDown", "Name;Qty", {ixDescending});
   TIndexDef* mixed = table->IndexDefs()->Add("ByNameQtyMixed", "Name;Qty", {});
@@ -167,12 +181,7 @@ TEST_P(TableTest, ADescendingIndexWithoutDescendingFieldsSortsEveryFieldDownward
 // Every length up to the declared size comes back exactly, zero bytes included, also after reopening; the
 // field keeps its declared size.
 TEST_P(TableTest, VarBytesOfEveryLengthUpToTheDeclaredSizeRoundTrip) {
-  auto table = NewTable("Blobs");
-  AddDef(table->FieldDefs(), "Code", ftInteger, 0, true);
-  AddDef(table->FieldDefs(), "Raw", ftVarBytes, 10, false);
-  table->IndexDefs()->Add("", "Code", {ixPrimary});
-  table->CreateTable();
-  table->Open();
+  auto table = CreateOpenTable(InMemory(), "Blobs", {{"Code", ftInteger, 0}, {"Raw", ftVarBytes, 10}});
   const std::vector<AnsiString> values = {AnsiString("\x01", 1), AnsiString("\x00\x02", 2), "abcdefgh", "abcdefghi",
                                           AnsiString("abcdefgh\x00\xff", 10), "0123456789"};
   for (size_t i = 0; i < values.size(); ++i) {
@@ -181,12 +190,7 @@ TEST_P(TableTest, VarBytesOfEveryLengthUpToTheDeclaredSizeRoundTrip) {
     table->FieldByName("Raw")->SetAsString(values[i]);
     table->Post();
   }
-  for (bool reopened : {false, true}) {
-    SCOPED_TRACE(reopened ? "reopened" : "posted");
-    if (reopened) {
-      table->Close();
-      table->Open();
-    }
+  CheckPostedAndReopened(*table, [&] {
     EXPECT_EQ(10, table->FieldDefs()->Find("Raw")->Size());
     table->First();
     for (const AnsiString& value : values) {
@@ -194,19 +198,14 @@ TEST_P(TableTest, VarBytesOfEveryLengthUpToTheDeclaredSizeRoundTrip) {
       EXPECT_EQ(value, table->FieldByName("Raw")->AsString());
       table->Next();
     }
-  }
+  });
 }
 
 // Wide-string and GUID fields open through the component and keep their values; a wide string holds its
 // size in characters, double-byte ones included.
 TEST_P(TableTest, WideStringAndGuidFieldsOpenAndKeepTheirValues) {
-  auto table = NewTable("Wide");
-  AddDef(table->FieldDefs(), "Code", ftInteger, 0, true);
-  AddDef(table->FieldDefs(), "Kana", ftWideString, 5, false);
-  AddDef(table->FieldDefs(), "Id", ftGuid, 38, false);
-  table->IndexDefs()->Add("", "Code", {ixPrimary});
-  table->CreateTable();
-  table->Open();
+  auto table = CreateOpenTable(InMemory(), "Wide",
+                               {{"Code", ftInteger, 0}, {"Kana", ftWideString, 5}, {"Id", ftGuid, 38}});
   struct Row {
     const char* Kana;
     const char* Stored;
@@ -222,12 +221,7 @@ TEST_P(TableTest, WideStringAndGuidFieldsOpenAndKeepTheirValues) {
     table->FieldByName("Id")->SetAsString(rows[i].Guid);
     table->Post();
   }
-  for (bool reopened : {false, true}) {
-    SCOPED_TRACE(reopened ? "reopened" : "posted");
-    if (reopened) {
-      table->Close();
-      table->Open();
-    }
+  CheckPostedAndReopened(*table, [&] {
     EXPECT_EQ("TWideStringField", table->FieldByName("Kana")->ClassName());
     EXPECT_EQ("TGuidField", table->FieldByName("Id")->ClassName());
     EXPECT_EQ(5, table->FieldDefs()->Find("Kana")->Size());
@@ -239,7 +233,7 @@ TEST_P(TableTest, WideStringAndGuidFieldsOpenAndKeepTheirValues) {
       EXPECT_EQ(r.Guid, table->FieldByName("Id")->AsString());
       table->Next();
     }
-  }
+  });
 }
 
 // A partial-key Locate finds the values that start with the text, through an index or by reading records;
@@ -487,11 +481,7 @@ TEST_P(TableTest, SaveToStreamReplacesTheStreamAndLoadFromStreamGivesTheRecordsB
 
 TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
   auto table = NewTable();
-  TFieldDefs* defs = table->FieldDefs();
-  AddDef(defs, "Code", ftString, 10, true);
-  AddDef(defs, "Name", ftString, 20, false);
-  AddDef(defs, "Qty", ftInteger, 0, false);
-  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  AddItemFields(*table);
   table->IndexDefs()->Add("ByNameQty", "Name;Qty", {});
   table->CreateTable();
   table->SetIndexName("ByNameQty");
