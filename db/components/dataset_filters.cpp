@@ -238,7 +238,9 @@ bool TROVADADataSet::LocateRecord(const AnsiString& KeyFields, const Variant& Ke
       if (assigned == fields.size()) {
         const Variant& value = several ? KeyValues[static_cast<Integer>(fields.size() - 1)] : KeyValues;
         const size_t length = value.IsNull() ? 0 : value.AsString().size();
-        if (length > static_cast<size_t>(last->Size())) partialLength = static_cast<Word>(std::min<size_t>(length, 0xFFFF));
+        if (length > static_cast<size_t>(last->Size())) {
+          partialLength = static_cast<Word>(std::min<size_t>(length, 0xFFFF));
+        }
       }
     }
     std::vector<SmallInt> numbers(kMaxLocateFields, 0);
