@@ -436,7 +436,7 @@ bool TDataCursor::HasTableChanged() {
 void TDataCursor::RefreshIfChanged() {
   if (SuppressChangeCheck || !HasTableChanged()) return;
   UpdateChangeStamps();
-  RefreshAfterTableChange();
+  RefreshBounds();
   Resync();
 }
 

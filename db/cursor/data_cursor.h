@@ -584,9 +584,11 @@ class TDataCursor : public TSafeObject {
   void MoveToEnd(bool First);
   void MoveBy(Integer N);
   void ComputeRangeBounds();
+  // The range bounds and, with an active filter, the filters evaluated again, the visible count and the key
+  // list: after the range, the index or the table changed.
   void RefreshBounds();
-  // RefreshBounds after the table was seen changed by others; the active filters are evaluated again.
-  void RefreshAfterTableChange();
+  // The range bounds only (and the live records in physical order); the filters' sets stay as they are.
+  void RecountBounds();
   void RefreshBoundsAfterWrite();
   void RefreshBoundsAfterDelete();
   // The physical record count of the data file.

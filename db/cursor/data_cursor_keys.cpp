@@ -525,6 +525,11 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
         });
     return found;
   }
+  // A prefix longer than the text the last field can hold is the start of no value of it.
+  if (PartialLength > 0 && FieldCount > 0) {
+    const TFieldDescriptor* last = FindTableFieldDefinition(FieldNumbers[FieldCount - 1]);
+    if (last != nullptr && last->DataType == ftString && PartialLength >= last->PhysicalSize) return false;
+  }
   bool found = false;
   InNavigationRead([&] {
     Integer slot = 0;

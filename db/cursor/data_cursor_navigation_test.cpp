@@ -492,6 +492,30 @@ TEST_P(NavigationTest, IndexNamesSelectSlotsAndAnUnknownNameIsRefused) {
   EXPECT_EQ(1, c->GetIndexCount());
 }
 
+// The data file ends one record early while both indexes still hold that record: reaching it, by steps or
+// by its number, is a read error, never an empty record; the records before it read as ever.
+TEST_P(NavigationTest, AnIndexEntryPastTheEndOfTheDataFileIsAReadError) {
+  MakeTable(Standard());
+  const TRow lost = Rows.back();
+  ASSERT_EQ(Table->DataFile->GetBufferCount(), lost.Physical);
+  Table->DataFile->SetNextRecordNumber(lost.Physical);
+  for (Integer slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    TDataCursor* c = OpenCursor(slot);
+    const std::vector<TRow> m = Model(slot);
+    const auto at = std::find_if(m.begin(), m.end(), [&](const TRow& r) { return r.Code == lost.Code; });
+    ASSERT_NE(m.end(), at);
+    c->SetToBegin();
+    for (auto r = m.begin(); r != at; ++r) {
+      ASSERT_EQ(ROVADA_NONE, c->GetNextRecord(nullptr));
+      EXPECT_EQ(r->Code, CodeOf(c));
+    }
+    EXPECT_EQ(ROVADA_READERR, EngineErrorCode([&] { c->GetNextRecord(nullptr); }));
+    const Integer recNo = static_cast<Integer>(at - m.begin()) + 1;
+    EXPECT_EQ(ROVADA_READERR, EngineErrorCode([&] { c->SetToRecNo(recNo); }));
+  }
+}
+
 TEST_P(NavigationTest, AnEmptyTableGivesTheEmptyPosition) {
   MakeTable({});
   TDataCursor* c = OpenCursor(1);
