@@ -134,6 +134,7 @@ void TDataCursor::OpenCursor(bool ReplyReceived, bool TableAssigned) {
       options.Counted = !Uncounted;
       options.VerifyHeaders = !(MaintenanceOpen || FieldsByNumber);
       options.Temporary = Temporary;
+      options.ReadOnly = MaintenanceOpen && ReadOnly;
       Table = dynamic_cast<TDataTable*>(Database->OpenTable(FTableName, FDisplayName, options));
       if (Table == nullptr) RaiseCursorError(kTableMissingCode);
       FTableCounted = !Uncounted;
