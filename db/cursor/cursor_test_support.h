@@ -21,6 +21,7 @@
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 
@@ -219,6 +220,29 @@ class TFakeRequestChannel : public TRemoteRequestChannel {
   Integer FailingSends = 0;
   Integer Reconnects = 0;
   bool RefuseReconnect = false;
+};
+
+// Fails the file step numbered FailAt (1-based) once and counts every step it sees; the hook goes with it.
+class TFailingDisk {
+ public:
+  explicit TFailingDisk(Integer FailAt) : FFailAt(FailAt) {
+    SetTableFileStepHook([this](const AnsiString& Step) {
+      ++Steps;
+      if (Steps == FFailAt) {
+        FailedStep = Step;
+        throw Exception("disk failure at " + Step);
+      }
+    });
+  }
+  ~TFailingDisk() { SetTableFileStepHook({}); }
+  TFailingDisk(const TFailingDisk&) = delete;
+  TFailingDisk& operator=(const TFailingDisk&) = delete;
+
+  Integer Steps = 0;
+  AnsiString FailedStep;
+
+ private:
+  Integer FFailAt;
 };
 
 class CursorTest : public ::testing::Test {

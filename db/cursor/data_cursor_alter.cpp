@@ -23,6 +23,8 @@
 namespace {
 
 constexpr Word kRequestAlterTable = 480;
+// The physical size of the longest text a field holds.
+constexpr Integer kWholeTextSize = 513;
 
 // The answers of the data-lost callback through one operation. Without a callback a dropped field goes on
 // and every other loss fails; StopAsking goes on without asking; Continue false fails.
@@ -236,6 +238,9 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
           target.SetTableName(workName);
           target.SetDisplayName(FTableName);
           target.Exclusive = true;
+          // Until RenumberFields the new fields keep the numbers the caller gave them, which the header check of
+          // an ordinary open would refuse.
+          target.MaintenanceOpen = true;
           if (addPassword) session->AddPassword(Password);
           target.CreateTable(NewLocaleID, UserMajorVersion, false, descriptors.data(), SecondaryCount, fields.data(),
                              NewFieldCount, true, include, space, &stopWords, 0, blockSize, pageSize, Description,
@@ -338,15 +343,16 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
           }
           continue;
         }
+        // A text is converted whole, so that one that no longer fits its field is seen rather than cut.
+        const bool text = now->DataType == ftString;
+        const Integer targetSize = text ? std::max<Integer>(now->PhysicalSize, kWholeTextSize) : now->PhysicalSize;
         const Integer capacity =
-            std::max<Integer>(ConversionBufferSize(old->PhysicalSize, now->PhysicalSize), now->PhysicalSize + 8);
+            std::max<Integer>(ConversionBufferSize(old->PhysicalSize, targetSize), targetSize + 8);
         value.assign(static_cast<size_t>(capacity), 0);
         std::memcpy(value.data(), source.data() + old->Offset + 1, old->PhysicalSize);
         bool converted = ConvertFieldValue(old->DataType, old->PhysicalSize, old->PhysicalDecimals, now->DataType,
-                                           now->PhysicalSize, now->PhysicalDecimals, value.data(), capacity);
-        // A text that no longer fits its field would be cut.
-        if (converted && now->DataType == ftString &&
-            TextLength(value.data(), value.size()) >= static_cast<size_t>(now->PhysicalSize)) {
+                                           targetSize, now->PhysicalDecimals, value.data(), capacity);
+        if (converted && text && TextLength(value.data(), value.size()) >= static_cast<size_t>(now->PhysicalSize)) {
           converted = false;
         }
         if (converted) {
