@@ -53,11 +53,6 @@ struct TValue {
   }
 };
 
-void PrintTo(const TValue& V, std::ostream* Out) {
-  if (V.Null) *Out << "NULL";
-  else *Out << "(" << V.I << ", " << V.F << ", \"" << V.S.size() << " bytes: " << V.S.substr(0, 20) << "\")";
-}
-
 struct TModelIndex {
   std::string Name;
   std::string Field;

@@ -200,24 +200,26 @@ Word TDataCursor::ReadAbsoluteRecordBlock(Integer RecordNo, Integer& Count, Byte
         },
         false);
   TBlockRead read(*this);
-  // The cursor stands on the record before RecordNo, so that the block starts with it.
-  const Integer before = RecordNo - 1;
-  if (before < 1) {
+  // The cursor goes onto record RecordNo and one record back, so that the block starts with it whatever the
+  // filters hide before it.
+  if (RecordNo < 1) {
     MoveToFirst();
-    MoveBy(-1);
   } else if (ResultCursor && SourceCursor) {
     // A result read from its source has no record numbers of its own: it steps from the nearer end.
     const Integer total = GetRecordCount();
-    if (before > total / 2) {
+    if (RecordNo > total / 2) {
       MoveToLast();
-      MoveBy(before - total);
+      MoveBy(RecordNo - total);
     } else {
       MoveToFirst();
-      MoveBy(before - 1);
+      MoveBy(RecordNo - 1);
     }
+    LoadCurrentRecord(kReadForward);
+    SettleOnVisibleRecord(kReadForward);
   } else {
-    SetToRecNo(before);
+    SetToRecNo(RecordNo);
   }
+  if (!EndCrack) MoveBy(-1);
   return FillBlockForward(Count, Records, Bookmarks);
 }
 
@@ -366,8 +368,8 @@ Word TDataCursor::WriteRecordBlockRemote(Word Code, Integer& Count, const Byte* 
 
 Word TDataCursor::AddRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record) {
   if (IsRemote()) return WriteRecordBlockRemote(kRequestAddRecordBlock, Count, FieldBlock, Bookmark, Record);
+  // The writes take the table's write lock record by record, which a read held around them would block.
   Count = 0;
-  TBlockRead read(*this);
   try {
     // BLOB references of a record made elsewhere name nothing of this cursor.
     for (Integer n = 1; n <= FieldCount; ++n) {
@@ -394,7 +396,6 @@ Word TDataCursor::AddRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* B
 Word TDataCursor::UpdateRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record) {
   if (IsRemote()) return WriteRecordBlockRemote(kRequestUpdateRecordBlock, Count, FieldBlock, Bookmark, Record);
   Count = 0;
-  TBlockRead read(*this);
   Integer locked = 0;
   try {
     if (!FindBlockRecord(Bookmark, Record)) {
@@ -440,7 +441,6 @@ Word TDataCursor::DeleteRecordBlock(Integer Count, Integer& Deleted, Byte* Bookm
     return ROVADA_NONE;
   }
   Deleted = 0;
-  TBlockRead read(*this);
   for (Integer slot = 0; slot < Count; ++slot) {
     Byte* record = Records + static_cast<size_t>(slot) * RecordSize;
     const Byte* bookmark = Bookmarks + static_cast<size_t>(slot) * keySize;
