@@ -286,6 +286,8 @@ TEST_P(ImportExportTest, ImportAppendsEachLineAndStopsAtTheFirstBadOneKeepingThe
        ROVADA_KEYVIOL, "", 0},
       {"unknown header name before any record", "Namae,Nedan\r\nア,1\r\n", true, ',', {}, 9985, "", 0},
       {"header line naming nothing", "\r\nア,1\r\n", true, ',', {}, ROVADA_IMPORTERROR, "No fields specified", 1},
+      {"a value longer than 512 bytes", "ア,1\r\n" + std::string(513, 'x') + ",2\r\n", false, ',', {{"1", "ア", "1"}},
+       ROVADA_IMPORTERROR, "Value longer than 512 characters found in import data", 2},
   };
   cursor_test::TTableSpec spec;
   TFieldDescriptor name = Field(2, "Namae", ftString, 10);
