@@ -347,8 +347,8 @@ TEST_P(ImportExportTest, ImportOfAFileLargerThanOneBlockKeepsEveryLineWholeAndCo
   TDataCursor* c = OpenCursor("Ookii", Db());
   std::string text;
   for (Integer i = 1; i <= 3000; ++i) text += "\"表" + std::to_string(i % 1000) + "\"," + std::to_string(i) + "\r\n";
-  std::string longValue;
-  for (Integer i = 0; i < 40000; ++i) longValue += "あ";
+  // The line outgrows a block by the blanks before its value (a value itself holds at most 512 bytes).
+  const std::string longValue = std::string(70000, ' ') + "ああああああ";
   text += longValue + ",3001\r\n";
   WriteFile("big.txt", text + "x,y\r\n");
   std::vector<Integer> percents;
