@@ -886,6 +886,10 @@ class TDataCursor : public TSafeObject {
 
  private:
   void CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable);
+  // The request items of a table's definition: the field count and definitions, the secondary index count
+  // and the descriptors of slots 0 to it, then the text index's.
+  void WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count, const TIndexDescriptor* Descriptors,
+                                   Integer SecondaryCount);
   // Appends every visible record (from the first of the active index and range) to Work, open in physical
   // order, reporting progress; returns the number appended. FieldMap pairs this cursor's field numbers with
   // Work's. ForCopy: deleted records are skipped, computed fields evaluated and checksums computed anew.
@@ -1022,6 +1026,8 @@ class TDataCursor : public TSafeObject {
   Word FillBlockBackward(Integer& Count, Byte* Records, Byte* Bookmarks);
   Word ReadRecordBlockRemote(Word Code, Integer& Count, Byte* Records, Byte* Bookmarks,
                              const std::function<void()>& WriteItems, bool BookmarksFirst);
+  // The first, last, next and prior blocks (From as the source names them).
+  Word ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, Byte* Records, Byte* Bookmarks);
   // Positions on the bookmarked record when it is still the one Record names (by RecordID, when Record holds
   // one).
   bool FindBlockRecord(const Byte* Bookmark, const Byte* Record);

@@ -10,6 +10,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/progress_steps.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
@@ -49,28 +50,6 @@ class TLossQuestions {
   bool FStopAsking = false;
 };
 
-// Percent done, truncated, reported at the session's step; 100 at the end unless that was reported last.
-class TAlterProgress {
- public:
-  explicit TAlterProgress(TDataCursor& Cursor) : FCursor(Cursor), FStep(std::max(1, Cursor.GetProgressStepPercent())) {}
-  void Report(Integer Done, Integer Total) {
-    if (Total <= 0) return;
-    const Integer percent = static_cast<Integer>(static_cast<Int64>(Done) * 100 / Total);
-    if (percent < FLast + FStep) return;
-    FLast = percent;
-    FCursor.DoProgress(percent);
-  }
-  void Finish() {
-    if (FLast != 100) FCursor.DoProgress(100);
-    FLast = 100;
-  }
-
- private:
-  TDataCursor& FCursor;
-  Integer FStep;
-  Integer FLast = 0;
-};
-
 bool SameWords(TStrings& A, TStrings& B, LongWord LocaleID) {
   TLocaleStringList a, b;
   a.SetLocaleID(LocaleID);
@@ -86,13 +65,13 @@ bool SameWords(TStrings& A, TStrings& B, LongWord LocaleID) {
   return true;
 }
 
-[[noreturn]] void RaiseAlterError(TDataCursor& Cursor, Word Code, const AnsiString& FieldName) {
-  TEngineErrorInfo info;
-  info.Code = Code;
-  info.TableName = Cursor.GetDisplayName();
-  info.DatabaseName = Cursor.GetDatabaseName();
-  info.FieldName = FieldName;
-  RaiseEngineError(info);
+// A copy of the stored record N (its bytes 1-4 its own number), read forward.
+void ReadStoredRecord(TDataCursor& Cursor, Integer N, std::vector<Byte>& Record) {
+  TRecord* slot = nullptr;
+  if (!Cursor.GetRecord(N, true, kReadForward, slot) || slot == nullptr)
+    RaiseEngineError(ROVADA_FILECORRUPT, "", Cursor.GetDisplayName(), Cursor.GetDatabaseName());
+  std::memcpy(Record.data(), slot->Data(), Cursor.RecordSize);
+  Cursor.ReleaseRecord(slot);
 }
 
 // The length of a zero-terminated text of at most Limit bytes.
@@ -108,11 +87,9 @@ size_t TextLength(const Byte* Text, size_t Limit) {
 void TDataCursor::DeleteRecordPhysically(Integer PhysicalRecordNo) {
   const Byte active = ActiveIndex;
   std::vector<Byte> record(RecordSize);
-  TRecord* slot = nullptr;
-  if (!GetRecord(PhysicalRecordNo, true, kReadNoDirection, slot) || slot == nullptr) RaiseCursorError(ROVADA_FILECORRUPT);
-  std::memcpy(record.data(), slot->Data(), RecordSize);
-  ReleaseRecord(slot);
+  ReadStoredRecord(*this, PhysicalRecordNo, record);
   if (GetRecordFlags(record.data()) == kRecordStatusFree) return;
+  TRecord* slot = nullptr;
   try {
     std::vector<Byte> key(kMaxKeyLength + 8);
     for (Integer index = 0; index <= Table->GetSecondaryIndexCount(); ++index) {
@@ -173,16 +150,7 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
       WriteRequestBool(NoBackup);
       WriteRequestBool(ProgressWanted);
       WriteRequestBool(DataLostWanted);
-      WriteRequestWord(static_cast<Word>(NewFieldCount));
-      Byte raw[kFieldDescriptorSize];
-      for (const TFieldDescriptor& f : fields) {
-        SaveFieldDescriptor(f, raw);
-        WriteRequestItem(raw, kFieldDescriptorSize);
-      }
-      WriteRequestByte(static_cast<Byte>(SecondaryCount));
-      for (Integer slot = 0; slot <= SecondaryCount; ++slot)
-        WriteRequestItem(descriptors[static_cast<size_t>(slot)].Bytes(), kIndexDescriptorSize);
-      WriteRequestItem(descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
+      WriteRequestTableDefinition(fields.data(), NewFieldCount, descriptors.data(), SecondaryCount);
     });
     return;
   }
@@ -308,17 +276,12 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
     }
   }
   TLossQuestions questions(*this);
-  TAlterProgress progress(*this);
+  TProgressSteps progress(*this);
   std::vector<Byte> source(RecordSize);
   std::vector<Byte> record(Work.RecordSize);
   std::vector<Byte> value;
   for (Integer n = 1; n <= GetPhysicalRecordCount(); ++n) {
-    {
-      TRecord* slot = nullptr;
-      if (!GetRecord(n, true, kReadForward, slot) || slot == nullptr) RaiseCursorError(ROVADA_FILECORRUPT);
-      std::memcpy(source.data(), slot->Data(), RecordSize);
-      ReleaseRecord(slot);
-    }
+    ReadStoredRecord(*this, n, source);
     if (GetRecordFlags(source.data()) == kRecordStatusFree) continue;
     Work.InitRecord(record.data());
     try {
@@ -326,7 +289,7 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
         const TCursorField* old = GetFieldDefinition(from);
         const Integer to = target[static_cast<size_t>(from)];
         if (to == 0) {
-          questions.Ask(dlFieldDeletion, old->Name, [&] { RaiseAlterError(*this, ROVADA_INVALIDFLDTYPE, old->Name); });
+          questions.Ask(dlFieldDeletion, old->Name, [&] { RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
           continue;
         }
         const TCursorField* now = Work.GetFieldDefinition(to);
@@ -339,7 +302,7 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
             CopyBlobValue(Work, from, source.data(), to, record.data());
           } else {
             questions.Ask(dlFieldConversion, old->Name,
-                          [&] { RaiseAlterError(*this, ROVADA_INVALIDFLDTYPE, old->Name); });
+                          [&] { RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
           }
           continue;
         }
@@ -358,7 +321,7 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
         if (converted) {
           Work.PutField(to, record.data(), false, false, value.data());
         } else {
-          questions.Ask(dlFieldConversion, old->Name, [&] { RaiseAlterError(*this, ROVADA_INVALIDFLDTYPE, old->Name); });
+          questions.Ask(dlFieldConversion, old->Name, [&] { RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
         }
       }
       SetRecordID(record.data(), GetRecordID(source.data()));
@@ -425,18 +388,13 @@ void TDataCursor::RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& De
     SelectIndex(kPhysicalOrderIndex);
 
     TLossQuestions questions(*this);
-    TAlterProgress progress(*this);
+    TProgressSteps progress(*this);
     std::vector<Integer> removals;
     std::vector<Byte> record(RecordSize);
     std::vector<Byte> key(kMaxKeyLength + 8);
     const Integer physical = GetPhysicalRecordCount();
     for (Integer n = 1; n <= physical; ++n) {
-      {
-        TRecord* slot = nullptr;
-        if (!GetRecord(n, true, kReadForward, slot) || slot == nullptr) RaiseCursorError(ROVADA_FILECORRUPT);
-        std::memcpy(record.data(), slot->Data(), RecordSize);
-        ReleaseRecord(slot);
-      }
+      ReadStoredRecord(*this, n, record);
       if (GetRecordFlags(record.data()) == kRecordStatusFree) continue;
       try {
         for (Integer slot = 0; slot <= SecondaryCount; ++slot) {

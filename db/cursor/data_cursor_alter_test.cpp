@@ -714,32 +714,21 @@ TEST_P(AlterTest, RandomAlterationsKeepTheTableEqualToTheModel) {
 
 // ---- The remote request ----
 
-TEST(RemoteAlterTest, TheRequestCarriesEveryArgumentInItsOrder) {
-  using F = cursor_test::TFakeRequestChannel;
-  TDataEngine engine;
-  InstallDataTableFactory();
-  TDataSession* remote = engine.CreateSession();
-  remote->SetRemote(true);
-  auto channel = std::make_unique<F>();
-  F* fake = channel.get();
-  remote->SetRequestChannel(std::move(channel));
-  TDataDirectory database(remote, nullptr, "", "Shop");
-  database.RemoteHandle = 77;
-  fake->Replies.push_back({0, 0, {F::IntegerItem(5)}});
-  auto cursor = std::make_unique<TDataCursor>(&database);
-  cursor->SetTableName("Kdata");
-  cursor->Exclusive = true;
+using RemoteAlterTest = cursor_test::RemoteTest;
+
+TEST_F(RemoteAlterTest, TheRequestCarriesEveryArgumentInItsOrder) {
+  Cursor->SetTableName("Kdata");
+  Cursor->Exclusive = true;
   std::vector<TFieldDescriptor> fields = {Field(1, "A", ftInteger), Field(2, "B", ftString, 8)};
   std::vector<TIndexDescriptor> descriptors(kIndexSlotCount);
   descriptors[1] = cursor_test::Index("ByB", {2});
   TStringList words;
   words.Add("the");
-  fake->Requests.clear();
-  fake->Replies.push_back({0, 0, {}});
-  cursor->AlterTable(0, 3, 4, false, "", "desc", 1020, 100, -1, fields.data(), 2, descriptors.data(), 1, &words,
+  Channel->Replies.push_back({0, 0, {}});
+  Cursor->AlterTable(0, 3, 4, false, "", "desc", 1020, 100, -1, fields.data(), 2, descriptors.data(), 1, &words,
                      TCharSet(), TCharSet(), true, true, false);
-  ASSERT_EQ(1u, fake->Requests.size());
-  const F::TRequest& sent = fake->Requests[0];
+  ASSERT_EQ(1u, Channel->Requests.size());
+  const F::TRequest& sent = Channel->Requests[0];
   EXPECT_EQ(480, sent.Code);
   ASSERT_EQ(25u, sent.Items.size());
   EXPECT_EQ(F::IntegerItem(5), sent.Items[0]);
@@ -762,8 +751,6 @@ TEST(RemoteAlterTest, TheRequestCarriesEveryArgumentInItsOrder) {
   EXPECT_EQ(static_cast<size_t>(kFieldDescriptorSize), sent.Items[19].size());
   EXPECT_EQ(F::ByteItem(1), sent.Items[21]);
   EXPECT_EQ(static_cast<size_t>(kIndexDescriptorSize), sent.Items[24].size());
-  fake->Replies.push_back({0, 0, {}});
-  cursor.reset();
 }
 
 }  // namespace

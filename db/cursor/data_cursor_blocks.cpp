@@ -27,6 +27,12 @@ constexpr Word kRequestAddRecordBlock = 1340;
 constexpr Word kRequestUpdateRecordBlock = 1350;
 constexpr Word kRequestDeleteRecordBlock = 1360;
 
+// Where ReadRecordBlockFrom starts.
+constexpr Integer kFromNext = 0;
+constexpr Integer kFromPrior = 1;
+constexpr Integer kFromFirst = 2;
+constexpr Integer kFromLast = 3;
+
 constexpr Byte kBlockDone = 0;
 constexpr Byte kBlockGone = 1;
 constexpr Byte kBlockFailed = 2;
@@ -154,40 +160,37 @@ Word TDataCursor::ReadRecordBlockRemote(Word Code, Integer& Count, Byte* Records
   return result;
 }
 
-Word TDataCursor::ReadFirstRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
+Word TDataCursor::ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, Byte* Records, Byte* Bookmarks) {
   if (IsRemote())
-    return ReadRecordBlockRemote(kRequestReadFirstRecordBlock, Count, Records, Bookmarks,
-                                 [&] { WriteRequestInteger(Count); }, false);
+    return ReadRecordBlockRemote(Code, Count, Records, Bookmarks, [&] { WriteRequestInteger(Count); }, false);
   TBlockRead read(*this);
-  MoveToFirst();
-  MoveBy(-1);
-  return FillBlockForward(Count, Records, Bookmarks);
+  // From the first record the block fills forward from the beginning crack, from the last backward from the
+  // end crack.
+  if (From == kFromFirst) {
+    MoveToFirst();
+    MoveBy(-1);
+  } else if (From == kFromLast) {
+    MoveToLast();
+    MoveBy(1);
+  }
+  const bool forward = From == kFromFirst || From == kFromNext;
+  return forward ? FillBlockForward(Count, Records, Bookmarks) : FillBlockBackward(Count, Records, Bookmarks);
+}
+
+Word TDataCursor::ReadFirstRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
+  return ReadRecordBlockFrom(kRequestReadFirstRecordBlock, kFromFirst, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadNextRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  if (IsRemote())
-    return ReadRecordBlockRemote(kRequestReadNextRecordBlock, Count, Records, Bookmarks,
-                                 [&] { WriteRequestInteger(Count); }, false);
-  TBlockRead read(*this);
-  return FillBlockForward(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kRequestReadNextRecordBlock, kFromNext, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadPriorRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  if (IsRemote())
-    return ReadRecordBlockRemote(kRequestReadPriorRecordBlock, Count, Records, Bookmarks,
-                                 [&] { WriteRequestInteger(Count); }, false);
-  TBlockRead read(*this);
-  return FillBlockBackward(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kRequestReadPriorRecordBlock, kFromPrior, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadLastRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  if (IsRemote())
-    return ReadRecordBlockRemote(kRequestReadLastRecordBlock, Count, Records, Bookmarks,
-                                 [&] { WriteRequestInteger(Count); }, false);
-  TBlockRead read(*this);
-  MoveToLast();
-  MoveBy(1);
-  return FillBlockBackward(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kRequestReadLastRecordBlock, kFromLast, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadAbsoluteRecordBlock(Integer RecordNo, Integer& Count, Byte* Bookmarks, Byte* Records) {

@@ -400,19 +400,10 @@ TEST_F(BlockTest, DeleteCountsWhatWentAndMarksWhatWasGone) {
 
 // ---- The remote requests ----
 
-class RemoteBlockTest : public cursor_test::CursorTest {
+class RemoteBlockTest : public cursor_test::RemoteTest {
  protected:
-  using F = cursor_test::TFakeRequestChannel;
-  static constexpr Integer kRecordSize = 32;
-  RemoteBlockTest() : Remote(Engine.CreateSession()) {
-    Remote->SetRemote(true);
-    auto channel = std::make_unique<F>();
-    Channel = channel.get();
-    Remote->SetRequestChannel(std::move(channel));
-    Database = std::make_unique<TDataDirectory>(Remote, nullptr, "", "Shop");
-    Database->RemoteHandle = 77;
-    Channel->Replies.push_back({0, 0, {F::IntegerItem(5)}});
-    Cursor = std::make_unique<TDataCursor>(Database.get());
+  // Id (NULL byte at 25) and Memo (NULL byte at 30, reference and stamp after it): 39 bytes.
+  RemoteBlockTest() {
     TCursorField fields[2];
     static_cast<TFieldDescriptor&>(fields[0]) = Field(1, "Id", ftInteger);
     fields[0].PhysicalSize = 4;
@@ -421,31 +412,11 @@ class RemoteBlockTest : public cursor_test::CursorTest {
     fields[1].PhysicalSize = 8;
     fields[1].Offset = 30;
     Cursor->SetFieldDefinitions(2, fields);
-    Cursor->RecordSize = kRecordSize + 7;
+    Cursor->RecordSize = 39;
     Cursor->KeySize = 6;
     Cursor->ActiveIndex = 0;
-    Channel->Requests.clear();
   }
-  ~RemoteBlockTest() override {
-    Channel->Replies.clear();
-    Channel->Replies.push_back({0, 0, {}});
-    Cursor.reset();
-  }
-  // The items ReadPosition takes.
-  static std::vector<std::string> Position() {
-    std::vector<std::string> p;
-    for (Integer i = 0; i < 5; ++i) p.push_back(F::IntegerItem(0));
-    p.push_back(std::string(8, '\0'));
-    p.push_back(F::IntegerItem(0));
-    p.push_back(std::string(static_cast<size_t>(kMaxKeyLength), '\0'));
-    p.push_back(F::ByteItem(0));
-    p.push_back(F::ByteItem(0));
-    return p;
-  }
-  TDataSession* Remote;
-  F* Channel;
-  std::unique_ptr<TDataDirectory> Database;
-  std::unique_ptr<TDataCursor> Cursor;
+  static std::vector<std::string> Position() { return PositionItems(kMaxKeyLength); }
 };
 
 TEST_F(RemoteBlockTest, ReadsSendTheirItemsAndTakeOnlyWhatFitsTheRoomAsked) {

@@ -12,20 +12,10 @@
 
 namespace {
 
-using F = cursor_test::TFakeRequestChannel;
-
-class RemoteIndexTest : public cursor_test::CursorTest {
+class RemoteIndexTest : public cursor_test::RemoteTest {
  protected:
-  RemoteIndexTest() : Remote(Engine.CreateSession()) {
-    Remote->SetRemote(true);
-    Remote->SetRemoteChannel(std::make_unique<cursor_test::TServerVersionChannel>(&Version, 77));
-    auto channel = std::make_unique<F>();
-    Channel = channel.get();
-    Remote->SetRequestChannel(std::move(channel));
-    Database = std::make_unique<TDataDirectory>(Remote, nullptr, "", "Shop");
-    Database->RemoteHandle = 77;
-    Channel->Replies.push_back({0, 0, {F::IntegerItem(5)}});
-    Cursor = std::make_unique<TDataCursor>(Database.get());
+  RemoteIndexTest() {
+    ServerVersion = 42500;
     // The table as the server described it: Id and Name, index pages of 1024 bytes, no index yet.
     Table = std::make_unique<TDataTable>(Database.get(), "Items", "Items");
     std::vector<TFieldDescriptor> fields = {cursor_test::Field(1, "Id", ftInteger),
@@ -36,28 +26,10 @@ class RemoteIndexTest : public cursor_test::CursorTest {
     Table->DataFile->SetTableOptions(0, 0, 0, 0, 512, 1024, "", false, check);
     Table->SetIndexDescriptor(kPrimaryIndexSlot, TIndexDescriptor::DefaultPrimary());
     Cursor->Table = Table.get();
-    Channel->Requests.clear();
   }
-  ~RemoteIndexTest() override {
-    Cursor->Table = nullptr;
-    Channel->Replies.clear();
-    Channel->Replies.push_back({0, 0, {}});
-    Cursor.reset();
-  }
+  static std::vector<std::string> Position() { return PositionItems(5); }
 
-  static std::vector<std::string> Position() {
-    const double lastUpdated = 0;
-    return {F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(0),
-            std::string(reinterpret_cast<const char*>(&lastUpdated), 8), F::IntegerItem(0), std::string(5, '\0'),
-            F::ByteItem(1), F::ByteItem(0)};
-  }
-
-  Integer Version = 42500;
-  TDataSession* Remote;
-  F* Channel;
-  std::unique_ptr<TDataDirectory> Database;
   std::unique_ptr<TDataTable> Table;
-  std::unique_ptr<TDataCursor> Cursor;
 };
 
 TEST_F(RemoteIndexTest, AddingSendsTheDescriptorAndTheFlagsTheServerKnowsAndInstallsItLocally) {
@@ -68,7 +40,7 @@ TEST_F(RemoteIndexTest, AddingSendsTheDescriptorAndTheFlagsTheServerKnowsAndInst
   // Handle, position (key and two cracks), descriptor, flag A and, from 42500 on, flag B.
   for (const TCase& c : {TCase{42400, 6}, TCase{42500, 7}}) {
     SCOPED_TRACE(c.Version);
-    Version = c.Version;
+    ServerVersion = c.Version;
     Channel->Requests.clear();
     Channel->Replies.push_back({0, 0, Position()});
     TIndexDescriptor d = cursor_test::Index(c.Version == 42400 ? "ByName" : "ById", {c.Version == 42400 ? SmallInt(2) : SmallInt(1)});

@@ -57,6 +57,19 @@ void TDataCursor::CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclus
   if (NeedWritable) CheckWritable();
 }
 
+void TDataCursor::WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count,
+                                              const TIndexDescriptor* Descriptors, Integer SecondaryCount) {
+  WriteRequestWord(static_cast<Word>(Count));
+  Byte raw[kFieldDescriptorSize];
+  for (Integer i = 0; i < Count; ++i) {
+    SaveFieldDescriptor(Fields[i], raw);
+    WriteRequestItem(raw, kFieldDescriptorSize);
+  }
+  WriteRequestByte(static_cast<Byte>(SecondaryCount));
+  for (Integer slot = 0; slot <= SecondaryCount; ++slot) WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
+  WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
+}
+
 // ---- Create ----
 
 void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool KeepOpen,
@@ -94,16 +107,7 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
       WriteRequestText(TextOfCharSet(NewSpaceChars));
       WriteRequestText(TextOfCharSet(NewIncludeChars));
       WriteRequestBool(Overwrite);
-      WriteRequestWord(static_cast<Word>(NewFieldCount));
-      Byte raw[kFieldDescriptorSize];
-      for (Integer i = 0; i < NewFieldCount; ++i) {
-        SaveFieldDescriptor(Fields[i], raw);
-        WriteRequestItem(raw, kFieldDescriptorSize);
-      }
-      WriteRequestByte(static_cast<Byte>(SecondaryCount));
-      for (Integer slot = 0; slot <= SecondaryCount; ++slot)
-        WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
-      WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
+      WriteRequestTableDefinition(Fields, NewFieldCount, Descriptors, SecondaryCount);
     });
     if (KeepOpen) OpenCursor();
     return;

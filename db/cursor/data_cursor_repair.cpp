@@ -11,6 +11,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/progress_steps.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/engine_errors.h"
@@ -48,32 +49,6 @@ class TRepairLogCursor : public TBufferCursor {
 AnsiString RecordText(Integer N, Integer ID) {
   return IntToStr(N) + " (logical record ID of " + IntToStr(ID) + ")";
 }
-
-// Reports Percent when it has risen by the progress step since the last report; Finish reports 100 unless
-// that was the last value reported.
-class TRepairProgress {
- public:
-  TRepairProgress(TDataCursor& Cursor, const AnsiString& Text)
-      : FCursor(Cursor), FText(Text), FStep(std::max(1, Cursor.GetProgressStepPercent())) {}
-  void Report(Integer Percent) {
-    if (Percent < FLast + FStep) return;
-    FLast = Percent;
-    FCursor.DoMaintenanceProgress(FText, Percent);
-  }
-  void Rounded(Integer Done, Integer Total) {
-    if (Total > 0) Report(static_cast<Integer>(std::lround(Done * 100.0 / Total)));
-  }
-  void Finish() {
-    if (FLast != 100) FCursor.DoMaintenanceProgress(FText, 100);
-    FLast = 100;
-  }
-
- private:
-  TDataCursor& FCursor;
-  AnsiString FText;
-  Integer FStep;
-  Integer FLast = 0;
-};
 
 // A pinned record of the table, released (and, when changed, marked for writing) on every way out.
 class TPinnedRecord {
@@ -317,7 +292,7 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     RecordIDList.reserve(static_cast<size_t>(std::max(physical, 0)));
     const Integer secondary = Table->GetSecondaryIndexCount();
     std::vector<Byte> key(kMaxKeyLength + 8);
-    TRepairProgress recordProgress(*this, VerifyOnly ? "Verifying record, index, and BLOB data"
+    TProgressSteps recordProgress(*this, VerifyOnly ? "Verifying record, index, and BLOB data"
                                                      : "Repairing record, index, and BLOB data");
     for (Integer n = 1; n <= physical; ++n) {
       Integer id = 0;
@@ -426,13 +401,13 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
                          (VerifyOnly ? " during verification for physical record # " : " during repair for physical record # ") +
                          RecordText(n, id) + ", " + (VerifyOnly ? "continuing with verification" : "continuing with repair"));
       }
-      recordProgress.Rounded(n, physical);
+      recordProgress.ReportRounded(n, physical);
     }
     recordProgress.Finish();
 
     // The index trees: every entry reachable, separators and key counts right, one key per record.
     if (!rebuild && indexesSound) {
-      TRepairProgress indexProgress(*this, VerifyOnly ? "Verifying index data" : "Repairing index data");
+      TProgressSteps indexProgress(*this, VerifyOnly ? "Verifying index data" : "Repairing index data");
       for (Integer slot = 0; slot <= secondary && indexesSound; ++slot) {
         try {
           SelectIndex(slot);
@@ -442,7 +417,7 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
         } catch (const Exception&) {
           indexesSound = false;
         }
-        if (secondary > 0) indexProgress.Report(slot * 100 / secondary);
+        if (secondary > 0) indexProgress.ReportPercent(slot * 100 / secondary);
       }
       SelectIndex(kPhysicalOrderIndex);
       indexProgress.Finish();
@@ -453,12 +428,16 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
       sound = false;
     } else if (repair && (rebuild || !indexesSound)) {
       if (!rebuild) DoMaintenanceLog("Indexes do not match record data and are invalid, starting to fix indexes");
-      TRepairProgress rebuildProgress(*this, RebuildIndexes ? "Rebuilding indexes" : "Repairing indexes");
+      TProgressSteps rebuildProgress(*this, RebuildIndexes ? "Rebuilding indexes" : "Repairing indexes");
       // A unique index may refuse records; the index file is saved first so that a refusal puts it back.
       Table->BackupIndexFile(Database);
       ParamsModified = true;
       Table->EmptyIndexFile();
       SelectIndex(kPhysicalOrderIndex);
+      const auto unexpected = [this](const Exception& E, Integer N, Integer ID) {
+        DoMaintenanceLog("Unexpected error '" + E.Message() + "'" + " during rebuild of index keys for physical record # " +
+                         RecordText(N, ID) + ", " + "continuing with repair");
+      };
       std::vector<std::pair<Integer, Integer>> removals;  // physical number, RecordID
       bool stopAsking = false;
       std::vector<Byte> record(RecordSize);
@@ -488,8 +467,7 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
         } catch (const EEngineError& e) {
           SelectIndex(kPhysicalOrderIndex);
           if (e.ErrorCode() != ROVADA_KEYVIOL) {
-            DoMaintenanceLog("Unexpected error '" + e.Message() + "'" + " during rebuild of index keys for physical record # " +
-                             RecordText(n, id) + ", " + "continuing with repair");
+            unexpected(e, n, id);
           } else {
             // The record leaves the table only with the caller's consent.
             bool goOn = static_cast<bool>(DataLost);
@@ -502,10 +480,9 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
           }
         } catch (const Exception& e) {
           SelectIndex(kPhysicalOrderIndex);
-          DoMaintenanceLog("Unexpected error '" + e.Message() + "'" + " during rebuild of index keys for physical record # " +
-                           RecordText(n, id) + ", " + "continuing with repair");
+          unexpected(e, n, id);
         }
-        rebuildProgress.Rounded(n, physical);
+        rebuildProgress.ReportRounded(n, physical);
       }
       if (refusal) {
         Table->RestoreIndexFile(Database, false, true);

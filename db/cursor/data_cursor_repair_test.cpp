@@ -439,34 +439,15 @@ TEST_P(RepairTest, VerifyNeverWritesEvenWhenAskedToRebuildAndUndelete) {
 
 // ---- The remote request ----
 
-class RemoteRepairTest : public cursor_test::CursorTest {
+class RemoteRepairTest : public cursor_test::RemoteTest {
  protected:
-  RemoteRepairTest() : Remote(Engine.CreateSession()) {
-    Remote->SetRemote(true);
-    auto channel = std::make_unique<cursor_test::TFakeRequestChannel>();
-    Channel = channel.get();
-    Remote->SetRequestChannel(std::move(channel));
-    Database = std::make_unique<TDataDirectory>(Remote, nullptr, "", "Shop");
-    Database->RemoteHandle = 77;
-    Channel->Replies.push_back({0, 0, {cursor_test::TFakeRequestChannel::IntegerItem(5)}});
-    Cursor = std::make_unique<TDataCursor>(Database.get());
+  RemoteRepairTest() {
     Cursor->SetTableName("Kdata");
     Cursor->Exclusive = true;
-    Channel->Requests.clear();
   }
-  ~RemoteRepairTest() override {
-    Channel->Replies.clear();
-    Channel->Replies.push_back({0, 0, {}});
-    Cursor.reset();
-  }
-  TDataSession* Remote;
-  cursor_test::TFakeRequestChannel* Channel;
-  std::unique_ptr<TDataDirectory> Database;
-  std::unique_ptr<TDataCursor> Cursor;
 };
 
 TEST_F(RemoteRepairTest, TheRequestCarriesTheFlagsInTheirOrderAndTheServersLinesReachTheLog) {
-  using F = cursor_test::TFakeRequestChannel;
   Lines log;
   Cursor->MaintenanceLog.Proc = [&](TObject*, const AnsiString& Text) { log.push_back(Text); };
   // A log line called back during the request, then the answer.

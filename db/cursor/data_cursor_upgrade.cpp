@@ -27,6 +27,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/progress_steps.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
@@ -480,14 +481,21 @@ TIndexDescriptor CurrentIndex(const TOldIndex& Old) {
   return d;
 }
 
+// Until the session holds the password, its password handler is asked; a refusal raises 10498.
+void WaitForSessionPassword(TDataCursor& Cursor, const AnsiString& Password) {
+  TDataSession* session = Cursor.GetSession();
+  while (session == nullptr || !session->PasswordExists(Password)) {
+    if (session == nullptr || !session->DoPassword())
+      RaiseEngineError(kPasswordRequiredCode, "", Cursor.GetDisplayName(), Cursor.GetDatabaseName());
+  }
+}
+
 // Writes every old record into Target (open on the new table, in physical order) at its own physical number:
 // the fields in the current layout, the checksum of the new image, and each BLOB value as a new chain that
 // carries the record's stamp.
 void UpgradeRecords(TDataCursor& Cursor, TOldTable& Old, TDataCursor& Target) {
   const Integer count = Old.RecordCount();
-  const AnsiString text = "Upgrading records for " + Cursor.TableName();
-  const Integer step = std::max(1, Cursor.GetProgressStepPercent());
-  Integer reported = 0;
+  TProgressSteps progress(Cursor, "Upgrading records for " + Cursor.TableName());
   std::vector<Byte> raw;
   std::vector<Byte> record(Target.RecordSize);
   for (Integer n = 1; n <= count; ++n) {
@@ -558,13 +566,9 @@ void UpgradeRecords(TDataCursor& Cursor, TOldTable& Old, TDataCursor& Target) {
     std::memcpy(slot->Data(), record.data(), record.size());
     slot->SetModified(true);
     Target.ReleaseRecord(slot);
-    const Integer percent = static_cast<Integer>(static_cast<Int64>(n) * 100 / count);
-    if (percent >= reported + step) {
-      reported = percent;
-      Cursor.DoMaintenanceProgress(text, percent);
-    }
+    progress.Report(n, count);
   }
-  if (reported != 100) Cursor.DoMaintenanceProgress(text, 100);
+  progress.Finish();
 }
 
 }  // namespace
@@ -666,10 +670,7 @@ void TDataCursor::ReadOldDataHeader(Byte* Header, AnsiString& Password) {
   old.Close();
   if (!old.Encrypted()) return;
   // The old password is given only to a session that knows it already.
-  TDataSession* session = GetSession();
-  while (session == nullptr || !session->PasswordExists(old.Password)) {
-    if (session == nullptr || !session->DoPassword()) RaiseCursorError(kPasswordRequiredCode);
-  }
+  WaitForSessionPassword(*this, old.Password);
   Password = old.Password;
 }
 
@@ -709,11 +710,7 @@ void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
   DoMaintenanceLog("Upgrade of table " + T + " to version " + V + " started at " + DateTimeToStr(Now()));
   old.ReadHeaderTexts();
   TDataSession* session = GetSession();
-  if (old.Encrypted()) {
-    while (session == nullptr || !session->PasswordExists(old.Password)) {
-      if (session == nullptr || !session->DoPassword()) RaiseCursorError(kPasswordRequiredCode);
-    }
-  }
+  if (old.Encrypted()) WaitForSessionPassword(*this, old.Password);
   old.ReadFields();
 
   // The definitions in the current forms.

@@ -402,30 +402,17 @@ TEST(OldConstraintTextTest, TextsOfTheTableLocaleBecomeEngineNeutralOnes) {
   TDataEngine::RestoreFormatSettings(saved);
 }
 
-TEST(RemoteUpgradeTest, TheRequestCarriesTheTableNameAndBothOptionBytes) {
-  using F = cursor_test::TFakeRequestChannel;
-  TDataEngine engine;
-  InstallDataTableFactory();
-  TDataSession* remote = engine.CreateSession();
-  remote->SetRemote(true);
-  auto channel = std::make_unique<F>();
-  F* fake = channel.get();
-  remote->SetRequestChannel(std::move(channel));
-  TDataDirectory database(remote, nullptr, "", "Shop");
-  database.RemoteHandle = 77;
-  fake->Replies.push_back({0, 0, {F::IntegerItem(5)}});
-  auto cursor = std::make_unique<TDataCursor>(&database);
-  cursor->SetTableName("Kdata");
-  cursor->Exclusive = true;
-  fake->Requests.clear();
-  fake->Replies.push_back({0, 0, {}});
-  cursor->UpgradeTable(3, 4);
-  ASSERT_EQ(1u, fake->Requests.size());
-  EXPECT_EQ(500, fake->Requests[0].Code);
+using RemoteUpgradeTest = cursor_test::RemoteTest;
+
+TEST_F(RemoteUpgradeTest, TheRequestCarriesTheTableNameAndBothOptionBytes) {
+  Cursor->SetTableName("Kdata");
+  Cursor->Exclusive = true;
+  Channel->Replies.push_back({0, 0, {}});
+  Cursor->UpgradeTable(3, 4);
+  ASSERT_EQ(1u, Channel->Requests.size());
+  EXPECT_EQ(500, Channel->Requests[0].Code);
   EXPECT_EQ((std::vector<std::string>{F::IntegerItem(5), "Kdata", F::ByteItem(3), F::ByteItem(4)}),
-            fake->Requests[0].Items);
-  fake->Replies.push_back({0, 0, {}});
-  cursor.reset();
+            Channel->Requests[0].Items);
 }
 
 }  // namespace
