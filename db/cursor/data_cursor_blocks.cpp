@@ -65,6 +65,18 @@ T Load(const Byte* At) {
   return v;
 }
 
+// The request items of a set of slots: their count, records and bookmarks.
+void WriteSlots(TDataCursor& Cursor, Integer Count, const Byte* Records, const Byte* Bookmarks) {
+  Cursor.WriteRequestInteger(Count);
+  Cursor.WriteRequestItem(Records, Count * Cursor.RecordSize);
+  Cursor.WriteRequestItem(Bookmarks, Count * Cursor.GetKeySize());
+}
+
+// A reply item that must fill its room exactly; anything else is a damaged reply.
+void ReadWhole(TDataCursor& Cursor, void* Destination, Integer Length) {
+  if (Cursor.ReadReplyItem(Destination, Length) != Length) RaiseEngineError(ROVADA_UNCOMPRESS);
+}
+
 }  // namespace
 
 // ---- Filling ----
@@ -263,16 +275,11 @@ Word TDataCursor::RefreshRecordBlock(Integer Count, Byte* Records, Byte* Bookmar
   const Integer keySize = GetKeySize();
   if (IsRemote()) {
     RemoteRequest(
-        kRequestRefreshRecordBlock,
-        [&] {
-          WriteRequestInteger(Count);
-          WriteRequestItem(Records, Count * RecordSize);
-          WriteRequestItem(Bookmarks, Count * keySize);
-        },
+        kRequestRefreshRecordBlock, [&] { WriteSlots(*this, Count, Records, Bookmarks); },
         [&] {
           ReadPosition();
-          if (ReadReplyItem(Records, Count * RecordSize) != Count * RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
-          if (ReadReplyItem(Bookmarks, Count * keySize) != Count * keySize) RaiseEngineError(ROVADA_UNCOMPRESS);
+          ReadWhole(*this, Records, Count * RecordSize);
+          ReadWhole(*this, Bookmarks, Count * keySize);
         });
     return ROVADA_NONE;
   }
@@ -363,7 +370,7 @@ Word TDataCursor::WriteRecordBlockRemote(Word Code, Integer& Count, const Byte* 
       [&] {
         ReadPosition();
         Count = ReadReplyInteger();
-        if (ReadReplyItem(Record, RecordSize) != RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
+        ReadWhole(*this, Record, RecordSize);
         ReadReplyItem(Bookmark, keySize);
       });
   return ROVADA_NONE;
@@ -430,16 +437,11 @@ Word TDataCursor::DeleteRecordBlock(Integer Count, Integer& Deleted, Byte* Bookm
   const Integer keySize = GetKeySize();
   if (IsRemote()) {
     RemoteRequest(
-        kRequestDeleteRecordBlock,
-        [&] {
-          WriteRequestInteger(Count);
-          WriteRequestItem(Records, Count * RecordSize);
-          WriteRequestItem(Bookmarks, Count * keySize);
-        },
+        kRequestDeleteRecordBlock, [&] { WriteSlots(*this, Count, Records, Bookmarks); },
         [&] {
           ReadPosition();
           Deleted = ReadReplyInteger();
-          if (ReadReplyItem(Records, Count * RecordSize) != Count * RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
+          ReadWhole(*this, Records, Count * RecordSize);
         });
     return ROVADA_NONE;
   }
