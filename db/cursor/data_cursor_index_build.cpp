@@ -13,10 +13,6 @@
 
 namespace {
 
-// Causes of the data-lost callback that a build reports.
-constexpr Byte kLossUnknown = 0;
-constexpr Byte kLossKeyViolation = 1;
-
 [[noreturn]] void RaiseBuildError(TDataCursor& Cursor, Word Code, const AnsiString& IndexName = "") {
   TEngineErrorInfo info;
   info.Code = Code;
@@ -133,7 +129,7 @@ void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
         if (!DataLost) throw;
         if (!stopAsking) {
           bool goOn = true;
-          DataLost.Proc(DataLost.User, duplicate ? kLossKeyViolation : kLossUnknown,
+          DataLost.Proc(DataLost.User, duplicate ? dlKeyViolation : dlUnknown,
                         duplicate ? e.Info().IndexName : AnsiString(), goOn, stopAsking);
           if (!goOn) stopped = true;
         } else if (!duplicate) {

@@ -81,6 +81,7 @@ constexpr Integer kOldBlockHeaderSize = 18;
 constexpr Integer kOldPageSize = 4096;
 constexpr Integer kUpgradedPageSize = 4096;
 constexpr Integer kOldBlobHeaderSize = 512;
+constexpr Integer kLargestBlockSize = 65536;
 constexpr Byte kAutoIncSubType = 29;
 
 template <class T>
@@ -194,8 +195,9 @@ class TOldTable {
       if (!ShortText(password, kOldPasswordSize - 1, Password) || Trim(Password).empty()) Invalid();
     }
     if (!ShortText(description, kOldDescriptionSize - 1, Description)) Invalid();
+    // An old record holds no checksum: its fields may start right after the RecordID.
     if (FieldCount() < 1 || FieldCount() > kMaxFieldCount || BlobFieldCount() > FieldCount() ||
-        BlockSize() <= kOldBlockHeaderSize || RecordSize() < kRecordFieldsStart)
+        BlockSize() <= kOldBlockHeaderSize || BlockSize() > kLargestBlockSize || RecordSize() < kRecordHash)
       Invalid();
   }
 

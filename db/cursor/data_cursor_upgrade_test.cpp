@@ -242,6 +242,28 @@ TEST_P(UpgradeTest, TablesOfEachOldVersionBecomeCurrentTablesHoldingTheirValues)
   }
 }
 
+TEST_P(UpgradeTest, ATableOfShortRecordsWithoutAnIndexFileUpgradesToo) {
+  // Records of 14 bytes (no checksum in the old layout), a file shorter than a current header.
+  old_tables::TTable table;
+  table.Version = 2;
+  table.Fields = {{"Kazu", ftInteger}};
+  table.IndexFile = false;
+  for (Integer i = 1; i <= 3; ++i) table.Records.push_back({Int(i * 11)});
+  table.Deleted = {false, false, false};
+  const std::map<std::string, std::string> files = Put(table);
+  ASSERT_LT(files.at(".dat").size(), static_cast<size_t>(kTableHeaderSize));
+  Byte header[kTableHeaderSize];
+  AnsiString password;
+  NewCursor("Kdata", Db())->GetDataHeader(header, password, -1);
+  EXPECT_EQ(32, HeaderWord(header, kDataHeaderRecordSize));
+  Upgrade();
+  EXPECT_TRUE(Verify());
+  TDataCursor* c = OpenCursor("Kdata", Db());
+  EXPECT_TRUE(c->HasDefaultPrimaryIndex());
+  c->SetToBegin();
+  EXPECT_EQ((std::vector<Integer>{11, 22, 33}), cursor_test::NextIds(c));
+}
+
 TEST_P(UpgradeTest, ReservedNamesAreRenamedAndACurrentTableIsLeftAlone) {
   old_tables::TTable table = OldKdata(5);
   table.Fields[1].Name = "recordhash";
