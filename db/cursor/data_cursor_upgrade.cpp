@@ -2,7 +2,8 @@
 // format, and reading their data headers. The old files are only read: the upgraded table is written as a
 // work table beside them (its definitions converted, every record rewritten in the current record layout,
 // every BLOB value carried into chains of the current block size) and repaired with its indexes rebuilt;
-// then the old files step aside to the upgrade extensions and the new ones take the table's names.
+// then the old files step aside to the upgrade extensions and the new ones take the table's names. The file is
+// one piece: the reading of the old layouts and their conversion serve only the upgrade and GetDataHeader.
 //
 // Old data header (127 bytes; password and description scrambled with the header seeds when encrypted):
 // | offset | size | item                                  | offset | size | item                               |
