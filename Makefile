@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libmecab-dev mecab-ipadic-utf8 \
   qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils
 
-.PHONY: deps configure build test clean
+.PHONY: deps configure build test stress clean
 
 deps:
 	@missing=""; \
@@ -28,6 +28,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The randomized tests at full size (minutes, not part of `make test`).
+stress: build
+	cd $(BUILD_DIR) && TAVELIN_STRESS=1 ctest -R Random --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR)
