@@ -3,17 +3,11 @@
 // or gets its text at its top-left when no handler is set. Main thread only.
 #pragma once
 
-#include <functional>
-
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/owner_draw.h"
+#include "platform/vcl/std_lists.h"
 
 enum TTabPositionEx { tpeTop, tpeBottom, tpeLeft, tpeRight };
-
-// Draws tab Index (among those shown) into Rect of Control's Canvas; State has odSelected for the chosen
-// tab.
-using TDrawItemEvent =
-    std::function<void(TCustomTabControl* Control, Integer Index, const TRect& Rect, TOwnerDrawState State)>;
 
 // The platform's tab side for a side of these controls.
 TTabPosition PlatformTabPosition(TTabPositionEx Value);
@@ -26,6 +20,8 @@ class TTabControlEx : public TTabControl {
   TTabPositionEx TabPosition() const { return FTabPosition; }
   void SetTabPosition(TTabPositionEx Value);
 
+  // Draws tab Index (among those shown) into Rect of the control's Canvas; State has odSelected for the
+  // chosen tab.
   TDrawItemEvent OnDrawTab;
 
  protected:
@@ -45,6 +41,8 @@ class TPageControlEx : public TPageControl {
   TTabPositionEx TabPosition() const { return FTabPosition; }
   void SetTabPosition(TTabPositionEx Value);
 
+  // Draws tab Index (among those shown) into Rect of the control's Canvas; State has odSelected for the
+  // chosen tab.
   TDrawItemEvent OnDrawTab;
 
  protected:
