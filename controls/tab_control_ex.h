@@ -3,6 +3,7 @@
 // or gets its text at its top-left when no handler is set. Main thread only.
 #pragma once
 
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/owner_draw.h"
 #include "platform/vcl/std_lists.h"
@@ -12,13 +13,18 @@ enum TTabPositionEx { tpeTop, tpeBottom, tpeLeft, tpeRight };
 // The platform's tab side for a side of these controls.
 TTabPosition PlatformTabPosition(TTabPositionEx Value);
 
-class TTabControlEx : public TTabControl {
+// What the two twins add to their platform control (TTabControl or TPageControl).
+template <class TBase>
+class TTabSidesEx : public TBase {
  public:
-  explicit TTabControlEx(TComponent* AOwner) : TTabControl(AOwner) {}
-  AnsiString ClassName() const override { return "TTabControlEx"; }
+  explicit TTabSidesEx(TComponent* AOwner) : TBase(AOwner) {}
 
   TTabPositionEx TabPosition() const { return FTabPosition; }
-  void SetTabPosition(TTabPositionEx Value);
+  void SetTabPosition(TTabPositionEx Value) {
+    if (Value == FTabPosition) return;
+    FTabPosition = Value;
+    TBase::SetTabPosition(PlatformTabPosition(Value));
+  }
 
   // Draws tab Index (among those shown) into Rect of the control's Canvas; State has odSelected for the
   // chosen tab.
@@ -26,30 +32,40 @@ class TTabControlEx : public TTabControl {
 
  protected:
   // Fills Rect with the canvas brush, then OnDrawTab, or the tab's text at (Rect.Left + 2, Rect.Top + 2).
-  virtual void DrawTabItem(Integer Index, const TRect& Rect, TOwnerDrawState State);
-  void DrawTab(Integer TabIndex, const TRect& Rect, bool Active) override;
+  virtual void DrawTabItem(Integer Index, const TRect& Rect, TOwnerDrawState State) {
+    TCanvas* canvas = this->Canvas();
+    canvas->FillRect(Rect);
+    if (OnDrawTab) {
+      OnDrawTab(this, Index, Rect, State);
+    } else {
+      canvas->TextOut(Rect.Left + 2, Rect.Top + 2, TabText(Index));
+    }
+  }
+  // The text of tab Index among those shown.
+  virtual AnsiString TabText(Integer Index) const = 0;
+  void DrawTab(Integer TabIndex, const TRect& Rect, bool Active) override {
+    DrawTabItem(TabIndex, Rect, Active ? TOwnerDrawState{odSelected} : TOwnerDrawState{0});
+  }
 
  private:
   TTabPositionEx FTabPosition = tpeTop;
 };
 
-class TPageControlEx : public TPageControl {
+class TTabControlEx : public TTabSidesEx<TTabControl> {
  public:
-  explicit TPageControlEx(TComponent* AOwner) : TPageControl(AOwner) {}
-  AnsiString ClassName() const override { return "TPageControlEx"; }
-
-  TTabPositionEx TabPosition() const { return FTabPosition; }
-  void SetTabPosition(TTabPositionEx Value);
-
-  // Draws tab Index (among those shown) into Rect of the control's Canvas; State has odSelected for the
-  // chosen tab.
-  TDrawItemEvent OnDrawTab;
+  explicit TTabControlEx(TComponent* AOwner) : TTabSidesEx(AOwner) {}
+  AnsiString ClassName() const override { return "TTabControlEx"; }
 
  protected:
-  // As TTabControlEx's; the text is the caption of the page whose tab it is.
-  virtual void DrawTabItem(Integer Index, const TRect& Rect, TOwnerDrawState State);
-  void DrawTab(Integer TabIndex, const TRect& Rect, bool Active) override;
+  AnsiString TabText(Integer Index) const override;
+};
 
- private:
-  TTabPositionEx FTabPosition = tpeTop;
+class TPageControlEx : public TTabSidesEx<TPageControl> {
+ public:
+  explicit TPageControlEx(TComponent* AOwner) : TTabSidesEx(AOwner) {}
+  AnsiString ClassName() const override { return "TPageControlEx"; }
+
+ protected:
+  // The caption of the page whose tab it is.
+  AnsiString TabText(Integer Index) const override;
 };
