@@ -12,9 +12,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "platform/rtl/format.h"
+#include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/canvas.h"
@@ -120,6 +122,22 @@ AnsiString GetShortHint(const AnsiString& Hint) {
 AnsiString GetLongHint(const AnsiString& Hint) {
   const Integer bar = AnsiPos("|", Hint);
   return bar == 0 ? Hint : Copy(Hint, bar + 1, static_cast<Integer>(Hint.size()));
+}
+
+bool IsAccel(Word Key, const AnsiString& Caption) {
+  for (size_t i = 0; i < Caption.size();) {
+    const size_t len = CharLengthAt(Caption, i);
+    if (len == 1 && Caption[i] == '&' && i + 1 < Caption.size()) {
+      if (Caption[i + 1] == '&') {
+        i += 2;
+        continue;
+      }
+      const char c = Caption[i + 1];
+      return CharLengthAt(Caption, i + 1) == 1 && std::toupper(static_cast<unsigned char>(c)) == Key;
+    }
+    i += len;
+  }
+  return false;
 }
 
 // ---- TControl ---------------------------------------------------------------------------------------------
@@ -535,6 +553,8 @@ void TControl::CMParentColorChanged() {
 
 bool TControl::CMDialogKey(Word, TShiftState) { return false; }
 
+bool TControl::CMDialogChar(Word) { return false; }
+
 bool TControl::WidgetKeyEvent(QWidget*, QKeyEvent*, bool) { return false; }
 
 bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
@@ -945,6 +965,13 @@ bool TWinControl::CMDialogKey(Word Key, TShiftState Shift) {
   return false;
 }
 
+bool TWinControl::CMDialogChar(Word Key) {
+  for (TControl* c : std::vector<TControl*>(FControls)) {
+    if (c->CMDialogChar(Key)) return true;
+  }
+  return false;
+}
+
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
@@ -993,6 +1020,12 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
     if (IsDialogKey(key) && !WantsKey(key, shift) && form != nullptr && form->CMDialogKey(key, shift)) {
       return true;
     }
+    // Alt with a letter or digit is a shortcut of a control of the form when one takes it.
+    const bool accelKey = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+    if (accelKey && (shift & ssAlt) && !(shift & ssCtrl) && form != nullptr && form->CMDialogChar(key)) {
+      return true;
+    }
+    if (!*alive) return true;
     if (!*alive) return true;
     if (preview) form->KeyDown(key, shift);
     if (!*alive) return true;

@@ -182,6 +182,9 @@ enum TImeMode {
 // The hint parts: "short|long" (the whole text when there is no '|').
 AnsiString GetShortHint(const AnsiString& Hint);
 AnsiString GetLongHint(const AnsiString& Hint);
+// True when Key (a virtual key, 'A'..'Z' or '0'..'9') is the letter a single "&" marks in Caption, case
+// ignored; "&&" stands for a plain "&".
+bool IsAccel(Word Key, const AnsiString& Caption);
 
 // ---- TControl ---------------------------------------------------------------------------------------------
 class TControl : public TComponent {
@@ -336,6 +339,9 @@ class TControl : public TComponent {
   virtual void CMParentColorChanged();
   // A dialog key (Tab, Enter, Escape, arrows) that the focused control did not take; true when handled.
   virtual bool CMDialogKey(Word Key, TShiftState Shift);
+  // A shortcut letter typed with Alt (Key is its virtual key, 'A'..'Z' or '0'..'9'), offered to every
+  // control of the form until one takes it; true when taken.
+  virtual bool CMDialogChar(Word Key);
 
   // The platform's own access. The widget lives as long as the control.
   QWidget* Widget() const { return FWidget; }
@@ -506,6 +512,7 @@ class TWinControl : public TControl {
   bool PtInWindowRegion(const TPoint& P) const;
 
   bool CMDialogKey(Word Key, TShiftState Shift) override;
+  bool CMDialogChar(Word Key) override;
   void CMFontChanged() override;
   void CMColorChanged() override;
   // Hiding or disabling a control that holds the focus takes its form's focus away from it.
