@@ -26,6 +26,19 @@ std::unique_ptr<TPrinter>& PrinterSlot() {
   return printer;
 }
 
+// The Qt page size of a paper number; false for a number the printer does not know.
+bool PaperPageSize(Integer Paper, QPageSize::PageSizeId& Id) {
+  switch (Paper) {
+    case DMPAPER_LETTER: Id = QPageSize::Letter; return true;
+    case DMPAPER_A3: Id = QPageSize::A3; return true;
+    case DMPAPER_A4: Id = QPageSize::A4; return true;
+    case DMPAPER_A5: Id = QPageSize::A5; return true;
+    case DMPAPER_B4: Id = QPageSize::JisB4; return true;
+    case DMPAPER_B5: Id = QPageSize::JisB5; return true;
+    default: return false;
+  }
+}
+
 AnsiString& PrintFolderSetting() {
   static AnsiString folder = "C:\\Zimra\\Print";
   return folder;
@@ -92,17 +105,29 @@ void TPrinter::SetOrientation(TPrinterOrientation Value) {
   Configure();
 }
 
+void TPrinter::SetPaperSize(Integer Value) {
+  if (FPrinting) throw EPrinter(vcl_msg::SPrinting);
+  QPageSize::PageSizeId id;
+  if (!PaperPageSize(Value, id)) throw EPrinter(Format(vcl_msg::SInvalidPaperSize, {Value}));
+  FPaperSize = Value;
+  FPaperSet = true;
+  Configure();
+}
+
 void TPrinter::Configure() {
   QPrinter* device = FDevice.get();
+  QPageSize::PageSizeId paper = QPageSize::A4;
+  PaperPageSize(FPaperSize, paper);
   if (ToFile()) {
     device->setOutputFormat(QPrinter::PdfFormat);
     device->setResolution(kPdfResolution);
-    device->setPageSize(QPageSize(QPageSize::A4));
+    device->setPageSize(QPageSize(paper));
     device->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   } else {
     device->setOutputFormat(QPrinter::NativeFormat);
     const Integer index = PrinterIndex();
     device->setPrinterName(ToQString(index >= 0 ? FPrinters->Strings(index) : FPrinters->Strings(0)));
+    if (FPaperSet) device->setPageSize(QPageSize(paper));
   }
   // The canvas origin is the corner of the printable area, as on a printer's device context.
   device->setFullPage(false);

@@ -20,10 +20,19 @@ inline constexpr const char* SNoDefaultPrinter = "There is no default printer cu
 inline constexpr const char* SPrinting = "Printing in progress";
 inline constexpr const char* SNotPrinting = "Printer is not currently printing";
 inline constexpr const char* SInvalidPrinter = "Printer selected is not valid";
+inline constexpr const char* SInvalidPaperSize = "Paper size %d is not supported";  // DMPAPER_ number
 inline constexpr const char* SPrintFileError = "Cannot create file %s";  // file name
 }  // namespace vcl_msg
 
 enum TPrinterOrientation { poPortrait, poLandscape };
+
+// Paper sizes by their numbers in the printer settings.
+inline constexpr Integer DMPAPER_LETTER = 1;
+inline constexpr Integer DMPAPER_A3 = 8;   // 297 x 420 mm
+inline constexpr Integer DMPAPER_A4 = 9;   // 210 x 297 mm
+inline constexpr Integer DMPAPER_A5 = 11;  // 148 x 210 mm
+inline constexpr Integer DMPAPER_B4 = 12;  // JIS B4, 257 x 364 mm
+inline constexpr Integer DMPAPER_B5 = 13;  // JIS B5, 182 x 257 mm
 
 // Device capabilities, by the indexes of GetDeviceCaps.
 inline constexpr Integer HORZSIZE = 4;          // printable width in millimetres
@@ -87,6 +96,10 @@ class TPrinter : public TObject {
   TPrinterOrientation Orientation() const { return FOrientation; }
   // EPrinter while a job runs.
   void SetOrientation(TPrinterOrientation Value);
+  // The paper by its DMPAPER_ number: A4 for a PDF file until another is set; a system printer keeps its
+  // own paper until one is set. Another number raises EPrinter, and so does a change while a job runs.
+  Integer PaperSize() const { return FPaperSize; }
+  void SetPaperSize(Integer Value);
   // The job's name (the document title of a PDF).
   const AnsiString& Title() const { return FTitle; }
   void SetTitle(const AnsiString& Value) { FTitle = Value; }
@@ -115,6 +128,8 @@ class TPrinter : public TObject {
   AnsiString FJobFile;
   AnsiString FTitle;
   TPrinterOrientation FOrientation = poPortrait;
+  Integer FPaperSize = DMPAPER_A4;
+  bool FPaperSet = false;
   Integer FCopies = 1;
   bool FPrinting = false;
   bool FAborted = false;

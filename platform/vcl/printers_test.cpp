@@ -76,6 +76,31 @@ TEST_F(PrinterTest, PdfPagesHaveA4MetricsAt600DotsAndLandscapeTurnsThem) {
   EXPECT_EQ(printer->Canvas()->Font()->Size(), 9);
 }
 
+TEST_F(PrinterTest, PaperSizeSetsThePdfPageAndRefusesUnknownNumbersAndChangesDuringAJob) {
+  printer->SetPrintToFile("C:\\paper.pdf");
+  EXPECT_EQ(printer->PaperSize(), DMPAPER_A4);
+  // A3 is 297 x 420 mm: 297 / 25.4 x 600 = 7016 and 420 / 25.4 x 600 = 9921 dots, give or take Qt's rounding.
+  printer->SetPaperSize(DMPAPER_A3);
+  EXPECT_EQ(printer->PaperSize(), DMPAPER_A3);
+  EXPECT_NEAR(GetDeviceCaps(printer.get(), PHYSICALWIDTH), 7016, 5);
+  EXPECT_NEAR(GetDeviceCaps(printer.get(), PHYSICALHEIGHT), 9921, 5);
+  EXPECT_EQ(GetDeviceCaps(printer.get(), VERTSIZE), 420);
+
+  try {
+    printer->SetPaperSize(999);
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_STREQ(e.what(), "Paper size 999 is not supported");
+  }
+  EXPECT_EQ(printer->PaperSize(), DMPAPER_A3);
+
+  printer->BeginDoc();
+  EXPECT_THROW(printer->SetPaperSize(DMPAPER_A4), EPrinter);
+  printer->Abort();
+  printer->SetPaperSize(DMPAPER_A4);
+  EXPECT_NEAR(GetDeviceCaps(printer.get(), PHYSICALWIDTH), 4961, 5);
+}
+
 TEST_F(PrinterTest, JobStateErrorsAndAbortLeaveNothingPrinted) {
   EXPECT_THROW(printer->NewPage(), EPrinter);
   EXPECT_THROW(printer->EndDoc(), EPrinter);
