@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/rtl/format.h"
@@ -402,6 +403,13 @@ void TControl::SetCursor(TCursor Value) {
 }
 
 void TControl::Invalidate() { FWidget->update(); }
+
+void TControl::InvalidateRect(const TRect& Rect) {
+  const Integer inset = BorderInset();
+  const Integer left = std::min(Rect.Left, Rect.Right);
+  const Integer top = std::min(Rect.Top, Rect.Bottom);
+  FWidget->update(QRect(left + inset, top + inset, std::abs(Rect.Width()), std::abs(Rect.Height())));
+}
 
 void TControl::Update() {
   if (FWidget->isVisible()) FWidget->repaint();
