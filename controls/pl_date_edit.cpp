@@ -93,6 +93,16 @@ void TplDateEdit::SetParent(TWinControl* AParent) {
   if (AParent != nullptr && !FPartsMade) CreateParts();
 }
 
+template <class T>
+void TplDateEdit::BindPart(T* Part) {
+  Part->OnKeyPress = [this](TObject* s, char& k) { PartKeyPress(s, k); };
+  Part->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { PartKeyDown(s, k, sh); };
+  Part->OnChange = [this](TObject* s) { PartChange(s); };
+  Part->OnClick = [this](TObject* s) { PartClick(s); };
+  Part->OnEnter = [this](TObject* s) { PartEnter(s); };
+  Part->OnExit = [this](TObject* s) { PartExit(s); };
+}
+
 void TplDateEdit::CreateParts() {
   // The runtime's dates read and write as the program's screens expect them.
   ShortDateFormat = "YYYY/MM/DD";
@@ -100,12 +110,7 @@ void TplDateEdit::CreateParts() {
     auto* combo = new TComboBox(this);
     combo->SetStyle(csOwnerDrawFixed);
     combo->SetParent(this);
-    combo->OnKeyPress = [this](TObject* s, char& k) { PartKeyPress(s, k); };
-    combo->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { PartKeyDown(s, k, sh); };
-    combo->OnChange = [this](TObject* s) { PartChange(s); };
-    combo->OnClick = [this](TObject* s) { PartClick(s); };
-    combo->OnEnter = [this](TObject* s) { PartEnter(s); };
-    combo->OnExit = [this](TObject* s) { PartExit(s); };
+    BindPart(combo);
     combo->OnDropDown = [this, combo](TObject*) { combo->SetColor(FFocusedColor); };
     combo->OnDrawItem = [this, combo](TWinControl*, Integer i, const TRect& r, TOwnerDrawState st) {
       DrawComboItem(combo, i, r, st);
@@ -119,12 +124,7 @@ void TplDateEdit::CreateParts() {
     edit->SetImeMode(imDisable);
     edit->SetMaxLength(2);
     edit->SetAutoSelect(false);
-    edit->OnKeyPress = [this](TObject* s, char& k) { PartKeyPress(s, k); };
-    edit->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { PartKeyDown(s, k, sh); };
-    edit->OnChange = [this](TObject* s) { PartChange(s); };
-    edit->OnClick = [this](TObject* s) { PartClick(s); };
-    edit->OnEnter = [this](TObject* s) { PartEnter(s); };
-    edit->OnExit = [this](TObject* s) { PartExit(s); };
+    BindPart(edit);
     FFields[Part] = edit;
   };
   auto makeLabel = [this](int Index) {

@@ -172,6 +172,9 @@ class TplDateEdit : public TCustomControl {
 
  private:
   void CreateParts();
+  // Every event of a part goes to the part handlers.
+  template <class T>
+  void BindPart(T* Part);
   void ArrangeParts(bool Clear);
   void ClearParts();
   void FillHiddenDate();

@@ -144,7 +144,7 @@ void TplDateEdit::SetDateTime(TDateTime Value) {
   const bool time = Shown(dpHour);
   // 0 stands for the empty value, as the program reads and sets it.
   if (Value == 0 && date) {
-    if (!FEmpty) ClearParts();
+    ClearParts();
     return;
   }
   TDateTime value = Value;

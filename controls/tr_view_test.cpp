@@ -676,6 +676,7 @@ TEST_F(TrViewTest, ARubberBandFromLeftOfTheIconsSelectsTheRangeWithBranches) {
 }
 
 TEST_F(TrViewTest, ClicksAreSingleOrDoubleAtOnceAndAClickOnNothingKeepsThePrimaryNode) {
+  // A press waits for nothing: its kind is known at once, the second press of a double click being flagged.
   Build(tree, {"a", "b", "c"});
   SelectNodes({"b", "c"});
   PressControl(tree, mbLeft, 0, 50, 250);
