@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/rtl/format.h"
@@ -420,6 +421,13 @@ void TControl::SetCursor(TCursor Value) {
 }
 
 void TControl::Invalidate() { FWidget->update(); }
+
+void TControl::InvalidateRect(const TRect& Rect) {
+  const Integer inset = BorderInset();
+  const Integer left = std::min(Rect.Left, Rect.Right);
+  const Integer top = std::min(Rect.Top, Rect.Bottom);
+  FWidget->update(QRect(left + inset, top + inset, std::abs(Rect.Width()), std::abs(Rect.Height())));
+}
 
 void TControl::Update() {
   if (FWidget->isVisible()) FWidget->repaint();

@@ -296,6 +296,8 @@ class TControl : public TComponent {
 
   // Paint requests: Invalidate paints later, Repaint (and Refresh) paints now, Update paints what is pending.
   void Invalidate();
+  // Paints the part Rect of the client area later (the rest keeps what it shows).
+  void InvalidateRect(const TRect& Rect);
   void Update();
   void Repaint();
   void Refresh() { Repaint(); }

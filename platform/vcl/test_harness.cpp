@@ -148,10 +148,11 @@ bool SavePng(TControl* Control, const std::string& HostFileName) {
   return bitmap->Image().save(path, "PNG");
 }
 
-void DragMouse(TControl* Control, const TPoint& From, const TPoint& To, TControl* Over) {
-  TControl* over = Over != nullptr ? Over : Control;
-  const QPoint from = Control->Widget()->mapToGlobal(WidgetPoint(Control, From.X, From.Y).toPoint());
-  const QPoint to = over->Widget()->mapToGlobal(WidgetPoint(over, To.X, To.Y).toPoint());
+namespace {
+
+// A press at the first screen point, a move with the button held to each further one, the release at the
+// last, all sent to Control's widget.
+void DragThrough(TControl* Control, const std::vector<QPoint>& Globals) {
   QWidget* widget = Control->Widget();
   QPointer<QWidget> guard(widget);
   auto live = [&]() { return !guard.isNull() && TControl::FromWidget(widget) == Control; };
@@ -161,11 +162,32 @@ void DragMouse(TControl* Control, const TPoint& From, const TPoint& To, TControl
     QMouseEvent event(Type, local, QPointF(Global), Button, Buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
   };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonPress, Globals.front(), Qt::LeftButton, Qt::LeftButton);
+  for (size_t i = 1; i < Globals.size(); ++i) {
+    if (!live()) return;
+    send(QEvent::MouseMove, Globals[i], Qt::NoButton, Qt::LeftButton);
+  }
   if (!live()) return;
-  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-  if (!live()) return;
-  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseButtonRelease, Globals.back(), Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+void DragMouse(TControl* Control, const TPoint& From, const TPoint& To, TControl* Over) {
+  TControl* over = Over != nullptr ? Over : Control;
+  const QPoint from = Control->Widget()->mapToGlobal(WidgetPoint(Control, From.X, From.Y).toPoint());
+  const QPoint to = over->Widget()->mapToGlobal(WidgetPoint(over, To.X, To.Y).toPoint());
+  DragThrough(Control, {from, to});
+}
+
+void DragMouseAlong(TControl* Control, const std::vector<TPoint>& Path) {
+  if (Path.empty()) return;
+  std::vector<QPoint> globals;
+  for (const TPoint& p : Path) {
+    globals.push_back(Control->Widget()->mapToGlobal(WidgetPoint(Control, p.X, p.Y).toPoint()));
+  }
+  if (globals.size() == 1) globals.push_back(globals.front());
+  DragThrough(Control, globals);
 }
 
 bool DropFiles(TControl* Control, const std::vector<AnsiString>& Files, Integer X, Integer Y) {
