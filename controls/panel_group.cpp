@@ -180,37 +180,16 @@ void TCustomPanelGroup::LayoutButtons() {
   if (BevelInner() != bvNone || BevelOuter() != bvNone) ++inset;
   inset += BorderWidth();
   InflateRect(r, -inset, -inset);
-  switch (FCaptionPos) {
-    case cpTopLeft:
-    case cpTopCenter:
-    case cpTopRight:
-      if (FDrawGroupFrame) {
-        InflateRect(r, -4, -4);
-        r.Top += tmHeight;
-      } else {
-        r.Top += tmHeight + 2;
-      }
-      break;
-    case cpLeftTop:
-    case cpLeftMiddle:
-    case cpLeftBottom:
-      if (FDrawGroupFrame) {
-        InflateRect(r, -4, -4);
-        r.Left += tmHeight;
-      } else {
-        r.Left += tmHeight + 2;
-      }
-      break;
-    case cpLeftCenter: {
-      const Integer captionWidth = canvas->TextWidth(Caption());
-      if (FDrawGroupFrame) {
-        InflateRect(r, -4, -4);
-        r.Left += captionWidth + 2;
-      } else {
-        r.Left += captionWidth + 6;
-      }
-      break;
-    }
+  // The caption takes its line from the top, or from the left its line (turned) or its width (across).
+  const bool onTop = FCaptionPos == cpTopLeft || FCaptionPos == cpTopCenter || FCaptionPos == cpTopRight;
+  const bool across = FCaptionPos == cpLeftCenter;
+  const Integer room = across ? canvas->TextWidth(Caption()) : tmHeight;
+  Integer& edge = onTop ? r.Top : r.Left;
+  if (FDrawGroupFrame) {
+    InflateRect(r, -4, -4);
+    edge += room + (across ? 2 : 0);
+  } else {
+    edge += room + (across ? 6 : 2);
   }
   const Integer rows = (count + FColumns - 1) / FColumns;
   const Integer columnWidth = (r.Width() - 10) / FColumns;

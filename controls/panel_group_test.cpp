@@ -83,6 +83,40 @@ TEST_F(RadioGroupTest, FiveItemsInTwoColumnsFillTheFirstColumnFirst) {
   EXPECT_EQ(Button(3)->Left(), 14 + (220 - 8 - 2 - 2 - 8 - 10) / 2);
 }
 
+TEST_F(RadioGroupTest, TheCaptionTakesItsRoomFromTheTopOrTheLeft) {
+  Make({"a"});
+  group_->SetCaption("Kind");
+  TBitmap measure;
+  measure.Canvas()->SetFont(group_->Font());
+  const Integer tm = measure.Canvas()->TextHeight("0");
+  const Integer w = measure.Canvas()->TextWidth("Kind");
+  // Inside the bevel the room is (10, 2)-(178, 98); the frame takes 4 more on each side.
+  const struct {
+    const char* Name;
+    TCaptionPos Pos;
+    bool Frame;
+    Integer Left, Top, Right;
+  } cases[] = {
+      {"top, framed", cpTopLeft, true, 14, 6 + tm, 174},
+      {"top, bare", cpTopRight, false, 10, 2 + tm + 2, 178},
+      {"left upwards, framed", cpLeftMiddle, true, 14 + tm, 6, 174},
+      {"left upwards, bare", cpLeftBottom, false, 10 + tm + 2, 2, 178},
+      {"left across, framed", cpLeftCenter, true, 14 + w + 2, 6, 174},
+      {"left across, bare", cpLeftCenter, false, 10 + w + 6, 2, 178},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    group_->SetCaptionPos(c.Pos);
+    group_->SetDrawGroupFrame(c.Frame);
+    EXPECT_EQ(Button(0)->Left(), c.Left);
+    EXPECT_EQ(Button(0)->Top(), c.Top);
+    EXPECT_EQ(Button(0)->Width(), c.Right - c.Left - 10);
+  }
+  // Beside a caption across, a new caption moves the button.
+  group_->SetCaption("Kinds of meal");
+  EXPECT_EQ(Button(0)->Left(), 10 + measure.Canvas()->TextWidth("Kinds of meal") + 6);
+}
+
 TEST_F(RadioGroupTest, SettingButtonsFollowsTheStateTable) {
   Make({"a", "b", "c"});
   const struct {

@@ -378,6 +378,27 @@ TEST_F(PlButtonTest, ADisabledButtonLooksEmbossedOnlyWhileItTakesPartInFocus) {
   ExpectSamePixels(passive.get(), enabled.get());
 }
 
+TEST_F(PlButtonTest, TheFocusMarkShowsOnlyOnTheFocusedButtonThatTakesPartInFocus) {
+  auto dots = [this](Integer Y) {
+    auto grab = Grab();
+    int count = 0;
+    for (Integer x = 10; x < 65; ++x) count += grab->Canvas()->Pixels(x, Y) != clWhite;
+    return count;
+  };
+  EXPECT_EQ(dots(3), 0);
+  button_->SetTabStop(true);
+  button_->SetFocus();
+  ASSERT_EQ(Screen->ActiveControl(), button_);
+  // The dotted rectangle three pixels inside: every other pixel of its top row.
+  EXPECT_GE(dots(3), 25);
+  // Round buttons take a round dotted frame two pixels inside.
+  button_->SetButtonStyle(TplButtonStyle::bsRoundRectNoFrame);
+  EXPECT_EQ(dots(3), 0);
+  EXPECT_GT(dots(2), 10);
+  button_->SetHasFocus(false);
+  EXPECT_EQ(dots(2), 0);
+}
+
 TEST(PlButtonCaption, TheNameShowsUntilTheProgramGivesACaption) {
   std::unique_ptr<TForm> form(new TForm(nullptr));
   const struct {
