@@ -357,7 +357,8 @@ TEST(PanelGroupPaint, TheCaptionStandsWhereCaptionPosSays) {
     for (Integer y = 0; y < 100; ++y) {
       for (Integer x = 0; x < 180; ++x) {
         if (grab->Canvas()->Pixels(x, y) == clWhite) continue;
-        ink = Rect(std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1), std::max(ink.Bottom, y + 1));
+        ink = Rect(std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                   std::max(ink.Bottom, y + 1));
       }
     }
     ASSERT_GT(ink.Right, ink.Left);

@@ -323,9 +323,13 @@ void TplButton::PaintGradient(const TRect& Area) {
   canvas->Pen()->SetStyle(psSolid);
   canvas->Pen()->SetWidth(1);
   canvas->Pen()->SetMode(pmCopy);
-  auto channel = [height](int From, int To, Integer Y) { return height > 1 ? From + Y * (To - From) / (height - 1) : From; };
+  // A one-pixel-high button gets one line in the begin colour.
+  auto channel = [height](int From, int To, Integer Y) {
+    return height > 1 ? From + Y * (To - From) / (height - 1) : From;
+  };
   for (Integer y = 0; y < height; ++y) {
-    canvas->Pen()->SetColor(RGB(channel(GetRValue(begin), GetRValue(end), y), channel(GetGValue(begin), GetGValue(end), y),
+    canvas->Pen()->SetColor(RGB(channel(GetRValue(begin), GetRValue(end), y),
+                                channel(GetGValue(begin), GetGValue(end), y),
                                 channel(GetBValue(begin), GetBValue(end), y)));
     canvas->MoveTo(Area.Left, y);
     canvas->LineTo(Area.Right, y);

@@ -250,7 +250,10 @@ TEST_F(PlButtonTest, APressedNormalButtonShowsDarkFramesAndMovesItsFaceByOnePixe
   auto square = BlackSquare();
   button_->Image()->Picture()->Assign(square.get());
   std::unique_ptr<TBitmap> pressed;
-  button_->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) { pressed.reset(GrabControl(button_)); };
+  // The look while the button is held down, grabbed from its own press.
+  button_->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+    pressed.reset(GrabControl(button_));
+  };
   PressControl(button_);
   ASSERT_TRUE(pressed);
   EXPECT_FALSE(button_->Pressed());

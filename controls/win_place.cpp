@@ -56,7 +56,8 @@ bool DecodePlacement(const std::array<Byte, kWindowPlacementSize>& Bytes, TWindo
   Placement.ShowCmd = GetUnsigned(Bytes, 8);
   Placement.MinPosition = Point(GetSigned(Bytes, 12), GetSigned(Bytes, 16));
   Placement.MaxPosition = Point(GetSigned(Bytes, 20), GetSigned(Bytes, 24));
-  Placement.NormalPosition = Rect(GetSigned(Bytes, 28), GetSigned(Bytes, 32), GetSigned(Bytes, 36), GetSigned(Bytes, 40));
+  Placement.NormalPosition =
+      Rect(GetSigned(Bytes, 28), GetSigned(Bytes, 32), GetSigned(Bytes, 36), GetSigned(Bytes, 40));
   return true;
 }
 
