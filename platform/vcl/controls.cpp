@@ -1128,6 +1128,8 @@ TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::SetFillsBackground(bool Value) { Widget()->setAutoFillBackground(Value); }
 
+void TCustomControl::SetTakesFocus(bool Value) { Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus); }
+
 bool TCustomControl::PaintWidget() {
   const Integer inset = BorderInset();
   if (inset > 0) {

@@ -594,6 +594,9 @@ class TCustomControl : public TWinControl {
   bool PaintWidget() override;
   // Off leaves the background unfilled, so the parent shows through where Paint draws nothing.
   void SetFillsBackground(bool Value);
+  // On, the window takes the keyboard focus when the form gives it (a painted button); off by default, so
+  // keys then stay with the window that had them.
+  void SetTakesFocus(bool Value);
 
  private:
   std::unique_ptr<TCanvas> FCanvas;
