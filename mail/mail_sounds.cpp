@@ -3,7 +3,6 @@
 #include "base/folders.h"
 #include "platform/vcl/sound.h"
 
-bool SoundSwitch = false;
 TColor HighlightedControlColor = clNone;
 
 AnsiString SoundFileNameInMail(Integer n) {
