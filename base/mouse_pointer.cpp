@@ -10,7 +10,7 @@
 
 TPoint LastMousePos;
 
-void MoveMouseToControl(TControl* control, Integer sound, Integer kind) {
+void PutPointerOnControl(TControl* control, Integer kind) {
   if (control == nullptr) return;
   Integer x = control->Width() / 2;
   Integer y = 0;
@@ -33,6 +33,11 @@ void MoveMouseToControl(TControl* control, Integer sound, Integer kind) {
       // The pointer is where it should be; a control that refuses the focus stays as it is.
     }
   }
+}
+
+void MoveMouseToControl(TControl* control, Integer sound, Integer kind) {
+  if (control == nullptr) return;
+  PutPointerOnControl(control, kind);
   PlaySoundNo(sound);
 }
 

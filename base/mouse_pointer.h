@@ -16,7 +16,9 @@ extern TPoint LastMousePos;
 
 // The pointer onto the control: at half its width and, by kind, 15 px below its top (0), at half its height
 // (1), 15 px above its bottom (2) or at its top (any other kind); kind 3 stands 10 px right of the control
-// at half height. Then the control takes the focus when it can (a refusal is ignored) and sound plays.
+// at half height. Then the control takes the focus when it can (a refusal is ignored).
+void PutPointerOnControl(TControl* control, Integer kind);
+// PutPointerOnControl, then sound plays.
 void MoveMouseToControl(TControl* control, Integer sound, Integer kind);
 // MoveMouseToControl(control, 3, 1): the centre, with sound 3.
 void MoveMouseToCentre(TControl* control);
