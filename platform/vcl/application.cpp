@@ -404,3 +404,36 @@ void TScreen::FormHidden(TCustomForm* Form) {
   }
   SetActiveForm(next);
 }
+
+// ---- The program's end -----------------------------------------------------------------------------------
+
+namespace {
+std::vector<std::function<void()>>& ExitProcs() {
+  static std::vector<std::function<void()>> procs;
+  return procs;
+}
+}  // namespace
+
+void AddExitProc(std::function<void()> Proc) {
+  if (Proc) ExitProcs().push_back(std::move(Proc));
+}
+
+void RunExitProcs() {
+  std::vector<std::function<void()>>& procs = ExitProcs();
+  while (!procs.empty()) {
+    const std::function<void()> proc = std::move(procs.back());
+    procs.pop_back();
+    try {
+      proc();
+    } catch (...) {
+      Application->HandleException(Application);
+    }
+  }
+}
+
+void Halt(Integer ExitCode) {
+  if (QCoreApplication::instance() != nullptr) Application->DestroyForms();
+  RunExitProcs();
+  std::fflush(nullptr);
+  std::exit(ExitCode);
+}

@@ -207,3 +207,15 @@ class TScreen : public TComponent {
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// ---- The program's end -----------------------------------------------------------------------------------
+// Procedures that run once when the program ends, the last added first, as the exit parts of the program's
+// units do (each unit adds its own when it starts). The program runs them once its forms have gone
+// (RunExitProcs); Halt ends the program the same way from anywhere.
+void AddExitProc(std::function<void()> Proc);
+// Runs the procedures added so far and forgets them; one that raises goes to the default handler and the
+// others still run.
+void RunExitProcs();
+// The normal end from anywhere: the forms and data modules go (each OnDestroy first), the exit procedures
+// run, and the process ends with ExitCode. It does not return.
+[[noreturn]] void Halt(Integer ExitCode);

@@ -29,13 +29,15 @@
 // handler goes to the default handler, so Qt's loop never sees it.
 class TControlBridge : public QObject {
  public:
-  explicit TControlBridge(TControl* Control) : FControl(Control) {}
+  explicit TControlBridge(TControl* Control) : FControl(Control), FAlive(Control->FAlive) {}
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     auto* widget = qobject_cast<QWidget*>(Watched);
-    if (widget == nullptr) return false;
+    // A control freed from its own handler leaves its widgets (and this bridge) to go later; what they
+    // still hear meanwhile is no longer the control's.
+    if (widget == nullptr || !*FAlive) return false;
     TControl* control = FControl;
-    const std::shared_ptr<bool> alive = control->FAlive;
+    const std::shared_ptr<bool> alive = FAlive;
     ++control->FDispatchDepth;
     bool used = false;
     try {
@@ -51,6 +53,7 @@ class TControlBridge : public QObject {
 
  private:
   TControl* FControl;
+  std::shared_ptr<bool> FAlive;
 };
 
 namespace {

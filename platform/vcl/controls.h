@@ -620,6 +620,8 @@ TShiftState KeyboardShiftState();
 bool ClipCursor(const TRect* Rect);
 // The rectangle ClipCursor keeps, the whole screen while the pointer is free. True.
 bool GetClipCursor(TRect& Rect);
+// The longest time between the two presses of a double click, in milliseconds (the desktop's setting).
+Cardinal GetDoubleClickTime();
 
 extern TMouse* Mouse;
 

@@ -1,5 +1,6 @@
 // What a windowed control has of the window system besides its events: the shape of its window, the texts
 // an input method commits into it, and the rectangle the pointer is kept in.
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QPainterPath>
 #include <QPolygon>
@@ -75,3 +76,5 @@ bool GetClipCursor(TRect& R) {
   R = gClipRect ? *gClipRect : ScreenRect();
   return true;
 }
+
+Cardinal GetDoubleClickTime() { return static_cast<Cardinal>(QApplication::doubleClickInterval()); }

@@ -203,6 +203,10 @@ class TMemo : public TCustomEdit {
   // The caret as (byte column in its line, line), both from 0.
   TPoint CaretPos() const;
   void SetCaretPos(const TPoint& Value);
+  // Blank pixels between the memo's left (right) edge and its text; negative values count as 0.
+  Integer LeftMargin() const { return FLeftMargin; }
+  Integer RightMargin() const { return FRightMargin; }
+  void SetMargins(Integer Left, Integer Right);
 
  protected:
   QString WidgetText() const override;
@@ -226,4 +230,6 @@ class TMemo : public TCustomEdit {
   bool FWantTabs = false;
   TAlignment FAlignment = taLeftJustify;
   bool FFitting = false;
+  Integer FLeftMargin = 0;
+  Integer FRightMargin = 0;
 };
