@@ -479,6 +479,37 @@ TEST_P(NavigationTest, LocateUsesAnIndexOrScansAndLeavesThePositionWhenNothingMa
   }
 }
 
+// A case-blind search that no index serves compares by the table's own locale, as a case-insensitive index
+// of that table would: in a table without a locale a full-width name is not its lower-case twin, whatever
+// the user's collation folds.
+TEST_P(NavigationTest, ACaseBlindScanComparesByTheTablesLocale) {
+  std::vector<TRow> rows = Standard();
+  rows.push_back({45, "ＳＡＴＯ", 52});
+  MakeTable(rows);
+  TDataCursor* c = OpenCursor(0);
+  struct Case {
+    AnsiString Name;
+    bool Found;
+    Integer Code;
+  } cases[] = {
+      {"sato", true, 10},
+      {"ＳＡＴＯ", true, 45},
+      {"ｓａｔｏ", false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    ASSERT_TRUE(c->SetToRecNo(1));
+    TRow probe{0, k.Name, 0};
+    const std::vector<Byte> values = RecordOf(probe);
+    std::vector<Byte> result(values.size(), 0);
+    SmallInt fields[1] = {2};
+    EXPECT_EQ(k.Found, c->Locate(1, fields, values.data(), result.data(), 0, true));
+    if (k.Found) {
+      EXPECT_EQ(k.Code, CodeOf(c));
+    }
+  }
+}
+
 TEST_P(NavigationTest, IndexNamesSelectSlotsAndAnUnknownNameIsRefused) {
   MakeTable(Standard());
   TDataCursor* c = OpenCursor(0);
