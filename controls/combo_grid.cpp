@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "controls/grid_draw.h"
 #include "platform/rtl/float_conv.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
@@ -182,19 +183,8 @@ void TComboGrid::DrawKindCell(const TRect& R, bool Pressed, TCellKind* Kind, con
     canvas->LineTo(R.Left, R.Top);
     canvas->LineTo(R.Right, R.Top);
   } else {
-    TRect r = R;
-    canvas->Brush()->SetColor(clBtnFace);
-    canvas->FillRect(r);
-    canvas->Frame3D(r, clBtnHighlight, clBtnShadow, 1);
-    canvas->Frame3D(r, clBtnShadow, clBtnHighlight, 1);
-    const Integer cx = r.Left + r.Width() / 2;
-    const Integer cy = r.Top + r.Height() / 2;
-    TRect box = Rect(cx - 6, cy - 6, cx + 7, cy + 7);
     const Integer item = Kind->Items->IndexOf(Caption);
-    canvas->Brush()->SetColor(Pressed ? clBtnFace : item < 0 ? clGrayText : clWindow);
-    canvas->FillRect(box);
-    canvas->Frame3D(box, clBtnShadow, clBtnHighlight, 1);
-    canvas->Frame3D(box, clWindowFrame, clBtnFace, 1);
+    TRect box = DrawCheckBoxFrame(canvas, R, Pressed ? clBtnFace : item < 0 ? clGrayText : clWindow);
     if (item >= 0 && Kind->ItemNumber(item) == 0) {
       InflateRect(box, -1, -1);
       canvas->Pen()->SetWidth(2);
@@ -247,7 +237,8 @@ void TComboGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridD
       DrawCellText(ARect, text, kind->DataAlign, kind->Margin, false);
     } else {
       const bool pressed = ACol == FPressedCol && ARow == FPressedRow;
-      DrawKindCell(ARect, pressed, kind, KindCaption(ACol, ARow), (AState & gdFocused) != 0 || (pressed && FPressFocused));
+      const bool focused = (AState & gdFocused) != 0 || (pressed && FPressFocused);
+      DrawKindCell(ARect, pressed, kind, KindCaption(ACol, ARow), focused);
     }
   }
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
