@@ -186,6 +186,13 @@ TEST_F(ComboGridTest, AnEditColumnFormatsNumbersForDisplayAndItsMaskLimitsTyping
   for (Word key : {Word('1'), Word('A'), Word('2'), Word('3'), Word('4')}) SendKey(editor, key);
   EXPECT_EQ(editor->Text(), "123");
   EXPECT_EQ(Grid->Cells(0, 3), "123");
+  // An edit column's limit is the editor's; a column without a mask takes any text up to it.
+  Grid->CellKindOf(3)->EditLimit = 2;
+  editor = EditCell(3, 3);
+  EXPECT_EQ(editor->MaxLength(), 2);
+  EXPECT_EQ(editor->EditMask(), "");
+  for (Word key : {Word('X'), Word('Y'), Word('Z')}) SendKey(editor, key);
+  EXPECT_EQ(Grid->Cells(3, 3).size(), 2u);
 }
 
 TEST_F(ComboGridTest, TheDropDownListOpensUnderTheEditorAndClosesOnChoiceEscapeAndFocusLoss) {
