@@ -200,6 +200,30 @@ TEST_F(SGrid2Test, SeptemberOf2024ShowsRedSundaysHolidayNamesMarkedNotesAndTinte
             ColorToRGB(Grid->DefDrawOptions()->ddoFocusedBrush()->Color()));
 }
 
+TEST_F(SGrid2Test, ACellOfManyNoteLinesDrawsThemSmallerAndCloserAndNoLineIsMarkedWithoutASearch) {
+  Grid->SetBounds(0, 0, 427, 900);
+  Grid->SetStartOfWeek(0);
+  Grid->SetCalendarDate(EncodeDate(2024, 9, 4));
+  // 10 September has eight lines after its key, 11 September seven.
+  Grid->CellNotes()->Put(2 * 7 + 2, "k,a1,a2,a3,a4,a5,a6,a7,a8");
+  Grid->CellNotes()->Put(2 * 7 + 3, "k,b1,b2,b3,b4,b5,b6,b7");
+  std::unique_ptr<TBitmap> grab(GrabControl(Grid));
+  auto lowestInk = [&](Integer col) {
+    const TRect r = Grid->CellRect(col, 2);
+    Integer lowest = -1;
+    for (Integer y = r.Top; y < r.Bottom - 3; ++y) {
+      for (Integer x = r.Left + 3; x < r.Right - 3; ++x) {
+        if (grab->Canvas()->Pixels(x, y) == clBlack) lowest = y - r.Top;
+      }
+    }
+    return lowest;
+  };
+  // Eight lines at the 11-pixel height of 8 points end above where seven lines 16 pixels apart do.
+  EXPECT_LT(lowestInk(2), 7 + 8 * 11 + 14);
+  EXPECT_GT(lowestInk(3), 7 + 7 * 16);
+  EXPECT_EQ(CountIn(grab.get(), Grid->CellRect(2, 2), clFuchsia), 0);
+}
+
 TEST_F(SGrid2Test, NoteLinesOfCellsPastTheListPaintAsEmptyInEveryMode) {
   Grid->SetCalendarFg(false);
   Grid->SetColCount(9);
