@@ -2,6 +2,7 @@
 // exact file size, and the few facts of a file the tests look at (its first quantisation value, its size).
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/rtl/streams.h"
@@ -22,6 +23,31 @@ inline std::string JpegBytes(Integer Width, Integer Height, TColor Colour = clRe
   TStringStream out;
   jpeg.SaveToStream(&out);
   return out.DataString();
+}
+
+// Bytes of a Width x Height JPEG at quality 100, its left half Left and its right half Right.
+inline std::string JpegHalves(Integer Width, Integer Height, TColor Left, TColor Right) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(Width, Height);
+  bitmap.Canvas()->Brush()->SetColor(Left);
+  bitmap.Canvas()->FillRect(Rect(0, 0, Width / 2, Height));
+  bitmap.Canvas()->Brush()->SetColor(Right);
+  bitmap.Canvas()->FillRect(Rect(Width / 2, 0, Width, Height));
+  TJPEGImage jpeg;
+  jpeg.Assign(&bitmap);
+  jpeg.SetCompressionQuality(100);
+  jpeg.Compress();
+  TStringStream out;
+  jpeg.SaveToStream(&out);
+  return out.DataString();
+}
+
+// True when the colour is near Expected in each of its three parts.
+inline bool Near(TColor Colour, TColor Expected, int Tolerance = 40) {
+  return std::abs(GetRValue(Colour) - GetRValue(Expected)) <= Tolerance &&
+         std::abs(GetGValue(Colour) - GetGValue(Expected)) <= Tolerance &&
+         std::abs(GetBValue(Colour) - GetBValue(Expected)) <= Tolerance;
 }
 
 // The same JPEG grown to exactly Size bytes by comment segments right after its start marker.
