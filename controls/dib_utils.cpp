@@ -238,31 +238,43 @@ void ConvertBitFieldsTo24Bit(const TSepDIB& Source, TSepDIB& Dest) {
   Dest = std::move(out);
 }
 
-void Convert8BitRLETo8BitRGB(const TSepDIB& Source, TSepDIB& Dest) {
-  static const char* kRoutine = "Convert8BitRLETo8BitRGB";
-  if (Source.Header.biBitCount != 8 || Source.Header.biCompression != BI_RLE8)
-    throw EDIBUtilsError(dib_msg::SRle8Combination);
-  TRleTarget t = PrepareRle(Source, 8);
+namespace {
+
+// The codes both RLE kinds share. Bad-data messages are numbered from FirstMessage: end of line past the
+// last row, a delta past the picture, an absolute run, an encoded run out of bounds.
+struct TRleKind {
+  const char* Routine;
+  int FirstMessage;
+  Int64 Bits;
+  const char* EndMessage;
+};
+
+// Run(offset of the row, x, count, value) and Absolute(offset, x, count, data) write the pixels; the bounds
+// and the input's end are checked before either is called.
+template <class TRun, class TAbsolute>
+void DecodeRle(const TSepDIB& Source, TSepDIB& Dest, const TRleKind& Kind, TRun Run, TAbsolute Absolute) {
+  TRleTarget t = PrepareRle(Source, Kind.Bits);
+  // RLE4 runs come in pairs of pixels: the width counts in whole bytes.
+  const Int64 width = Kind.Bits == 4 ? (t.Width + 1) / 2 * 2 : t.Width;
   const TDynamicByteArray& in = Source.Bits;
   const size_t n = in.size();
   size_t i = 0;
   Int64 x = 0, y = 0;
   auto need = [&](size_t count) {
-    if (n - i < count) throw EDIBUtilsError(dib_msg::SRle8End);
+    if (n - i < count) throw EDIBUtilsError(Kind.EndMessage);
   };
+  auto bad = [&](int step) { return EDIBUtilsError(BadRle(Kind.Routine, Kind.FirstMessage + step)); };
   for (;;) {
     need(2);
     const Byte count = in[i], value = in[i + 1];
     i += 2;
     if (count != 0) {
-      if (x + count > t.Width || y >= t.Height) throw EDIBUtilsError(BadRle(kRoutine, 4));
-      std::memset(t.Bits.data() + y * t.Stride + x, value, count);
+      if (x + count > width || y >= t.Height) throw bad(3);
+      Run(t.Bits.data() + y * t.Stride, x, count, value);
       x += count;
-      continue;
-    }
-    if (value == 0) {
+    } else if (value == 0) {
       x = 0;
-      if (++y > t.Height) throw EDIBUtilsError(BadRle(kRoutine, 1));
+      if (++y > t.Height) throw bad(0);
     } else if (value == 1) {
       break;
     } else if (value == 2) {
@@ -270,12 +282,13 @@ void Convert8BitRLETo8BitRGB(const TSepDIB& Source, TSepDIB& Dest) {
       x += in[i];
       y += in[i + 1];
       i += 2;
-      if (x > t.Width || y > t.Height) throw EDIBUtilsError(BadRle(kRoutine, 2));
+      if (x > width || y > t.Height) throw bad(1);
     } else {
-      if (x + value > t.Width || y >= t.Height) throw EDIBUtilsError(BadRle(kRoutine, 3));
-      const size_t padded = value + (value & 1);
+      if (x + value > width || y >= t.Height) throw bad(2);
+      const size_t bytes = Kind.Bits == 4 ? (value + 1) / 2 : value;
+      const size_t padded = bytes + (bytes & 1);
       need(padded);
-      std::memcpy(t.Bits.data() + y * t.Stride + x, in.data() + i, value);
+      Absolute(t.Bits.data() + y * t.Stride, x, value, in.data() + i);
       i += padded;
       x += value;
     }
@@ -283,61 +296,37 @@ void Convert8BitRLETo8BitRGB(const TSepDIB& Source, TSepDIB& Dest) {
   FinishRle(Source, Dest, t);
 }
 
+void PutNibble(Byte* Row, Int64 X, Byte Nibble) {
+  Byte& b = Row[X / 2];
+  b = X % 2 == 0 ? static_cast<Byte>((b & 0x0F) | (Nibble << 4)) : static_cast<Byte>((b & 0xF0) | Nibble);
+}
+
+}  // namespace
+
+void Convert8BitRLETo8BitRGB(const TSepDIB& Source, TSepDIB& Dest) {
+  if (Source.Header.biBitCount != 8 || Source.Header.biCompression != BI_RLE8)
+    throw EDIBUtilsError(dib_msg::SRle8Combination);
+  DecodeRle(
+      Source, Dest, TRleKind{"Convert8BitRLETo8BitRGB", 1, 8, dib_msg::SRle8End},
+      [](Byte* row, Int64 x, int count, Byte value) { std::memset(row + x, value, static_cast<size_t>(count)); },
+      [](Byte* row, Int64 x, int count, const Byte* data) { std::memcpy(row + x, data, static_cast<size_t>(count)); });
+}
+
 void Convert4BitRLETo4BitRGB(const TSepDIB& Source, TSepDIB& Dest) {
-  static const char* kRoutine = "Convert4BitRLETo4BitRGB";
   if (Source.Header.biBitCount != 4 || Source.Header.biCompression != BI_RLE4)
     throw EDIBUtilsError(dib_msg::SRle4Combination);
-  TRleTarget t = PrepareRle(Source, 4);
-  const Int64 width = (t.Width + 1) / 2 * 2;
-  const TDynamicByteArray& in = Source.Bits;
-  const size_t n = in.size();
-  size_t i = 0;
-  Int64 x = 0, y = 0;
-  auto need = [&](size_t count) {
-    if (n - i < count) throw EDIBUtilsError(dib_msg::SRle4End);
-  };
-  auto put = [&](Int64 px, Byte nibble) {
-    Byte& b = t.Bits[static_cast<size_t>(y * t.Stride + px / 2)];
-    if (px % 2 == 0)
-      b = static_cast<Byte>((b & 0x0F) | (nibble << 4));
-    else
-      b = static_cast<Byte>((b & 0xF0) | nibble);
-  };
-  for (;;) {
-    need(2);
-    const Byte count = in[i], value = in[i + 1];
-    i += 2;
-    if (count != 0) {
-      if (x + count > width || y >= t.Height) throw EDIBUtilsError(BadRle(kRoutine, 8));
-      for (int k = 0; k < count; ++k) put(x + k, static_cast<Byte>(k % 2 == 0 ? value >> 4 : value & 0x0F));
-      x += count;
-      continue;
-    }
-    if (value == 0) {
-      x = 0;
-      if (++y > t.Height) throw EDIBUtilsError(BadRle(kRoutine, 5));
-    } else if (value == 1) {
-      break;
-    } else if (value == 2) {
-      need(2);
-      x += in[i];
-      y += in[i + 1];
-      i += 2;
-      if (x > width || y > t.Height) throw EDIBUtilsError(BadRle(kRoutine, 6));
-    } else {
-      if (x + value > width || y >= t.Height) throw EDIBUtilsError(BadRle(kRoutine, 7));
-      const size_t bytes = (value + 1) / 2;
-      const size_t padded = bytes + (bytes & 1);
-      need(padded);
-      for (int k = 0; k < value; ++k) {
-        const Byte b = in[i + k / 2];
-        put(x + k, static_cast<Byte>(k % 2 == 0 ? b >> 4 : b & 0x0F));
-      }
-      i += padded;
-      x += value;
-    }
-  }
-  FinishRle(Source, Dest, t);
+  DecodeRle(
+      Source, Dest, TRleKind{"Convert4BitRLETo4BitRGB", 5, 4, dib_msg::SRle4End},
+      [](Byte* row, Int64 x, int count, Byte value) {
+        for (int k = 0; k < count; ++k)
+          PutNibble(row, x + k, static_cast<Byte>(k % 2 == 0 ? value >> 4 : value & 0x0F));
+      },
+      [](Byte* row, Int64 x, int count, const Byte* data) {
+        for (int k = 0; k < count; ++k) {
+          const Byte b = data[k / 2];
+          PutNibble(row, x + k, static_cast<Byte>(k % 2 == 0 ? b >> 4 : b & 0x0F));
+        }
+      });
 }
 
 HPALETTE CreateDIBPalette(const TSepDIB& DIB) {

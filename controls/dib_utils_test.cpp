@@ -166,7 +166,8 @@ TEST(DIBUtilsTest, BitFieldsBecomeTwentyFourBitRows) {
     const int srcStride = c.bits == 16 ? 8 : 12;
     src.Bits.assign(static_cast<size_t>(srcStride * 2), 0);
     // The last pixel of the second row.
-    for (int k = 0; k < c.bits / 8; ++k) src.Bits[srcStride + 2 * (c.bits / 8) + k] = static_cast<Byte>(c.pixel >> (8 * k));
+    const int bytes = c.bits / 8;
+    for (int k = 0; k < bytes; ++k) src.Bits[srcStride + 2 * bytes + k] = static_cast<Byte>(c.pixel >> (8 * k));
     TSepDIB dst;
     ConvertBitFieldsTo24Bit(src, dst);
     EXPECT_EQ(dst.Header.biBitCount, 24);
