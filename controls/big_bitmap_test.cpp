@@ -291,6 +291,24 @@ TEST(BigBitmapTest, ClipboardBlockRoundTrip) {
   EXPECT_EQ(LiveGlobalCount(), blocks);
 }
 
+TEST(BigBitmapTest, AssignFromTheClipboardTakesItsPicture) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(6, 4);
+  bitmap.Canvas()->SetPixels(5, 3, clBlue);
+  Clipboard()->Assign(&bitmap);
+  const size_t blocks = LiveGlobalCount();
+  TBigBitmap big;
+  big.Assign(Clipboard());
+  EXPECT_EQ(big.Width(), 6);
+  EXPECT_EQ(big.Height(), 4);
+  EXPECT_EQ(big.PixelFormat(), bb24bit);
+  const Byte* row = big.GetScanline(3);
+  EXPECT_EQ(row[15], 0xFF);
+  EXPECT_EQ(row[17], 0x00);
+  EXPECT_EQ(LiveGlobalCount(), blocks);
+}
+
 TEST(BigBitmapTest, ClipboardBlockErrors) {
   auto block = [](const std::string& bytes) {
     const HGLOBAL h = GlobalAlloc(GHND, bytes.size());
