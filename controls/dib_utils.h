@@ -1,8 +1,8 @@
 // Windows bitmap files read into a record whose parts stay apart (TSepDIB): the info header, the masks and
 // colour table, and the pixel bytes as the file holds them; and the conversions that turn 16/32-bit and
 // RLE-compressed pixels into plain rows. Every length the file gives is checked against the stream and the
-// rows it must hold, so a damaged file raises EDIBUtilsError and never reads past its data. No state; any
-// thread.
+// rows it must hold, so a damaged file raises EDIBUtilsError and never reads past its data. The routines keep
+// no state; CreateDIBPalette makes a palette handle and so belongs to the main thread.
 //
 // The colour area of a TSepDIB (1040 bytes):
 //   compression 3 (bit fields):  0 red mask, 4 green mask, 8 blue mask, 12.. colour table (4 bytes each)
