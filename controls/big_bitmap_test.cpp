@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "controls/bmp_fixture.h"
+#include "controls/bmp_test_util.h"
 #include "controls/shifted_stream.h"
 #include "platform/vcl/clipboard.h"
 
@@ -271,6 +271,7 @@ TEST(BigBitmapTest, AssignCopiesSectionsAndBitmaps) {
   EXPECT_TRUE(copy.Empty());
   TFont font;
   EXPECT_THROW(copy.Assign(&font), EConvertError);
+  EXPECT_THROW(font.Assign(&source), EConvertError);
 }
 
 TEST(BigBitmapTest, ClipboardBlockRoundTrip) {

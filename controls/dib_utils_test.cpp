@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/bmp_fixture.h"
+#include "controls/bmp_test_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/folders.h"
-#include "controls/jpeg_fixture.h"
+#include "controls/jpeg_test_util.h"
 #include "platform/rtl/files.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/picture.h"

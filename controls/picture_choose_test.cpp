@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/folders.h"
-#include "controls/jpeg_fixture.h"
+#include "controls/jpeg_test_util.h"
 #include "controls/pbas_jpg.h"
 #include "platform/rtl/files.h"
 #include "platform/vcl/common_dialogs.h"

@@ -9,7 +9,7 @@
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/settings_file_fixture.h"
-#include "controls/jpeg_fixture.h"
+#include "controls/jpeg_test_util.h"
 #include "controls/pbas_jpg.h"
 #include "controls/picture_choose.h"
 #include "platform/rtl/files.h"
