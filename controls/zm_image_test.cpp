@@ -87,6 +87,19 @@ TEST_F(ZmImageTest, ViewModeShowsTheFileAndPointsAtClose) {
   EXPECT_EQ(Mouse->CursorPos(), Point(5, 5));
 }
 
+TEST_F(ZmImageTest, PictureFillsTheFrameBelowItsTitleBar) {
+  frame->ZmImg_Call(kZmViewOrChoose, kPhoto);
+  ASSERT_TRUE(SavePng(frame, "grabs/zm_image.png"));
+  std::unique_ptr<TBitmap> grab(GrabControl(frame));
+  TCanvas* c = grab->Canvas();
+  EXPECT_FALSE(Near(c->Pixels(100, 10), clBlue) || Near(c->Pixels(100, 10), clRed)) << "title bar";
+  EXPECT_TRUE(Near(c->Pixels(10, 40), clBlue));
+  EXPECT_TRUE(Near(c->Pixels(290, 150), clRed));
+  EXPECT_EQ(frame->Zm_img->Top(), frame->ZmTaitBn->Top() + frame->ZmTaitBn->Height());
+  EXPECT_EQ(frame->RszBtn->Left() + frame->RszBtn->Width(), frame->ZmPnl->ClientWidth());
+  EXPECT_EQ(frame->Zm_CloseBtn->Left() + frame->Zm_CloseBtn->Width() + 2, frame->ZmPnl->ClientWidth());
+}
+
 TEST_F(ZmImageTest, ModesWithMissingOrEmptyPaths) {
   struct Case {
     const char* name;
