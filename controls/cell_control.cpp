@@ -40,9 +40,9 @@ void TCellControls::Clear() {
   Changed();
 }
 
-void TCellControls::ForgetControl(const TWinControl* Control) {
+void TCellControls::ForgetControl(const TComponent* Control) {
   for (auto& entry : FEntries) {
-    if (entry->Control == Control) entry->Control = nullptr;
+    if (static_cast<const TComponent*>(entry->Control) == Control) entry->Control = nullptr;
   }
 }
 

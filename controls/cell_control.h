@@ -43,7 +43,7 @@ class TCellControls : public TPersistent {
   void Delete(Integer Index);
   void Clear();
   // A control being freed leaves every entry it stood in without one (no change is reported).
-  void ForgetControl(const TWinControl* Control);
+  void ForgetControl(const TComponent* Control);
   // The first entry whose references both match the cell of the grid's counts; -1 when none does.
   Integer Find(Integer ACol, Integer ARow) const;
 

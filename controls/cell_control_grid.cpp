@@ -37,14 +37,13 @@ void TCellControlGrid::Watch(TWinControl* Control) {
 void TCellControlGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TStringGrid::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FShownControl) {
+  // The component is half gone already: it is known by its address only.
+  if (AComponent == static_cast<TComponent*>(FShownControl)) {
     FShownControl = nullptr;
     FShownCol = -1;
     FShownRow = -1;
   }
-  if (auto* control = dynamic_cast<TWinControl*>(AComponent)) {
-    if (FCellControls) FCellControls->ForgetControl(control);
-  }
+  if (FCellControls) FCellControls->ForgetControl(AComponent);
 }
 
 // ---- Properties ------------------------------------------------------------------------------------------

@@ -255,11 +255,12 @@ void TSGridEx::SetInputMode(Integer Mode) {
       SetEditorMode(false);
       break;
     case 1: {
+      // The selection as it stood: leaving row selection collapses it to the current cell.
+      const TGridRect sel = Selection();
       SetOptions(Options() & ~goRowSelect);
       SetOptions(Options() | goRangeSelect);
       SetEditorMode(false);
       SetOptions(Options() & ~goEditing);
-      const TGridRect sel = Selection();
       if (sel.Left != sel.Right) {
         const Integer col = std::clamp<Integer>(2, FixedCols(), ColCount() - 1);
         SetSelection(TGridRect{col, Row(), col, Row()});
