@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/grid_operations.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/std_edit.h"
 
@@ -388,41 +389,10 @@ void TSGridEx::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
 
 // ---- Rows ------------------------------------------------------------------------------------------------
 
-bool TSGridEx::InsertRowAt(Integer Index) {
-  if (Index < 0 || Index > RowCount() - 1) return false;
-  SetRowCount(RowCount() + 1);
-  bool ok = true;
-  for (Integer c = 0; c < ColCount(); ++c) {
-    try {
-      TStringList list;
-      list.Assign(Cols(c));
-      list.InsertObject(Index, "", nullptr);
-      Cols(c)->Assign(&list);
-    } catch (const Exception&) {
-      ok = false;
-    }
-  }
-  return ok;
-}
+// The program's string grids insert and remove rows alike.
+bool TSGridEx::InsertRowAt(Integer Index) { return GridInsertRow(this, Index); }
 
-bool TSGridEx::DeleteRowAt(Integer Index) {
-  if (Index < 0 || Index > RowCount() - 1 || RowCount() <= 1) return false;
-  bool ok = true;
-  for (Integer c = 0; c < ColCount(); ++c) {
-    try {
-      delete Objects(c, Index);
-      SetObjects(c, Index, nullptr);
-      TStringList list;
-      list.Assign(Cols(c));
-      list.Delete(Index);
-      Cols(c)->Assign(&list);
-    } catch (const Exception&) {
-      ok = false;
-    }
-  }
-  if (ok) SetRowCount(RowCount() - 1);
-  return ok;
-}
+bool TSGridEx::DeleteRowAt(Integer Index) { return GridRemoveRow(this, Index); }
 
 void TSGridEx::ClearRows(const TGridRect& Rows) {
   for (Integer r = Rows.Top; r <= Rows.Bottom; ++r) {
