@@ -253,6 +253,39 @@ TEST_F(SGridExTest, InputModesSetTheirOptionsAndKeysSwitchBetweenThem) {
   EXPECT_TRUE(grid->Options() & goRowSelect);
 }
 
+TEST_F(SGridExTest, TheEditorTakesTheColumnsSettingsAndMultiLineKeys) {
+  TGridColumn* column = grid->GridColumns()->Items(1);
+  column->SetImeMode(imHira);
+  column->SetMultiLine(true);
+  column->Font()->SetSize(15);
+  grid->SetCol(1);
+  grid->SetRow(2);
+  grid->SetInputMode(2);
+  auto* editor = dynamic_cast<TInplaceEditEx*>(grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->ImeMode(), imHira);
+  EXPECT_EQ(editor->AppliedImeMode(), imHira);
+  EXPECT_TRUE(editor->MultiLine());
+  EXPECT_EQ(editor->Font()->Size(), 15);
+  EXPECT_EQ(editor->Color(), grid->CellForcusColor());
+  // Plain arrows stay inside a multi-line text; with Ctrl they move the grid as plain arrows would.
+  SendKey(editor, VK_DOWN);
+  EXPECT_EQ(grid->Row(), 2);
+  SendKey(editor, VK_DOWN, ssCtrl);
+  EXPECT_EQ(grid->Row(), 3);
+  grid->SetInputMode(2);
+  ASSERT_TRUE(editor->Visible());
+  SendKey(editor, VK_RETURN, ssCtrl);
+  EXPECT_FALSE(editor->Visible());
+  // A column without those settings: the editor is single-line and the down arrow leaves the cell.
+  grid->SetCol(2);
+  grid->SetInputMode(2);
+  EXPECT_FALSE(editor->MultiLine());
+  EXPECT_EQ(editor->ImeMode(), imDisable);
+  SendKey(editor, VK_DOWN);
+  EXPECT_EQ(grid->Row(), 4);
+}
+
 TEST_F(SGridExTest, RangeSelectionOverSeveralColumnsFallsBackToOneCell) {
   grid->SetInputMode(0);
   grid->SetRow(3);
