@@ -184,7 +184,7 @@ class TSGridEx : public TCellControlGrid {
   friend class TGridColumns;
   void SyncColumns();
   void DrawEllipsisButton(Integer ACol, Integer ARow, bool Pressed, bool Focused);
-  void DrawCheckCell(const TRect& Rect, const AnsiString& Text);
+  void DrawCheckBoxCell(const TRect& Rect, const AnsiString& Text);
   void DefaultDrawCell(Integer ACol, Integer ARow, TRect Rect, TGridDrawState AState);
   // An arrow or any other key (but Enter and Shift+arrows) has reached the grid: the mode it sets.
   void ArrowRule(bool WasArrow);

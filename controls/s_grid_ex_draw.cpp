@@ -106,7 +106,7 @@ TColor TSGridEx::CellBackground(Integer ACol, Integer ARow) const {
 void TSGridEx::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
   const TGridColumn* item = ColumnItem(ACol);
   if (ARow >= FixedRows() && item != nullptr && item->InplKind() == ikCheckBox) {
-    DrawCheckCell(ARect, Cells(ACol, ARow));
+    DrawCheckBoxCell(ARect, Cells(ACol, ARow));
     return;
   }
   if (!(AState & gdFixed) && HasCellControl(ACol, ARow) && dynamic_cast<TButton*>(CellControlAt(ACol, ARow))) {
@@ -175,7 +175,7 @@ void TSGridEx::DrawEllipsisButton(Integer ACol, Integer ARow, bool Pressed, bool
   canvas->SetFont(&saved);
 }
 
-void TSGridEx::DrawCheckCell(const TRect& Rect, const AnsiString& Text) {
+void TSGridEx::DrawCheckBoxCell(const TRect& Rect, const AnsiString& Text) {
   const TCheckLook look = Text == "1" ? clChecked : Text == "0" ? clPushed : clInactive;
   TCanvas* canvas = Canvas();
   // A 13-pixel box in the middle of the cell, sunken; the mark in the window's text colour.
