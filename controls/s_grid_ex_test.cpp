@@ -40,8 +40,8 @@ std::string Column(TSGridEx* Grid, Integer ACol) {
   return s;
 }
 
-// A 4-column grid of 6 rows (one fixed row, no fixed column) on a form, each cell "c:r"... where the row
-// texts are column 0's "r0" to "r5" and the others "<col><row>".
+// A 4-column grid of 6 rows (one fixed row, no fixed column) on a form: column 0 holds "r0" to "r5", the
+// other columns a letter and the row ("b3" is column 1, row 3).
 class SGridExTest : public testing::Test {
  protected:
   void SetUp() override {
