@@ -198,8 +198,7 @@ void DrawCellBevel(TCanvas* Canvas, const TRect& R, const TBrush* LightBrush, co
                    Point(inner.Right, inner.Bottom), Point(inner.Right, inner.Top), Point(R.Right, R.Top)});
 }
 
-void DrawCheckCell(TCanvas* Canvas, const TRect& R, const AnsiString& Text, TColor CheckColor,
-                   Integer RowNumber) {
+TRect DrawCheckBoxFrame(TCanvas* Canvas, const TRect& R, TColor BoxColor) {
   TRect rect = R;
   Canvas->Brush()->SetColor(clBtnFace);
   Canvas->FillRect(rect);
@@ -208,10 +207,16 @@ void DrawCheckCell(TCanvas* Canvas, const TRect& R, const AnsiString& Text, TCol
   const Integer cx = rect.Left + rect.Width() / 2;
   const Integer cy = rect.Top + rect.Height() / 2;
   TRect box = Rect(cx - 6, cy - 6, cx + 7, cy + 7);
-  Canvas->Brush()->SetColor(clWindow);
+  Canvas->Brush()->SetColor(BoxColor);
   Canvas->FillRect(box);
   Canvas->Frame3D(box, clBtnShadow, clBtnHighlight, 1);
   Canvas->Frame3D(box, clWindowFrame, clBtnFace, 1);
+  return box;
+}
+
+void DrawCheckCell(TCanvas* Canvas, const TRect& R, const AnsiString& Text, TColor CheckColor,
+                   Integer RowNumber) {
+  TRect box = DrawCheckBoxFrame(Canvas, R, clWindow);
   if (RowNumber >= 0) {
     TRect top = R;
     top.Bottom = top.Top + 200;

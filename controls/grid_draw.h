@@ -146,6 +146,10 @@ void SelectCellTools(TCanvas* Canvas, const TDrawOptions* DrawOptions, TGridDraw
 void DrawCellBevel(TCanvas* Canvas, const TRect& R, const TBrush* LightBrush, const TBrush* ShadowBrush,
                    Integer Width, bool Reverse);
 
+// The raised, then sunken, button-face frame of a check cell filling R, and the 13-pixel box in the middle
+// of what it leaves, filled with BoxColor and framed sunken twice. Returns the box inside its frames.
+TRect DrawCheckBoxFrame(TCanvas* Canvas, const TRect& R, TColor BoxColor);
+
 // A check box in the middle of R on a raised, then sunken, button-face frame; "1" ticks it in CheckColor.
 // A RowNumber of 0 or more is written centred at the top of the cell.
 void DrawCheckCell(TCanvas* Canvas, const TRect& R, const AnsiString& Text, TColor CheckColor,
