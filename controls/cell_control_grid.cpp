@@ -1,23 +1,11 @@
 #include "controls/cell_control_grid.h"
 
+#include "controls/combo_grid.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/tree_view.h"
-
-TRect PaintButtonFace(TCanvas* Canvas, const TRect& Rect, Integer BevelWidth, bool IsDown) {
-  TRect r = Rect;
-  Canvas->Brush()->SetStyle(bsSolid);
-  Canvas->Brush()->SetColor(clBtnFace);
-  Canvas->FillRect(r);
-  // An outer dark line, then the bevel: light above and left on a raised face, the other way round pressed.
-  Canvas->Frame3D(r, IsDown ? cl3DDkShadow : clBtnHighlight, cl3DDkShadow, 1);
-  for (Integer i = 1; i < BevelWidth && r.Right > r.Left && r.Bottom > r.Top; ++i) {
-    Canvas->Frame3D(r, IsDown ? clBtnShadow : cl3DLight, IsDown ? clBtnFace : clBtnShadow, 1);
-  }
-  return r;
-}
 
 TCellControlGrid::TCellControlGrid(TComponent* AOwner)
     : TStringGrid(AOwner), FCellControls(std::make_unique<TCellControls>(this)), FStripeColor(Color()) {
@@ -232,7 +220,7 @@ void TCellControlGrid::DrawButtonCell(Integer ACol, Integer ARow, bool Pressed, 
   if (IsRectEmpty(r)) return;
   TRect face = r;
   if (Framed) InflateRect(face, -1, -1);
-  face = PaintButtonFace(canvas, face, 1, Pressed);
+  face = DrawButtonFace(canvas, face, 1, Pressed, false);
   TFont saved;
   saved.Assign(canvas->Font());
   canvas->SetFont(button->Font());

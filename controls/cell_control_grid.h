@@ -26,10 +26,6 @@ using TCtGridHideEvent = TCtrlGridHideEvent;
 inline constexpr TColor kDefaultCellSelectColor = 13303754;  // pale green
 inline constexpr TColor kDefaultCellForcusColor = 16769535;  // pale pink
 
-// A push button's face in Rect: BevelWidth raised lines (sunken when IsDown) around a clBtnFace fill. Gives
-// back the rectangle inside the bevel.
-TRect PaintButtonFace(TCanvas* Canvas, const TRect& Rect, Integer BevelWidth, bool IsDown);
-
 class TCellControlGrid : public TStringGrid {
  public:
   explicit TCellControlGrid(TComponent* AOwner);

@@ -2,6 +2,7 @@
 // and the two display formatters the masks use.
 #include <algorithm>
 
+#include "controls/combo_grid.h"
 #include "controls/s_grid_ex.h"
 #include "platform/rtl/float_conv.h"
 #include "platform/rtl/mbcs.h"
@@ -164,7 +165,7 @@ void TSGridEx::DrawEllipsisButton(Integer ACol, Integer ARow, bool Pressed, bool
   const TRect cell = FullCellRect(ACol, ARow);
   const TRect button{cell.Right - 14, cell.Top + 3, cell.Right - 1, cell.Bottom};
   TCanvas* canvas = Canvas();
-  PaintButtonFace(canvas, button, 3, Pressed);
+  DrawButtonFace(canvas, button, 3, Pressed, false);
   TFont saved;
   saved.Assign(canvas->Font());
   canvas->Font()->SetSize(8);
