@@ -263,6 +263,51 @@ TEST_F(CtGridTest, CheckMarkCellsShowTheMarkForOne) {
   EXPECT_EQ(reds(3), 0);
 }
 
+TEST_F(CtGridTest, ButtonCellsArePaintedAsButtonsAndLookPressedWhileHeld) {
+  TButton* button = new TButton(form.get());
+  button->SetParent(form.get());
+  button->Hide();
+  button->SetCaption("W");
+  grid->CellControls()->Add(2, -1, button, "");
+  grid->SetCol(2);
+  grid->SetRow(1);
+  ASSERT_EQ(grid->ShownControl(), button);
+  auto grab = [&]() { return std::unique_ptr<TBitmap>(GrabControl(grid)); };
+  auto dark = [&](TBitmap* shot, Integer r) {
+    const TRect rect = grid->CellRect(2, r);
+    int n = 0;
+    for (Integer x = rect.Left + 3; x < rect.Right - 3; ++x) {
+      for (Integer y = rect.Top + 3; y < rect.Bottom - 3; ++y) n += PixelAt(shot, x, y) == clBlack;
+    }
+    return n;
+  };
+  {
+    std::unique_ptr<TBitmap> shot = grab();
+    // Another row of the column: a raised face with the caption, no cell text.
+    const TRect other = grid->CellRect(2, 3);
+    EXPECT_EQ(PixelAt(shot.get(), other.Left + 4, other.Bottom - 4), ColorToRGB(clBtnFace));
+    EXPECT_EQ(PixelAt(shot.get(), other.Left, other.Top), ColorToRGB(clBtnHighlight));
+    EXPECT_GT(dark(shot.get(), 3), 5);
+  }
+  // Held down by the space bar, the current cell's face is sunken: its top-left lines change.
+  const TRect current = grid->CellRect(2, 1);
+  auto edge = [&]() {
+    std::unique_ptr<TBitmap> shot = grab();
+    return std::to_string(PixelAt(shot.get(), current.Left, current.Top)) + " " +
+           std::to_string(PixelAt(shot.get(), current.Left + 1, current.Top + 1));
+  };
+  const std::string released = edge();
+  Word key = VK_SPACE;
+  grid->KeyDown(key, 0);
+  EXPECT_NE(edge(), released);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  key = VK_SPACE;
+  grid->KeyUp(key, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(edge(), released);
+}
+
 TEST_F(CtGridTest, TheControlFollowsItsCellWhenTheGridScrollsOrResizes) {
   TEdit* edit = new TEdit(form.get());
   edit->SetParent(form.get());
