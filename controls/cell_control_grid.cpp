@@ -118,7 +118,9 @@ void TCellControlGrid::ShowCellControl(Integer ACol, Integer ARow) {
   if (r.Left == 0 && r.Right - r.Left != ColWidths(ACol)) return;
   if (r.Top == 0 && r.Bottom - r.Top != RowHeights(ARow)) return;
   TWinControl* control = CellControlAt(ACol, ARow);
-  if (FShownControl != nullptr && FShownControl != control) HideCellControl();
+  // Another control still up (shown directly, without a refresh) goes first; a tree view stays anyway.
+  const bool otherShown = FShownControl != nullptr && FShownControl != control;
+  if (otherShown && dynamic_cast<TCustomTreeView*>(FShownControl) == nullptr) HideCellControl();
   HideEditorWindowOnly();
   FShownControl = control;
   control->SetBounds(Left() + r.Left + 1, Top() + r.Top + 1, r.Right - r.Left + 2, r.Bottom - r.Top + 2);

@@ -56,7 +56,9 @@ class SGridExTest : public testing::Test {
     grid->SetRowCount(6);
     for (Integer r = 0; r < 6; ++r) {
       grid->SetCells(0, r, "r" + std::to_string(r));
-      for (Integer c = 1; c < 4; ++c) grid->SetCells(c, r, std::string(1, static_cast<char>('a' + c)) + std::to_string(r));
+      for (Integer c = 1; c < 4; ++c) {
+        grid->SetCells(c, r, std::string(1, static_cast<char>('a' + c)) + std::to_string(r));
+      }
     }
     form->Show();
     form->SetActiveControl(grid);
