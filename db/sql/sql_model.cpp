@@ -1,6 +1,7 @@
 #include "db/sql/sql_model.h"
 
 #include "db/cursor/data_cursor.h"
+#include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/storage/data_directory.h"
@@ -52,6 +53,7 @@ void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integ
   parser.ContextTable = "";
   parser.ContextName = "SQL statement";
   parser.QueryLink = this;
+  if (const TDataEngine* engine = DataEngine()) parser.TableDataExtension = engine->Settings().TableDataExtension;
   parser.NodeOwner = MainQuery;
   CurrentQuery = MainQuery;
   FirstLine = Line;

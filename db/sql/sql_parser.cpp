@@ -71,8 +71,8 @@ bool ColumnPositionOf(const TExpToken* node, Word& position) {
 // ---- shared pieces ----
 
 size_t TDataQuery::TokenOffset() const {
-  // Positions count lines as the scanner does (CR LF, CR or LF end a line); the first line starts at the
-  // first column given, every later line at column 1.
+  // Positions count lines as the scanner does (CR LF, CR or LF end a line, a lead byte takes the byte after
+  // it whatever it is); the first line starts at the first column given, every later line at column 1.
   const AnsiString& source = P().GetSource();
   const Integer line = P().GetLine();
   size_t offset = 0;
@@ -84,8 +84,10 @@ size_t TDataQuery::TokenOffset() const {
       if (c == '\r' && offset + 1 < source.size() && source[offset + 1] == '\n') ++offset;
       ++current;
       base = 1;
+      ++offset;
+    } else {
+      offset += CharLengthAt(source, offset);
     }
-    ++offset;
   }
   const Integer column = P().GetColumn();
   if (column > base) offset += static_cast<size_t>(column - base);
