@@ -27,6 +27,18 @@ void ReleaseDatabase(TDataDirectory*& database) {
   database = nullptr;
 }
 
+// Closes (forced) and frees a cursor that is being given up; a failure to close it changes nothing for the
+// caller.
+void FreeCursor(TDataCursor*& cursor) {
+  if (!cursor) return;
+  try {
+    cursor->CloseCursor(true);
+  } catch (const Exception&) {
+  }
+  delete cursor;
+  cursor = nullptr;
+}
+
 }  // namespace
 
 // ---- TQueryOwner ----
@@ -132,15 +144,7 @@ TSourceTable::~TSourceTable() {
   FreeExpressionTree(Condition);
   FreeAll(Joins);
   RecordBuffer.clear();
-  if (Cursor) {
-    try {
-      Cursor->CloseCursor(true);
-    } catch (const Exception&) {
-      // The table is being given up; a failure to close it changes nothing for the caller.
-    }
-    delete Cursor;
-    Cursor = nullptr;
-  }
+  FreeCursor(Cursor);
   ReleaseDatabase(Database);
 }
 
@@ -230,14 +234,7 @@ TDataQuery::~TDataQuery() {
 }
 
 void TDataQuery::CloseResult() {
-  if (ResultCursor && !SourceCursor) {
-    try {
-      ResultCursor->CloseCursor(true);
-    } catch (const Exception&) {
-      // A result being given up; the cursor is freed either way.
-    }
-    delete ResultCursor;
-  }
+  if (!SourceCursor) FreeCursor(ResultCursor);
   ResultCursor = nullptr;
   ReleaseDatabase(ResultDatabase);
 }

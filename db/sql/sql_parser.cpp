@@ -139,6 +139,67 @@ Integer TDataQuery::ExpectInteger() {
   return static_cast<Integer>(value);
 }
 
+Byte TDataQuery::ParseChoice(const char* What, std::initializer_list<std::pair<const char*, Byte>> Choices) {
+  TExpressionParser& p = P();
+  for (const auto& choice : Choices) {
+    if (p.IsKeyword(choice.first)) {
+      p.NextToken();
+      return choice.second;
+    }
+  }
+  p.RaiseExpected(What);
+}
+
+void TDataQuery::ReadColumnOrPosition(TExpToken* Node, AnsiString& ColumnName, AnsiString& TableName,
+                                      Word& Position) {
+  Owner->Verifier->CheckColumnOrConstant(Node);
+  if (Node->Kind == kKindColumn) {
+    ColumnName = Node->Name;
+    TableName = Node->TableName;
+    return;
+  }
+  Owner->Verifier->CheckInteger(Node, false);
+  // A position outside 1..65535 is kept as 0, which names no result column.
+  if (!ColumnPositionOf(Node, Position)) Position = 0;
+}
+
+bool TDataQuery::SkipKeywords(std::initializer_list<const char*> Words) {
+  TExpressionParser& p = P();
+  bool first = true;
+  for (const char* word : Words) {
+    if (first && !p.IsKeyword(word)) return false;
+    if (!first) p.ExpectKeyword(word);
+    p.NextToken();
+    first = false;
+  }
+  return true;
+}
+
+Byte TDataQuery::ParseDirection() {
+  TExpressionParser& p = P();
+  if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
+    p.NextToken();
+    return 0;
+  }
+  if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
+    p.NextToken();
+    return 1;
+  }
+  return 0;
+}
+
+void TDataQuery::ParseJoinOptimizeOptions() {
+  TExpressionParser& p = P();
+  if (p.IsKeyword("NOJOINOPTIMIZE")) {
+    NoJoinOptimize = 1;
+    p.NextToken();
+  }
+  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
+    JoinOptimizeCosts = 1;
+    p.NextToken();
+  }
+}
+
 AnsiString TDataQuery::ParseTableName() {
   TExpressionParser& p = P();
   if (!p.IsNameToken()) p.RaiseExpected("table name");
@@ -505,15 +566,7 @@ void TDataQuery::ParseGroupBy() {
     p.MarkStatementStart();
     item->ItemNode = p.ParsePrimary(kAllowQualified);
     item->ItemText = CutToBytes(p.GetStatementText(), 255);
-    Owner->Verifier->CheckColumnOrConstant(item->ItemNode);
-    if (item->ItemNode->Kind == kKindColumn) {
-      item->ColumnName = item->ItemNode->Name;
-      item->TableName = item->ItemNode->TableName;
-    } else {
-      Owner->Verifier->CheckInteger(item->ItemNode, false);
-      // A position outside 1..65535 is kept as 0, which names no result column.
-      if (!ColumnPositionOf(item->ItemNode, item->ColumnPosition)) item->ColumnPosition = 0;
-    }
+    ReadColumnOrPosition(item->ItemNode, item->ColumnName, item->TableName, item->ColumnPosition);
   } while (p.SkipToken(','));
 }
 
@@ -528,10 +581,7 @@ void TDataQuery::ParseHaving() {
 
 void TDataQuery::ParseOrderBy() {
   TExpressionParser& p = P();
-  if (p.IsKeyword("ORDER")) {
-    p.NextToken();
-    p.ExpectKeyword("BY");
-    p.NextToken();
+  if (SkipKeywords({"ORDER", "BY"})) {
     if (OrderByImplicit) {
       // An explicit order of a combined sub-query result replaces the implicit one.
       for (TOrderByField* item : OrderByFields) delete item;
@@ -544,21 +594,9 @@ void TDataQuery::ParseOrderBy() {
       OrderByFields.push_back(item);
       p.MarkStatementStart();
       item->ItemNode = p.ParsePrimary(kAllowQualified);
-      if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
-        p.NextToken();
-      } else if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
-        item->Descending = 1;
-        p.NextToken();
-      }
+      item->Descending = ParseDirection();
       item->ItemText = CutToBytes(p.GetStatementText(), 255);
-      Owner->Verifier->CheckColumnOrConstant(item->ItemNode);
-      if (item->ItemNode->Kind == kKindColumn) {
-        item->ColumnName = item->ItemNode->Name;
-        item->TableName = item->ItemNode->TableName;
-      } else {
-        Owner->Verifier->CheckInteger(item->ItemNode, false);
-        if (!ColumnPositionOf(item->ItemNode, item->ColumnPosition)) item->ColumnPosition = 0;
-      }
+      ReadColumnOrPosition(item->ItemNode, item->ColumnName, item->TableName, item->ColumnPosition);
     } while (p.SkipToken(','));
     if (p.IsKeyword("NOCASE")) {
       OrderByNoCase = 1;
@@ -585,14 +623,7 @@ void TDataQuery::ParseQueryOptions() {
   }
   if (p.IsKeyword("LOCALE")) ParseLocale();
   if (p.IsKeyword("ENCRYPTED")) ParseEncrypted();
-  if (p.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    p.NextToken();
-  }
-  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
-    JoinOptimizeCosts = 1;
-    p.NextToken();
-  }
+  ParseJoinOptimizeOptions();
 }
 
 void TDataQuery::ParseLocale() {
