@@ -71,6 +71,7 @@ void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integ
   FirstLine = Line;
   FirstColumn = Column;
   ExpressionMarkOffset = 0;
+  QueryNesting = 0;
   parser.SetSource(Text, Line, Column);
   parser.NextToken();
   Verifier->ErrorCode = kSqlParseError;
@@ -204,6 +205,8 @@ TDataQuery::~TDataQuery() {
   ColumnNameList.reset();
   TransactionTables.reset();
   StopWords.Clear();
+  // A join drops its filter from its target's cursor, so every join goes before any table does.
+  for (TSourceTable* table : SourceTables) FreeAll(table->Joins);
   FreeAll(SourceTables);
   FreeAll(LastAutoIncTables);
   JoinOrder.clear();

@@ -122,6 +122,9 @@ class TQueryOwner : public TExpressionQueryLink {
   Integer FirstLine = 1;
   Integer FirstColumn = 1;
   size_t ExpressionMarkOffset = 0;
+  // How many nested queries the parse is inside; bounded like the nesting of expressions, so that no text
+  // can run the parser out of stack.
+  Integer QueryNesting = 0;
 
   // The database the statement belongs to (nullptr only in parser tests).
   virtual TDataDirectory* GetDatabase() const = 0;

@@ -175,6 +175,22 @@ TEST_F(SqlModelTest, ParameterMarkersAreListedInTextOrder) {
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(statement.Parameters[i]->Column, columns[i]);
 }
 
+// Sub-queries nest only as deep as expressions may, however long the text.
+TEST_F(SqlModelTest, DeeplyNestedSubQueriesAreRefused) {
+  auto nested = [](int depth) {
+    std::string sql = "SELECT a FROM t";
+    for (int i = 0; i < depth; ++i) sql += " WHERE a IN (SELECT a FROM t";
+    return sql + std::string(static_cast<size_t>(depth), ')');
+  };
+  const std::string deep = nested(kMaxParseNesting);
+  EXPECT_EQ(Parse(deep).substr(0, 14), "SELECT cols[a]");
+  const std::string too_deep = nested(100000);
+  const size_t at = std::string("SELECT a FROM t").size() +
+                    static_cast<size_t>(kMaxParseNesting) * std::string(" WHERE a IN (SELECT a FROM t").size() +
+                    std::string(" WHERE a IN (").size() + 1;
+  EXPECT_EQ(Parse(too_deep), "Expression nested too deeply in SELECT SQL statement @1:" + std::to_string(at));
+}
+
 // A failed parse leaves what it made in the query, and the query frees it (the sanitizer runs catch leaks).
 TEST_F(SqlModelTest, AFailedParseKeepsTheStatementUsable) {
   TTestStatement statement(MemoryDatabase);

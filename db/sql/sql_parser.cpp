@@ -104,16 +104,22 @@ void TDataQuery::ParseNestedQuery(TDataQuery* Query) {
   TDataQuery* saved_query = Owner->CurrentQuery;
   TObject* saved_owner = p.NodeOwner;
   const AnsiString saved_kind = p.ContextName;
+  if (Owner->QueryNesting >= kMaxParseNesting) {
+    p.RaiseMessageAt("Expression nested too deeply", p.GetLine(), p.GetColumn());
+  }
+  ++Owner->QueryNesting;
   Owner->CurrentQuery = Query;
   p.NodeOwner = Query;
   try {
     Query->ParseStatement(this);
   } catch (...) {
+    --Owner->QueryNesting;
     Owner->CurrentQuery = saved_query;
     p.NodeOwner = saved_owner;
     SetKindText(saved_kind);
     throw;
   }
+  --Owner->QueryNesting;
   Owner->CurrentQuery = saved_query;
   p.NodeOwner = saved_owner;
   SetKindText(saved_kind);
