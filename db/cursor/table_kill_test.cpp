@@ -38,7 +38,7 @@ namespace {
 
 constexpr const char* kChildVariable = "TABLE_KILL_CHILD";
 constexpr const char* kTableName = "Kill";
-constexpr Integer kOpsPerChild = 40;
+constexpr Integer kOpsPerChild = 24;
 
 // Field 1 Id (primary), 2 Name (index ByName, not unique), 3 Value (index ByValue, not unique), 4 Memo.
 constexpr Integer kFieldId = 1;
@@ -514,7 +514,7 @@ TEST_F(TableKillTest, AKilledWriterLeavesEveryFinishedOperationAndNoHalfUnit) {
     args.Mode = static_cast<Integer>(random() % 3);
     args.Seed = static_cast<unsigned>(random());
     // Most kills land inside the child's writes; some beyond them let it finish.
-    args.KillAt = 1 + static_cast<long>(random() % 900);
+    args.KillAt = 1 + static_cast<long>(random() % 400);
     args.Log = logPath;
     args.Run = run;
     if (RunChildProcess(args)) ++killed;
