@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
@@ -23,15 +24,7 @@
 
 namespace {
 
-TFieldDescriptor Field(SmallInt FieldNo, const AnsiString& Name, Byte DataType, Word Size = 0, Byte SubType = 0) {
-  TFieldDescriptor f;
-  f.FieldNo = FieldNo;
-  f.Name = Name;
-  f.DataType = DataType;
-  f.Size = Size;
-  f.SubType = SubType;
-  return f;
-}
+using cursor_test::Field;
 
 // An engine, a session and a database on a fresh folder of drive C (its own, below the system's temporary
 // folder), with the table "Posts": Id integer (primary), Name string 20 (secondary "ByName"), Memo.

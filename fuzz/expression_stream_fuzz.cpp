@@ -9,42 +9,22 @@
 #include "db/expr/expression_stream.h"
 #include "fuzz/fuzz_tables.h"
 
-namespace {
-
-TDataCursor& Cursor() {
-  static TDataCursor* cursor = [] {
-    TDataDirectory* memory = fuzz::TFuzzEngine::Get().Memory();
-    fuzz::MakeReferenceTable(memory, "Ref");
-    auto* c = new TDataCursor(memory);
-    c->SetTableName("Ref");
-    c->OpenCursor();
-    return c;
-  }();
-  return *cursor;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  TDataCursor& cursor = Cursor();
+  TDataCursor& cursor = fuzz::ReferenceCursor();
   TExpToken* tree = nullptr;
+  TFilter* filter = nullptr;
   try {
     LoadExpressionTree(Data, static_cast<Integer>(Size), tree);
     cursor.VerifyFilterExpression(tree);
-    TFilter* filter = nullptr;
     TExpToken* given = tree;
     tree = nullptr;
     cursor.AddFilter(nullptr, "", filter, false, false, true, false, nullptr, nullptr, true, given);
-    cursor.ActivateFilter(filter);
-    fuzz::ReadEverything(cursor, 50);
   } catch (const Exception&) {
     // A damaged or ill-typed stream is refused.
+    FreeExpressionTree(tree);
+    return 0;
   }
-  FreeExpressionTree(tree);
-  try {
-    cursor.DropAllFilters();
-  } catch (const Exception&) {
-  }
+  fuzz::ReadThroughFilter(cursor, filter, 0);
   return 0;
 }
 
@@ -57,7 +37,7 @@ extern "C" int TavelinFuzzMakeSeeds(const char* Directory) {
       "TEXTSEARCH('word3' IN Memo)", "MOD(Big, 7) = 1", "SUBSTRING(Name FROM 2 FOR 3) = 'ana'",
       "Qty IS NULL OR Price IS NOT NULL", "ATAN2(Qty, Price) = 1.5", "IF(Qty > 0, Name, 'neg') = 'neg'",
       "EXTRACT(YEAR FROM Day) = 2021", "Price * 2 - Qty / 3 <> 7", "Raw = x'0100FF0102030405'"};
-  TDataCursor& cursor = Cursor();
+  TDataCursor& cursor = fuzz::ReferenceCursor();
   Integer n = 0;
   for (const char* text : texts) {
     TFilter* filter = nullptr;

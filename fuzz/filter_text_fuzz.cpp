@@ -6,31 +6,19 @@
 #include "fuzz/fuzz_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static TDataCursor* cursor = [] {
-    TDataDirectory* memory = fuzz::TFuzzEngine::Get().Memory();
-    fuzz::MakeReferenceTable(memory, "Ref");
-    auto* c = new TDataCursor(memory);
-    c->SetTableName("Ref");
-    c->OpenCursor();
-    return c;
-  }();
-  // The first byte chooses the options a caller may give; the rest is the text.
+  TDataCursor& cursor = fuzz::ReferenceCursor();
+  // The first byte chooses the options a caller may give, and the index read through; the rest is the text.
   const Byte options = Size > 0 ? Data[0] : 0;
   const AnsiString text(reinterpret_cast<const char*>(Data) + (Size > 0 ? 1 : 0), Size > 0 ? Size - 1 : 0);
+  TFilter* filter = nullptr;
   try {
-    TFilter* filter = nullptr;
-    cursor->AddFilter(nullptr, text, filter, (options & 1) != 0, (options & 2) != 0, (options & 4) != 0, false,
-                      nullptr, nullptr, true, nullptr);
-    cursor->ActivateFilter(filter);
-    cursor->SetIndexNo(options >> 4 & 3);
-    fuzz::ReadEverything(*cursor, 50);
+    cursor.AddFilter(nullptr, text, filter, (options & 1) != 0, (options & 2) != 0, (options & 4) != 0, false,
+                     nullptr, nullptr, true, nullptr);
   } catch (const Exception&) {
     // A refused filter is the expected answer to most texts.
+    return 0;
   }
-  try {
-    cursor->DropAllFilters();
-  } catch (const Exception&) {
-  }
+  fuzz::ReadThroughFilter(cursor, filter, options >> 4 & 3);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
@@ -27,25 +28,8 @@ enum : Integer {
   kId = 1, kName, kQty, kPrice, kDay, kAt, kStamp, kActive, kMemo, kBig, kWord, kRaw, kFieldCount = kRaw
 };
 
-inline TFieldDescriptor Field(SmallInt FieldNo, const AnsiString& Name, Byte DataType, Word Size = 0,
-                              Byte SubType = 0) {
-  TFieldDescriptor f;
-  f.FieldNo = FieldNo;
-  f.Name = Name;
-  f.DataType = DataType;
-  f.Size = Size;
-  f.SubType = SubType;
-  return f;
-}
-
-inline TIndexDescriptor Index(const AnsiString& Name, std::initializer_list<SmallInt> Fields, bool Unique) {
-  TIndexDescriptor d;
-  d.SetName(Name);
-  d.SetUnique(Unique);
-  Integer i = 0;
-  for (SmallInt n : Fields) d.SetFieldNumber(i++, n);
-  return d;
-}
+using cursor_test::Field;
+using cursor_test::Index;
 
 class TFuzzEngine {
  public:
@@ -126,9 +110,22 @@ inline void MakeReferenceTable(TDataDirectory* Database, const AnsiString& Name,
   c.CloseCursor(false);
 }
 
+// A cursor on the reference table "Ref" of the in-memory database, made at the first call.
+inline TDataCursor& ReferenceCursor() {
+  static TDataCursor* cursor = [] {
+    TDataDirectory* memory = TFuzzEngine::Get().Memory();
+    MakeReferenceTable(memory, "Ref");
+    auto* c = new TDataCursor(memory);
+    c->SetTableName("Ref");
+    c->OpenCursor();
+    return c;
+  }();
+  return *cursor;
+}
+
 // Reads what a program would: up to Limit records through each index, forward and back, with every memo.
 // Engine errors are the caller's to catch.
-inline void ReadEverything(TDataCursor& C, Integer Limit = 200) {
+inline void ReadEverything(TDataCursor& C, Integer Limit) {
   std::vector<Byte> r(static_cast<size_t>(std::max<Integer>(C.RecordSize, 1)));
   std::vector<Byte> value;
   const Integer slots = C.GetIndexCount();
@@ -154,6 +151,21 @@ inline void ReadEverything(TDataCursor& C, Integer Limit = 200) {
     C.SetToEnd();
     for (Integer n = 0; n < Limit / 4 && C.GetPriorRecord(r.data()) == 0; ++n) {
     }
+  }
+}
+
+// Activates the filter just added, reads through it and drops every filter of the cursor again.
+inline void ReadThroughFilter(TDataCursor& C, TFilter* Filter, Integer Slot) {
+  try {
+    C.ActivateFilter(Filter);
+    C.SetIndexNo(Slot);
+    ReadEverything(C, 50);
+  } catch (const Exception&) {
+    // A filter may fail on a record it evaluates; that is reported, not a fault.
+  }
+  try {
+    C.DropAllFilters();
+  } catch (const Exception&) {
   }
 }
 

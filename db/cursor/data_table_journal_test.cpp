@@ -162,6 +162,12 @@ std::vector<TCase> Cases() {
          DataTableJournalTest::Delete(c, 20);
          c->FlushBuffers(true, false, true, true, true);
        }},
+      {"emptying of an exclusive open, flushed", true,
+       [](TDataCursor* c) {
+         c->EmptyTable();
+         DataTableJournalTest::Append(c, 502, "Only", Memo(2, 90));
+         c->FlushBuffers(true, false, true, true, true);
+       }},
   };
 }
 

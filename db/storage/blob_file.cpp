@@ -219,6 +219,9 @@ void TBlobFile::Truncate() {
 void TBlobFile::VerifyHeader() {
   const Integer head = GetFreeBlockHead();
   if (head < 0 || head > GetBufferCount()) RaiseFileError(kHeaderCorruptCode);
+  // A file shorter than the blocks its header counts has lost blocks, and would put the next new one far past
+  // its end.
+  if (GetBufferCount() < 0 || GetSize() < GetFileEnd()) RaiseFileError(kHeaderCorruptCode);
 }
 
 bool TBlobFile::VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) {
