@@ -27,6 +27,20 @@ void TDataTable::DetachJournal() {
   DataFile->SetJournal(nullptr, 0);
   IndexFile->SetJournal(nullptr, 0);
   BlobFile->SetJournal(nullptr, 0);
+  if (FJournal != nullptr && FJournal->Attached() && !FJournal->Active()) {
+    // The empty journal goes with the table's last user here; while another process may be writing, only
+    // under the write lock, and when that is busy the journal is left to a later close.
+    try {
+      if (Locks == nullptr) {
+        FJournal->DeleteIfEmpty();
+      } else if (Locks->TryWriteLock()) {
+        FJournal->DeleteIfEmpty();
+        Locks->WriteUnlock(false);
+      }
+    } catch (const Exception&) {
+      // An empty journal left behind is no journal.
+    }
+  }
   if (FJournal != nullptr) FJournal->Detach();
   FJournalHost.clear();
   FUnitFailed = false;

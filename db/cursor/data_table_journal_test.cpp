@@ -126,7 +126,9 @@ class DataTableJournalTest : public cursor_test::CursorTest {
 
   std::string Host(const AnsiString& Name) { return HostPath(Name); }
 
-  bool JournalOnDisk() { return fs::exists(Host(Folder) + "/T.jnl"); }
+  std::string JournalFile() { return Host(Folder) + "/T.jnl"; }
+  // A journal is a journal file that is not empty; an empty one stays while the table is open.
+  bool JournalOnDisk() { return fs::exists(JournalFile()) && fs::file_size(JournalFile()) > 0; }
 
   // Copies the table's files (with a journal, when there is one) into the folder Target.
   void CopyTableFiles(const std::string& From, const std::string& Target) {
@@ -180,7 +182,7 @@ TEST_F(DataTableJournalTest, EveryUnitLeavesNoJournalBehind) {
     t.Operation(c);
     EXPECT_FALSE(JournalOnDisk());
     c->CloseCursor(false);
-    EXPECT_FALSE(JournalOnDisk());
+    EXPECT_FALSE(fs::exists(JournalFile())) << "the table's last user deletes the empty journal";
   }
 }
 
@@ -215,7 +217,7 @@ TEST_F(DataTableJournalTest, AUnitCutOffBeforeAnyOfItsWritesReadsAsBeforeIt) {
       Cursors.clear();
       if (!reached) break;
       EXPECT_TRUE(Rows(cutDatabase) == Before);
-      EXPECT_FALSE(fs::exists(cut + "/T.jnl"));
+      EXPECT_FALSE(fs::exists(cut + "/T.jnl") && fs::file_size(cut + "/T.jnl") > 0);
     }
   }
 }

@@ -62,10 +62,15 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
     if (last >= first)
       FJournal->Save(FJournalFileNo, dataOffset + (first - 1) * size, static_cast<Integer>((last - first + 1) * size));
   };
-  bool any = false;
+  bool header = false;
   for (const TBuffer* buffer : FBuffers) {
     if (!buffer->Modified() || buffer->PinCount() > 0) continue;
-    any = true;
+    // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
+    if (!header) {
+      FJournal->SaveHeader(FJournalFileNo, HeaderSize,
+                           [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
+    }
+    header = true;
     if (buffer->Number() == last + 1) {
       last = buffer->Number();
       continue;
@@ -74,7 +79,6 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
     first = last = buffer->Number();
   }
   save();
-  if (any) FJournal->Save(FJournalFileNo, 0, HeaderSize);
 }
 
 Integer TBufferedFile::GetReadAheadCount(TBufferCursor* /*Cursor*/, Integer /*Direction*/) { return 1; }

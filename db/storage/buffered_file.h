@@ -83,9 +83,15 @@ class TBufferedFile : public TEngineFile {
   // The journal of the table's write units (null: none) and this file's number in it.
   void SetJournal(TTableJournal* Journal, Integer FileNo);
   TTableJournal* Journal() const { return FJournal; }
-  // Saves in the journal (for TTableJournal::WriteSaved to write out) what writing the modified buffers and
-  // then the header of HeaderSize bytes would overwrite; nothing without a journal or modified buffers.
+  // Saves in the journal (for TTableJournal::WriteSaved to write out) what writing the header of HeaderSize
+  // bytes and the modified buffers would overwrite; nothing without a journal or modified buffers.
   void SaveModifiedForJournal(Integer HeaderSize);
+  // Where the file ends by a header as it stands on disk (enciphered where the file enciphers it); -1 when
+  // the header does not tell.
+  virtual Int64 FileEndByStoredHeader(const Byte* Header) {
+    (void)Header;
+    return -1;
+  }
 
   // --- What each table file defines ---
   virtual TBuffer* NewBufferObject() = 0;

@@ -165,6 +165,7 @@ class TDataFile : public TBufferedFile {
   // fault was found. Cursor may be null (no log).
   bool VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) override;
   bool ReadHeaderChanged() override;
+  Int64 FileEndByStoredHeader(const Byte* Header) override;
 
   // --- Counters (setters mark the header modified when the value changes) ---
   Integer GetRecordCount() const;

@@ -94,23 +94,29 @@ void TTableJournal::Attach(const std::string& HostName, const TJournalFiles& Fil
 }
 
 void TTableJournal::Detach() {
-  FFile.Close();
   Reset();
+  FFile.Close();
   FHostName.clear();
   FFiles = {};
   for (TPlainFile& reader : FReaders) reader.Close();
   FReaderTried.fill(false);
 }
 
-void TTableJournal::Reset() {
+void TTableJournal::DeleteIfEmpty() {
+  if (FHostName.empty() || FActive) return;
   FFile.Close();
+  if (PlainFileSize(FHostName) == 0) DeletePlainFile(FHostName);
+}
+
+void TTableJournal::Reset() {
+  FActive = false;
   FStamp = 0;
   FSize = 0;
   FPending.clear();
   for (TFileState& state : FStates) state = TFileState();
 }
 
-bool TTableJournal::FoundOnDisk() const { return !FHostName.empty() && PlainFileExists(FHostName); }
+bool TTableJournal::FoundOnDisk() const { return !FHostName.empty() && PlainFileSize(FHostName) > 0; }
 
 std::vector<std::pair<Int64, Int64>> TTableJournal::TakeUnsaved(TFileState& State, Int64 From, Int64 To) {
   std::vector<std::pair<Int64, Int64>> gaps;
@@ -146,7 +152,16 @@ void TTableJournal::AppendEntry(Byte Kind, Integer FileNo, Int64 Offset, const B
 }
 
 void TTableJournal::Start(TEngineFile& File) {
-  if (!FFile.CreateNew(FHostName)) File.RaiseFileError(kWriteErrorCode);
+  // A file another process deleted since (empty, or after rolling it back) is made anew: a journal written
+  // into a file without a name would be found by nobody.
+  Int64 size = 0;
+  bool named = false;
+  if (FFile.IsOpen() && (!FFile.Stat(size, named) || !named)) FFile.Close();
+  if (!FFile.IsOpen() && (!FFile.OpenOrCreate(FHostName) || !FFile.Stat(size, named)))
+    File.RaiseFileError(kWriteErrorCode);
+  // A journal on disk is rolled back before any unit starts; one found here was not, and is not overwritten.
+  if (size != 0) File.RaiseFileError(kWriteErrorCode);
+  FActive = true;
   FStamp = NewStamp();
   FSize = 0;
   Byte header[kHeaderSize] = {};
@@ -198,6 +213,23 @@ void TTableJournal::WriteSaved() {
   if (TEngineFile* file = FirstFile(FFiles)) Flush(*file);
 }
 
+void TTableJournal::SaveHeader(Integer FileNo, Integer Size, const std::function<Int64(const Byte*)>& EndOf) {
+  if (FileNo < 0 || FileNo >= kJournalFileCount || FFiles[FileNo] == nullptr) return;
+  TFileState& state = FStates[static_cast<size_t>(FileNo)];
+  const bool fresh = state.Saved.empty();
+  if (!Active()) Start(*FFiles[static_cast<size_t>(FileNo)]);
+  const size_t before = FPending.size();
+  Save(FileNo, 0, Size);
+  // The header's own bytes, as they stood before the unit, are the last entry just made.
+  if (!fresh || state.OldLength >= 0 || FPending.size() < before + kEntryHeaderSize + static_cast<size_t>(Size))
+    return;
+  const Int64 end = EndOf(FPending.data() + before + kEntryHeaderSize);
+  if (end >= Size) {
+    state.OldLength = end;
+    AppendEntry(kKindLength, FileNo, end, nullptr, 0);
+  }
+}
+
 void TTableJournal::Save(Integer FileNo, Int64 Offset, Integer Count) {
   if (FileNo < 0 || FileNo >= kJournalFileCount || FFiles[FileNo] == nullptr) return;
   TEngineFile& file = *FFiles[FileNo];
@@ -237,13 +269,10 @@ void TTableJournal::Commit() {
     Reset();
     return;
   }
-  // Closed first: removing a file that is still open costs the system more.
-  FFile.Close();
-  if (!DeletePlainFile(FHostName)) {
-    // A journal that cannot be removed must at least never be taken for one: its header is wiped.
+  if (!FFile.Empty()) {
+    // A journal that cannot be emptied must at least never be taken for one: its header is wiped.
     const Byte blank[kHeaderSize] = {};
-    if (!FFile.Open(FHostName, true) || !FFile.WriteAt(0, blank, kHeaderSize))
-      RaiseJournalError(FFiles, kWriteErrorCode);
+    if (!FFile.WriteAt(0, blank, kHeaderSize)) RaiseJournalError(FFiles, kWriteErrorCode);
   }
   Reset();
 }
@@ -254,8 +283,8 @@ void TTableJournal::Rollback() {
     return;
   }
   FFile.Close();
-  Recover(FHostName, FFiles, FSyncWrites);
   Reset();
+  Recover(FHostName, FFiles, FSyncWrites);
 }
 
 bool TTableJournal::Recover(bool Sync) { return Recover(FHostName, FFiles, Sync); }
@@ -267,6 +296,8 @@ bool TTableJournal::Recover(const std::string& HostName, const TJournalFiles& Fi
     RaiseJournalError(Files, kReadErrorCode);
   }
   const Int64 size = journal.Size();
+  // An empty journal file is no journal: the last unit in it was whole.
+  if (size == 0) return false;
   Byte header[kHeaderSize] = {};
   const bool valid = size >= kHeaderSize && journal.ReadAt(0, header, kHeaderSize) == kHeaderSize &&
                      std::memcmp(header, kSignature, sizeof(kSignature)) == 0 &&

@@ -2,10 +2,12 @@
 // exclusive table, a commit) all or nothing against a process that is killed in the middle of it. Before a
 // unit overwrites bytes of the table's data, index or BLOB file, the journal saves those bytes, once per unit,
 // in a file of its own beside the data file (the table name with kTableJournalExtension); when the unit is
-// whole the file is removed. A journal found on disk is a unit that never finished: Recover writes the saved
-// bytes back and cuts each file to its length before the unit, so the table is again as it was, and removes
-// the journal. The table owns its journal, attaches it to its three files and calls it only under its write
-// lock (or its exclusive open); it is used by the table's thread.
+// whole the journal is removed: its file is emptied, and an empty (or missing) file is no journal. The file
+// stays open between units, because making and deleting a file for every post would cost more than all the
+// rest of the journal; the table deletes it, empty, when it closes. A journal found on disk is a unit that
+// never finished: Recover writes the saved bytes back and cuts each file to its length before the unit, so the
+// table is again as it was, and deletes the journal. The table owns its journal, attaches it to its three
+// files and calls it only under its write lock (or its exclusive open); it is used by the table's thread.
 //
 // A saved entry reaches the journal file before the table bytes it guards are written, so any kill leaves
 // either no change of the unit's in the table files or a journal that covers every change. Nothing is forced
@@ -43,6 +45,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,8 +80,11 @@ class TTableJournal {
   // HostName. Files are the table's own open files; the journal reads the bytes to save through them and
   // writes saved bytes back through TEngineFile::Write, which no journal sees.
   void Attach(const std::string& HostName, const TJournalFiles& Files);
-  // Stops journaling; an unfinished unit's file stays on disk.
+  // Stops journaling; an unfinished unit's journal stays on disk.
   void Detach();
+  // Deletes the journal file when it is empty (no unit is in it). REQUIRES: no unit of any process can be
+  // writing it (the table's write lock or its exclusive open is held).
+  void DeleteIfEmpty();
   bool Attached() const { return !FHostName.empty(); }
   const std::string& HostName() const { return FHostName; }
   // With SyncWrites every batch of saved bytes is flushed to the disk before the table bytes it guards.
@@ -93,20 +99,28 @@ class TTableJournal {
   // then writes the journal once. REQUIRES: as BeforeWrite.
   void Save(Integer FileNo, Int64 Offset, Integer Count);
   void WriteSaved();
+  // As Save for the file's header of Size bytes at offset 0; when the header was not saved in this unit yet,
+  // EndOf tells from its bytes where the file ended before the unit (-1: it cannot), which spares reading at
+  // and past that end.
+  void SaveHeader(Integer FileNo, Integer Size, const std::function<Int64(const Byte*)>& EndOf);
   // A unit has written since the last Commit or Rollback.
-  bool Active() const { return FFile.IsOpen(); }
-  // The unit is whole: the journal file is removed.
+  bool Active() const { return FActive; }
+  // The unit is whole: the journal is emptied.
   void Commit();
   // The active unit is undone from its journal (as Recover does), and the journal removed.
   void Rollback();
-  // Forgets the active unit without touching its file, which stays on disk for a later Recover.
-  void Abandon() { Reset(); }
+  // Forgets the active unit without touching its journal, which stays on disk for a later Recover.
+  void Abandon() {
+    Reset();
+    FFile.Close();
+  }
 
-  // Whether a journal file is on disk (one left by a unit that never finished, unless this journal is active).
+  // Whether a journal is on disk: a journal file that is not empty (one a unit that never finished left, unless
+  // this journal is active).
   bool FoundOnDisk() const;
-  // Rolls back the unit of the journal file found on disk, through Files (by default the attached ones), and
-  // removes it; false when there is none. A journal whose header never got written guarded nothing and is
-  // only removed. With Sync the restored files are flushed to the disk before the journal goes.
+  // Rolls back the unit of the journal found on disk, through Files (by default the attached ones), and
+  // deletes the journal file; false when there is none. A journal whose header never got written guarded
+  // nothing and is only deleted. With Sync the restored files are flushed to the disk before the journal goes.
   // REQUIRES: nobody else can be writing the table (its write lock or an exclusive open is held).
   bool Recover(bool Sync);
   static bool Recover(const std::string& HostName, const TJournalFiles& Files, bool Sync);
@@ -132,7 +146,9 @@ class TTableJournal {
   std::string FHostName;
   TJournalFiles FFiles{};
   bool FSyncWrites = false;
+  // The journal file, open from the first unit of an attachment on; emptied after each unit.
   TPlainFile FFile;
+  bool FActive = false;
   std::uint64_t FStamp = 0;
   Int64 FSize = 0;
   std::vector<Byte> FPending;  // entries not yet in the file

@@ -130,6 +130,7 @@ TEST_F(TableJournalTest, ACommittedUnitKeepsItsWritesAndLeavesNoJournal) {
     EXPECT_TRUE(Journal.FoundOnDisk());
     Journal.Commit();
     EXPECT_FALSE(Journal.FoundOnDisk());
+    EXPECT_EQ(0, PlainFileSize(Journal.HostName())) << "the unit's journal is emptied, its file kept for the next";
     for (Integer i = 0; i < kJournalFileCount; ++i) EXPECT_TRUE(Content(i) == expected[static_cast<size_t>(i)]);
     // Nothing is left to roll back.
     EXPECT_FALSE(TTableJournal::Recover(Journal.HostName(), Attached(), false));
@@ -186,7 +187,9 @@ TEST_F(TableJournalTest, AJournalCutOrGarbledInItsLastEntryUndoesTheWritesBefore
   }
 }
 
-TEST_F(TableJournalTest, AJournalWithoutAWholeHeaderGuardedNothingAndIsOnlyRemoved) {
+// An empty journal file is the one a whole unit leaves: no journal. One whose header never got whole guarded
+// nothing either (no table byte is written before it), and is only deleted.
+TEST_F(TableJournalTest, AJournalWithoutAWholeHeaderGuardedNothing) {
   const std::string host = Journal.HostName();
   for (const Integer size : {0, 5, 31}) {
     SCOPED_TRACE(size);
@@ -198,9 +201,11 @@ TEST_F(TableJournalTest, AJournalWithoutAWholeHeaderGuardedNothingAndIsOnlyRemov
     const TBytes bytes = Pattern(static_cast<size_t>(size), 3);
     ASSERT_TRUE(file.WriteAt(0, bytes.data(), size));
     file.Close();
-    EXPECT_TRUE(TTableJournal::Recover(host, Attached(), false));
-    EXPECT_FALSE(PlainFileExists(host));
+    EXPECT_EQ(size > 0, Journal.FoundOnDisk());
+    EXPECT_EQ(size > 0, TTableJournal::Recover(host, Attached(), false));
+    EXPECT_EQ(size == 0, PlainFileExists(host));
     EXPECT_TRUE(Content(0) == written);
+    DeletePlainFile(host);
   }
 }
 
@@ -218,6 +223,22 @@ TEST_F(TableJournalTest, AJournalNamingAFileThatIsNotThereStaysForLater) {
   EXPECT_TRUE(Journal.FoundOnDisk());
   EXPECT_TRUE(TTableJournal::Recover(Journal.HostName(), Attached(), false));
   ExpectInitial();
+}
+
+// A unit begins in the journal file another process deleted (with the table's write lock, once it was empty)
+// only after making it anew: a journal in a file without a name would be found by nobody.
+TEST_F(TableJournalTest, AUnitAfterTheFileWasDeletedElsewhereWritesANewOne) {
+  Apply({0, 100, Pattern(50, 1)});
+  Journal.Commit();
+  ASSERT_TRUE(DeletePlainFile(Journal.HostName()));
+  Apply({0, 200, Pattern(50, 2)});
+  EXPECT_TRUE(Journal.FoundOnDisk());
+  Journal.Abandon();
+  EXPECT_TRUE(TTableJournal::Recover(Journal.HostName(), Attached(), false));
+  TBytes expected = Initial[0];
+  const TBytes first = Pattern(50, 1);
+  std::copy(first.begin(), first.end(), expected.begin() + 100);
+  EXPECT_TRUE(Content(0) == expected);
 }
 
 TEST_F(TableJournalTest, TheJournalSitsBesideTheDataFileUnderItsHostName) {

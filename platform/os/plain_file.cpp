@@ -18,6 +18,12 @@ bool TPlainFile::Open(const std::string& HostName, bool Writable) {
   return FDescriptor >= 0;
 }
 
+bool TPlainFile::OpenOrCreate(const std::string& HostName) {
+  Close();
+  FDescriptor = ::open(HostName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  return FDescriptor >= 0;
+}
+
 Integer TPlainFile::ReadAt(Int64 Offset, void* Buffer, Integer Count) {
   if (FDescriptor < 0 || Count < 0) return -1;
   Integer total = 0;
@@ -53,6 +59,16 @@ Int64 TPlainFile::Size() {
   return static_cast<Int64>(st.st_size);
 }
 
+bool TPlainFile::Stat(Int64& Size, bool& Named) {
+  struct stat st;
+  if (FDescriptor < 0 || ::fstat(FDescriptor, &st) != 0) return false;
+  Size = static_cast<Int64>(st.st_size);
+  Named = st.st_nlink > 0;
+  return true;
+}
+
+bool TPlainFile::Empty() { return FDescriptor >= 0 && ::ftruncate(FDescriptor, 0) == 0; }
+
 void TPlainFile::Close() {
   if (FDescriptor >= 0) ::close(FDescriptor);
   FDescriptor = -1;
@@ -61,6 +77,11 @@ void TPlainFile::Close() {
 bool PlainFileExists(const std::string& HostName) {
   struct stat st;
   return ::stat(HostName.c_str(), &st) == 0;
+}
+
+Int64 PlainFileSize(const std::string& HostName) {
+  struct stat st;
+  return ::stat(HostName.c_str(), &st) == 0 ? static_cast<Int64>(st.st_size) : -1;
 }
 
 bool DeletePlainFile(const std::string& HostName) { return ::unlink(HostName.c_str()) == 0 || errno == ENOENT; }

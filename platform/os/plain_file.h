@@ -20,6 +20,8 @@ class TPlainFile {
   bool CreateNew(const std::string& HostName);
   // Opens an existing file, for writing too when Writable; false when it is missing or refused.
   bool Open(const std::string& HostName, bool Writable);
+  // Opens the file for reading and writing, making it (empty) when it does not exist.
+  bool OpenOrCreate(const std::string& HostName);
   // Up to Count bytes at Offset (fewer at the end of the file); -1 on failure.
   Integer ReadAt(Int64 Offset, void* Buffer, Integer Count);
   // All Count bytes at Offset; false when fewer went (a full disk).
@@ -28,6 +30,11 @@ class TPlainFile {
   bool Sync();
   // The size in bytes; -1 on failure.
   Int64 Size();
+  // The size, and whether the file still has a name (another process may have removed it meanwhile); false
+  // on failure.
+  bool Stat(Int64& Size, bool& Named);
+  // Cuts the file to no bytes.
+  bool Empty();
   void Close();
   bool IsOpen() const { return FDescriptor >= 0; }
 
@@ -36,6 +43,8 @@ class TPlainFile {
 };
 
 bool PlainFileExists(const std::string& HostName);
+// The size of the named file; -1 when there is none.
+Int64 PlainFileSize(const std::string& HostName);
 // True when the file is gone afterwards (also when it was not there).
 bool DeletePlainFile(const std::string& HostName);
 bool RenamePlainFile(const std::string& OldName, const std::string& NewName);
