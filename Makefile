@@ -29,8 +29,10 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# 500 kills of a table writer (db/cursor/table_kill_test.cpp); `make test` runs a few dozen.
+# The randomized tests at full size and 500 kills of a table writer (db/cursor/table_kill_test.cpp): minutes,
+# not part of `make test`, which runs them small.
 stress: build
+	cd $(BUILD_DIR) && TAVELIN_STRESS=1 ctest -R Random --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && TABLE_KILL_COUNT=500 db/cursor/db_cursor_tests --gtest_filter='TableKillTest.*'
 
 # Every fuzz target for FUZZ_SECONDS, side by side at low priority (fuzz/run_fuzzers).

@@ -536,6 +536,17 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
     }
     Byte* record = unit.Slot->Data();
     std::memcpy(record, current, RecordSize);
+    // Emptying the BLOBs reads their chains, which fails on a damaged BLOB: it runs before any key or count
+    // changes, so that such a delete leaves the record whole, in every index. The slot gets its record back.
+    if (GetBlobFieldCount() > 0) {
+      try {
+        ClearRecordBlobsHook(*this, record);
+      } catch (...) {
+        FreeAllBlobs(false, true);
+        std::memcpy(record, current, RecordSize);
+        throw;
+      }
+    }
     std::vector<Byte> key(kMaxKeyLength);
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
@@ -543,7 +554,6 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
       DeleteKey(key.data());
     }
     DecRecordCount();
-    if (GetBlobFieldCount() > 0) ClearRecordBlobsHook(*this, record);
     RemoveRecordTextWordsHook(*this, record);
     const bool blobsWritten = WriteRecordBlobsHook(*this, record);
     UpdateFilterBitsHook(*this, number, record, nullptr);

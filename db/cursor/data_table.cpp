@@ -187,7 +187,7 @@ void TDataTable::SetFileNames(bool OpenFlag) {
 void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool DatabaseReadOnly) {
   if (!IsOpen) {
     Exclusive = Options.Exclusive;
-    ReadOnly = DatabaseReadOnly;
+    ReadOnly = DatabaseReadOnly || Options.ReadOnly;
     Temporary = Options.Temporary;
   }
   OpenTable(!Options.Counted, Options.VerifyHeaders);
@@ -223,7 +223,8 @@ void TDataTable::OpenIndexFile() {
     // secondary index definitions: a shared open reports it (the table needs repairing), and an exclusive
     // open keeps the old file under the index backup name before making a new one.
     if (e.ErrorCode() == kFileNotFoundCode) {
-      // fall through to the recreation below
+      // fall through to the recreation below, which a read-only open must not do
+      if (ReadOnly) throw;
     } else if (e.ErrorCode() == kReadErrorCode && Exclusive && !ReadOnly) {
       IndexFile->Close();
       const AnsiString backup = (Database != nullptr ? Database->DirectoryPath() : AnsiString()) + FTableName +

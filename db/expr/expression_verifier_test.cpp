@@ -205,12 +205,17 @@ TEST_F(ExpressionVerifierTest, FunctionsGiveTheirResultTypes) {
   }
 }
 
-TEST_F(ExpressionVerifierTest, TheCommonTypeFollowsTypePrecedenceNotByteSize) {
+TEST_F(ExpressionVerifierTest, TheCommonTypeTakesTheLargerArgumentAndWidensWhereAValueWouldBeLost) {
   const TTypeCase kCases[] = {
       {"IF(Active, Qty, Price)", kTypeFloat, 0, 8, 0},   {"IF(Active, Big, Price)", kTypeFloat, 0, 8, 0},
       {"IF(Active, Amount, Price)", kTypeFloat, 0, 8, 0}, {"IF(Active, Qty, Amount)", kTypeBcd, 0, 34, 2},
       {"IF(Active, Amount, Big)", kTypeBcd, 0, 34, 2},   {"IF(Active, Small, Qty)", kTypeInteger, 0, 4, 0},
-      {"IF(Active, Small, Wrd)", kTypeWord, 0, 2, 0},    {"IF(Active, Qty, Big)", kTypeLargeInt, 0, 8, 0},
+      {"IF(Active, Small, Wrd)", kTypeInteger, 0, 4, 0}, {"IF(Active, Qty, Big)", kTypeLargeInt, 0, 8, 0},
+      {"IF(Active, Wrd, Small)", kTypeInteger, 0, 4, 0}, {"IF(Active, Active, Small)", kTypeSmallInt, 0, 2, 0},
+      {"IF(Active, Price, Amount)", kTypeFloat, 0, 8, 0}, {"IF(Active, Money, Amount)", kTypeFloat, kSubCurrency, 8, 0},
+      {"IF(Active, Stamp, Day)", kTypeTimestamp, 0, 8, 0}, {"IF(Active, Memo, Name)", kTypeBlob, kSubMemo, 8, 0},
+      {"COALESCE(Small, Wrd, Qty)", kTypeInteger, 0, 4, 0}, {"COALESCE(Big, Price, Amount)", kTypeFloat, 0, 8, 0},
+      {"CASE WHEN Active THEN Wrd ELSE Small END", kTypeInteger, 0, 4, 0},
       {"IF(Active, Day, Stamp)", kTypeTimestamp, 0, 8, 0}, {"IF(Active, Code, Name)", kTypeString, 0, 21, 0},
       {"IF(Active, Name, Memo)", kTypeBlob, kSubMemo, 8, 0},
       {"COALESCE(CAST(Qty AS DECIMAL(5,1)), Amount)", kTypeBcd, 0, 34, 2},

@@ -261,6 +261,7 @@ Integer TDataFile::NextBlobChangeID() {
 }
 
 Integer TDataFile::GetBlobChangeStamp() const { return HeaderInt32(FHeader.data(), kDataHeaderBlobChangeStamp); }
+void TDataFile::SetBlobChangeStamp(Integer Value) { SetHeaderItem(kDataHeaderBlobChangeStamp, Value); }
 Integer TDataFile::GetNextRecordNumber() const { return HeaderInt32(FHeader.data(), kHeaderNextUnit); }
 void TDataFile::SetNextRecordNumber(Integer Value) { SetHeaderItem(kHeaderNextUnit, Value); }
 

@@ -181,6 +181,8 @@ class TDataFile : public TBufferedFile {
   // The BLOB change stamp + 1, with the same wrap.
   Integer NextBlobChangeID();
   Integer GetBlobChangeStamp() const;
+  // An upgraded table takes over the stamp its old header held.
+  void SetBlobChangeStamp(Integer Value);
   Integer GetNextRecordNumber() const;
   void SetNextRecordNumber(Integer Value);
 
