@@ -1,11 +1,13 @@
 // Damaged table files, as a disk, a copy or another program may leave them: the input is a table's data,
-// index and BLOB file, which are opened, read through every index with every field and memo, and written to.
+// index and BLOB file, which are opened, read through every index with every field and memo, and written to;
+// then the same files are repaired (the options by the input's size) and the repaired table is read again.
 //
 // Input: data file length (4 bytes, little-endian), index file length (4 bytes), the data file, the index
 // file, and the rest the BLOB file. Lengths beyond the input are cut to what there is.
 #include <cstddef>
 #include <cstdint>
 
+#include "db/cursor/table_files.h"
 #include "fuzz/fuzz_tables.h"
 
 namespace {
@@ -36,6 +38,26 @@ void WriteTo(TDataCursor& C) {
   if (C.GetPriorRecord(r.data()) == 0) C.DeleteRecord(r.data(), true);
 }
 
+// A repair of the damaged files, and the repaired table read through; Options picks the repair's choices.
+void Repair(size_t Options) {
+  TDataCursor cursor(fuzz::TFuzzEngine::Get().Memory());
+  cursor.SetTableName(kTable);
+  cursor.Exclusive = true;
+  try {
+    cursor.RepairTable((Options & 1) != 0, (Options & 2) != 0, (Options & 4) != 0, (Options & 8) != 0, 0, 0);
+    cursor.OpenCursor();
+    fuzz::ReadEverything(cursor, 100);
+  } catch (const Exception&) {
+    // A table beyond repair is refused.
+  }
+  CloseQuietly(cursor);
+  // The files a repair may set aside.
+  const TFileSet files = TableFiles(fuzz::TFuzzEngine::Get().Memory(), kTable);
+  for (const TFileSetKind kind : {TFileSetKind::Backup, TFileSetKind::Upgrade}) {
+    for (Integer i = 0; i < 3; ++i) fuzz::DeleteMemoryFile(files.As(kind).Name(i));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -43,10 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const size_t indexLength = std::min<size_t>(Length(Data, Size, 4), Size > 8 + dataLength ? Size - 8 - dataLength : 0);
   const uint8_t* data = Data + std::min<size_t>(8, Size);
   const std::vector<AnsiString>& names = Names();
-  fuzz::WriteMemoryFile(names[0], data, dataLength);
-  fuzz::WriteMemoryFile(names[1], data + dataLength, indexLength);
   const size_t used = std::min<size_t>(Size, 8 + dataLength + indexLength);
-  fuzz::WriteMemoryFile(names[2], Data + used, Size - used);
+  auto writeFiles = [&] {
+    fuzz::WriteMemoryFile(names[0], data, dataLength);
+    fuzz::WriteMemoryFile(names[1], data + dataLength, indexLength);
+    fuzz::WriteMemoryFile(names[2], Data + used, Size - used);
+  };
+  writeFiles();
   {
     TDataCursor cursor(fuzz::TFuzzEngine::Get().Memory());
     cursor.SetTableName(kTable);
@@ -58,11 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } catch (const Exception&) {
       // A damaged table is refused or reports the damage it meets.
     }
-    try {
-      cursor.CloseCursor(true);
-    } catch (const Exception&) {
-    }
+    CloseQuietly(cursor);
   }
+  writeFiles();
+  Repair(Size);
   for (const AnsiString& name : names) fuzz::DeleteMemoryFile(name);
   return 0;
 }
@@ -93,7 +117,8 @@ void Put32(std::vector<Byte>& B, size_t At, Integer V) {
 }  // namespace
 
 // The seeds: the reference table, and one of it with few records. Two tables that once made the engine read
-// past a buffer: a word field whose stored size is 1,791 bytes, and a memo whose first block claims 1.8 GB.
+// past a buffer: a word field whose stored size is 1,791 bytes, and a memo whose first block claims 1.8 GB;
+// one whose index pages have no size, which a repair once divided by.
 extern "C" int TavelinFuzzMakeSeeds(const char* Directory) {
   TDataDirectory* memory = fuzz::TFuzzEngine::Get().Memory();
   const std::string folder = Directory;
@@ -111,6 +136,10 @@ extern "C" int TavelinFuzzMakeSeeds(const char* Directory) {
     std::vector<std::vector<Byte>> huge = files;
     Put32(huge[2], 512 + 14, 1800000000);
     SaveTable(folder + "/crash-memo-size-1800000000", huge);
+    // A repair that read index pages of no size: the page size at 59 of the data file's header.
+    std::vector<std::vector<Byte>> pageless = files;
+    Put32(pageless[0], 59, 0);
+    SaveTable(folder + "/crash-index-page-size-0", pageless);
   }
   return 0;
 }

@@ -253,6 +253,10 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
     FJournalHost.clear();
     RecoverLeftJournal(Exclusive);
     DataFile->Open();
+    // The index file's pages have the size the data file gives, which no table is made with outside these
+    // bounds: any other stems from a damaged header.
+    const Integer pageSize = DataFile->GetIndexPageSize();
+    if (pageSize < kMinIndexPageSize || pageSize > kMaxIndexPageSize) DataFile->RaiseFileError(kHeaderCorruptCode);
     OpenIndexFile();
     if (HasBlobFields()) BlobFile->Open();
     const bool blobOpen = BlobFile->IsOpen();

@@ -58,6 +58,9 @@ constexpr Integer kDataHeaderBlobFieldCount = 49;
 constexpr Integer kDataHeaderBlobBlockSize = 51;
 constexpr Integer kDataHeaderBlobChangeStamp = 55;
 constexpr Integer kDataHeaderIndexPageSize = 59;
+// The index page sizes a table can have.
+constexpr Integer kMinIndexPageSize = 1024;
+constexpr Integer kMaxIndexPageSize = 16384;
 constexpr Integer kDataHeaderLastUpdate = 63;
 constexpr Integer kDataHeaderDescription = 71;
 constexpr Integer kDataHeaderEncrypted = 172;
