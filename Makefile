@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libmecab-dev mecab-ipadic-utf8 \
   qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils
 
-.PHONY: deps configure build test stress clean
+.PHONY: deps configure build test stress fuzz clean
 
 deps:
 	@missing=""; \
@@ -29,9 +29,16 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The randomized tests at full size (minutes, not part of `make test`).
+# The randomized tests at full size and 500 kills of a table writer (db/cursor/table_kill_test.cpp): minutes,
+# not part of `make test`, which runs them small.
 stress: build
 	cd $(BUILD_DIR) && TAVELIN_STRESS=1 ctest -R Random --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && TABLE_KILL_COUNT=500 db/cursor/db_cursor_tests --gtest_filter='TableKillTest.*'
+
+# Every fuzz target for FUZZ_SECONDS, side by side at low priority (fuzz/run_fuzzers).
+FUZZ_SECONDS ?= 60
+fuzz: build
+	fuzz/run_fuzzers $(BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

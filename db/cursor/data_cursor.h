@@ -1068,6 +1068,10 @@ class TDataCursor : public TSafeObject {
                  bool CaseInsensitive, bool EstimateCosts, bool PlaceLast,
                  const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback, TObject* UserData,
                  bool OwnsTree, TExpToken* Tree);
+  // Types the tree of a filter against this cursor's table (its columns resolved by name): 10051 when it
+  // does not verify or is no boolean expression. A tree that came as a stream (a server's filter) is checked
+  // so before AddFilter takes it.
+  void VerifyFilterExpression(TExpToken* Tree);
   // Filter null: every filter. 10050 for a filter not in this cursor's list. A filter whose evaluation fails
   // is deactivated again, so no record it never checked is shown as passing.
   void DropFilter(TFilter* Filter, bool NoRequest = false);
@@ -1102,6 +1106,7 @@ class TDataCursor : public TSafeObject {
 
  private:
   bool FindFilter(const TFilter* Filter) const;
+  [[noreturn]] void RaiseInvalidFilter(const AnsiString& Message);
   // Request 720 or 730; keeps the server's filter handle (and the expression's optimization level).
   void AddRemoteFilter(TFilter* Filter);
   // Requests 740, 750, 760: position, the two positioning flags and the filter's server handle (0: all).

@@ -348,6 +348,39 @@ TEST_P(BlobTest, CloningTheCurrentRecordCopiesItsBlobIntoANewBuffer) {
   EXPECT_EQ(Pattern(70, 'c'), StoredValue(A, 2));
 }
 
+// The total size in a chain's first block is believed only as far as the chain could hold it: a damaged size
+// is refused before a buffer of that size is made, a chain that ends before its size is short.
+TEST_P(BlobTest, AStoredSizeTheFileCannotHoldIsRefusedBeforeAnythingIsAllocated) {
+  const struct {
+    const char* Name;
+    Integer Size;
+    Integer Code;
+  } cases[] = {
+      {"1.8 GB", 1800000000, ROVADA_MEMOCORRUPT},
+      {"negative", -5, ROVADA_MEMOCORRUPT},
+      {"one byte more than the chain", 301, ROVADA_ENDOFBLOB},
+  };
+  Integer id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    AppendWith(A, ++id, Pattern(300, 'q'));
+    std::vector<Byte> r = RecordOf(A, id);
+    Integer firstBlock = 0;
+    bool isNull = true;
+    A->GetField(2, r.data(), isNull, &firstBlock);
+    TBlock* block = nullptr;
+    ASSERT_TRUE(A->Table->GetBlock(nullptr, firstBlock, block, false));
+    block->SetBlobSize(c.Size);
+    A->Table->ReleaseBlock(block);
+    A->Table->FlushBuffers();
+    TDataCursor* reader = OpenCursor("Memo", Db());
+    std::vector<Byte> seen = RecordOf(reader, id);
+    Integer size = 0;
+    EXPECT_EQ(c.Code,
+              EngineErrorCode([&] { reader->OpenBlob(2, seen.data(), false, size, false, false, kBlobOpenRead); }));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FolderAndMemory, BlobTest, ::testing::Bool());
 
 }  // namespace

@@ -116,12 +116,14 @@ class TDataCursor::TWriteUnit {
   TWriteUnit(const TWriteUnit&) = delete;
   TWriteUnit& operator=(const TWriteUnit&) = delete;
 
-  // Runs the write's Body; the unit is finished whether Body returns or throws.
+  // Runs the write's Body; the unit is finished whether Body returns or throws. A unit that throws is undone
+  // first (outside a transaction), so that neither the files nor the cache keep half of it.
   template <class TBody>
   void Run(TBody&& Body) {
     try {
       Body();
     } catch (...) {
+      if (!InTransaction) FCursor.Table->UndoWriteUnit();
       Finish();
       throw;
     }

@@ -250,7 +250,13 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
   IsOpen = true;
   try {
     SetFileNames(true);
+    FJournalHost.clear();
+    RecoverLeftJournal(Exclusive);
     DataFile->Open();
+    // The index file's pages have the size the data file gives, which no table is made with outside these
+    // bounds: any other stems from a damaged header.
+    const Integer pageSize = DataFile->GetIndexPageSize();
+    if (pageSize < kMinIndexPageSize || pageSize > kMaxIndexPageSize) DataFile->RaiseFileError(kHeaderCorruptCode);
     OpenIndexFile();
     if (HasBlobFields()) BlobFile->Open();
     const bool blobOpen = BlobFile->IsOpen();
@@ -261,6 +267,7 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
     Locks = nullptr;
     if (!Exclusive && !MediaReadOnly && Database != nullptr && Database->Locks() != nullptr)
       Locks = Database->Locks()->GetTableLocks(FTableName);
+    AttachJournal();
     const bool locked = Locks != nullptr && Locks->ReadLock();
     try {
       ReadHeaders();
@@ -309,6 +316,7 @@ void TDataTable::CloseTable(bool Force, bool Uncounted) {
     if (IndexFile->IsOpen()) IndexFile->Close();
     if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->Close();
     if (DataFile->IsOpen()) DataFile->Close();
+    DetachJournal();
     IndexRecreated = false;
     HeaderModified = false;
   }
@@ -404,6 +412,13 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
     Locks = nullptr;
     if (!Exclusive && Database != nullptr && Database->Locks() != nullptr)
       Locks = Database->Locks()->GetTableLocks(FTableName);
+    // A journal of a former table of the name has nothing to undo in this one.
+    FJournalHost.clear();
+    if (JournalApplies()) {
+      FJournalHost = TTableJournal::HostNameFor(DataFile->FileName);
+      if (!DeletePlainFile(FJournalHost)) DataFile->RaiseFileError(kWriteErrorCode);
+    }
+    AttachJournal();
   } catch (...) {
     // Nothing half-made stays behind: every file that exists is closed and deleted.
     for (TBufferedFile* file : {static_cast<TBufferedFile*>(BlobFile.get()), static_cast<TBufferedFile*>(IndexFile.get()),
@@ -427,8 +442,11 @@ void TDataTable::DeleteTableFiles() {
   SetFileNames(false);
   // The data file goes first: once it is gone the table no longer exists, and what a failure leaves of the
   // other two is replaced by the next table of the name.
+  const std::string journal = JournalApplies() ? TTableJournal::HostNameFor(DataFile->FileName) : std::string();
   TableFileStep("delete data file");
   DataFile->DeleteFile();
+  // A journal left beside it belongs to the table that is gone.
+  if (!journal.empty()) DeletePlainFile(journal);
   TableFileStep("delete index file");
   IndexFile->DeleteFile();
   if (BlobFile->Exists()) {
@@ -440,6 +458,10 @@ void TDataTable::DeleteTableFiles() {
 void TDataTable::RenameTable(TDataDirectory* Target, const AnsiString& NewName, bool ToBackup) {
   if (IsRemote()) return;
   SetFileNames(false);
+  // A unit a killed writer left is undone first: its journal names the files by the table's name.
+  FJournalHost.clear();
+  RecoverLeftJournal(true);
+  FJournalHost.clear();
   const TStorageSettings& settings = StorageEngine().Settings();
   const AnsiString base = (Target != nullptr ? Target->DirectoryPath() : AnsiString()) + FileNamePart(NewName);
   struct TRename {
@@ -612,6 +634,7 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
   bool dataHeader = false;
   bool indexHeader = false;
   bool blobHeader = false;
+  TFlushUnit unit(*this);
   if (DataFile->IsOpen()) FlushFile(*DataFile, Trim, ForceDataHeader, ForceOSFlush, dataHeader);
   if (IndexFile->IsOpen()) FlushFile(*IndexFile, Trim, ForceIndexHeader, ForceOSFlush, indexHeader);
   if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, Trim, ForceBlobHeader, ForceOSFlush, blobHeader);
@@ -620,6 +643,7 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
     DataFile->WriteHeader(true);
     if (ForceOSFlush || ForceBufferFlush()) DataFile->FlushToDisk();
   }
+  unit.Whole();
 }
 
 void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescriptors) {

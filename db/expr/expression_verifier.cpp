@@ -170,7 +170,10 @@ void TExpressionVerifier::VerifyNode(TExpToken* node, TExpToken* parent) {
       VerifyBinary(node);
       break;
     case kKindCompare:
-    case kKindReserved:
+      // The string comparison of a prepared tree ("=" or "<>" with a partial length) is checked as the
+      // comparison it is, operands and all: a stream may bring one whose operands are missing or wrong.
+      if (node->Code != kOpEqual && node->Code != kOpNotEqual) RaiseExpectedText(node, "comparison");
+      VerifyBinary(node);
       break;
     case kKindExtended:
       VerifyExtended(node);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/storage/base_file.h"
+#include "db/storage/table_journal.h"
 
 TBufferedFile::TBufferedFile(TBufferTable* Table) : FTable(Table) {}
 
@@ -35,6 +36,49 @@ void TBufferedFile::Close() {
   }
   FreeBuffers();
   TEngineFile::Close();
+}
+
+void TBufferedFile::Write(const void* Buffer, Integer Count) {
+  if (FJournal != nullptr) {
+    const Int64 at = Seek(kSeekCurrent, 0);
+    FJournal->BeforeWrite(FJournalFileNo, at, Count);
+    Seek(kSeekBegin, at);
+  }
+  TEngineFile::Write(Buffer, Count);
+}
+
+void TBufferedFile::SetJournal(TTableJournal* Journal, Integer FileNo) {
+  FJournal = Journal;
+  FJournalFileNo = FileNo;
+}
+
+void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
+  if (FJournal == nullptr) return;
+  const Int64 size = GetBufferSize();
+  const Int64 dataOffset = GetDataOffset();
+  Integer first = 0;
+  Integer last = -1;
+  auto save = [&] {
+    if (last >= first)
+      FJournal->Save(FJournalFileNo, dataOffset + (first - 1) * size, static_cast<Integer>((last - first + 1) * size));
+  };
+  bool header = false;
+  for (const TBuffer* buffer : FBuffers) {
+    if (!buffer->Modified() || buffer->PinCount() > 0) continue;
+    // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
+    if (!header) {
+      FJournal->SaveHeader(FJournalFileNo, HeaderSize,
+                           [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
+    }
+    header = true;
+    if (buffer->Number() == last + 1) {
+      last = buffer->Number();
+      continue;
+    }
+    save();
+    first = last = buffer->Number();
+  }
+  save();
 }
 
 Integer TBufferedFile::GetReadAheadCount(TBufferCursor* /*Cursor*/, Integer /*Direction*/) { return 1; }

@@ -177,6 +177,15 @@ bool TDataFile::WriteHeader(bool Force) {
   return true;
 }
 
+Int64 TDataFile::FileEndByStoredHeader(const Byte* Header) {
+  const Integer next = HeaderInt32(Header, kHeaderNextUnit);
+  const Word recordSize = HeaderWord(Header, kDataHeaderRecordSize);
+  const Word fields = HeaderWord(Header, kDataHeaderFieldCount);
+  if (next < 1 || recordSize == 0 || fields > kMaxFieldCount) return -1;
+  return kTableHeaderSize + static_cast<Int64>(kFieldDescriptorSize) * fields +
+         static_cast<Int64>(next - 1) * recordSize;
+}
+
 void TDataFile::TouchHeader() {
   SetHeaderInt32(FHeader.data(), kHeaderUpdateCounter, GetUpdateCounter() + 1);
   FHeaderModified = true;

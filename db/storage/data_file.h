@@ -58,6 +58,9 @@ constexpr Integer kDataHeaderBlobFieldCount = 49;
 constexpr Integer kDataHeaderBlobBlockSize = 51;
 constexpr Integer kDataHeaderBlobChangeStamp = 55;
 constexpr Integer kDataHeaderIndexPageSize = 59;
+// The index page sizes a table can have.
+constexpr Integer kMinIndexPageSize = 1024;
+constexpr Integer kMaxIndexPageSize = 16384;
 constexpr Integer kDataHeaderLastUpdate = 63;
 constexpr Integer kDataHeaderDescription = 71;
 constexpr Integer kDataHeaderEncrypted = 172;
@@ -165,6 +168,7 @@ class TDataFile : public TBufferedFile {
   // fault was found. Cursor may be null (no log).
   bool VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) override;
   bool ReadHeaderChanged() override;
+  Int64 FileEndByStoredHeader(const Byte* Header) override;
 
   // --- Counters (setters mark the header modified when the value changes) ---
   Integer GetRecordCount() const;
