@@ -5,6 +5,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
 
@@ -43,8 +44,7 @@ void TQueryOwner::RaiseExecutionError(const AnsiString& Message) const {
   RaiseEngineError(kSqlExecutionError, Message, "", GetDisplayName());
 }
 
-void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integer FirstLine,
-                            Integer FirstColumn) {
+void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integer Line, Integer Column) {
   TExpressionParser& parser = *Parser;
   const AnsiString display_name = GetDisplayName();
   parser.ErrorCode = kSqlParseError;
@@ -54,7 +54,10 @@ void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integ
   parser.QueryLink = this;
   parser.NodeOwner = MainQuery;
   CurrentQuery = MainQuery;
-  parser.SetSource(Text, FirstLine, FirstColumn);
+  FirstLine = Line;
+  FirstColumn = Column;
+  ExpressionMarkOffset = 0;
+  parser.SetSource(Text, Line, Column);
   parser.NextToken();
   Verifier->ErrorCode = kSqlParseError;
   Verifier->ContextDatabase = display_name;
@@ -75,16 +78,8 @@ TObject* TQueryOwner::CreateSubQuery() {
 }
 
 void TQueryOwner::ParseSubQuery(TObject* Query, TExpressionParser& /*Parser*/) {
-  TDataQuery* query = static_cast<TDataQuery*>(Query);
-  TDataQuery* parent = CurrentQuery;
-  CurrentQuery = query;
-  try {
-    query->ParseStatement(parent);
-  } catch (...) {
-    CurrentQuery = parent;
-    throw;
-  }
-  CurrentQuery = parent;
+  // The expression parser has made the sub-query the node owner already.
+  CurrentQuery->ParseNestedQuery(static_cast<TDataQuery*>(Query));
 }
 
 AnsiString TQueryOwner::SubQueryText(TObject* Query) { return static_cast<TDataQuery*>(Query)->StatementText; }
@@ -160,7 +155,7 @@ void TSourceTable::SetTableName(const AnsiString& Reference) {
   TableName = CutToBytes(ExtractBaseFileName(reference, extension), 255);
   const bool server = owner && owner->IsServerSession();
   if (PathHasDirectory(reference)) {
-    const AnsiString part = reference.substr(0, reference.size() - ExtractBaseFileName(reference, "").size());
+    const AnsiString part = ExtractFilePath(reference);
     if (server) {
       DatabaseName = StripBackslashes(part);
     } else if (IsMemoryDatabaseName(part)) {

@@ -115,6 +115,11 @@ class TQueryOwner : public TExpressionQueryLink {
   TDataQuery* CurrentQuery = nullptr;
   // Set by Execute; read by the planner.
   Byte PlanWanted = 0;
+  // Where the text of the current parse starts counting, and the byte offset of the expression mark most
+  // recently set (a nested query moves the parser's mark; its queries take their texts by offset).
+  Integer FirstLine = 1;
+  Integer FirstColumn = 1;
+  size_t ExpressionMarkOffset = 0;
 
   // The database the statement belongs to (nullptr only in parser tests).
   virtual TDataDirectory* GetDatabase() const = 0;
@@ -541,10 +546,16 @@ class TDataQuery : public TObject {
 
 
  private:
+  friend class TQueryOwner;
   // The statement parsers; each starts at the current token and leaves the first token after its clause
   // current.
   TExpressionParser& P() const { return *Owner->Parser; }
-  void SetStatementContext();
+  // The byte offset of the current token in the parser's text.
+  size_t TokenOffset() const;
+  // Parses a nested query (a set-operation member or the SELECT of INSERT ... SELECT) as the parser's
+  // current query; the current query, the node owner and the statement-kind text come back afterwards.
+  void ParseNestedQuery(TDataQuery* Query);
+  void SetKindText(const AnsiString& Text);
   void ParseSelect();
   void ParseSelectList();
   void ParseFromList(const std::vector<const char*>& Stops);
@@ -581,7 +592,7 @@ class TDataQuery : public TObject {
   void ParseColumnAttributes(TCreateField* Field);
   AnsiString ParseConstraintValue(const char* What);
   void ParseIndexFlags(TCreateIndex* Index);
-  void ParseIndexColumns(TCreateIndex* Index);
+  void ParseIndexColumns(TCreateIndex* Index, bool AllowEmpty = false);
   void ParseIndexCompression(TCreateIndex* Index);
   void ParsePrimaryKeyConstraint(TCreateIndex* Index);
   void ParseTableOptions(bool AlterTable);
@@ -598,6 +609,13 @@ class TDataQuery : public TObject {
   TCreateIndex* NewIndexDefinition(Integer Line, Integer Column);
   TCreateField* NewColumnDefinition();
 
-  void CheckAggregateNesting(const TExpToken* Call) const;
-  void ExtractAggregateCalls(TResultField* Column, TExpToken* Node, bool InsideAggregate);
+  // The text of a constant text expression, computed once (columns refused).
+  AnsiString ConstantText(TExpToken* Node) const;
+  void ExtractAggregateCalls(TResultField* Column, TExpToken* Node);
+
+  size_t FTextStart = 0;  // offset of the statement's first token
+  // The last name token of the table reference read last: its text as written and its position.
+  AnsiString FLastNameText;
+  Integer FLastNameLine = 0;
+  Integer FLastNameColumn = 0;
 };
