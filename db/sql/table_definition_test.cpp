@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace sql_test;
+using namespace statement_test;
 using cursor_test::EngineErrorInfo;
 
 Word WordAt(const Byte* Raw, Integer Offset) { return static_cast<Word>(Raw[Offset] | (Raw[Offset + 1] << 8)); }
@@ -19,7 +19,7 @@ AnsiString TextAt(const Byte* Raw, Integer Offset) {
   return AnsiString(reinterpret_cast<const char*>(Raw + Offset + 1), Raw[Offset]);
 }
 
-class TableDefinitionTest : public SqlTest {};
+class TableDefinitionTest : public StatementTest {};
 
 TEST_F(TableDefinitionTest, EveryColumnTypeAndAttributeLandsAtItsOffset) {
   struct Case { const char* name; Byte type; Word size; Byte sub; Byte scale; Word storedSize; Byte storedScale; };

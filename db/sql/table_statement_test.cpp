@@ -13,11 +13,11 @@
 
 namespace {
 
-using namespace sql_test;
+using namespace statement_test;
 using cursor_test::EngineErrorCode;
 
 // Each test on a folder database and on the in-memory one.
-class TableStatementTest : public SqlTest, public ::testing::WithParamInterface<bool> {
+class TableStatementTest : public StatementTest, public ::testing::WithParamInterface<bool> {
  protected:
   TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
 

@@ -11,7 +11,7 @@
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_model.h"
 
-namespace sql_test {
+namespace statement_test {
 
 // A name node as the parser leaves it in a clause: its text and position.
 inline TExpToken* NameNode(const AnsiString& Text, Integer Line = 1, Integer Column = 1) {
@@ -65,7 +65,7 @@ inline TCreateIndex* AddIndex(TDataQuery& Query, const AnsiString& Name, std::in
   return Query.IndexDefinitions.back();
 }
 
-class SqlTest : public cursor_test::CursorTest {
+class StatementTest : public cursor_test::CursorTest {
  protected:
   // A statement whose main query is of the kind, as the parse leaves it: the error contexts set, the kind text
   // (such as "CREATE TABLE SQL statement") and the target table name.
@@ -92,4 +92,4 @@ class SqlTest : public cursor_test::CursorTest {
   AnsiString Plan;
 };
 
-}  // namespace sql_test
+}  // namespace statement_test
