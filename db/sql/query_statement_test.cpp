@@ -6,6 +6,8 @@
 
 #include "db/cursor/raw_table_files_test_support.h"
 #include "db/engine/engine_errors.h"
+#include "db/engine/engine_exception.h"
+#include "platform/rtl/files.h"
 #include "db/sql/table_statement_test_support.h"
 #include "db/storage/data_file.h"
 #include "platform/rtl/numbers.h"
@@ -208,6 +210,207 @@ TEST_P(QueryStatementTest, AScriptBuildsChangesMovesAndRemovesATable) {
   EXPECT_EQ(0, Exec("DROP TABLE copy"));
   EXPECT_FALSE(Db()->TableExists("食品", false, false));
   EXPECT_FALSE(Db()->TableExists("copy", false, false));
+}
+
+// A server's session: rights are checked through the session's handler, which records what it was asked.
+class ServerStatementTest : public StatementTest {
+ protected:
+  ServerStatementTest() {
+    Engine.SetEngineType(etServer);
+    Session->SetCheckDatabaseRightHandler([this](TDataDirectory* Database, Integer Right) {
+      Asked.emplace_back(Database, Right);
+      if (Right == Refused) Engine.Errors().RaiseError(ROVADA_REMOTENOTAUTH);
+    });
+  }
+
+  void MakeFoods() {
+    TQueryStatement create(FolderDatabase);
+    create.Prepare("CREATE TABLE foods (id INTEGER, name CHAR(10))");
+    Asked.clear();
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    create.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    EXPECT_EQ("", plan);
+  }
+
+  std::vector<std::pair<TDataDirectory*, Integer>> Asked;
+  Integer Refused = -1;
+};
+
+TEST_F(ServerStatementTest, EachStatementKindAsksForItsRightOnTheTargetDatabase) {
+  MakeFoods();
+  struct Case { const char* sql; Integer right; };
+  const Case cases[] = {
+      {"CREATE TABLE other (a INTEGER)", 4},  {"CREATE INDEX i ON foods (name)", 4},
+      {"ALTER TABLE foods ADD b INTEGER", 5}, {"EMPTY TABLE foods", 3},
+      {"OPTIMIZE TABLE foods", 8},            {"EXPORT TABLE foods TO x", 0},
+      {"IMPORT TABLE foods FROM x", 1},       {"VERIFY TABLE foods", 8},
+      {"REPAIR TABLE foods", 8},              {"UPGRADE TABLE foods", 8},
+      {"DROP TABLE foods", 6},                {"RENAME TABLE foods TO f2", 7},
+      {"DROP INDEX foods.i", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Asked.clear();
+    TQueryStatement statement(FolderDatabase);
+    statement.Prepare(c.sql);
+    ASSERT_EQ(1u, Asked.size());
+    EXPECT_EQ(FolderDatabase, Asked[0].first);
+    EXPECT_EQ(c.right, Asked[0].second);
+  }
+  // A refused right stops the statement before anything happens.
+  Refused = 6;
+  TQueryStatement drop(FolderDatabase);
+  EXPECT_THROW(drop.Prepare("DROP TABLE foods"), EROVADAEngineError);
+  EXPECT_TRUE(FolderDatabase->TableExists("foods", false, false));
+  EXPECT_EQ(-1, StatementRight(kStatementStartTransaction));
+}
+
+TEST_F(ServerStatementTest, ExportAndImportFilesStayInsideTheDatabaseFolder) {
+  MakeFoods();
+  struct Case { AnsiString file; bool accepted; };
+  const Case cases[] = {
+      {"[plain.txt]", true},          {"[..\\escape.txt]", false}, {"\"C:\\escape.txt\"", false},
+      {"\"sub\\x.txt\"", false},   {"\"d:x.txt\"", false},         {"[..]", false},
+      {"\"/etc/passwd\"", false},    {"\"食品.txt\"", true},
+  };
+  for (const Case& c : cases) {
+    for (const char* verb : {"EXPORT TABLE foods TO ", "IMPORT TABLE foods FROM "}) {
+      SCOPED_TRACE(verb + c.file);
+      TQueryStatement statement(FolderDatabase);
+      statement.Prepare(verb + c.file);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      const TEngineErrorInfo info =
+          EngineErrorInfo([&] { statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan); });
+      if (c.accepted) {
+        EXPECT_EQ(0, info.Code) << info.MessageText;
+      } else {
+        EXPECT_EQ(kSqlExecutionError, info.Code);
+        EXPECT_NE(AnsiString::npos, info.MessageText.find("must be a plain file name in the folder of the database"))
+            << info.MessageText;
+      }
+    }
+  }
+  EXPECT_TRUE(FileExists(Folder + "plain.txt"));
+  EXPECT_TRUE(FileExists(Folder + "食品.txt"));
+  EXPECT_FALSE(FileExists("C:\\escape.txt"));
+  // The in-memory database has no folder for a file of a client.
+  TQueryStatement create(MemoryDatabase);
+  create.Prepare("CREATE TABLE m (a INTEGER)");
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  create.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  TQueryStatement exporting(MemoryDatabase);
+  exporting.Prepare("EXPORT TABLE m TO [plain.txt]");
+  EXPECT_EQ(kSqlExecutionError,
+            EngineErrorInfo([&] { exporting.Execute(result, 0, nullptr, 1023, nullptr, false, plan); }).Code);
+}
+
+TEST_F(StatementTest, ParameterValuesMustCoverEveryMarkerOnEachRun) {
+  TQueryStatement statement(FolderDatabase);
+  statement.Prepare("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");
+  ASSERT_EQ(3, statement.ParameterCount());
+  // An integer, a string and a memo, in one record buffer.
+  std::vector<TFieldDescriptor> definitions(3);
+  definitions[0].DataType = 6;
+  definitions[0].PhysicalSize = 4;
+  definitions[0].Offset = 0;
+  definitions[1].DataType = 1;
+  definitions[1].PhysicalSize = 11;
+  definitions[1].Offset = 5;
+  definitions[2].DataType = 3;
+  definitions[2].SubType = 22;
+  definitions[2].Offset = 17;
+  std::vector<Byte> values(26, 0);
+  const Integer a = 42;
+  values[0] = 1;
+  std::memcpy(&values[1], &a, 4);
+  values[5] = 1;
+  std::memcpy(&values[6], "表示", 4);
+  values[17] = 1;
+  const Integer length = 5;
+  const LongWord handle = 7;
+  std::memcpy(&values[18], &length, 4);
+  std::memcpy(&values[22], &handle, 4);
+  const AnsiString memo = "notes";
+  const TParamBlobLookup blobs = [&](LongWord H) { return H == 7 ? &memo : nullptr; };
+
+  statement.AssignParams(3, definitions.data(), values.data(), blobs);
+  const std::vector<TExpToken*>& markers = statement.Parameters;
+  EXPECT_EQ(6, markers[0]->DataType);
+  EXPECT_EQ(0, markers[0]->IsNull);
+  Integer got = 0;
+  std::memcpy(&got, markers[0]->Value(), 4);
+  EXPECT_EQ(42, got);
+  EXPECT_EQ(11, markers[1]->DataSize());
+  EXPECT_STREQ("表示", reinterpret_cast<const char*>(markers[1]->Value()));
+  EXPECT_EQ(6, markers[2]->DataSize());  // the memo's length and its terminating zero
+  EXPECT_STREQ("notes", reinterpret_cast<const char*>(markers[2]->Value()));
+
+  // Fewer values than markers: refused, so that no marker runs with the value of the run before.
+  const TEngineErrorInfo few = EngineErrorInfo([&] { statement.AssignParams(2, definitions.data(), values.data(), blobs); });
+  EXPECT_EQ(kSqlExecutionError, few.Code);
+  EXPECT_EQ("SQL execution error - Only 2 of the 3 parameter values were given", FormatEngineErrorText(few.Code, few));
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  EXPECT_EQ(kSqlExecutionError,
+            EngineErrorInfo([&] { statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan); }).Code);
+  // A memo whose bytes are not there, and a null value that replaces the earlier one.
+  EXPECT_EQ(kSqlExecutionError,
+            EngineErrorInfo([&] { statement.AssignParams(3, definitions.data(), values.data(), {}); }).Code);
+  values[0] = 0;
+  values[17] = 0;
+  statement.AssignParams(4, definitions.data(), values.data(), blobs);
+  EXPECT_EQ(1, markers[0]->IsNull);
+  EXPECT_EQ(1, markers[2]->IsNull);
+  EXPECT_EQ(1, markers[2]->DataSize());
+}
+
+TEST_F(StatementTest, CallbacksRelayToTheirUserOrToTheServerThread) {
+  TQueryStatement statement(FolderDatabase);
+  TObject user, thread;
+  std::vector<const TObject*> users;
+  statement.SetQueryProgressCallback(&user, [&](TObject* U, Word P, bool& Abort) {
+    users.push_back(U);
+    Abort = P >= 50;
+  });
+  statement.SetMaintenanceLogCallback(&user, [&](TObject* U, const AnsiString&) { users.push_back(U); });
+  bool abort = false;
+  statement.DoQueryProgress(10, abort);
+  EXPECT_FALSE(abort);
+  statement.DoQueryProgress(50, abort);
+  EXPECT_TRUE(abort);
+  statement.SetCallbackThread(&thread);
+  statement.DoMaintenanceLog("x");
+  // Those not set stay unset and do nothing.
+  statement.DoProgress(5);
+  bool go = true, stop = false;
+  statement.DoDataLost(1, "k", go, stop);
+  statement.DoMaintenanceProgress("s", 1);
+  EXPECT_TRUE(go);
+  EXPECT_EQ((std::vector<const TObject*>{&user, &user, &thread}), users);
+  statement.SetMaintenanceLogCallback(nullptr, nullptr);
+  statement.DoMaintenanceLog("y");
+  EXPECT_EQ(3u, users.size());
+
+  // The row limit reaches the query whenever it changes.
+  statement.SetMaxRowCount(10);
+  EXPECT_EQ(10, statement.Query()->MaxRowCount);
+  statement.Query()->MaxRowCount = 3;
+  statement.SetMaxRowCount(10);
+  EXPECT_EQ(3, statement.Query()->MaxRowCount);
+  EXPECT_EQ(1, FolderDatabase->StatementCount());
+}
+
+TEST_F(StatementTest, ErrorsOfAStatementInAScriptCountFromItsFirstCharacter) {
+  TQueryStatement statement(FolderDatabase);
+  const TEngineErrorInfo info =
+      EngineErrorInfo([&] { statement.Prepare("CREATE TABLE t (a INTEGER, PRIMARY KEY (zz))", 7, 5); });
+  EXPECT_EQ(kSqlParseError, info.Code);
+  EXPECT_EQ("Expected column name but instead found zz in CREATE TABLE SQL statement", info.MessageText);
+  EXPECT_EQ(7, info.Line);
+  EXPECT_EQ(5 + 40, info.Column);
 }
 
 }  // namespace
