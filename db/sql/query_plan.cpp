@@ -66,12 +66,12 @@ TStatementTickSource gTickSource;
 
 AnsiString SetOperatorText(Byte Operation) {
   switch (Operation) {
-    case soUnion: return "UNION";
-    case soUnionAll: return "UNION ALL";
-    case soIntersect: return "INTERSECT";
-    case soIntersectAll: return "INTERSECT ALL";
-    case soExcept: return "EXCEPT";
-    case soExceptAll: return "EXCEPT ALL";
+    case kSetUnion: return "UNION";
+    case kSetUnionAll: return "UNION ALL";
+    case kSetIntersect: return "INTERSECT";
+    case kSetIntersectAll: return "INTERSECT ALL";
+    case kSetExcept: return "EXCEPT";
+    case kSetExceptAll: return "EXCEPT ALL";
     default: return "";
   }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "db/sql/sql_model.h"
 #include "platform/os/handle.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
@@ -13,16 +14,7 @@ constexpr Integer kPlanLineWidth = 80;
 // The engine version the plan header names.
 extern const char* const kPlanEngineVersionText;  // "4.28 Build 6"
 
-// How a member of a set operation joins the query before it.
-constexpr Byte soNone = 0;
-constexpr Byte soUnion = 1;
-constexpr Byte soUnionAll = 2;
-constexpr Byte soIntersect = 3;
-constexpr Byte soIntersectAll = 4;
-constexpr Byte soExcept = 5;
-constexpr Byte soExceptAll = 6;
-
-// "UNION", "UNION ALL", "INTERSECT", "INTERSECT ALL", "EXCEPT", "EXCEPT ALL"; empty for soNone.
+// "UNION", "UNION ALL", "INTERSECT", "INTERSECT ALL", "EXCEPT", "EXCEPT ALL"; empty for kSetNone.
 AnsiString SetOperatorText(Byte Operation);
 
 // The statement text as a plan may show it: the string after each ENCRYPTED WITH (outside strings and

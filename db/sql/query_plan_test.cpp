@@ -26,9 +26,9 @@ TEST(QueryPlan, StatementHeaderAndFooterKeepTheirLayout) {
 
 TEST(QueryPlan, MembersAndSubQueriesHaveDashedHeadersAndFooters) {
   struct Case { Byte operation; const char* heading; };
-  const Case cases[] = {{soUnion, "UNION query"},         {soUnionAll, "UNION ALL query"},
-                        {soIntersect, "INTERSECT query"}, {soIntersectAll, "INTERSECT ALL query"},
-                        {soExcept, "EXCEPT query"},       {soExceptAll, "EXCEPT ALL query"}};
+  const Case cases[] = {{kSetUnion, "UNION query"},         {kSetUnionAll, "UNION ALL query"},
+                        {kSetIntersect, "INTERSECT query"}, {kSetIntersectAll, "INTERSECT ALL query"},
+                        {kSetExcept, "EXCEPT query"},       {kSetExceptAll, "EXCEPT ALL query"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
     TQueryPlan plan;

@@ -58,6 +58,14 @@ class TCursorCloser {
   TDataCursor* FCursor;
 };
 
+// A property REDEFINE gives replaces the field's and counts as a change.
+template <typename T, typename V>
+void TakeGiven(bool Given, T& Target, const V& Value, Byte& Changed) {
+  if (!Given) return;
+  Target = Value;
+  Changed = 1;
+}
+
 void ClearDefinitionTables(TDataQuery& Query) {
   Query.FieldDefinitionTable.clear();
   Query.IndexDefinitionTable.clear();
@@ -256,38 +264,20 @@ void PrepareAlterTable(TDataQuery& Query) {
       SetFieldPhysicalDecimals(field);
       Query.MustRestructure = 1;
     }
-    if (!column->NewColumnName.empty()) {
-      field.Name = CutToBytes(column->NewColumnName, kMaxFieldNameLength);
-      Query.MustRestructure = 1;
-    }
-    if (column->DescriptionGiven != 0) {
-      field.Description = CutToBytes(column->Description, kMaxFieldDescriptionLength);
-      Query.MustRestructure = 1;
-    }
-    if (column->CaseGiven != 0) {
-      field.CharCase = column->CharCase;
-      Query.MustRestructure = 1;
-    }
-    if (column->RequiredGiven != 0) {
-      field.Required = column->Required != 0;
-      Query.MustRestructure = 1;
-    }
-    if (column->DefaultGiven != 0) {
-      field.DefaultValue = CutToBytes(column->DefaultText, kMaxFieldValueTextLength);
-      Query.MustRestructure = 1;
-    }
-    if (column->MinimumGiven != 0) {
-      field.MinValue = CutToBytes(column->MinimumText, kMaxFieldValueTextLength);
-      Query.MustRestructure = 1;
-    }
-    if (column->MaximumGiven != 0) {
-      field.MaxValue = CutToBytes(column->MaximumText, kMaxFieldValueTextLength);
-      Query.MustRestructure = 1;
-    }
-    if (column->CompressionGiven != 0) {
-      field.CompressionLevel = column->CompressionLevel;
-      Query.MustRestructure = 1;
-    }
+    Byte& changed = Query.MustRestructure;
+    TakeGiven(!column->NewColumnName.empty(), field.Name, CutToBytes(column->NewColumnName, kMaxFieldNameLength),
+              changed);
+    TakeGiven(column->DescriptionGiven, field.Description,
+              CutToBytes(column->Description, kMaxFieldDescriptionLength), changed);
+    TakeGiven(column->CaseGiven, field.CharCase, column->CharCase, changed);
+    TakeGiven(column->RequiredGiven, field.Required, column->Required != 0, changed);
+    TakeGiven(column->DefaultGiven, field.DefaultValue, CutToBytes(column->DefaultText, kMaxFieldValueTextLength),
+              changed);
+    TakeGiven(column->MinimumGiven, field.MinValue, CutToBytes(column->MinimumText, kMaxFieldValueTextLength),
+              changed);
+    TakeGiven(column->MaximumGiven, field.MaxValue, CutToBytes(column->MaximumText, kMaxFieldValueTextLength),
+              changed);
+    TakeGiven(column->CompressionGiven, field.CompressionLevel, column->CompressionLevel, changed);
     field.NoSpace = false;
   }
 
