@@ -162,6 +162,15 @@ TEST_P(TableStatementTest, AlterAddsAtAPositionRedefinesAndDropsKeepingTheRows) 
   Run(*more);
   EXPECT_EQ(5, extra->FieldNumber);
   EXPECT_EQ("extra", FieldNames("foods").back());
+
+  // A move alone is a change too: REDEFINE ... AT restructures the table.
+  auto move = Statement(kStatementAlterTable, "ALTER TABLE SQL statement", "foods");
+  TCreateField* kcal = AddColumn(*move->Query(), "kcal", 0);
+  kcal->Redefine = 1;
+  kcal->AtPosition = 1;
+  Run(*move);
+  EXPECT_EQ((std::vector<std::string>{"kcal", "id", "grams", "title", "extra"}), FieldNames("foods"));
+  EXPECT_EQ(3, RecordCount("foods"));
 }
 
 TEST_P(TableStatementTest, AlterRefusesDuplicatesAndUnknownsUnlessTold) {
