@@ -1,6 +1,7 @@
 #include "db/sql/sql_model.h"
 
 #include "db/cursor/data_cursor.h"
+#include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/storage/data_directory.h"
@@ -24,6 +25,18 @@ void ReleaseDatabase(TDataDirectory*& database) {
     session->CloseDataDirectory(database);
   }
   database = nullptr;
+}
+
+// Closes (forced) and frees a cursor that is being given up; a failure to close it changes nothing for the
+// caller.
+void FreeCursor(TDataCursor*& cursor) {
+  if (!cursor) return;
+  try {
+    cursor->CloseCursor(true);
+  } catch (const Exception&) {
+  }
+  delete cursor;
+  cursor = nullptr;
 }
 
 }  // namespace
@@ -52,11 +65,13 @@ void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integ
   parser.ContextTable = "";
   parser.ContextName = "SQL statement";
   parser.QueryLink = this;
+  if (const TDataEngine* engine = DataEngine()) parser.TableDataExtension = engine->Settings().TableDataExtension;
   parser.NodeOwner = MainQuery;
   CurrentQuery = MainQuery;
   FirstLine = Line;
   FirstColumn = Column;
   ExpressionMarkOffset = 0;
+  QueryNesting = 0;
   parser.SetSource(Text, Line, Column);
   parser.NextToken();
   Verifier->ErrorCode = kSqlParseError;
@@ -130,15 +145,7 @@ TSourceTable::~TSourceTable() {
   FreeExpressionTree(Condition);
   FreeAll(Joins);
   RecordBuffer.clear();
-  if (Cursor) {
-    try {
-      Cursor->CloseCursor(true);
-    } catch (const Exception&) {
-      // The table is being given up; a failure to close it changes nothing for the caller.
-    }
-    delete Cursor;
-    Cursor = nullptr;
-  }
+  FreeCursor(Cursor);
   ReleaseDatabase(Database);
 }
 
@@ -198,6 +205,8 @@ TDataQuery::~TDataQuery() {
   ColumnNameList.reset();
   TransactionTables.reset();
   StopWords.Clear();
+  // A join drops its filter from its target's cursor, so every join goes before any table does.
+  for (TSourceTable* table : SourceTables) FreeAll(table->Joins);
   FreeAll(SourceTables);
   FreeAll(LastAutoIncTables);
   JoinOrder.clear();
@@ -228,14 +237,7 @@ TDataQuery::~TDataQuery() {
 }
 
 void TDataQuery::CloseResult() {
-  if (ResultCursor && !SourceCursor) {
-    try {
-      ResultCursor->CloseCursor(true);
-    } catch (const Exception&) {
-      // A result being given up; the cursor is freed either way.
-    }
-    delete ResultCursor;
-  }
+  if (!SourceCursor) FreeCursor(ResultCursor);
   ResultCursor = nullptr;
   ReleaseDatabase(ResultDatabase);
 }

@@ -6,7 +6,9 @@
 // their own state to the same objects. One thread at a time: that of the statement's current operation.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "db/expr/exp_token.h"
@@ -120,6 +122,9 @@ class TQueryOwner : public TExpressionQueryLink {
   Integer FirstLine = 1;
   Integer FirstColumn = 1;
   size_t ExpressionMarkOffset = 0;
+  // How many nested queries the parse is inside; bounded like the nesting of expressions, so that no text
+  // can run the parser out of stack.
+  Integer QueryNesting = 0;
 
   // The database the statement belongs to (nullptr only in parser tests).
   virtual TDataDirectory* GetDatabase() const = 0;
@@ -574,6 +579,18 @@ class TDataQuery : public TObject {
   void CheckDuplicateCorrelation(const TSourceTable* Table) const;
   void ExpectEndOfStatement();
   Integer ExpectInteger();
+  // The value of the word that stands at the current token, which is passed; else the expected-item error.
+  Byte ParseChoice(const char* What, std::initializer_list<std::pair<const char*, Byte>> Choices);
+  // A GROUP BY or ORDER BY item: a column, or an integer that gives a result column by position.
+  void ReadColumnOrPosition(TExpToken* Node, AnsiString& ColumnName, AnsiString& TableName, Word& Position);
+  // When the current token is the first word: passes it and each further word, which must follow (else the
+  // expected-item error for that word), and answers true.
+  bool SkipKeywords(std::initializer_list<const char*> Words);
+  // Optional ASC, ASCENDING, DESC or DESCENDING: 1 for descending.
+  Byte ParseDirection();
+  void ParseJoinOptimizeOptions();
+  // WHERE, the COMMIT clause and the join options of UPDATE and DELETE, then the end of the statement.
+  void ParseChangeEnd();
   TSourceTable* NewSourceTable(Integer Line, Integer Column);
 
   void ParseInsert();
@@ -585,8 +602,6 @@ class TDataQuery : public TObject {
   void ParseCommit();
   TUpdateField* ParseUpdateColumn();
 
-  void ParseIfExists();
-  void ParseIfNotExists();
   void ParseTargetTable();
   void ParseColumnDefinition(TCreateField* Field, bool TypeRequired);
   void ParseColumnAttributes(TCreateField* Field);

@@ -71,8 +71,8 @@ bool ColumnPositionOf(const TExpToken* node, Word& position) {
 // ---- shared pieces ----
 
 size_t TDataQuery::TokenOffset() const {
-  // Positions count lines as the scanner does (CR LF, CR or LF end a line); the first line starts at the
-  // first column given, every later line at column 1.
+  // Positions count lines as the scanner does (CR LF, CR or LF end a line, a lead byte takes the byte after
+  // it whatever it is); the first line starts at the first column given, every later line at column 1.
   const AnsiString& source = P().GetSource();
   const Integer line = P().GetLine();
   size_t offset = 0;
@@ -84,8 +84,10 @@ size_t TDataQuery::TokenOffset() const {
       if (c == '\r' && offset + 1 < source.size() && source[offset + 1] == '\n') ++offset;
       ++current;
       base = 1;
+      ++offset;
+    } else {
+      offset += CharLengthAt(source, offset);
     }
-    ++offset;
   }
   const Integer column = P().GetColumn();
   if (column > base) offset += static_cast<size_t>(column - base);
@@ -102,16 +104,22 @@ void TDataQuery::ParseNestedQuery(TDataQuery* Query) {
   TDataQuery* saved_query = Owner->CurrentQuery;
   TObject* saved_owner = p.NodeOwner;
   const AnsiString saved_kind = p.ContextName;
+  if (Owner->QueryNesting >= kMaxParseNesting) {
+    p.RaiseMessageAt("Expression nested too deeply", p.GetLine(), p.GetColumn());
+  }
+  ++Owner->QueryNesting;
   Owner->CurrentQuery = Query;
   p.NodeOwner = Query;
   try {
     Query->ParseStatement(this);
   } catch (...) {
+    --Owner->QueryNesting;
     Owner->CurrentQuery = saved_query;
     p.NodeOwner = saved_owner;
     SetKindText(saved_kind);
     throw;
   }
+  --Owner->QueryNesting;
   Owner->CurrentQuery = saved_query;
   p.NodeOwner = saved_owner;
   SetKindText(saved_kind);
@@ -135,6 +143,67 @@ Integer TDataQuery::ExpectInteger() {
   }
   p.NextToken();
   return static_cast<Integer>(value);
+}
+
+Byte TDataQuery::ParseChoice(const char* What, std::initializer_list<std::pair<const char*, Byte>> Choices) {
+  TExpressionParser& p = P();
+  for (const auto& choice : Choices) {
+    if (p.IsKeyword(choice.first)) {
+      p.NextToken();
+      return choice.second;
+    }
+  }
+  p.RaiseExpected(What);
+}
+
+void TDataQuery::ReadColumnOrPosition(TExpToken* Node, AnsiString& ColumnName, AnsiString& TableName,
+                                      Word& Position) {
+  Owner->Verifier->CheckColumnOrConstant(Node);
+  if (Node->Kind == kKindColumn) {
+    ColumnName = Node->Name;
+    TableName = Node->TableName;
+    return;
+  }
+  Owner->Verifier->CheckInteger(Node, false);
+  // A position outside 1..65535 is kept as 0, which names no result column.
+  if (!ColumnPositionOf(Node, Position)) Position = 0;
+}
+
+bool TDataQuery::SkipKeywords(std::initializer_list<const char*> Words) {
+  TExpressionParser& p = P();
+  bool first = true;
+  for (const char* word : Words) {
+    if (first && !p.IsKeyword(word)) return false;
+    if (!first) p.ExpectKeyword(word);
+    p.NextToken();
+    first = false;
+  }
+  return true;
+}
+
+Byte TDataQuery::ParseDirection() {
+  TExpressionParser& p = P();
+  if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
+    p.NextToken();
+    return 0;
+  }
+  if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
+    p.NextToken();
+    return 1;
+  }
+  return 0;
+}
+
+void TDataQuery::ParseJoinOptimizeOptions() {
+  TExpressionParser& p = P();
+  if (p.IsKeyword("NOJOINOPTIMIZE")) {
+    NoJoinOptimize = 1;
+    p.NextToken();
+  }
+  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
+    JoinOptimizeCosts = 1;
+    p.NextToken();
+  }
 }
 
 AnsiString TDataQuery::ParseTableName() {
@@ -503,15 +572,7 @@ void TDataQuery::ParseGroupBy() {
     p.MarkStatementStart();
     item->ItemNode = p.ParsePrimary(kAllowQualified);
     item->ItemText = CutToBytes(p.GetStatementText(), 255);
-    Owner->Verifier->CheckColumnOrConstant(item->ItemNode);
-    if (item->ItemNode->Kind == kKindColumn) {
-      item->ColumnName = item->ItemNode->Name;
-      item->TableName = item->ItemNode->TableName;
-    } else {
-      Owner->Verifier->CheckInteger(item->ItemNode, false);
-      // A position outside 1..65535 is kept as 0, which names no result column.
-      if (!ColumnPositionOf(item->ItemNode, item->ColumnPosition)) item->ColumnPosition = 0;
-    }
+    ReadColumnOrPosition(item->ItemNode, item->ColumnName, item->TableName, item->ColumnPosition);
   } while (p.SkipToken(','));
 }
 
@@ -526,10 +587,7 @@ void TDataQuery::ParseHaving() {
 
 void TDataQuery::ParseOrderBy() {
   TExpressionParser& p = P();
-  if (p.IsKeyword("ORDER")) {
-    p.NextToken();
-    p.ExpectKeyword("BY");
-    p.NextToken();
+  if (SkipKeywords({"ORDER", "BY"})) {
     if (OrderByImplicit) {
       // An explicit order of a combined sub-query result replaces the implicit one.
       for (TOrderByField* item : OrderByFields) delete item;
@@ -542,21 +600,9 @@ void TDataQuery::ParseOrderBy() {
       OrderByFields.push_back(item);
       p.MarkStatementStart();
       item->ItemNode = p.ParsePrimary(kAllowQualified);
-      if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
-        p.NextToken();
-      } else if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
-        item->Descending = 1;
-        p.NextToken();
-      }
+      item->Descending = ParseDirection();
       item->ItemText = CutToBytes(p.GetStatementText(), 255);
-      Owner->Verifier->CheckColumnOrConstant(item->ItemNode);
-      if (item->ItemNode->Kind == kKindColumn) {
-        item->ColumnName = item->ItemNode->Name;
-        item->TableName = item->ItemNode->TableName;
-      } else {
-        Owner->Verifier->CheckInteger(item->ItemNode, false);
-        if (!ColumnPositionOf(item->ItemNode, item->ColumnPosition)) item->ColumnPosition = 0;
-      }
+      ReadColumnOrPosition(item->ItemNode, item->ColumnName, item->TableName, item->ColumnPosition);
     } while (p.SkipToken(','));
     if (p.IsKeyword("NOCASE")) {
       OrderByNoCase = 1;
@@ -583,14 +629,7 @@ void TDataQuery::ParseQueryOptions() {
   }
   if (p.IsKeyword("LOCALE")) ParseLocale();
   if (p.IsKeyword("ENCRYPTED")) ParseEncrypted();
-  if (p.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    p.NextToken();
-  }
-  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
-    JoinOptimizeCosts = 1;
-    p.NextToken();
-  }
+  ParseJoinOptimizeOptions();
 }
 
 void TDataQuery::ParseLocale() {

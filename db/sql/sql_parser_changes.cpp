@@ -164,17 +164,7 @@ void TDataQuery::ParseUpdate() {
       JoinsPresent = 1;
     }
   }
-  ParseWhere();
-  ParseCommitClause();
-  if (p.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    p.NextToken();
-  }
-  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
-    JoinOptimizeCosts = 1;
-    p.NextToken();
-  }
-  ExpectEndOfStatement();
+  ParseChangeEnd();
 }
 
 void TDataQuery::ParseDelete() {
@@ -183,16 +173,13 @@ void TDataQuery::ParseDelete() {
   p.ExpectKeyword("FROM");
   p.NextToken();
   ParseFromList(kChangeTableStops);
+  ParseChangeEnd();
+}
+
+void TDataQuery::ParseChangeEnd() {
   ParseWhere();
   ParseCommitClause();
-  if (p.IsKeyword("NOJOINOPTIMIZE")) {
-    NoJoinOptimize = 1;
-    p.NextToken();
-  }
-  if (p.IsKeyword("JOINOPTIMIZECOSTS")) {
-    JoinOptimizeCosts = 1;
-    p.NextToken();
-  }
+  ParseJoinOptimizeOptions();
   ExpectEndOfStatement();
 }
 

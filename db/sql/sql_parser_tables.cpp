@@ -38,26 +38,6 @@ bool IsIndexChangeWord(const TExpressionParser& p) {
 
 // ---- common pieces ----
 
-void TDataQuery::ParseIfExists() {
-  TExpressionParser& p = P();
-  if (!p.IsKeyword("IF")) return;
-  p.NextToken();
-  p.ExpectKeyword("EXISTS");
-  p.NextToken();
-  IfExists = 1;
-}
-
-void TDataQuery::ParseIfNotExists() {
-  TExpressionParser& p = P();
-  if (!p.IsKeyword("IF")) return;
-  p.NextToken();
-  p.ExpectKeyword("NOT");
-  p.NextToken();
-  p.ExpectKeyword("EXISTS");
-  p.NextToken();
-  IfNotExists = 1;
-}
-
 void TDataQuery::ParseTargetTable() { TargetTableName = ParseTableName(); }
 
 TCreateField* TDataQuery::NewColumnDefinition() {
@@ -134,10 +114,7 @@ void TDataQuery::ParseColumnAttributes(TCreateField* Field) {
     Field->DescriptionGiven = 1;
     p.NextToken();
   }
-  if (p.IsKeyword("NOT")) {
-    p.NextToken();
-    p.ExpectKeyword("NULL");
-    p.NextToken();
+  if (SkipKeywords({"NOT", "NULL"})) {
     Field->Required = 1;
     Field->RequiredGiven = 1;
   } else if (p.IsKeyword("NULLABLE")) {
@@ -184,16 +161,8 @@ void TDataQuery::ParseColumnAttributes(TCreateField* Field) {
   }
   if (p.IsKeyword("CHARCASE")) {
     p.NextToken();
-    if (p.IsKeyword("UPPER")) {
-      Field->CharCase = fcUpperCase;
-    } else if (p.IsKeyword("LOWER")) {
-      Field->CharCase = fcLowerCase;
-    } else if (p.IsKeyword("NOCHANGE")) {
-      Field->CharCase = fcNoChange;
-    } else {
-      p.RaiseExpected("UPPER, LOWER, or NOCHANGE");
-    }
-    p.NextToken();
+    Field->CharCase = ParseChoice("UPPER, LOWER, or NOCHANGE",
+                                  {{"UPPER", fcUpperCase}, {"LOWER", fcLowerCase}, {"NOCHANGE", fcNoChange}});
     Field->CaseGiven = 1;
   }
   if (p.IsKeyword("COMPRESS")) {
@@ -231,12 +200,7 @@ void TDataQuery::ParseIndexColumns(TCreateIndex* Index, bool AllowEmpty) {
     Index->Fields.push_back(item);
     p.MarkStatementStart();
     item->ColumnNode = p.ParsePrimary(0);
-    if (p.IsKeyword("ASC") || p.IsKeyword("ASCENDING")) {
-      p.NextToken();
-    } else if (p.IsKeyword("DESC") || p.IsKeyword("DESCENDING")) {
-      item->Descending = 1;
-      p.NextToken();
-    }
+    item->Descending = ParseDirection();
     item->ColumnText = CutToBytes(p.GetStatementText(), 255);
     Owner->Verifier->CheckColumn(item->ColumnNode);
     item->ColumnName = item->ColumnNode->Name;
@@ -249,18 +213,9 @@ void TDataQuery::ParseIndexCompression(TCreateIndex* Index) {
   TExpressionParser& p = P();
   if (p.IsKeyword("COMPRESS")) {
     p.NextToken();
-    if (p.IsKeyword("FULL")) {
-      Index->Compression = icFull;
-    } else if (p.IsKeyword("DUPBYTE")) {
-      Index->Compression = icDuplicateByte;
-    } else if (p.IsKeyword("TRAILBYTE")) {
-      Index->Compression = icTrailingByte;
-    } else if (p.IsKeyword("NONE")) {
-      Index->Compression = icNone;
-    } else {
-      p.RaiseExpected("FULL, DUPBYTE, TRAILBYTE, or NONE");
-    }
-    p.NextToken();
+    Index->Compression =
+        ParseChoice("FULL, DUPBYTE, TRAILBYTE, or NONE",
+                    {{"FULL", icFull}, {"DUPBYTE", icDuplicateByte}, {"TRAILBYTE", icTrailingByte}, {"NONE", icNone}});
   }
   if (p.IsKeyword("NOKEYSTATS")) {
     Index->NoKeyStatistics = 1;
@@ -312,10 +267,7 @@ void TDataQuery::ParseTextIndex() {
   TextIndexDefinition->Column = column;
   // "()" names no column.
   ParseIndexColumns(TextIndexDefinition, true);
-  if (p.IsKeyword("STOP")) {
-    p.NextToken();
-    p.ExpectKeyword("WORDS");
-    p.NextToken();
+  if (SkipKeywords({"STOP", "WORDS"})) {
     const AnsiString text = ParseTextValue();
     StopWords.Clear();
     size_t i = 0;
@@ -327,18 +279,12 @@ void TDataQuery::ParseTextIndex() {
     }
     StopWordsGiven = 1;
   }
-  if (p.IsKeyword("SPACE")) {
-    p.NextToken();
-    p.ExpectKeyword("CHARS");
-    p.NextToken();
+  if (SkipKeywords({"SPACE", "CHARS"})) {
     SpaceChars = TCharSet();
     for (char c : ParseTextValue()) SpaceChars.Include(static_cast<Byte>(c));
     SpaceCharsGiven = 1;
   }
-  if (p.IsKeyword("INCLUDE")) {
-    p.NextToken();
-    p.ExpectKeyword("CHARS");
-    p.NextToken();
+  if (SkipKeywords({"INCLUDE", "CHARS"})) {
     IncludeChars = TCharSet();
     for (char c : ParseTextValue()) IncludeChars.Include(static_cast<Byte>(c));
     IncludeCharsGiven = 1;
@@ -354,21 +300,11 @@ void TDataQuery::ParseTableOptions(bool AlterTable) {
     DescriptionGiven = 1;
     p.NextToken();
   }
-  if (p.IsKeyword("INDEX")) {
-    p.NextToken();
-    p.ExpectKeyword("PAGE");
-    p.NextToken();
-    p.ExpectKeyword("SIZE");
-    p.NextToken();
+  if (SkipKeywords({"INDEX", "PAGE", "SIZE"})) {
     IndexPageSize = ExpectInteger();
     IndexPageSizeGiven = 1;
   }
-  if (p.IsKeyword("BLOB")) {
-    p.NextToken();
-    p.ExpectKeyword("BLOCK");
-    p.NextToken();
-    p.ExpectKeyword("SIZE");
-    p.NextToken();
+  if (SkipKeywords({"BLOB", "BLOCK", "SIZE"})) {
     BlobBlockSize = ExpectInteger();
     BlobBlockSizeGiven = 1;
   }
@@ -390,10 +326,7 @@ void TDataQuery::ParseTableOptions(bool AlterTable) {
       UserMinorVersionGiven = 1;
     }
   }
-  if (p.IsKeyword("LAST")) {
-    p.NextToken();
-    p.ExpectKeyword("AUTOINC");
-    p.NextToken();
+  if (SkipKeywords({"LAST", "AUTOINC"})) {
     LastAutoIncValue = ExpectInteger();
     MustRestructure = 1;
   }
@@ -407,7 +340,7 @@ void TDataQuery::ParseTableOptions(bool AlterTable) {
 
 void TDataQuery::ParseCreateTable() {
   TExpressionParser& p = P();
-  ParseIfNotExists();
+  if (SkipKeywords({"IF", "NOT", "EXISTS"})) IfNotExists = 1;
   ParseTargetTable();
   if (!p.IsTokenType('(')) p.RaiseExpected("(");
   p.NextToken();
@@ -434,7 +367,7 @@ void TDataQuery::ParseCreateTable() {
 
 void TDataQuery::ParseAlterTable() {
   TExpressionParser& p = P();
-  ParseIfExists();
+  if (SkipKeywords({"IF", "EXISTS"})) IfExists = 1;
   ParseTargetTable();
   while (p.IsKeyword("ADD") || p.IsKeyword("REDEFINE") || p.IsKeyword("DROP")) {
     const bool add = p.IsKeyword("ADD");
@@ -446,26 +379,14 @@ void TDataQuery::ParseAlterTable() {
       field->Add = add ? 1 : 0;
       field->Redefine = redefine ? 1 : 0;
       if (redefine) {
-        if (p.IsKeyword("IF")) {
-          p.NextToken();
-          p.ExpectKeyword("EXISTS");
-          p.NextToken();
-          field->IfExists = 1;
-        }
+        if (SkipKeywords({"IF", "EXISTS"})) field->IfExists = 1;
         ParseColumnDefinition(field, false);
         if (!p.IsTokenType(kTokenEnd) && !p.IsTokenType(';') && !p.IsTokenType(',') &&
             !IsOneOf(p, kRedefineFollowers)) {
           ParseColumnDefinition(field, false);
         }
       } else {
-        if (p.IsKeyword("IF")) {
-          p.NextToken();
-          p.ExpectKeyword("NOT");
-          p.NextToken();
-          p.ExpectKeyword("EXISTS");
-          p.NextToken();
-          field->IfNotExists = 1;
-        }
+        if (SkipKeywords({"IF", "NOT", "EXISTS"})) field->IfNotExists = 1;
         ParseColumnDefinition(field, true);
       }
       if (p.SkipToken(',')) continue;
@@ -494,12 +415,7 @@ void TDataQuery::ParseAlterTable() {
       if (p.IsKeyword("COLUMN")) p.NextToken();
       TCreateField* field = NewColumnDefinition();
       field->Drop = 1;
-      if (p.IsKeyword("IF")) {
-        p.NextToken();
-        p.ExpectKeyword("EXISTS");
-        p.NextToken();
-        field->IfExists = 1;
-      }
+      if (SkipKeywords({"IF", "EXISTS"})) field->IfExists = 1;
       ParseColumnDefinition(field, false);
     }
     if (!p.SkipToken(',')) break;
@@ -518,7 +434,7 @@ void TDataQuery::ParseCreateIndex() {
     p.ExpectKeyword("INDEX");
     p.NextToken();
   }
-  ParseIfNotExists();
+  if (SkipKeywords({"IF", "NOT", "EXISTS"})) IfNotExists = 1;
   if (!p.IsNameToken()) p.RaiseExpected("index name");
   index->IndexName = CutToBytes(p.GetTokenText(), 255);
   IndexName = index->IndexName;
@@ -533,7 +449,7 @@ void TDataQuery::ParseCreateIndex() {
 
 void TDataQuery::ParseDropIndex() {
   TExpressionParser& p = P();
-  ParseIfExists();
+  if (SkipKeywords({"IF", "EXISTS"})) IfExists = 1;
   ParseTargetTable();
   if (p.SkipToken('.')) {
     if (!p.IsNameToken()) p.RaiseExpected("index name");
@@ -545,7 +461,7 @@ void TDataQuery::ParseDropIndex() {
 
 void TDataQuery::ParseOptimizeTable() {
   TExpressionParser& p = P();
-  ParseIfExists();
+  if (SkipKeywords({"IF", "EXISTS"})) IfExists = 1;
   ParseTargetTable();
   if (p.IsKeyword("ON")) {
     p.NextToken();
@@ -562,7 +478,7 @@ void TDataQuery::ParseOptimizeTable() {
 
 void TDataQuery::ParseExportImport(bool Import) {
   TExpressionParser& p = P();
-  ParseIfExists();
+  if (SkipKeywords({"IF", "EXISTS"})) IfExists = 1;
   ParseTargetTable();
   if (p.IsKeyword("EXCLUSIVE")) {
     ExclusiveTable = 1;
@@ -591,10 +507,7 @@ void TDataQuery::ParseExportImport(bool Import) {
     p.NextToken();
     Delimiter = character();
   }
-  if (p.IsKeyword("WITH")) {
-    p.NextToken();
-    p.ExpectKeyword("HEADERS");
-    p.NextToken();
+  if (SkipKeywords({"WITH", "HEADERS"})) {
     WithHeaders = 1;
   }
   if (p.IsKeyword("COLUMNS")) {
@@ -631,7 +544,7 @@ void TDataQuery::ParseExportImport(bool Import) {
 
 void TDataQuery::ParseSimpleTableStatement() {
   TExpressionParser& p = P();
-  ParseIfExists();
+  if (SkipKeywords({"IF", "EXISTS"})) IfExists = 1;
   ParseTargetTable();
   if (StatementKind == kStatementRepairTable && p.IsKeyword("FORCEINDEXREBUILD")) {
     ForceIndexRebuild = 1;
@@ -642,7 +555,7 @@ void TDataQuery::ParseSimpleTableStatement() {
 
 void TDataQuery::ParseRenameTable() {
   TExpressionParser& p = P();
-  ParseIfExists();
+  if (SkipKeywords({"IF", "EXISTS"})) IfExists = 1;
   ParseTargetTable();
   p.ExpectKeyword("TO");
   p.NextToken();

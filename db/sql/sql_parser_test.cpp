@@ -422,5 +422,52 @@ TEST_F(SqlParserTest, MaintenanceStatements) {
   });
 }
 
+TEST_F(SqlParserTest, LocalesByCodeAndByName) {
+  const TDataLocale* chosen = nullptr;
+  for (const auto& locale : Engine.Locales()) {
+    if (locale->LocaleID != 0) chosen = locale.get();
+  }
+  ASSERT_NE(chosen, nullptr);
+  const std::string id = std::to_string(chosen->LocaleID);
+  EXPECT_EQ(Parse("SELECT a FROM t LOCALE CODE " + id), "SELECT cols[a] from[1:t] locale=" + id);
+  EXPECT_EQ(Parse("SELECT a FROM t LOCALE \"" + chosen->LocaleName + "\""), "SELECT cols[a] from[1:t] locale=" + id);
+  EXPECT_EQ(Parse("CREATE TABLE t (a INTEGER LOCALE [" + chosen->LocaleName + "])"),
+            "CREATE TABLE target=t locale=" + id + " fields[a:6]");
+}
+
+// The definition tables have room for 1023 fields, the primary index and 30 secondary indexes, and 128
+// fields in one index: a statement that names more is refused where the first one too many stands.
+TEST_F(SqlParserTest, CountsBeyondTheDefinitionTablesAreRefused) {
+  auto columns = [](int count, const char* extra) {
+    std::string sql = "CREATE TABLE t (";
+    for (int i = 1; i <= count; ++i) sql += (i > 1 ? ", c" : "c") + std::to_string(i) + " INTEGER" + extra;
+    return sql + ")";
+  };
+  EXPECT_EQ(Parse(columns(1023, "")).substr(0, 40), "CREATE TABLE target=t fields[c1:6,c2:6,c");
+  const std::string too_many = columns(1024, "");
+  EXPECT_EQ(Parse(too_many), "Maximum number of columns (1023) exceeded in CREATE TABLE SQL statement @1:" +
+                                 std::to_string(too_many.rfind("c1024") + 1));
+  EXPECT_EQ(Parse(columns(31, " UNIQUE")).substr(0, 40), "CREATE TABLE target=t fields[c1:6,c2:6,c");
+  const std::string too_many_indexes = columns(32, " UNIQUE");
+  EXPECT_EQ(Parse(too_many_indexes),
+            "Maximum number of secondary indexes (30) exceeded in CREATE TABLE SQL statement @1:" +
+                std::to_string(too_many_indexes.rfind("UNIQUE") + 1));
+
+  auto index = [](int count) {
+    std::string sql = "CREATE INDEX i ON t (";
+    for (int i = 1; i <= count; ++i) sql += (i > 1 ? ", c" : "c") + std::to_string(i);
+    return sql + ")";
+  };
+  EXPECT_EQ(Parse(index(128)).substr(0, 38), "CREATE INDEX target=t indexes[i (c1,c2");
+  const std::string wide = index(129);
+  EXPECT_EQ(Parse(wide), "Maximum number of index columns (128) exceeded in CREATE INDEX SQL statement @1:" +
+                             std::to_string(wide.rfind("c129") + 1));
+  std::string text_index = "CREATE TABLE t (a INTEGER TEXT INDEX (";
+  for (int i = 1; i <= 129; ++i) text_index += (i > 1 ? ", c" : "c") + std::to_string(i);
+  EXPECT_EQ(Parse(text_index + "))"),
+            "Maximum number of index columns (128) exceeded in CREATE TABLE SQL statement @1:" +
+                std::to_string(text_index.rfind("c129") + 1));
+}
+
 }  // namespace
 }  // namespace sql_test

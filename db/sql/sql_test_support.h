@@ -17,6 +17,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/sql/sql_model.h"
 #include "db/storage/data_directory.h"
+#include "db/storage/data_locale.h"
 #include "db/storage/engine_error.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
