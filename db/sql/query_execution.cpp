@@ -109,6 +109,7 @@ void CreateResultCursor(TDataQuery& Query) {
       const AnsiString name = StripBackslashes(part);
       Query.ResultDatabase = session->OpenDataDirectory(name, session->DoResolveDatabase(name), own->KeepTablesOpen(),
                                                         false, true);
+      Query.ResultDatabase->Rights = session->DoGetDatabaseRights(name);
       checkRight = true;
     } else {
       const AnsiString folder = StripTrailingBackslashes(part);

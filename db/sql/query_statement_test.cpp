@@ -266,6 +266,29 @@ TEST_F(ServerStatementTest, EachStatementKindAsksForItsRightOnTheTargetDatabase)
   EXPECT_EQ(-1, StatementRight(kStatementStartTransaction));
 }
 
+TEST_F(ServerStatementTest, ATargetInAnotherDatabaseIsResolvedByTheServerWithTheUsersRights) {
+  const AnsiString sales = Folder + "sales\\";
+  ForceDirectories(sales);
+  Session->SetResolveDatabaseHandler([&](const AnsiString& Name, AnsiString& Directory) {
+    Directory = SameText(Name, "Sales") ? sales : AnsiString();
+  });
+  Session->SetDatabaseRightsHandler(
+      [](const AnsiString& Name, LongWord& Rights) { Rights = Name == "Sales" ? 0x1F : 0; });
+  TQueryStatement create(FolderDatabase);
+  create.Prepare("CREATE TABLE Sales\\orders (a INTEGER)");
+  ASSERT_EQ(1u, Asked.size());
+  TDataDirectory* target = Asked[0].first;
+  ASSERT_NE(FolderDatabase, target);
+  EXPECT_EQ("Sales", target->DatabaseName());
+  EXPECT_EQ(0x1Fu, target->Rights);
+  EXPECT_EQ(4, Asked[0].second);
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  create.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  EXPECT_TRUE(FileExists(sales + "orders.dat"));
+  EXPECT_FALSE(FolderDatabase->TableExists("orders", false, false));
+}
+
 TEST_F(ServerStatementTest, ExportAndImportFilesStayInsideTheDatabaseFolder) {
   MakeFoods();
   struct Case { AnsiString file; bool accepted; };
