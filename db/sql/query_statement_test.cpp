@@ -372,7 +372,8 @@ TEST_F(StatementTest, ParameterValuesMustCoverEveryMarkerOnEachRun) {
   EXPECT_STREQ("notes", reinterpret_cast<const char*>(markers[2]->Value()));
 
   // Fewer values than markers: refused, so that no marker runs with the value of the run before.
-  const TEngineErrorInfo few = EngineErrorInfo([&] { statement.AssignParams(2, definitions.data(), values.data(), blobs); });
+  const TEngineErrorInfo few =
+      EngineErrorInfo([&] { statement.AssignParams(2, definitions.data(), values.data(), blobs); });
   EXPECT_EQ(kSqlExecutionError, few.Code);
   EXPECT_EQ("SQL execution error - Only 2 of the 3 parameter values were given", FormatEngineErrorText(few.Code, few));
   TDataCursor* result = nullptr;

@@ -131,7 +131,8 @@ void ExecuteTransfer(TDataQuery& Query, TDataCursor* Cursor, bool Import) {
   } else {
     for (Integer n = 1; n <= Cursor->FieldCount; ++n) fields.push_back(*Cursor->GetFieldDefinition(n));
   }
-  if (fields.size() > static_cast<size_t>(kMaxDefinitionFields)) fields.resize(static_cast<size_t>(kMaxDefinitionFields));
+  const size_t slots = static_cast<size_t>(kMaxDefinitionFields);
+  if (fields.size() > slots) fields.resize(slots);
   TForwarders forwarders(Cursor);
   InstallProgressForwarder(Query, *Cursor);
   const Integer count = static_cast<Integer>(fields.size());
@@ -222,7 +223,8 @@ AnsiString TransferFileName(const TDataQuery& Query, TDataDirectory* Database) {
   const AnsiString name = Trim(Query.FileName);
   if (!IsPlainFileName(name) || Database == nullptr || Database->IsMemoryDatabase() ||
       Trim(Database->DirectoryPath()).empty()) {
-    Query.Owner->RaiseExecutionError("The file " + Query.FileName + " must be a plain file name in the folder of the database");
+    Query.Owner->RaiseExecutionError("The file " + Query.FileName +
+                                     " must be a plain file name in the folder of the database");
   }
   return AddTrailingBackslash(Database->DirectoryPath()) + name;
 }

@@ -37,7 +37,8 @@ class TableStatementTest : public StatementTest, public ::testing::WithParamInte
     EXPECT_EQ(0, Run(*create));
     TDataCursor* c = NewCursor("foods", Db());
     c->OpenCursor();
-    const struct { Integer id; const char* name; double kcal; } rows[] = {{1, "ご飯", 252}, {2, "味噌汁", 40}, {3, "納豆", 100}};
+    const struct { Integer id; const char* name; double kcal; } rows[] = {
+        {1, "ご飯", 252}, {2, "味噌汁", 40}, {3, "納豆", 100}};
     for (const auto& row : rows) {
       std::vector<Byte> r(c->RecordSize, 0);
       c->InitRecord(r.data());
