@@ -74,6 +74,9 @@ void TQueryStatement::AssignParams(Word Count, const TFieldDescriptor* Definitio
     RaiseExecutionError("Only " + IntToStr(Count) + " of the " + IntToStr(static_cast<Integer>(Parameters.size())) +
                         " parameter values were given");
   }
+  if (!Parameters.empty() && (Definitions == nullptr || Values == nullptr)) {
+    RaiseExecutionError("The parameter values are missing");
+  }
   for (size_t i = 0; i < Parameters.size(); ++i) {
     TExpToken* marker = Parameters[i];
     const TFieldDescriptor& definition = Definitions[i];

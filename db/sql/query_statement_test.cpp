@@ -380,6 +380,7 @@ TEST_F(StatementTest, ParameterValuesMustCoverEveryMarkerOnEachRun) {
   AnsiString plan;
   EXPECT_EQ(kSqlExecutionError,
             EngineErrorInfo([&] { statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan); }).Code);
+  EXPECT_EQ(kSqlExecutionError, EngineErrorInfo([&] { statement.AssignParams(3, nullptr, nullptr, blobs); }).Code);
   // A memo whose bytes are not there, and a null value that replaces the earlier one.
   EXPECT_EQ(kSqlExecutionError,
             EngineErrorInfo([&] { statement.AssignParams(3, definitions.data(), values.data(), {}); }).Code);
