@@ -4,6 +4,7 @@
 // queries owned by the query that parsed them, and every clause object and expression tree is owned by its
 // query. The parser (sql_parser*.cpp) fills what the text says; preparation, the planner and the executor add
 // their own state to the same objects. One thread at a time: that of the statement's current operation.
+// The classes stand in one header because the query and its clause objects refer to one another throughout.
 #pragma once
 
 #include <initializer_list>
@@ -557,8 +558,9 @@ class TDataQuery : public TObject {
   TExpressionParser& P() const { return *Owner->Parser; }
   // The byte offset of the current token in the parser's text.
   size_t TokenOffset() const;
-  // Parses a nested query (a set-operation member or the SELECT of INSERT ... SELECT) as the parser's
-  // current query; the current query, the node owner and the statement-kind text come back afterwards.
+  // Parses a nested query (a set-operation member, the SELECT of INSERT ... SELECT or the sub-query of an
+  // IN predicate) as the parser's current query; the current query, the node owner and the statement-kind
+  // text come back afterwards.
   void ParseNestedQuery(TDataQuery* Query);
   void SetKindText(const AnsiString& Text);
   void ParseSelect();

@@ -1,6 +1,7 @@
 // The statement dispatcher and the rules every statement shares: table references, correlation names, the
 // end of the statement, and the SELECT grammar with its joins, grouping, ordering, set operations and
-// trailing options. No word is reserved: a word is a keyword only where the grammar looks for it.
+// trailing options. No word is reserved: a word is a keyword only where the grammar looks for it. The
+// dispatcher and SELECT share their helpers closely, so they stay in one file.
 #include <cstring>
 
 #include "db/engine/data_engine.h"
