@@ -353,6 +353,26 @@ bool TDataSession::DoPassword() {
   return cont;
 }
 
+AnsiString TDataSession::DoResolveDatabase(const AnsiString& DatabaseName, Integer Capacity) {
+  AnsiString directory;
+  if (FOnResolveDatabase) FOnResolveDatabase(DatabaseName, directory);
+  return CutToBytes(directory, static_cast<size_t>(Capacity > 0 ? Capacity : 0));
+}
+
+LongWord TDataSession::DoGetDatabaseRights(const AnsiString& DatabaseName) {
+  LongWord rights = 0;
+  if (FOnDatabaseRights) FOnDatabaseRights(DatabaseName, rights);
+  return rights;
+}
+
+void TDataSession::DoCheckDatabaseRight(TDataDirectory* Database, Integer Right) {
+  if (FOnCheckDatabaseRight) {
+    FOnCheckDatabaseRight(Database, Right);
+  } else if (IsServerSession()) {
+    FEngine->Errors().RaiseError(ROVADA_REMOTENOTAUTH, "", "", Database != nullptr ? Database->DatabaseName() : "");
+  }
+}
+
 void TDataSession::DoSendProgress(Integer Bytes, Integer Percent) {
   if (!PingPending && FOnSendProgress) FOnSendProgress(Bytes, Percent);
 }

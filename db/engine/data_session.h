@@ -175,6 +175,11 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   using TReconnectHandler = std::function<void(bool& Continue, bool& StopAsking)>;
   using TTimeoutHandler = std::function<void(bool& StayConnected)>;
   using TProcedureProgressHandler = std::function<void(const AnsiString& Status, Integer Percent, bool& Abort)>;
+  // A server's answers for its sessions: the folder of a database name, the user's rights on a database (bit n
+  // is right n), and the test of one right, which raises when the user lacks it.
+  using TResolveDatabaseHandler = std::function<void(const AnsiString& DatabaseName, AnsiString& Directory)>;
+  using TDatabaseRightsHandler = std::function<void(const AnsiString& DatabaseName, LongWord& Rights)>;
+  using TCheckDatabaseRightHandler = std::function<void(TDataDirectory* Database, Integer Right)>;
 
   // REQUIRES: Engine outlives the session.
   explicit TDataSession(TDataEngine* Engine);
@@ -277,12 +282,22 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   void SetTraceHandler(TTraceHandler Handler) { FOnTrace = std::move(Handler); }
   void SetReconnectHandler(TReconnectHandler Handler) { FOnReconnect = std::move(Handler); }
   void SetProcedureProgressHandler(TProcedureProgressHandler Handler) { FOnProcedureProgress = std::move(Handler); }
+  void SetResolveDatabaseHandler(TResolveDatabaseHandler Handler) { FOnResolveDatabase = std::move(Handler); }
+  void SetDatabaseRightsHandler(TDatabaseRightsHandler Handler) { FOnDatabaseRights = std::move(Handler); }
+  void SetCheckDatabaseRightHandler(TCheckDatabaseRightHandler Handler) { FOnCheckDatabaseRight = std::move(Handler); }
   const TLoginHandler& LoginHandler() const { return FOnLogin; }
   const TReconnectHandler& ReconnectHandler() const { return FOnReconnect; }
   const TTimeoutHandler& TimeoutHandler() const { return FOnTimeout; }
   const TProcedureProgressHandler& ProcedureProgressHandler() const { return FOnProcedureProgress; }
   // The password handler's answer; false without one.
   bool DoPassword();
+  // The handler's folder, cut to Capacity bytes on a character boundary; empty without a handler.
+  AnsiString DoResolveDatabase(const AnsiString& DatabaseName, Integer Capacity = 255);
+  // The handler's rights; none (0) without a handler.
+  LongWord DoGetDatabaseRights(const AnsiString& DatabaseName);
+  // Raises what the handler raises for a right the user lacks. A server session without a handler refuses
+  // every right (11288); any other session has no rights to check.
+  void DoCheckDatabaseRight(TDataDirectory* Database, Integer Right);
   // Not while a keep-alive is pending.
   void DoSendProgress(Integer Bytes, Integer Percent);
   void DoReceiveProgress(Integer Bytes, Integer Percent);
@@ -336,4 +351,7 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   TTraceHandler FOnTrace;
   TReconnectHandler FOnReconnect;
   TProcedureProgressHandler FOnProcedureProgress;
+  TResolveDatabaseHandler FOnResolveDatabase;
+  TDatabaseRightsHandler FOnDatabaseRights;
+  TCheckDatabaseRightHandler FOnCheckDatabaseRight;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/engine/data_engine.h"
+#include "db/engine/engine_exception.h"
 #include "db/storage/cipher.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/strings.h"
@@ -187,6 +188,38 @@ TEST_F(DataSessionTest, OnlyAnUnmarkedSessionOfAServerEngineIsAServerSession) {
   EXPECT_TRUE(session->IsServerSession());
   session->SetInsideHandler(true);
   EXPECT_FALSE(session->IsServerSession());
+}
+
+TEST_F(DataSessionTest, TheServersDatabaseAnswersGoThroughItsHandlers) {
+  // Without handlers: no folder, no rights, and nothing to check outside a server.
+  EXPECT_EQ("", session->DoResolveDatabase("Sales"));
+  EXPECT_EQ(0u, session->DoGetDatabaseRights("Sales"));
+  EXPECT_NO_THROW(session->DoCheckDatabaseRight(nullptr, 4));
+  // A server session that was given no right check refuses instead of letting everything through.
+  engine.SetEngineType(etServer);
+  try {
+    session->DoCheckDatabaseRight(nullptr, 0);
+    ADD_FAILURE() << "no refusal";
+  } catch (const EROVADAEngineError& e) {
+    EXPECT_EQ(ROVADA_REMOTENOTAUTH, e.ErrorCode());
+  }
+
+  session->SetResolveDatabaseHandler([](const AnsiString& Name, AnsiString& Directory) {
+    Directory = Name == "Sales" ? "C:\\data\\" + AnsiString(300, 'x') + "表" : "";
+  });
+  session->SetDatabaseRightsHandler([](const AnsiString& Name, LongWord& Rights) { Rights = Name == "Sales" ? 5 : 0; });
+  std::vector<Integer> asked;
+  session->SetCheckDatabaseRightHandler([&](TDataDirectory*, Integer Right) {
+    asked.push_back(Right);
+    if (Right == 6) engine.Errors().RaiseError(ROVADA_REMOTENOTAUTH);
+  });
+  const AnsiString directory = session->DoResolveDatabase("Sales");
+  EXPECT_EQ(255u, directory.size());
+  EXPECT_EQ("C:\\data\\xx", directory.substr(0, 10));
+  EXPECT_EQ(5u, session->DoGetDatabaseRights("Sales"));
+  EXPECT_NO_THROW(session->DoCheckDatabaseRight(nullptr, 1));
+  EXPECT_THROW(session->DoCheckDatabaseRight(nullptr, 6), EROVADAEngineError);
+  EXPECT_EQ((std::vector<Integer>{1, 6}), asked);
 }
 
 // The remote half as a recorder of what the session asks of it.

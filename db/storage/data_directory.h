@@ -171,6 +171,8 @@ class TDataDirectory : public TSafeObject {
   bool TransactionRestricted() const { return FTransactionRestricted; }
 
   LongWord RemoteHandle = 0;
+  // In a server session: the user's rights on the database (bit n is right n), fixed when it is opened.
+  LongWord Rights = 0;
 
  private:
   bool FindTableIndex(const AnsiString& Name, size_t& Index) const;

@@ -282,3 +282,49 @@ AnsiString AnsiDequotedStr(const AnsiString& s, char quote) {
   AnsiString r = ReadQuoted(s, quote, end, closed);
   return closed && end == s.size() ? r : s;
 }
+
+AnsiString WrapText(const AnsiString& Line, const AnsiString& BreakStr, const AnsiString& BreakChars,
+                    Integer MaxCol) {
+  const size_t n = Line.size();
+  const size_t breakLength = BreakStr.size();
+  auto isBreakChar = [&](char c) { return BreakChars.find(c) != AnsiString::npos; };
+  AnsiString result;
+  size_t lineStart = 0;            // where the line being measured starts
+  size_t breakAfter = AnsiString::npos;  // just past the last break character of that line
+  char quote = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (breakLength > 0 && Line.compare(i, breakLength, BreakStr) == 0) {
+      // A line end of the text itself: the line is complete as it stands.
+      i += breakLength;
+      result.append(Line, lineStart, i - lineStart);
+      lineStart = i;
+      breakAfter = AnsiString::npos;
+      continue;
+    }
+    const size_t length = CharLengthAt(Line, i);
+    if (length == 1) {
+      const char c = Line[i];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (isBreakChar(c)) {
+        breakAfter = i + 1;
+      }
+    }
+    i += length;
+    if (quote == 0 && MaxCol > 0 && i - lineStart > static_cast<size_t>(MaxCol) &&
+        breakAfter != AnsiString::npos && breakAfter > lineStart) {
+      result.append(Line, lineStart, breakAfter - lineStart);
+      size_t next = breakAfter;
+      while (next < n && (isBreakChar(Line[next]) || Line[next] == '\r' || Line[next] == '\n')) ++next;
+      if (next < n) result += BreakStr;
+      lineStart = next;
+      if (i < next) i = next;
+      breakAfter = AnsiString::npos;
+    }
+  }
+  result.append(Line, lineStart, AnsiString::npos);
+  return result;
+}

@@ -136,3 +136,14 @@ AnsiString AnsiExtractQuotedStr(AnsiString& s, char quote);
 // The dequoted text when the whole of s is one quoted string ('ab''c' gives ab'c); s unchanged otherwise
 // (no opening quote, an unclosed quote, or text after the closing quote).
 AnsiString AnsiDequotedStr(const AnsiString& s, char quote);
+
+// --- Wrapping ---
+
+// Breaks Line into lines of at most MaxCol bytes where it can: a line that grows past MaxCol is ended after
+// the last of BreakChars (single-byte characters) met on it, BreakStr is put after that character, and the
+// break characters and CR and LF that follow it are dropped so that the next line starts with text. A line
+// without a break character stays long. No break is made inside text between single or double quotes. A
+// BreakStr already in Line ends a line there and starts the count afresh. Double-byte characters count two
+// bytes and are never split or taken for a break character.
+AnsiString WrapText(const AnsiString& Line, const AnsiString& BreakStr, const AnsiString& BreakChars,
+                    Integer MaxCol);

@@ -305,3 +305,39 @@ TEST(Quoting, DequoteLeavesAnythingButOneWholeQuotedStringUnchanged) {
     EXPECT_EQ(AnsiDequotedStr(c.s, c.quote), c.expected);
   }
 }
+
+TEST(WrapText, BreaksAfterTheLastBreakCharacterBeforeTheColumn) {
+  const AnsiString breaks = "\n\r ,-";
+  struct Case { AnsiString line; Integer maxCol; AnsiString expected; };
+  const Case cases[] = {
+      {"", 10, ""},
+      {"short", 10, "short"},
+      {"abcdefghij", 10, "abcdefghij"},                     // exactly the column: no break
+      {"aaa bbb ccc", 7, "aaa bbb |ccc"},                    // the blank past the column still ends the line
+      {"aaa   bbb ccc", 5, "aaa   |bbb |ccc"},                // blanks that follow the break are dropped
+      {"a,b,c,d,e,f", 4, "a,b,|c,d,|e,f"},
+      {"well-known words", 6, "well-|known |words"},
+      {"abcdefghijklmn opq", 5, "abcdefghijklmn |opq"},     // no break character: the line stays long
+      {"aaa bbb ", 5, "aaa |bbb "},                          // nothing after the last blank: no break added
+      {"aaa bbb", 0, "aaa bbb"},                             // no column: nothing wrapped
+      {"ab|cdefgh ij", 6, "ab|cdefgh |ij"},                  // a break already there restarts the count
+      {"'aaa bbb ccc' d", 5, "'aaa bbb ccc' |d"},           // never inside quotes
+      {"\"x y z\" w v", 4, "\"x y z\" |w v"},
+      {"表表表 表表表", 7, "表表表 |表表表"},                // double-byte characters count two bytes
+      {"ソソ\\ ソソ", 5, "ソソ\\ |ソソ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(WrapText(c.line, "|", breaks, c.maxCol), c.expected);
+  }
+}
+
+TEST(WrapText, TrailBytesAreNeverBreakCharacters) {
+  // ー is 81 5B and ‐ is 81 5D; with '[' and ']' as break characters their trail bytes must not split them.
+  const AnsiString line = "ーーーー‐‐‐‐ x";
+  EXPECT_EQ(WrapText(line, "|", "[] ", 6), "ーーーー‐‐‐‐ |x");
+  // A CR LF break string already in the text ends the line there.
+  EXPECT_EQ(WrapText("aaa bbb\r\nccc ddd", "\r\n", "\r\n ", 8), "aaa bbb\r\nccc ddd");
+  EXPECT_EQ(WrapText("aaa bbb ccc\r\nddd eee fff", "\r\n", "\r\n ", 8),
+            "aaa bbb \r\nccc\r\nddd eee \r\nfff");
+}

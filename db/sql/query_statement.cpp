@@ -1,0 +1,174 @@
+#include "db/sql/query_statement.h"
+
+#include <cstring>
+
+#include "db/engine/data_session.h"
+#include "db/sql/query_execution.h"
+#include "db/storage/data_directory.h"
+#include "platform/rtl/numbers.h"
+
+namespace {
+
+constexpr Byte kBlobType = 3;
+constexpr Byte kMemoSubType = 22;
+
+}  // namespace
+
+TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database) {
+  FParser = std::make_unique<TExpressionParser>(this);
+  FVerifier = std::make_unique<TExpressionVerifier>(this);
+  Parser = FParser.get();
+  Verifier = FVerifier.get();
+  FQuery = std::make_unique<TDataQuery>(this);
+  FDatabase->AddStatement(this);
+}
+
+TQueryStatement::~TQueryStatement() {
+  FDatabase->RemoveStatement(this);
+  FQuery.reset();
+  Parameters.clear();
+}
+
+TDataSession* TQueryStatement::GetSession() const { return dynamic_cast<TDataSession*>(FDatabase->Session()); }
+
+Integer TQueryStatement::GetProgressStep() const {
+  const TDataSession* session = GetSession();
+  return session != nullptr ? session->GetProgressStepPercent() : 1;
+}
+
+void TQueryStatement::SetMaxRowCount(Integer Count) {
+  if (Count == FMaxRowCount) return;
+  FMaxRowCount = Count;
+  FQuery->MaxRowCount = Count;
+}
+
+void TQueryStatement::Prepare(const AnsiString& Text, Integer FirstLine, Integer FirstColumn) {
+  FSqlText = Text;
+  ParseText(FQuery.get(), Text, FirstLine, FirstColumn);
+  FStatementKind = FQuery->StatementKind;
+  if (FStatementKind == kStatementSelect) {
+    FQuery->LiveResultWanted = RequestLive;
+    FQuery->MaxRowCount = FMaxRowCount;
+  } else {
+    FQuery->LiveResultWanted = 1;
+    FQuery->MaxRowCount = -1;
+  }
+  PrepareQuery(*FQuery);
+  FLiveResult = FQuery->LiveResult;
+  FSourceCursor = FQuery->SourceCursor;
+  FSelectStar = FQuery->SelectStar;
+  FParameterCount = static_cast<Integer>(Parameters.size());
+  FTargetTableName.clear();
+  if (FStatementKind == kStatementInsert || FStatementKind == kStatementUpdate ||
+      FStatementKind == kStatementDelete) {
+    if (const TSourceTable* first = FQuery->FirstSourceTable()) FTargetTableName = first->TableName;
+  } else if (FStatementKind >= kStatementCreateTable && FStatementKind <= kStatementDropIndex &&
+             FQuery->ResultCursor != nullptr) {
+    FTargetTableName = FQuery->ResultCursor->TableName();
+  }
+}
+
+void TQueryStatement::AssignParams(Word Count, const TFieldDescriptor* Definitions, const Byte* Values,
+                                   const TParamBlobLookup& Blobs) {
+  if (Count < Parameters.size()) {
+    RaiseExecutionError("Only " + IntToStr(Count) + " of the " + IntToStr(static_cast<Integer>(Parameters.size())) +
+                        " parameter values were given");
+  }
+  if (!Parameters.empty() && (Definitions == nullptr || Values == nullptr)) {
+    RaiseExecutionError("The parameter values are missing");
+  }
+  for (size_t i = 0; i < Parameters.size(); ++i) {
+    TExpToken* marker = Parameters[i];
+    const TFieldDescriptor& definition = Definitions[i];
+    const Byte* field = Values + definition.Offset;
+    marker->DataType = definition.DataType;
+    marker->SubType = definition.SubType;
+    marker->IsNull = field[0] != 0 ? 0 : 1;
+    if (definition.DataType != kBlobType) {
+      marker->SetDataSize(definition.PhysicalSize);
+      marker->Scale = definition.PhysicalDecimals;
+      std::memcpy(marker->Value(), field + 1, definition.PhysicalSize);
+      continue;
+    }
+    marker->Scale = 0;
+    Integer length = 0;
+    LongWord handle = 0;
+    std::memcpy(&length, field + 1, 4);
+    std::memcpy(&handle, field + 5, 4);
+    const AnsiString* bytes = nullptr;
+    if (marker->IsNull == 0 && length > 0) {
+      bytes = Blobs ? Blobs(handle) : nullptr;
+      if (bytes == nullptr || static_cast<size_t>(length) > bytes->size()) {
+        RaiseExecutionError("The value of parameter " + IntToStr(static_cast<Integer>(i + 1)) + " is missing");
+      }
+    }
+    const Integer copied = bytes != nullptr ? length : 0;
+    marker->SetDataSize(definition.SubType == kMemoSubType ? copied + 1 : copied);
+    std::memset(marker->Value(), 0, static_cast<size_t>(marker->DataSize()));
+    if (copied > 0) std::memcpy(marker->Value(), bytes->data(), static_cast<size_t>(copied));
+  }
+}
+
+void TQueryStatement::Execute(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions,
+                              Integer Capacity, const Byte* ParamValues, bool PlanWanted, AnsiString& PlanText,
+                              bool /*ProgressWanted*/, bool /*DataLostWanted*/, bool /*LogWanted*/,
+                              const TParamBlobLookup& Blobs) {
+  this->PlanWanted = PlanWanted ? 1 : 0;
+  FPlan.Clear();
+  PlanText.clear();
+  Result = nullptr;
+  if (!Parameters.empty()) {
+    const Word given = Capacity >= 0 && ParamCount > Capacity ? static_cast<Word>(Capacity) : ParamCount;
+    AssignParams(given, ParamDefinitions, ParamValues, Blobs);
+  }
+  ExecuteQuery(*FQuery, Result);
+  FExecutionTime = FQuery->ExecutionTime;
+  FRowsAffected = FQuery->RowsAffected;
+  if (this->PlanWanted != 0) PlanText = FPlan.Text();
+}
+
+TDataCursor* TQueryStatement::GetResultCursor() const { return FQuery->ResultCursor; }
+
+void TQueryStatement::SetQueryProgressCallback(TObject* User, TQueryProgressProc Proc) {
+  FQueryProgress = {std::move(Proc), User};
+}
+
+void TQueryStatement::SetProgressCallback(TObject* User, TProgressProc Proc) { FProgress = {std::move(Proc), User}; }
+
+void TQueryStatement::SetMaintenanceProgressCallback(TObject* User, TMaintenanceProgressProc Proc) {
+  FMaintenanceProgress = {std::move(Proc), User};
+}
+
+void TQueryStatement::SetDataLostCallback(TObject* User, TDataLostProc Proc) { FDataLost = {std::move(Proc), User}; }
+
+void TQueryStatement::SetMaintenanceLogCallback(TObject* User, TMaintenanceLogProc Proc) {
+  FMaintenanceLog = {std::move(Proc), User};
+}
+
+void TQueryStatement::SetCallbackThread(TObject* ServerThread) {
+  if (FQueryProgress.Proc) FQueryProgress.User = ServerThread;
+  if (FProgress.Proc) FProgress.User = ServerThread;
+  if (FMaintenanceProgress.Proc) FMaintenanceProgress.User = ServerThread;
+  if (FDataLost.Proc) FDataLost.User = ServerThread;
+  if (FMaintenanceLog.Proc) FMaintenanceLog.User = ServerThread;
+}
+
+void TQueryStatement::DoQueryProgress(Word Percent, bool& Abort) {
+  if (FQueryProgress.Proc) FQueryProgress.Proc(FQueryProgress.User, Percent, Abort);
+}
+
+void TQueryStatement::DoProgress(Integer Percent) {
+  if (FProgress.Proc) FProgress.Proc(FProgress.User, Percent);
+}
+
+void TQueryStatement::DoMaintenanceProgress(const AnsiString& Text, Integer Percent) {
+  if (FMaintenanceProgress.Proc) FMaintenanceProgress.Proc(FMaintenanceProgress.User, Text, Percent);
+}
+
+void TQueryStatement::DoDataLost(Byte Cause, const AnsiString& Context, bool& Continue, bool& StopAsking) {
+  if (FDataLost.Proc) FDataLost.Proc(FDataLost.User, Cause, Context, Continue, StopAsking);
+}
+
+void TQueryStatement::DoMaintenanceLog(const AnsiString& Text) {
+  if (FMaintenanceLog.Proc) FMaintenanceLog.Proc(FMaintenanceLog.User, Text);
+}
