@@ -7,6 +7,8 @@
 
 #include "base/date_texts.h"
 #include "base/folders.h"
+#include "base/ini_settings.h"
+#include "base/settings_file_fixture.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
@@ -383,6 +385,49 @@ TEST(ShokujiRowsTest, PeriodsMapToTheirGridRows) {
   EXPECT_EQ(3, grid.Selection().Right);
   EXPECT_EQ(7, grid.Selection().Top);
   EXPECT_EQ(12, grid.Selection().Bottom);
+}
+
+}  // namespace
+
+namespace {
+
+class ResolveDbFolderTest : public SettingsFileTest {
+ protected:
+  ResolveDbFolderTest() : SettingsFileTest("C:\\resolve_" + std::to_string(getpid())) {}
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    SetProgramFolders();
+    SetAskContinueStopFunc([](const AnsiString&, const AnsiString&, Integer) { return false; });
+  }
+  void TearDown() override {
+    SetAskContinueStopFunc(nullptr);
+    DataFolder = "";
+    SettingsFileTest::TearDown();
+  }
+  static AnsiString MakeDbFolder(const AnsiString& Path) {
+    ForceDirectories(Path);
+    TStringList marker;
+    marker.SaveToFile(Path + "\\K_Karada.dat");
+    return Path;
+  }
+};
+
+TEST_F(ResolveDbFolderTest, TakesTheSettingThenTheDataFolder) {
+  const AnsiString set = MakeDbFolder(ProgramFolder + "\\set.db");
+  DataFolder = ProgramFolder + "\\data";
+  const AnsiString fallback = MakeDbFolder(DataFolder + "\\dbi\\DBKon");
+
+  Store("[D_M1]\nAppDBASEDir=" + set + "\n");
+  EXPECT_EQ(set, ResolveDbFolder("D_M1", "\\DBSJ", "K_Karada.dat"));
+  EXPECT_EQ("\\DBSJ", DbSuffix);
+  EXPECT_EQ("K_Karada.dat", DbTableFile);
+
+  Store("[D_M1]\nAppDBASEDir=" + ProgramFolder + "\\gone\n");
+  EXPECT_EQ(fallback, ResolveDbFolder("D_M1", "\\DBSJ", "K_Karada.dat"));
+
+  // A folder that exists without the marker file is asked about; giving up gives "".
+  Store("[D_M1]\nAppDBASEDir=" + DataFolder + "\n");
+  EXPECT_EQ("", ResolveDbFolder("D_M1", "\\DBSJ", "K_Karada.dat"));
 }
 
 }  // namespace
