@@ -21,9 +21,9 @@ struct TKojinKoz {
   AnsiString Yomi;            // 14
   Integer BirthDay = 0;       // a day number
   ShortInt Age = 0;
-  ShortInt SexState = 0;      // 0 男, 1 女, 2-4 妊娠初期-後期, 5 授乳期; -1 unset
+  ShortInt SexState = -1;     // 0 男, 1 女, 2-4 妊娠初期-後期, 5 授乳期; -1 unset
   AnsiString SexText;         // 10
-  ShortInt Activity = 0;      // 0-2; -1 unset
+  ShortInt Activity = -1;     // 0-2; -1 unset
   AnsiString ActivityText;    // 13
   Single Height = 0;
   Single Weight = 0;
