@@ -22,8 +22,8 @@ extern AnsiString DbTableFile;
 extern AnsiString DbSuffix;
 
 // The question with the buttons "続行" (true) and "中止" (false): title, comma text (each field one line) and
-// font size. The two-button dialog of the screens installs itself here; until then a confirmation box with
-// OK and Abort asks.
+// font size. The program sets its own two-button dialog here at start; while none is set, a confirmation box
+// with OK and Abort asks.
 using TAskContinueStopFunc =
     std::function<bool(const AnsiString& Title, const AnsiString& CommaText, Integer FontSize)>;
 void SetAskContinueStopFunc(TAskContinueStopFunc Func);
