@@ -272,4 +272,33 @@ TEST_F(HelpDfnTest, TheRenamePanelAndTheClipboardItemsWorkOnTheSelection) {
   });
 }
 
+TEST_F(HelpDfnTest, TreeKeysDependOnWhetherATitleEditHasEnded) {
+  ShowAndDo("はじめに", 1, [](THelpDfnF* f) {
+    TTreeEdVFm* fm = f->TrdV;
+    TTrView* tv = fm->Tv;
+    tv->SetFocus();
+    tv->SetSelected(tv->Items()->Item(0));
+    ASSERT_FALSE(tv->ReadOnly());
+    SendKey(tv, VK_RETURN);  // before any title edit Enter walks the tree, into the collapsed branch too
+    EXPECT_EQ(tv->Selected()->Text(), "使い方");
+    EXPECT_EQ(f->Redit->Text(), "青いみかん");
+    SendKey(tv, 'T', ssCtrl);
+    ASSERT_TRUE(tv->IsEditing());
+    SendKey(tv->EditControl(), VK_RETURN);
+    ASSERT_FALSE(tv->IsEditing());
+    EXPECT_TRUE(tv->ReadOnly());
+    SendKey(tv, VK_SPACE);
+    EXPECT_TRUE(fm->NodeNamePn->Visible());
+    SendKey(fm->NodeNameED, VK_ESCAPE);
+    tv->SetSelected(tv->Items()->Item(0));
+    tv->Items()->Item(0)->Collapse(false);
+    SendKey(tv, VK_RIGHT);
+    EXPECT_TRUE(tv->Items()->Item(0)->Expanded());
+    EXPECT_EQ(tv->Selected(), tv->Items()->Item(0));
+    SendKey(tv, VK_RETURN);
+    EXPECT_TRUE(tv->IsEditing());
+    tv->Selected()->EndEdit(true);
+  });
+}
+
 }  // namespace
