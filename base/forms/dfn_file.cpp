@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "base/forms/kankyou_data.h"
 #include "controls/tr_view.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
-std::function<void(const TDfnEnviron&)> DfnEnvironStore;
+void StoreDfnEnvironInKankyouData(const TDfnEnviron& Env) {
+  if (Env.TreeSizeRead) KankyouData.TreeSize = Env.TreeSize;
+  if (Env.ZoomSizeRead) KankyouData.ZoomSize = Env.ZoomSize;
+  if (Env.MWakuColorRead) KankyouData.MWakuColor = Env.MWakuColor;
+}
+
+std::function<void(const TDfnEnviron&)> DfnEnvironStore = StoreDfnEnvironInKankyouData;
 TDfnEnviron LastDfnEnviron;
 
 namespace {

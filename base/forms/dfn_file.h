@@ -33,9 +33,11 @@ struct TDfnEnviron {
   bool MWakuColorRead = false;
 };
 
-// Called with the values of each header that is read; the program points it at its environment record.
-// Empty: the values are only kept in LastDfnEnviron.
+// Called with the values of each header that is read. It starts as StoreDfnEnvironInKankyouData; empty, the
+// values are only kept in LastDfnEnviron.
 extern std::function<void(const TDfnEnviron&)> DfnEnvironStore;
+// Writes the values a header held into the environment record KankyouData (tree size, zoom size, frame colour).
+void StoreDfnEnvironInKankyouData(const TDfnEnviron& Env);
 // The values of the last header read.
 extern TDfnEnviron LastDfnEnviron;
 

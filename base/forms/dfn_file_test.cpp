@@ -1,4 +1,5 @@
 #include "base/forms/dfn_file.h"
+#include "base/forms/kankyou_data.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +83,26 @@ TEST_F(DfnFileTest, AHeaderOfThreeLinesOrMoreGivesItsWholeNumbersToTheEnvironmen
   LoadDfnTree(WriteDfn("Env.Dfn", {"<Environ>", "TreeFont=ＭＳ ゴシック", "TreeSize= 12", "ZoomSize=$1A",
                                    "MWakuColor=-5", "RichFont=x", "MFontColor=赤", "</Environ>", "<chapter>A"}),
               &Tree);
-  DfnEnvironStore = nullptr;
+  DfnEnvironStore = StoreDfnEnvironInKankyouData;
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].TreeSize, 12);
   EXPECT_EQ(stored[0].ZoomSize, 26);
   EXPECT_EQ(stored[0].MWakuColor, -5);
   EXPECT_TRUE(stored[0].TreeSizeRead && stored[0].ZoomSizeRead && stored[0].MWakuColorRead);
   EXPECT_EQ(Outline(Tree), std::vector<AnsiString>{"A:"});
+}
+
+TEST_F(DfnFileTest, AHeaderReachesTheEnvironmentRecordAndKeepsTheValuesItDoesNotHold) {
+  const TKankyouData saved = KankyouData;
+  KankyouData.TreeSize = 9;
+  KankyouData.ZoomSize = 7;
+  KankyouData.MWakuColor = 5;
+  LoadDfnTree(WriteDfn("Rec.Dfn", {"<Environ>", "x", "ZoomSize=14", "MWakuColor=$FF", "</Environ>", "<chapter>A"}),
+              &Tree);
+  EXPECT_EQ(KankyouData.TreeSize, 9);
+  EXPECT_EQ(KankyouData.ZoomSize, 14);
+  EXPECT_EQ(KankyouData.MWakuColor, 255);
+  KankyouData = saved;
 }
 
 TEST_F(DfnFileTest, ABadHeaderNumberOrAMissingFileRaisesAndLeavesTheTreeEmpty) {
