@@ -1,6 +1,7 @@
-// Test helper: reading back a printed PDF file with poppler-utils, as words (pdftotext) or as a page raster
-// (pdftoppm), and finding the ink on a raster. Each reader answers false when the tool is not installed or
-// fails, so that the caller can skip. The files the tools write stand beside the PDF file.
+// Test helper: a printer of the test's own whose jobs go to a PDF file, and reading that file back with
+// poppler-utils, as words (pdftotext) or as a page raster (pdftoppm), and finding the ink on a raster. Each
+// reader answers false when the tool is not installed or fails, so that the caller can skip. The files the
+// tools write stand beside the PDF file.
 #pragma once
 
 #include <algorithm>
@@ -10,14 +11,43 @@
 #include <string>
 #include <vector>
 
+#include "base/print_job.h"
+#include "base/print_layout.h"
 #include "platform/os/handle.h"
 #include "platform/os/process.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/printers.h"
 
 namespace pdf_test_tools {
+
+// While it lives, a new printer sends every job to the PDF file (its folder made), and the shared print
+// state (metrics, canvas, layout) starts afresh; afterwards a job left open is given up and the state is
+// fresh again.
+class TPdfPrinter {
+ public:
+  explicit TPdfPrinter(const AnsiString& pdf) {
+    ForceDirectories(ExtractFileDir(pdf));
+    Fresh();
+    Printer()->SetPrintToFile(pdf);
+  }
+  ~TPdfPrinter() {
+    if (Printer()->Printing()) Printer()->Abort();
+    Fresh();
+  }
+  TPdfPrinter(const TPdfPrinter&) = delete;
+  TPdfPrinter& operator=(const TPdfPrinter&) = delete;
+
+ private:
+  static void Fresh() {
+    delete SetPrinter(new TPrinter);
+    PrinterMetrics = TPrinterMetrics();
+    PrnCanvas = nullptr;
+    PrnLayout = TPrnLayout();
+  }
+};
 
 // A program run to its end; false when it is not installed or fails.
 inline bool RunTool(const AnsiString& program, const std::vector<AnsiString>& args) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,26 +31,17 @@ constexpr const char* kFolder = "C:\\PrnLayout";
 // Jobs of a printer of its own go to PDF files in the test's folder; the shared state starts afresh.
 class PrintLayoutTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ForceDirectories(kFolder);
-    delete SetPrinter(new TPrinter);
-    Printer()->SetPrintToFile(Pdf());
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
-    PrnLayout = TPrnLayout();
-  }
+  void SetUp() override { printer = std::make_unique<pdf_test_tools::TPdfPrinter>(Pdf()); }
   void TearDown() override {
-    if (Printer()->Printing()) Printer()->Abort();
-    delete SetPrinter(new TPrinter);
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
-    PrnLayout = TPrnLayout();
+    printer.reset();
     SetTodayDate(0);
   }
   static AnsiString Pdf() { return AnsiString(kFolder) + "\\page.pdf"; }  // as PdfWords and PdfRaster read
 
   static Integer X(double cm) { return PrnCmToDotX(cm); }
   static Integer Y(double cm) { return PrnCmToDotY(cm); }
+
+  std::unique_ptr<pdf_test_tools::TPdfPrinter> printer;
 };
 
 // ---- Layouts ---------------------------------------------------------------------------------------------

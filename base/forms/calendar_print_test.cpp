@@ -29,11 +29,7 @@ bool Close(TColor c, TColor expected) {
 class CalendarPrintTest : public testing::Test {
  protected:
   void SetUp() override {
-    ForceDirectories(kFolder);
-    delete SetPrinter(new TPrinter);
-    Printer()->SetPrintToFile(Pdf());
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
+    printer = std::make_unique<pdf_test_tools::TPdfPrinter>(Pdf());
     grid = std::make_unique<TStringGrid>(nullptr);
     grid->SetColCount(4);
     grid->SetRowCount(5);
@@ -45,13 +41,12 @@ class CalendarPrintTest : public testing::Test {
     grid->SetHeight(100);
   }
   void TearDown() override {
-    if (Printer()->Printing()) Printer()->Abort();
-    delete SetPrinter(new TPrinter);
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
+    grid.reset();
+    printer.reset();
   }
   static AnsiString Pdf() { return AnsiString(kFolder) + "\\calendar.pdf"; }
   const TRect kRect = Rect(1000, 1000, 2000, 1800);
+  std::unique_ptr<pdf_test_tools::TPdfPrinter> printer;
   std::unique_ptr<TStringGrid> grid;
 };
 

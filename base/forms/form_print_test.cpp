@@ -6,7 +6,9 @@
 
 #include "base/pdf_test_tools.h"
 #include "base/print_job.h"
+#include "controls/big_bitmap.h"
 #include "platform/rtl/files.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/dialogs.h"
@@ -131,6 +133,16 @@ TEST_F(FormPrintTest, TheFittedPrintRemembersTheChosenOrientationForTheNextOne) 
   PrintFormLast(form.get());
   EXPECT_EQ(startedWith, poLandscape);
   EXPECT_TRUE(FileExists(Pdf()));
+}
+
+TEST_F(FormPrintTest, APictureTheBigBitmapCannotHoldGivesTheJobUpAndIsPassedOn) {
+  Printer()->SetPrintToFile(Pdf());
+  TBitmap tooWide;
+  tooWide.SetPixelFormat(pf24bit);
+  tooWide.SetSize(kMaxSectionBytes / 3 + 8, 1);  // one row wider than a section
+  EXPECT_THROW(PrintBitmapFitted(&tooWide, "献立表"), EBigBitmapError);
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_TRUE(Printer()->Aborted());
 }
 
 }  // namespace

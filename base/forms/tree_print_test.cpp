@@ -25,19 +25,12 @@ constexpr const char* kFolder = "C:\\TreePrint";
 class TreePrintTest : public testing::Test {
  protected:
   void SetUp() override {
-    ForceDirectories(kFolder);
-    delete SetPrinter(new TPrinter);
-    Printer()->SetPrintToFile(Pdf());
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
+    printer = std::make_unique<pdf_test_tools::TPdfPrinter>(Pdf());
     tree = std::make_unique<TTrView>(nullptr);
   }
   void TearDown() override {
     tree.reset();
-    delete SetPrinter(new TPrinter);
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
-    PrnLayout = TPrnLayout();
+    printer.reset();
     SetTodayDate(0);
   }
   static AnsiString Pdf() { return AnsiString(kFolder) + "\\tree.pdf"; }
@@ -49,6 +42,7 @@ class TreePrintTest : public testing::Test {
     return out;
   }
 
+  std::unique_ptr<pdf_test_tools::TPdfPrinter> printer;
   std::unique_ptr<TTrView> tree;
 };
 
