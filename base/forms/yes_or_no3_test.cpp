@@ -9,6 +9,7 @@
 #include "base/mouse_pointer.h"
 #include "controls/pl_button.h"
 #include "platform/jvcl/gradient.h"
+#include "platform/os/registry.h"
 #include "platform/jvcl/jv_panel.h"
 #include "platform/rtl/files.h"
 #include "platform/vcl/bitmap.h"
@@ -30,7 +31,12 @@ Integer CentreX(const TControl* control) { return control->Left() + control->Wid
 
 class YesOrNo3Test : public testing::Test {
  protected:
-  void SetUp() override { SetMousePos(7, 9); }
+  // Each dialog starts from its designed size: no placement kept from an earlier run.
+  void SetUp() override {
+    TRegistry registry;
+    registry.DeleteKey("Software\\DeskApp\\Project1");
+    SetMousePos(7, 9);
+  }
   void TearDown() override {
     EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
     DialogService().Reset();
@@ -151,6 +157,20 @@ TEST_F(YesOrNo3Test, OneButtonStandsCentredAndTwoStandNoLeftOfOkAlsoAfterAResize
       EXPECT_EQ(CentreX(f->OkBtn), 2 * spacing);
       EXPECT_EQ(f->NoBtn->Top(), f->OkBtn->Top());
     }
+    f->SetModalResult(mrOk);
+  });
+  AskOkNo("題", "a", 12);
+}
+
+TEST_F(YesOrNo3Test, TheNextDialogOpensWhereTheLastOneWasLeftWithItsButtonsLaidOutForIt) {
+  OnDialog([](TYesOrNo3F* f) {
+    f->SetBounds(50, 60, 420, 300);
+    f->SetModalResult(mrOk);
+  });
+  AskOkNo("題", "a", 12);
+  OnDialog([](TYesOrNo3F* f) {
+    EXPECT_EQ(f->BoundsRect(), Rect(50, 60, 470, 360));
+    EXPECT_EQ(CentreX(f->OkBtn), 2 * (420 / 3));
     f->SetModalResult(mrOk);
   });
   AskOkNo("題", "a", 12);
