@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/heard_sounds.h"
@@ -213,6 +215,30 @@ TEST_F(YesOrNo3Test, AGrabShowsTheGradientBehindTheYellowMessage) {
     f->SetModalResult(mrOk);
   });
   AskOkNo("題", "確認します,よろしいですか", 14);
+}
+
+// The blank first and last lines of the settings question keep its two text lines in the middle.
+TEST_F(YesOrNo3Test, TheSettingsQuestionStandsBetweenItsBlankLinesInTheMiddleOfThePanel) {
+  OnDialog([](TYesOrNo3F* f) {
+    std::unique_ptr<TBitmap> grab(GrabControl(f));
+    const TJvPanel* panel = f->CkPanel;
+    Integer top = panel->Height(), bottom = -1;
+    for (Integer y = 0; y < panel->Height(); ++y) {
+      for (Integer x = 0; x < panel->Width(); ++x) {
+        const TColor c = grab->Canvas()->Pixels(panel->Left() + x, panel->Top() + y);
+        if (GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 80) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    ASSERT_GE(bottom, top);
+    const Integer line = -f->CkPanel->Font()->Height();
+    // A painter that dropped the trailing empty line would push the text a whole line down.
+    EXPECT_NEAR(top, panel->Height() - 1 - bottom, line / 2);
+    f->SetModalResult(mrOk);
+  });
+  AskSaveSettings("題");
 }
 
 }  // namespace
