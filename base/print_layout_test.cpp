@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/date_texts.h"
+#include "base/pdf_test_tools.h"
 #include "base/print_job.h"
 #include "platform/os/handle.h"
 #include "platform/os/process.h"
@@ -29,26 +31,17 @@ constexpr const char* kFolder = "C:\\PrnLayout";
 // Jobs of a printer of its own go to PDF files in the test's folder; the shared state starts afresh.
 class PrintLayoutTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ForceDirectories(kFolder);
-    delete SetPrinter(new TPrinter);
-    Printer()->SetPrintToFile(Pdf());
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
-    PrnLayout = TPrnLayout();
-  }
+  void SetUp() override { printer = std::make_unique<pdf_test_tools::TPdfPrinter>(Pdf()); }
   void TearDown() override {
-    if (Printer()->Printing()) Printer()->Abort();
-    delete SetPrinter(new TPrinter);
-    PrinterMetrics = TPrinterMetrics();
-    PrnCanvas = nullptr;
-    PrnLayout = TPrnLayout();
+    printer.reset();
     SetTodayDate(0);
   }
   static AnsiString Pdf() { return AnsiString(kFolder) + "\\page.pdf"; }  // as PdfWords and PdfRaster read
 
   static Integer X(double cm) { return PrnCmToDotX(cm); }
   static Integer Y(double cm) { return PrnCmToDotY(cm); }
+
+  std::unique_ptr<pdf_test_tools::TPdfPrinter> printer;
 };
 
 // ---- Layouts ---------------------------------------------------------------------------------------------
@@ -211,79 +204,19 @@ TEST_F(PrintLayoutTest, APictureFileIsDrawnWhenItIsThereAndReadableAndOnlyTheFra
 
 // ---- A printed page --------------------------------------------------------------------------------------
 
-// A program of poppler-utils run to its end; false when it is not installed or fails.
-bool RunTool(const AnsiString& program, const std::vector<AnsiString>& args) {
-  const THandle process = StartProcess(program, args);
-  if (process == 0) return false;
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(process, code);
-  CloseHandle(process);
-  return code == 0;
-}
-
-// A page raster in the binary PPM form pdftoppm writes.
-struct TRaster {
-  int Width = 0;
-  int Height = 0;
-  std::vector<unsigned char> Rgb;
-  TColor Pixel(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * Width + x) * 3;
-    return RGB(Rgb[i], Rgb[i + 1], Rgb[i + 2]);
-  }
-};
-
-bool ReadPpm(const std::string& hostFile, TRaster& raster) {
-  std::ifstream in(hostFile, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> raster.Width >> raster.Height >> maxValue;
-  in.get();
-  if (!in || magic != "P6" || maxValue != 255) return false;
-  raster.Rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return raster.Rgb.size() == static_cast<size_t>(raster.Width) * raster.Height * 3;
-}
+using pdf_test_tools::Dark;
+using pdf_test_tools::InkBox;
+using pdf_test_tools::Near;
+using pdf_test_tools::TRaster;
 
 // The words pdftotext reads from the job's file with the options given; false when poppler-utils is not
 // installed.
 bool PdfWords(const std::vector<AnsiString>& options, AnsiString& words) {
-  std::vector<AnsiString> args = options;
-  const std::string text = HostPath(AnsiString(kFolder) + "\\page.txt");
-  args.push_back(HostPath(AnsiString(kFolder) + "\\page.pdf"));
-  args.push_back(text);
-  if (!RunTool("pdftotext", args)) return false;
-  std::ifstream in(text);
-  words = Utf8ToCp932(std::string(std::istreambuf_iterator<char>(in), {}));
-  return true;
+  return pdf_test_tools::PdfWords(AnsiString(kFolder) + "\\page.pdf", options, words);
 }
 
 // The job's page at 150 dots an inch, so a raster pixel is 4 printer dots; thin lines stay one pixel wide.
-bool PdfRaster(TRaster& page) {
-  const std::string pdf = HostPath(AnsiString(kFolder) + "\\page.pdf");
-  const std::string prefix = HostPath(AnsiString(kFolder) + "\\page");
-  return RunTool("pdftoppm", {"-r", "150", "-aaVector", "no", "-singlefile", pdf, prefix}) &&
-         ReadPpm(prefix + ".ppm", page);
-}
-
-// The box of the dark pixels in a region of a raster (Left > Right when there are none).
-TRect InkBox(const TRaster& raster, const TRect& region) {
-  TRect ink = Rect(region.Right, region.Bottom, region.Left - 1, region.Top - 1);
-  for (int y = region.Top; y < region.Bottom && y < raster.Height; ++y) {
-    for (int x = region.Left; x < region.Right && x < raster.Width; ++x) {
-      const TColor c = raster.Pixel(x, y);
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 110) continue;
-      ink = Rect(std::min<Integer>(ink.Left, x), std::min<Integer>(ink.Top, y), std::max<Integer>(ink.Right, x),
-                 std::max<Integer>(ink.Bottom, y));
-    }
-  }
-  return ink;
-}
-
-bool Dark(TColor c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 110; }
-bool Near(TColor c, TColor expected) {
-  return std::abs(GetRValue(c) - GetRValue(expected)) < 24 && std::abs(GetGValue(c) - GetGValue(expected)) < 24 &&
-         std::abs(GetBValue(c) - GetBValue(expected)) < 24;
-}
+bool PdfRaster(TRaster& page) { return pdf_test_tools::PdfRaster(AnsiString(kFolder) + "\\page.pdf", page); }
 
 TEST_F(PrintLayoutTest, AListPageCarriesItsPageMarkAndATableWithItsGridAndHeadingBand) {
   constexpr TColor kBand = 0xFFDBC8;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/pdf_test_tools.h"
 #include "base/print_job.h"
 #include "platform/os/handle.h"
 #include "platform/os/process.h"
@@ -242,16 +243,6 @@ TEST_F(SGrid2Test, NoteLinesOfCellsPastTheListPaintAsEmptyInEveryMode) {
 
 constexpr const char* kPrintFolder = "C:\\CalenPrint";
 
-bool RunTool(const AnsiString& program, const std::vector<AnsiString>& args) {
-  const THandle process = StartProcess(program, args);
-  if (process == 0) return false;
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(process, code);
-  CloseHandle(process);
-  return code == 0;
-}
-
 TEST_F(SGrid2Test, APrintedMonthGivesBackItsDayNamesNumbersHolidaysAndNotes) {
   ForceDirectories(kPrintFolder);
   const AnsiString pdf = AnsiString(kPrintFolder) + "\\month.pdf";
@@ -279,10 +270,8 @@ TEST_F(SGrid2Test, APrintedMonthGivesBackItsDayNamesNumbersHolidaysAndNotes) {
   PrinterMetrics = TPrinterMetrics();
   PrnCanvas = nullptr;
 
-  const std::string text = HostPath(AnsiString(kPrintFolder) + "\\month.txt");
-  if (!RunTool("pdftotext", {"-layout", HostPath(pdf), text})) GTEST_SKIP() << "poppler-utils is not installed";
-  std::ifstream in(text);
-  const AnsiString words = Utf8ToCp932(std::string(std::istreambuf_iterator<char>(in), {}));
+  AnsiString words;
+  if (!pdf_test_tools::PdfWords(pdf, {"-layout"}, words)) GTEST_SKIP() << "poppler-utils is not installed";
   for (const char* expected : {"日", "月", "土", "16 敬老の日", "22 秋分の日", "23 振替休日", "30", "野菜いため",
                                "みそ汁"}) {
     SCOPED_TRACE(expected);
