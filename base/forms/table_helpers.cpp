@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/date_texts.h"
+#include "base/forms/yes_or_no3.h"
 #include "base/file_dialogs.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
@@ -33,9 +34,9 @@ namespace {
 
 TAskContinueStopFunc gAskContinueStop;
 
-bool AskContinueStop(const AnsiString& Title, const AnsiString& CommaText, Integer FontSize) {
+bool AskContinueOrStop(const AnsiString& Title, const AnsiString& CommaText, Integer FontSize) {
   if (gAskContinueStop) return gAskContinueStop(Title, CommaText, FontSize);
-  return MessageDlg(Title + "\r\n" + CommaToLines(CommaText), mtConfirmation, mbOK | mbAbort, 0) == mrOk;
+  return AskContinueStop(Title, CommaText, FontSize);
 }
 
 // Runs Body with the table's controls disabled, enabling them again however Body ends.
@@ -95,7 +96,7 @@ AnsiString DbFolderQuestion(const AnsiString& Folder) {
 }
 
 AnsiString AskDbFolder(const AnsiString& Folder) {
-  if (!AskContinueStop("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", DbFolderQuestion(Folder), 11)) return "";
+  if (!AskContinueOrStop("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", DbFolderQuestion(Folder), 11)) return "";
   AnsiString chosen = ProgramFolder + DbSuffix;
   if (!SelectDirectory("ﾃﾞﾚｸﾄﾘ-の指定", "", chosen) || chosen.empty()) return "";
   return CheckDbFolder(chosen);

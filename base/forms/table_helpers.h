@@ -22,8 +22,7 @@ extern AnsiString DbTableFile;
 extern AnsiString DbSuffix;
 
 // The question with the buttons "続行" (true) and "中止" (false): title, comma text (each field one line) and
-// font size. The program sets its own two-button dialog here at start; while none is set, a confirmation box
-// with OK and Abort asks.
+// font size. The two-button dialog of yes_or_no3.h asks unless another question is set here (tests set one).
 using TAskContinueStopFunc =
     std::function<bool(const AnsiString& Title, const AnsiString& CommaText, Integer FontSize)>;
 void SetAskContinueStopFunc(TAskContinueStopFunc Func);
