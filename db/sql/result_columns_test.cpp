@@ -10,6 +10,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/query_statement.h"
+#include "db/sql/source_tables.h"
 #include "db/sql/sql_test_support.h"
 
 namespace {
@@ -35,11 +36,7 @@ class ResultColumnsTest : public sql_test::SqlTest {
   void OpenSources(TDataQuery& Query) {
     for (TDataQuery* sub : Query.SubQueries) OpenSources(*sub);
     for (TDataQuery* member : Query.SetQueries) OpenSources(*member);
-    for (TSourceTable* table : Query.SourceTables) {
-      table->Cursor = new TDataCursor(MemoryDatabase);
-      table->Cursor->SetTableName(table->TableName);
-      table->Cursor->OpenCursor();
-    }
+    for (TSourceTable* table : Query.SourceTables) OpenSourceTable(*table, Query, false);
   }
 
   void ResolveAll(TDataQuery& Query) {

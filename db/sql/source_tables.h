@@ -1,4 +1,5 @@
-// What the preparation asks of an open source table: its fields by name and its first field.
+// Opening a source table of a statement, and what the preparation asks of it once open: its fields by name
+// and its first field.
 #pragma once
 
 #include "db/sql/sql_model.h"
@@ -12,3 +13,13 @@ const TFieldDescriptor* SourceFieldDefinition(const TSourceTable& Table, SmallIn
 
 // Number and name of the table's first field; false when the table is not open or has no fields.
 bool GetFirstSourceField(const TSourceTable& Table, SmallInt& Number, AnsiString& Name);
+
+// Opens the table's database and its cursor. In a server session the database name is resolved by the
+// server, the user's rights are stored in the database and checked: reading always, and for the target of
+// INSERT, UPDATE and DELETE (opened with Live) also the right of the statement's kind. Otherwise "Memory" is
+// the in-memory database and any other name its folder. The cursor is read-only unless Live, exclusive when
+// the statement said so. Any failure leaves the table closed.
+void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live);
+
+// Replaces the record buffer by a zero-filled one of the cursor's record size.
+void AllocRecordBuffer(TSourceTable& Table);
