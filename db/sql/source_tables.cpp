@@ -1,0 +1,89 @@
+#include "db/sql/source_tables.h"
+
+#include "db/cursor/data_cursor.h"
+#include "db/engine/data_session.h"
+#include "db/sql/query_execution.h"
+#include "db/storage/data_directory.h"
+
+namespace {
+
+bool IsOpen(const TSourceTable& Table) { return Table.Cursor != nullptr && Table.Cursor->IsOpen; }
+
+bool IsDataChange(Byte Kind) {
+  return Kind == kStatementInsert || Kind == kStatementUpdate || Kind == kStatementDelete;
+}
+
+void CloseTable(TSourceTable& Table) {
+  if (Table.Cursor != nullptr) {
+    try {
+      Table.Cursor->CloseCursor(true);
+    } catch (const Exception&) {
+    }
+    delete Table.Cursor;
+    Table.Cursor = nullptr;
+  }
+  if (Table.Database != nullptr) {
+    if (TDataSession* session = dynamic_cast<TDataSession*>(Table.Database->Session())) {
+      session->CloseDataDirectory(Table.Database);
+    }
+    Table.Database = nullptr;
+  }
+}
+
+}  // namespace
+
+SmallInt FindSourceFieldNumber(const TSourceTable& Table, const AnsiString& Name) {
+  if (!IsOpen(Table)) return 0;
+  return static_cast<SmallInt>(Table.Cursor->FindTableFieldNumber(Name));
+}
+
+const TFieldDescriptor* SourceFieldDefinition(const TSourceTable& Table, SmallInt FieldNumber) {
+  if (!IsOpen(Table) || FieldNumber == 0) return nullptr;
+  return Table.Cursor->GetTableFieldDefinitionByIndex(FieldNumber);
+}
+
+bool GetFirstSourceField(const TSourceTable& Table, SmallInt& Number, AnsiString& Name) {
+  const TFieldDescriptor* first = SourceFieldDefinition(Table, 1);
+  if (first == nullptr) return false;
+  Number = 1;
+  Name = first->Name;
+  return true;
+}
+
+void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live) {
+  if (IsOpen(Table)) return;
+  TDataDirectory* own = Query.GetDatabase();
+  TDataSession* session = own != nullptr ? dynamic_cast<TDataSession*>(own->Session()) : nullptr;
+  if (session == nullptr) Query.Owner->RaiseExecutionError("The statement has no database session");
+  try {
+    if (Query.Owner->IsServerSession()) {
+      const AnsiString directory = session->DoResolveDatabase(Table.DatabaseName);
+      Table.Database = session->OpenDataDirectory(Table.DatabaseName, directory, own->KeepTablesOpen(), false, true);
+      Table.Database->Rights = session->DoGetDatabaseRights(Table.DatabaseName);
+      session->DoCheckDatabaseRight(Table.Database, 0);
+      // A table the statement changes needs the right of the change as well, whichever database it is in.
+      const Integer right = StatementRight(Query.StatementKind);
+      if (Live && IsDataChange(Query.StatementKind) && right > 0) session->DoCheckDatabaseRight(Table.Database, right);
+    } else if (IsMemoryDatabaseName(Table.DatabaseName)) {
+      Table.Database = session->OpenDataDirectory(Table.DatabaseName, session->DoResolveDatabase(Table.DatabaseName));
+    } else {
+      Table.Database = session->OpenDataDirectory("", Table.DatabaseName);
+    }
+    Table.Cursor = new TDataCursor(Table.Database);
+    Table.Cursor->SetTableName(Table.TableName);
+    Table.Cursor->ReadOnly = !Live;
+    Table.Cursor->Exclusive = Table.Exclusive != 0;
+    Table.Cursor->OpenCursor();
+  } catch (...) {
+    CloseTable(Table);
+    throw;
+  }
+}
+
+void AllocRecordBuffer(TSourceTable& Table) {
+  Table.RecordBuffer.clear();
+  Table.RecordBufferSize = 0;
+  if (!IsOpen(Table)) return;
+  Table.RecordBufferSize = static_cast<Word>(Table.Cursor->GetRecordSize());
+  Table.RecordBuffer.assign(Table.RecordBufferSize, 0);
+}
