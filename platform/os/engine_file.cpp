@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +41,7 @@ struct THostSpan {
   Int64 Last;
 };
 
-THostSpan HostSpan(UInt64 offset, UInt64 length) {
+THostSpan HostSpan(UInt64 offset, UInt128 length) {
   const UInt128 last = static_cast<UInt128>(offset) + length - 1;
   THostSpan span;
   span.First = offset > static_cast<UInt64>(kHostLastByte) ? kHostLastByte : static_cast<Int64>(offset);
@@ -47,11 +49,83 @@ THostSpan HostSpan(UInt64 offset, UInt64 length) {
   return span;
 }
 
-bool Overlap(const TLockRange& a, const TLockRange& b) {
-  if (a.Length == 0 || b.Length == 0) return false;
-  return static_cast<UInt128>(a.Offset) < static_cast<UInt128>(b.Offset) + b.Length &&
-         static_cast<UInt128>(b.Offset) < static_cast<UInt128>(a.Offset) + a.Length;
-}
+// The ranges locked through one handle, exactly as LockFile was given them. The non-empty ones never overlap
+// (LockFile refuses that), so in the order of their offsets their ends and their host spans ascend too: the
+// ranges that can meet a given span are its neighbours in that order, and every operation here is
+// logarithmic in the number of ranges held. Empty ranges lock nothing and are only counted.
+class TLockTable {
+ public:
+  bool Overlaps(const TLockRange& r) const {
+    if (r.Length == 0 || FRanges.empty()) return false;
+    auto next = FRanges.lower_bound(r.Offset);
+    if (next != FRanges.end() && static_cast<UInt128>(next->first) < static_cast<UInt128>(r.Offset) + r.Length)
+      return true;
+    if (next == FRanges.begin()) return false;
+    const auto prior = std::prev(next);
+    return static_cast<UInt128>(prior->first) + prior->second > r.Offset;
+  }
+
+  void Add(const TLockRange& r) {
+    if (r.Length == 0) {
+      ++FEmpty[r.Offset];
+    } else {
+      FRanges.emplace(r.Offset, r.Length);
+    }
+  }
+
+  // Whether Count ranges of Length bytes, the first at Offset and each starting where the one before ends,
+  // are all held exactly so.
+  bool HoldsRun(UInt64 Offset, UInt64 Length, UInt64 Count) const {
+    if (Length == 0) {
+      const auto it = FEmpty.find(Offset);
+      return it != FEmpty.end() && it->second >= Count;
+    }
+    auto it = FRanges.find(Offset);
+    for (UInt64 i = 0; i < Count; ++i, ++it) {
+      if (it == FRanges.end() || it->first != Offset + i * Length || it->second != Length) return false;
+    }
+    return true;
+  }
+
+  // REQUIRES: HoldsRun(Offset, Length, Count).
+  void RemoveRun(UInt64 Offset, UInt64 Length, UInt64 Count) {
+    if (Length == 0) {
+      auto it = FEmpty.find(Offset);
+      if ((it->second -= Count) == 0) FEmpty.erase(it);
+      return;
+    }
+    auto first = FRanges.find(Offset);
+    FRanges.erase(first, std::next(first, static_cast<std::ptrdiff_t>(Count)));
+  }
+
+  // The host spans of the ranges still held that share a host byte with Span, in ascending order. Distinct
+  // ranges share host bytes only where they are clamped onto the host's last byte.
+  std::vector<THostSpan> HostSpansMeeting(const THostSpan& Span) const {
+    std::vector<THostSpan> met;
+    auto next = FRanges.lower_bound(static_cast<UInt64>(Span.First));
+    for (auto it = next; it != FRanges.begin();) {
+      --it;
+      const THostSpan s = HostSpan(it->first, it->second);
+      if (s.Last < Span.First) break;
+      met.insert(met.begin(), s);
+    }
+    for (auto it = next; it != FRanges.end(); ++it) {
+      const THostSpan s = HostSpan(it->first, it->second);
+      if (s.First > Span.Last) break;
+      if (s.Last >= Span.First) met.push_back(s);
+    }
+    return met;
+  }
+
+  void Clear() {
+    FRanges.clear();
+    FEmpty.clear();
+  }
+
+ private:
+  std::map<UInt64, UInt64> FRanges;    // offset -> length of the non-empty ranges
+  std::map<UInt64, UInt64> FEmpty;     // offset -> how many empty ranges
+};
 
 struct flock HostFlock(short type, THostSpan span) {
   struct flock fl;
@@ -142,7 +216,7 @@ class TEngineFile : public TKernelObject {
       struct stat st;
       if (stat(HostName.c_str(), &st) == 0 && st.st_dev == Dev && st.st_ino == Ino) unlink(HostName.c_str());
     }
-    Locks.clear();
+    Locks.Clear();
     // Closing the only descriptor of the open file description releases its flock and byte-range locks.
     const int rc = ::close(Fd);
     const int error = errno;
@@ -161,13 +235,15 @@ class TEngineFile : public TKernelObject {
   std::mutex Lock;  // serialises the calls on this handle
   int Fd = -1;
   DWORD Access = 0;
+  // Opened without sharing: no other handle has the file open, so no other handle holds a lock on it.
+  bool Unshared = false;
   bool HostWritable = true;
   bool DeleteOnClose = false;
   std::string HostName;
   dev_t Dev = 0;
   ino_t Ino = 0;
   Int64 Position = 0;
-  std::vector<TLockRange> Locks;  // the ranges locked through this handle
+  TLockTable Locks;  // the ranges locked through this handle
 };
 
 // The file object of a handle, locked; null with the last error set when the handle is not an open file.
@@ -304,6 +380,7 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
     auto file = std::make_shared<TEngineFile>();
     file->Fd = fd;
     file->Access = access;
+    file->Unshared = access != 0 && !SharesReadWrite(share);
     file->HostWritable = writable;
     file->DeleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     file->HostName = host;
@@ -329,7 +406,7 @@ bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write) {
   if ((file->Access & (write ? GENERIC_WRITE : GENERIC_READ)) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (count == 0) return true;
   if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  if (file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
+  if (!file->Unshared && file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
   DWORD total = 0;
   int error = 0;
   while (total < count) {
@@ -425,45 +502,37 @@ bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWO
   if (range.Length > 0) {
     // The host merges the locks of one description instead of refusing them, so the handle's own ranges
     // are checked here.
-    for (const TLockRange& held : file->Locks) {
-      if (Overlap(held, range)) return Fail(ERROR_LOCK_VIOLATION);
-    }
+    if (file->Locks.Overlaps(range)) return Fail(ERROR_LOCK_VIOLATION);
     struct flock fl = HostFlock(file->HostWritable ? F_WRLCK : F_RDLCK, HostSpan(range.Offset, range.Length));
     if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) {
       const int error = errno;
       return Fail(error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : HostError(error));
     }
   }
-  file->Locks.push_back(range);
+  file->Locks.Add(range);
   return true;
 }
 
-bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
-  const UInt64 offset = (static_cast<UInt64>(offsetHigh) << 32) | offsetLow;
-  const UInt64 length = (static_cast<UInt64>(lengthHigh) << 32) | lengthLow;
+bool UnlockFileRanges(THandle h, UInt64 offset, UInt64 length, DWORD count) {
   TFileAccess file(h);
   if (!file) return false;
-  std::vector<TLockRange>& locks = file->Locks;
-  auto it = std::find_if(locks.begin(), locks.end(),
-                         [&](const TLockRange& r) { return r.Offset == offset && r.Length == length; });
-  if (it == locks.end()) return Fail(ERROR_NOT_LOCKED);
-  locks.erase(it);
+  if (count == 0) return true;
+  // The ranges must lie inside the 64-bit offsets, as each of them does when it was locked.
+  if (length > 0 && static_cast<UInt128>(offset) + static_cast<UInt128>(length) * count - 1 > UINT64_MAX) {
+    return Fail(ERROR_NOT_LOCKED);
+  }
+  if (!file->Locks.HoldsRun(offset, length, count)) return Fail(ERROR_NOT_LOCKED);
+  file->Locks.RemoveRun(offset, length, count);
   if (length == 0) return true;
 
-  // Release the range's host bytes except those another range of this handle still covers: ranges past the
+  // Release the run's host bytes except those another range of this handle still covers: ranges past the
   // host's last byte are clamped onto it, so distinct ranges can share host bytes.
-  const THostSpan span = HostSpan(offset, length);
-  std::vector<THostSpan> kept;
-  for (const TLockRange& r : locks) {
-    if (r.Length > 0) kept.push_back(HostSpan(r.Offset, r.Length));
-  }
-  std::sort(kept.begin(), kept.end(), [](const THostSpan& a, const THostSpan& b) { return a.First < b.First; });
-  std::vector<THostSpan> release;
+  const THostSpan span = HostSpan(offset, static_cast<UInt128>(length) * count);
   Int64 from = span.First;
   bool covered = false;
-  for (const THostSpan& k : kept) {
+  std::vector<THostSpan> release;
+  for (const THostSpan& k : file->Locks.HostSpansMeeting(span)) {
     if (k.Last < from) continue;
-    if (k.First > span.Last) break;
     if (k.First > from) release.push_back({from, k.First - 1});
     if (k.Last >= span.Last) {
       covered = true;
@@ -477,6 +546,11 @@ bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, D
     if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) return Fail(HostError(errno));
   }
   return true;
+}
+
+bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  return UnlockFileRanges(h, (static_cast<UInt64>(offsetHigh) << 32) | offsetLow,
+                          (static_cast<UInt64>(lengthHigh) << 32) | lengthLow, 1);
 }
 
 bool MoveFileA(const AnsiString& oldName, const AnsiString& newName) {
