@@ -147,8 +147,25 @@ void TDataTable::UnlockRecord(Integer N) {
 
 void TDataTable::UnlockAllRecords(bool KeptSet) {
   TRecordsBitmap& set = KeptSet ? *KeptRecordLocks : *LockedRecords;
+  // Outside a transaction each run of consecutive records (a transaction's appends) is given back in one
+  // call; a run the file refuses is gone through record by record, so that the failing record raises.
+  const bool byRuns = !FInTransaction && !IsRemote() && !TableLocked && !TableLockKept;
   Integer n = 0;
-  while (set.FindNext(n)) UnlockRecord(n);
+  while (set.FindNext(n)) {
+    Integer last = n;
+    if (byRuns) {
+      while (last < set.Count() && set.GetBit(last + 1)) ++last;
+    }
+    if (last > n && DataFile->UnlockRecords(n, last)) {
+      for (Integer k = n; k <= last; ++k) {
+        LockedRecords->ClearBit(k);
+        if (k <= KeptRecordLocks->Count()) KeptRecordLocks->ClearBit(k);
+      }
+      n = last;
+      continue;
+    }
+    UnlockRecord(n);
+  }
   if (KeptSet ? TableLockKept : TableLocked) UnlockTable();
 }
 

@@ -421,6 +421,10 @@ bool TDataFile::UnlockRecord(Integer Number) {
   return UnlockRegion(StorageEngine().Limits().RecordLockTop - Number, 1);
 }
 
+bool TDataFile::UnlockRecords(Integer First, Integer Last) {
+  return UnlockRegions(StorageEngine().Limits().RecordLockTop - Last, 1, Last - First + 1);
+}
+
 bool TDataFile::LockTable() {
   const TStorageLimits& l = StorageEngine().Limits();
   return LockRegion(l.RecordLockTop - l.MaxRecordCount, l.MaxRecordCount);
