@@ -9,8 +9,14 @@ TBuffer::TBuffer(TBufferedFile* Owner) : FOwner(Owner) {
   FData.assign(static_cast<size_t>(std::max(FOwner->GetBufferDataSize(), 0)), 0);
 }
 
+void TBuffer::SetModified(bool Value) {
+  if (FModified == Value) return;
+  FModified = Value;
+  if (FCached) FOwner->ModifiedChanged(this);
+}
+
 void TBuffer::Assign(const TBuffer& Other) {
-  FModified = Other.FModified;
+  SetModified(Other.FModified);
   FNumber = Other.FNumber;
   const size_t count = std::min(FData.size(), Other.FData.size());
   if (count > 0) std::memcpy(FData.data(), Other.FData.data(), count);
@@ -18,7 +24,7 @@ void TBuffer::Assign(const TBuffer& Other) {
 
 void TBuffer::SetData(const void* Bytes) {
   if (!FData.empty()) std::memcpy(FData.data(), Bytes, FData.size());
-  FModified = true;
+  SetModified(true);
 }
 
 void TBuffer::GetData(void* Bytes) const {
@@ -27,17 +33,17 @@ void TBuffer::GetData(void* Bytes) const {
 
 void TBuffer::Clear(Integer /*IndexSlot*/) {
   std::fill(FData.begin(), FData.end(), 0);
-  FModified = false;
+  SetModified(false);
 }
 
 void TBuffer::LoadFrom(const Byte* Raw) {
   if (!FData.empty()) std::memcpy(FData.data(), Raw, FData.size());
-  FModified = false;
+  SetModified(false);
 }
 
 void TBuffer::SaveTo(Byte* Raw) {
   if (!FData.empty()) std::memcpy(Raw, FData.data(), FData.size());
-  FModified = false;
+  SetModified(false);
 }
 
 bool TBuffer::Equals(const TBuffer& Other) const {

@@ -43,7 +43,8 @@ class TBuffer : public TObject {
 
   TBufferedFile* Owner() const { return FOwner; }
   bool Modified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
+  // A cached buffer joins or leaves its owner's list of modified buffers.
+  void SetModified(bool Value);
   Word PinCount() const { return FPinCount; }
   Integer Number() const { return FNumber; }
   Byte* Data() { return FData.data(); }
@@ -63,6 +64,11 @@ class TBuffer : public TObject {
   std::vector<Byte> FData;
   TBuffer* FNext = nullptr;
   TBuffer* FPrior = nullptr;
+  // In the owner's cache (so its changes count in the owner's list of modified buffers), and the links of
+  // that list.
+  bool FCached = false;
+  TBuffer* FNextModified = nullptr;
+  TBuffer* FPriorModified = nullptr;
 };
 
 // Unpins Buffer when it is not null and returns it; returns Default for a null Buffer.

@@ -8,7 +8,7 @@ TBufferedFile::TBufferedFile(TBufferTable* Table) : FTable(Table) {}
 
 TBufferedFile::~TBufferedFile() {
   // The subclass is gone, so nothing can be written any more: whatever is left is dropped.
-  for (TBuffer* buffer : FBuffers) delete buffer;
+  for (const auto& entry : FBuffers) delete entry.second;
   for (TBuffer* buffer : FDetached) delete buffer;
   FBuffers.clear();
   FDetached.clear();
@@ -26,9 +26,7 @@ void TBufferedFile::Open() {
 
 void TBufferedFile::Close() {
   if (IsOpen()) {
-    bool modified = false;
-    for (const TBuffer* buffer : FBuffers) modified = modified || buffer->Modified();
-    if (modified && WriteModifiedBuffers(false)) {
+    if (FModifiedCount > 0 && WriteModifiedBuffers(false)) {
       WriteHeader(false);
       if (FTable->ForceBufferFlush()) FlushToDisk();
     }
@@ -67,29 +65,51 @@ Integer TBufferedFile::BufferCountForSettings(Integer SizeSetting, LongWord Coun
 
 // ---- Lists ----
 
-bool TBufferedFile::FindSorted(Integer Number, size_t& Index) const {
-  const auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
-                                   [](const TBuffer* b, Integer n) { return b->Number() < n; });
-  Index = static_cast<size_t>(it - FBuffers.begin());
-  return it != FBuffers.end() && (*it)->Number() == Number;
-}
-
 TBuffer* TBufferedFile::FindCached(Integer Number) const {
-  size_t index = 0;
-  return FindSorted(Number, index) ? FBuffers[index] : nullptr;
+  const auto it = FBuffers.find(Number);
+  return it != FBuffers.end() ? it->second : nullptr;
 }
 
-void TBufferedFile::InsertSorted(TBuffer* Buffer) {
-  size_t index = 0;
-  FindSorted(Buffer->Number(), index);
-  FBuffers.insert(FBuffers.begin() + static_cast<std::ptrdiff_t>(index), Buffer);
+void TBufferedFile::AddCached(TBuffer* Buffer) {
+  FBuffers.emplace(Buffer->Number(), Buffer);
+  Buffer->FCached = true;
+  if (Buffer->Modified()) LinkModified(Buffer);
 }
 
-void TBufferedFile::RemoveSorted(TBuffer* Buffer) {
-  size_t index = 0;
-  if (FindSorted(Buffer->Number(), index) && FBuffers[index] == Buffer) {
-    FBuffers.erase(FBuffers.begin() + static_cast<std::ptrdiff_t>(index));
+void TBufferedFile::RemoveCached(TBuffer* Buffer) {
+  const auto it = FBuffers.find(Buffer->Number());
+  if (it == FBuffers.end() || it->second != Buffer) return;
+  FBuffers.erase(it);
+  if (Buffer->Modified()) UnlinkModified(Buffer);
+  Buffer->FCached = false;
+}
+
+void TBufferedFile::ModifiedChanged(TBuffer* Buffer) {
+  if (Buffer->Modified()) {
+    LinkModified(Buffer);
+  } else {
+    UnlinkModified(Buffer);
   }
+}
+
+void TBufferedFile::LinkModified(TBuffer* Buffer) {
+  Buffer->FPriorModified = nullptr;
+  Buffer->FNextModified = FFirstModified;
+  if (FFirstModified != nullptr) FFirstModified->FPriorModified = Buffer;
+  FFirstModified = Buffer;
+  ++FModifiedCount;
+}
+
+void TBufferedFile::UnlinkModified(TBuffer* Buffer) {
+  if (Buffer->FPriorModified != nullptr) {
+    Buffer->FPriorModified->FNextModified = Buffer->FNextModified;
+  } else {
+    FFirstModified = Buffer->FNextModified;
+  }
+  if (Buffer->FNextModified != nullptr) Buffer->FNextModified->FPriorModified = Buffer->FPriorModified;
+  Buffer->FNextModified = nullptr;
+  Buffer->FPriorModified = nullptr;
+  --FModifiedCount;
 }
 
 void TBufferedFile::LinkMostRecent(TBuffer* Buffer) {
@@ -116,6 +136,8 @@ void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
 }
 
 TBuffer* TBufferedFile::FindFreeBuffer() const {
+  // Inside a transaction the cache may hold nothing but modified buffers: then there is none to look for.
+  if (FModifiedCount >= static_cast<Integer>(FBuffers.size())) return nullptr;
   for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
     if (!b->Modified() && b->PinCount() == 0) return b;
   }
@@ -131,7 +153,7 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
       buffer = FindFreeBuffer();
     }
     if (buffer != nullptr) {
-      RemoveSorted(buffer);
+      RemoveCached(buffer);
       MoveToMostRecent(buffer);
       buffer->SetSize(GetBufferDataSize());
       buffer->Clear(IndexSlot);
@@ -160,7 +182,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     CheckCanGrow();
     if (FindCached(Number) != nullptr) RaiseBuffersCorrupt();
     TBuffer* buffer = NewBuffer(Number, IndexSlot);
-    InsertSorted(buffer);
+    AddCached(buffer);
     AfterAppend();
     buffer->Pin();
     Buffer = buffer;
@@ -236,12 +258,12 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
     TBuffer* buffer = FindCached(m);
     if (buffer == nullptr) {
       buffer = NewBuffer(m, IndexSlot);
-      InsertSorted(buffer);
+      AddCached(buffer);
       try {
         buffer->LoadFrom(raw);
       } catch (...) {
         // A unit that could not be taken in must not stay cached as if it had been.
-        RemoveSorted(buffer);
+        RemoveCached(buffer);
         Unlink(buffer);
         delete buffer;
         throw;
@@ -263,8 +285,7 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
   FWriteList.clear();
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
-  for (TBuffer* buffer : FBuffers) {
-    if (!buffer->Modified()) continue;
+  for (TBuffer* buffer = FFirstModified; buffer != nullptr; buffer = buffer->FNextModified) {
     if (buffer->PinCount() > 0) {
       if (!TolerantPinned) RaiseBuffersCorrupt();
       continue;
@@ -274,6 +295,8 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
       continue;
     FWriteList.push_back(buffer);
   }
+  std::sort(FWriteList.begin(), FWriteList.end(),
+            [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   if (FWriteList.empty()) return false;
 
   struct TWriteRelease {
@@ -309,14 +332,20 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
 }
 
 void TBufferedFile::FreeBuffers() {
-  for (TBuffer* buffer : FBuffers) {
+  for (const auto& entry : FBuffers) {
+    TBuffer* buffer = entry.second;
     buffer->FNext = nullptr;
     buffer->FPrior = nullptr;
+    buffer->FCached = false;
+    buffer->FNextModified = nullptr;
+    buffer->FPriorModified = nullptr;
     // A holder still points at a pinned buffer; it is freed once released.
     if (buffer->PinCount() > 0) FDetached.push_back(buffer);
     else delete buffer;
   }
   FBuffers.clear();
+  FFirstModified = nullptr;
+  FModifiedCount = 0;
   FMostRecent = nullptr;
   FLeastRecent = nullptr;
   FreeReleasedDetached();
@@ -338,7 +367,7 @@ void TBufferedFile::TrimBuffers() {
       buffer = FindFreeBuffer();
       if (buffer == nullptr) break;
     }
-    RemoveSorted(buffer);
+    RemoveCached(buffer);
     Unlink(buffer);
     delete buffer;
   }

@@ -1,14 +1,16 @@
 // TBufferedFile: a table file made of a fixed header area followed by equal-sized units numbered from 1,
 // read and written through a cache of TBuffer objects. The cache finds a unit by number (a few most recent
-// buffers first, then a binary search of the list sorted by number), reads ahead consecutive units in one disk
-// read, reuses the least recently used clean buffer once full, and writes runs of consecutive modified units
-// in one write each. The file owns its buffers; it belongs to one table, whose thread uses it, and reaches
+// buffers first, then a hash table by number), reads ahead consecutive units in one disk read, reuses the
+// least recently used clean buffer once full, and keeps its modified buffers in a list of their own, which a
+// flush sorts into runs of consecutive units written in one write each: a flush costs what it writes, not
+// what the cache holds. The file owns its buffers; it belongs to one table, whose thread uses it, and reaches
 // the table and the asking cursor only through TBufferTable and TBufferCursor. The cache takes no lock of its
 // own: each seek with its read or write holds the shared file object's access lock.
 //
 // Unit n lies at GetDataOffset() + (n - 1) * GetBufferSize() and holds GetBufferSize() bytes on disk.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "db/storage/buffer.h"
@@ -134,6 +136,7 @@ class TBufferedFile : public TEngineFile {
   static Integer BufferCountForSettings(Integer SizeSetting, LongWord CountSetting, Integer DataSize);
 
   Integer CachedCount() const { return static_cast<Integer>(FBuffers.size()); }
+  Integer ModifiedCount() const { return FModifiedCount; }
   Integer CacheCapacity() const { return FCapacity; }
   Integer MaxReadAhead() const { return FMaxReadAhead; }
   TBuffer* MostRecent() const { return FMostRecent; }
@@ -142,9 +145,13 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FindCached(Integer Number) const;
 
  private:
-  bool FindSorted(Integer Number, size_t& Index) const;
-  void InsertSorted(TBuffer* Buffer);
-  void RemoveSorted(TBuffer* Buffer);
+  friend class TBuffer;
+  // A cached buffer's Modified flag changed: it joins or leaves the modified list.
+  void ModifiedChanged(TBuffer* Buffer);
+  void LinkModified(TBuffer* Buffer);
+  void UnlinkModified(TBuffer* Buffer);
+  void AddCached(TBuffer* Buffer);
+  void RemoveCached(TBuffer* Buffer);
   void LinkMostRecent(TBuffer* Buffer);
   void Unlink(TBuffer* Buffer);
   void MoveToMostRecent(TBuffer* Buffer);
@@ -162,8 +169,10 @@ class TBufferedFile : public TEngineFile {
   std::vector<Byte> FWriteBuffer;
   TBuffer* FMostRecent = nullptr;
   TBuffer* FLeastRecent = nullptr;
-  std::vector<TBuffer*> FBuffers;  // sorted by Number
-  Integer FCapacity = 1;           // the cache limit
+  std::unordered_map<Integer, TBuffer*> FBuffers;  // every cached buffer by Number
+  TBuffer* FFirstModified = nullptr;               // the cached buffers that are modified, in no order
+  Integer FModifiedCount = 0;
+  Integer FCapacity = 1;  // the cache limit
   std::vector<TBuffer*> FWriteList;
   Integer FMaxReadAhead = 1;
   std::vector<TBuffer*> FDetached;  // dropped while pinned
