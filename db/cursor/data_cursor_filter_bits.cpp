@@ -9,6 +9,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/read_ahead.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/exp_token.h"
 #include "db/expr/expression_prepare.h"
@@ -108,9 +109,11 @@ void TDataCursor::CountFilteredRecords() {
     // Without an active filter the visible records are the live ones (physical order walks this set).
     FilterResult->ClearAll();
     Integer visited = 0;
+    TScanReads reads(count);
     for (Integer n = 1; n <= count; ++n) {
       TRecord* record = nullptr;
-      if (!Table->GetRecord(nullptr, n, record, kReadForward, true)) continue;
+      reads.At(n);
+      if (!Table->GetRecord(&reads, n, record, kReadForward, true)) continue;
       if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
       Table->ReleaseRecord(record);
       ReleaseReadLockPeriodically(visited, count);
@@ -133,10 +136,12 @@ void TDataCursor::BuildFilteredKeyList() {
   if (static_cast<double>(FilteredCount) / physical * 100.0 > threshold) return;
   FilterKeyIndex = ActiveIndex;
   Integer n = 0;
+  TScanReads reads(*FilterResult);
   while (FilterResult->FindNext(n)) {
     TRecord* record = nullptr;
-    if (!Table->GetRecord(nullptr, n, record, kReadNoDirection, false) &&
-        !Table->GetRecord(nullptr, n, record, kReadNoDirection, false)) {
+    reads.At(n);
+    if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&
+        !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       continue;
     }
     auto* entry = new TKeyListEntry();
@@ -174,19 +179,22 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
   const Integer total = Restricted ? Bitmap.CountSet() : Bitmap.Count();
   Integer visited = 0;
   Integer n = 0;
+  TScanReads reads(Bitmap);
+  std::vector<Byte> copy;
   while (Bitmap.FindNext(n)) {
     if (n > count) {
       Bitmap.ClearBit(n);
       continue;
     }
     TRecord* record = nullptr;
-    if (!Table->GetRecord(nullptr, n, record, kReadForward, true) &&
-        !Table->GetRecord(nullptr, n, record, kReadForward, true)) {
+    reads.At(n);
+    if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&
+        !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       // A record that cannot be read is not shown as passing.
       Bitmap.ClearBit(n);
       continue;
     }
-    std::vector<Byte> copy(record->Data(), record->Data() + record->DataSize());
+    copy.assign(record->Data(), record->Data() + record->DataSize());
     Table->ReleaseRecord(record);
     if (copy.empty() || copy[0] == kRecordStatusFree) {
       Bitmap.ClearBit(n);
@@ -208,9 +216,11 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
 void TDataCursor::RemoveDeletedRecords(TRecordsBitmap& Bitmap) {
   const Integer count = GetPhysicalCount();
   Integer n = 0;
+  TScanReads reads(Bitmap);
   while (Bitmap.FindNext(n)) {
     TRecord* record = nullptr;
-    if (n > count || !Table->GetRecord(nullptr, n, record, kReadForward, true)) {
+    reads.At(n);
+    if (n > count || !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       Bitmap.ClearBit(n);
       continue;
     }

@@ -7,6 +7,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/read_ahead.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
 #include "db/storage/index_file.h"
@@ -530,9 +531,10 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   }
   TRecord* record = nullptr;
   const bool readAhead = Direction == kReadForward || Direction == kReadBackward;
-  if (!Table->GetRecord(nullptr, n, record, Direction, readAhead)) {
+  TPositionReads reads(*this);
+  if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
     if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
-    if (!Table->GetRecord(nullptr, n, record, Direction, readAhead)) {
+    if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
       std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
       return;
     }
