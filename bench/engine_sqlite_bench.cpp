@@ -6,15 +6,17 @@
 // The appends in one transaction are also timed at 10k, 20k and 40k rows, to show that their cost grows in
 // proportion to the rows.
 //
-//   engine_sqlite_bench [--runs N] [--rows N] [--only W] [--folder DIR] [--keep]
+//   engine_sqlite_bench [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]
 //
-// --only runs the workloads whose name starts with W (W1, W4, ...), for profiling one of them. DIR (default:
+// --only runs the workloads whose name starts with W (W1, W4, ...), for profiling one of them. --cpu times the
+// processor time the process used instead of the wall clock (steadier on a machine others load). DIR (default:
 // a new folder under $TMPDIR or /tmp) holds both databases; it is removed at the end unless --keep is given.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -36,6 +38,7 @@ struct TOptions {
   int Runs = 5;
   int Rows = 100000;
   std::string Only;
+  bool Cpu = false;
   std::string Folder;
   bool Keep = false;
 };
@@ -53,10 +56,12 @@ TOptions ParseOptions(int argc, char** argv) {
       o.Only = argv[++i];
     } else if (a == "--folder" && hasValue) {
       o.Folder = argv[++i];
+    } else if (a == "--cpu") {
+      o.Cpu = true;
     } else if (a == "--keep") {
       o.Keep = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--rows N] [--only W] [--folder DIR] [--keep]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]\n", argv[0]);
       std::exit(64);
     }
   }
@@ -72,7 +77,18 @@ std::string NewFolder() {
   return name.data();
 }
 
-double Seconds(const std::function<void()>& Work) {
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const std::function<void()>& Work, bool Cpu) {
+  if (Cpu) {
+    const double start = CpuSeconds();
+    Work();
+    return CpuSeconds() - start;
+  }
   const auto start = std::chrono::steady_clock::now();
   Work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -105,8 +121,9 @@ class TBench {
   }
 
   int Run() {
-    std::printf("%zu rows of %d clients over %zu days; %d runs; folder %s\n", FWork.Rows.size(), kBenchClients,
-                FWork.Rows.size() / (kBenchClients * kBenchDishesPerDay), FOptions.Runs, FOptions.Folder.c_str());
+    std::printf("%zu rows of %d clients over %zu days; %d runs; %s time; folder %s\n", FWork.Rows.size(),
+                kBenchClients, FWork.Rows.size() / (kBenchClients * kBenchDishesPerDay), FOptions.Runs,
+                FOptions.Cpu ? "processor" : "wall-clock", FOptions.Folder.c_str());
     const size_t n = FWork.Rows.size();
     TRow& oneTransaction = AddRow("W1 " + Thousands(n) + " appends in one transaction", 1.5);
     TRow& perThousand = AddRow("W1 appends, 1,000 rows a transaction", 1.2);
@@ -179,7 +196,7 @@ class TBench {
     TBenchSide* sides[2] = {&FEngine, &FSqlite};
     for (int k = 0; k < 2; ++k) {
       const int i = FSwapped ? 1 - k : k;
-      times[i] = Seconds([&] { answers[i] = Work(*sides[i]); });
+      times[i] = Seconds([&] { answers[i] = Work(*sides[i]); }, FOptions.Cpu);
     }
     Check(answers[0], answers[1], Row.Name + " (against SQLite)", &FEngine);
     Row.Engine.push_back(times[0]);

@@ -1,6 +1,7 @@
 // TDataCursor: reading the current record and writing whole records (append, modify, delete, cancel). Each
 // write is one unit under the table's write lock: duplicate checks before anything changes, then the record,
 // the keys of every index and the flush that makes the change visible to the other cursors.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,7 @@ void WritePendingBlobsHook(TDataCursor& C, const Byte* Buffer) { C.WritePendingB
 // Adds the words of a new record to the text index. The new slot's number is the edit buffer's link here;
 // the record itself receives it only after the write.
 void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
+  if (Cursor.Table->GetIndexDefinition(kTextIndexSlot).FieldCount() == 0) return;
   std::vector<Byte> numbered(Record, Record + Cursor.RecordSize);
   TDataCursor::SetRecordLink(numbered.data(), TDataCursor::GetRecordLink(Cursor.RecordBuffers[rbEdit]->Data()));
   Cursor.AddRecordTextWords(numbered.data());
@@ -197,7 +199,7 @@ void TDataCursor::RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer,
 }
 
 void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
-  std::vector<Byte> key(kMaxKeyLength), oldKey(kMaxKeyLength);
+  std::array<Byte, kMaxKeyLength> key{}, oldKey{};
   for (Integer slot = 0; slot <= GetIndexCount(); ++slot) {
     if (!IsIndexUnique(slot)) continue;
     SelectIndex(slot);
@@ -364,7 +366,7 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     if (HasAutoInc) AssignAutoIncValues(record, true);
     AssignRecordID(record, true);
 
-    std::vector<Byte> key(kMaxKeyLength);
+    std::array<Byte, kMaxKeyLength> key{};
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());
@@ -534,7 +536,7 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
     }
     Byte* record = unit.Slot->Data();
     std::memcpy(record, current, RecordSize);
-    std::vector<Byte> key(kMaxKeyLength);
+    std::array<Byte, kMaxKeyLength> key{};
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());

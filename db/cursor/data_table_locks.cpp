@@ -1,6 +1,7 @@
 // TDataTable: change detection, the table's read and write brackets in the lock file, record, table and
 // semaphore locks with their retries, and the table's part of a database transaction.
 #include <algorithm>
+#include <limits>
 
 #include "db/cursor/data_table.h"
 #include "db/engine/engine_errors.h"
@@ -121,8 +122,13 @@ bool TDataTable::LockRecord(Integer N) {
       changed = ResumeReadLock(depth) || changed;
     }
   }
-  if (N > LockedRecords->Count()) LockedRecords->SetCount(N);
-  if (N > KeptRecordLocks->Count()) KeptRecordLocks->SetCount(N);
+  // The bitmaps grow by half again at least, not record by record as a transaction's appends lock them.
+  for (TRecordsBitmap* bitmap : {LockedRecords.get(), KeptRecordLocks.get()}) {
+    if (N > bitmap->Count()) {
+      const Int64 grown = std::min<Int64>(bitmap->Count() * Int64{3} / 2, std::numeric_limits<Integer>::max());
+      bitmap->SetCount(std::max(N, static_cast<Integer>(grown)));
+    }
+  }
   LockedRecords->SetBit(N);
   KeptRecordLocks->ClearBit(N);
   return changed;

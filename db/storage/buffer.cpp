@@ -60,6 +60,8 @@ void TBuffer::SetSize(Integer Size) {
   if (size != FData.size()) FData.resize(size, 0);
 }
 
+void TBuffer::ReserveSize(Integer Size) { FData.reserve(static_cast<size_t>(std::max(Size, 0))); }
+
 TBuffer* ReleaseBuffer(TBuffer* Default, TBuffer* Buffer) {
   if (Buffer == nullptr) return Default;
   Buffer->Unpin();

@@ -40,6 +40,8 @@ class TBuffer : public TObject {
   void SetNumber(Integer Number) { FNumber = Number; }
   // Resizes the data; the allocation only grows.
   void SetSize(Integer Size);
+  // Makes room for Size bytes of data without changing DataSize, so that growing up to it allocates nothing.
+  void ReserveSize(Integer Size);
 
   TBufferedFile* Owner() const { return FOwner; }
   bool Modified() const { return FModified; }

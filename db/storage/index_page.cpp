@@ -78,6 +78,9 @@ void TPage::Clear(Integer IndexSlot) {
     FNoKeyStatistics = d.NoKeyStatistics();
   }
   SetSize(0);
+  // In memory an entry takes more room than on disk: room for a full page's entries at once, rather than
+  // growing step by step as they are inserted.
+  if (FKeyLength > 0) ReserveSize((GetMaxEntries() + 1) * EntrySize());
   TBuffer::Clear(IndexSlot);
 }
 

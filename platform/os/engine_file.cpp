@@ -50,27 +50,48 @@ THostSpan HostSpan(UInt64 offset, UInt128 length) {
 }
 
 // The ranges locked through one handle, exactly as LockFile was given them. The non-empty ones never overlap
-// (LockFile refuses that), so in the order of their offsets their ends and their host spans ascend too: the
-// ranges that can meet a given span are its neighbours in that order, and every operation here is
-// logarithmic in the number of ranges held. Empty ranges lock nothing and are only counted.
+// (LockFile refuses that); they are kept as runs, each a number of ranges of one length lying end to end, in an
+// ordered map by the run's first offset. A table's record locks (one byte each, next to each other) make one
+// run however many there are, and locking, unlocking and the overlap test cost the logarithm of the number of
+// runs. No run ends where another of the same length begins: such runs are joined. In offset order the runs'
+// ends and host spans ascend too, so the runs that can share a host byte with a span are its neighbours.
+// Empty ranges lock nothing and are only counted.
 class TLockTable {
  public:
   bool Overlaps(const TLockRange& r) const {
-    if (r.Length == 0 || FRanges.empty()) return false;
-    auto next = FRanges.lower_bound(r.Offset);
-    if (next != FRanges.end() && static_cast<UInt128>(next->first) < static_cast<UInt128>(r.Offset) + r.Length)
+    if (r.Length == 0 || FRuns.empty()) return false;
+    const auto next = FRuns.upper_bound(r.Offset);
+    if (next != FRuns.end() && static_cast<UInt128>(next->first) < static_cast<UInt128>(r.Offset) + r.Length)
       return true;
-    if (next == FRanges.begin()) return false;
-    const auto prior = std::prev(next);
-    return static_cast<UInt128>(prior->first) + prior->second > r.Offset;
+    return next != FRuns.begin() && End(*std::prev(next)) > r.Offset;
   }
 
+  // REQUIRES: !Overlaps(r).
   void Add(const TLockRange& r) {
     if (r.Length == 0) {
       ++FEmpty[r.Offset];
-    } else {
-      FRanges.emplace(r.Offset, r.Length);
+      return;
     }
+    auto next = FRuns.upper_bound(r.Offset);
+    const bool joinsNext = next != FRuns.end() && next->second.Length == r.Length &&
+                           static_cast<UInt128>(r.Offset) + r.Length == next->first;
+    if (next != FRuns.begin()) {
+      const auto prior = std::prev(next);
+      if (prior->second.Length == r.Length && End(*prior) == r.Offset) {
+        prior->second.Count += 1;
+        if (joinsNext) {
+          prior->second.Count += next->second.Count;
+          FRuns.erase(next);
+        }
+        return;
+      }
+    }
+    TRun run{r.Length, 1};
+    if (joinsNext) {
+      run.Count += next->second.Count;
+      next = FRuns.erase(next);
+    }
+    FRuns.emplace_hint(next, r.Offset, run);
   }
 
   // Whether Count ranges of Length bytes, the first at Offset and each starting where the one before ends,
@@ -80,11 +101,10 @@ class TLockTable {
       const auto it = FEmpty.find(Offset);
       return it != FEmpty.end() && it->second >= Count;
     }
-    auto it = FRanges.find(Offset);
-    for (UInt64 i = 0; i < Count; ++i, ++it) {
-      if (it == FRanges.end() || it->first != Offset + i * Length || it->second != Length) return false;
-    }
-    return true;
+    const auto run = Containing(Offset);
+    if (run == FRuns.end() || run->second.Length != Length || (Offset - run->first) % Length != 0) return false;
+    // Runs of one length never touch, so a sequence of held ranges lies in one run.
+    return static_cast<UInt128>(Offset) + static_cast<UInt128>(Length) * Count <= End(*run);
   }
 
   // REQUIRES: HoldsRun(Offset, Length, Count).
@@ -94,37 +114,67 @@ class TLockTable {
       if ((it->second -= Count) == 0) FEmpty.erase(it);
       return;
     }
-    auto first = FRanges.find(Offset);
-    FRanges.erase(first, std::next(first, static_cast<std::ptrdiff_t>(Count)));
+    auto run = Containing(Offset);
+    const UInt64 before = (Offset - run->first) / Length;
+    const UInt64 after = run->second.Count - before - Count;
+    if (after > 0) FRuns.emplace_hint(std::next(run), Offset + Length * Count, TRun{Length, after});
+    if (before > 0) {
+      run->second.Count = before;
+    } else {
+      FRuns.erase(run);
+    }
   }
 
-  // The host spans of the ranges still held that share a host byte with Span, in ascending order. Distinct
+  // The host spans of the runs still held that share a host byte with Span, in ascending order. Distinct
   // ranges share host bytes only where they are clamped onto the host's last byte.
   std::vector<THostSpan> HostSpansMeeting(const THostSpan& Span) const {
     std::vector<THostSpan> met;
-    auto next = FRanges.lower_bound(static_cast<UInt64>(Span.First));
-    for (auto it = next; it != FRanges.begin();) {
+    const auto next = FRuns.lower_bound(static_cast<UInt64>(Span.First));
+    for (auto it = next; it != FRuns.begin();) {
       --it;
-      const THostSpan s = HostSpan(it->first, it->second);
+      const THostSpan s = HostSpan(it->first, static_cast<UInt128>(it->second.Length) * it->second.Count);
       if (s.Last < Span.First) break;
       met.insert(met.begin(), s);
     }
-    for (auto it = next; it != FRanges.end(); ++it) {
-      const THostSpan s = HostSpan(it->first, it->second);
+    for (auto it = next; it != FRuns.end(); ++it) {
+      const THostSpan s = HostSpan(it->first, static_cast<UInt128>(it->second.Length) * it->second.Count);
       if (s.First > Span.Last) break;
-      if (s.Last >= Span.First) met.push_back(s);
+      met.push_back(s);
     }
     return met;
   }
 
   void Clear() {
-    FRanges.clear();
+    FRuns.clear();
     FEmpty.clear();
   }
 
  private:
-  std::map<UInt64, UInt64> FRanges;    // offset -> length of the non-empty ranges
-  std::map<UInt64, UInt64> FEmpty;     // offset -> how many empty ranges
+  struct TRun {
+    UInt64 Length;  // of each range
+    UInt64 Count;   // ranges, end to end
+  };
+  using TRuns = std::map<UInt64, TRun>;
+
+  static UInt128 End(const TRuns::value_type& Run) {
+    return static_cast<UInt128>(Run.first) + static_cast<UInt128>(Run.second.Length) * Run.second.Count;
+  }
+  // The run holding byte Offset, or end().
+  TRuns::const_iterator Containing(UInt64 Offset) const {
+    auto it = FRuns.upper_bound(Offset);
+    if (it == FRuns.begin()) return FRuns.end();
+    --it;
+    return End(*it) > Offset ? it : FRuns.end();
+  }
+  TRuns::iterator Containing(UInt64 Offset) {
+    auto it = FRuns.upper_bound(Offset);
+    if (it == FRuns.begin()) return FRuns.end();
+    --it;
+    return End(*it) > Offset ? it : FRuns.end();
+  }
+
+  TRuns FRuns;
+  std::map<UInt64, UInt64> FEmpty;  // offset -> how many empty ranges
 };
 
 struct flock HostFlock(short type, THostSpan span) {

@@ -396,10 +396,13 @@ TEST_F(EngineFileTest, UnlockFileRangesReleasesARunOfRangesOrNothing) {
   EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 106, 1)));
   EXPECT_FALSE(Unlock(h, 104, 1));
   EXPECT_TRUE(Lock(h, 103, 3));
+  EXPECT_FALSE(UnlockRun(h, 100, 1, 10)) << "a range of three bytes is not three of one";
   ASSERT_TRUE(Unlock(h, 103, 3));
 
-  ASSERT_TRUE(UnlockRun(h, 100, 1, 3));
-  ASSERT_TRUE(UnlockRun(h, 106, 1, 4));
+  // Locked again one by one, the gap closes: the ten ranges go in one call.
+  for (std::uint64_t b : {104, 103, 105}) ASSERT_TRUE(Lock(h, b, 1));
+  ASSERT_TRUE(UnlockRun(h, 100, 1, 10));
+  EXPECT_FALSE(Unlock(h, 109, 1));
   EXPECT_TRUE(UnlockRun(h, 110, 2, 1));
   EXPECT_EQ(0, LockInChild(name, 100, 12));
   EXPECT_TRUE(UnlockRun(h, 120, 1, 0)) << "no range at all";
