@@ -4,7 +4,8 @@
 // slows down or speeds up meanwhile weighs on both alike); a row's ratio is the median of the five ratios
 // engine time / SQLite time. Both sides must give the same answer to every workload, else the run fails.
 // The appends in one transaction are also timed at 10k, 20k and 40k rows, to show that their cost grows in
-// proportion to the rows.
+// proportion to the rows. The reading workloads (W2 to W4) run on one table that each side keeps open all
+// along, as the programs keep theirs; W5 opens it anew each time.
 //
 //   engine_sqlite_bench [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]
 //
@@ -29,7 +30,7 @@
 namespace {
 
 // The memory each side may keep of a table, as a program sets its engine at start-up.
-constexpr TCacheBudget kBudget{16 * 1024 * 1024, 131072, 16 * 1024 * 1024, 8192};
+constexpr TCacheBudget kBudget{32 * 1024 * 1024, 262144, 16 * 1024 * 1024, 8192};
 
 const char* const kAppendTable = "appended";
 const char* const kReadTable = "meals";
@@ -140,16 +141,8 @@ class TBench {
     std::vector<TRow> scaleRows;
     for (size_t s : scales) scaleRows.push_back(TRow{"W1 " + Thousands(s) + " appends in one transaction", 0, {}, {}});
 
-    // The reading workloads share one table of all the rows on each side.
-    const bool reads = FOptions.Only.empty() || FOptions.Only.compare(0, 2, "W1") != 0;
-    for (TBenchSide* side : {&FEngine, &FSqlite}) {
-      if (!reads) break;
-      side->CreateEmptyTable(kReadTable);
-      Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction), static_cast<std::int64_t>(n),
-            "rows of the read table", side);
-    }
     for (int run = 0; run < FOptions.Runs; ++run) {
-      std::fprintf(stderr, "run %d of %d\n", run + 1, FOptions.Runs);
+      std::fprintf(stderr, "appends, run %d of %d\n", run + 1, FOptions.Runs);
       FSwapped = run % 2 == 1;
       TimeAppends(oneTransaction, FWork.Rows, TAppendMode::OneTransaction);
       TimeAppends(perThousand, FWork.Rows, TAppendMode::ThousandPerCommit);
@@ -157,19 +150,41 @@ class TBench {
       for (size_t i = 0; i < scales.size(); ++i) {
         TimeAppends(scaleRows[i], FirstRows(FWork, scales[i]), TAppendMode::OneTransaction);
       }
-      TimeReads(lookups, [&](TBenchSide& s) { return s.FindKeys(FWork.Lookups); });
-      TimeReads(months, [&](TBenchSide& s) { return s.ReadMonths(FWork.Months); });
-      TimeReads(indexed, [&](TBenchSide& s) { return s.CountDishes(FWork.Dishes); });
-      TimeReads(scan, [&](TBenchSide& s) { return s.CountAmountsAbove(FWork.AmountLimits); });
-      Time(open, [&](TBenchSide& s) { return s.OpenAndReadFirst(kReadTable, 200); });
     }
 
-    PrintTable();
-    PrintScaling(scaleRows, scales, oneTransaction, n);
-    return FFailures == 0 ? 0 : 2;
+    // The reading workloads share one table of all the rows on each side, open all along as the programs keep
+    // their tables open.
+    if (!FOptions.Only.empty() && FOptions.Only.compare(0, 2, "W1") == 0) return Finish(scaleRows, scales, n);
+    for (TBenchSide* side : {&FEngine, &FSqlite}) {
+      side->CreateEmptyTable(kReadTable);
+      Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction), static_cast<std::int64_t>(n),
+            "rows of the read table", side);
+      side->OpenTable(kReadTable);
+    }
+    for (int run = 0; run < FOptions.Runs; ++run) {
+      std::fprintf(stderr, "reads, run %d of %d\n", run + 1, FOptions.Runs);
+      FSwapped = run % 2 == 1;
+      Time(lookups, [&](TBenchSide& s) { return s.FindKeys(FWork.Lookups); });
+      Time(months, [&](TBenchSide& s) { return s.ReadMonths(FWork.Months); });
+      Time(indexed, [&](TBenchSide& s) { return s.CountDishes(FWork.Dishes); });
+      Time(scan, [&](TBenchSide& s) { return s.CountAmountsAbove(FWork.AmountLimits); });
+    }
+    FEngine.CloseTable();
+    FSqlite.CloseTable();
+    for (int run = 0; run < FOptions.Runs; ++run) {
+      FSwapped = run % 2 == 1;
+      Time(open, [&](TBenchSide& s) { return s.OpenAndReadFirst(kReadTable, 200); });
+    }
+    return Finish(scaleRows, scales, n);
   }
 
  private:
+  int Finish(const std::vector<TRow>& ScaleRows, const std::vector<size_t>& Scales, size_t N) {
+    PrintTable();
+    PrintScaling(ScaleRows, Scales, FRows.front(), N);
+    return FFailures == 0 ? 0 : 2;
+  }
+
   TRow& AddRow(const std::string& Name, double Goal) {
     FRows.push_back(TRow{Name, Goal, {}, {}});
     return FRows.back();
@@ -214,15 +229,6 @@ class TBench {
       Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
       return count;
     });
-  }
-
-  void TimeReads(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work) {
-    if (!Selected(Row)) return;
-    FEngine.OpenTable(kReadTable);
-    FSqlite.OpenTable(kReadTable);
-    Time(Row, Work);
-    FEngine.CloseTable();
-    FSqlite.CloseTable();
   }
 
   void PrintTable() {

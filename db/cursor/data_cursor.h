@@ -687,6 +687,8 @@ class TDataCursor : public TSafeObject {
  private:
   // Exclusive cursors and tables on read-only media take no locks and see no changes.
   bool LockingSwitchedOff() const { return Exclusive || MediaReadOnly; }
+  // Whether a record read takes the table read lock and its change check (TReadBracket).
+  bool ReadNeedsLockedCheck();
   // The table changed (or the stamps moved): new stamps, bounds, filters and position.
   void ResyncAfterChange(bool Changed);
 

@@ -86,16 +86,44 @@ void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old
 }  // namespace
 
 // The read bracket of a record read (counted: a read inside another read takes no second lock level).
+// The read bracket of a record read: the table read lock with the change check of BeginRead, ended by the
+// destructor. Outside StrictChangeDetection the data header's update counter is looked at first, and the lock
+// and the check are taken only when another session moved it (or a callback filter asks for them): a read of
+// a table nobody changed costs one small read and no lock.
 class TDataCursor::TReadBracket {
  public:
-  explicit TReadBracket(TDataCursor& C) : FCursor(C) { FCursor.BeginRead(); }
-  ~TReadBracket() { FCursor.EndRead(); }
+  explicit TReadBracket(TDataCursor& C) : FCursor(C) {
+    if (FCursor.ReadNeedsLockedCheck()) {
+      FCursor.BeginRead();
+      FLocked = true;
+    } else {
+      FDepth = FCursor.Table->ReadLockDepth();
+      FCursor.CheckForChanges();
+    }
+  }
+  ~TReadBracket() {
+    if (FLocked) {
+      FCursor.EndRead();
+    } else {
+      // A read from disk meanwhile took a level of the read lock for its change check; it ends here.
+      FCursor.GiveBackReadLocks(FDepth);
+    }
+  }
   TReadBracket(const TReadBracket&) = delete;
   TReadBracket& operator=(const TReadBracket&) = delete;
 
  private:
   TDataCursor& FCursor;
+  bool FLocked = false;
+  Integer FDepth = 0;
 };
+
+bool TDataCursor::ReadNeedsLockedCheck() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return true;  // BeginRead does nothing then
+  const TDataSession* session = GetSession();
+  if (session != nullptr && session->StrictChangeDetection()) return true;
+  return HasActiveCallbackFilter() || Table->DataCounterMovedOnDisk();
+}
 
 // One record write's frame: the write lock (or, inside a transaction, the change check), and on the way out
 // the slot and record lock it took given back, the active index restored, the position refreshed when asked,

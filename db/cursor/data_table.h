@@ -103,6 +103,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // Re-reads the data header; when its update counter moved, drops every cached buffer and re-reads the
   // index and BLOB headers: true.
   bool CheckForChanges();
+  // Whether the data header's update counter on disk differs from the cached one: another session wrote.
+  // Reads four bytes and takes no lock, so it is only a hint; CheckForChanges under the read lock decides.
+  bool DataCounterMovedOnDisk();
   // The read and write brackets nest: each ReadLockAndCheck is matched by one ReadUnlock, and only the
   // outermost ReadUnlock gives the lock back, so an inner operation never releases its caller's lock.
   bool ReadLockAndCheck();

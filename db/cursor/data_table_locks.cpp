@@ -37,6 +37,11 @@ bool TDataTable::CheckForChanges() {
   return true;
 }
 
+bool TDataTable::DataCounterMovedOnDisk() {
+  if (IsRemote() || !DataFile->IsOpen()) return false;
+  return DataFile->ReadUpdateCounterOnDisk() != DataFile->GetUpdateCounter();
+}
+
 // ---- Read and write brackets ----
 
 bool TDataTable::ReadLockAndCheck() {

@@ -207,6 +207,16 @@ bool TDataFile::VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) {
   return CheckHeader(Cursor, true, !VerifyOnly);
 }
 
+Integer TDataFile::ReadUpdateCounterOnDisk() {
+  Byte counter[4] = {};
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, kHeaderUpdateCounter);
+    Read(counter, sizeof counter);
+  }
+  return HeaderInt32(counter, 0);
+}
+
 bool TDataFile::ReadHeaderChanged() {
   const Integer before = GetUpdateCounter();
   ReadHeader();

@@ -165,6 +165,8 @@ class TDataFile : public TBufferedFile {
   // fault was found. Cursor may be null (no log).
   bool VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) override;
   bool ReadHeaderChanged() override;
+  // The update counter as the file holds it now, read alone (the cached header is left as it is).
+  Integer ReadUpdateCounterOnDisk();
 
   // --- Counters (setters mark the header modified when the value changes) ---
   Integer GetRecordCount() const;
