@@ -64,8 +64,12 @@ void TDataCursor::EndNavigationRead() {
 }
 
 void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
+  if (!FHoldsReadLock) {
+    ++Visited;
+    return;
+  }
   const Integer every = std::max<Integer>(1, Total / std::max<Integer>(1, StorageEngine().Settings().TableMaxReadLockCount));
-  if (++Visited % every != 0 || !FHoldsReadLock) return;
+  if (++Visited % every != 0) return;
   // Other sessions get a chance to write between two stretches of a long scan.
   Table->ReadUnlock();
   Table->ReadLockAndCheck();

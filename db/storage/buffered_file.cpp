@@ -4,13 +4,43 @@
 
 #include "db/storage/base_file.h"
 
+// ---- TBufferIndex ----
+
+void TBufferIndex::Add(TBuffer* Buffer) {
+  const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
+  if (block >= FBlocks.size()) FBlocks.resize(block + 1);
+  if (!FBlocks[block]) FBlocks[block] = std::make_unique<TBlock>();
+  TBuffer*& slot = FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask];
+  if (slot == nullptr) {
+    ++FBlocks[block]->Used;
+    ++FSize;
+  }
+  slot = Buffer;
+}
+
+bool TBufferIndex::Remove(TBuffer* Buffer) {
+  if (Find(Buffer->Number()) != Buffer) return false;
+  const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
+  FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask] = nullptr;
+  --FSize;
+  if (--FBlocks[block]->Used == 0) FBlocks[block].reset();
+  return true;
+}
+
+void TBufferIndex::Clear() {
+  FBlocks.clear();
+  FSize = 0;
+}
+
+// ---- TBufferedFile ----
+
 TBufferedFile::TBufferedFile(TBufferTable* Table) : FTable(Table) {}
 
 TBufferedFile::~TBufferedFile() {
   // The subclass is gone, so nothing can be written any more: whatever is left is dropped.
-  for (const auto& entry : FBuffers) delete entry.second;
+  FBuffers.ForEach([](TBuffer* buffer) { delete buffer; });
   for (TBuffer* buffer : FDetached) delete buffer;
-  FBuffers.clear();
+  FBuffers.Clear();
   FDetached.clear();
   TEngineFile::Close();
 }
@@ -65,21 +95,16 @@ Integer TBufferedFile::BufferCountForSettings(Integer SizeSetting, LongWord Coun
 
 // ---- Lists ----
 
-TBuffer* TBufferedFile::FindCached(Integer Number) const {
-  const auto it = FBuffers.find(Number);
-  return it != FBuffers.end() ? it->second : nullptr;
-}
+TBuffer* TBufferedFile::FindCached(Integer Number) const { return FBuffers.Find(Number); }
 
 void TBufferedFile::AddCached(TBuffer* Buffer) {
-  FBuffers.emplace(Buffer->Number(), Buffer);
+  FBuffers.Add(Buffer);
   Buffer->FCached = true;
   if (Buffer->Modified()) LinkModified(Buffer);
 }
 
 void TBufferedFile::RemoveCached(TBuffer* Buffer) {
-  const auto it = FBuffers.find(Buffer->Number());
-  if (it == FBuffers.end() || it->second != Buffer) return;
-  FBuffers.erase(it);
+  if (!FBuffers.Remove(Buffer)) return;
   if (Buffer->Modified()) UnlinkModified(Buffer);
   Buffer->FCached = false;
 }
@@ -137,7 +162,7 @@ void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
 
 TBuffer* TBufferedFile::FindFreeBuffer() const {
   // Inside a transaction the cache may hold nothing but modified buffers: then there is none to look for.
-  if (FModifiedCount >= static_cast<Integer>(FBuffers.size())) return nullptr;
+  if (FModifiedCount >= FBuffers.Size()) return nullptr;
   for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
     if (!b->Modified() && b->PinCount() == 0) return b;
   }
@@ -146,7 +171,7 @@ TBuffer* TBufferedFile::FindFreeBuffer() const {
 
 TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
   TBuffer* buffer = nullptr;
-  if (static_cast<Integer>(FBuffers.size()) >= FCapacity) {
+  if (FBuffers.Size() >= FCapacity) {
     buffer = FindFreeBuffer();
     if (buffer == nullptr && !FTable->InTransaction()) {
       WriteModifiedBuffers(true);
@@ -332,18 +357,20 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
 }
 
 void TBufferedFile::FreeBuffers() {
-  for (const auto& entry : FBuffers) {
-    TBuffer* buffer = entry.second;
+  FBuffers.ForEach([this](TBuffer* buffer) {
     buffer->FNext = nullptr;
     buffer->FPrior = nullptr;
     buffer->FCached = false;
     buffer->FNextModified = nullptr;
     buffer->FPriorModified = nullptr;
     // A holder still points at a pinned buffer; it is freed once released.
-    if (buffer->PinCount() > 0) FDetached.push_back(buffer);
-    else delete buffer;
-  }
-  FBuffers.clear();
+    if (buffer->PinCount() > 0) {
+      FDetached.push_back(buffer);
+    } else {
+      delete buffer;
+    }
+  });
+  FBuffers.Clear();
   FFirstModified = nullptr;
   FModifiedCount = 0;
   FMostRecent = nullptr;
@@ -360,7 +387,7 @@ void TBufferedFile::FreeReleasedDetached() {
 
 void TBufferedFile::TrimBuffers() {
   const Integer limit = std::max(GetMaxBufferCount(), 1);
-  while (static_cast<Integer>(FBuffers.size()) > limit) {
+  while (FBuffers.Size() > limit) {
     TBuffer* buffer = FindFreeBuffer();
     if (buffer == nullptr) {
       WriteModifiedBuffers(true);
@@ -371,5 +398,5 @@ void TBufferedFile::TrimBuffers() {
     Unlink(buffer);
     delete buffer;
   }
-  FCapacity = std::max(static_cast<Integer>(FBuffers.size()), limit);
+  FCapacity = std::max(FBuffers.Size(), limit);
 }

@@ -550,3 +550,35 @@ TEST(BufferedFileLimits, CacheLimitFollowsTheBufferSettings) {
 }
 
 }  // namespace
+
+TEST(BufferIndexTest, FindsEachBufferByItsNumberAcrossBlocksAndForgetsRemovedOnes) {
+  TFakeTable table;
+  TUnitFile file(&table, "Z:\\cache\\index.dat", 8);
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  TBufferIndex index;
+  for (Integer n : {1, 1024, 1025, 5000, 2048}) {
+    buffers.push_back(std::make_unique<TBuffer>(&file));
+    buffers.back()->SetNumber(n);
+    index.Add(buffers.back().get());
+  }
+  EXPECT_EQ(5, index.Size());
+  for (const auto& b : buffers) EXPECT_EQ(b.get(), index.Find(b->Number())) << b->Number();
+  for (Integer n : {0, -3, 2, 1023, 1026, 4999, 5001, 1 << 30}) EXPECT_EQ(nullptr, index.Find(n)) << n;
+  std::vector<Integer> order;
+  index.ForEach([&](TBuffer* b) { order.push_back(b->Number()); });
+  EXPECT_EQ((std::vector<Integer>{1, 1024, 1025, 2048, 5000}), order);
+
+  // Another buffer of a number is not the one in the index: removing it leaves the index as it is.
+  TBuffer stranger(&file);
+  stranger.SetNumber(1025);
+  EXPECT_FALSE(index.Remove(&stranger));
+  EXPECT_TRUE(index.Remove(buffers[2].get()));
+  EXPECT_TRUE(index.Remove(buffers[3].get()));
+  EXPECT_EQ(nullptr, index.Find(1025));
+  EXPECT_EQ(nullptr, index.Find(5000));
+  EXPECT_EQ(buffers[1].get(), index.Find(1024));
+  EXPECT_EQ(3, index.Size());
+  index.Clear();
+  EXPECT_EQ(0, index.Size());
+  EXPECT_EQ(nullptr, index.Find(1));
+}

@@ -353,6 +353,11 @@ TFieldDescriptor* TDataFile::GetFieldDefinition(Integer Position) {
 TFieldDescriptor* TDataFile::FindFieldDefinition(SmallInt FieldNo) {
   if (FieldNo == kRecordIDFieldNo) return &FRecordIDField;
   if (FieldNo == kRecordHashFieldNo) return &FRecordHashField;
+  // Fields are numbered in their order as a rule: the definition at that position first.
+  if (FieldNo >= 1 && static_cast<size_t>(FieldNo) <= FDefinitions.size() &&
+      FDefinitions[static_cast<size_t>(FieldNo) - 1].FieldNo == FieldNo) {
+    return &FDefinitions[static_cast<size_t>(FieldNo) - 1];
+  }
   for (TFieldDescriptor& d : FDefinitions) {
     if (d.FieldNo == FieldNo) return &d;
   }

@@ -82,6 +82,15 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
   if (first >= FCount) return false;
   Integer index = first >> 5;
   LongWord word = FBits[index] & (kAllOnes << (first & 31));
+  if (k == 1) {
+    // The next set record: no bits need counting.
+    while (word == 0) {
+      if (++index >= FWordCount) return false;
+      word = FBits[index];
+    }
+    n = index * 32 + __builtin_ctz(word) + 1;
+    return true;
+  }
   for (;;) {
     if (word != 0) {
       const Integer ones = word == kAllOnes ? 32 : Ones(word);
