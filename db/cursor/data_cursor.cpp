@@ -87,7 +87,14 @@ AnsiString TDataCursor::GetDisplayName() const { return FDisplayName.empty() ? F
 
 AnsiString TDataCursor::GetDatabaseName() const { return Database->GetDisplayName(); }
 
-TDataSession* TDataCursor::GetSession() const { return dynamic_cast<TDataSession*>(Database->Session()); }
+TDataSession* TDataCursor::GetSession() const {
+  // A database keeps its session for life: the type test is made once.
+  if (FSessionOf != Database) {
+    FSession = Database != nullptr ? dynamic_cast<TDataSession*>(Database->Session()) : nullptr;
+    FSessionOf = Database;
+  }
+  return FSession;
+}
 
 bool TDataCursor::IsRemote() const { return Database->IsRemote(); }
 

@@ -645,6 +645,9 @@ class TDataCursor : public TSafeObject {
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
 
   std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
+  // GetSession's answer for the database it was last asked of.
+  mutable TDataSession* FSession = nullptr;
+  mutable TDataDirectory* FSessionOf = nullptr;
   bool FRestart = false;
   bool FStepMoved = false;
   bool FHoldsReadLock = false;

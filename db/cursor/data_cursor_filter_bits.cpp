@@ -282,7 +282,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
 // ---- Upkeep ----
 
 bool TDataCursor::RecordInRange(const Byte* Record) {
-  std::array<Byte, kMaxKeyLength> key{};
+  std::array<Byte, kMaxKeyLength> key;  // BuildKey fills the key size, all that is compared
   BuildKey(Record, key.data());
   return CompareKeys(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
          CompareKeys(key.data(), RangeEndKey.data(), KeySize) <= 0;

@@ -44,19 +44,24 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::Assign(const TBuffer& Other) {
-  const TPage* other = dynamic_cast<const TPage*>(&Other);
-  if (other != nullptr) {
-    SetSize(other->DataSize());
-    FPageType = other->FPageType;
-    FEntryCount = other->FEntryCount;
-    FPriorPage = other->FPriorPage;
-    FNextPage = other->FNextPage;
-    FCompressedSize = other->FCompressedSize;
-    FKeyLength = other->FKeyLength;
-    FUnique = other->FUnique;
-    FCompression = other->FCompression;
-    FNoKeyStatistics = other->FNoKeyStatistics;
+  if (const TPage* other = dynamic_cast<const TPage*>(&Other)) {
+    Assign(*other);
+  } else {
+    TBuffer::Assign(Other);
   }
+}
+
+void TPage::Assign(const TPage& Other) {
+  SetSize(Other.DataSize());
+  FPageType = Other.FPageType;
+  FEntryCount = Other.FEntryCount;
+  FPriorPage = Other.FPriorPage;
+  FNextPage = Other.FNextPage;
+  FCompressedSize = Other.FCompressedSize;
+  FKeyLength = Other.FKeyLength;
+  FUnique = Other.FUnique;
+  FCompression = Other.FCompression;
+  FNoKeyStatistics = Other.FNoKeyStatistics;
   TBuffer::Assign(Other);
 }
 
