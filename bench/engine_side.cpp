@@ -1,14 +1,16 @@
 // The engine as the programs use it: the program's engine with its buffer settings raised at start-up
 // (MaxTableDataBufferSize, MaxTableDataBufferCount, MaxTableIndexBufferSize, MaxTableIndexBufferCount, set on
 // Engine() before the session starts, as a program does from its INI file), an application database
-// component on a folder, and table components with persistent field pointers, appending with Append and
-// Post, searching with FindKey, reading ranges with SetRangeStart / SetRangeEnd / ApplyRange and Next,
-// counting with Filter and RecordCount.
+// component on a folder, and table components with persistent field pointers: searching with FindKey,
+// reading ranges with SetRangeStart / SetRangeEnd / ApplyRange and Next, counting with Filter and
+// RecordCount. Appends take the cursor under the table component, the faster road for many rows.
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/bench_side.h"
+#include "bench/cursor_appender.h"
 #include "db/components/database_component.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"
@@ -86,37 +88,30 @@ class TEngineSide : public TBenchSide {
     });
   }
 
+  // The appends take the cursor's road under the table component, as a program's import of many rows does:
+  // each record is built in a record buffer and appended without the dataset's browsing around it (and
+  // without repositioning after each one); the dataset is refreshed once at the end.
   std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode) override {
     std::int64_t count = 0;
     Guard([&] {
       auto table = NewTable(Table);
       table->SetExclusive(Mode == TAppendMode::ExclusiveFlush);
       table->Open();
-      TMealFields f;
-      f.Bind(*table);
+      TCursorAppender appender(*table->Cursor());
       if (Mode != TAppendMode::ExclusiveFlush) FDatabase->StartTransaction();
       for (size_t i = 0; i < Rows.size(); ++i) {
         if (Mode == TAppendMode::ThousandPerCommit && i > 0 && i % 1000 == 0) {
           FDatabase->Commit();
           FDatabase->StartTransaction();
         }
-        const TMealRow& r = Rows[i];
-        table->Append();
-        f.Kcode->SetAsString(r.Kcode);
-        f.Sday->SetAsInteger(r.Sday);
-        f.Seq->SetAsInteger(r.Seq);
-        f.Dcode->SetAsString(r.Dcode);
-        f.Meal->SetAsInteger(r.Meal);
-        f.Amount->SetAsFloat(r.Amount);
-        for (int g = 0; g < 5; ++g) f.Sv[g]->SetAsFloat(r.Sv[g]);
-        f.Kcal->SetAsFloat(r.Kcal);
-        table->Post();
+        appender.Append(Rows[i]);
       }
       if (Mode == TAppendMode::ExclusiveFlush) {
         table->FlushBuffers();
       } else {
         FDatabase->Commit();
       }
+      table->Refresh();
       count = table->RecordCount();
       table->Close();
     });

@@ -1,6 +1,7 @@
 #include "db/storage/index_keys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/storage/engine_locale.h"
 #include "db/storage/field_keys.h"
@@ -8,10 +9,9 @@
 namespace {
 
 Integer CompareBytes(const Byte* A, const Byte* B, Integer Count) {
-  for (Integer i = 0; i < Count; ++i) {
-    if (A[i] != B[i]) return A[i] < B[i] ? -1 : 1;
-  }
-  return 0;
+  if (Count <= 0) return 0;
+  const int result = std::memcmp(A, B, static_cast<size_t>(Count));
+  return result < 0 ? -1 : result > 0 ? 1 : 0;
 }
 
 // The text index's word: 61 bytes from offset 3.
@@ -34,6 +34,9 @@ TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot,
     segment.Descending = Descriptor.FieldDescending(i);
     if (segment.Size > 0) FSegments.push_back(segment);
   }
+  FPlainBytes = std::none_of(FSegments.begin(), FSegments.end(), [&](const TSegment& s) {
+    return s.Descending || (FLocaleID != 0 && s.IsString);
+  });
 }
 
 Integer TKeyComparison::CompareKeys(const Byte* A, const Byte* B, Integer Length) const {
@@ -47,6 +50,8 @@ Integer TKeyComparison::CompareKeys(const Byte* A, const Byte* B, Integer Length
     const Integer rest = kTextWordOffset + kTextWordSize;
     return Length > rest ? CompareBytes(A + rest, B + rest, Length - rest) : 0;
   }
+  // Without a descending field or a text compared by a locale every segment, and the rest, compare as bytes.
+  if (FPlainBytes) return CompareBytes(A, B, Length);
   Integer at = 0;
   for (const TSegment& segment : FSegments) {
     if (at >= Length) return 0;

@@ -50,6 +50,7 @@ class TKeyComparison {
   Integer FKeySize = 0;
   LongWord FLocaleID = 0;
   bool FTextIndex = false;
+  bool FPlainBytes = true;
 };
 
 // An entry of a cursor's filtered key list: a key of the active index and the comparison of its owner.
