@@ -60,7 +60,6 @@ class TIndexTree {
 
   TDataCursor& C;
   Integer Slot;
-  TIndexDescriptor Descriptor;
   Integer K;
   std::array<TLevel, kMaxPathDepth + 2> Levels{};
   Integer Depth = 0;
@@ -76,8 +75,7 @@ class TIndexTree {
 TIndexTree::TIndexTree(TDataCursor& Cursor)
     : C(Cursor),
       Slot(Cursor.ActiveIndex),
-      Descriptor(Cursor.Table->GetIndexDefinition(Cursor.ActiveIndex)),
-      K(Descriptor.KeyLength()) {
+      K(Cursor.Table->GetIndexDefinition(Cursor.ActiveIndex).KeyLength()) {
   if (Slot >= kIndexSlotCount || K <= 0) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
 }
 

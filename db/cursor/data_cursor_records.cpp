@@ -227,7 +227,8 @@ void TDataCursor::RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer,
 }
 
 void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
-  std::array<Byte, kMaxKeyLength> key{}, oldKey{};
+  // BuildKey fills the key size, all that the search and the comparison look at.
+  std::array<Byte, kMaxKeyLength> key, oldKey;
   for (Integer slot = 0; slot <= GetIndexCount(); ++slot) {
     if (!IsIndexUnique(slot)) continue;
     SelectIndex(slot);
@@ -394,7 +395,7 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     if (HasAutoInc) AssignAutoIncValues(record, true);
     AssignRecordID(record, true);
 
-    std::array<Byte, kMaxKeyLength> key{};
+    std::array<Byte, kMaxKeyLength> key;  // BuildKey fills the key size, all that the insert looks at
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());
