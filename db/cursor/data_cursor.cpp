@@ -483,10 +483,6 @@ void TDataCursor::Refresh() {
 
 // The order of the active index as its pages hold it (its comparison is built by LoadIndexDescription):
 // a string key field of a table with a locale holds its text, compared by that locale.
-Integer TDataCursor::CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const {
-  return FKeyComparison.CompareKeys(KeyA, KeyB, Length);
-}
-
 bool TDataCursor::FindFilteredKey(const Byte* Key, Integer& Position) const {
   Integer low = 0;
   Integer high = static_cast<Integer>(FilteredKeyList.size()) - 1;

@@ -255,7 +255,9 @@ class TDataCursor : public TSafeObject {
   void Refresh();
 
   // ---- Keys ----
-  Integer CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const;
+  Integer CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const {
+    return FKeyComparison.CompareKeys(KeyA, KeyB, Length);
+  }
   static Integer CompareIntegers(Integer A, Integer B) { return A < B ? -1 : (A > B ? 1 : 0); }
   bool FindFilteredKey(const Byte* Key, Integer& Position) const;
   void FreeFilteredKeyList();

@@ -23,8 +23,12 @@ constexpr Integer kTextWordSize = 61;
 TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot, LongWord LocaleID,
                                const TIndexFieldLookup& Fields)
     : FKeySize(Descriptor.KeyLength()), FLocaleID(LocaleID), FTextIndex(Slot == kTextIndexSlot) {
-  if (FTextIndex) return;
+  if (FTextIndex) {
+    FPlainBytes = false;
+    return;
+  }
   const Integer count = std::min<Integer>(Descriptor.FieldCount(), kMaxIndexFields);
+  FSegments.reserve(static_cast<size_t>(std::max<Integer>(count, 0)));
   for (Integer i = 0; i < count; ++i) {
     const SmallInt number = Descriptor.FieldNumber(i);
     const TFieldDescriptor* field = number > 0 && Fields ? Fields(number) : nullptr;
@@ -39,7 +43,7 @@ TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot,
   });
 }
 
-Integer TKeyComparison::CompareKeys(const Byte* A, const Byte* B, Integer Length) const {
+Integer TKeyComparison::CompareSegments(const Byte* A, const Byte* B, Integer Length) const {
   if (FTextIndex) {
     Integer result = CompareBytes(A, B, std::min(Length, kTextWordOffset));
     if (result != 0 || Length <= kTextWordOffset) return result;
@@ -50,8 +54,6 @@ Integer TKeyComparison::CompareKeys(const Byte* A, const Byte* B, Integer Length
     const Integer rest = kTextWordOffset + kTextWordSize;
     return Length > rest ? CompareBytes(A + rest, B + rest, Length - rest) : 0;
   }
-  // Without a descending field or a text compared by a locale every segment, and the rest, compare as bytes.
-  if (FPlainBytes) return CompareBytes(A, B, Length);
   Integer at = 0;
   for (const TSegment& segment : FSegments) {
     if (at >= Length) return 0;
