@@ -504,8 +504,27 @@ bool TDataCursor::FindFilteredKey(const Byte* Key, Integer& Position) const {
 }
 
 void TDataCursor::FreeFilteredKeyList() {
-  for (TKeyListEntry* e : FilteredKeyList) delete e;
+  // A few entries are kept for the next list: a filter set and counted again and again builds one each time.
+  for (TKeyListEntry* e : FilteredKeyList) {
+    if (FSpareKeyEntries.size() < kSpareKeyEntries) {
+      FSpareKeyEntries.emplace_back(e);
+    } else {
+      delete e;
+    }
+  }
   FilteredKeyList.clear();
+}
+
+TKeyListEntry* TDataCursor::NewKeyListEntry() {
+  TKeyListEntry* entry = nullptr;
+  if (FSpareKeyEntries.empty()) {
+    entry = new TKeyListEntry();
+  } else {
+    entry = FSpareKeyEntries.back().release();
+    FSpareKeyEntries.pop_back();
+  }
+  entry->Owner = &FKeyComparison;
+  return entry;
 }
 
 // ---- Accessors over the table ----

@@ -261,6 +261,8 @@ class TDataCursor : public TSafeObject {
   static Integer CompareIntegers(Integer A, Integer B) { return A < B ? -1 : (A > B ? 1 : 0); }
   bool FindFilteredKey(const Byte* Key, Integer& Position) const;
   void FreeFilteredKeyList();
+  // An entry for the filtered key list, owned by the cursor (Owner set; the key is the caller's to build).
+  TKeyListEntry* NewKeyListEntry();
 
   // ---- Accessors over the table ----
   Integer GetPathPage() const;
@@ -440,6 +442,9 @@ class TDataCursor : public TSafeObject {
   std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
   Integer FilterKeyIndex = 0;
   std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors
+  // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
+  static constexpr size_t kSpareKeyEntries = 256;
+  std::vector<std::unique_ptr<TKeyListEntry>> FSpareKeyEntries;
   Integer FilterKeyPosition = 0;
   double EvaluationTime = 0;
 

@@ -144,8 +144,7 @@ void TDataCursor::BuildFilteredKeyList() {
         !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       continue;
     }
-    auto* entry = new TKeyListEntry();
-    entry->Owner = &FKeyComparison;
+    TKeyListEntry* entry = NewKeyListEntry();
     BuildKey(record->Data(), entry->Key.data());
     Table->ReleaseRecord(record);
     FilteredKeyList.push_back(entry);
@@ -356,8 +355,7 @@ void TDataCursor::UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, c
   if (PhysicalRecordNo < 1 || PhysicalRecordNo > FilterResult->Count() || !FilterResult->GetBit(PhysicalRecordNo)) {
     return;
   }
-  auto* entry = new TKeyListEntry();
-  entry->Owner = &FKeyComparison;
+  TKeyListEntry* entry = NewKeyListEntry();
   BuildKey(New, entry->Key.data());
   auto at = std::lower_bound(FilteredKeyList.begin(), FilteredKeyList.end(), entry,
                              [](const TKeyListEntry* a, const TKeyListEntry* b) {
