@@ -5,8 +5,10 @@
 
 #include "db/storage/buffered_file.h"
 
-TBuffer::TBuffer(TBufferedFile* Owner) : FOwner(Owner) {
-  FData.assign(static_cast<size_t>(std::max(FOwner->GetBufferDataSize(), 0)), 0);
+TBuffer::TBuffer(TBufferedFile* Owner) : TBuffer(Owner, Owner->GetBufferDataSize()) {}
+
+TBuffer::TBuffer(TBufferedFile* Owner, Integer Size) : FOwner(Owner) {
+  FData.assign(static_cast<size_t>(std::max(Size, 0)), 0);
 }
 
 void TBuffer::SetModified(bool Value) {

@@ -56,6 +56,10 @@ class TBuffer : public TObject {
   TBuffer* Next() const { return FNext; }
   TBuffer* Prior() const { return FPrior; }
 
+ protected:
+  // Data of Size bytes instead, for a unit whose size in memory is set later (index pages, by their entries).
+  TBuffer(TBufferedFile* Owner, Integer Size);
+
  private:
   friend class TBufferedFile;
 

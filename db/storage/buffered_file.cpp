@@ -4,6 +4,17 @@
 
 #include "db/storage/base_file.h"
 
+namespace {
+
+// Scratch areas of a disk read or write up to this size stay for the next one; larger ones are given back.
+constexpr size_t kKeptScratchSize = 65536;
+
+void ReleaseScratch(std::vector<Byte>& Scratch) {
+  if (Scratch.capacity() > kKeptScratchSize) std::vector<Byte>().swap(Scratch);
+}
+
+}  // namespace
+
 // ---- TBufferIndex ----
 
 void TBufferIndex::Add(TBuffer* Buffer) {
@@ -259,11 +270,12 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
     ~TWindowRelease() {
       File->FReadWindowOffset = 0;
       File->FReadWindowSize = 0;
-      std::vector<Byte>().swap(File->FReadBuffer);
+      ReleaseScratch(File->FReadBuffer);
     }
   } release{this};
 
-  FReadBuffer.assign(static_cast<size_t>(windowSize), 0);
+  // The read fills the window: only the units it read are taken from it.
+  if (FReadBuffer.size() < static_cast<size_t>(windowSize)) FReadBuffer.resize(static_cast<size_t>(windowSize));
   FReadWindowOffset = offset;
   FReadWindowSize = windowSize;
   const bool allowShort = (Exclusive || FTable->InTransaction()) && FTable->IsWritten();
@@ -327,7 +339,7 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
   struct TWriteRelease {
     TBufferedFile* File;
     ~TWriteRelease() {
-      std::vector<Byte>().swap(File->FWriteBuffer);
+      ReleaseScratch(File->FWriteBuffer);
       File->FWriteList.clear();
     }
   } release{this};
@@ -342,12 +354,13 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
 }
 
 void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset) {
-  FWriteBuffer.assign(Count * static_cast<size_t>(Size), 0);
+  const size_t bytes = Count * static_cast<size_t>(Size);
+  FWriteBuffer.assign(bytes, 0);
   for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SaveTo(FWriteBuffer.data() + k * Size);
   try {
     TFileAccessGuard guard(*this);
     Seek(0, DataOffset + static_cast<Int64>(FWriteList[First]->Number() - 1) * Size);
-    Write(FWriteBuffer.data(), static_cast<Integer>(FWriteBuffer.size()));
+    Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
   } catch (...) {
     // The units did not reach the file: they stay modified, so no later pass takes them for clean.
     for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SetModified(true);

@@ -32,7 +32,8 @@ void PutInt32(Byte* P, Integer Value) {
 
 }  // namespace
 
-TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner) {}
+// The entries set the page's size in memory: Clear makes room for them before any is inserted.
+TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner, 0) {}
 
 TIndexFile* TPage::IndexFile() const { return static_cast<TIndexFile*>(Owner()); }
 
