@@ -475,7 +475,16 @@ void TDataCursor::Refresh() {
         [this] { ReadPosition(); });
     return;
   }
+  // Besides the changes of others that the read bracket takes in, the bounds are taken anew: this cursor's
+  // own appends that kept the position moved no stamp it would compare.
   BeginRead();
+  try {
+    RefreshBounds();
+    Resync();
+  } catch (...) {
+    EndRead();
+    throw;
+  }
   EndRead();
 }
 

@@ -269,6 +269,25 @@ TEST_P(RecordsTest, DeletedSlotIsReusedByTheNextAppend) {
   ExpectIndexesEqual(A, model);
 }
 
+// Appends that leave the position alone (an import's) leave the count as it was until the cursor is
+// refreshed; an exclusive cursor, which sees no change stamps, counts them too.
+TEST_P(RecordsTest, RefreshCountsTheAppendsThatKeptThePosition) {
+  Integer id = 0;
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    A->CloseCursor(false);
+    A->Exclusive = exclusive;
+    A->OpenCursor();
+    for (Integer i = 0; i < 30; ++i, ++id) {
+      std::vector<Byte> r = Record(A, id, CodeOf(id), id % 3);
+      A->AppendRecord(r.data(), false, false, false, false, true);
+    }
+    A->Refresh();
+    EXPECT_EQ(id, A->GetRecordCount());
+    EXPECT_EQ(static_cast<size_t>(id), Walk(A, 0).size());
+  }
+}
+
 // A refused write changes nothing: no record, key, slot, RecordID or record count.
 TEST_P(RecordsTest, DuplicateKeyInAUniqueIndexLeavesNothingWritten) {
   std::vector<TRow> model;
