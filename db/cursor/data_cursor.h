@@ -933,7 +933,9 @@ class TDataCursor : public TSafeObject {
   void RefreshFilter(TFilter* Filter, void* Context, const Byte* OuterRecord,
                      void (*ColumnValue)(void*, const Byte*, TExpToken*));
   // Whether the record passes the range and every active filter; the bitmaps take the answer.
-  bool RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record);
+  // Key, when given, is the record's key in the active index (its index entry), so the range test need not
+  // build it from the record.
+  bool RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record, const Byte* Key = nullptr);
   // Upkeep after a write: the record's bits, the count and its key in the filtered key list (New null: the
   // record was deleted).
   void UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byte* Old, const Byte* New);
@@ -957,7 +959,7 @@ class TDataCursor : public TSafeObject {
   void AddRemoteFilter(TFilter* Filter);
   // Requests 740, 750, 760: position, the two positioning flags and the filter's server handle (0: all).
   void RemoteFilterRequest(Word Code, TFilter* Filter);
-  bool RecordInRange(const Byte* Record);
+  bool RecordInRange(const Byte* Record, const Byte* Key = nullptr);
   // Evaluate: the filters are evaluated anew (activation); always recounted and the key list rebuilt.
   void RefreshFilterState(bool Evaluate, TFilter* Filter);
   std::shared_ptr<TFilterHost> FFilterHost;  // shared_ptr: the type is incomplete here

@@ -280,18 +280,20 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
 
 // ---- Upkeep ----
 
-bool TDataCursor::RecordInRange(const Byte* Record) {
-  std::array<Byte, kMaxKeyLength> key;  // BuildKey fills the key size, all that is compared
-  BuildKey(Record, key.data());
-  return CompareKeys(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
-         CompareKeys(key.data(), RangeEndKey.data(), KeySize) <= 0;
+bool TDataCursor::RecordInRange(const Byte* Record, const Byte* Key) {
+  std::array<Byte, kMaxKeyLength> built;  // BuildKey fills the key size, all that is compared
+  if (Key == nullptr) {
+    BuildKey(Record, built.data());
+    Key = built.data();
+  }
+  return CompareKeys(Key, RangeStartKey.data(), KeySize) >= 0 && CompareKeys(Key, RangeEndKey.data(), KeySize) <= 0;
 }
 
-bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record) {
+bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record, const Byte* Key) {
   if (GetPhysicalCount() == 0) return false;
   if (IsPhysicalOrder()) return true;
   const bool deleted = GetRecordFlags(Record) == kRecordStatusFree;
-  if (!FilterActive) return !deleted && (!RangeActive || RecordInRange(Record));
+  if (!FilterActive) return !deleted && (!RangeActive || RecordInRange(Record, Key));
   const Integer count = GetPhysicalCount();
   SizeBitmap(*FilterResult, count);
   if (deleted) {
@@ -301,7 +303,7 @@ bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Reco
   bool result = true;
   if (RangeActive) {
     SizeBitmap(*RangeBitmap, count);
-    result = RecordInRange(Record);
+    result = RecordInRange(Record, Key);
     PutBit(*RangeBitmap, PhysicalRecordNo, result);
   }
   for (TFilter* f : Filters) {

@@ -517,7 +517,10 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
 // ---- Records of the position ----
 
 bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
-  return RecordPassesFilters(Physical, Record);
+  // Standing on the record's entry of the active index, the entry holds the key the record gave it.
+  const bool onEntry = RangeActive && !IsPhysicalOrder() && HasPageEntry() &&
+                       CurrentPage->GetEntryPointer(EntryIndex) == Physical;
+  return RecordPassesFilters(Physical, Record, onEntry ? CurrentEntryKey() : nullptr);
 }
 
 void TDataCursor::LoadCurrentRecord(Integer Direction) {
