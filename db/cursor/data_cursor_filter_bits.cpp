@@ -136,8 +136,14 @@ void TDataCursor::BuildFilteredKeyList() {
   if (static_cast<double>(FilteredCount) / physical * 100.0 > threshold) return;
   FilterKeyIndex = ActiveIndex;
   Integer n = 0;
+  // The records lie scattered over the table: those in the cache are fetched from memory all at once.
+  std::vector<Integer>& numbers = FFilteredNumbers;
+  numbers.clear();
+  while (FilterResult->FindNext(n)) numbers.push_back(n);
+  Table->PrefetchRecords(numbers.data(), numbers.size());
   TScanReads reads(*FilterResult);
-  while (FilterResult->FindNext(n)) {
+  for (const Integer number : numbers) {
+    n = number;
     TRecord* record = nullptr;
     reads.At(n);
     if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&

@@ -230,6 +230,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // table changed under the asking cursor (see TBufferedFile::GetBuffer).
   bool GetRecord(TBufferCursor* Cursor, Integer Number, TRecord*& Record, Integer Direction, bool ReadAhead);
   void ReleaseRecord(TRecord* Record);
+  // Readies the cached records of Numbers for reading them soon (see TBufferedFile::PrefetchCached).
+  void PrefetchRecords(const Integer* Numbers, size_t Count) const;
   bool GetIndexPage(TBufferCursor* Cursor, Integer Slot, TPage*& Page, Integer Number);
   void ReleaseIndexPage(TPage* Page);
   bool GetBlock(TBufferCursor* Cursor, Integer Number, TBlock*& Block, bool ReadAhead);

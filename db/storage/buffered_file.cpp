@@ -165,6 +165,26 @@ void TBufferedFile::Unlink(TBuffer* Buffer) {
   Buffer->FPrior = nullptr;
 }
 
+void TBufferedFile::PrefetchCached(const Integer* Numbers, size_t Count) const {
+  constexpr size_t kBatch = 64;
+  TBuffer* found[kBatch];
+  for (size_t from = 0; from < Count; from += kBatch) {
+    const size_t n = std::min(kBatch, Count - from);
+    // The lookups are independent of each other: their misses overlap.
+    for (size_t i = 0; i < n; ++i) {
+      found[i] = FBuffers.Find(Numbers[from + i]);
+      if (found[i] != nullptr) __builtin_prefetch(found[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const TBuffer* b = found[i];
+      if (b == nullptr) continue;
+      __builtin_prefetch(b->Data());
+      if (b->FNext != nullptr) __builtin_prefetch(b->FNext);
+      if (b->FPrior != nullptr) __builtin_prefetch(b->FPrior);
+    }
+  }
+}
+
 void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
   if (FMostRecent == Buffer) return;
   Unlink(Buffer);

@@ -182,6 +182,10 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LeastRecent() const { return FLeastRecent; }
   // The cached buffer of unit Number, or null; neither pins nor counts as a use.
   TBuffer* FindCached(Integer Number) const;
+  // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer, its data
+  // and its neighbours in the most-recently-used list), so that many scattered reads wait for memory
+  // together rather than one after another. Changes nothing.
+  void PrefetchCached(const Integer* Numbers, size_t Count) const;
 
  private:
   friend class TBuffer;
