@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libmecab-dev mecab-ipadic-utf8 \
   qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev
 
-.PHONY: deps configure build test bench clean
+.PHONY: deps configure build test bench stress fuzz clean
 
 deps:
 	@missing=""; \
@@ -36,6 +36,17 @@ bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVELIN_BENCH=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target engine_sqlite_bench
 	$(BUILD_DIR)/bench/engine_sqlite_bench
+
+# The randomized tests at full size and 500 kills of a table writer (db/cursor/table_kill_test.cpp): minutes,
+# not part of `make test`, which runs them small.
+stress: build
+	cd $(BUILD_DIR) && TAVELIN_STRESS=1 ctest -R Random --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && TABLE_KILL_COUNT=500 db/cursor/db_cursor_tests --gtest_filter='TableKillTest.*'
+
+# Every fuzz target for FUZZ_SECONDS, side by side at low priority (fuzz/run_fuzzers).
+FUZZ_SECONDS ?= 60
+fuzz: build
+	fuzz/run_fuzzers $(BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

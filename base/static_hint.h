@@ -9,8 +9,7 @@ class TControl;
 constexpr int kHintHighlightColor = 0xFFF4FF;
 constexpr int kHintPlainColor = 0xF2C8C6;
 
-// Sets the control's visibility; highlighted: bold font and kHintHighlightColor, and with moveMouse the
-// pointer on the control's centre; plain: regular font and kHintPlainColor. clipMouse asks to keep the
-// pointer inside the control while highlighted; the windowing layer offers no confinement of the pointer,
-// so the pointer stays free (and plain hints have nothing to release).
+// Sets the control's visibility; highlighted: bold font and kHintHighlightColor, with moveMouse the
+// pointer on the control's centre and sound 3 (MoveMouseToCentre), with clipMouse the pointer kept inside
+// the control (ClipMouseToControl); plain: regular font, kHintPlainColor and the pointer free again.
 void ShowStaticHint(TControl* staticText, bool visible, bool highlight, bool moveMouse, bool clipMouse);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/heard_sounds.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/label.h"
 
 namespace {
@@ -22,7 +24,8 @@ class StaticHintTest : public testing::Test {
   TLabel* Hint = nullptr;
 };
 
-TEST_F(StaticHintTest, AHighlightedHintIsBoldOnPinkAndBringsThePointerOnlyWhenAsked) {
+TEST_F(StaticHintTest, AHighlightedHintIsBoldOnPinkAndBringsAndKeepsThePointerOnlyWhenAsked) {
+  THeardSounds sounds(true);
   Mouse->SetCursorPos(Point(1, 1));
   Hint->Font()->SetStyle(fsItalic);
   ShowStaticHint(Hint, true, true, false, false);
@@ -30,8 +33,19 @@ TEST_F(StaticHintTest, AHighlightedHintIsBoldOnPinkAndBringsThePointerOnlyWhenAs
   EXPECT_EQ(Hint->Font()->Style(), static_cast<TFontStyles>(fsBold));
   EXPECT_EQ(Hint->Color(), 0xFFF4FF);
   EXPECT_EQ(Mouse->CursorPos(), Point(1, 1));
+  EXPECT_TRUE(sounds.Heard.empty());
+  TRect clip;
+  GetClipCursor(clip);
+  EXPECT_EQ(clip, Rect(0, 0, Screen->Width(), Screen->Height()));
   ShowStaticHint(Hint, true, true, true, true);
   EXPECT_EQ(Mouse->CursorPos(), Centre());
+  EXPECT_EQ(sounds.Heard, std::vector<AnsiString>{"wquest.wav"});
+  GetClipCursor(clip);
+  const TPoint origin = Hint->ClientToScreen(Point(0, 0));
+  EXPECT_EQ(clip, Bounds(origin.X, origin.Y, 120, 40));
+  ShowStaticHint(Hint, true, false, false, false);
+  GetClipCursor(clip);
+  EXPECT_EQ(clip, Rect(0, 0, Screen->Width(), Screen->Height()));
 }
 
 TEST_F(StaticHintTest, APlainHintIsRegularOnBlueAndLeavesThePointer) {

@@ -114,6 +114,11 @@ TStrings* SplitToStrings(char sep, const AnsiString& text, TStrings* strings) {
   return strings;
 }
 
+std::vector<AnsiString> SplitFields(char sep, const AnsiString& text) {
+  if (text.empty()) return {};
+  return Fields(sep, WideTrim(text));
+}
+
 AnsiString CutLineComment(const AnsiString& text) {
   for (size_t i = 0; i < text.size(); i += CharLengthAt(text, i)) {
     if (text[i] == '\'') return text.substr(0, i);

@@ -4,6 +4,8 @@
 // Tokens is program-wide state of the main thread: read it right after the split, the next one overwrites it.
 #pragma once
 
+#include <vector>
+
 #include "platform/rtl/sys_types.h"
 
 class TStrings;
@@ -28,6 +30,10 @@ Integer SplitFieldCount(char sep, const AnsiString& text);
 AnsiString GetToken(char sep, const AnsiString& text, Integer n);
 // Clears strings and adds every field of the same split, an empty last field included; returns strings.
 TStrings* SplitToStrings(char sep, const AnsiString& text, TStrings* strings);
+
+// The fields of the same split without any limit on their number (rows of cells may be wider than Tokens):
+// none for an empty text, else one more than there are separators.
+std::vector<AnsiString> SplitFields(char sep, const AnsiString& text);
 
 // The text before its first "'" (a comment of a commented text file), for callers that read such files.
 AnsiString CutLineComment(const AnsiString& text);

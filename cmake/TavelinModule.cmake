@@ -22,8 +22,11 @@ function(tavelin_tests name)
   add_executable(${bin} ${ARG_SOURCES} ${ARG_MAIN})
   target_compile_definitions(${bin} PRIVATE TAVELIN_TEST_SANDBOX="${sandbox}")
   target_link_libraries(${bin} PRIVATE ${name} ${ARG_DEPS} GTest::gtest Threads::Threads)
+  # A suite named ...Child runs only inside a process that a test of the same binary starts, so CTest never
+  # lists it.
   gtest_discover_tests(${bin}
     WORKING_DIRECTORY ${sandbox}
+    TEST_FILTER "-*Child.*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS ${name}

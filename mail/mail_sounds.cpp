@@ -1,9 +1,9 @@
 #include "mail/mail_sounds.h"
 
 #include "base/folders.h"
+#include "base/mouse_pointer.h"
 #include "platform/vcl/sound.h"
 
-bool SoundSwitch = false;
 TColor HighlightedControlColor = clNone;
 
 AnsiString SoundFileNameInMail(Integer n) {
@@ -38,28 +38,7 @@ void PlayOkSoundInMail(bool Flag) { PlaySoundNoInMail(Flag ? 1 : 0); }
 
 void MoveMouseToControlInMail(TControl* Control, Integer SoundNo, Integer Kind) {
   PlaySoundNoInMail(SoundNo);
-  if (Control == nullptr) return;
-  Integer x = Control->Width() / 2;
-  Integer y = 0;
-  switch (Kind) {
-    case 0: y = 15; break;
-    case 1: y = Control->Height() / 2; break;
-    case 2: y = Control->Height() - 15; break;
-    case 3:
-      x = Control->Width() + 10;
-      y = Control->Height() / 2;
-      break;
-    default: break;
-  }
-  Mouse->SetCursorPos(Control->ClientToScreen(Point(x, y)));
-  auto* windowed = dynamic_cast<TWinControl*>(Control);
-  if (windowed != nullptr && windowed->CanFocus()) {
-    try {
-      windowed->SetFocus();
-    } catch (const Exception&) {
-      // The pointer is where it should be; a control that refuses the focus is left as it is.
-    }
-  }
+  PutPointerOnControl(Control, Kind);
 }
 
 void HighlightControl(TControl* Control) {

@@ -1,15 +1,12 @@
 // The mail program's sounds and pointer guidance: its numbered click sounds from the sound folder, played only
 // while the program-wide sound switch is on, the pointer carried onto the control the user should press next,
-// and the highlight of a control. The sound folder is the base library's SoundFolder; the switch is
-// SoundSwitch below. Main thread only.
+// and the highlight of a control. The sound folder is the base library's SoundFolder, the switch its
+// SoundSwitch (sounds.h), one for the whole program. Main thread only.
 #pragma once
 
+#include "base/sounds.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/controls.h"
-
-// The program-wide sound switch: the numbered sounds play only while it is on. Off until the program's
-// settings are read.
-extern bool SoundSwitch;
 
 // The colour HighlightControl paints a control in, and the colour the control had before (clNone until a
 // control was highlighted).

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "db/components/component_test_fixture.h"
@@ -133,6 +135,62 @@ class THandlerProbe {
 };
 
 }  // namespace
+
+// A memo cleared while editing, while appending, and in a record appended as a copy of one with a memo:
+// posted, it reads as NULL and empty, also after reopening, and the record can then be deleted.
+TEST_P(BlobStreamTest, AClearedMemoReadsEmptyAfterEditOrAppendAndItsRecordCanBeDeleted) {
+  const std::vector<std::pair<const char*, std::function<void(TField*)>>> clears = {
+      {"Clear", [](TField* F) { F->Clear(); }},
+      {"Null", [](TField* F) { F->SetAsVariant(Variant::Null()); }},
+  };
+  enum TMode { kEdit, kAppend, kCopyOnAppend };
+  for (const auto& clear : clears) {
+    for (TMode mode : {kEdit, kAppend, kCopyOnAppend}) {
+      SCOPED_TRACE(AnsiString(clear.first) + " " + std::to_string(mode));
+      table->Append();
+      table->FieldByName("Code")->SetAsString("A");
+      Note()->SetAsString("old text");
+      table->Post();
+      table->SetCopyOnAppend(mode == kCopyOnAppend);
+      if (mode == kEdit) {
+        table->Edit();
+      } else {
+        table->Append();
+        table->FieldByName("Code")->SetAsString("B");
+        if (mode == kAppend) Note()->SetAsString("typed text");
+        EXPECT_FALSE(Note()->IsNull());
+      }
+      clear.second(Note());
+      EXPECT_TRUE(Note()->IsNull());
+      EXPECT_EQ("", Note()->AsString());
+      table->Post();
+      table->SetCopyOnAppend(false);
+      const AnsiString code = mode == kEdit ? "A" : "B";
+      for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "posted");
+        if (reopened) {
+          table->Close();
+          table->Open();
+        }
+        ASSERT_TRUE(table->Locate("Code", Variant(code), {}));
+        EXPECT_TRUE(Note()->IsNull());
+        EXPECT_EQ("", Note()->AsString());
+        EXPECT_EQ("", ReadAll());
+      }
+      if (mode != kEdit) {
+        ASSERT_TRUE(table->Locate("Code", Variant("A"), {}));
+        EXPECT_EQ("old text", Note()->AsString());
+      }
+      while (!table->IsEmpty()) {
+        table->First();
+        table->Delete();
+      }
+      table->Close();
+      table->Open();
+      EXPECT_EQ(0, table->RecordCount());
+    }
+  }
+}
 
 TEST_P(BlobStreamTest, AsStringReadsTheWholeMemoOfEachRecordAndOfTheOldValues) {
   const AnsiString longText(3000, 'x');  // several BLOB blocks

@@ -1,6 +1,7 @@
-// The fixture of the component tests: a folder of its own on drive C for each test, and the program's engine
-// given back at the end of each test, so that every test starts from a fresh engine and default session
-// (and the core tests of this binary, which make their own TDataEngine, find none alive).
+// The fixture of the component tests: a folder of its own on drive C for each test, which is also the current
+// folder while the test runs (a database without a folder is the current one, and its lock file goes there),
+// and the program's engine given back at the end of each test, so that every test starts from a fresh engine
+// and default session (and the core tests of this binary, which make their own TDataEngine, find none alive).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,9 +27,11 @@ class ComponentTest : public ::testing::Test {
     static int counter = 0;
     folder = "C:\\components_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     ForceDirectories(folder);
+    SetCurrentDir(folder);
   }
   ~ComponentTest() override {
     FreeEngine();
+    SetCurrentDir(savedCurrentDir);
     std::error_code ignored;
     std::filesystem::remove_all(HostPath(folder), ignored);
   }
@@ -69,6 +72,7 @@ class ComponentTest : public ::testing::Test {
     return table;
   }
 
+  const AnsiString savedCurrentDir = GetCurrentDir();
   // Without a trailing backslash.
   AnsiString folder;
 };

@@ -221,6 +221,27 @@ TEST_P(RoadTest, EditsPostsAndDeletesAreFoundAfterClosingAndReopeningEverything)
   EXPECT_EQ(3u, MealRows().size());
 }
 
+// The detail's filter holds while the master moves: each client shows its own passing meals, also back on
+// the first one and after a refresh, and every passing meal once the link is gone.
+TEST_P(RoadTest, FilteredDetailShowsEachClientsPassingMealsAsTheMasterMoves) {
+  AddMeal("0001", Day(3), "夕");
+  days->SetFilterText("[Memo] <> '昼'");
+  days->SetFiltered(true);
+  clients->First();
+  EXPECT_EQ((Rows{"0001/1/朝", "0001/3/夕"}), MealRows());
+  clients->Next();
+  EXPECT_EQ((Rows{"0002/1/夕"}), MealRows());
+  clients->Next();
+  EXPECT_EQ(Rows{}, MealRows());
+  clients->First();
+  EXPECT_EQ((Rows{"0001/1/朝", "0001/3/夕"}), MealRows());
+  days->Refresh();
+  EXPECT_EQ((Rows{"0001/1/朝", "0001/3/夕"}), MealRows());
+  EXPECT_EQ(2, days->RecordCount());
+  days->SetMasterSource(nullptr);
+  EXPECT_EQ((Rows{"0001/1/朝", "0001/3/夕", "0002/1/夕"}), MealRows());
+}
+
 TEST_P(RoadTest, FilterOnTheClientCodeShowsThatClientOnly) {
   clients->SetFilterText("[Kcode]='0001'");
   clients->SetFiltered(true);

@@ -192,6 +192,7 @@ void TROVADADatabase::DoConnect() {
     FDirectoryObject = core->OpenDataDirectory(name, directory, FKeepTablesOpen);
   }
   FAttached = false;
+  CloseEngineAtProgramEnd(TEngineUse::DatabaseConnected);
 }
 
 void TROVADADatabase::DoDisconnect() {

@@ -233,6 +233,15 @@ bool TROVADADataSet::LocateRecord(const AnsiString& KeyFields, const Variant& Ke
     TField* last = fields.back();
     if (Options.Contains(loPartialKey) && last->DataType() == ftString) {
       partialLength = static_cast<Word>(last->AsString().size());
+      // The field cut a longer text to its size; no value the field holds starts with the whole text, and the
+      // cursor is told the text's own length so that it finds none.
+      if (assigned == fields.size()) {
+        const Variant& value = several ? KeyValues[static_cast<Integer>(fields.size() - 1)] : KeyValues;
+        const size_t length = value.IsNull() ? 0 : value.AsString().size();
+        if (length > static_cast<size_t>(last->Size())) {
+          partialLength = static_cast<Word>(std::min<size_t>(length, 0xFFFF));
+        }
+      }
     }
     std::vector<SmallInt> numbers(kMaxLocateFields, 0);
     for (size_t i = 0; i < fields.size(); ++i) {

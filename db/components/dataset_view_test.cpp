@@ -124,6 +124,31 @@ TEST_P(DataSetViewTest, DetailFollowsTheMasterAndNewDetailRecordsTakeTheMasterKe
   EXPECT_EQ(5u, DayRows().size());
 }
 
+// Kcode has case-sensitive indexes only: a filter that ignores case must still find every spelling.
+TEST_P(DataSetViewTest, ACaseInsensitiveFilterFindsEverySpellingOverACaseSensitiveIndex) {
+  AddDay("ABE", 1, "x");
+  AddDay("abe", 2, "y");
+  AddDay("Abel", 3, "z");
+  struct Case {
+    const char* filter;
+    TFilterOptions options;
+    Rows rows;
+  };
+  const std::vector<Case> cases = {
+      {"[Kcode]='abe'", {foCaseInsensitive}, {"ABE/1", "abe/2"}},
+      {"[Kcode]='ab*'", {foCaseInsensitive}, {"ABE/1", "Abel/3", "abe/2"}},
+      {"[Kcode]='abe'", {}, {"abe/2"}},
+  };
+  days->SetFiltered(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    days->SetFilterOptions(c.options);
+    days->SetFilterText(c.filter);
+    EXPECT_EQ(c.rows, DayRows());
+    EXPECT_EQ(static_cast<Integer>(c.rows.size()), days->RecordCount());
+  }
+}
+
 TEST_P(DataSetViewTest, TableCannotBeItsOwnMaster) {
   TDataSource own(nullptr);
   own.SetDataSet(days.get());

@@ -1,6 +1,7 @@
 #include "db/components/engine_component.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "db/components/custom_functions.h"
 #include "db/components/session_component.h"
@@ -125,6 +126,34 @@ void FreeEngine() {
   if (!g_programReference || g_engine == nullptr) return;
   g_programReference = false;
   g_engine->Release();
+}
+
+namespace {
+
+void CloseEngineAtExit() {
+  TROVADAEngine* engine = TROVADAEngine::Instance();
+  if (engine == nullptr) return;
+  for (Integer i = engine->SessionCount() - 1; i >= 0; --i) {
+    TROVADASession* session = engine->Sessions(i);
+    try {
+      if (session != nullptr) session->SetActive(false);
+    } catch (...) {
+      // The program is ending: a session that fails to close leaves the others to close.
+    }
+  }
+  FreeEngine();
+}
+
+}  // namespace
+
+void CloseEngineAtProgramEnd(TEngineUse Use) {
+  // Registered after the first files were opened, the close runs before the objects those files needed
+  // (made on their first use) are destroyed.
+  static bool registered[2] = {false, false};
+  bool& done = registered[Use == TEngineUse::DatabaseConnected ? 0 : 1];
+  if (done) return;
+  done = true;
+  std::atexit(CloseEngineAtExit);
 }
 
 void TROVADAEngine::SetDefaults() {

@@ -305,3 +305,11 @@ TROVADASession* Session();
 // Gives the program's reference back at its end (the engine goes with the last reference); the next
 // Engine() makes a new one. Does nothing while there is none.
 void FreeEngine();
+
+// The first uses of the engine after which its files are open.
+enum class TEngineUse { DatabaseConnected, TableOpened };
+// Arranges, once per use, that the program's end closes every session (their databases and datasets) and
+// gives the program's engine back while the layers under the engine still serve it. A program's own globals
+// (a database or table component, a data module) are destroyed after those layers; they then find nothing
+// left to close, in whatever order they go. The arrangement made after the later first use runs first.
+void CloseEngineAtProgramEnd(TEngineUse Use);

@@ -165,6 +165,7 @@ TDataCursor* TROVADATable::CreateCursor() {
   CheckDesignMemoryTable(true);
   FIndexDefs->SetUpdated(false);
   TDataCursor* cursor = OpenTempCursor(true, FExclusive);
+  CloseEngineAtProgramEnd(TEngineUse::TableOpened);
   FReadOnly = CursorIsReadOnly(cursor);
   FCursor = cursor;
   try {
@@ -339,10 +340,12 @@ void TROVADATable::BuildFieldDescriptor(const TFieldDefValues& Definition, Integ
   switch (Definition.DataType) {
     case ftString:
     case ftBytes:
-    case ftVarBytes:
     case ftFixedChar:
     case ftWideString:
       PutDescriptorWord(d, kFdSize, static_cast<Word>(Definition.Size));
+      break;
+    case ftVarBytes:
+      PutDescriptorWord(d, kFdSize, static_cast<Word>(Definition.Size + kVarBytesLengthSize));
       break;
     case ftBCD:
       d[kFdDecimals] = static_cast<Byte>(Definition.Size);
@@ -388,6 +391,8 @@ void TROVADATable::BuildIndexDescriptor(const TIndexDef* Definition, TStoredDesc
       if (number == 0) DatabaseErrorFmt("Field '%s' not found", {names[i]}, this);
     }
     PutDescriptorWord(d, kIdFieldNumbers + static_cast<Integer>(i) * 2, static_cast<Word>(number));
+    // A descending index without descending fields is descending in every field.
+    if (descending.empty()) d[kIdFieldDescending + i] = d[kIdDescending];
     for (const AnsiString& name : descending) {
       if (SameText(name, names[i])) d[kIdFieldDescending + i] = 1;
     }

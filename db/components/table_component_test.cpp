@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,14 +32,19 @@ class TableTest : public ComponentTest, public ::testing::WithParamInterface<boo
 
   std::unique_ptr<TROVADATable> MakeItems(const AnsiString& Password = "", const AnsiString& Name = "Items") {
     auto table = NewTable(Name);
-    TFieldDefs* defs = table->FieldDefs();
-    AddDef(defs, "Code", ftString, 10, true);
-    AddDef(defs, "Name", ftString, 20, false);
-    AddDef(defs, "Qty", ftInteger, 0, false);
-    table->IndexDefs()->Add("", "Code", {ixPrimary});
+    AddItemFields(*table);
     table->IndexDefs()->Add("ByName", "Name", {});
     table->CreateTable(Password);
     return table;
+  }
+
+  // The fields of an "Items" table and its primary index on Code.
+  static void AddItemFields(TROVADATable& Table) {
+    TFieldDefs* defs = Table.FieldDefs();
+    AddDef(defs, "Code", ftString, 10, true);
+    AddDef(defs, "Name", ftString, 20, false);
+    AddDef(defs, "Qty", ftInteger, 0, false);
+    Table.IndexDefs()->Add("", "Code", {ixPrimary});
   }
 
   static void AddDef(TFieldDefs* Defs, const AnsiString& Name, TFieldType Type, Integer Size, bool Required) {
@@ -55,6 +61,18 @@ class TableTest : public ComponentTest, public ::testing::WithParamInterface<boo
     Table.FieldByName("Name")->SetAsString(Name);
     Table.FieldByName("Qty")->SetAsInteger(Qty);
     Table.Post();
+  }
+
+  // Check runs on the records as posted, and again once the table was closed and opened.
+  static void CheckPostedAndReopened(TROVADATable& Table, const std::function<void()>& Check) {
+    for (bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "reopened" : "posted");
+      if (reopened) {
+        Table.Close();
+        Table.Open();
+      }
+      Check();
+    }
   }
 
   // "Code:Qty" of every record in reading order.
@@ -123,6 +141,133 @@ TEST_P(TableTest, ASecondaryIndexChangesTheReadingOrderOfAnOpenTable) {
   EXPECT_NE(ErrorOf([&] { table->SetIndexFieldNames("Qty"); }).find("項目 'Qty' のインデックスを持っていません"),
             AnsiString::npos);
   EXPECT_EQ("Code", table->IndexFieldNames());
+}
+
+// ixDescending without descending fields makes every field of the index descending; descending fields
+// make only those descending and the index descending.
+TEST_P(TableTest, ADescendingIndexWithoutDescendingFieldsSortsEveryFieldDownward) {
+  auto table = NewTable();
+  AddItemFields(*table);
+  table->IndexDefs()->Add("ByQtyDown", "Qty", {ixDescending});
+  table->IndexDefs()->Add("ByNameQtyDown", "Name;Qty", {ixDescending});
+  TIndexDef* mixed = table->IndexDefs()->Add("ByNameQtyMixed", "Name;Qty", {});
+  mixed->SetDescFields("Qty");
+  EXPECT_TRUE(mixed->Options().Contains(ixDescending));
+  EXPECT_EQ("Name;Qty", table->IndexDefs()->Find("ByNameQtyDown")->DescFields());
+  table->CreateTable();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 2);
+  AppendItem(*table, "B", "Bob", 3);
+  AppendItem(*table, "C", "Ann", 5);
+  AppendItem(*table, "D", "Bob", 1);
+  struct Case {
+    const char* Index;
+    std::vector<AnsiString> Rows;
+    const char* DescFields;
+  };
+  for (const Case& c : {Case{"ByQtyDown", {"C:5", "B:3", "A:2", "D:1"}, "Qty"},
+                        Case{"ByNameQtyDown", {"B:3", "D:1", "C:5", "A:2"}, "Name;Qty"},
+                        Case{"ByNameQtyMixed", {"C:5", "A:2", "B:3", "D:1"}, "Qty"}}) {
+    SCOPED_TRACE(c.Index);
+    table->SetIndexName(c.Index);
+    EXPECT_EQ(c.Rows, Rows(*table));
+    table->IndexDefs()->Update();
+    const TIndexDef* read = table->IndexDefs()->Find(c.Index);
+    EXPECT_TRUE(read->Options().Contains(ixDescending));
+    EXPECT_EQ(c.DescFields, read->DescFields());
+  }
+}
+
+// Every length up to the declared size comes back exactly, zero bytes included, also after reopening; the
+// field keeps its declared size.
+TEST_P(TableTest, VarBytesOfEveryLengthUpToTheDeclaredSizeRoundTrip) {
+  auto table = CreateOpenTable(InMemory(), "Blobs", {{"Code", ftInteger, 0}, {"Raw", ftVarBytes, 10}});
+  const std::vector<AnsiString> values = {AnsiString("\x01", 1), AnsiString("\x00\x02", 2), "abcdefgh", "abcdefghi",
+                                          AnsiString("abcdefgh\x00\xff", 10), "0123456789"};
+  for (size_t i = 0; i < values.size(); ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsInteger(static_cast<Integer>(i));
+    table->FieldByName("Raw")->SetAsString(values[i]);
+    table->Post();
+  }
+  CheckPostedAndReopened(*table, [&] {
+    EXPECT_EQ(10, table->FieldDefs()->Find("Raw")->Size());
+    table->First();
+    for (const AnsiString& value : values) {
+      SCOPED_TRACE(std::to_string(value.size()) + " bytes");
+      EXPECT_EQ(value, table->FieldByName("Raw")->AsString());
+      table->Next();
+    }
+  });
+}
+
+// Wide-string and GUID fields open through the component and keep their values; a wide string holds its
+// size in characters, double-byte ones included.
+TEST_P(TableTest, WideStringAndGuidFieldsOpenAndKeepTheirValues) {
+  auto table = CreateOpenTable(InMemory(), "Wide",
+                               {{"Code", ftInteger, 0}, {"Kana", ftWideString, 5}, {"Id", ftGuid, 38}});
+  struct Row {
+    const char* Kana;
+    const char* Stored;
+    const char* Guid;
+  };
+  const std::vector<Row> rows = {{"あいうえおか", "あいうえお", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"},
+                                 {"abcdefgh", "abcde", "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"},
+                                 {"aいb", "aいb", ""}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsInteger(static_cast<Integer>(i));
+    table->FieldByName("Kana")->SetAsString(rows[i].Kana);
+    table->FieldByName("Id")->SetAsString(rows[i].Guid);
+    table->Post();
+  }
+  CheckPostedAndReopened(*table, [&] {
+    EXPECT_EQ("TWideStringField", table->FieldByName("Kana")->ClassName());
+    EXPECT_EQ("TGuidField", table->FieldByName("Id")->ClassName());
+    EXPECT_EQ(5, table->FieldDefs()->Find("Kana")->Size());
+    EXPECT_EQ(38, table->FieldDefs()->Find("Id")->Size());
+    table->First();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.Kana);
+      EXPECT_EQ(r.Stored, table->FieldByName("Kana")->AsString());
+      EXPECT_EQ(r.Guid, table->FieldByName("Id")->AsString());
+      table->Next();
+    }
+  });
+}
+
+// A partial-key Locate finds the values that start with the text, through an index or by reading records;
+// a text longer than the field starts no value of it, even when the field holds its head.
+TEST_P(TableTest, APartialKeyLocateWithATextLongerThanTheFieldFindsNothing) {
+  auto table = NewTable("Names");
+  AddDef(table->FieldDefs(), "Code", ftInteger, 0, true);
+  AddDef(table->FieldDefs(), "Indexed", ftString, 5, false);
+  AddDef(table->FieldDefs(), "Plain", ftString, 5, false);
+  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  table->IndexDefs()->Add("ByIndexed", "Indexed", {});
+  table->CreateTable();
+  table->Open();
+  const std::vector<AnsiString> names = {"abcde", "abcdz", "山田"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    table->Append();
+    table->FieldByName("Code")->SetAsInteger(static_cast<Integer>(i));
+    table->FieldByName("Indexed")->SetAsString(names[i]);
+    table->FieldByName("Plain")->SetAsString(names[i]);
+    table->Post();
+  }
+  struct Case {
+    const char* Text;
+    Integer Found;  // the Code found, -1 for none
+  };
+  for (const char* field : {"Indexed", "Plain"}) {
+    for (const Case& c : {Case{"abc", 0}, Case{"abcdz", 1}, Case{"abcdef", -1}, Case{"abcdezzzz", -1},
+                          Case{"山田", 2}, Case{"山田太郎", -1}}) {
+      SCOPED_TRACE(AnsiString(field) + " " + c.Text);
+      table->Last();
+      EXPECT_EQ(c.Found >= 0, table->Locate(field, Variant(c.Text), {loPartialKey}));
+      EXPECT_EQ(c.Found >= 0 ? c.Found : 2, table->FieldByName("Code")->AsInteger());
+    }
+  }
 }
 
 TEST_P(TableTest, BookmarksReturnToTheirRecordAndAFailedReturnIsAnError) {
@@ -336,11 +481,7 @@ TEST_P(TableTest, SaveToStreamReplacesTheStreamAndLoadFromStreamGivesTheRecordsB
 
 TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
   auto table = NewTable();
-  TFieldDefs* defs = table->FieldDefs();
-  AddDef(defs, "Code", ftString, 10, true);
-  AddDef(defs, "Name", ftString, 20, false);
-  AddDef(defs, "Qty", ftInteger, 0, false);
-  table->IndexDefs()->Add("", "Code", {ixPrimary});
+  AddItemFields(*table);
   table->IndexDefs()->Add("ByNameQty", "Name;Qty", {});
   table->CreateTable();
   table->SetIndexName("ByNameQty");

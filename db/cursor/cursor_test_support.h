@@ -21,6 +21,7 @@
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 
@@ -221,6 +222,29 @@ class TFakeRequestChannel : public TRemoteRequestChannel {
   bool RefuseReconnect = false;
 };
 
+// Fails the file step numbered FailAt (1-based) once and counts every step it sees; the hook goes with it.
+class TFailingDisk {
+ public:
+  explicit TFailingDisk(Integer FailAt) : FFailAt(FailAt) {
+    SetTableFileStepHook([this](const AnsiString& Step) {
+      ++Steps;
+      if (Steps == FFailAt) {
+        FailedStep = Step;
+        throw Exception("disk failure at " + Step);
+      }
+    });
+  }
+  ~TFailingDisk() { SetTableFileStepHook({}); }
+  TFailingDisk(const TFailingDisk&) = delete;
+  TFailingDisk& operator=(const TFailingDisk&) = delete;
+
+  Integer Steps = 0;
+  AnsiString FailedStep;
+
+ private:
+  Integer FFailAt;
+};
+
 class CursorTest : public ::testing::Test {
  protected:
   CursorTest() : Session((InstallDataTableFactory(), Engine.CreateSession())) {
@@ -286,6 +310,48 @@ class CursorTest : public ::testing::Test {
   TDataDirectory* FolderDatabase = nullptr;
   TDataDirectory* MemoryDatabase = nullptr;
   std::vector<std::unique_ptr<TDataCursor>> Cursors;
+};
+
+
+// A cursor of a remote session whose requests go to a scripted channel: the database has server handle 77,
+// the cursor server handle 5, and the server the version in ServerVersion. The requests made while setting
+// up are cleared.
+class RemoteTest : public CursorTest {
+ protected:
+  using F = TFakeRequestChannel;
+  RemoteTest() : Remote(Engine.CreateSession()) {
+    Remote->SetRemote(true);
+    Remote->RemoteHost = "dbhost";
+    Remote->SetRemoteChannel(std::make_unique<TServerVersionChannel>(&ServerVersion, 77));
+    auto channel = std::make_unique<F>();
+    Channel = channel.get();
+    Remote->SetRequestChannel(std::move(channel));
+    Database = std::make_unique<TDataDirectory>(Remote, nullptr, "", "Shop");
+    Database->RemoteHandle = 77;
+    Channel->Replies.push_back({0, 0, {F::IntegerItem(5)}});
+    Cursor = std::make_unique<TDataCursor>(Database.get());
+    Channel->Requests.clear();
+  }
+  ~RemoteTest() override {
+    Cursor->Table = nullptr;
+    Channel->Replies.clear();
+    Channel->Replies.push_back({0, 0, {}});
+    Cursor.reset();
+  }
+
+  // The reply items of a position (ReadPosition), before the first record, with a key of KeySize bytes.
+  static std::vector<std::string> PositionItems(Integer KeySize = 4) {
+    const double lastUpdated = 0;
+    return {F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(0),
+            std::string(reinterpret_cast<const char*>(&lastUpdated), 8), F::IntegerItem(0),
+            std::string(static_cast<size_t>(KeySize), '\0'), F::ByteItem(1), F::ByteItem(0)};
+  }
+
+  Integer ServerVersion = 42800;
+  TDataSession* Remote;
+  F* Channel;
+  std::unique_ptr<TDataDirectory> Database;
+  std::unique_ptr<TDataCursor> Cursor;
 };
 
 }  // namespace cursor_test

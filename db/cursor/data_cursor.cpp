@@ -141,6 +141,7 @@ void TDataCursor::OpenCursor(bool ReplyReceived, bool TableAssigned) {
       options.Counted = !Uncounted;
       options.VerifyHeaders = !(MaintenanceOpen || FieldsByNumber);
       options.Temporary = Temporary;
+      options.ReadOnly = MaintenanceOpen && ReadOnly;
       Table = dynamic_cast<TDataTable*>(Database->OpenTable(FTableName, FDisplayName, options));
       if (Table == nullptr) RaiseCursorError(kTableMissingCode);
       FTableCounted = !Uncounted;
@@ -336,7 +337,9 @@ void TDataCursor::GetDataHeader(Byte* Header, AnsiString& Password, Integer MaxL
         });
   } else {
     ReadDataHeaderFromFile(Header);
-    if (Header[172] != 0) {
+    if (Header[kHeaderFormat] < kTableFormatVersion) {
+      ReadOldDataHeader(Header, Password);
+    } else if (Header[172] != 0) {
       // Wait for a session password that opens the check block; the handler may add one.
       for (;;) {
         TDataPassword* p = session != nullptr ? session->FindPasswordForDigest(Header + 173) : nullptr;
@@ -360,7 +363,11 @@ void TDataCursor::ReadDataHeaderFromFile(Byte* Header) {
     {
       TFileAccessGuard guard(file);
       file.Seek(0, 0);
-      file.Read(Header, kTableHeaderSize);
+      // The header of an older version is shorter, and so may be its whole file.
+      const Integer got = file.Read(Header, kTableHeaderSize, true);
+      std::memset(Header + got, 0, static_cast<size_t>(kTableHeaderSize - got));
+      if (got <= kHeaderFormat || (Header[kHeaderFormat] >= kTableFormatVersion && got < kTableHeaderSize))
+        RaiseCursorError(kInvalidTableFileCode);
     }
     const Byte version = Header[kHeaderFormat];
     if (!TDataEngine::IsValidTableVersion(version)) RaiseCursorError(kInvalidTableFileCode);
@@ -443,7 +450,7 @@ bool TDataCursor::HasTableChanged() {
 void TDataCursor::RefreshIfChanged() {
   if (SuppressChangeCheck || !HasTableChanged()) return;
   UpdateChangeStamps();
-  RefreshAfterTableChange();
+  RefreshBounds();
   Resync();
 }
 

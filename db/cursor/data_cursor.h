@@ -96,6 +96,14 @@ using TProgressProc = std::function<void(TObject* User, Integer Percent)>;
 // The two flags are the caller's answer (go on, and keep asking).
 using TDataLostProc =
     std::function<void(TObject* User, Byte Cause, const AnsiString& Context, bool& FlagA, bool& FlagB)>;
+// What a data-lost callback is asked about (the context: the index name for a key violation, else the field).
+enum TDataLossCause : Byte {
+  dlUnknown = 0,
+  dlKeyViolation = 1,
+  dlValidityCheckFail = 2,
+  dlFieldDeletion = 3,
+  dlFieldConversion = 4,
+};
 // Called for a trigger or record error the server reports during a request; Action is the answer.
 using TTriggerCallback =
     std::function<void(TObject* ServerThread, Integer Value, Integer RecordSize, Byte& Action, Byte ByteA,
@@ -106,6 +114,15 @@ struct TCursorCallback {
   TProc Proc;
   TObject* User = nullptr;
   explicit operator bool() const { return static_cast<bool>(Proc); }
+};
+
+// The contents of a BLOB that a field block of the record-block writes names: the block holds this object's
+// Handle() in its 4-byte address item. The block's maker keeps the object and its bytes alive for the call.
+class TFieldBlockBlob : public TSafeObject {
+ public:
+  TFieldBlockBlob(const void* Bytes, Integer Size) : Data(static_cast<const Byte*>(Bytes)), Length(Size) {}
+  const Byte* Data;
+  Integer Length;
 };
 
 // The buffered reply of a record-block request.
@@ -244,6 +261,8 @@ class TDataCursor : public TSafeObject {
   void SetTextIndexParams(TStrings* NewStopWords, const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars);
   void WriteTextIndexParamsLocal();
   void WriteTextIndexParams();
+  // The request items of a set of parameters: the word count (-1 for none) and the words, then the two sets.
+  void WriteTextIndexParams(TStrings* Words, const TCharSet& Space, const TCharSet& Include);
 
   // ---- Change detection ----
   void UpdateChangeStamps();
@@ -592,9 +611,11 @@ class TDataCursor : public TSafeObject {
   void MoveToEnd(bool First);
   void MoveBy(Integer N);
   void ComputeRangeBounds();
+  // The range bounds and, with an active filter, the filters evaluated again, the visible count and the key
+  // list: after the range, the index or the table changed.
   void RefreshBounds();
-  // RefreshBounds after the table was seen changed by others; the active filters are evaluated again.
-  void RefreshAfterTableChange();
+  // The range bounds only (and the live records in physical order); the filters' sets stay as they are.
+  void RecountBounds();
   void RefreshBoundsAfterWrite();
   void RefreshBoundsAfterDelete();
   // The physical record count of the data file.
@@ -749,7 +770,8 @@ class TDataCursor : public TSafeObject {
  private:
   void AddIndex(TIndexDescriptor& Descriptor, bool Primary);
   void BuildIndex(Integer Slot, Integer PreviousSlot);
-  void RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot);
+  // Fills in the key size and field count of a descriptor for the table; 10026 for a key that cannot be.
+  void PrepareIndexDescriptor(TIndexDescriptor& Descriptor, bool Primary);
   void EndIndexChange(Integer Slot);
 
  public:
@@ -879,6 +901,10 @@ class TDataCursor : public TSafeObject {
 
  private:
   void CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable);
+  // The request items of a table's definition: the field count and definitions, the secondary index count
+  // and the descriptors of slots 0 to it, then the text index's.
+  void WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count, const TIndexDescriptor* Descriptors,
+                                   Integer SecondaryCount);
   // Appends every visible record (from the first of the active index and range) to Work, open in physical
   // order, reporting progress; returns the number appended. FieldMap pairs this cursor's field numbers with
   // Work's. ForCopy: deleted records are skipped, computed fields evaluated and checksums computed anew.
@@ -891,6 +917,141 @@ class TDataCursor : public TSafeObject {
                          const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy);
   // Writes the BLOB of field FromField of Source into a new BLOB of field ToField of Target, a record of Work.
   void CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target);
+
+ public:
+  // ---- Verifying and repairing
+  // The remote request (code 490): TableName, then one byte each: VerifyOnly, AcceptBlobStamps, OptionB,
+  // OptionA, RebuildIndexes; the reply's byte is the result. The two option bytes only travel to a server.
+  //
+  // On a closed, Exclusive cursor (writable unless VerifyOnly): checks the headers of the three files, every
+  // record (RecordID, checksum, BLOB chains, keys and text-index words), the index trees and the counters,
+  // logging each finding to the maintenance log and reporting progress to the maintenance progress callback.
+  // VerifyOnly opens the table read-only and changes nothing; it checks the indexes whatever RebuildIndexes
+  // says. A repair writes every fix it logs: a RecordID that is 0 or taken gets a new one above every RecordID
+  // of the table; UndeleteRecords makes deleted records (status 1) active again and rebuilds the indexes;
+  // AcceptBlobStamps gives a BLOB's first block its record's stamp instead of dropping the BLOB. A record that a
+  // rebuilt unique index refuses leaves the table only when the data-lost callback agrees: without one, or
+  // when it says stop, 9729 is raised, the index file is put back and every record stays. True when nothing
+  // was found (no line but the start and end lines logged). The cursor is closed afterwards in every case.
+  bool RepairTable(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
+                   Byte OptionA, Byte OptionB);
+  // The header checks of the three files (their findings go to the maintenance log); Repair mends them.
+  void VerifyAndRepairHeaders(bool Repair, bool& DataSound, bool& BlobSound, bool& IndexSound);
+  // Binary search of RecordIDList (ascending): whether RecordID is there; Position receives its place, or the
+  // place where it belongs.
+  bool FindRecordID(Integer RecordID, Integer& Position) const;
+  // Checks the chain that starts at FirstBlock (the BLOB of physical record PhysicalRecordNo, whose stamp is
+  // BlobStamp); unless VerifyOnly the chain is mended in place and FirstBlock becomes 0 when the BLOB is
+  // dropped. True when sound (a stamp taken over with AcceptStamp counts as sound).
+  bool VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool AcceptStamp, Integer RecordID,
+                       Integer PhysicalRecordNo, Integer BlobStamp);
+
+ private:
+  // The local repair; ShownName is the name the log lines give the table.
+  bool RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
+                        const AnsiString& ShownName);
+
+ public:
+  // ---- Upgrading tables of older versions
+  // The remote request (code 500): TableName, OptionA, OptionB. On a closed, Exclusive, writable cursor whose
+  // table has an older format (1.00 to 3.00): the table is written anew in the current format as a work table
+  // beside it (field definitions, records, BLOB values, index definitions and the text-index parameters) and
+  // repaired with its indexes rebuilt; only then do the old files step aside to the upgrade extensions and the
+  // new ones take the table's names (all or nothing). A current or newer table is left alone (the log says
+  // why). Old encrypted tables are descrambled with the engine's scrambler seeds (TDataEngine); one that does
+  // not descramble is refused whole with 12036, a refused password raises 10498.
+  void UpgradeTable(Byte OptionA, Byte OptionB);
+  // A minimum, maximum or default text of an older version in the engine-neutral form of its type (the
+  // program-wide format settings must be the table locale's); a text that is not valid is kept.
+  static void ConvertOldConstraintText(const AnsiString& Text, Byte FieldType, AnsiString& Converted);
+
+ private:
+  // The data header of a table of an older format, converted into the current layout (record count 0, no
+  // password check block); Password receives the old password once the session holds it.
+  void ReadOldDataHeader(Byte* Header, AnsiString& Password);
+
+ public:
+  // ---- Alter table
+  // The remote request (code 480) carries every argument and the text-index parameters; the server asks its
+  // progress and data-lost questions back.
+  //
+  // On a closed, Exclusive, writable cursor (10031, 10253, 11013), after the new definitions are validated:
+  // Descriptors has 32 slots (0 primary, 1..SecondaryCount, 31 text index); NextAutoIncValue -1, NewStopWords
+  // null and empty character sets keep the table's. A change of the stored records (encryption, password,
+  // locale, sizes, any field definition) copies every record into a new table beside the old one, converting
+  // each value, and swaps the files in (the old ones to the backup names unless NoBackup or in memory); a
+  // change of indexes only rebuilds those in place (the index file is saved first and put back on failure);
+  // anything else only rewrites definitions and options. Losses go to the data-lost callback
+  // (TDataLossCause): a dropped field goes on without one; a value that does not convert, a duplicate key or
+  // a failed constraint raises its error (10000, 9729, 9730-9732) without one or when it says stop, and then
+  // the table keeps every record, key and BLOB. The two last flags only travel to a server.
+  void AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word UserMinorVersion, bool Encrypted,
+                  const AnsiString& Password, const AnsiString& Description, Integer IndexPageSize,
+                  Integer BlobBlockSize, Integer NextAutoIncValue, TFieldDescriptor* Fields, Integer NewFieldCount,
+                  TIndexDescriptor* Descriptors, Integer SecondaryCount, TStrings* NewStopWords,
+                  const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars, bool NoBackup,
+                  bool ProgressWanted, bool DataLostWanted);
+  // Removes the stored record PhysicalRecordNo: its entries from every index that holds them for it, its
+  // BLOBs (emptied and written), its text-index words; then frees its slot and counts it off. The active
+  // index is kept.
+  void DeleteRecordPhysically(Integer PhysicalRecordNo);
+
+ private:
+  // Appends every record in use, converted, to Work (open on the new table, in physical order).
+  void CopyRecordsForAlter(TDataCursor& Work);
+  // Drops and defines the Marked slots (and the text index when TextChanged) and builds them over the records.
+  void RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
+                              std::vector<bool>& Marked, bool TextChanged, TStrings* NewStopWords,
+                              const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars, bool NoBackup);
+
+ public:
+  // ---- Record blocks
+  // Records: Count record buffers back to back; Bookmarks: Count bookmarks of GetKeySize() bytes. The reads
+  // fill at most Count slots (Count receives how many) and answer 0, 8706 (the end was reached going
+  // forward) or 8705 (the beginning going backward); slots past the last filled one are left alone, except
+  // the slot that met the end, which is zero-filled. Remote requests: 1270 next, 1280 prior, 1290 first,
+  // 1300 last, 1310 absolute, 1320 bookmark, 1330 refresh, 1340 add, 1350 update, 1360 delete.
+  Word ReadFirstRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word ReadNextRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word ReadPriorRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word ReadLastRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks);
+  // The block starts with record RecordNo of the active index and range (in physical order: the RecordNo-th
+  // visible record).
+  Word ReadAbsoluteRecordBlock(Integer RecordNo, Integer& Count, Byte* Bookmarks, Byte* Records);
+  // From the bookmarked record moved by Offset - 1 on; without that record Count is 0 and the answer 8706.
+  // Restore returns the cursor to the bookmark afterwards.
+  Word ReadBookmarkRecordBlock(Integer Offset, const Byte* Bookmark, Byte* Records, Byte* Bookmarks,
+                               Integer& Count, bool Restore);
+  // The write and refresh blocks report per record in byte 0 of its buffer: 0 done; 1 gone (deleted by the
+  // call, or not found: the buffer is cleared and bytes 1-4 hold 8708); 2 failed (bytes 1-4 hold the engine
+  // code). A slot acts only on the very record its bookmark and its buffer's RecordID name.
+  Word RefreshRecordBlock(Integer Count, Byte* Records, Byte* Bookmarks);
+  // FieldBlock (GetFieldBlockSize bytes): per cursor field a has-value byte and its physical size in bytes;
+  // a BLOB field 9 bytes: has-value byte, 32-bit length, 32-bit Handle() of a TFieldBlockBlob holding the
+  // contents. Count receives 1 when the record was written (its bookmark into Bookmark), else 0.
+  Word AddRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record);
+  // Modifies the bookmarked record (locked while it is edited; the lock is released on every path).
+  Word UpdateRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record);
+  // Deletes the bookmarked records; Deleted receives how many went.
+  Word DeleteRecordBlock(Integer Count, Integer& Deleted, Byte* Bookmarks, Byte* Records);
+  Integer GetFieldBlockSize();
+
+ private:
+  Word FillBlockForward(Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word FillBlockBackward(Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word ReadRecordBlockRemote(Word Code, Integer& Count, Byte* Records, Byte* Bookmarks,
+                             const std::function<void()>& WriteItems, bool BookmarksFirst);
+  // The first, last, next and prior blocks (From as the source names them).
+  Word ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, Byte* Records, Byte* Bookmarks);
+  // Positions on the bookmarked record when it is still the one Record names (by RecordID, when Record holds
+  // one).
+  bool FindBlockRecord(const Byte* Bookmark, const Byte* Record);
+  // Stores the field block's values into Record; a BLOB field is opened for writing, truncated and written.
+  void ApplyFieldBlock(const Byte* FieldBlock, Byte* Record);
+  Word WriteRecordBlockRemote(Word Code, Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record);
+  // Requests 600 to 630 and what they change in the local copy of the index definitions.
+  void AddIndexRemote(TIndexDescriptor& Descriptor, bool Primary, bool CallbackFlagA, bool CallbackFlagB);
+  void DeleteIndexRemote(const AnsiString& Name, bool All);
 
  public:
 
@@ -920,6 +1081,10 @@ class TDataCursor : public TSafeObject {
                  bool CaseInsensitive, bool EstimateCosts, bool PlaceLast,
                  const std::function<bool(void*, Integer, const Byte*, Integer)>& Callback, TObject* UserData,
                  bool OwnsTree, TExpToken* Tree);
+  // Types the tree of a filter against this cursor's table (its columns resolved by name): 10051 when it
+  // does not verify or is no boolean expression. A tree that came as a stream (a server's filter) is checked
+  // so before AddFilter takes it.
+  void VerifyFilterExpression(TExpToken* Tree);
   // Filter null: every filter. 10050 for a filter not in this cursor's list. A filter whose evaluation fails
   // is deactivated again, so no record it never checked is shown as passing.
   void DropFilter(TFilter* Filter, bool NoRequest = false);
@@ -956,6 +1121,7 @@ class TDataCursor : public TSafeObject {
 
  private:
   bool FindFilter(const TFilter* Filter) const;
+  [[noreturn]] void RaiseInvalidFilter(const AnsiString& Message);
   // Request 720 or 730; keeps the server's filter handle (and the expression's optimization level).
   void AddRemoteFilter(TFilter* Filter);
   // Requests 740, 750, 760: position, the two positioning flags and the filter's server handle (0: all).

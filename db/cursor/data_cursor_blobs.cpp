@@ -124,17 +124,23 @@ bool TDataCursor::LoadBlobChain(TBlobBuffer* Buffer) {
     return false;
   }
   const Integer size = block->GetBlobSize();
-  if (size < 0) {
+  const Integer perBlock = GetBlockDataSize();
+  // The stored size is believed only as far as the file's blocks could hold it, and the value grows with the
+  // blocks actually read, so a damaged size never makes a buffer larger than the chain.
+  const Int64 room = static_cast<Int64>(std::max<Integer>(perBlock, 0)) * Table->GetBlobBufferCount();
+  if (size < 0 || size > room) {
     ReleaseBlock(block);
     RaiseCursorError(ROVADA_MEMOCORRUPT);
   }
-  Buffer->Data.assign(static_cast<size_t>(size), 0);
-  const Integer perBlock = GetBlockDataSize();
   std::set<Integer> seen{Buffer->FirstBlock};
   Integer got = 0;
   for (;;) {
     const Integer wanted = std::min(perBlock, size - got);
-    got += wanted > 0 ? block->ReadData(0, wanted, Buffer->Data.data() + got) : 0;
+    if (wanted > 0) {
+      Buffer->Data.resize(static_cast<size_t>(got) + static_cast<size_t>(wanted));
+      got += block->ReadData(0, wanted, Buffer->Data.data() + got);
+      Buffer->Data.resize(static_cast<size_t>(got));
+    }
     const Integer next = block->GetNextBlock();
     ReleaseBlock(block);
     block = nullptr;

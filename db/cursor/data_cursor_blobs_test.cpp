@@ -244,6 +244,65 @@ TEST_P(BlobTest, ABlobRewrittenByAnotherCursorIsReadFreshOrRefusedWhenItsRecordI
   EXPECT_TRUE(A->OpenBlobs.empty());  // the half-opened buffer is freed
 }
 
+// NULL written into the BLOB field of an edited record marks it NULL and keeps its reference whole, stamp
+// and all: the record stays readable (also by a cursor opened afterwards) and can be deleted.
+TEST_P(BlobTest, ANullWrittenIntoAnEditedBlobLeavesItsRecordReadableAndDeletable) {
+  AppendWith(A, 1, Pattern(120, 'a'));
+  AppendWith(A, 2, Pattern(10, 'b'));
+  std::vector<Byte> r = RecordOf(A, 1);
+  ASSERT_EQ(0, A->GetCurrentRecord(r.data(), true));
+  A->PutField(2, r.data(), false, false, nullptr);
+  A->ModifyRecord(r.data(), true, false, true);
+
+  Cursors.clear();
+  TDataCursor* c = OpenCursor("Memo", Db());
+  std::vector<Byte> stored = RecordOf(c, 1);
+  bool isNull = false;
+  c->GetField(2, stored.data(), isNull, nullptr);
+  EXPECT_TRUE(isNull);
+  Integer size = -1;
+  EXPECT_EQ(0, EngineErrorCode([&] { c->OpenBlob(2, stored.data(), false, size, false, false, kBlobOpenRead); }));
+  c->FreeAllBlobs(true, false);
+  stored = RecordOf(c, 1);
+  EXPECT_EQ(0, EngineErrorCode([&] { c->DeleteRecord(stored.data(), true); }));
+  EXPECT_EQ(std::vector<Integer>{2}, cursor_test::IdsInOrder(c, 0));
+}
+
+// A delete that fails on a damaged BLOB (its record's stamp no longer that of its first block) changes
+// nothing: the record keeps its index entry, the count stays, and a later delete after repair works.
+TEST_P(BlobTest, ADeleteThatFailsOnADamagedBlobLeavesTheRecordAndItsKeysInPlace) {
+  for (Integer id = 1; id <= 3; ++id) AppendWith(A, id, Pattern(80, static_cast<char>('a' + id)));
+  std::vector<Byte> r = RecordOf(A, 2);
+  const Integer stamp = A->GetBlobStamp(r.data(), 2, false);
+  ASSERT_EQ(0, A->GetCurrentRecord(r.data(), true));
+  A->SetBlobStamp(r.data(), 2, false, stamp + 1000);
+  A->ModifyRecord(r.data(), true, false, true);
+
+  r = RecordOf(A, 2);
+  EXPECT_EQ(ROVADA_MEMOCORRUPT, EngineErrorCode([&] { A->DeleteRecord(r.data(), true); }));
+  EXPECT_TRUE(A->OpenBlobs.empty());
+  EXPECT_EQ(3, A->GetRecordCount());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3}), cursor_test::IdsInOrder(A, 0));
+  TDataCursor* other = OpenCursor("Memo", Db());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3}), cursor_test::IdsInOrder(other, 0));
+  std::vector<Byte> key(A->RecordSize, 0);
+  A->InitRecord(key.data());
+  const Integer two = 2;
+  A->PutField(1, key.data(), false, false, &two);
+  std::vector<Byte> found(A->RecordSize, 0);
+  EXPECT_TRUE(A->FindRecordByKey(key.data(), found.data()));
+
+  // The stamp put back, the record goes.
+  r = RecordOf(A, 2);
+  ASSERT_EQ(0, A->GetCurrentRecord(r.data(), true));
+  A->SetBlobStamp(r.data(), 2, false, stamp);
+  A->ModifyRecord(r.data(), true, false, true);
+  r = RecordOf(A, 2);
+  A->DeleteRecord(r.data(), true);
+  EXPECT_EQ((std::vector<Integer>{1, 3}), cursor_test::IdsInOrder(other, 0));
+  EXPECT_EQ(Pattern(80, 'd'), StoredValue(A, 3));
+}
+
 TEST_P(BlobTest, ARecordAppendedIntoADeletedSlotNeverShowsTheOldValue) {
   AppendWith(A, 1, Pattern(200, 'a'));
   std::vector<Byte> r = RecordOf(A, 1);
@@ -287,6 +346,39 @@ TEST_P(BlobTest, CloningTheCurrentRecordCopiesItsBlobIntoANewBuffer) {
   A->FreeAllBlobs(true, false);
   Rewrite(A, 1, "one");
   EXPECT_EQ(Pattern(70, 'c'), StoredValue(A, 2));
+}
+
+// The total size in a chain's first block is believed only as far as the chain could hold it: a damaged size
+// is refused before a buffer of that size is made, a chain that ends before its size is short.
+TEST_P(BlobTest, AStoredSizeTheFileCannotHoldIsRefusedBeforeAnythingIsAllocated) {
+  const struct {
+    const char* Name;
+    Integer Size;
+    Integer Code;
+  } cases[] = {
+      {"1.8 GB", 1800000000, ROVADA_MEMOCORRUPT},
+      {"negative", -5, ROVADA_MEMOCORRUPT},
+      {"one byte more than the chain", 301, ROVADA_ENDOFBLOB},
+  };
+  Integer id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    AppendWith(A, ++id, Pattern(300, 'q'));
+    std::vector<Byte> r = RecordOf(A, id);
+    Integer firstBlock = 0;
+    bool isNull = true;
+    A->GetField(2, r.data(), isNull, &firstBlock);
+    TBlock* block = nullptr;
+    ASSERT_TRUE(A->Table->GetBlock(nullptr, firstBlock, block, false));
+    block->SetBlobSize(c.Size);
+    A->Table->ReleaseBlock(block);
+    A->Table->FlushBuffers();
+    TDataCursor* reader = OpenCursor("Memo", Db());
+    std::vector<Byte> seen = RecordOf(reader, id);
+    Integer size = 0;
+    EXPECT_EQ(c.Code,
+              EngineErrorCode([&] { reader->OpenBlob(2, seen.data(), false, size, false, false, kBlobOpenRead); }));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderAndMemory, BlobTest, ::testing::Bool());

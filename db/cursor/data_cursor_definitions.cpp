@@ -67,7 +67,7 @@ void TDataCursor::ValidateTableDefinition(LongWord NewLocaleID, bool Encrypted, 
   }
   if (NewLocaleID != 0 && !IsLocaleInstalled(NewLocaleID)) RaiseCursorError(kLocaleMissingCode);
   if (NewFieldCount < 1 || NewFieldCount > kMaxCursorFields) RaiseCursorError(kFieldLimitCode);
-  if (IndexPageSize < 1024 || IndexPageSize > 16384) RaiseCursorError(kIndexLimitCode);
+  if (IndexPageSize < kMinIndexPageSize || IndexPageSize > kMaxIndexPageSize) RaiseCursorError(kIndexLimitCode);
   if (SecondaryCount < 0 || SecondaryCount > kMaxSecondaryIndexes) RaiseCursorError(kIndexLimitCode);
   if (BlobBlockSize < 64 || BlobBlockSize > 65536) RaiseCursorError(kBlobLimitCode);
   ValidateFieldDefinitions(true, NewFieldCount, false, Fields);

@@ -42,12 +42,10 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor* Field, Byte* Record, b
   Byte* area = flag + 1;
   const Integer size = Field->PhysicalSize;
   if (Value == nullptr) {
-    if (Field->DataType == ftBlob) {
-      // The handle stays: the BLOB's blocks are still the record's to free or reuse.
-      std::memset(area + 4, 0, static_cast<size_t>(size > 4 ? size - 4 : 0));
-    } else {
-      std::memset(area, 0, static_cast<size_t>(size));
-    }
+    // A BLOB field's value bytes are its reference, handle and BLOB stamp, which stay whole: the BLOB's blocks
+    // are still the record's to free or reuse, and a stamp that is not its first block's would make the BLOB
+    // unreadable for good.
+    if (Field->DataType != ftBlob) std::memset(area, 0, static_cast<size_t>(size));
     *flag = 0;
   } else {
     switch (Field->DataType) {

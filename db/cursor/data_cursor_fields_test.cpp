@@ -83,7 +83,6 @@ TEST_F(FieldValueTest, BooleansAreNormalisedAndNilWritesNull) {
 }
 
 TEST_F(FieldValueTest, BlobHandlesSurviveANullWrite) {
-  const TFieldDescriptor* pic = Cursor->GetFieldDefinition(6);
   bool isNull = false;
   const Integer positive = 17;
   Cursor->PutField(6, Record.data(), false, false, &positive);
@@ -103,7 +102,8 @@ TEST_F(FieldValueTest, BlobHandlesSurviveANullWrite) {
   Cursor->GetField(6, Record.data(), isNull, &handle);
   EXPECT_TRUE(isNull);
   EXPECT_EQ(-3, handle);
-  EXPECT_EQ(0, Record[pic->Offset + 5]);  // the stamp bytes are cleared
+  // The stamp stays with the handle: it must go on matching the first block of the BLOB's chain.
+  EXPECT_EQ(99, Cursor->GetBlobStamp(Record.data(), 6, false));
 }
 
 TEST_F(FieldValueTest, SystemFieldsReadWithoutNullFlagAndAreNeverWritten) {

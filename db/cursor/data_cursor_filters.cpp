@@ -144,14 +144,7 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
   (void)Owner;
   Filter = nullptr;
   if (static_cast<Integer>(Filters.size()) >= kMaxCursorFilters) RaiseCursorError(ROVADA_INTERNALLIMIT);
-  auto invalid = [this](const AnsiString& Message) {
-    TEngineErrorInfo info;
-    info.Code = ROVADA_INVALIDFILTER;
-    info.TableName = GetDisplayName();
-    info.DatabaseName = GetDatabaseName();
-    info.MessageText = Message;
-    RaiseEngineError(info);
-  };
+  auto invalid = [this](const AnsiString& Message) { RaiseInvalidFilter(Message); };
   TExpToken* tree = nullptr;
   bool owns = OwnsTree;
   TFilterCallback callback;
@@ -163,24 +156,7 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
     Parser->NodeOwner = this;
     TExpToken* parsed = Parser->ParseFilter(Text);
     try {
-      Verifier->ErrorCode = ROVADA_INVALIDFILTER;
-      Verifier->ContextName = kFilterContext;
-      Verifier->ContextTable = GetDisplayName();
-      Verifier->ContextDatabase = GetDatabaseName();
-      Verifier->SetColumnResolver(this, [this](TObject*, TExpToken* Column) {
-        const TFieldDescriptor* f = FindTableFieldByName(Column->Name);
-        if (f == nullptr) return false;
-        Column->FieldNumber = f->FieldNo;
-        Column->DataType = f->DataType;
-        Column->SubType = f->SubType;
-        Column->SetDataSize(f->PhysicalSize);
-        Column->Scale = f->PhysicalDecimals;
-        // TEXTSEARCH and TEXTOCCURS of a record read reach this cursor's word rules through the column.
-        Column->SourceTable = GetExpressionTableLink();
-        return true;
-      });
-      Verifier->Verify(parsed, false, false);
-      if (parsed->DataType != kTypeBoolean) invalid("filter expression must be a boolean expression");
+      VerifyFilterExpression(parsed);
       // A comparison whose only column is on the right is turned round, so that an index can answer it.
       TExpToken* top = parsed;
       while (top != nullptr && top->Kind == kKindUnary) top = top->Left;
@@ -222,6 +198,37 @@ void TDataCursor::AddFilter(TObject* Owner, const AnsiString& Text, TFilter*& Fi
   }
   Filters.insert(at, filter);
   Filter = filter;
+}
+
+void TDataCursor::RaiseInvalidFilter(const AnsiString& Message) {
+  TEngineErrorInfo info;
+  info.Code = ROVADA_INVALIDFILTER;
+  info.TableName = GetDisplayName();
+  info.DatabaseName = GetDatabaseName();
+  info.MessageText = Message;
+  RaiseEngineError(info);
+}
+
+void TDataCursor::VerifyFilterExpression(TExpToken* Tree) {
+  Verifier->ErrorCode = ROVADA_INVALIDFILTER;
+  Verifier->ContextName = kFilterContext;
+  Verifier->ContextTable = GetDisplayName();
+  Verifier->ContextDatabase = GetDatabaseName();
+  Verifier->SetColumnResolver(this, [this](TObject*, TExpToken* Column) {
+    const TFieldDescriptor* f = FindTableFieldByName(Column->Name);
+    if (f == nullptr) return false;
+    Column->FieldNumber = f->FieldNo;
+    Column->DataType = f->DataType;
+    Column->SubType = f->SubType;
+    Column->SetDataSize(f->PhysicalSize);
+    Column->Scale = f->PhysicalDecimals;
+    // TEXTSEARCH and TEXTOCCURS of a record read reach this cursor's word rules through the column.
+    Column->SourceTable = GetExpressionTableLink();
+    return true;
+  });
+  if (Tree == nullptr) RaiseInvalidFilter("invalid filter specified");
+  Verifier->Verify(Tree, false, false);
+  if (Tree->DataType != kTypeBoolean) RaiseInvalidFilter("filter expression must be a boolean expression");
 }
 
 void TDataCursor::AddRemoteFilter(TFilter* Filter) {

@@ -271,6 +271,121 @@ TEST_P(FiltersTest, RecordsWrittenThroughAnotherCursorAreFilteredAgain) {
   }
 }
 
+// A filter activated under a range, then the range moved and cancelled, as a detail table under a moving
+// master does: each time the cursor shows the passing records of the range it has now, and every passing
+// record once the range is gone.
+TEST_P(FiltersTest, AFilterUnderAMovingRangeShowsThePassingRecordsOfEachRangeAndAllAfterIt) {
+  for (Integer id = 1; id <= 400; ++id) Append(MakeRow(id));
+  const std::vector<TFilterCase> filters = {
+      {"Qty <> 11", 2, [](const TRow& r) { return r.Qty != 11; }},
+      {"Price > 500", 0, [](const TRow& r) { return r.Price > 500; }},
+  };
+  struct TRange {
+    Integer Low, High;
+  };
+  C->SetIndexNo(1);  // ByQty
+  auto setRange = [&](const TRange& R) {
+    std::vector<Byte> start = Record(TRow{0, R.Low, "", 0});
+    std::vector<Byte> end = Record(TRow{0, R.High, "", 0});
+    C->SetRange(false, start.data(), 1, end.data(), 1);
+  };
+  auto expectShown = [&](const std::function<bool(const TRow&)>& Passes) {
+    C->SetToBegin();
+    std::vector<Integer> ids = cursor_test::NextIds(C);
+    std::sort(ids.begin(), ids.end());
+    const std::vector<Integer> want = Expected(Passes);
+    EXPECT_EQ(want, ids);
+    EXPECT_EQ(static_cast<Integer>(want.size()), C->GetRecordCount());
+  };
+  for (const TFilterCase& c : filters) {
+    SCOPED_TRACE(c.Text);
+    setRange({10, 12});
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(c.Level, filter->OptimizeLevel);
+    C->ActivateFilter(filter);
+    for (const TRange& r : {TRange{10, 12}, TRange{30, 45}, TRange{10, 12}, TRange{49, 49}}) {
+      SCOPED_TRACE(std::to_string(r.Low) + ".." + std::to_string(r.High));
+      setRange(r);
+      expectShown([&](const TRow& Row) { return c.Passes(Row) && Row.Qty >= r.Low && Row.Qty <= r.High; });
+    }
+    C->ResetRange();
+    expectShown(c.Passes);
+    C->DropFilter(filter);
+  }
+}
+
+// A filter that ignores case finds every spelling, whether the name has only a case-sensitive index (the
+// records are read), also a case-insensitive one (that index answers), or none; a filter that minds case
+// still takes the case-sensitive index.
+TEST_P(FiltersTest, ACaseInsensitiveFilterUsesOnlyAnIndexThatIgnoresCaseToo) {
+  auto upper = [](std::string S) {
+    for (char& ch : S) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return S;
+  };
+  const std::vector<std::string> names = {"ABE", "abe", "Abe", "ABC", "abx", "ab", "ZZ", "ABEL", "aB"};
+  struct TCase {
+    const char* Text;
+    bool CaseInsensitive;
+    std::function<bool(const std::string&)> Passes;
+  };
+  const std::vector<TCase> cases = {
+      {"Name = 'abe'", true, [&](const std::string& n) { return upper(n) == "ABE"; }},
+      {"Name = 'ab*'", true, [&](const std::string& n) { return upper(n).compare(0, 2, "AB") == 0; }},
+      {"Name <> 'abe'", true, [&](const std::string& n) { return upper(n) != "ABE"; }},
+      {"Name = 'abe'", false, [](const std::string& n) { return n == "abe"; }},
+      {"Name = 'ab*'", false, [](const std::string& n) { return n.compare(0, 2, "ab") == 0; }},
+  };
+  struct TIndexes {
+    const char* Table;
+    bool CaseSensitive, CaseInsensitive;
+  };
+  for (const TIndexes& t : {TIndexes{"Namae1", true, false}, TIndexes{"Namae2", true, true},
+                            TIndexes{"Namae3", false, true}, TIndexes{"Namae4", false, false}}) {
+    SCOPED_TRACE(t.Table);
+    cursor_test::TTableSpec spec;
+    spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Name", ftString, 10)};
+    spec.Primary = cursor_test::Index("", {1}, true);
+    if (t.CaseSensitive) spec.Secondary.push_back(cursor_test::Index("ByName", {2}));
+    if (t.CaseInsensitive) {
+      spec.Secondary.push_back(cursor_test::Index("ByNameNoCase", {2}));
+      spec.Secondary.back().SetCaseInsensitive(true);
+    }
+    MakeTable(t.Table, spec, Db());
+    TDataCursor* c = OpenCursor(t.Table, Db());
+    std::map<Integer, std::string> model;
+    for (Integer id = 1; id <= 180; ++id) {
+      std::vector<Byte> r(c->RecordSize, 0);
+      c->InitRecord(r.data());
+      std::vector<char> text(c->GetFieldDefinition(2)->PhysicalSize, 0);
+      const std::string& name = names[static_cast<size_t>(id) % names.size()];
+      std::memcpy(text.data(), name.data(), name.size());
+      c->PutField(1, r.data(), false, false, &id);
+      c->PutField(2, r.data(), false, false, text.data());
+      c->AppendRecord(r.data(), true, false, false, false, true);
+      model[id] = name;
+    }
+    for (const TCase& k : cases) {
+      SCOPED_TRACE(std::string(k.Text) + (k.CaseInsensitive ? " ignoring case" : ""));
+      TFilter* filter = nullptr;
+      c->AddFilter(nullptr, k.Text, filter, false, k.CaseInsensitive, false, false, {}, nullptr, false, nullptr);
+      ASSERT_NE(nullptr, filter);
+      const bool indexed = k.CaseInsensitive ? t.CaseInsensitive : t.CaseSensitive;
+      EXPECT_EQ(indexed, filter->OptimizeLevel != kFilterNotOptimized);
+      c->ActivateFilter(filter);
+      std::vector<Integer> want;
+      for (const auto& entry : model) {
+        if (k.Passes(entry.second)) want.push_back(entry.first);
+      }
+      std::vector<Integer> shown = cursor_test::IdsInOrder(c, 0);
+      EXPECT_EQ(want, shown);
+      EXPECT_EQ(static_cast<Integer>(want.size()), c->GetRecordCount());
+      c->DropFilter(filter);
+    }
+  }
+}
+
 TEST_P(FiltersTest, PlaceLastCallbackSeesOnlyTheRecordsThatPassedTheExpressions) {
   for (Integer id = 1; id <= 300; ++id) Append(MakeRow(id));
   TFilter* expression = nullptr;

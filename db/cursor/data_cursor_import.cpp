@@ -209,7 +209,9 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
   };
 
   const auto storeValue = [&] {
-    const AnsiString value = CutToBytes(parser.TokenValue(), kMaxImportValueLength);
+    const AnsiString value = parser.TokenValue();
+    // A longer value would be cut and lose its end without a word; it is refused where it stands.
+    if (value.size() > kMaxImportValueLength) parser.RaiseParseError("Value longer than 512 characters found");
     if (headerLine) {
       const TCursorField* definition = FindFieldDefinition(value);
       if (columns.size() <= fieldIndex) {

@@ -286,6 +286,8 @@ TEST_P(ImportExportTest, ImportAppendsEachLineAndStopsAtTheFirstBadOneKeepingThe
        ROVADA_KEYVIOL, "", 0},
       {"unknown header name before any record", "Namae,Nedan\r\nア,1\r\n", true, ',', {}, 9985, "", 0},
       {"header line naming nothing", "\r\nア,1\r\n", true, ',', {}, ROVADA_IMPORTERROR, "No fields specified", 1},
+      {"a value longer than 512 bytes", "ア,1\r\n" + std::string(513, 'x') + ",2\r\n", false, ',', {{"1", "ア", "1"}},
+       ROVADA_IMPORTERROR, "Value longer than 512 characters found in import data", 2},
   };
   cursor_test::TTableSpec spec;
   TFieldDescriptor name = Field(2, "Namae", ftString, 10);
@@ -345,8 +347,8 @@ TEST_P(ImportExportTest, ImportOfAFileLargerThanOneBlockKeepsEveryLineWholeAndCo
   TDataCursor* c = OpenCursor("Ookii", Db());
   std::string text;
   for (Integer i = 1; i <= 3000; ++i) text += "\"表" + std::to_string(i % 1000) + "\"," + std::to_string(i) + "\r\n";
-  std::string longValue;
-  for (Integer i = 0; i < 40000; ++i) longValue += "あ";
+  // The line outgrows a block by the blanks before its value (a value itself holds at most 512 bytes).
+  const std::string longValue = std::string(70000, ' ') + "ああああああ";
   text += longValue + ",3001\r\n";
   WriteFile("big.txt", text + "x,y\r\n");
   std::vector<Integer> percents;

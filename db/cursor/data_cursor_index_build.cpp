@@ -13,10 +13,6 @@
 
 namespace {
 
-// Causes of the data-lost callback that a build reports.
-constexpr Byte kLossUnknown = 0;
-constexpr Byte kLossKeyViolation = 1;
-
 [[noreturn]] void RaiseBuildError(TDataCursor& Cursor, Word Code, const AnsiString& IndexName = "") {
   TEngineErrorInfo info;
   info.Code = Code;
@@ -47,15 +43,17 @@ Integer ProgressStep(TDataCursor& Cursor) {
 
 }  // namespace
 
-void TDataCursor::AddPrimaryIndex(TIndexDescriptor& Descriptor, bool, bool, bool) { AddIndex(Descriptor, true); }
+void TDataCursor::AddPrimaryIndex(TIndexDescriptor& Descriptor, bool, bool CallbackFlagA, bool CallbackFlagB) {
+  if (IsRemote()) return AddIndexRemote(Descriptor, true, CallbackFlagA, CallbackFlagB);
+  AddIndex(Descriptor, true);
+}
 
-void TDataCursor::AddSecondaryIndex(TIndexDescriptor& Descriptor, bool, bool, bool) {
+void TDataCursor::AddSecondaryIndex(TIndexDescriptor& Descriptor, bool, bool CallbackFlagA, bool CallbackFlagB) {
+  if (IsRemote()) return AddIndexRemote(Descriptor, false, CallbackFlagA, CallbackFlagB);
   AddIndex(Descriptor, false);
 }
 
-void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
-  CheckExclusive();
-  CheckWritable();
+void TDataCursor::PrepareIndexDescriptor(TIndexDescriptor& Descriptor, bool Primary) {
   const AnsiString shownName = Primary ? AnsiString("Primary") : Descriptor.Name();
   Integer size = 0;
   Integer count = 0;
@@ -71,6 +69,12 @@ void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
     RaiseBuildError(*this, ROVADA_INVALIDKEY, shownName);
   Descriptor.SetKeyLength(static_cast<Word>(size));
   Descriptor.SetFieldCount(static_cast<Byte>(count));
+}
+
+void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
+  CheckExclusive();
+  CheckWritable();
+  PrepareIndexDescriptor(Descriptor, Primary);
 
   const Integer previous = ActiveIndex;
   Table->BackupIndexFile(Database);
@@ -125,7 +129,7 @@ void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
         if (!DataLost) throw;
         if (!stopAsking) {
           bool goOn = true;
-          DataLost.Proc(DataLost.User, duplicate ? kLossKeyViolation : kLossUnknown,
+          DataLost.Proc(DataLost.User, duplicate ? dlKeyViolation : dlUnknown,
                         duplicate ? e.Info().IndexName : AnsiString(), goOn, stopAsking);
           if (!goOn) stopped = true;
         } else if (!duplicate) {
@@ -146,35 +150,12 @@ void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
     Table->FreeBuffers(true, true, true);
   } else {
     // The records refused for their duplicate keys leave the table now that the build is complete.
-    for (Integer n : removals) RemoveRecordKeys(n, Slot);
+    for (Integer n : removals) DeleteRecordPhysically(n);
     Table->RestoreIndexFile(Database, true, true);
   }
   if (reported != 100 && Progress) Progress.Proc(Progress.User, 100);
   UseIndexSlot(*this, PreviousSlot);
   EndIndexChange(PreviousSlot);
-}
-
-void TDataCursor::RemoveRecordKeys(Integer PhysicalRecordNo, Integer SkipSlot) {
-  const Integer active = ActiveIndex;
-  TRecord* r = nullptr;
-  Table->GetRecord(nullptr, PhysicalRecordNo, r, kReadNoDirection, false);
-  std::vector<Byte> record(r->Data(), r->Data() + r->DataSize());
-  // Every other index holds the record's key; the new one never took it.
-  for (Integer slot = 0; slot <= Table->GetSecondaryIndexCount(); ++slot) {
-    if (slot == SkipSlot || Table->GetRootPage(slot) == 0) continue;
-    UseIndexSlot(*this, slot);
-    const std::vector<Byte> key = RecordKey(*this, record.data());
-    if (KeyExists(key.data())) DeleteKey(key.data());
-  }
-  r->SetStatus(kRecordStatusFree);
-  if (!ChangeMarking) {
-    r->SetNextFree(Table->DataFile->GetFreeRecordHead());
-    Table->SetFreeRecordHead(PhysicalRecordNo);
-  }
-  r->SetModified(true);
-  Table->ReleaseRecord(r);
-  Table->DecRecordCount();
-  UseIndexSlot(*this, active);
 }
 
 void TDataCursor::EndIndexChange(Integer Slot) {
@@ -191,6 +172,7 @@ void TDataCursor::EndIndexChange(Integer Slot) {
 }
 
 void TDataCursor::DeleteIndex(const AnsiString& Name) {
+  if (IsRemote()) return DeleteIndexRemote(Name, false);
   CheckExclusive();
   CheckWritable();
   const AnsiString wanted = Trim(Name);
@@ -207,6 +189,7 @@ void TDataCursor::DeleteIndex(const AnsiString& Name) {
 }
 
 void TDataCursor::DeleteAllIndexes() {
+  if (IsRemote()) return DeleteIndexRemote("", true);
   CheckExclusive();
   CheckWritable();
   for (Integer slot = Table->GetSecondaryIndexCount(); slot >= 0; --slot) DropIndex(slot, true, true);

@@ -8,6 +8,7 @@
 #include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
+#include "db/storage/engine_locale.h"
 #include "db/storage/index_file.h"
 #include "db/storage/index_page.h"
 #include "db/storage/records_bitmap.h"
@@ -462,7 +463,11 @@ bool TDataCursor::LocateByScan(Integer FieldCount, const SmallInt* FieldNumbers,
           a = a.substr(0, PartialLength);
           b = b.substr(0, PartialLength);
         }
-        if (CaseInsensitive_ ? !AnsiSameText(a, b) : a != b) return false;
+        if (CaseInsensitive_ ? CompareLocaleText(static_cast<LongWord>(Table->GetLocaleID()), a.c_str(), b.c_str(),
+                                                 true, 0) != 0
+                             : a != b) {
+          return false;
+        }
       } else if (std::memcmp(wanted, value, static_cast<size_t>(size)) != 0) {
         return false;
       }
@@ -526,6 +531,11 @@ bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const
           if (Result != nullptr && found) ReadReplyItem(Result, RecordSize);
         });
     return found;
+  }
+  // A prefix longer than the text the last field can hold is the start of no value of it.
+  if (PartialLength > 0 && FieldCount > 0) {
+    const TFieldDescriptor* last = FindTableFieldDefinition(FieldNumbers[FieldCount - 1]);
+    if (last != nullptr && last->DataType == ftString && PartialLength >= last->PhysicalSize) return false;
   }
   bool found = false;
   InNavigationRead([&] {

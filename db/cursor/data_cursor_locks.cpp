@@ -27,9 +27,9 @@ void TDataCursor::ResyncAfterChange(bool Changed) {
   if (!Changed && !tableChanged) return;
   UpdateChangeStamps();
   if (tableChanged) {
-    RefreshAfterTableChange();
-  } else {
     RefreshBounds();
+  } else {
+    RecountBounds();
   }
   Resync();
 }

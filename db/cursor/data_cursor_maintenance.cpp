@@ -8,6 +8,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
@@ -36,117 +37,6 @@ constexpr Word kRequestCopyTable = 550;
 constexpr Integer kHashOffset = 9;
 constexpr Integer kHashSize = 16;
 
-// The three files of a table under one base name (folder and table name) and one set of extensions.
-struct TFileSet {
-  AnsiString Base;
-  bool Backup = false;
-  bool InMemory = false;
-
-  AnsiString Name(Integer Kind) const {
-    const TStorageSettings& s = StorageEngine().Settings();
-    switch (Kind) {
-      case 0:
-        return Base + (Backup ? s.TableDataBackupExtension : s.TableDataExtension);
-      case 1:
-        return Base + (Backup ? s.TableIndexBackupExtension : s.TableIndexExtension);
-      default:
-        return Base + (Backup ? s.TableBlobBackupExtension : s.TableBlobExtension);
-    }
-  }
-};
-
-bool EngineFileExists(const AnsiString& Name, bool InMemory) {
-  TEngineFile f;
-  f.FileName = Name;
-  f.InMemory = InMemory;
-  return f.Exists();
-}
-
-void DeleteEngineFileStep(const AnsiString& Name, bool InMemory, const AnsiString& Step) {
-  TEngineFile f;
-  f.FileName = Name;
-  f.InMemory = InMemory;
-  if (!f.Exists()) return;
-  TableFileStep(Step);
-  f.DeleteFile();
-}
-
-void RenameEngineFile(const AnsiString& From, const AnsiString& To, bool InMemory) {
-  TEngineFile f;
-  f.FileName = From;
-  f.InMemory = InMemory;
-  f.RenameFile(To);
-}
-
-// Renames every file of From that exists to To's name, all or nothing: a failure gives the files already
-// renamed their names back and propagates. Files of To that From lacks are deleted first (a stale BLOB file
-// must not join a table that has none), and so are the ones From replaces.
-void MoveFileSet(const TFileSet& From, const TFileSet& To) {
-  std::vector<Integer> moved;
-  try {
-    for (Integer kind = 0; kind < 3; ++kind) {
-      DeleteEngineFileStep(To.Name(kind), To.InMemory, "delete replaced file");
-      if (!EngineFileExists(From.Name(kind), From.InMemory)) continue;
-      TableFileStep("rename table file");
-      RenameEngineFile(From.Name(kind), To.Name(kind), From.InMemory);
-      moved.push_back(kind);
-    }
-  } catch (...) {
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-      try {
-        RenameEngineFile(To.Name(*it), From.Name(*it), From.InMemory);
-      } catch (const Exception&) {
-        // The first failure is the one to report.
-      }
-    }
-    throw;
-  }
-}
-
-void DeleteFileSet(const TFileSet& Files) {
-  for (Integer kind = 0; kind < 3; ++kind) DeleteEngineFileStep(Files.Name(kind), Files.InMemory, "delete table file");
-}
-
-bool FileSetExists(const TFileSet& Files) { return EngineFileExists(Files.Name(0), Files.InMemory); }
-
-// Puts the complete, closed work table in place of Target (which may not exist): the target's files step
-// aside to the backup names, the work files take the target's names, and the backup is dropped unless
-// KeepBackup. A failure before the work files are in place puts the target's files back. Once the new table
-// stands, a backup that cannot be dropped is only reported through Log.
-void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
-                  const std::function<void(const AnsiString&)>& Log) {
-  TFileSet backup = Target;
-  backup.Backup = true;
-  const bool hadTarget = FileSetExists(Target);
-  if (hadTarget) MoveFileSet(Target, backup);
-  try {
-    MoveFileSet(Work, Target);
-  } catch (...) {
-    if (hadTarget) {
-      try {
-        MoveFileSet(backup, Target);
-      } catch (const Exception&) {
-        // The old table stays whole under the backup names, the new one under its temporary name.
-      }
-    }
-    throw;
-  }
-  if (!hadTarget || KeepBackup) return;
-  try {
-    DeleteFileSet(backup);
-  } catch (const Exception& e) {
-    if (Log) Log("The backup files of " + Target.Base + " could not be deleted: " + e.Message());
-  }
-}
-
-// The table files of Name in Database.
-TFileSet TableFiles(TDataDirectory* Database, const AnsiString& Name) {
-  TFileSet set;
-  set.Base = Database->DirectoryPath() + Name;
-  set.InMemory = Database->IsMemoryDatabase();
-  return set;
-}
-
 AnsiString RemoveBackslashes(const AnsiString& Text) {
   AnsiString result;
   size_t i = 0;
@@ -158,44 +48,6 @@ AnsiString RemoveBackslashes(const AnsiString& Text) {
   return result;
 }
 
-// A database of the session opened for the operation and closed again on every way out.
-class TWorkDatabase {
- public:
-  TWorkDatabase(TDataSession* Session, const AnsiString& Name, const AnsiString& Directory)
-      : FSession(Session), Database(Session->OpenDataDirectory(Name, Directory)) {}
-  ~TWorkDatabase() {
-    try {
-      FSession->CloseDataDirectory(Database);
-    } catch (const Exception&) {
-      // Closing a database the operation opened for itself cannot change its outcome.
-    }
-  }
-  TWorkDatabase(const TWorkDatabase&) = delete;
-  TWorkDatabase& operator=(const TWorkDatabase&) = delete;
-
- private:
-  TDataSession* FSession;
-
- public:
-  TDataDirectory* const Database;
-};
-
-// An unused name in Database for both the temporary and the table extensions.
-AnsiString UnusedTableName(TDataDirectory* Database) {
-  for (;;) {
-    const AnsiString name = Database->GetTempTableName();
-    if (!Database->TableExists(name, false, false)) return name;
-  }
-}
-
-void CloseQuietly(TDataCursor& Cursor) {
-  try {
-    Cursor.CloseCursor(true);
-  } catch (...) {
-    // The failure that brought us here is the one to report.
-  }
-}
-
 }  // namespace
 
 void TDataCursor::CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable) {
@@ -203,6 +55,19 @@ void TDataCursor::CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclus
   if (NeedClosed) CheckClosed();
   if (NeedExclusive) CheckExclusive();
   if (NeedWritable) CheckWritable();
+}
+
+void TDataCursor::WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count,
+                                              const TIndexDescriptor* Descriptors, Integer SecondaryCount) {
+  WriteRequestWord(static_cast<Word>(Count));
+  Byte raw[kFieldDescriptorSize];
+  for (Integer i = 0; i < Count; ++i) {
+    SaveFieldDescriptor(Fields[i], raw);
+    WriteRequestItem(raw, kFieldDescriptorSize);
+  }
+  WriteRequestByte(static_cast<Byte>(SecondaryCount));
+  for (Integer slot = 0; slot <= SecondaryCount; ++slot) WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
+  WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
 }
 
 // ---- Create ----
@@ -242,16 +107,7 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
       WriteRequestText(TextOfCharSet(NewSpaceChars));
       WriteRequestText(TextOfCharSet(NewIncludeChars));
       WriteRequestBool(Overwrite);
-      WriteRequestWord(static_cast<Word>(NewFieldCount));
-      Byte raw[kFieldDescriptorSize];
-      for (Integer i = 0; i < NewFieldCount; ++i) {
-        SaveFieldDescriptor(Fields[i], raw);
-        WriteRequestItem(raw, kFieldDescriptorSize);
-      }
-      WriteRequestByte(static_cast<Byte>(SecondaryCount));
-      for (Integer slot = 0; slot <= SecondaryCount; ++slot)
-        WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
-      WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
+      WriteRequestTableDefinition(Fields, NewFieldCount, Descriptors, SecondaryCount);
     });
     if (KeepOpen) OpenCursor();
     return;
@@ -467,9 +323,7 @@ Integer TDataCursor::OptimizeTable(const AnsiString& IndexName, bool NoBackup, B
   Integer copied = 0;
   try {
     SetIndexName(IndexName);
-    const bool memory = Database->IsMemoryDatabase();
-    TWorkDatabase work(GetSession(), memory ? AnsiString("Memory") : AnsiString(),
-                       memory ? AnsiString("Temp") : Database->DirectoryPath());
+    TWorkDatabase work(GetSession(), Database);
     TWorkDefinition definition;
     for (Integer n = 1; n <= FieldCount; ++n) {
       definition.Fields.push_back(*Table->GetFieldDefinition(n));
@@ -502,12 +356,7 @@ Integer TDataCursor::OptimizeTable(const AnsiString& IndexName, bool NoBackup, B
       ReplaceTable(tableFiles, workFiles, !NoBackup, [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
     } catch (...) {
       // The work table goes unless the swap left it as the only whole copy.
-      if (FileSetExists(tableFiles)) {
-        try {
-          DeleteFileSet(workFiles);
-        } catch (const Exception&) {
-        }
-      }
+      DropWorkTable(tableFiles, workFiles);
       throw;
     }
   } catch (...) {

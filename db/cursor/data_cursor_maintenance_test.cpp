@@ -36,28 +36,7 @@ void PrintTo(const TRow& Row, std::ostream* Out) {
   *Out << "(" << Row.Id << ", \"" << Row.Name << "\", id " << Row.RecordID << ")";
 }
 
-// Fails the file step numbered FailAt (1-based) once and counts every step it sees.
-class TFailingDisk {
- public:
-  explicit TFailingDisk(Integer FailAt) : FFailAt(FailAt) {
-    SetTableFileStepHook([this](const AnsiString& Step) {
-      ++Steps;
-      if (Steps == FFailAt) {
-        FailedStep = Step;
-        throw Exception("disk failure at " + Step);
-      }
-    });
-  }
-  ~TFailingDisk() { SetTableFileStepHook({}); }
-  TFailingDisk(const TFailingDisk&) = delete;
-  TFailingDisk& operator=(const TFailingDisk&) = delete;
-
-  Integer Steps = 0;
-  AnsiString FailedStep;
-
- private:
-  Integer FFailAt;
-};
+using cursor_test::TFailingDisk;
 
 class MaintenanceTest : public cursor_test::CursorTest, public ::testing::WithParamInterface<bool> {
  protected:

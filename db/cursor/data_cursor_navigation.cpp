@@ -531,6 +531,9 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   } else if (HasPageEntry()) {
     n = CurrentPage->GetEntryPointer(EntryIndex);
     PhysicalRecordNo = n;
+    // An index entry naming a record the data file does not hold is a damaged table: its record cannot be
+    // read, as a read past the end of the file cannot, and is never shown as an empty one.
+    if (n < 1 || n > GetPhysicalCount()) RaiseCursorError(ROVADA_READERR);
   }
   if (n < 1 || n > GetPhysicalCount()) {
     std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
@@ -979,7 +982,7 @@ void TDataCursor::RebuildVisibleRecords() {
   CountFilteredRecords();
 }
 
-void TDataCursor::RefreshBounds() {
+void TDataCursor::RecountBounds() {
   ComputeRangeBounds();
   if (!FilterActive) return;
   bool anyActive = false;
@@ -987,24 +990,23 @@ void TDataCursor::RefreshBounds() {
   if (!anyActive) RebuildVisibleRecords();
 }
 
-void TDataCursor::RefreshAfterTableChange() {
+void TDataCursor::RefreshBounds() {
+  RecountBounds();
   bool anyActive = false;
   for (const TFilter* f : Filters) anyActive = anyActive || f->Active;
-  if (!anyActive) {
-    RefreshBounds();
-    return;
-  }
-  // Another cursor or session wrote the table: the filters' sets describe records as they were, so every
-  // active filter is evaluated again before the visible records are counted.
-  ComputeRangeBounds();
+  if (!anyActive) return;
+  // The filters' sets hold the records that passed under the range and the table as they were when they were
+  // evaluated: a new range, no range or another writer's records need every active filter evaluated again
+  // before the visible records are counted.
   EvaluateFilters();
   CountFilteredRecords();
   BuildFilteredKeyList();
 }
 
-void TDataCursor::RefreshBoundsAfterWrite() { RefreshBounds(); }
+// The write has already brought the filters' sets up to date for its one record.
+void TDataCursor::RefreshBoundsAfterWrite() { RecountBounds(); }
 
-void TDataCursor::RefreshBoundsAfterDelete() { RefreshBounds(); }
+void TDataCursor::RefreshBoundsAfterDelete() { RecountBounds(); }
 
 // ---- Read-ahead ----
 

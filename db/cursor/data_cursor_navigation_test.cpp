@@ -479,6 +479,37 @@ TEST_P(NavigationTest, LocateUsesAnIndexOrScansAndLeavesThePositionWhenNothingMa
   }
 }
 
+// A case-blind search that no index serves compares by the table's own locale, as a case-insensitive index
+// of that table would: in a table without a locale a full-width name is not its lower-case twin, whatever
+// the user's collation folds.
+TEST_P(NavigationTest, ACaseBlindScanComparesByTheTablesLocale) {
+  std::vector<TRow> rows = Standard();
+  rows.push_back({45, "ＳＡＴＯ", 52});
+  MakeTable(rows);
+  TDataCursor* c = OpenCursor(0);
+  struct Case {
+    AnsiString Name;
+    bool Found;
+    Integer Code;
+  } cases[] = {
+      {"sato", true, 10},
+      {"ＳＡＴＯ", true, 45},
+      {"ｓａｔｏ", false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    ASSERT_TRUE(c->SetToRecNo(1));
+    TRow probe{0, k.Name, 0};
+    const std::vector<Byte> values = RecordOf(probe);
+    std::vector<Byte> result(values.size(), 0);
+    SmallInt fields[1] = {2};
+    EXPECT_EQ(k.Found, c->Locate(1, fields, values.data(), result.data(), 0, true));
+    if (k.Found) {
+      EXPECT_EQ(k.Code, CodeOf(c));
+    }
+  }
+}
+
 TEST_P(NavigationTest, IndexNamesSelectSlotsAndAnUnknownNameIsRefused) {
   MakeTable(Standard());
   TDataCursor* c = OpenCursor(0);
@@ -490,6 +521,30 @@ TEST_P(NavigationTest, IndexNamesSelectSlotsAndAnUnknownNameIsRefused) {
   EXPECT_EQ(ROVADA_INVALIDINDEXNAME, e.Code);
   EXPECT_EQ("ByAge", e.IndexName);
   EXPECT_EQ(1, c->GetIndexCount());
+}
+
+// The data file ends one record early while both indexes still hold that record: reaching it, by steps or
+// by its number, is a read error, never an empty record; the records before it read as ever.
+TEST_P(NavigationTest, AnIndexEntryPastTheEndOfTheDataFileIsAReadError) {
+  MakeTable(Standard());
+  const TRow lost = Rows.back();
+  ASSERT_EQ(Table->DataFile->GetBufferCount(), lost.Physical);
+  Table->DataFile->SetNextRecordNumber(lost.Physical);
+  for (Integer slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    TDataCursor* c = OpenCursor(slot);
+    const std::vector<TRow> m = Model(slot);
+    const auto at = std::find_if(m.begin(), m.end(), [&](const TRow& r) { return r.Code == lost.Code; });
+    ASSERT_NE(m.end(), at);
+    c->SetToBegin();
+    for (auto r = m.begin(); r != at; ++r) {
+      ASSERT_EQ(ROVADA_NONE, c->GetNextRecord(nullptr));
+      EXPECT_EQ(r->Code, CodeOf(c));
+    }
+    EXPECT_EQ(ROVADA_READERR, EngineErrorCode([&] { c->GetNextRecord(nullptr); }));
+    const Integer recNo = static_cast<Integer>(at - m.begin()) + 1;
+    EXPECT_EQ(ROVADA_READERR, EngineErrorCode([&] { c->SetToRecNo(recNo); }));
+  }
 }
 
 TEST_P(NavigationTest, AnEmptyTableGivesTheEmptyPosition) {

@@ -93,6 +93,30 @@ TEST_F(OpenCursorTest, TableValuesAreReadFromTheHeaderWhileClosed) {
   EXPECT_EQ(8192, c->GetIndexPageSize());
 }
 
+// The index pages of a table are read with the size its data file gives: one no table is made with is damage.
+TEST_F(OpenCursorTest, AnIndexPageSizeNoTableHasIsRefused) {
+  MakeTable("Orders", OrdersSpec());
+  const struct {
+    Integer size;
+    Integer code;
+  } cases[] = {{0, 8961}, {1016, 8961}, {16392, 8961}, {1 << 30, 8961}, {1024, 0}, {16384, 0}, {4096, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    {
+      TEngineFile file;
+      file.FileName = Folder + "Orders.dat";
+      file.Open();
+      file.Seek(0, 59);
+      file.Write(&c.size, 4);
+      file.Close();
+    }
+    TDataCursor* cursor = NewCursor("Orders");
+    EXPECT_EQ(c.code, EngineErrorCode([&] { cursor->OpenCursor(); }));
+    if (c.code == 0) cursor->CloseCursor(true);
+    else EXPECT_FALSE(cursor->IsOpen);
+  }
+}
+
 TEST_F(OpenCursorTest, AHeaderOfAnUnknownVersionOrSignatureIsRefused) {
   MakeTable("Orders", OrdersSpec());
   struct Case {

@@ -21,10 +21,6 @@
 
 namespace {
 
-bool IsCaseFunction(const TExpToken* Node) {
-  return Node != nullptr && Node->Kind == kKindFunction && (Node->Code == kFnUpper || Node->Code == kFnLower);
-}
-
 bool IsConstant(const TExpToken* Node) { return Node != nullptr && Node->Kind == kKindConstant; }
 
 }  // namespace
@@ -75,31 +71,17 @@ struct TOptimizer {
     Node->EstimatedCost = static_cast<Int64>(Physical) * RecordBytes;
   }
 
-  // The column a condition is on: the operand itself, or the column a case function wraps when the
-  // condition ignores case. Null when neither.
-  static const TExpToken* ColumnOf(const TExpToken* Operand, bool CaseInsensitive, bool& ThroughCase) {
-    ThroughCase = false;
-    if (Operand == nullptr) return nullptr;
-    if (Operand->Kind == kKindColumn) return Operand;
-    if (CaseInsensitive && IsCaseFunction(Operand)) {
-      const TExpToken* argument = Operand->GetArgument(0);
-      if (argument != nullptr && argument->Kind == kKindColumn) {
-        ThroughCase = true;
-        return argument;
-      }
-    }
-    return nullptr;
-  }
-
   // A constant an index key can be built from: NULL, or of the column's own type.
   bool KeyableConstant(const TExpToken* Constant, const TFieldDescriptor& Field) const {
     return IsConstant(Constant) && (Constant->IsNull != 0 || Constant->DataType == Field.DataType);
   }
 
-  bool IndexFor(const TExpToken* Column, bool ThroughCase) {
+  // An index whose case rule is the condition's: a case-insensitive condition (the filter's option, or case
+  // functions on both sides) on a string column needs a case-insensitive index.
+  bool IndexFor(const TExpToken* Column, bool CaseInsensitive) {
     const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(Column->FieldNumber);
     if (field == nullptr || field->DataType == ftBlob) return false;
-    return Cursor.FindIndexForField(Column->FieldNumber, ThroughCase, false);
+    return Cursor.FindIndexForField(Column->FieldNumber, CaseInsensitive, false);
   }
 
   Byte Optimize(TExpToken* Node) {
@@ -163,11 +145,10 @@ struct TOptimizer {
       OptimizeTextSearch(Node);
       return;
     }
-    bool throughCase = false;
-    const TExpToken* column = ColumnOf(left, CaseInsensitive, throughCase);
+    const TExpToken* column = ConditionColumn(left, CaseInsensitive);
     if (column == nullptr) return;
     const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(column->FieldNumber);
-    if (field == nullptr || !KeyableConstant(Node->Right, *field) || !IndexFor(column, throughCase)) return;
+    if (field == nullptr || !KeyableConstant(Node->Right, *field) || !IndexFor(column, CaseInsensitive)) return;
     const bool checked = Node->Code == kOpNotEqual && Prefix > 0;
     Node->OptimizeLevel = checked ? kFilterPartlyOptimized : kFilterFullyOptimized;
     if (!Estimate) return;
@@ -211,8 +192,7 @@ struct TOptimizer {
     const bool list = Node->Code == kOpInList || Node->Code == kOpNotInList;
     const bool range = Node->Code == kOpBetween || Node->Code == kOpNotBetween;
     if (!list && !range) return;
-    bool throughCase = false;
-    const TExpToken* column = ColumnOf(Node->GetArgument(0), Node->CaseInsensitive != 0, throughCase);
+    const TExpToken* column = ConditionColumn(Node->GetArgument(0), Node->CaseInsensitive != 0);
     if (column == nullptr) return;
     const TFieldDescriptor* field = Cursor.FindTableFieldDefinition(column->FieldNumber);
     if (field == nullptr) return;
@@ -221,7 +201,7 @@ struct TOptimizer {
     for (Integer i = 1; i < Node->ArgumentCount(); ++i) {
       if (!KeyableConstant(Node->GetArgument(i), *field)) return;
     }
-    if (!IndexFor(column, throughCase)) return;
+    if (!IndexFor(column, Node->CaseInsensitive != 0)) return;
     Node->OptimizeLevel = kFilterFullyOptimized;
     if (!Estimate) return;
     Int64 count = 0;

@@ -146,12 +146,14 @@ class TDataCursor::TWriteUnit {
   TWriteUnit(const TWriteUnit&) = delete;
   TWriteUnit& operator=(const TWriteUnit&) = delete;
 
-  // Runs the write's Body; the unit is finished whether Body returns or throws.
+  // Runs the write's Body; the unit is finished whether Body returns or throws. A unit that throws is undone
+  // first (outside a transaction), so that neither the files nor the cache keep half of it.
   template <class TBody>
   void Run(TBody&& Body) {
     try {
       Body();
     } catch (...) {
+      if (!InTransaction) FCursor.Table->UndoWriteUnit();
       Finish();
       throw;
     }
@@ -565,6 +567,17 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
     }
     Byte* record = unit.Slot->Data();
     std::memcpy(record, current, RecordSize);
+    // Emptying the BLOBs reads their chains, which fails on a damaged BLOB: it runs before any key or count
+    // changes, so that such a delete leaves the record whole, in every index. The slot gets its record back.
+    if (GetBlobFieldCount() > 0) {
+      try {
+        ClearRecordBlobsHook(*this, record);
+      } catch (...) {
+        FreeAllBlobs(false, true);
+        std::memcpy(record, current, RecordSize);
+        throw;
+      }
+    }
     std::array<Byte, kMaxKeyLength> key{};
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
@@ -572,7 +585,6 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
       DeleteKey(key.data());
     }
     DecRecordCount();
-    if (GetBlobFieldCount() > 0) ClearRecordBlobsHook(*this, record);
     RemoveRecordTextWordsHook(*this, record);
     const bool blobsWritten = WriteRecordBlobsHook(*this, record);
     UpdateFilterBitsHook(*this, number, record, nullptr);

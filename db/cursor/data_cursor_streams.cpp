@@ -19,6 +19,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/progress_steps.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/value_conversion.h"
@@ -66,29 +67,6 @@ class TStreamWriter {
  private:
   std::vector<Byte> FOutput;
   std::vector<Byte> FStaged;
-};
-
-// Reports percent steps as the cursor's progress callback wants them.
-class TProgressSteps {
- public:
-  TProgressSteps(TDataCursor& Cursor) : FCursor(Cursor), FStep(std::max(1, Cursor.GetProgressStepPercent())) {}
-  void Report(Int64 Done, Int64 Total) {
-    if (Total <= 0) return;
-    const Integer percent = static_cast<Integer>(Done * 100 / Total);
-    if (percent >= FLast + FStep) {
-      FLast = percent;
-      FCursor.DoProgress(percent);
-    }
-  }
-  void Finish() {
-    if (FLast != 100) FCursor.DoProgress(100);
-    FLast = 100;
-  }
-
- private:
-  TDataCursor& FCursor;
-  Integer FStep;
-  Integer FLast = 0;
 };
 
 struct TStreamField {

@@ -257,13 +257,15 @@ void TDataCursor::SetTextIndexParams(TStrings* NewStopWords, const TCharSet& New
   ParamsModified = true;
 }
 
-void TDataCursor::WriteTextIndexParams() {
-  WriteRequestInteger(StopWords != nullptr ? StopWords->Count() : -1);
-  if (StopWords != nullptr) {
-    for (Integer i = 0; i < StopWords->Count(); ++i) WriteRequestText(StopWords->Strings(i));
+void TDataCursor::WriteTextIndexParams() { WriteTextIndexParams(StopWords.get(), SpaceChars, IncludeChars); }
+
+void TDataCursor::WriteTextIndexParams(TStrings* Words, const TCharSet& Space, const TCharSet& Include) {
+  WriteRequestInteger(Words != nullptr ? Words->Count() : -1);
+  if (Words != nullptr) {
+    for (Integer i = 0; i < Words->Count(); ++i) WriteRequestText(Words->Strings(i));
   }
-  WriteRequestText(TextOfCharSet(SpaceChars));
-  WriteRequestText(TextOfCharSet(IncludeChars));
+  WriteRequestText(TextOfCharSet(Space));
+  WriteRequestText(TextOfCharSet(Include));
 }
 
 void TDataCursor::ReadTextIndexParams() {

@@ -187,7 +187,7 @@ void TDataTable::SetFileNames(bool OpenFlag) {
 void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool DatabaseReadOnly) {
   if (!IsOpen) {
     Exclusive = Options.Exclusive;
-    ReadOnly = DatabaseReadOnly;
+    ReadOnly = DatabaseReadOnly || Options.ReadOnly;
     Temporary = Options.Temporary;
   }
   OpenTable(!Options.Counted, Options.VerifyHeaders);
@@ -223,7 +223,8 @@ void TDataTable::OpenIndexFile() {
     // secondary index definitions: a shared open reports it (the table needs repairing), and an exclusive
     // open keeps the old file under the index backup name before making a new one.
     if (e.ErrorCode() == kFileNotFoundCode) {
-      // fall through to the recreation below
+      // fall through to the recreation below, which a read-only open must not do
+      if (ReadOnly) throw;
     } else if (e.ErrorCode() == kReadErrorCode && Exclusive && !ReadOnly) {
       IndexFile->Close();
       const AnsiString backup = (Database != nullptr ? Database->DirectoryPath() : AnsiString()) + FTableName +
@@ -249,7 +250,13 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
   IsOpen = true;
   try {
     SetFileNames(true);
+    FJournalHost.clear();
+    RecoverLeftJournal(Exclusive);
     DataFile->Open();
+    // The index file's pages have the size the data file gives, which no table is made with outside these
+    // bounds: any other stems from a damaged header.
+    const Integer pageSize = DataFile->GetIndexPageSize();
+    if (pageSize < kMinIndexPageSize || pageSize > kMaxIndexPageSize) DataFile->RaiseFileError(kHeaderCorruptCode);
     OpenIndexFile();
     if (HasBlobFields()) BlobFile->Open();
     const bool blobOpen = BlobFile->IsOpen();
@@ -260,6 +267,7 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
     Locks = nullptr;
     if (!Exclusive && !MediaReadOnly && Database != nullptr && Database->Locks() != nullptr)
       Locks = Database->Locks()->GetTableLocks(FTableName);
+    AttachJournal();
     const bool locked = Locks != nullptr && Locks->ReadLock();
     try {
       ReadHeaders();
@@ -308,6 +316,7 @@ void TDataTable::CloseTable(bool Force, bool Uncounted) {
     if (IndexFile->IsOpen()) IndexFile->Close();
     if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->Close();
     if (DataFile->IsOpen()) DataFile->Close();
+    DetachJournal();
     IndexRecreated = false;
     HeaderModified = false;
   }
@@ -403,6 +412,13 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
     Locks = nullptr;
     if (!Exclusive && Database != nullptr && Database->Locks() != nullptr)
       Locks = Database->Locks()->GetTableLocks(FTableName);
+    // A journal of a former table of the name has nothing to undo in this one.
+    FJournalHost.clear();
+    if (JournalApplies()) {
+      FJournalHost = TTableJournal::HostNameFor(DataFile->FileName);
+      if (!DeletePlainFile(FJournalHost)) DataFile->RaiseFileError(kWriteErrorCode);
+    }
+    AttachJournal();
   } catch (...) {
     // Nothing half-made stays behind: every file that exists is closed and deleted.
     for (TBufferedFile* file : {static_cast<TBufferedFile*>(BlobFile.get()), static_cast<TBufferedFile*>(IndexFile.get()),
@@ -426,8 +442,11 @@ void TDataTable::DeleteTableFiles() {
   SetFileNames(false);
   // The data file goes first: once it is gone the table no longer exists, and what a failure leaves of the
   // other two is replaced by the next table of the name.
+  const std::string journal = JournalApplies() ? TTableJournal::HostNameFor(DataFile->FileName) : std::string();
   TableFileStep("delete data file");
   DataFile->DeleteFile();
+  // A journal left beside it belongs to the table that is gone.
+  if (!journal.empty()) DeletePlainFile(journal);
   TableFileStep("delete index file");
   IndexFile->DeleteFile();
   if (BlobFile->Exists()) {
@@ -439,6 +458,10 @@ void TDataTable::DeleteTableFiles() {
 void TDataTable::RenameTable(TDataDirectory* Target, const AnsiString& NewName, bool ToBackup) {
   if (IsRemote()) return;
   SetFileNames(false);
+  // A unit a killed writer left is undone first: its journal names the files by the table's name.
+  FJournalHost.clear();
+  RecoverLeftJournal(true);
+  FJournalHost.clear();
   const TStorageSettings& settings = StorageEngine().Settings();
   const AnsiString base = (Target != nullptr ? Target->DirectoryPath() : AnsiString()) + FileNamePart(NewName);
   struct TRename {
@@ -611,6 +634,7 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
   bool dataHeader = false;
   bool indexHeader = false;
   bool blobHeader = false;
+  TFlushUnit unit(*this);
   if (DataFile->IsOpen()) FlushFile(*DataFile, Trim, ForceDataHeader, ForceOSFlush, dataHeader);
   if (IndexFile->IsOpen()) FlushFile(*IndexFile, Trim, ForceIndexHeader, ForceOSFlush, indexHeader);
   if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, Trim, ForceBlobHeader, ForceOSFlush, blobHeader);
@@ -619,6 +643,7 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
     DataFile->WriteHeader(true);
     if (ForceOSFlush || ForceBufferFlush()) DataFile->FlushToDisk();
   }
+  unit.Whole();
 }
 
 void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescriptors) {

@@ -17,6 +17,7 @@
 #include "db/storage/data_file.h"
 #include "db/storage/index_file.h"
 #include "db/storage/records_bitmap.h"
+#include "db/storage/table_journal.h"
 #include "platform/rtl/sys_types.h"
 
 class TDataCursor;
@@ -135,7 +136,15 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   void CommitTransaction(bool ForceOSFlush, bool End) override;
   void RollbackTransaction() override;
 
+  // ---- The journal of write units (data_table_journal.cpp) ----
+  // A write unit failed under the write lock: what it changed, in the files (through the journal) and in the
+  // cache, is undone, so that the table is as before it. Nothing outside a shared write bracket or inside a
+  // transaction. Errors of the undoing are not raised over the unit's own.
+  void UndoWriteUnit();
+  TTableJournal* Journal() const { return FJournal.get(); }
+
   // ---- Buffers ----
+  // Writes what is modified; outside a transaction this completes the write unit (its journal goes).
   void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
                     bool ForceBlobHeader = false, bool ForceIndexHeader = false);
   void TouchHeaders(bool Data, bool Index, bool Blob);
@@ -308,6 +317,35 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   TDataPassword* WaitForPassword(const std::function<TDataPassword*()>& Find);
   void FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten);
 
+  // The journal: whether the table keeps one (a local table on disk that is not temporary), attaching it to
+  // the open files, and the units left by a killed writer, rolled back before the table is read.
+  bool JournalApplies() const;
+  void AttachJournal();
+  void DetachJournal();
+  // Before the files are opened (or renamed): rolls back a journal left on disk through files of its own,
+  // opened exclusively or, for a shared open, under the table's write lock. False when there was none, or
+  // when the files can only be read.
+  bool RecoverLeftJournal(bool ExclusiveFiles);
+  // After a lock was taken on the open table: rolls back a journal left on disk under the write lock (taken
+  // for the while when not held) and drops the cache; true when it did.
+  bool RollBackAbandonedUnit();
+  // At the end of a unit: its journal goes; a failed unit is undone instead.
+  void FinishWriteUnit();
+  // A flush as a unit of the journal: what it overwrites is saved in one write of the journal ahead of it;
+  // Whole ends the unit. A flush that fails inside the write bracket is undone when the bracket ends.
+  class TFlushUnit {
+   public:
+    explicit TFlushUnit(TDataTable& Table);
+    ~TFlushUnit();
+    TFlushUnit(const TFlushUnit&) = delete;
+    TFlushUnit& operator=(const TFlushUnit&) = delete;
+    void Whole();
+
+   private:
+    TDataTable& FTable;
+    int FExceptions;
+  };
+
   // Gives the read lock back entirely while waiting for a record lock; the depth to restore.
   Integer SuspendReadLock();
   bool ResumeReadLock(Integer Depth);
@@ -319,6 +357,10 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   bool FWriteTookTransByte = false;
   bool FInTransaction = false;
   bool FWritten = false;
+  std::unique_ptr<TTableJournal> FJournal;
+  std::string FJournalHost;
+  // A flush failed inside the write bracket: the unit is undone when the bracket ends.
+  bool FUnitFailed = false;
 };
 
 // Makes every session's databases create TDataTable objects (SetDefaultTableFactory); idempotent.

@@ -47,13 +47,15 @@ bool TDataTable::DataCounterMovedOnDisk() {
 bool TDataTable::ReadLockAndCheck() {
   ++FReadDepth;
   if (Locks == nullptr || TableLocked || (Locks->Flags & kReadLockHeld) != 0) return false;
+  bool recovered = false;
   try {
     if (!Locks->ReadLock()) return false;
+    recovered = RollBackAbandonedUnit();
   } catch (...) {
     --FReadDepth;
     throw;
   }
-  return CheckForChanges();
+  return CheckForChanges() || recovered;
 }
 
 void TDataTable::ReadUnlock() {
@@ -84,7 +86,16 @@ bool TDataTable::WriteLockAndCheck() {
     --FWriteDepth;
     throw;
   }
-  return CheckForChanges();
+  FUnitFailed = false;
+  bool recovered = false;
+  try {
+    recovered = RollBackAbandonedUnit();
+  } catch (...) {
+    FWriteDepth = 1;
+    WriteUnlock();
+    throw;
+  }
+  return CheckForChanges() || recovered;
 }
 
 void TDataTable::WriteUnlock() {
@@ -92,6 +103,13 @@ void TDataTable::WriteUnlock() {
   if (FWriteDepth > 0) return;
   if (Locks == nullptr || (Locks->Flags & kWriteLockHeld) == 0) return;
   const bool withTransByte = FWriteTookTransByte;
+  try {
+    FinishWriteUnit();
+  } catch (...) {
+    FWriteTookTransByte = false;
+    Locks->WriteUnlock(withTransByte);
+    throw;
+  }
   FWriteTookTransByte = false;
   Locks->WriteUnlock(withTransByte);
 }
@@ -196,7 +214,10 @@ bool TDataTable::LockTable() {
       if (++tries > LockRetryCount()) RaiseTableError(ROVADA_LOCKED);
       LockWait(LockWaitTime());
     }
-    if (!HoldsDirectoryLock()) changed = CheckForChanges();
+    if (!HoldsDirectoryLock()) {
+      const bool recovered = RollBackAbandonedUnit();
+      changed = CheckForChanges() || recovered;
+    }
   }
   TableLocked = true;
   return changed;
@@ -256,9 +277,13 @@ void TDataTable::StartTransaction() {
     if (Locks != nullptr) {
       if (TransactionRestricted()) {
         // The transaction starts only once its lock is held; a failing lock raises and starts nothing.
-        if (Locks->TransLock()) CheckForChanges();
+        if (Locks->TransLock()) {
+          RollBackAbandonedUnit();
+          CheckForChanges();
+        }
       } else {
         Locks->Flags |= kTransLockHeld;
+        RollBackAbandonedUnit();
         CheckForChanges();
       }
     }
@@ -269,7 +294,11 @@ void TDataTable::StartTransaction() {
 void TDataTable::RollbackTransaction() {
   if (ReadOnly || !FInTransaction) return;
   FInTransaction = false;
-  if (!IsRemote()) FreeBuffers(true, true);
+  if (!IsRemote()) {
+    // Whatever of the transaction reached the files is put back first.
+    if (FJournal != nullptr && FJournal->Active()) FJournal->Rollback();
+    FreeBuffers(true, true);
+  }
   UnlockAllRecords(true);
   if (!IsRemote() && TransactionRestricted() && Locks != nullptr) Locks->TransUnlock();
 }

@@ -25,22 +25,6 @@ bool IsCaseFunction(const TExpToken* Node) {
   return Node != nullptr && Node->Kind == kKindFunction && (Node->Code == kFnUpper || Node->Code == kFnLower);
 }
 
-// The column a condition compares: the node itself, or, for a case-insensitive condition, the column an
-// UPPER or LOWER call wraps. Null when it is neither.
-const TExpToken* ConditionColumn(const TExpToken* Operand, bool CaseInsensitive, bool& ThroughCaseFunction) {
-  ThroughCaseFunction = false;
-  if (Operand == nullptr) return nullptr;
-  if (Operand->Kind == kKindColumn) return Operand;
-  if (CaseInsensitive && IsCaseFunction(Operand)) {
-    const TExpToken* argument = Operand->GetArgument(0);
-    if (argument != nullptr && argument->Kind == kKindColumn) {
-      ThroughCaseFunction = true;
-      return argument;
-    }
-  }
-  return nullptr;
-}
-
 bool IsNullConstant(const TExpToken* Constant) { return Constant == nullptr || Constant->IsNull != 0; }
 
 // Restores the cursor's active index when the indexed evaluation of one node ends, also on failure.
@@ -74,6 +58,16 @@ bool HasIndexedWord(TFilterHost& Host, SmallInt FieldNo, const AnsiString& Searc
 }
 
 }  // namespace
+
+const TExpToken* ConditionColumn(const TExpToken* Operand, bool CaseInsensitive) {
+  if (Operand == nullptr) return nullptr;
+  if (Operand->Kind == kKindColumn) return Operand;
+  if (CaseInsensitive && IsCaseFunction(Operand)) {
+    const TExpToken* argument = Operand->GetArgument(0);
+    if (argument != nullptr && argument->Kind == kKindColumn) return argument;
+  }
+  return nullptr;
+}
 
 TFilter::TFilter(TFilterHost* Host, TFilterCallback Callback, void* UserData, bool EstimateCosts, bool PlaceLast,
                  bool OwnsExpression, TExpToken* Expression, const AnsiString& ExpressionText)
@@ -308,10 +302,11 @@ void TFilter::BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* No
     return;
   }
 
-  bool throughCase = false;
-  const TExpToken* column = ConditionColumn(operand, caseInsensitive, throughCase);
+  // The index must fold case exactly as the condition does: a case-sensitive index misses the keys that
+  // differ from the constant only in case, a case-insensitive one holds them in one run.
+  const TExpToken* column = ConditionColumn(operand, caseInsensitive);
   const TFieldDescriptor* field = column != nullptr ? FHost->FindTableField(column->FieldNumber) : nullptr;
-  if (field == nullptr || !FHost->FindIndexForField(column->FieldNumber, throughCase, false)) {
+  if (field == nullptr || !FHost->FindIndexForField(column->FieldNumber, caseInsensitive, false)) {
     // No index answers it after all: the records are read.
     FHost->EvaluateFilterRecords(Bitmap, TFilterCallback(), nullptr, Node, true);
     return;

@@ -30,6 +30,10 @@ constexpr Integer kKeyBoundSize = 4106;
 // Key length of a text-index word key: flag byte, field number, word.
 constexpr Integer kTextIndexWordKeyLength = 63;
 
+// The column a condition compares: the operand itself, or, for a case-insensitive condition, the column an
+// UPPER or LOWER call wraps. Null when it is neither.
+const TExpToken* ConditionColumn(const TExpToken* Operand, bool CaseInsensitive);
+
 // The cursor as its filters see it.
 class TFilterHost {
  public:

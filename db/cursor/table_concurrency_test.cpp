@@ -2,23 +2,19 @@
 // waiting on a pipe for the start signal) appends its share of the records while this process appends its
 // own; afterwards every record must be in the table exactly once, reachable through every index.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cmake/test_child.h"
 #include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/field_keys.h"
 #include "platform/rtl/host_path.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,33 +55,19 @@ TEST_F(TableConcurrencyTest, TwoProcessesAppendingToOneTableKeepEveryRecordOnce)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, go[0], STDIN_FILENO);
   posix_spawn_file_actions_addclose(&actions, go[1]);
-  std::string filter = "--gtest_filter=TableConcurrencyChild.AppendsItsShareWhenStarted";
-  std::string self = "/proc/self/exe";
-  std::vector<char*> argv = {&self[0], &filter[0], nullptr};
-  std::vector<std::string> variables;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, kChildVariable, std::strlen(kChildVariable)) != 0) variables.emplace_back(*e);
-  }
   // The child names the folder by its host path: each test process has a drive C: of its own.
-  variables.push_back(std::string(kChildVariable) + "=" + HostPath(Folder));
-  std::vector<char*> envp;
-  for (std::string& v : variables) envp.push_back(&v[0]);
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const pid_t child =
+      StartChildTest("TableConcurrencyChild.AppendsItsShareWhenStarted", kChildVariable, HostPath(Folder), &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(go[0]);
-  ASSERT_EQ(0, spawned);
+  ASSERT_NE(0, child);
 
   // Both start together: the child appends as soon as it reads the signal.
   const char signal = 'g';
   ASSERT_EQ(1, write(go[1], &signal, 1));
   close(go[1]);
   AppendShare(FolderDatabase, 1, 1, kShare);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0, WaitForChildTest(child));
 
   TDataCursor* c = OpenCursor("Shared", FolderDatabase);
   EXPECT_EQ(2 * kShare, c->GetTableRecordCount());

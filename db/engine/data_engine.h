@@ -93,6 +93,18 @@ constexpr Byte kRecordErrorRetry = 2;
 // A handler that keeps answering "retry" gets this many retries; then the error stands.
 constexpr Integer kMaxRecordErrorRetries = 16;
 
+// The scrambler seeds of the tables older engine versions wrote (formats 1.00 to 3.00): one pair for the
+// password and description in the data header, one for the field definitions, records, index header,
+// text-index parameter pages and BLOB blocks. No values are known for them: until they are set to the seeds
+// the old files were written with, an old encrypted table cannot be upgraded.
+struct TScramblerSeeds {
+  bool Known = false;
+  Byte HeaderLow = 0;
+  Byte HeaderHigh = 0;
+  Byte DataLow = 0;
+  Byte DataHigh = 0;
+};
+
 // The hooks. Each empty slot means the built-in default.
 using TCryptoInitHook = std::function<void(const void* Key, Integer KeyLength, Integer& ContextSize, void*& Context)>;
 using TCryptoBlockHook = std::function<void(void* Context, void* Block)>;
@@ -166,6 +178,8 @@ class TDataEngine : public TStorageEngine {
   // The password remote sessions encrypt with until one is given ("quarndibbex").
   const AnsiString& DefaultEncryptionPassword() const { return FDefaultEncryptionPassword; }
   void SetDefaultEncryptionPassword(const AnsiString& Value) { FDefaultEncryptionPassword = Value; }
+  const TScramblerSeeds& OldTableScramblerSeeds() const { return FOldTableSeeds; }
+  void SetOldTableScramblerSeeds(const TScramblerSeeds& Value) { FOldTableSeeds = Value; }
 
   // ---- Signature ----
   const AnsiString& Signature() const { return FSignature; }
@@ -317,6 +331,7 @@ class TDataEngine : public TStorageEngine {
   TStorageSettings FSettings;
   TStorageLimits FLimits;
   AnsiString FDefaultEncryptionPassword;
+  TScramblerSeeds FOldTableSeeds;
   AnsiString FSignature;
   TSignatureDigest FSignatureDigest{};
   mutable std::mutex FSignatureLock;

@@ -111,6 +111,9 @@ TEST_F(DataSessionTest, AFolderIsOneDatabaseCountedByReference) {
 }
 
 TEST_F(DataSessionTest, DatabasePaths) {
+  // A database without a folder is the current one; its lock file goes there, so the test's folder is it.
+  const AnsiString saved = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(folder));
   struct TCase {
     const char* name;
     AnsiString directory;
@@ -130,6 +133,7 @@ TEST_F(DataSessionTest, DatabasePaths) {
     session->CloseDataDirectory(d);
     EXPECT_TRUE(session->Databases().empty());
   }
+  SetCurrentDir(saved);
 }
 
 TEST_F(DataSessionTest, WithoutATablesModuleNoTableOpens) {

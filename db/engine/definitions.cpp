@@ -1,5 +1,7 @@
 #include "db/engine/definitions.h"
 
+#include <algorithm>
+
 #include "db/engine/field_types.h"
 #include "platform/data/db_errors.h"
 
@@ -38,8 +40,10 @@ TFieldDefValues UnpackFieldDescriptor(const Byte* d) {
   v.Compression = d[kFdCompression];
   const Byte type = d[kFdType];
   v.DataType = EngineTypeToFieldType(type, d[kFdSubType]);
-  if (type == kEngineString || type == kEngineBytes || type == kEngineVarBytes) {
+  if (type == kEngineString || type == kEngineBytes) {
     v.Size = GetDescriptorWord(d, kFdSize);
+  } else if (type == kEngineVarBytes) {
+    v.Size = std::max<Integer>(GetDescriptorWord(d, kFdSize) - kVarBytesLengthSize, 0);
   } else if (type == kEngineBCD) {
     v.Size = d[kFdDecimals];
   }

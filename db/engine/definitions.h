@@ -42,6 +42,11 @@ struct TIndexDefValues {
   bool NoKeyStatistics = false;
 };
 
+// A varbytes value is held in its field as the datasets give it: a 16-bit length, then the bytes. The engine
+// field of a VarBytes definition of size N is N + kVarBytesLengthSize bytes, and an engine varbytes field
+// unpacks as a definition of that many bytes fewer, so that every length up to N round-trips.
+constexpr Integer kVarBytesLengthSize = 2;
+
 // REQUIRES: Descriptor points at 768 readable bytes.
 TFieldDefValues UnpackFieldDescriptor(const Byte* Descriptor);
 

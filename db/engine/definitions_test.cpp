@@ -26,7 +26,7 @@ TEST(UnpackFieldDescriptorTest, EveryEngineTypeAndSubtypeGivesItsFieldType) {
       {6, 29, 0, 0, ftAutoInc, 0},     {7, 0, 0, 0, ftFloat, 0},        {7, 21, 0, 0, ftCurrency, 0},
       {8, 0, 0, 2, ftBCD, 2},          {9, 0, 16, 0, ftBytes, 16},      {10, 0, 0, 0, ftTime, 0},
       {11, 0, 0, 0, ftDateTime, 0},    {12, 0, 0, 0, ftWord, 0},        {13, 0, 0, 0, ftInteger, 0},
-      {14, 0, 0, 0, ftUnknown, 0},     {15, 0, 8, 0, ftVarBytes, 8},    {16, 0, 0, 0, ftUnknown, 0},
+      {14, 0, 0, 0, ftUnknown, 0},     {15, 0, 8, 0, ftVarBytes, 6},    {16, 0, 0, 0, ftUnknown, 0},
       {17, 0, 0, 0, ftUnknown, 0},     {18, 0, 0, 0, ftLargeint, 0},    {19, 0, 0, 0, ftLargeint, 0},
       {20, 0, 0, 0, ftADT, 0},         {21, 0, 0, 0, ftArray, 0},       {22, 0, 0, 0, ftReference, 0},
       {23, 0, 0, 0, ftDataSet, 0},     {24, 0, 0, 0, ftUnknown, 0},     {255, 0, 0, 0, ftUnknown, 0},

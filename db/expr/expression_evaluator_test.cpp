@@ -215,4 +215,25 @@ TEST(CompareTextOperandsTest, ComparesLeadingBytesAndCaseAsAsked) {
   EXPECT_EQ(ValueText(result), "b:TRUE");
 }
 
+// The runtime compares by the user's locale, but a table without a locale (the order of its index files)
+// keeps plain byte order: あ (82 A0) before ア (83 41) before い (82 A2) only by the Japanese collation.
+TEST_F(OperatorTest, TextWithoutATableLocaleComparesBytesWhateverTheUserLocale) {
+  ASSERT_EQ(AnsiCompareText("あい", "アア"), 1);
+  const struct {
+    const char* text;
+    LongWord locale;
+    const char* expected;
+  } kCases[] = {
+      {"'あい' < 'アア'", 0, "b:TRUE"},       {"'あい' < 'アア'", 0x0411, "b:FALSE"},
+      {"'ア' < 'い'", 0, "b:FALSE"},          {"'ア' < 'い'", 0x0411, "b:TRUE"},
+      {"'Ａ' > 'b'", 0, "b:TRUE"},            {"'_' > 'z'", 0, "b:FALSE"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.locale));
+    TExpToken* tree = Prepared(c.text);
+    EvaluateExpression(tree, nullptr, &row_, &ReadTestColumn, c.locale);
+    EXPECT_EQ(ValueText(*tree), c.expected);
+  }
+}
+
 }  // namespace

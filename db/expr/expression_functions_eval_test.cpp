@@ -114,6 +114,22 @@ TEST_F(ChoiceFunctionTest, NullArgumentsFallThroughToTheNextValue) {
   });
 }
 
+TEST_F(ChoiceFunctionTest, EveryBranchKeepsItsValueInTheCommonType) {
+  row_.Set<SmallInt>("Small", -5);
+  row_.SetText("Memo", "a note longer than twenty bytes");
+  row_.SetNull("Amount");
+  CheckCases({
+      {"COALESCE(Small, Wrd)", "i:-5"},
+      {"COALESCE(Wrd, Small)", "i:40000"},
+      {"IF(Qty > 100 THEN Wrd ELSE Small)", "i:-5"},
+      {"IFNULL(Qty, Wrd, Small)", "i:-5"},
+      {"CASE WHEN Qty > 100 THEN Wrd ELSE Small END", "i:-5"},
+      {"IF(Qty > 100 THEN Big ELSE 2.5)", "f:2.5"},
+      {"COALESCE(Amount, Price)", "f:2.5"},
+      {"IF(Qty > 100 THEN Name ELSE Memo)", "m:a note longer than twenty bytes"},
+  });
+}
+
 TEST_F(ChoiceFunctionTest, CaseStopsAtTheFirstConditionThatHolds) {
   Evaluated("CASE WHEN Qty > 10 THEN 'a' WHEN Small > 5 THEN 'b' END");
   EXPECT_EQ(row_.reads, 1);

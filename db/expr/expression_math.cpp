@@ -1,5 +1,6 @@
-// The number functions of EvaluateFunction. A NULL argument, an argument outside a function's domain and a
-// result that is not a finite number all give NULL.
+// The number functions of EvaluateFunction. A NULL argument gives NULL. Outside their domain ACOS, ASIN, COT,
+// EXP, LOG and LOG10 give NULL as well, while COS, SIN, TAN, SQRT, ATAN, ATAN2, POWER, DEGREES and RADIANS
+// raise the floating-point error (EInvalidOp, EZeroDivide, EOverflow) to the caller of the evaluation.
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -33,6 +34,7 @@ long double PowerByWholeExponent(long double base, Int64 exponent) {
 long double Power(long double base, long double exponent) {
   if (exponent == 0) return 1;
   if (base == 0 && exponent > 0) return 0;
+  if (base == 0) throw EZeroDivide(rtl_msg::SZeroDivide);
   if (std::trunc(exponent) == exponent && std::fabs(exponent) <= 2147483647.0L) {
     return PowerByWholeExponent(base, static_cast<Int64>(exponent));
   }
@@ -116,6 +118,21 @@ void RoundOrTruncate(TExpToken& node, const TExpToken& a, const TExpToken* decim
   }
 }
 
+// A result of a function whose floating-point errors are not caught: NaN is an invalid operation (the square
+// root of a negative number, the logarithm inside POWER of one), and a result beyond the double range an
+// overflow, each raised as the runtime raises it.
+void StoreUncaughtFloatResult(TExpToken& node, long double v) {
+  if (std::isnan(v)) throw EInvalidOp(rtl_msg::SInvalidOp);
+  if (std::fabs(v) > std::numeric_limits<double>::max()) throw EOverflow(rtl_msg::SOverflow);
+  StoreValue<double>(node.Value(), static_cast<double>(v));
+}
+
+// Whether a floating-point error of the function makes its result NULL rather than reaching the caller.
+bool CatchesFloatErrors(Byte code) {
+  return code == kFnAcos || code == kFnAsin || code == kFnCot || code == kFnExp || code == kFnLog ||
+         code == kFnLog10;
+}
+
 // The functions of one float argument.
 bool FloatFunction(Byte code, long double x, long double& y) {
   switch (code) {
@@ -130,7 +147,7 @@ bool FloatFunction(Byte code, long double x, long double& y) {
     case kFnLog10: y = x > 0 ? std::log10(x) : NAN; return true;
     case kFnRadians: y = x * kPi / 180; return true;
     case kFnSin: y = std::sin(x); return true;
-    case kFnSqrt: y = x >= 0 ? std::sqrt(x) : NAN; return true;
+    case kFnSqrt: y = std::sqrt(x); return true;
     case kFnTan: y = std::tan(x); return true;
     default: return false;
   }
@@ -175,7 +192,11 @@ bool EvaluateNumberFunction(TExpToken& node, const TEvaluationScope& scope) {
         return true;
       }
       FloatFunction(code, GetFloatValue(a->DataType, a->Value()), y);
-      StoreFloatResult(node, y);
+      if (CatchesFloatErrors(code)) {
+        StoreFloatResult(node, y);
+      } else {
+        StoreUncaughtFloatResult(node, y);
+      }
       return true;
     }
   }
@@ -197,10 +218,12 @@ bool EvaluateNumberFunction(TExpToken& node, const TEvaluationScope& scope) {
       return true;
     }
     case kFnAtan2:
-      StoreFloatResult(node, std::atan2(GetFloatValue(a->DataType, a->Value()), GetFloatValue(b->DataType, b->Value())));
+      StoreUncaughtFloatResult(
+          node, std::atan2(GetFloatValue(a->DataType, a->Value()), GetFloatValue(b->DataType, b->Value())));
       return true;
     default:
-      StoreFloatResult(node, Power(GetFloatValue(a->DataType, a->Value()), GetFloatValue(b->DataType, b->Value())));
+      StoreUncaughtFloatResult(
+          node, Power(GetFloatValue(a->DataType, a->Value()), GetFloatValue(b->DataType, b->Value())));
       return true;
   }
 }

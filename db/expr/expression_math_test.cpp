@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/expr/expr_eval_test_support.h"
 #include "db/expr/expression_functions_eval.h"
 #include "db/expr/expression_values.h"
+#include "platform/rtl/exceptions.h"
 
 namespace {
 
@@ -36,19 +39,13 @@ TEST_F(NumberFunctionTest, AbsKeepsTheTypeAndRefusesTheMostNegativeValue) {
   });
 }
 
-TEST_F(NumberFunctionTest, FloatFunctionsGiveNullOutsideTheirDomain) {
+TEST_F(NumberFunctionTest, FloatFunctionsGiveTheUsualValues) {
   CheckCases({
-      {"LOG(0)", "NULL"},
       {"LOG(1)", "f:0"},
       {"LOG10(1000)", "f:3"},
-      {"LOG10(-1)", "NULL"},
-      {"ACOS(2)", "NULL"},
       {"ASIN(1) * 2", "f:3.14159265358979"},
-      {"SQRT(-1)", "NULL"},
       {"SQRT(16)", "f:4"},
       {"EXP(0)", "f:1"},
-      {"EXP(100000)", "NULL"},
-      {"COT(0)", "NULL"},
       {"SIN(0)", "f:0"},
       {"COS(0)", "f:1"},
       {"TAN(0)", "f:0"},
@@ -60,18 +57,74 @@ TEST_F(NumberFunctionTest, FloatFunctionsGiveNullOutsideTheirDomain) {
   });
 }
 
-TEST_F(NumberFunctionTest, PowerMultipliesWholeExponentsAndRefusesWhatHasNoValue) {
+TEST_F(NumberFunctionTest, LogExpCotAndTheArcFunctionsGiveNullOutsideTheirDomain) {
+  CheckCases({
+      {"LOG(0)", "NULL"},
+      {"LOG10(-1)", "NULL"},
+      {"ACOS(2)", "NULL"},
+      {"ASIN(-2)", "NULL"},
+      {"EXP(100000)", "NULL"},
+      {"COT(0)", "NULL"},
+  });
+}
+
+TEST_F(NumberFunctionTest, PowerMultipliesWholeExponents) {
   CheckCases({
       {"POWER(2, 10)", "f:1024"},
       {"POWER(2, -2)", "f:0.25"},
       {"POWER(0, 5)", "f:0"},
       {"POWER(0, 0)", "f:1"},
       {"POWER(2, 0.5)", "f:1.4142135623731"},
-      {"POWER(-8, 1 / 3)", "NULL"},
-      {"POWER(0, -1)", "NULL"},
-      {"POWER(10, 400)", "NULL"},
       {"POWER(1, 2147483647)", "f:1"},
   });
+}
+
+// The runtime's floating-point error a text raises, as "class: message", or "none".
+std::string FloatErrorOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const EInvalidOp& e) {
+    return "EInvalidOp: " + e.Message();
+  } catch (const EZeroDivide& e) {
+    return "EZeroDivide: " + e.Message();
+  } catch (const EOverflow& e) {
+    return "EOverflow: " + e.Message();
+  }
+  return "none";
+}
+
+TEST_F(NumberFunctionTest, SqrtPowerAndTheTrigonometricFunctionsRaiseTheFloatingPointError) {
+  const std::string invalid = "EInvalidOp: Invalid floating point operation";
+  const std::string overflow = "EOverflow: Floating point overflow";
+  const struct {
+    const char* text;
+    double price;
+    std::string error;
+  } kCases[] = {
+      {"SQRT(-1)", 2.5, invalid},
+      {"SQRT(Price)", -4, invalid},
+      {"SQRT(Price) > 1", -4, invalid},
+      {"POWER(-8, 1 / 3)", 2.5, invalid},
+      {"POWER(Price, 0.5)", -8, invalid},
+      {"POWER(0, -1)", 2.5, "EZeroDivide: Floating point division by zero"},
+      {"POWER(Price, -0.5)", 0, "EZeroDivide: Floating point division by zero"},
+      {"POWER(10, 400)", 2.5, overflow},
+      {"POWER(Price, 5000)", 10, overflow},
+      {"DEGREES(Price)", 1e308, overflow},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    row_.Set<double>("Price", c.price);
+    EXPECT_EQ(FloatErrorOf([&] { Evaluated(c.text); }), c.error);
+  }
+}
+
+TEST_F(NumberFunctionTest, AFloatErrorOfAColumnReachesTheEvaluationNotThePreparation) {
+  row_.Set<double>("Price", -4);
+  Prepared("SQRT(Price)");
+  EXPECT_THROW(EvaluateExpression(prepared_, nullptr, &row_, &ReadTestColumn, 0), EInvalidOp);
+  // Without a column the operand is folded once, so its error comes from the preparation.
+  EXPECT_THROW(Prepared("Price + SQRT(-4)"), EInvalidOp);
 }
 
 TEST_F(NumberFunctionTest, CeilingFloorAndSignAreWholeNumbers) {

@@ -2,6 +2,7 @@
 // expression_verifier_functions.cpp.
 #include "db/expr/expression_verifier.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -71,20 +72,62 @@ Integer SizeOfType(Byte type) {
   }
 }
 
-// The rank of a type among those it can share a common type with: the higher rank holds the lower's values.
-Integer TypeRank(Byte type) {
+// The values an exact type holds, as the range of whole numbers it spans.
+struct TExactRange {
+  Int64 Low;
+  Int64 High;
+};
+
+bool ExactRange(Byte type, TExactRange& range) {
   switch (type) {
-    case kTypeBoolean: return 1;
-    case kTypeSmallInt: return 2;
-    case kTypeWord: return 3;
-    case kTypeInteger: return 4;
-    case kTypeLargeInt: return 5;
-    case kTypeBcd: return 6;
-    case kTypeFloat: return 7;
-    case kTypeTimestamp: case kTypeBlob: return 2;
-    case kTypeNone: return 0;
-    default: return 1;
+    case kTypeBoolean: range = {0, 1}; return true;
+    case kTypeSmallInt: range = {-32768, 32767}; return true;
+    case kTypeWord: range = {0, 65535}; return true;
+    case kTypeInteger: range = {INT32_MIN, INT32_MAX}; return true;
+    case kTypeLargeInt: range = {INT64_MIN, INT64_MAX}; return true;
+    default: return false;
   }
+}
+
+// The type, subtype, size and scale a common-type node takes.
+struct TValueType {
+  Byte Type;
+  Byte SubType;
+  Integer Size;
+  Byte Scale;
+};
+
+TValueType TypeOf(const TExpToken& n) { return {n.DataType, n.SubType, n.DataSize(), n.Scale}; }
+
+// Whether a node of type t keeps every value of an argument of type a: an exact type the values of a narrower
+// one, BCD those of the exact types and of a BCD with no more decimals, a float every number, a timestamp a
+// date, a BLOB any text, and a string or byte value one of no greater size. Every type holds an untyped
+// NULL; an untyped node holds no value.
+bool Holds(const TValueType& t, const TValueType& a) {
+  if (a.Type == kTypeNone) return true;
+  if (t.Type == kTypeNone) return false;
+  TExactRange tr{}, ar{};
+  const bool aExact = ExactRange(a.Type, ar);
+  if (ExactRange(t.Type, tr)) return aExact && tr.Low <= ar.Low && ar.High <= tr.High;
+  switch (t.Type) {
+    case kTypeFloat: return aExact || IsNum(a.Type);
+    case kTypeBcd: return aExact || (a.Type == kTypeBcd && a.Scale <= t.Scale);
+    case kTypeTimestamp: return a.Type == kTypeTimestamp || a.Type == kTypeDate;
+    case kTypeDate: return a.Type == kTypeDate;
+    case kTypeBlob: return a.Type == kTypeBlob || a.Type == kTypeString;
+    case kTypeString: case kTypeBytes: case kTypeVarBytes:
+      return a.Type != kTypeBlob && a.Size <= t.Size;
+    default: return true;
+  }
+}
+
+// A type that holds the values of both t and a, where t does not hold a's: a when it holds t's; Integer for
+// two exact types of which neither holds the other (SmallInt and Word); else t, as no type holds both.
+TValueType Widened(const TValueType& t, const TValueType& a) {
+  if (Holds(a, t)) return a;
+  TExactRange range{};
+  if (ExactRange(t.Type, range) && ExactRange(a.Type, range)) return {kTypeInteger, 0, 4, 0};
+  return t;
 }
 
 TTypeCheck Check(TTypeSet types, TTypeSet subtypes) { return TTypeCheck{types, subtypes}; }
@@ -127,7 +170,10 @@ void TExpressionVerifier::VerifyNode(TExpToken* node, TExpToken* parent) {
       VerifyBinary(node);
       break;
     case kKindCompare:
-    case kKindReserved:
+      // The string comparison of a prepared tree ("=" or "<>" with a partial length) is checked as the
+      // comparison it is, operands and all: a stream may bring one whose operands are missing or wrong.
+      if (node->Code != kOpEqual && node->Code != kOpNotEqual) RaiseExpectedText(node, "comparison");
+      VerifyBinary(node);
       break;
     case kKindExtended:
       VerifyExtended(node);
@@ -364,24 +410,22 @@ void TExpressionVerifier::CommonType(TExpToken* node, const AnsiString& name, In
     CoerceDateTimeConstant(b, a);
     CheckComparable(a, b, true);
   }
-  // The node takes the type that holds every argument's values: float over BCD over the integers, wider
-  // integers over narrower ones, timestamps over dates, memos over strings; within one type the larger size
-  // or scale.
-  bool taken = false;
-  for (Integer i = first; i < count; ++i) {
+  // The node takes the first argument's type, then that of every later one of a larger size or scale; where
+  // that type cannot hold another argument's values (a SmallInt and a Word, a LargeInt and a float, a string
+  // and a memo), it widens to one that holds both, so that no branch's value is lost in the conversion.
+  TValueType common = TypeOf(*node->GetArgument(first));
+  for (Integer i = first + 1; i < count; ++i) {
     const TExpToken* a = node->GetArgument(i);
-    const Integer rank = TypeRank(a->DataType);
-    const Integer current = TypeRank(node->DataType);
-    const bool wins = !taken || rank > current ||
-                      (rank == current && (a->DataSize() > node->DataSize() || a->Scale > node->Scale));
-    if (wins) {
-      node->DataType = a->DataType;
-      node->SubType = a->SubType;
-      node->SetDataSize(a->DataSize());
-      node->Scale = a->Scale;
-      taken = true;
-    }
+    if (a->DataSize() > common.Size || a->Scale > common.Scale) common = TypeOf(*a);
   }
+  for (Integer i = first; i < count; ++i) {
+    const TValueType a = TypeOf(*node->GetArgument(i));
+    if (!Holds(common, a)) common = Widened(common, a);
+  }
+  node->DataType = common.Type;
+  node->SubType = common.SubType;
+  node->SetDataSize(common.Size);
+  node->Scale = common.Scale;
   if (complete) CompleteBoolean(node);
 }
 

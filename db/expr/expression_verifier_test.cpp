@@ -9,6 +9,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expr_test_support.h"
 #include "db/expr/expression_parser.h"
+#include "db/expr/expression_stream.h"
 #include "platform/rtl/strings.h"
 
 namespace {
@@ -204,12 +205,17 @@ TEST_F(ExpressionVerifierTest, FunctionsGiveTheirResultTypes) {
   }
 }
 
-TEST_F(ExpressionVerifierTest, TheCommonTypeFollowsTypePrecedenceNotByteSize) {
+TEST_F(ExpressionVerifierTest, TheCommonTypeTakesTheLargerArgumentAndWidensWhereAValueWouldBeLost) {
   const TTypeCase kCases[] = {
       {"IF(Active, Qty, Price)", kTypeFloat, 0, 8, 0},   {"IF(Active, Big, Price)", kTypeFloat, 0, 8, 0},
       {"IF(Active, Amount, Price)", kTypeFloat, 0, 8, 0}, {"IF(Active, Qty, Amount)", kTypeBcd, 0, 34, 2},
       {"IF(Active, Amount, Big)", kTypeBcd, 0, 34, 2},   {"IF(Active, Small, Qty)", kTypeInteger, 0, 4, 0},
-      {"IF(Active, Small, Wrd)", kTypeWord, 0, 2, 0},    {"IF(Active, Qty, Big)", kTypeLargeInt, 0, 8, 0},
+      {"IF(Active, Small, Wrd)", kTypeInteger, 0, 4, 0}, {"IF(Active, Qty, Big)", kTypeLargeInt, 0, 8, 0},
+      {"IF(Active, Wrd, Small)", kTypeInteger, 0, 4, 0}, {"IF(Active, Active, Small)", kTypeSmallInt, 0, 2, 0},
+      {"IF(Active, Price, Amount)", kTypeFloat, 0, 8, 0}, {"IF(Active, Money, Amount)", kTypeFloat, kSubCurrency, 8, 0},
+      {"IF(Active, Stamp, Day)", kTypeTimestamp, 0, 8, 0}, {"IF(Active, Memo, Name)", kTypeBlob, kSubMemo, 8, 0},
+      {"COALESCE(Small, Wrd, Qty)", kTypeInteger, 0, 4, 0}, {"COALESCE(Big, Price, Amount)", kTypeFloat, 0, 8, 0},
+      {"CASE WHEN Active THEN Wrd ELSE Small END", kTypeInteger, 0, 4, 0},
       {"IF(Active, Day, Stamp)", kTypeTimestamp, 0, 8, 0}, {"IF(Active, Code, Name)", kTypeString, 0, 21, 0},
       {"IF(Active, Name, Memo)", kTypeBlob, kSubMemo, 8, 0},
       {"COALESCE(CAST(Qty AS DECIMAL(5,1)), Amount)", kTypeBcd, 0, 34, 2},
@@ -410,6 +416,56 @@ TEST_F(ExpressionVerifierTest, ATreeMissingAnOperandIsAnErrorNotACrash) {
   EXPECT_EQ(CaughtEngineError([&] { verifier_.Verify(tree_, true, true); }).MessageText,
             "Expected unary operator, binary operator, compare operator, extended binary operator, column name, "
             "constant value, or function name but instead found = in filter expression");
+}
+
+// A tree that comes as a stream (a filter a server receives) may hold the string-comparison nodes that only
+// preparing makes, and nodes of kinds nothing makes: each is checked with all its operands, so that nothing the
+// evaluator would call through is left unchecked.
+TEST_F(ExpressionVerifierTest, AStreamedCompareNodeIsCheckedWithItsOperandsAndAReservedNodeIsRefused) {
+  const struct {
+    const char* Name;
+    const char* Text;
+    std::function<void(TExpToken*)> Shape;
+    const char* Error;  // nullptr: the tree passes as a boolean
+  } cases[] = {
+      {"a string comparison", "Name = 'ab'", [](TExpToken* t) { t->Kind = kKindCompare; }, nullptr},
+      {"ATAN2 with one argument under a compare root", "ATAN2(Qty, Price) = 1.5",
+       [](TExpToken* t) {
+         t->Kind = kKindCompare;
+         FreeExpressionTree(t->Left->Arguments[1]);
+         t->Left->Arguments.resize(1);
+       },
+       "Expected expression but instead found ATAN2 in filter expression"},
+      {"a compare node without its right operand", "Name = 'ab'",
+       [](TExpToken* t) {
+         t->Kind = kKindCompare;
+         FreeExpressionTree(t->Right);
+         t->Right = nullptr;
+       },
+       "Expected expression but instead found = in filter expression"},
+      {"a compare node with an arithmetic code", "Qty + 1", [](TExpToken* t) { t->Kind = kKindCompare; },
+       "Expected comparison but instead found + in filter expression"},
+      {"a reserved node", "Qty = 1", [](TExpToken* t) { t->Left->Kind = kKindReserved; },
+       "Expected unary operator, binary operator, compare operator, extended binary operator, column name, "
+       "constant value, or function name but instead found Qty in filter expression"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExpToken* shaped = Verified(c.Text);
+    tree_ = nullptr;
+    c.Shape(shaped);
+    std::vector<Byte> stream;
+    SaveExpressionTree(shaped, stream);
+    FreeExpressionTree(shaped);
+    LoadExpressionTree(stream.data(), static_cast<Integer>(stream.size()), tree_);
+    const TEngineErrorInfo info = CaughtEngineError([&] { verifier_.Verify(tree_, false, false); });
+    if (c.Error == nullptr) {
+      EXPECT_EQ(0, info.Code);
+      EXPECT_EQ(kTypeBoolean, tree_->DataType);
+    } else {
+      EXPECT_EQ(c.Error, info.MessageText);
+    }
+  }
 }
 
 }  // namespace

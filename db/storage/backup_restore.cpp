@@ -14,6 +14,7 @@
 #include "db/storage/lock_file.h"
 #include "db/storage/storage_engine.h"
 #include "db/storage/table_header.h"
+#include "db/storage/table_journal.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
@@ -130,6 +131,12 @@ class TTableRestore {
     FDone = true;
     for (const TRestoredFile& file : FFiles) {
       if (file.MovedAside) Files().DeleteFile(file.Aside, FInMemory);
+    }
+    // A journal that a killed writer left belongs to the files just replaced: applied to the restored ones it
+    // would damage them.
+    if (!FInMemory) {
+      DeletePlainFile(TTableJournal::HostNameFor(FDirectory.DirectoryPath() + FBase +
+                                                 StorageEngine().Settings().TableDataExtension));
     }
   }
 

@@ -199,6 +199,14 @@ bool TBlobFile::WriteHeader(bool Force) {
   return true;
 }
 
+Int64 TBlobFile::FileEndByStoredHeader(const Byte* Header) {
+  std::vector<Byte> plain(Header, Header + kTableHeaderSize);
+  if (FOwner->IsEncrypted()) FOwner->DecryptBuffer(plain.data(), kTableHeaderSize);
+  const Integer next = HeaderInt32(plain.data(), kHeaderNextUnit);
+  if (next < 1) return -1;
+  return kTableHeaderSize + static_cast<Int64>(next - 1) * GetBufferSize();
+}
+
 void TBlobFile::TouchHeader() {
   SetHeaderInt32(FHeader.data(), kHeaderUpdateCounter, GetUpdateCounter() + 1);
   FHeaderModified = true;
@@ -219,6 +227,9 @@ void TBlobFile::Truncate() {
 void TBlobFile::VerifyHeader() {
   const Integer head = GetFreeBlockHead();
   if (head < 0 || head > GetBufferCount()) RaiseFileError(kHeaderCorruptCode);
+  // A file shorter than the blocks its header counts has lost blocks, and would put the next new one far past
+  // its end.
+  if (GetBufferCount() < 0 || GetSize() < GetFileEnd()) RaiseFileError(kHeaderCorruptCode);
 }
 
 bool TBlobFile::VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) {

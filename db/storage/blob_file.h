@@ -120,6 +120,7 @@ class TBlobFile : public TBufferedFile {
   Integer GetReadAheadCount(TBufferCursor* Cursor, Integer Direction) override;
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
+  Int64 FileEndByStoredHeader(const Byte* Header) override;
   void TouchHeader() override;
   void Truncate() override;
   // 8961 unless the free head is 0 or a block of the file.

@@ -405,6 +405,21 @@ TEST_F(BlobFileHeader, AFreeHeadOutsideTheBlocksIsCorruptAtOpen) {
   }
 }
 
+// A header that counts blocks the file does not hold would put the next new block far past the file's end.
+TEST_F(BlobFileHeader, AHeaderCountingMoreBlocksThanTheFileHoldsIsCorruptAtOpen) {
+  struct Case {
+    Integer Next;
+    Word Code;
+  } cases[] = {{4, 0}, {3, 0}, {5, 8961}, {1000000, 8961}, {0, 8961}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Next);
+    MakeFile([&](std::vector<Byte>& b) { SetHeaderInt32(b.data(), 29, c.Next); });
+    auto file = NewFile();
+    file->Open();
+    EXPECT_EQ(c.Code, ErrorOf([&] { file->VerifyHeader(); }).Code);
+  }
+}
+
 TEST_F(BlobFileHeader, TruncateLeavesAnEmptyHeader) {
   MakeFile([](std::vector<Byte>& b) { SetHeaderInt32(b.data(), 25, 2); });
   auto file = NewFile();

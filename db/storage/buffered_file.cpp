@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/storage/base_file.h"
+#include "db/storage/table_journal.h"
 
 namespace {
 
@@ -74,6 +75,51 @@ void TBufferedFile::Close() {
   }
   FreeBuffers();
   TEngineFile::Close();
+}
+
+void TBufferedFile::Write(const void* Buffer, Integer Count) {
+  if (FJournal != nullptr) {
+    const Int64 at = Seek(kSeekCurrent, 0);
+    FJournal->BeforeWrite(FJournalFileNo, at, Count);
+    Seek(kSeekBegin, at);
+  }
+  TEngineFile::Write(Buffer, Count);
+}
+
+void TBufferedFile::SetJournal(TTableJournal* Journal, Integer FileNo) {
+  FJournal = Journal;
+  FJournalFileNo = FileNo;
+}
+
+void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
+  if (FJournal == nullptr) return;
+  const Int64 size = GetBufferSize();
+  const Int64 dataOffset = GetDataOffset();
+  // The modified buffers are listed in no order: their numbers are sorted to save runs of adjacent units.
+  std::vector<Integer> numbers;
+  numbers.reserve(static_cast<size_t>(FModifiedCount));
+  for (const TBuffer* buffer = FFirstModified; buffer != nullptr; buffer = buffer->FNextModified) {
+    if (buffer->PinCount() == 0) numbers.push_back(buffer->Number());
+  }
+  if (numbers.empty()) return;
+  std::sort(numbers.begin(), numbers.end());
+  // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
+  FJournal->SaveHeader(FJournalFileNo, HeaderSize, [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
+  Integer first = 0;
+  Integer last = -1;
+  auto save = [&] {
+    if (last >= first)
+      FJournal->Save(FJournalFileNo, dataOffset + (first - 1) * size, static_cast<Integer>((last - first + 1) * size));
+  };
+  for (const Integer number : numbers) {
+    if (number == last + 1) {
+      last = number;
+      continue;
+    }
+    save();
+    first = last = number;
+  }
+  save();
 }
 
 Integer TBufferedFile::GetReadAheadCount(TBufferCursor* /*Cursor*/, Integer /*Direction*/) { return 1; }

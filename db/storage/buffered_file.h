@@ -19,6 +19,8 @@
 #include "platform/rtl/sys_types.h"
 
 // The table as its buffered files see it.
+class TTableJournal;
+
 class TBufferTable {
  public:
   virtual ~TBufferTable() = default;
@@ -117,6 +119,20 @@ class TBufferedFile : public TEngineFile {
   // change is ever dropped by a close; then frees every buffer and closes. To discard changes, FreeBuffers
   // first (as a rollback does).
   void Close() override;
+  // Writes at the current position; with a journal set, what the write overwrites is saved in it first.
+  void Write(const void* Buffer, Integer Count) override;
+  // The journal of the table's write units (null: none) and this file's number in it.
+  void SetJournal(TTableJournal* Journal, Integer FileNo);
+  TTableJournal* Journal() const { return FJournal; }
+  // Saves in the journal (for TTableJournal::WriteSaved to write out) what writing the header of HeaderSize
+  // bytes and the modified buffers would overwrite; nothing without a journal or modified buffers.
+  void SaveModifiedForJournal(Integer HeaderSize);
+  // Where the file ends by a header as it stands on disk (enciphered where the file enciphers it); -1 when
+  // the header does not tell.
+  virtual Int64 FileEndByStoredHeader(const Byte* Header) {
+    (void)Header;
+    return -1;
+  }
 
   // --- What each table file defines ---
   virtual TBuffer* NewBufferObject() = 0;
@@ -219,4 +235,6 @@ class TBufferedFile : public TEngineFile {
   std::vector<TBuffer*> FWriteList;
   Integer FMaxReadAhead = 1;
   std::vector<TBuffer*> FDetached;  // dropped while pinned
+  TTableJournal* FJournal = nullptr;
+  Integer FJournalFileNo = 0;
 };

@@ -43,6 +43,8 @@ struct TTableOpenOptions {
   bool Counted = true;
   bool VerifyHeaders = true;
   bool Temporary = false;
+  // The table's files are opened read-only (a verification, which must not change them).
+  bool ReadOnly = false;
 };
 
 // A table as its database sees it.

@@ -177,6 +177,15 @@ bool TDataFile::WriteHeader(bool Force) {
   return true;
 }
 
+Int64 TDataFile::FileEndByStoredHeader(const Byte* Header) {
+  const Integer next = HeaderInt32(Header, kHeaderNextUnit);
+  const Word recordSize = HeaderWord(Header, kDataHeaderRecordSize);
+  const Word fields = HeaderWord(Header, kDataHeaderFieldCount);
+  if (next < 1 || recordSize == 0 || fields > kMaxFieldCount) return -1;
+  return kTableHeaderSize + static_cast<Int64>(kFieldDescriptorSize) * fields +
+         static_cast<Int64>(next - 1) * recordSize;
+}
+
 void TDataFile::TouchHeader() {
   SetHeaderInt32(FHeader.data(), kHeaderUpdateCounter, GetUpdateCounter() + 1);
   FHeaderModified = true;
@@ -262,6 +271,7 @@ Integer TDataFile::NextBlobChangeID() {
 }
 
 Integer TDataFile::GetBlobChangeStamp() const { return HeaderInt32(FHeader.data(), kDataHeaderBlobChangeStamp); }
+void TDataFile::SetBlobChangeStamp(Integer Value) { SetHeaderItem(kDataHeaderBlobChangeStamp, Value); }
 Integer TDataFile::GetNextRecordNumber() const { return HeaderInt32(FHeader.data(), kHeaderNextUnit); }
 void TDataFile::SetNextRecordNumber(Integer Value) { SetHeaderItem(kHeaderNextUnit, Value); }
 

@@ -58,6 +58,9 @@ constexpr Integer kDataHeaderBlobFieldCount = 49;
 constexpr Integer kDataHeaderBlobBlockSize = 51;
 constexpr Integer kDataHeaderBlobChangeStamp = 55;
 constexpr Integer kDataHeaderIndexPageSize = 59;
+// The index page sizes a table can have.
+constexpr Integer kMinIndexPageSize = 1024;
+constexpr Integer kMaxIndexPageSize = 16384;
 constexpr Integer kDataHeaderLastUpdate = 63;
 constexpr Integer kDataHeaderDescription = 71;
 constexpr Integer kDataHeaderEncrypted = 172;
@@ -167,6 +170,7 @@ class TDataFile : public TBufferedFile {
   bool ReadHeaderChanged() override;
   // The update counter as the file holds it now, read alone (the cached header is left as it is).
   Integer ReadUpdateCounterOnDisk();
+  Int64 FileEndByStoredHeader(const Byte* Header) override;
 
   // --- Counters (setters mark the header modified when the value changes) ---
   Integer GetRecordCount() const;
@@ -182,6 +186,8 @@ class TDataFile : public TBufferedFile {
   // The BLOB change stamp + 1, with the same wrap.
   Integer NextBlobChangeID();
   Integer GetBlobChangeStamp() const;
+  // An upgraded table takes over the stamp its old header held.
+  void SetBlobChangeStamp(Integer Value);
   Integer GetNextRecordNumber() const;
   void SetNextRecordNumber(Integer Value);
 

@@ -73,6 +73,7 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
     // A verify-only run leaves the definitions as they are; a repair run mends them in place.
     TFieldDescriptor copy = FDefinitions[static_cast<size_t>(i - 1)];
     TFieldDescriptor& d = Repair ? FDefinitions[static_cast<size_t>(i - 1)] : copy;
+    const Word storedSize = d.PhysicalSize;
     ComputeFieldPhysicalSize(d);
     SetFieldPhysicalDecimals(d);
 
@@ -98,6 +99,7 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
       d.Name = UniqueName(d.Name, i, taken);
     }
 
+    bool sizeFound = d.DataType == 0;
     if (d.DataType == 0) {
       findings.Add("Invalid field data type (Unknown) for field " + d.Name + " in table header", false);
     }
@@ -105,15 +107,22 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
       const Word limit = d.DataType == ftString && d.SubType == fstWideString ? kMaxWideStringSize : kMaxStringSize;
       if (d.Size == 0) {
         findings.Add("Invalid field length for field " + d.Name + " in table header (0)", false);
+        sizeFound = true;
       } else if (d.Size > limit) {
         findings.Add("Invalid field length for field " + d.Name + " in table header (" + IntToStr(d.Size) + ")");
         d.Size = limit;
         ComputeFieldPhysicalSize(d);
+        sizeFound = true;
       }
     } else if (d.Size != 0) {
       findings.Add("Invalid field length for field " + d.Name + " in table header");
       d.Size = 0;
       ComputeFieldPhysicalSize(d);
+      sizeFound = true;
+    }
+    // The records are read with the stored size: one that the type does not give would read past the field.
+    if (!sizeFound && d.PhysicalSize != storedSize) {
+      findings.Add("Invalid field length for field " + d.Name + " in table header");
     }
     if (!IsValidFieldValueText(d.DefaultValue, d.DataType)) {
       findings.Add("Invalid default value for field " + d.Name + " in table header");

@@ -152,6 +152,11 @@ TEST_F(DataFileVerify, EachFaultIsLoggedWithItsMessageAndRepaired) {
         "Physical records not aligned on even record size boundaries, error fixed",
         "Physical record count not correct, error fixed"},
        true, [](TDataFile& d) { EXPECT_EQ(256, d.GetFieldDefinition(3)->Size); }},
+      // Records are read with the stored physical size: 1,791 bytes of a 4-byte integer would read far past it.
+      {"stored size the type does not give", [](auto&, auto& f, auto&) { f[0].PhysicalSize = 1791; },
+       {"Invalid field length for field Qty in table header"},
+       {"Invalid field length for field Qty in table header, error fixed"}, true,
+       [](TDataFile& d) { EXPECT_EQ(4, d.GetFieldDefinition(1)->PhysicalSize); }},
       {"size on an integer", [](auto&, auto& f, auto&) { f[0].Size = 4; },
        {"Invalid field length for field Qty in table header"},
        {"Invalid field length for field Qty in table header, error fixed"}, true,

@@ -128,6 +128,15 @@ bool TIndexFile::WriteHeader(bool Force) {
   return true;
 }
 
+Int64 TIndexFile::FileEndByStoredHeader(const Byte* Header) {
+  std::array<Byte, kIndexHeaderSize> plain;
+  std::memcpy(plain.data(), Header, kIndexHeaderSize);
+  DecryptUnit(plain.data(), kIndexHeaderSize);
+  const Integer next = HeaderInt32(plain.data(), kHeaderNextUnit);
+  if (next < 1) return -1;
+  return kIndexDataOffset + static_cast<Int64>(next - 1) * GetBufferSize();
+}
+
 void TIndexFile::TouchHeader() {
   const Integer next = GetInt(0) + 1;
   std::memcpy(FHeader.data(), &next, 4);

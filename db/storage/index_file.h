@@ -82,6 +82,7 @@ class TIndexFile : public TBufferedFile {
   Integer GetCapacityStep() override { return 4; }
   void ReadHeader() override;
   bool WriteHeader(bool Force) override;
+  Int64 FileEndByStoredHeader(const Byte* Header) override;
   void TouchHeader() override;
   void Truncate() override;
   // Raises 8961 at the first fault VerifyAndRepair would report.

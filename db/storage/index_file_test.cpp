@@ -360,6 +360,21 @@ TEST_F(IndexFileTest, AFileThatEndsInsideItsDescriptorsIsCorrupt) {
   }
   file->WriteIndexDescriptors(true);
   EXPECT_NO_THROW(file->VerifyHeader());
+  // A header that counts pages the file does not hold: the next new page would land far past its end.
+  TBuffer* page = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, kPrimaryIndexSlot, page, kReadNoDirection, false, 1));
+  page->SetModified(true);
+  ReleaseBuffer(nullptr, page);
+  file->WriteHeader(true);
+  EXPECT_EQ(2, file->GetNextPageNumber());
+  try {
+    file->VerifyHeader();
+    ADD_FAILURE() << "passed";
+  } catch (const EEngineError& e) {
+    EXPECT_EQ(8961, e.ErrorCode());
+  }
+  file->WriteModifiedBuffers(false);
+  EXPECT_NO_THROW(file->VerifyHeader());
   file->Close();
 }
 

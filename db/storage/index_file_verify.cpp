@@ -34,8 +34,11 @@ Integer TIndexFile::ComputeKeyLength(const TIndexDescriptor& Descriptor) const {
 }
 
 void TIndexFile::VerifyHeader() {
-  // A file that ends inside its header or descriptor area has lost part of them.
-  if (GetSize() < kIndexDataOffset || !VerifyAndRepairHeader(nullptr, true))
+  // A file that ends inside its header or descriptor area has lost part of them; one shorter than the pages
+  // its header counts has lost pages (and would make the next new page land far past its end).
+  const Int64 size = GetSize();
+  const bool whole = size >= kIndexDataOffset && GetBufferCount() >= 0 && size >= GetFileEnd();
+  if (!whole || !VerifyAndRepairHeader(nullptr, true))
     RaiseEngineError(kHeaderCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
 }
 

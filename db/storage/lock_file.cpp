@@ -126,6 +126,12 @@ bool TDataTableLocks::WriteLock(bool WithTransByte) {
   return took;
 }
 
+bool TDataTableLocks::TryWriteLock() {
+  if ((Flags & kWriteLockHeld) != 0 || !FOwner->LockRange(0, 0, kLockAreaSize, ReadAreaStart())) return false;
+  Flags |= kWriteLockHeld;
+  return true;
+}
+
 void TDataTableLocks::WriteUnlock(bool WithTransByte) {
   bool ok = true;
   if ((Flags & kWriteLockHeld) != 0) {

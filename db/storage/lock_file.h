@@ -78,6 +78,9 @@ class TDataTableLocks : public TObject {
   bool WriteLock(bool WithTransByte);
   // Releases the area, then (when asked) the transaction byte; 10228 when either fails.
   void WriteUnlock(bool WithTransByte);
+  // The write lock (without the transaction byte) in one try, without waiting: false when it is held already
+  // or anyone else holds a byte of it. Given back with WriteUnlock(false).
+  bool TryWriteLock();
   // False when held; else the slot's transaction byte (transaction settings); 10229 when the tries run out.
   bool TransLock();
   void TransUnlock();

@@ -26,6 +26,8 @@ void TBlobField::SetAsStringValue(const AnsiString& Value) {
   if (!Value.empty()) stream->WriteBuffer(Value.data(), static_cast<Integer>(Value.size()));
 }
 
+void TBlobField::Clear() { SetAsStringValue(AnsiString()); }
+
 void TBlobField::LoadFromStream(TStream* Stream) {
   AnsiString bytes(static_cast<size_t>(Stream->Size()), '\0');
   Stream->SetPosition(0);

@@ -19,6 +19,9 @@ class TBlobField : public TField {
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
   Integer BlobSize() const;
+  // Empties the value through a writing stream, as any other new value is written: the BLOB itself becomes
+  // empty and NULL. REQUIRES a dataset that gives BLOB streams.
+  void Clear() override;
   // The whole value from / into a stream (from its position 0).
   void LoadFromStream(TStream* Stream);
   void SaveToStream(TStream* Stream) const;

@@ -132,6 +132,18 @@ TEST_F(Definitions, IndexDefinitionsServeFieldListsExactlyOrByTheirLeadingFields
   EXPECT_EQ(Table.IndexReads, 1);
 }
 
+TEST_F(Definitions, DescendingOptionAndDescendingFieldsEachImplyTheOther) {
+  TIndexDefs indexes(&Table);
+  TIndexDef* all = indexes.Add("All", "Name;Date", {});
+  all->SetOptions({ixDescending});
+  EXPECT_EQ("Name;Date", all->DescFields());
+  TIndexDef* some = indexes.Add("Some", "Name;Date", {ixUnique});
+  some->SetDescFields("Date");
+  EXPECT_EQ((TIndexOptions{ixUnique, ixDescending}), some->Options());
+  some->SetOptions({ixDescending});
+  EXPECT_EQ("Date", some->DescFields());
+}
+
 TEST(TParam, AValueGivesAnUntypedParameterItsType) {
   struct Case {
     const char* what;

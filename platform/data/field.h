@@ -68,6 +68,9 @@ class TField : public TComponent {
   // Characters a grid gives the column; each kind has its default until one is set.
   Integer DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth(); }
   void SetDisplayWidth(Integer Value) { FDisplayWidth = Value; }
+  // How a grid stands the field's text in its cell: left, and right for the number kinds.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value) { FAlignment = Value; }
   const AnsiString& EditMask() const { return FEditMask; }
   void SetEditMask(const AnsiString& Value) { FEditMask = Value; }
   const AnsiString& Origin() const { return FOrigin; }
@@ -186,6 +189,7 @@ class TField : public TComponent {
   bool FValidating = false;
   AnsiString FDisplayLabel;
   Integer FDisplayWidth = 0;
+  TAlignment FAlignment = taLeftJustify;
   AnsiString FEditMask;
   AnsiString FOrigin;
   TDataSet* FLookupDataSet = nullptr;

@@ -22,6 +22,8 @@ TFieldClass DefaultFieldClass(TFieldType Type) {
   switch (Type) {
     case ftString: return &CreateFieldOf<TStringField>;
     case ftFixedChar: return &CreateFixedCharField;
+    case ftWideString: return &CreateFieldOf<TWideStringField>;
+    case ftGuid: return &CreateFieldOf<TGuidField>;
     case ftSmallint: return &CreateFieldOf<TSmallintField>;
     case ftInteger: return &CreateFieldOf<TIntegerField>;
     case ftWord: return &CreateFieldOf<TWordField>;

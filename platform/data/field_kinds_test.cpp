@@ -77,7 +77,7 @@ class FieldKinds : public ::testing::Test {
                      {"N", ftBCD, 2, false},      {"B", ftBoolean, 0, false},   {"D", ftDate, 0, false},
                      {"T", ftTime, 0, false},     {"DT", ftDateTime, 0, false}, {"Y", ftBytes, 4, false},
                      {"V", ftVarBytes, 4, false}, {"BL", ftBlob, 0, false},     {"M", ftMemo, 0, false},
-                     {"G", ftGraphic, 0, false}};
+                     {"G", ftGraphic, 0, false},  {"WS", ftWideString, 3, false}, {"GU", ftGuid, 38, false}};
     Kinds.Open();
     Kinds.Append();
   }
@@ -106,19 +106,24 @@ TEST_F(FieldKinds, DefaultFieldsAreOfTheKindOfTheirColumns) {
   const char* classes[] = {"TStringField",   "TStringField",  "TIntegerField", "TSmallintField", "TWordField",
                            "TLargeintField", "TAutoIncField", "TFloatField",   "TCurrencyField", "TBCDField",
                            "TBooleanField",  "TDateField",    "TTimeField",    "TDateTimeField", "TBytesField",
-                           "TVarBytesField", "TBlobField",    "TMemoField",    "TGraphicField"};
-  ASSERT_EQ(Kinds.FieldCount(), 19);
+                           "TVarBytesField", "TBlobField",    "TMemoField",    "TGraphicField", "TWideStringField",
+                           "TGuidField"};
+  ASSERT_EQ(Kinds.FieldCount(), 21);
   for (Integer i = 0; i < Kinds.FieldCount(); ++i) {
     SCOPED_TRACE(Kinds.Columns[i].Name);
     TField* field = Kinds.Fields()->Fields(i);
     EXPECT_EQ(field->ClassName(), classes[i]);
     EXPECT_EQ(field->DataType(), Kinds.Columns[i].Type);
     EXPECT_EQ(field->FieldNo(), i + 1);
+    // The number kinds (TIntegerField .. TBCDField) stand right in a grid, the rest left.
+    EXPECT_EQ(field->Alignment(), i >= 2 && i <= 9 ? taRightJustify : taLeftJustify);
   }
   EXPECT_TRUE(static_cast<TStringField*>(Kinds.FieldByName("X"))->FixedChar());
   EXPECT_EQ(Kinds.FieldByName("S")->DataSize(), 6);
   EXPECT_EQ(Kinds.FieldByName("N")->Size(), 2);
   EXPECT_EQ(Kinds.FieldByName("V")->DataSize(), 6);
+  EXPECT_EQ(Kinds.FieldByName("WS")->DataSize(), 7);
+  EXPECT_EQ(Kinds.FieldByName("GU")->DataSize(), 39);
 }
 
 TEST_F(FieldKinds, StringField) {
@@ -139,6 +144,13 @@ TEST_F(FieldKinds, StringField) {
       {"null variant clears", Var(Null()), Nullness, "null"},
   });
   Check("X", {{"fixed char keeps its text", Str("ab"), AsStr, "ab"}});
+  Check("WS", {
+      {"cut to the size in characters", Str("abcdef"), AsStr, "abc"},
+      {"double-byte characters count one each", Str("表示テスト"), AsStr, "表示テ"},
+      {"mixed", Str("a表bc"), AsStr, "a表b"},
+  });
+  Check("GU", {{"text form", Str("{0F8FAD5B-D9CB-469F-A165-70867728950E}"), AsStr,
+                "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}});
 }
 
 TEST_F(FieldKinds, IntegerFields) {

@@ -22,6 +22,20 @@ void TIndexDef::Assign(const TPersistent* Source) {
   if (collection != nullptr) collection->EndUpdate();
 }
 
+void TIndexDef::SetDescFields(const AnsiString& Value) {
+  if (Value == FDescFields) return;
+  if (!Value.empty()) FOptions.Include(ixDescending);
+  FDescFields = Value;
+  Changed(false);
+}
+
+void TIndexDef::SetOptions(TIndexOptions Value) {
+  if (Value == FOptions) return;
+  FOptions = Value;
+  if (FOptions.Contains(ixDescending) && FDescFields.empty()) FDescFields = FFields;
+  Changed(false);
+}
+
 TIndexDefs::TIndexDefs(TDataSet* ADataSet) : TDefCollection(ADataSet, ADataSet, ItemClassOf<TIndexDef>()) {}
 
 TIndexDef* TIndexDefs::Add(const AnsiString& Name, const AnsiString& Fields, TIndexOptions Options) {

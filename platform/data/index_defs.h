@@ -15,13 +15,15 @@ class TIndexDef : public TNamedItem {
   const AnsiString& Fields() const { return FFields; }
   void SetFields(const AnsiString& Value) { FFields = Value; Changed(false); }
   const AnsiString& DescFields() const { return FDescFields; }
-  void SetDescFields(const AnsiString& Value) { FDescFields = Value; Changed(false); }
+  // Fields sorted descending; a non-empty list makes the index ixDescending.
+  void SetDescFields(const AnsiString& Value);
   const AnsiString& CaseInsFields() const { return FCaseInsFields; }
   void SetCaseInsFields(const AnsiString& Value) { FCaseInsFields = Value; Changed(false); }
   const AnsiString& Expression() const { return FExpression; }
   void SetExpression(const AnsiString& Value) { FExpression = Value; Changed(false); }
   TIndexOptions Options() const { return FOptions; }
-  void SetOptions(TIndexOptions Value) { FOptions = Value; Changed(false); }
+  // ixDescending without descending fields makes every field descending (DescFields := Fields).
+  void SetOptions(TIndexOptions Value);
 
  private:
   AnsiString FFields, FDescFields, FCaseInsFields, FExpression;

@@ -9,7 +9,8 @@
 
 class TNumericField : public TField {
  public:
-  explicit TNumericField(TComponent* AOwner) : TField(AOwner) {}
+  // Right-aligned, as numbers stand in a column.
+  explicit TNumericField(TComponent* AOwner) : TField(AOwner) { SetAlignment(taRightJustify); }
   AnsiString ClassName() const override { return "TNumericField"; }
   // FormatFloat masks for the grid text and the edit text; empty uses the kind's plain form.
   const AnsiString& DisplayFormat() const { return FDisplayFormat; }

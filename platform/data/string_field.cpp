@@ -16,11 +16,15 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 AnsiString TStringField::GetAsString() const {
   std::vector<char> buffer(static_cast<size_t>(DataSize()) + 1, '\0');
   if (!GetData(buffer.data())) return AnsiString();
-  return AnsiString(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(Size())));
+  return AnsiString(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(TextBytes())));
+}
+
+AnsiString TStringField::CutText(const AnsiString& Value) const {
+  return CutToBytes(Value, static_cast<size_t>(Size()));
 }
 
 void TStringField::SetAsStringValue(const AnsiString& Value) {
-  const AnsiString text = CutToBytes(Value, static_cast<size_t>(Size()));
+  const AnsiString text = CutText(Value);
   std::vector<char> buffer(static_cast<size_t>(DataSize()), '\0');
   std::memcpy(buffer.data(), text.data(), text.size());
   SetData(buffer.data());
@@ -45,3 +49,16 @@ void TStringField::SetAsBooleanValue(bool Value) { SetAsStringValue(Value ? "T" 
 Variant TStringField::GetAsVariantValue() const { return Variant(GetAsString()); }
 
 void TStringField::SetVarValue(const Variant& Value) { SetAsStringValue(Value.AsString()); }
+
+TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { SetDataType(ftWideString); }
+
+AnsiString TWideStringField::CutText(const AnsiString& Value) const {
+  size_t end = 0;
+  for (Integer n = 0; n < Size() && end < Value.size(); ++n) end += CharLengthAt(Value, end);
+  return CutToBytes(Value.substr(0, end), static_cast<size_t>(TextBytes()));
+}
+
+TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
+  SetDataType(ftGuid);
+  SetSize(38);
+}

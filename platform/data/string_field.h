@@ -34,4 +34,27 @@ class TStringField : public TField {
   Variant GetAsVariantValue() const override;
   void SetVarValue(const Variant& Value) override;
   Integer GetDefaultWidth() const override { return Size(); }
+  // The most bytes of text the native buffer holds, and a text cut to what the field holds.
+  virtual Integer TextBytes() const { return Size(); }
+  virtual AnsiString CutText(const AnsiString& Value) const;
+};
+
+// A wide-string column (ftWideString): Size characters of two bytes at most, so its native buffer is
+// Size x 2 + 1 bytes of zero-terminated CP932 text; a longer text is cut to Size whole characters.
+class TWideStringField : public TStringField {
+ public:
+  explicit TWideStringField(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TWideStringField"; }
+  Integer DataSize() const override { return Size() * 2 + 1; }
+
+ protected:
+  Integer TextBytes() const override { return Size() * 2; }
+  AnsiString CutText(const AnsiString& Value) const override;
+};
+
+// A GUID column (ftGuid): its 38-character text form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+class TGuidField : public TStringField {
+ public:
+  explicit TGuidField(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TGuidField"; }
 };

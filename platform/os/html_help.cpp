@@ -11,14 +11,6 @@ namespace {
 AnsiString gViewer = "xdg-open";
 THtmlHelpLauncher gLauncher;
 
-bool StartDetached(const AnsiString& program, const std::vector<AnsiString>& args) {
-  const THandle process = StartProcess(program, args);
-  if (process == 0) return false;
-  // The viewer lives on its own; closing the handle does not end it.
-  CloseHandle(process);
-  return true;
-}
-
 // The file part of "file::topic".
 AnsiString HelpFilePart(const AnsiString& file) {
   const size_t sep = file.find("::");
@@ -36,7 +28,7 @@ THandle HtmlHelp(THandle /*hwndCaller*/, const AnsiString& file, Cardinal comman
   struct stat st;
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   const std::vector<AnsiString> args = {Utf8ToCp932(host)};
-  const bool started = gLauncher ? gLauncher(gViewer, args) : StartDetached(gViewer, args);
+  const bool started = gLauncher ? gLauncher(gViewer, args) : StartDetachedProcess(gViewer, args);
   return started ? kHtmlHelpViewerShown : 0;
 }
 

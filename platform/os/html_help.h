@@ -25,8 +25,7 @@ constexpr THandle kHtmlHelpViewerShown = 1;
 // started, else 0.
 THandle HtmlHelp(THandle hwndCaller, const AnsiString& file, Cardinal command, std::uintptr_t data);
 
-// Starts program with args (CP932); true when it started. The default runs it through StartProcess and
-// does not wait for it.
+// Starts program with args (CP932); true when it started. The default is StartDetachedProcess.
 using THtmlHelpLauncher = std::function<bool(const AnsiString& program, const std::vector<AnsiString>& args)>;
 
 // The viewer program; "" turns help off.

@@ -287,6 +287,14 @@ THandle StartProcess(const AnsiString& program, const std::vector<AnsiString>& a
   return RegisterHandle(std::make_shared<TProcessObject>(pid));
 }
 
+bool StartDetachedProcess(const AnsiString& program, const std::vector<AnsiString>& args) {
+  const THandle process = StartProcess(program, args);
+  if (process == 0) return false;
+  // Closing the handle does not end the child.
+  CloseHandle(process);
+  return true;
+}
+
 std::vector<AnsiString> CommandLineToArgs(const AnsiString& commandLine) {
   std::vector<AnsiString> words;
   const AnsiString& s = commandLine;

@@ -26,6 +26,9 @@ struct PROCESS_INFORMATION {
 // program, ERROR_ACCESS_DENIED when it cannot be run, ERROR_PATH_NOT_FOUND for a missing dir).
 THandle StartProcess(const AnsiString& program, const std::vector<AnsiString>& args, const AnsiString& dir = "");
 
+// StartProcess, then lets the child go: it lives on its own and is reaped when it ends. True when it started.
+bool StartDetachedProcess(const AnsiString& program, const std::vector<AnsiString>& args);
+
 // Splits a command line by the Windows rules: blanks separate; double quotes group; 2n backslashes before a
 // quote give n backslashes and the quote groups, 2n+1 give n backslashes and a literal quote; "" inside a
 // quoted part is a literal quote; other backslashes are literal. The first word (the program) ends at the

@@ -37,3 +37,8 @@ bool ZlibDecompress(const void* Data, Integer Length, Integer MaxLength, std::ve
   Out.resize(produced);
   return true;
 }
+
+LongWord ZlibCrc32(LongWord Crc, const void* Data, Integer Length) {
+  if (Length <= 0) return Crc;
+  return static_cast<LongWord>(crc32(Crc, static_cast<const Bytef*>(Data), static_cast<uInt>(Length)));
+}

@@ -11,3 +11,5 @@ bool ZlibCompress(const void* Data, Integer Length, Integer Level, std::vector<B
 // Decompresses one whole zlib stream into Out. False when the data is damaged or incomplete, has bytes after
 // its end, or would give more than MaxLength bytes.
 bool ZlibDecompress(const void* Data, Integer Length, Integer MaxLength, std::vector<Byte>& Out);
+// The CRC-32 of zlib over Length bytes, continued from Crc (0 to start).
+LongWord ZlibCrc32(LongWord Crc, const void* Data, Integer Length);

@@ -22,6 +22,9 @@ class TPersistent : public TObject {
 
 class TComponent;
 
+// How a text stands in its box (a label's, a field's in a grid).
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 enum TOperation { opInsert, opRemove };
 
 // The states of a component that its setters look at: csLoading while its stored properties are being

@@ -351,8 +351,9 @@ int RoundForSection(const TMaskInfo& m, TDecimal& d) {
     return 0;
   }
   RoundDecimal(d, std::clamp(m.IntPlaceholders + m.DecPlaceholders, 1, 18));
-  if (d.IsZero()) return 0;
-  const int exponent = d.Exponent - m.IntPlaceholders;
+  // Every placeholder before the point is a digit place in scientific form, also for zero ("#.###E-0"
+  // shows 0 as "0E0").
+  const int exponent = d.IsZero() ? 0 : d.Exponent - m.IntPlaceholders;
   d.Exponent = m.IntPlaceholders;
   return exponent;
 }

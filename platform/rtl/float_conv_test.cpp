@@ -168,6 +168,31 @@ TEST(FormatFloat, PictureMasks) {
   }
 }
 
+TEST(FormatFloat, TheRuntimesOwnTableOfMasksAndValues) {
+  const Extended values[] = {1234, -1234, 0.5, 0};
+  const struct {
+    const char* mask;
+    const char* expected[4];
+  } rows[] = {
+      {"", {"1234", "-1234", "0.5", "0"}},
+      {"0", {"1234", "-1234", "1", "0"}},
+      {"0.00", {"1234.00", "-1234.00", "0.50", "0.00"}},
+      {"#.##", {"1234", "-1234", ".5", ""}},
+      {"#,##0.00", {"1,234.00", "-1,234.00", "0.50", "0.00"}},
+      {"#,##0.00;(#,##0.00)", {"1,234.00", "(1,234.00)", "0.50", "0.00"}},
+      {"#,##0.00;;Zero", {"1,234.00", "-1,234.00", "0.50", "Zero"}},
+      {"0.000E+00", {"1.234E+03", "-1.234E+03", "5.000E-01", "0.000E+00"}},
+      {"#.###E-0", {"1.234E3", "-1.234E3", "5E-1", "0E0"}},
+      {"##0.0E+0", {"123.4E+1", "-123.4E+1", "500.0E-3", "000.0E+0"}},
+  };
+  for (const auto& row : rows) {
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(std::string(row.mask) + " of " + row.expected[k]);
+      EXPECT_EQ(FormatFloat(row.mask, values[k]), row.expected[k]);
+    }
+  }
+}
+
 TEST(FormatFloat, SectionsPickedBySignAndRoundedZero) {
   const char* const mask = "#,##0.00;(#,##0.00);zero";
   struct Case {

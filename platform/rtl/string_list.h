@@ -77,7 +77,7 @@ class TStrings : public TObject {
   void SaveToFile(const AnsiString& fileName) const;
   // From the stream's position to its end.
   virtual void LoadFromStream(TStream* stream);
-  void SaveToStream(TStream* stream) const;
+  virtual void SaveToStream(TStream* stream) const;
 
   // Nested; the change events fire at the outermost calls only.
   void BeginUpdate();

@@ -1,6 +1,7 @@
 #include "platform/rtl/strings.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -149,10 +150,33 @@ Integer AnsiPos(const AnsiString& sub, const AnsiString& s) {
 AnsiString AnsiUpperCase(const AnsiString& s) { return MapSingleBytes(s, UpperAscii); }
 AnsiString AnsiLowerCase(const AnsiString& s) { return MapSingleBytes(s, LowerAscii); }
 
-Integer AnsiCompareText(const AnsiString& s1, const AnsiString& s2) { return Sign(CompareFolded(s1, s2)); }
+namespace {
+
+std::atomic<TAnsiCollation> gAnsiCollation{nullptr};
+
+Integer ByteCompareText(const AnsiString& s1, const AnsiString& s2) {
+  return Sign(CompareFolded(s1, s2));
+}
+
+bool IsAsciiText(const AnsiString& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TAnsiCollation SetAnsiCollation(TAnsiCollation collation) { return gAnsiCollation.exchange(collation); }
+
+Integer AnsiCompareText(const AnsiString& s1, const AnsiString& s2) {
+  if (const TAnsiCollation collation = gAnsiCollation.load()) return Sign(collation(s1, s2, true));
+  return ByteCompareText(s1, s2);
+}
 
 Integer AnsiCompareStr(const AnsiString& s1, const AnsiString& s2) {
-  const Integer primary = AnsiCompareText(s1, s2);
+  if (const TAnsiCollation collation = gAnsiCollation.load()) return Sign(collation(s1, s2, false));
+  const Integer primary = ByteCompareText(s1, s2);
   if (primary != 0) return primary;
   // Equal but for case: the folded strings are equal, so both have the same length and the bytes differ
   // only where a single-byte letter differs in case.
@@ -163,7 +187,12 @@ Integer AnsiCompareStr(const AnsiString& s1, const AnsiString& s2) {
 }
 
 bool AnsiSameStr(const AnsiString& s1, const AnsiString& s2) { return s1 == s2; }
-bool AnsiSameText(const AnsiString& s1, const AnsiString& s2) { return AnsiCompareText(s1, s2) == 0; }
+
+bool AnsiSameText(const AnsiString& s1, const AnsiString& s2) {
+  // Names of fields, tables and sessions are looked up by it many times over; for ASCII they need no locale.
+  if (IsAsciiText(s1) && IsAsciiText(s2)) return SameText(s1, s2);
+  return AnsiCompareText(s1, s2) == 0;
+}
 
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          TReplaceFlags flags) {

@@ -59,17 +59,29 @@ Integer AnsiPos(const AnsiString& sub, const AnsiString& s);
 AnsiString AnsiUpperCase(const AnsiString& s);
 AnsiString AnsiLowerCase(const AnsiString& s);
 
-// Comparison as the user locale orders the text the program holds. The rule:
+// Comparison as the user locale orders the text the program holds: through the collation the platform
+// installs (SetAnsiCollation; AnsiCompareStr keeps case, AnsiCompareText ignores it). Without one, by this
+// rule of bytes:
 //  1. Compare character by character, an ASCII letter weighing as its upper-case byte (so 'a' and 'A' weigh
 //     0x41, and letters sort between '@' and '['), every other character as its CP932 bytes (unsigned);
 //     a string that is a prefix of the other sorts first.
 //  2. AnsiCompareStr only: when step 1 finds the strings equal, the first letter whose case differs decides,
 //     lower case first. So "a" < "A" < "b" < "B", and "ab" < "aB" < "Ab".
-// Results are -1, 0 or 1.
+// Results are -1, 0 or 1. AnsiSameStr is byte equality; AnsiSameText is AnsiCompareText = 0, except that two
+// ASCII texts are the same exactly when they differ only in the case of letters (every collation agrees).
 Integer AnsiCompareStr(const AnsiString& s1, const AnsiString& s2);
 Integer AnsiCompareText(const AnsiString& s1, const AnsiString& s2);
 bool AnsiSameStr(const AnsiString& s1, const AnsiString& s2);
 bool AnsiSameText(const AnsiString& s1, const AnsiString& s2);
+
+// A collation of the user locale: -1, 0 or 1 as s1 sorts before, with or after s2, the case of letters
+// ignored when ignoreCase is set. It must be a total order that any thread may call.
+using TAnsiCollation = Integer (*)(const AnsiString& s1, const AnsiString& s2, bool ignoreCase);
+
+// Makes collation the order of AnsiCompareStr and AnsiCompareText (nullptr: the byte rule above) and returns
+// the one it replaces. The runtime knows no locale; the platform installs its collation as a program starts.
+// The byte-wise CompareStr and CompareText never use it.
+TAnsiCollation SetAnsiCollation(TAnsiCollation collation);
 
 enum TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 

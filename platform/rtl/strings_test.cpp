@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "platform/rtl/string_list.h"
+
 // CP932 bytes the cases rely on: 表 95 5C, ソ 83 5C, 能 94 5C (trail byte '\'), 年 94 4E (trail 'N'),
 // ヂ 83 61 and ア 83 41 (trails 'a' and 'A'), ぁ 82 9F (a trail byte in the lead-byte range), ｱ B1.
 
@@ -124,6 +126,68 @@ TEST(AnsiCompare, OrdersLettersAlphabeticallyWithLowerCaseFirst) {
     EXPECT_EQ(AnsiSameStr(c.s1, c.s2), c.str == 0);
     EXPECT_EQ(AnsiSameText(c.s1, c.s2), c.text == 0);
   }
+}
+
+namespace {
+
+// A stand-in for the platform's collation: reverse byte order, recording how it was asked.
+struct TCollationCalls {
+  int count = 0;
+  bool ignoreCase = false;
+};
+TCollationCalls gCollationCalls;
+
+Integer ReverseBytes(const AnsiString& s1, const AnsiString& s2, bool ignoreCase) {
+  ++gCollationCalls.count;
+  gCollationCalls.ignoreCase = ignoreCase;
+  return s2.compare(s1) < 0 ? -1 : s2.compare(s1) > 0 ? 1 : 0;
+}
+
+class InstalledCollation : public testing::Test {
+ protected:
+  InstalledCollation() : previous_(SetAnsiCollation(&ReverseBytes)) { gCollationCalls = {}; }
+  ~InstalledCollation() override { SetAnsiCollation(previous_); }
+  TAnsiCollation previous_;
+};
+
+}  // namespace
+
+TEST_F(InstalledCollation, AnsiComparisonsAskTheInstalledCollationWithTheirCaseRule) {
+  EXPECT_EQ(AnsiCompareStr("a", "b"), 1);
+  EXPECT_FALSE(gCollationCalls.ignoreCase);
+  EXPECT_EQ(AnsiCompareText("a", "b"), 1);
+  EXPECT_TRUE(gCollationCalls.ignoreCase);
+  EXPECT_FALSE(AnsiSameText("あ", "ア"));
+  EXPECT_EQ(gCollationCalls.count, 3);
+  // Byte-wise comparisons and ASCII names never reach it.
+  EXPECT_EQ(CompareStr("a", "b"), -1);
+  EXPECT_EQ(CompareText("a", "B"), -1);
+  EXPECT_TRUE(AnsiSameText("Kcode", "KCODE"));
+  EXPECT_FALSE(AnsiSameText("Kcode", "Kcod"));
+  EXPECT_EQ(gCollationCalls.count, 3);
+}
+
+TEST_F(InstalledCollation, StringListsSortAndFindByIt) {
+  TStringList list;
+  for (const char* s : {"b", "c", "a"}) list.Add(s);
+  list.SetSorted(true);
+  EXPECT_EQ(list.CommaText(), "c,b,a");
+  EXPECT_TRUE(gCollationCalls.ignoreCase);
+  Integer index = -1;
+  EXPECT_TRUE(list.Find("a", index));
+  EXPECT_EQ(index, 2);
+  list.SetSorted(false);
+  list.SetCaseSensitive(true);
+  list.Sort();
+  EXPECT_FALSE(gCollationCalls.ignoreCase);
+  EXPECT_EQ(list.CommaText(), "c,b,a");
+}
+
+TEST_F(InstalledCollation, RemovingItBringsBackTheByteRule) {
+  SetAnsiCollation(nullptr);
+  EXPECT_EQ(AnsiCompareStr("a", "b"), -1);
+  EXPECT_EQ(AnsiCompareText("_", "z"), 1);
+  EXPECT_EQ(gCollationCalls.count, 0);
 }
 
 TEST(StringReplace, MatchesWholeCharactersOnly) {

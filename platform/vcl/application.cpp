@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/os/html_help.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/strings.h"
@@ -111,6 +112,15 @@ void TApplication::FormCreated(TComponent* Instance) {
   } else if (auto* module = dynamic_cast<TDataModule*>(Instance)) {
     module->DoCreate();
   }
+}
+
+bool TApplication::HelpContext(Integer Context) {
+  bool callHelp = true;
+  bool result = false;
+  if (OnHelp) result = OnHelp(HELP_CONTEXT, Context, callHelp);
+  if (!callHelp) return result;
+  if (FHelpFile.empty()) return false;
+  return HtmlHelp(0, FHelpFile, HH_HELP_CONTEXT, static_cast<std::uintptr_t>(Context)) != 0;
 }
 
 AnsiString TApplication::Title() const {
@@ -393,4 +403,37 @@ void TScreen::FormHidden(TCustomForm* Form) {
     if (*it != Form && (*it)->Visible() && !(*it)->FBlocked) next = *it;
   }
   SetActiveForm(next);
+}
+
+// ---- The program's end -----------------------------------------------------------------------------------
+
+namespace {
+std::vector<std::function<void()>>& ExitProcs() {
+  static std::vector<std::function<void()>> procs;
+  return procs;
+}
+}  // namespace
+
+void AddExitProc(std::function<void()> Proc) {
+  if (Proc) ExitProcs().push_back(std::move(Proc));
+}
+
+void RunExitProcs() {
+  std::vector<std::function<void()>>& procs = ExitProcs();
+  while (!procs.empty()) {
+    const std::function<void()> proc = std::move(procs.back());
+    procs.pop_back();
+    try {
+      proc();
+    } catch (...) {
+      Application->HandleException(Application);
+    }
+  }
+}
+
+void Halt(Integer ExitCode) {
+  if (QCoreApplication::instance() != nullptr) Application->DestroyForms();
+  RunExitProcs();
+  std::fflush(nullptr);
+  std::exit(ExitCode);
 }

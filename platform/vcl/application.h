@@ -20,6 +20,10 @@ class TApplicationEvents;
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 // Done starts true: a handler that leaves it false is called again at once instead of the loop waiting.
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+// A help request (Command HELP_CONTEXT, Data the context number) before the viewer is asked: CallHelp
+// starts true, and a handler that clears it shows the help itself; its result is the request's.
+using THelpEvent = std::function<bool(Word Command, Integer Data, bool& CallHelp)>;
+inline constexpr Word HELP_CONTEXT = 0x0001;
 
 // MessageBox flags and results.
 inline constexpr Cardinal MB_OK = 0x00;
@@ -84,6 +88,9 @@ class TApplication : public TComponent {
   }
   const AnsiString& HelpFile() const { return FHelpFile; }
   void SetHelpFile(const AnsiString& Value) { FHelpFile = Value; }
+  // Opens the topic of a context number in HelpFile through the help viewer (F1 comes here), after
+  // OnHelp; false when there is no help file or nothing could show it.
+  bool HelpContext(Integer Context);
   // The program file, in the Windows form ParamStr(0) gives.
   AnsiString ExeName() const;
   TCustomForm* MainForm() const { return FMainForm; }
@@ -109,6 +116,7 @@ class TApplication : public TComponent {
   TExceptionEvent OnException;
   TIdleEvent OnIdle;
   TNotifyEvent OnHint;
+  THelpEvent OnHelp;
 
  private:
   friend class TApplicationEvents;
@@ -199,3 +207,15 @@ class TScreen : public TComponent {
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// ---- The program's end -----------------------------------------------------------------------------------
+// Procedures that run once when the program ends, the last added first, as the exit parts of the program's
+// units do (each unit adds its own when it starts). The program runs them once its forms have gone
+// (RunExitProcs); Halt ends the program the same way from anywhere.
+void AddExitProc(std::function<void()> Proc);
+// Runs the procedures added so far and forgets them; one that raises goes to the default handler and the
+// others still run.
+void RunExitProcs();
+// The normal end from anywhere: the forms and data modules go (each OnDestroy first), the exit procedures
+// run, and the process ends with ExitCode. It does not return.
+[[noreturn]] void Halt(Integer ExitCode);

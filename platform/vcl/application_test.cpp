@@ -296,3 +296,21 @@ TEST_F(ApplicationTest, TheProgramsDefaultPointerShowsOnItsFormsOnlyUntilReset) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ApplicationTest, ExitProceduresRunOnceLastAddedFirstPastOneThatRaises) {
+  std::vector<std::string> ran;
+  std::vector<std::string> errors;
+  Application->OnException = [&](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+  AddExitProc([&] { ran.push_back("first"); });
+  AddExitProc([&] { throw Exception("fonts not written"); });
+  AddExitProc([&] { ran.push_back("last"); });
+  RunExitProcs();
+  EXPECT_EQ(ran, (std::vector<std::string>{"last", "first"}));
+  EXPECT_EQ(errors, std::vector<std::string>{"fonts not written"});
+  RunExitProcs();
+  EXPECT_EQ(ran.size(), 2u);
+}
+
+}  // namespace

@@ -181,32 +181,102 @@ bool TFontDialog::Execute() {
 }
 
 bool TPrintDialog::Execute() {
-  return Run([this] {
-    QPrinter printer;
-    printer.setCopyCount(std::max(FCopies, 1));
-    printer.setCollateCopies(FCollate);
-    if (FPrintRange == prPageNums && FFromPage > 0) printer.setFromTo(FFromPage, FToPage);
-    QPrintDialog dialog(&printer, DialogParent());
-    if (!Title().empty()) dialog.setWindowTitle(ToQString(Title()));
-    dialog.setMinMax(FMinPage, FMaxPage);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, (FOptions & poPageNums) != 0);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, (FOptions & poSelection) != 0);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, !(FOptions & poDisablePrintToFile));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    FCopies = printer.copyCount();
-    FCollate = printer.collateCopies();
-    switch (dialog.printRange()) {
-      case QAbstractPrintDialog::PageRange:
-        FPrintRange = prPageNums;
-        FFromPage = printer.fromPage();
-        FToPage = printer.toPage();
-        break;
-      case QAbstractPrintDialog::Selection: FPrintRange = prSelection; break;
-      default: FPrintRange = prAllPages; break;
-    }
-    FPrintToFile = !printer.outputFileName().isEmpty();
-    return true;
-  });
+  TPrinter* printer = Printer();
+  const TChoice before = FChoice;
+  FChoice.PrinterIndex = printer->PrinterIndex();
+  FChoice.Orientation = printer->Orientation();
+  if (FChoice.Copies < 1) FChoice.Copies = printer->Copies();
+  if (!printer->PrintToFile().empty()) {
+    FChoice.PrintToFile = true;
+    FChoice.FileName = printer->PrintToFile();
+  }
+  bool accepted = false;
+  try {
+    accepted = Run([this] { return ExecuteLive(); });
+  } catch (...) {
+    FChoice = before;
+    throw;
+  }
+  if (!accepted) {
+    FChoice = before;
+    return false;
+  }
+  Apply();
+  return true;
+}
+
+void TPrintDialog::Apply() const {
+  TPrinter* printer = Printer();
+  printer->SetPrinterIndex(FChoice.PrinterIndex);
+  printer->SetOrientation(FChoice.Orientation);
+  printer->SetCopies(FChoice.Copies);
+  if (FChoice.PrintToFile || printer->Printers()->Count() == 0) {
+    printer->PrintNextJobToFile(FChoice.FileName);
+  } else {
+    printer->ForgetNextJobFile();
+  }
+  QPrinter* device = printer->Device();
+  device->setCollateCopies(FChoice.Collate);
+  switch (FChoice.PrintRange) {
+    case prPageNums:
+      device->setPrintRange(QPrinter::PageRange);
+      device->setFromTo(std::max(FChoice.FromPage, 1), std::max(FChoice.ToPage, std::max(FChoice.FromPage, 1)));
+      break;
+    case prSelection:
+      device->setPrintRange(QPrinter::Selection);
+      break;
+    default:
+      device->setPrintRange(QPrinter::AllPages);
+      device->setFromTo(0, 0);
+      break;
+  }
+}
+
+// The platform's print dialog over a printer of its own; without a system printer it offers a PDF file,
+// and the file is asked for when the person named none.
+bool TPrintDialog::ExecuteLive() {
+  const TStrings* printers = Printer()->Printers();
+  QPrinter printer;
+  if (printers->Count() == 0 || FChoice.PrintToFile) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    if (!FChoice.FileName.empty()) printer.setOutputFileName(QString::fromStdString(HostPath(FChoice.FileName)));
+  } else if (FChoice.PrinterIndex >= 0 && FChoice.PrinterIndex < printers->Count()) {
+    printer.setPrinterName(ToQString(printers->Strings(FChoice.PrinterIndex)));
+  }
+  printer.setPageOrientation(FChoice.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setCopyCount(std::max(FChoice.Copies, 1));
+  printer.setCollateCopies(FChoice.Collate);
+  if (FChoice.PrintRange == prPageNums && FChoice.FromPage > 0) printer.setFromTo(FChoice.FromPage, FChoice.ToPage);
+  QPrintDialog dialog(&printer, DialogParent());
+  if (!Title().empty()) dialog.setWindowTitle(ToQString(Title()));
+  dialog.setMinMax(FMinPage, FMaxPage);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, (FOptions & poPageNums) != 0);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, (FOptions & poSelection) != 0);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, !(FOptions & poDisablePrintToFile));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  FChoice.PrinterIndex = printers->IndexOf(FromQString(printer.printerName()));
+  FChoice.Orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+  FChoice.Copies = printer.copyCount();
+  FChoice.Collate = printer.collateCopies();
+  switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange:
+      FChoice.PrintRange = prPageNums;
+      FChoice.FromPage = printer.fromPage();
+      FChoice.ToPage = printer.toPage();
+      break;
+    case QAbstractPrintDialog::Selection: FChoice.PrintRange = prSelection; break;
+    default: FChoice.PrintRange = prAllPages; break;
+  }
+  const QString file = printer.outputFileName();
+  FChoice.PrintToFile = !file.isEmpty() || printers->Count() == 0;
+  FChoice.FileName = file.isEmpty() ? AnsiString() : WinPath(file.toStdString());
+  if (FChoice.PrintToFile && FChoice.FileName.empty()) {
+    const QString chosen = QFileDialog::getSaveFileName(DialogParent(), ToQString(Title()), QString(),
+                                                        QStringLiteral("PDF (*.pdf)"));
+    if (chosen.isEmpty()) return false;
+    FChoice.FileName = WinPath(chosen.toStdString());
+  }
+  return true;
 }
 
 // ---- Folder ----------------------------------------------------------------------------------------------

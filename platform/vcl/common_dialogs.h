@@ -1,8 +1,8 @@
 // The common dialogs: choosing a file to open or a name to save under (TOpenDialog, TSaveDialog,
-// TOpenPictureDialog), a colour (TColorDialog), a font (TFontDialog), print settings (TPrintDialog) and a
-// folder (SelectDirectory). Each Execute goes through the one dialog service, so a test scripts the answer
-// with ActOnNextCommonDialog; file and folder names come and go as Windows paths ("Z:\home\me\a.txt").
-// The owner frees a dialog; main thread only.
+// TOpenPictureDialog), a colour (TColorDialog), a font (TFontDialog), print settings for Printer()
+// (TPrintDialog) and a folder (SelectDirectory). Each Execute goes through the one dialog service, so a
+// test scripts the answer with ActOnNextCommonDialog; file and folder names come and go as Windows paths
+// ("Z:\home\me\a.txt"). The owner frees a dialog; main thread only.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/printers.h"
 
 class TCommonDialog : public TComponent {
  public:
@@ -190,41 +191,67 @@ enum TPrintDialogOption : unsigned {
 };
 using TPrintDialogOptions = unsigned;
 
+// The print dialog sets Printer() up for the next job: Execute starts from the printer's printer,
+// orientation and copies; OK gives the printer the choice (printer, orientation, copies, the range, and a
+// PDF file for the next job when PrintToFile is on or the system has no printer, in which case the dialog
+// asks for one); Cancel leaves the printer and the dialog as they were. A script sets the properties as the
+// person would choose them.
 class TPrintDialog : public TCommonDialog {
  public:
   explicit TPrintDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
   AnsiString ClassName() const override { return "TPrintDialog"; }
 
-  Integer Copies() const { return FCopies; }
-  void SetCopies(Integer Value) { FCopies = Value; }
-  bool Collate() const { return FCollate; }
-  void SetCollate(bool Value) { FCollate = Value; }
-  Integer FromPage() const { return FFromPage; }
-  void SetFromPage(Integer Value) { FFromPage = Value; }
-  Integer ToPage() const { return FToPage; }
-  void SetToPage(Integer Value) { FToPage = Value; }
+  // An index of Printer()->Printers() (-1: the system's default).
+  Integer PrinterIndex() const { return FChoice.PrinterIndex; }
+  void SetPrinterIndex(Integer Value) { FChoice.PrinterIndex = Value; }
+  TPrinterOrientation Orientation() const { return FChoice.Orientation; }
+  void SetOrientation(TPrinterOrientation Value) { FChoice.Orientation = Value; }
+  // The PDF file (a Windows path) the job goes to while PrintToFile is on; without a system printer the
+  // job goes there in any case, and an empty name sends it to the print folder.
+  const AnsiString& FileName() const { return FChoice.FileName; }
+  void SetFileName(const AnsiString& Value) { FChoice.FileName = Value; }
+  // 0 takes the printer's number of copies.
+  Integer Copies() const { return FChoice.Copies; }
+  void SetCopies(Integer Value) { FChoice.Copies = Value; }
+  bool Collate() const { return FChoice.Collate; }
+  void SetCollate(bool Value) { FChoice.Collate = Value; }
+  Integer FromPage() const { return FChoice.FromPage; }
+  void SetFromPage(Integer Value) { FChoice.FromPage = Value; }
+  Integer ToPage() const { return FChoice.ToPage; }
+  void SetToPage(Integer Value) { FChoice.ToPage = Value; }
   Integer MinPage() const { return FMinPage; }
   void SetMinPage(Integer Value) { FMinPage = Value; }
   Integer MaxPage() const { return FMaxPage; }
   void SetMaxPage(Integer Value) { FMaxPage = Value; }
-  TPrintRange PrintRange() const { return FPrintRange; }
-  void SetPrintRange(TPrintRange Value) { FPrintRange = Value; }
-  bool PrintToFile() const { return FPrintToFile; }
-  void SetPrintToFile(bool Value) { FPrintToFile = Value; }
+  TPrintRange PrintRange() const { return FChoice.PrintRange; }
+  void SetPrintRange(TPrintRange Value) { FChoice.PrintRange = Value; }
+  bool PrintToFile() const { return FChoice.PrintToFile; }
+  void SetPrintToFile(bool Value) { FChoice.PrintToFile = Value; }
   TPrintDialogOptions Options() const { return FOptions; }
   void SetOptions(TPrintDialogOptions Value) { FOptions = Value; }
 
   bool Execute() override;
 
  private:
-  Integer FCopies = 0;
-  bool FCollate = false;
-  Integer FFromPage = 0;
-  Integer FToPage = 0;
+  // What the person chooses.
+  struct TChoice {
+    Integer PrinterIndex = -1;
+    TPrinterOrientation Orientation = poPortrait;
+    AnsiString FileName;
+    Integer Copies = 0;
+    bool Collate = false;
+    Integer FromPage = 0;
+    Integer ToPage = 0;
+    TPrintRange PrintRange = prAllPages;
+    bool PrintToFile = false;
+  };
+  bool ExecuteLive();
+  // Gives Printer() what was chosen.
+  void Apply() const;
+
+  TChoice FChoice;
   Integer FMinPage = 0;
   Integer FMaxPage = 0;
-  TPrintRange FPrintRange = prAllPages;
-  bool FPrintToFile = false;
   TPrintDialogOptions FOptions = 0;
 };
 

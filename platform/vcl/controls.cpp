@@ -12,12 +12,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/rtl/format.h"
+#include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/drag_manager.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 
@@ -25,13 +29,15 @@
 // handler goes to the default handler, so Qt's loop never sees it.
 class TControlBridge : public QObject {
  public:
-  explicit TControlBridge(TControl* Control) : FControl(Control) {}
+  explicit TControlBridge(TControl* Control) : FControl(Control), FAlive(Control->FAlive) {}
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     auto* widget = qobject_cast<QWidget*>(Watched);
-    if (widget == nullptr) return false;
+    // A control freed from its own handler leaves its widgets (and this bridge) to go later; what they
+    // still hear meanwhile is no longer the control's.
+    if (widget == nullptr || !*FAlive) return false;
     TControl* control = FControl;
-    const std::shared_ptr<bool> alive = control->FAlive;
+    const std::shared_ptr<bool> alive = FAlive;
     ++control->FDispatchDepth;
     bool used = false;
     try {
@@ -47,6 +53,7 @@ class TControlBridge : public QObject {
 
  private:
   TControl* FControl;
+  std::shared_ptr<bool> FAlive;
 };
 
 namespace {
@@ -119,6 +126,22 @@ AnsiString GetShortHint(const AnsiString& Hint) {
 AnsiString GetLongHint(const AnsiString& Hint) {
   const Integer bar = AnsiPos("|", Hint);
   return bar == 0 ? Hint : Copy(Hint, bar + 1, static_cast<Integer>(Hint.size()));
+}
+
+bool IsAccel(Word Key, const AnsiString& Caption) {
+  for (size_t i = 0; i < Caption.size();) {
+    const size_t len = CharLengthAt(Caption, i);
+    if (len == 1 && Caption[i] == '&' && i + 1 < Caption.size()) {
+      if (Caption[i + 1] == '&') {
+        i += 2;
+        continue;
+      }
+      const char c = Caption[i + 1];
+      return CharLengthAt(Caption, i + 1) == 1 && std::toupper(static_cast<unsigned char>(c)) == Key;
+    }
+    i += len;
+  }
+  return false;
 }
 
 // ---- TControl ---------------------------------------------------------------------------------------------
@@ -402,6 +425,13 @@ void TControl::SetCursor(TCursor Value) {
 
 void TControl::Invalidate() { FWidget->update(); }
 
+void TControl::InvalidateRect(const TRect& Rect) {
+  const Integer inset = BorderInset();
+  const Integer left = std::min(Rect.Left, Rect.Right);
+  const Integer top = std::min(Rect.Top, Rect.Bottom);
+  FWidget->update(QRect(left + inset, top + inset, std::abs(Rect.Width()), std::abs(Rect.Height())));
+}
+
 void TControl::Update() {
   if (FWidget->isVisible()) FWidget->repaint();
 }
@@ -534,6 +564,8 @@ void TControl::CMParentColorChanged() {
 
 bool TControl::CMDialogKey(Word, TShiftState) { return false; }
 
+bool TControl::CMDialogChar(Word) { return false; }
+
 bool TControl::WidgetKeyEvent(QWidget*, QKeyEvent*, bool) { return false; }
 
 bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
@@ -597,6 +629,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
     return false;
   }
   auto* mouse = static_cast<QMouseEvent*>(Event);
+  TDragManager::Instance().NoteMouse(mouse->globalPosition().toPoint());
   const QPoint at = Watched->mapTo(FWidget, mouse->position().toPoint());
   const Integer x = at.x() - BorderInset();
   const Integer y = at.y() - BorderInset();
@@ -615,6 +648,9 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
       if (!ButtonOf(mouse->button(), button)) return false;
       if (button == mbLeft && (FControlStyle & csClickEvents)) FClicked = true;
       MouseDown(button, shift, x, y);
+      if (*alive && button == mbLeft && FDragMode == dmAutomatic && !TDragManager::Instance().Active()) {
+        BeginAutoDrag();
+      }
       break;
     case QEvent::MouseButtonRelease:
       if (!ButtonOf(mouse->button(), button)) return false;
@@ -940,6 +976,13 @@ bool TWinControl::CMDialogKey(Word Key, TShiftState Shift) {
   return false;
 }
 
+bool TWinControl::CMDialogChar(Word Key) {
+  for (TControl* c : std::vector<TControl*>(FControls)) {
+    if (c->CMDialogChar(Key)) return true;
+  }
+  return false;
+}
+
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
@@ -988,11 +1031,26 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
     if (IsDialogKey(key) && !WantsKey(key, shift) && form != nullptr && form->CMDialogKey(key, shift)) {
       return true;
     }
+    // Alt with a letter or digit is a shortcut of a control of the form when one takes it.
+    const bool accelKey = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+    if (accelKey && (shift & ssAlt) && !(shift & ssCtrl) && form != nullptr && form->CMDialogChar(key)) {
+      return true;
+    }
+    if (!*alive) return true;
     if (!*alive) return true;
     if (preview) form->KeyDown(key, shift);
     if (!*alive) return true;
     if (key != 0) KeyDown(key, shift);
     if (!*alive) return true;
+    if (key == VK_F1 && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+      for (const TControl* c = this; c != nullptr; c = c->Parent()) {
+        if (c->HelpContext() != 0) {
+          Application->HelpContext(c->HelpContext());
+          break;
+        }
+      }
+      return true;
+    }
   }
   const bool keyLeft = key != 0 || VirtualKeyOf(Event) == 0;
   const char typed = CharOf(Event);
@@ -1014,6 +1072,16 @@ bool TWinControl::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press)
 }
 
 bool TWinControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return FileDropEvent(Watched, Event);
+    case QEvent::InputMethod:
+      return ImeCommitEvent(Watched, Event);
+    default:
+      break;
+  }
   if (Event->type() == QEvent::FocusIn && Watched == Widget()) {
     // The window system moved the focus here (a click, a tab of its own): the form follows.
     TCustomForm* form = GetParentForm(this);
@@ -1062,6 +1130,8 @@ TCustomControl::TCustomControl(TComponent* AOwner)
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::SetFillsBackground(bool Value) { Widget()->setAutoFillBackground(Value); }
+
+void TCustomControl::SetTakesFocus(bool Value) { Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus); }
 
 bool TCustomControl::PaintWidget() {
   const Integer inset = BorderInset();

@@ -1,8 +1,9 @@
-// The control tree of the visual layer: TControl (a rectangle on a parent, with its font, colour, text and
-// mouse events), TWinControl (a control that holds other controls, lays them out by Align and Anchors and
-// takes the keyboard focus), TGraphicControl and TCustomControl (controls that paint themselves on a Canvas).
-// Every control owns exactly one Qt widget and turns that widget's events into its own events in one place;
-// a windowed control frees the controls it parents when it goes. Main thread only.
+// The control tree of the visual layer: TControl (a rectangle on a parent, with its font, colour, text,
+// mouse events and dragging onto other controls), TWinControl (a control that holds other controls, lays
+// them out by Align and Anchors, takes the keyboard focus, files dropped from the desktop and input-method
+// text, and may have a round window), TGraphicControl and TCustomControl (controls that paint themselves on
+// a Canvas). Every control owns exactly one Qt widget and turns that widget's events into its own events in
+// one place; a windowed control frees the controls it parents when it goes. Main thread only.
 #pragma once
 
 #include <functional>
@@ -20,7 +21,9 @@ class TCanvas;
 class TControl;
 class TControlBridge;
 class TCustomForm;
+class TDragManager;
 class TPopupMenu;
+class TStrings;
 class TWinControl;
 
 // An operation a control cannot do in its present state (focusing a hidden control, and the like).
@@ -46,7 +49,6 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Which scroll bars a control may show (a bar shows only while there is something to scroll).
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -145,9 +147,44 @@ using TCanResizeEvent =
 // MousePos in client coordinates ((-1, -1) when opened from the keyboard); Handled stops the popup menu.
 using TContextPopupEvent = std::function<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>;
 
+// Dragging one control onto another: with dmAutomatic a left press that moves a few pixels starts it;
+// dmManual waits for BeginDrag.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What a drag carries when OnStartDrag gives one; the program owns it. Without one the dragged control
+// itself is the Source of the events.
+class TDragObject : public TObject {};
+
+// X and Y in the target's client coordinates. Accept starts true when a handler is assigned.
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+// Target is the control dropped on, nullptr when the drag was refused or cancelled.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
+
+// Files dropped from the desktop: whole Windows paths in the order dropped, the point in the control's
+// client coordinates, and whether that point lies in the client area.
+using TFilesDroppedEvent =
+    std::function<void(TObject* Sender, TStrings* Files, const TPoint& Point, bool InClient)>;
+
+// The text an input method commits (a conversion the user confirmed), as it goes into the control.
+using TImeCommitEvent = std::function<void(TObject* Sender, const AnsiString& Text)>;
+
+// Input method modes, in the platform's order; the modes past imKata exist for other languages and act as
+// imDontCare here.
+enum TImeMode {
+  imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel,
+  imHanguel
+};
+
 // The hint parts: "short|long" (the whole text when there is no '|').
 AnsiString GetShortHint(const AnsiString& Hint);
 AnsiString GetLongHint(const AnsiString& Hint);
+// True when Key (a virtual key, 'A'..'Z' or '0'..'9') is the letter a single "&" marks in Caption, case
+// ignored; "&&" stands for a plain "&".
+bool IsAccel(Word Key, const AnsiString& Caption);
 
 // ---- TControl ---------------------------------------------------------------------------------------------
 class TControl : public TComponent {
@@ -234,9 +271,33 @@ class TControl : public TComponent {
   void SetPopupMenu(TPopupMenu* Value) { FPopupMenu = Value; }
   TControlStyle ControlStyle() const { return FControlStyle; }
   void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+  // The help topic F1 opens while the focus is on this control or on one inside it; 0 leaves it to the
+  // nearest parent (up to the form) that has one.
+  Integer HelpContext() const { return FHelpContext; }
+  void SetHelpContext(Integer Value) { FHelpContext = Value; }
+
+  // ---- Dragging onto other controls ----
+  TDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode Value) { FDragMode = Value; }
+  // The pointer over a control that accepts the drop (crNoDrop shows elsewhere).
+  TCursor DragCursor() const { return FDragCursor; }
+  void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+  // Immediate starts dragging this control at once; otherwise once the pointer has moved Threshold pixels
+  // (-1: 5) with the left button held. A drag already under way is left as it is.
+  void BeginDrag(bool Immediate, Integer Threshold = -1);
+  // Drops on the control under the pointer when Drop is true and its last DragOver accepted; otherwise
+  // cancels (that control hears dsDragLeave). OnEndDrag fires either way. Releasing the left button ends
+  // a drag with Drop, Escape and the right button cancel it.
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  // The drag's road into the control under the pointer: the events with the pointer in client coordinates.
+  virtual void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, Integer X, Integer Y);
 
   // Paint requests: Invalidate paints later, Repaint (and Refresh) paints now, Update paints what is pending.
   void Invalidate();
+  // Paints the part Rect of the client area later (the rest keeps what it shows).
+  void InvalidateRect(const TRect& Rect);
   void Update();
   void Repaint();
   void Refresh() { Repaint(); }
@@ -259,6 +320,10 @@ class TControl : public TComponent {
   TNotifyEvent OnResize;
   TCanResizeEvent OnCanResize;
   TContextPopupEvent OnContextPopup;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
 
   // How a popup menu opens at a screen point; the menu unit sets it (nothing opens while it is unset).
   static std::function<void(TPopupMenu* Menu, const TPoint& ScreenPos, TControl* Owner)> PopupHook;
@@ -276,6 +341,9 @@ class TControl : public TComponent {
   virtual void CMParentColorChanged();
   // A dialog key (Tab, Enter, Escape, arrows) that the focused control did not take; true when handled.
   virtual bool CMDialogKey(Word Key, TShiftState Shift);
+  // A shortcut letter typed with Alt (Key is its virtual key, 'A'..'Z' or '0'..'9'), offered to every
+  // control of the form until one takes it; true when taken.
+  virtual bool CMDialogChar(Word Key);
 
   // The platform's own access. The widget lives as long as the control.
   QWidget* Widget() const { return FWidget; }
@@ -311,12 +379,20 @@ class TControl : public TComponent {
   // The window system moved or resized a top-level window: takes the new bounds without asking CanResize.
   void BoundsChangedByWindow(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
 
+  // A left press with DragMode dmAutomatic: BeginDrag(false). A control that drags only from some of its
+  // places (a tree view from its nodes) looks at the press first.
+  virtual void BeginAutoDrag() { BeginDrag(false); }
+  // The drag starts (OnStartDrag) and ends (OnEndDrag, Target nullptr when nothing took it).
+  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
+
   bool FTearingDown = false;
 
  private:
   friend class TWinControl;
   friend class TCustomForm;
   friend class TControlBridge;
+  friend class TDragManager;
   void AttachWidget(QWidget* AWidget);
   void RequestAlign();
   void UpdateAnchorRules();
@@ -353,6 +429,9 @@ class TControl : public TComponent {
   TCursor FCursor = crDefault;
   TPopupMenu* FPopupMenu = nullptr;
   TControlStyle FControlStyle = csClickEvents | csDoubleClicks;
+  Integer FHelpContext = 0;
+  TDragMode FDragMode = dmManual;
+  TCursor FDragCursor = crDrag;
   bool FClicked = false;
   int FDispatchDepth = 0;
 };
@@ -402,14 +481,40 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
-  // The key handlers fire the events; a form's KeyPreview sees the key first.
+  // The key handlers fire the events; a form's KeyPreview sees the key first. F1 that nobody consumed
+  // opens the help topic of the nearest HelpContext, from the focused control up.
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyUp(Word& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
   virtual void DoEnter();
   virtual void DoExit();
 
+  // ---- Files dropped from the desktop ----
+  // On, the control takes files dropped on it (a drop on a control inside it that takes none comes here).
+  bool AcceptFiles() const { return FAcceptFiles; }
+  void SetAcceptFiles(bool Value);
+  TFilesDroppedEvent OnFilesDropped;
+
+  // ---- Input method ----
+  // Fires after each text an input method commits into the control (and not when nothing went in).
+  TImeCommitEvent OnImeCommit;
+  // The mode ApplyImeMode last gave the window (imDontCare before). The window system takes only what it
+  // can of a mode (input methods on or off, Latin or not); which kana and which width stay kept here.
+  TImeMode AppliedImeMode() const { return FAppliedImeMode; }
+
+  // ---- Window shape ----
+  // Shapes the window as a rectangle with round corners, CornerWidth x CornerHeight ellipses, in the
+  // control's own coordinates ((0, 0) its top-left corner; the right and bottom edges lie outside, as the
+  // system's regions have them): what lies outside shows the parent and takes no mouse.
+  // ClearWindowRegion gives back the plain rectangle.
+  void SetRoundRectRegion(const TRect& Rect, Integer CornerWidth, Integer CornerHeight);
+  void ClearWindowRegion();
+  bool HasWindowRegion() const { return FHasRegion; }
+  // Inside the window's shape (its rectangle when it has no region).
+  bool PtInWindowRegion(const TPoint& P) const;
+
   bool CMDialogKey(Word Key, TShiftState Shift) override;
+  bool CMDialogChar(Word Key) override;
   void CMFontChanged() override;
   void CMColorChanged() override;
   // Hiding or disabling a control that holds the focus takes its form's focus away from it.
@@ -428,10 +533,15 @@ class TWinControl : public TControl {
   // none of Tab, Enter, Escape and the arrows, so they become dialog keys.
   virtual bool WantsKey(Word Key, TShiftState Shift) const;
   bool WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press) override;
+  // Called for files dropped on the control; fires OnFilesDropped.
+  virtual void FilesDropped(TStrings* Files, const TPoint& Point, bool InClient);
 
  private:
   friend class TControl;
   friend class TCustomForm;
+  friend void ApplyImeMode(TWinControl* Control, TImeMode Mode);
+  bool FileDropEvent(QWidget* Watched, QEvent* Event);
+  bool ImeCommitEvent(QWidget* Watched, QEvent* Event);
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   void AlignControl(TControl* AControl);
@@ -442,6 +552,9 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> FTabList;
   Integer FWantedTabOrder = -1;
   bool FTabStop = false;
+  bool FAcceptFiles = false;
+  bool FHasRegion = false;
+  TImeMode FAppliedImeMode = imDontCare;
   int FAlignLevel = 0;
   bool FAligning = false;
   bool FAlignPending = false;
@@ -481,6 +594,9 @@ class TCustomControl : public TWinControl {
   bool PaintWidget() override;
   // Off leaves the background unfilled, so the parent shows through where Paint draws nothing.
   void SetFillsBackground(bool Value);
+  // On, the window takes the keyboard focus when the form gives it (a painted button); off by default, so
+  // keys then stay with the window that had them.
+  void SetTakesFocus(bool Value);
 
  private:
   std::unique_ptr<TCanvas> FCanvas;
@@ -498,6 +614,14 @@ class TMouse {
 
 // The Shift, Alt and Ctrl keys and the mouse buttons held down now.
 TShiftState KeyboardShiftState();
+
+// The screen rectangle the pointer is to stay in; nullptr frees it. The window system here cannot hold the
+// pointer, so the rectangle (brought inside the screen) is only kept, for GetClipCursor. True.
+bool ClipCursor(const TRect* Rect);
+// The rectangle ClipCursor keeps, the whole screen while the pointer is free. True.
+bool GetClipCursor(TRect& Rect);
+// The longest time between the two presses of a double click, in milliseconds (the desktop's setting).
+Cardinal GetDoubleClickTime();
 
 extern TMouse* Mouse;
 

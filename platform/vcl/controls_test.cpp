@@ -289,6 +289,51 @@ TEST(HintParts, TheBarIsFoundOnlyBetweenCharacters) {
   }
 }
 
+TEST(Accelerators, OnlyTheLetterASingleAmpersandMarksCounts) {
+  const struct {
+    const char* caption;
+    Word key;
+    bool accel;
+  } cases[] = {
+      {"登録(&S)", 'S', true}, {"&save", 'S', true},  {"&Save", 'A', false}, {"A&&B", 'B', false},
+      {"A&&&B", 'B', true},    {"終了", 'S', false},   {"&1件", '1', true},   {"末尾&", 'S', false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(IsAccel(c.key, c.caption), c.accel);
+  }
+}
+
+// Takes the shortcut of its caption, as a painted button does.
+class TAccelProbe : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  bool CMDialogChar(Word Key) override {
+    if (!IsAccel(Key, Caption())) return false;
+    ++Taken;
+    return true;
+  }
+  int Taken = 0;
+};
+
+TEST_F(ControlsTest, AltWithALetterReachesThePaintedControlWhoseShortcutItIs) {
+  std::vector<std::string> log;
+  TPanel* panel = NewPanel(form.get(), alClient, 0);
+  auto* edit = new TProbe(form.get(), form.get(), "Edit", &log);
+  auto* button = new TAccelProbe(form.get());
+  button->SetParent(panel);
+  button->SetCaption("保存(&S)");
+  Word seen = 0;
+  edit->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { seen = Key; };
+  SendKey(edit, 'S', ssAlt);
+  EXPECT_EQ(button->Taken, 1);
+  EXPECT_EQ(seen, 0) << "a shortcut taken goes no further";
+  SendKey(edit, 'S');
+  SendKey(edit, 'X', ssAlt);
+  EXPECT_EQ(button->Taken, 1) << "a plain letter and another letter are not the shortcut";
+  EXPECT_EQ(seen, 'X');
+}
+
 TEST_F(ControlsTest, TabMovesTheFocusInTabOrderSkippingWhatCannotTakeIt) {
   std::vector<std::string> log;
   auto* a = new TProbe(form.get(), form.get(), "A", &log);

@@ -128,9 +128,16 @@ void TColumn::SetReadOnly(bool Value) {
   Changed(false);
 }
 
+TAlignment TColumn::Alignment() const {
+  if (FAlignmentAssigned) return FAlignment;
+  const TField* field = Field();
+  return field != nullptr ? field->Alignment() : taLeftJustify;
+}
+
 void TColumn::SetAlignment(TAlignment Value) {
-  if (Value == FAlignment) return;
+  if (FAlignmentAssigned && Value == FAlignment) return;
   FAlignment = Value;
+  FAlignmentAssigned = true;
   Changed(false);
 }
 
@@ -138,6 +145,7 @@ void TColumn::RestoreDefaults() {
   FWidth = 0;
   FWidthAssigned = false;
   FAlignment = taLeftJustify;
+  FAlignmentAssigned = false;
   FTitle->RestoreDefaults();
 }
 
@@ -149,6 +157,7 @@ void TColumn::Assign(const TPersistent* Source) {
     FVisible = other->FVisible;
     FReadOnly = other->FReadOnly;
     FAlignment = other->FAlignment;
+    FAlignmentAssigned = other->FAlignmentAssigned;
     FTitle->Assign(other->Title());
     return;
   }

@@ -105,7 +105,8 @@ class TColumn : public TCollectionItem {
   // A read-only column (or one over a read-only field) is not edited.
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
-  TAlignment Alignment() const { return FAlignment; }
+  // The alignment set, else the field's (numbers stand right), else left.
+  TAlignment Alignment() const;
   void SetAlignment(TAlignment Value);
   // Forgets the width, the title and the alignment set.
   void RestoreDefaults();
@@ -124,6 +125,7 @@ class TColumn : public TCollectionItem {
   bool FVisible = true;
   bool FReadOnly = false;
   TAlignment FAlignment = taLeftJustify;
+  bool FAlignmentAssigned = false;
 };
 
 // ---- TDBGridColumns --------------------------------------------------------------------------------------

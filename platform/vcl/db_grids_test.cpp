@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/data/data_source.h"
@@ -344,6 +346,39 @@ TEST_F(DBGridTest, DrawingAColumnCellReadsTheRecordOfThatRow) {
   EXPECT_EQ(drawn, (std::vector<AnsiString>{"A", "B", "C"}));
   // Drawing put the current record back.
   EXPECT_EQ(Code(), "B");
+}
+
+TEST_F(DBGridTest, NumberColumnsStandRightUnlessTheColumnSaysOtherwise) {
+  grid->SetWidth(480);  // every column in sight
+  TColumn* qty = grid->Columns()->Items(grid->ShownColumn(ShownOf("Qty")));
+  TColumn* name = grid->Columns()->Items(grid->ShownColumn(ShownOf("Name")));
+  EXPECT_EQ(People.FieldByName("Qty")->Alignment(), taRightJustify);
+  EXPECT_EQ(qty->Alignment(), taRightJustify);
+  EXPECT_EQ(name->Alignment(), taLeftJustify);
+  // Where the ink of the first record's quantity lies in its cell.
+  auto inkSide = [&]() {
+    std::unique_ptr<TBitmap> picture(GrabControl(grid));
+    const TRect cell = grid->CellRect(ShownOf("Qty") + grid->FixedCols(), 1);
+    const Integer inset = (grid->Width() - grid->ClientWidth()) / 2;
+    Integer left = cell.Right, right = cell.Left;
+    for (Integer x = cell.Left + 1; x < cell.Right - 1; ++x) {
+      for (Integer y = cell.Top + 1; y < cell.Bottom - 1; ++y) {
+        if (qGray(picture->Image().pixel(x + inset, y + inset)) < 100) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    return std::make_pair(left - cell.Left, cell.Right - right);
+  };
+  const auto right = inkSide();
+  EXPECT_GT(right.first, right.second) << right.first << " " << right.second;
+  qty->SetAlignment(taLeftJustify);
+  EXPECT_EQ(qty->Alignment(), taLeftJustify);
+  const auto left = inkSide();
+  EXPECT_LT(left.first, left.second) << left.first << " " << left.second;
+  qty->RestoreDefaults();
+  EXPECT_EQ(qty->Alignment(), taRightJustify);
 }
 
 TEST_F(DBGridTest, AnEmptyTableAndALostSourceShowNoRecords) {

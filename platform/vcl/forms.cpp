@@ -4,17 +4,71 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/drag_manager.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/printers.h"
 #include "platform/vcl/qt_text.h"
+
+// Follows the pointer for MoveByCaption where the window system does not move the window itself: every
+// move with the left button held shifts the form by the pointer's way from the press, the release ends it.
+class TMoveByCaption : public QObject {
+ public:
+  explicit TMoveByCaption(TCustomForm* Form) : FForm(Form) {}
+  ~TMoveByCaption() override { Stop(); }
+
+  void Start(const QPoint& Global) {
+    FStart = Global;
+    FOrigin = Point(FForm->Left(), FForm->Top());
+    if (!FActive) qApp->installEventFilter(this);
+    FActive = true;
+  }
+  void Stop() {
+    if (FActive) qApp->removeEventFilter(this);
+    FActive = false;
+  }
+  bool Active() const { return FActive; }
+
+  bool eventFilter(QObject*, QEvent* Event) override {
+    const QEvent::Type type = Event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(Event);
+    if (type == QEvent::MouseButtonRelease) {
+      if (mouse->button() != Qt::LeftButton) return false;
+      Stop();
+      return true;
+    }
+    if (!(mouse->buttons() & Qt::LeftButton)) {
+      Stop();
+      return false;
+    }
+    const QPoint way = mouse->globalPosition().toPoint() - FStart;
+    try {
+      FForm->SetBounds(FOrigin.X + way.x(), FOrigin.Y + way.y(), FForm->Width(), FForm->Height());
+    } catch (...) {
+      Stop();
+      Application->HandleException(FForm);
+    }
+    return true;
+  }
+
+ private:
+  TCustomForm* FForm;
+  QPoint FStart;
+  TPoint FOrigin;
+  bool FActive = false;
+};
 
 namespace {
 
@@ -54,6 +108,7 @@ void TCustomForm::AdjustClientRect(TRect& Rect) const {
 }
 
 TCustomForm::~TCustomForm() {
+  FMoveFilter.reset();
   try {
     DoDestroy();
   } catch (...) {
@@ -160,7 +215,11 @@ void TCustomForm::ApplyWindowFlags() {
     default: break;
   }
   if (FBorderStyle != bsNone) {
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // Without the title hint the window keeps its frame but shows no caption bar (nor its buttons).
+    flags |= Qt::CustomizeWindowHint;
+  }
+  if (FBorderStyle != bsNone && FCaptionBar) {
+    flags |= Qt::WindowTitleHint;
     if (FBorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     const bool boxes = FBorderStyle == bsSingle || FBorderStyle == bsSizeable;
     if (boxes && (FBorderIcons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
@@ -185,6 +244,68 @@ void TCustomForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer
   }
   TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (fixed && FVisible) Widget()->setFixedSize(Width(), Height());
+  // A hidden form's bounds are the ones it shows in the normal state, whatever state it will show in.
+  if (FWindowState == wsNormal || !FVisible) FRestoredBounds = BoundsRect();
+}
+
+TRect TCustomForm::RestoredBounds() const { return FWindowState == wsNormal ? BoundsRect() : FRestoredBounds; }
+
+void TCustomForm::SetRestoredBounds(const TRect& Value) {
+  FRestoredBounds = Value;
+  if (FWindowState == wsNormal || !FVisible) SetBoundsRect(Value);
+}
+
+void TCustomForm::SetCaptionBar(bool Value) {
+  if (Value == FCaptionBar) return;
+  FCaptionBar = Value;
+  if (FVisible) {
+    ApplyWindowFlags();
+    Widget()->show();
+  }
+}
+
+void TCustomForm::MoveByCaption() {
+  QWindow* window = Widget()->windowHandle();
+  if (FVisible && window != nullptr && window->startSystemMove()) return;
+  if (!FMoveFilter) FMoveFilter = std::make_unique<TMoveByCaption>(this);
+  FMoveFilter->Start(TDragManager::Instance().LastMouse());
+}
+
+bool TCustomForm::MovingByCaption() const { return FMoveFilter && FMoveFilter->Active(); }
+
+void TCustomForm::Print() {
+  const std::unique_ptr<TBitmap> image(GetFormImage());
+  TPrinter* printer = Printer();
+  printer->BeginDoc();
+  try {
+    const Int64 width = image->Width();
+    const Int64 height = image->Height();
+    Int64 printWidth = width;
+    Int64 printHeight = height;
+    if (FPrintScale == poProportional) {
+      printWidth = width * printer->DeviceCaps(LOGPIXELSX) / Screen->PixelsPerInch();
+      printHeight = height * printer->DeviceCaps(LOGPIXELSY) / Screen->PixelsPerInch();
+    } else if (FPrintScale == poPrintToFit && width > 0 && height > 0) {
+      const Int64 pageWidth = printer->PageWidth();
+      const Int64 pageHeight = printer->PageHeight();
+      // The full page height, unless the picture then runs past the page's width.
+      if (width * pageHeight <= pageWidth * height) {
+        printHeight = pageHeight;
+        printWidth = width * pageHeight / height;
+      } else {
+        printWidth = pageWidth;
+        printHeight = height * pageWidth / width;
+      }
+    }
+    if (width > 0 && height > 0) {
+      printer->Canvas()->StretchDraw(
+          Rect(0, 0, static_cast<Integer>(printWidth), static_cast<Integer>(printHeight)), image.get());
+    }
+    printer->EndDoc();
+  } catch (...) {
+    if (printer->Printing()) printer->Abort();
+    throw;
+  }
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
@@ -212,12 +333,16 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 }
 
 void TCustomForm::SetWindowState(TWindowState Value) {
+  const TWindowState old = FWindowState;
   FWindowState = Value;
   if (!FVisible) return;
   switch (Value) {
     case wsMinimized: Widget()->showMinimized(); break;
     case wsMaximized: Widget()->showMaximized(); break;
-    default: Widget()->showNormal(); break;
+    default:
+      Widget()->showNormal();
+      if (old != wsNormal) SetBoundsRect(FRestoredBounds);
+      break;
   }
 }
 
@@ -482,9 +607,12 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
         if (r.x() != Left() || r.y() != Top() || r.width() != Width() || r.height() != Height()) {
           BoundsChangedByWindow(r.x(), r.y(), r.width(), r.height());
         }
+        const Qt::WindowStates states = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (FWindowState == wsNormal && !(Widget()->windowState() & states)) FRestoredBounds = BoundsRect();
         break;
       }
-      case QEvent::WindowStateChange:
+      case QEvent::WindowStateChange: {
+        const TWindowState old = FWindowState;
         if (Widget()->windowState() & Qt::WindowMinimized) {
           FWindowState = wsMinimized;
         } else if (Widget()->windowState() & Qt::WindowMaximized) {
@@ -492,7 +620,18 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
         } else {
           FWindowState = wsNormal;
         }
+        if (old == wsNormal && FWindowState != wsNormal) {
+          // The window system may have sized the window before it told of the new state.
+          const QRect normal = Widget()->normalGeometry();
+          if (normal.isValid()) {
+            FRestoredBounds = Rect(normal.left(), normal.top(), normal.left() + normal.width(),
+                                   normal.top() + normal.height());
+          }
+        } else if (old != wsNormal && FWindowState == wsNormal && FVisible) {
+          SetBoundsRect(FRestoredBounds);
+        }
         break;
+      }
       case QEvent::WindowActivate:
         // Offscreen nobody switches windows: activation there only echoes our own Show, late.
         if (!OffscreenPlatform() && FVisible && !FBlocked) Screen->SetActiveForm(this);

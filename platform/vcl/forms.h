@@ -12,6 +12,7 @@
 class TBitmap;
 class TCanvas;
 class TMainMenu;
+class TMoveByCaption;
 
 // TBorderStyle (a panel's border) takes only bsNone and bsSingle.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -25,6 +26,9 @@ enum TPosition {
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// How Print sizes the form's picture on the page: poNone pixel for device pixel, poProportional at the same
+// size in inches as on the screen, poPrintToFit as large as the page allows, keeping its proportions.
+enum TPrintScale { poNone, poProportional, poPrintToFit };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -90,6 +94,27 @@ class TCustomForm : public TWinControl {
   void SetWindowState(TWindowState Value);
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle Value);
+  // The bounds the form has, or comes back to, in the normal state: its bounds while it is normal, and
+  // while it is maximised or minimised the ones it had before. Set while it is not normal, they wait for
+  // the form to be restored.
+  TRect RestoredBounds() const;
+  void SetRestoredBounds(const TRect& Value);
+
+  // Off, the window has no caption bar (a sizeable form keeps its sizing frame); the form's own controls
+  // then move it with MoveByCaption.
+  bool CaptionBar() const { return FCaptionBar; }
+  void SetCaptionBar(bool Value);
+  // Moves the form with the pointer from where it is now until the left button is released, as a drag of
+  // the caption bar does; a control's OnMouseDown calls it. Where the window system cannot move windows
+  // itself (offscreen) the form follows the pointer's moves.
+  void MoveByCaption();
+  bool MovingByCaption() const;
+
+  // Prints the picture of the client area (GetFormImage) on one page of Printer(), at its top-left corner,
+  // sized by PrintScale. A failure gives the job up before it is passed on.
+  void Print();
+  TPrintScale PrintScale() const { return FPrintScale; }
+  void SetPrintScale(TPrintScale Value) { FPrintScale = Value; }
 
   // The menu bar across the top of the form; aligned controls are laid out below it. A menu shown on another
   // form moves here; nullptr takes the bar away.
@@ -133,6 +158,7 @@ class TCustomForm : public TWinControl {
   friend class TWinControl;
   friend class TScreen;
   friend class TDialogService;
+  friend class TMoveByCaption;
   // Moves the enter and exit events from the focused control to Control (see the VCL's order: exits from
   // the old control outwards, enters from the form inwards).
   void SetFocusedControl(TWinControl* Control);
@@ -163,6 +189,10 @@ class TCustomForm : public TWinControl {
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
   TFormStyle FFormStyle = fsNormal;
+  TRect FRestoredBounds = Rect(0, 0, 320, 240);
+  bool FCaptionBar = true;
+  TPrintScale FPrintScale = poProportional;
+  std::unique_ptr<TMoveByCaption> FMoveFilter;
 };
 
 class TForm : public TCustomForm {

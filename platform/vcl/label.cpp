@@ -56,23 +56,27 @@ void TCustomLabel::CMFontChanged() {
   AdjustBounds();
 }
 
-void TCustomLabel::DoDrawText(TRect& Rect, Cardinal Flags) {
-  AnsiString text = Caption();
+void DrawCaption(TCanvas* Canvas, const TFont* Font, const AnsiString& Caption, TRect& Rect, Cardinal Flags,
+                 bool Enabled, bool ShowAccelChar) {
+  AnsiString text = Caption;
   // An empty caption (or a lone shortcut mark) still measures one blank high.
-  if ((Flags & DT_CALCRECT) != 0 && (text.empty() || (FShowAccelChar && text == "&"))) text += " ";
-  if (!FShowAccelChar) Flags |= DT_NOPREFIX;
-  TCanvas* canvas = Canvas();
-  canvas->SetFont(Font());
-  if (!Enabled() && (Flags & DT_CALCRECT) == 0) {
+  if ((Flags & DT_CALCRECT) != 0 && (text.empty() || (ShowAccelChar && text == "&"))) text += " ";
+  if (!ShowAccelChar) Flags |= DT_NOPREFIX;
+  Canvas->SetFont(Font);
+  if (!Enabled && (Flags & DT_CALCRECT) == 0) {
     OffsetRect(Rect, 1, 1);
-    canvas->Font()->SetColor(clBtnHighlight);
-    canvas->DrawText(text, Rect, Flags);
+    Canvas->Font()->SetColor(clBtnHighlight);
+    Canvas->DrawText(text, Rect, Flags);
     OffsetRect(Rect, -1, -1);
-    canvas->Font()->SetColor(clBtnShadow);
-    canvas->DrawText(text, Rect, Flags);
+    Canvas->Font()->SetColor(clBtnShadow);
+    Canvas->DrawText(text, Rect, Flags);
   } else {
-    canvas->DrawText(text, Rect, Flags);
+    Canvas->DrawText(text, Rect, Flags);
   }
+}
+
+void TCustomLabel::DoDrawText(TRect& Rect, Cardinal Flags) {
+  DrawCaption(Canvas(), Font(), Caption(), Rect, Flags, Enabled(), FShowAccelChar);
 }
 
 void TCustomLabel::AdjustBounds() {

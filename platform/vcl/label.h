@@ -7,6 +7,14 @@
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
+class TCanvas;
+
+// Draws (or with DT_CALCRECT measures) a control's caption into Rect in Font, the way labels and static
+// texts do: an empty caption measures one blank high, "&" marks a shortcut letter unless ShowAccelChar is
+// off, and a disabled caption is drawn embossed.
+void DrawCaption(TCanvas* Canvas, const TFont* Font, const AnsiString& Caption, TRect& Rect, Cardinal Flags,
+                 bool Enabled, bool ShowAccelChar);
+
 class TCustomLabel : public TGraphicControl {
  public:
   // 65 x 17, left-aligned at the top, AutoSize and ShowAccelChar on. Naming the label sets its caption

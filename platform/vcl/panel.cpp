@@ -60,7 +60,7 @@ void TCustomPanel::AdjustClientRect(TRect& Rect) const {
   InflateRect(Rect, -bevel, -bevel);
 }
 
-void TCustomPanel::Paint() {
+TRect TCustomPanel::PaintBevels() {
   auto colours = [](TPanelBevel Bevel, TColor& TopColor, TColor& BottomColor) {
     TopColor = Bevel == bvLowered ? clBtnShadow : clBtnHighlight;
     BottomColor = Bevel == bvLowered ? clBtnHighlight : clBtnShadow;
@@ -78,6 +78,12 @@ void TCustomPanel::Paint() {
     colours(FBevelInner, top, bottom);
     canvas->Frame3D(rect, top, bottom, FBevelWidth);
   }
+  return rect;
+}
+
+void TCustomPanel::Paint() {
+  TCanvas* canvas = Canvas();
+  TRect rect = PaintBevels();
   canvas->Brush()->SetColor(Color());
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(rect);

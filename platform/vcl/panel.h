@@ -36,6 +36,8 @@ class TCustomPanel : public TCustomControl {
   // Outer bevel, border in Color, inner bevel, the rest filled with Color, then the caption one text line
   // high, centred vertically, placed by Alignment.
   void Paint() override;
+  // The outer bevel, the border and the inner bevel; the rectangle inside them.
+  TRect PaintBevels();
   void AdjustClientRect(TRect& Rect) const override;
   Integer BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
 

@@ -99,13 +99,63 @@ void TRasterGraphic::Draw(TCanvas* ACanvas, const TRect& Rect) const {
   ACanvas->DrawImage(Rect, FImage);
 }
 
+void TGIFImage::Changed() {
+  FFramesRead = false;
+  FFrames.clear();
+  FDelays.clear();
+  FLoopCount = -1;
+  TRasterGraphic::Changed();
+}
+
+void TGIFImage::ReadFrames() const {
+  if (FFramesRead) return;
+  FFramesRead = true;
+  if (Empty()) return;
+  if (!Data().empty()) {
+    QByteArray bytes(reinterpret_cast<const char*>(Data().data()), static_cast<int>(Data().size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    // Qt counts -1 for a file that repeats for ever and 0 for one without the extension.
+    const int loops = reader.loopCount();
+    FLoopCount = loops < 0 ? 0 : loops == 0 ? -1 : loops;
+    QImage frame;
+    while (reader.read(&frame) && !frame.isNull()) {
+      FFrames.push_back(frame.convertToFormat(QImage::Format_ARGB32));
+      const int delay = reader.nextImageDelay();
+      FDelays.push_back(delay < 20 ? 100 : delay);
+    }
+  }
+  // A damaged animation still shows the picture it was loaded with.
+  if (FFrames.empty()) {
+    FFrames.push_back(Image());
+    FDelays.push_back(100);
+  }
+}
+
 Integer TGIFImage::FrameCount() const {
-  if (Data().empty()) return Empty() ? 0 : 1;
-  QByteArray bytes(reinterpret_cast<const char*>(Data().data()), static_cast<int>(Data().size()));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "gif");
-  return std::max(1, reader.imageCount());
+  ReadFrames();
+  return static_cast<Integer>(FFrames.size());
+}
+
+const QImage& TGIFImage::Frame(Integer Index) const {
+  ReadFrames();
+  return FFrames.at(static_cast<size_t>(Index));
+}
+
+Integer TGIFImage::FrameDelay(Integer Index) const {
+  ReadFrames();
+  return FDelays.at(static_cast<size_t>(Index));
+}
+
+bool TGIFImage::Looping() const {
+  ReadFrames();
+  return FLoopCount >= 0;
+}
+
+Integer TGIFImage::LoopCount() const {
+  ReadFrames();
+  return FLoopCount < 0 ? 0 : FLoopCount;
 }
 
 // ---- TPicture --------------------------------------------------------------------------------------------

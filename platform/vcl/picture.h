@@ -54,15 +54,36 @@ class TPngImage : public TRasterGraphic {
   const char* FormatName() const override { return "png"; }
 };
 
-// The first frame of a GIF as the picture; FrameCount tells how many the file holds.
+// The first frame of a GIF as the picture. The frames of an animation are read from the file's bytes when
+// first asked for, each as the file shows it (drawn over the frames before as its disposal says), with the
+// time it stays; the loop extension tells whether the animation repeats.
 class TGIFImage : public TRasterGraphic {
  public:
   AnsiString ClassName() const override { return "TGIFImage"; }
   TGraphic* NewGraphic() const override { return new TGIFImage; }
+  // 0 for an empty picture; a picture set from an image is one frame.
   Integer FrameCount() const;
+  // The whole picture as frame Index shows it. REQUIRES: 0 <= Index < FrameCount().
+  const QImage& Frame(Integer Index) const;
+  // Milliseconds frame Index stays; a frame the file gives less than 20 ms stays 100 ms, as viewers show
+  // such files. REQUIRES: 0 <= Index < FrameCount().
+  Integer FrameDelay(Integer Index) const;
+  // True when the file has a loop extension; LoopCount is its number of repeats, 0 for ever.
+  bool Looping() const;
+  Integer LoopCount() const;
 
  protected:
   const char* FormatName() const override { return "gif"; }
+  // The frames are read again after a change.
+  void Changed() override;
+
+ private:
+  void ReadFrames() const;
+
+  mutable bool FFramesRead = false;
+  mutable std::vector<QImage> FFrames;
+  mutable std::vector<Integer> FDelays;
+  mutable Integer FLoopCount = -1;  // -1: no loop extension
 };
 
 // An icon file's largest image; always drawn transparent.

@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <vector>
+
+#include "platform/vcl/gif_test_util.h"
 #include "platform/vcl/jpeg_image.h"
 
 namespace {
@@ -123,6 +126,48 @@ TEST(Picture, GifKeepsItsBytesAndDecodesItsColourTable) {
   EXPECT_EQ(qRgb(255, 0, 0), gif.Image().pixel(0, 0));
   EXPECT_EQ(qRgb(0, 0, 0), gif.Image().pixel(1, 0));
   EXPECT_EQ(kGif2x1.size(), gif.Data().size());
+}
+
+TEST(Picture, GifFramesComeWithTheirTimesAndTheLoopTheFileAsksFor) {
+  const struct {
+    const char* name;
+    int loops;
+    bool looping;
+    Integer loopCount;
+  } cases[] = {{"for ever", 0, true, 0}, {"three times", 3, true, 3}, {"no extension", -1, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage gif;
+    TStringStream s(AnimatedGif({{20, false}, {5, true}, {0, false}}, c.loops));
+    gif.LoadFromStream(&s);
+    ASSERT_EQ(gif.FrameCount(), 3);
+    EXPECT_EQ(gif.Frame(0).pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(gif.Frame(1).pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(gif.Frame(1).pixel(1, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(gif.FrameDelay(0), 200);
+    EXPECT_EQ(gif.FrameDelay(1), 50);
+    EXPECT_EQ(gif.FrameDelay(2), 100);  // no time of its own
+    EXPECT_EQ(gif.Looping(), c.looping);
+    EXPECT_EQ(gif.LoopCount(), c.loopCount);
+  }
+  // A new load reads the new frames; a copy has them too; a picture set from an image is one frame.
+  TGIFImage gif;
+  TStringStream first(AnimatedGif({{10, false}, {10, true}}, 0));
+  gif.LoadFromStream(&first);
+  EXPECT_EQ(gif.FrameCount(), 2);
+  TStringStream still(kGif2x1);
+  gif.LoadFromStream(&still);
+  EXPECT_EQ(gif.FrameCount(), 1);
+  EXPECT_FALSE(gif.Looping());
+  TGIFImage copy;
+  TStringStream second(AnimatedGif({{10, false}, {10, true}}, 0));
+  gif.LoadFromStream(&second);
+  copy.Assign(&gif);
+  EXPECT_EQ(copy.FrameCount(), 2);
+  copy.SetImage(SmallArgb());
+  EXPECT_EQ(copy.FrameCount(), 1);
+  EXPECT_EQ(copy.Frame(0).pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(TGIFImage().FrameCount(), 0);
 }
 
 TEST(Picture, BadFilesAreRefusedAndThePictureKept) {

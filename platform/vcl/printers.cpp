@@ -9,8 +9,11 @@
 
 #include <cmath>
 
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/numbers.h"
 #include "platform/vcl/qt_text.h"
 
 namespace {
@@ -21,6 +24,24 @@ constexpr int kPdfResolution = 600;
 std::unique_ptr<TPrinter>& PrinterSlot() {
   static std::unique_ptr<TPrinter> printer;
   return printer;
+}
+
+// The Qt page size of a paper number; false for a number the printer does not know.
+bool PaperPageSize(Integer Paper, QPageSize::PageSizeId& Id) {
+  switch (Paper) {
+    case DMPAPER_LETTER: Id = QPageSize::Letter; return true;
+    case DMPAPER_A3: Id = QPageSize::A3; return true;
+    case DMPAPER_A4: Id = QPageSize::A4; return true;
+    case DMPAPER_A5: Id = QPageSize::A5; return true;
+    case DMPAPER_B4: Id = QPageSize::JisB4; return true;
+    case DMPAPER_B5: Id = QPageSize::JisB5; return true;
+    default: return false;
+  }
+}
+
+AnsiString& PrintFolderSetting() {
+  static AnsiString folder = "C:\\Zimra\\Print";
+  return folder;
 }
 
 }  // namespace
@@ -38,13 +59,13 @@ TPrinter::~TPrinter() {
     // A job still open when the printer goes is given up, not half written.
     FDevice->abort();
     FCanvas->EndPaint();
-    if (ToFile()) QFile::remove(QString::fromStdString(HostPath(FPrintToFile)));
+    if (!FJobFile.empty()) QFile::remove(QString::fromStdString(HostPath(FJobFile)));
   }
 }
 
 TStrings* TPrinter::Printers() const { return FPrinters.get(); }
 
-bool TPrinter::ToFile() const { return !FPrintToFile.empty(); }
+bool TPrinter::ToFile() const { return FNextJobToFile || !FPrintToFile.empty() || FPrinters->Count() == 0; }
 
 Integer TPrinter::PrinterIndex() const {
   if (FPrinterIndex >= 0) return FPrinterIndex;
@@ -64,23 +85,49 @@ void TPrinter::SetPrintToFile(const AnsiString& FileName) {
   Configure();
 }
 
+void TPrinter::PrintNextJobToFile(const AnsiString& FileName) {
+  if (FPrinting) throw EPrinter(vcl_msg::SPrinting);
+  FNextJobToFile = true;
+  FNextJobFile = FileName;
+  Configure();
+}
+
+void TPrinter::ForgetNextJobFile() {
+  if (FPrinting) throw EPrinter(vcl_msg::SPrinting);
+  FNextJobToFile = false;
+  FNextJobFile.clear();
+  Configure();
+}
+
 void TPrinter::SetOrientation(TPrinterOrientation Value) {
   if (FPrinting) throw EPrinter(vcl_msg::SPrinting);
   FOrientation = Value;
   Configure();
 }
 
+void TPrinter::SetPaperSize(Integer Value) {
+  if (FPrinting) throw EPrinter(vcl_msg::SPrinting);
+  QPageSize::PageSizeId id;
+  if (!PaperPageSize(Value, id)) throw EPrinter(Format(vcl_msg::SInvalidPaperSize, {Value}));
+  FPaperSize = Value;
+  FPaperSet = true;
+  Configure();
+}
+
 void TPrinter::Configure() {
   QPrinter* device = FDevice.get();
-  if (ToFile() || FPrinters->Count() == 0) {
+  QPageSize::PageSizeId paper = QPageSize::A4;
+  PaperPageSize(FPaperSize, paper);
+  if (ToFile()) {
     device->setOutputFormat(QPrinter::PdfFormat);
     device->setResolution(kPdfResolution);
-    device->setPageSize(QPageSize(QPageSize::A4));
+    device->setPageSize(QPageSize(paper));
     device->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   } else {
     device->setOutputFormat(QPrinter::NativeFormat);
     const Integer index = PrinterIndex();
     device->setPrinterName(ToQString(index >= 0 ? FPrinters->Strings(index) : FPrinters->Strings(0)));
+    if (FPaperSet) device->setPageSize(QPageSize(paper));
   }
   // The canvas origin is the corner of the printable area, as on a printer's device context.
   device->setFullPage(false);
@@ -88,21 +135,43 @@ void TPrinter::Configure() {
   FCanvas->Font()->SetPixelsPerInch(device->resolution());
 }
 
+AnsiString TPrinter::NewFolderFile() const {
+  const AnsiString folder = ExcludeTrailingPathDelimiter(PrintFolder());
+  if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
+    throw EPrinter(Format(vcl_msg::SPrintFileError, {folder}));
+  }
+  const AnsiString base = folder + "\\" + FormatDateTime("yyyymmdd_hhnnss", Now());
+  AnsiString name = base + ".pdf";
+  for (Integer n = 2; FileExists(name); ++n) name = base + "_" + IntToStr(n) + ".pdf";
+  return name;
+}
+
 void TPrinter::BeginDoc() {
   if (FPrinting) throw EPrinter(vcl_msg::SPrinting);
-  if (!ToFile() && FPrinters->Count() == 0) throw EPrinter(vcl_msg::SNoDefaultPrinter);
   Configure();
+  // The dialog's file serves this job only, whether or not it starts.
+  const bool toFile = FNextJobToFile || !FPrintToFile.empty() || FPrinters->Count() == 0;
+  AnsiString file = FNextJobToFile ? FNextJobFile : FPrintToFile;
+  FNextJobToFile = false;
+  FNextJobFile.clear();
   QPrinter* device = FDevice.get();
-  if (ToFile()) {
-    const QString host = QString::fromStdString(HostPath(FPrintToFile));
-    // Qt would only warn and print nowhere: a file that cannot be made is the caller's error.
-    QFile probe(host);
-    if (!probe.open(QIODevice::WriteOnly)) throw EPrinter(Format(vcl_msg::SPrintFileError, {FPrintToFile}));
-    probe.close();
-    device->setOutputFileName(host);
-  } else {
-    device->setOutputFileName(QString());
+  try {
+    if (toFile && file.empty()) file = NewFolderFile();
+    if (!file.empty()) {
+      const QString host = QString::fromStdString(HostPath(file));
+      // Qt would only warn and print nowhere: a file that cannot be made is the caller's error.
+      QFile probe(host);
+      if (!probe.open(QIODevice::WriteOnly)) throw EPrinter(Format(vcl_msg::SPrintFileError, {file}));
+      probe.close();
+      device->setOutputFileName(host);
+    } else {
+      device->setOutputFileName(QString());
+    }
+  } catch (...) {
+    Configure();  // the metrics of the job that may come next
+    throw;
   }
+  FJobFile = file;
   device->setDocName(ToQString(FTitle));
   device->setCopyCount(FCopies);
   FCanvas->SetPenPos(Point(0, 0));
@@ -117,6 +186,8 @@ void TPrinter::EndDoc() {
   FPrinting = false;
   FPageNumber = 0;
   FCanvas->EndPaint();
+  // The metrics of the next job (the dialog's file served this one only).
+  Configure();
 }
 
 void TPrinter::NewPage() {
@@ -133,7 +204,8 @@ void TPrinter::Abort() {
   FPrinting = false;
   FAborted = true;
   FPageNumber = 0;
-  if (ToFile()) QFile::remove(QString::fromStdString(HostPath(FPrintToFile)));
+  if (!FJobFile.empty()) QFile::remove(QString::fromStdString(HostPath(FJobFile)));
+  Configure();
 }
 
 Integer TPrinter::DeviceCaps(Integer Index) const {
@@ -158,6 +230,9 @@ Integer TPrinter::DeviceCaps(Integer Index) const {
     default: return 0;
   }
 }
+
+AnsiString PrintFolder() { return PrintFolderSetting(); }
+void SetPrintFolder(const AnsiString& Folder) { PrintFolderSetting() = Folder; }
 
 TPrinter* Printer() {
   auto& slot = PrinterSlot();

@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <memory>
 #include <string>
 
+#include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -73,15 +76,32 @@ TEST_F(PrinterTest, PdfPagesHaveA4MetricsAt600DotsAndLandscapeTurnsThem) {
   EXPECT_EQ(printer->Canvas()->Font()->Size(), 9);
 }
 
-TEST_F(PrinterTest, JobStateErrorsAndAbortLeaveNothingPrinted) {
-  if (printer->Printers()->Count() == 0) {
-    try {
-      printer->BeginDoc();
-      FAIL() << "no error";
-    } catch (const EPrinter& e) {
-      EXPECT_STREQ(e.what(), "There is no default printer currently selected");
-    }
+TEST_F(PrinterTest, PaperSizeSetsThePdfPageAndRefusesUnknownNumbersAndChangesDuringAJob) {
+  printer->SetPrintToFile("C:\\paper.pdf");
+  EXPECT_EQ(printer->PaperSize(), DMPAPER_A4);
+  // A3 is 297 x 420 mm: 297 / 25.4 x 600 = 7016 and 420 / 25.4 x 600 = 9921 dots, give or take Qt's rounding.
+  printer->SetPaperSize(DMPAPER_A3);
+  EXPECT_EQ(printer->PaperSize(), DMPAPER_A3);
+  EXPECT_NEAR(GetDeviceCaps(printer.get(), PHYSICALWIDTH), 7016, 5);
+  EXPECT_NEAR(GetDeviceCaps(printer.get(), PHYSICALHEIGHT), 9921, 5);
+  EXPECT_EQ(GetDeviceCaps(printer.get(), VERTSIZE), 420);
+
+  try {
+    printer->SetPaperSize(999);
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_STREQ(e.what(), "Paper size 999 is not supported");
   }
+  EXPECT_EQ(printer->PaperSize(), DMPAPER_A3);
+
+  printer->BeginDoc();
+  EXPECT_THROW(printer->SetPaperSize(DMPAPER_A4), EPrinter);
+  printer->Abort();
+  printer->SetPaperSize(DMPAPER_A4);
+  EXPECT_NEAR(GetDeviceCaps(printer.get(), PHYSICALWIDTH), 4961, 5);
+}
+
+TEST_F(PrinterTest, JobStateErrorsAndAbortLeaveNothingPrinted) {
   EXPECT_THROW(printer->NewPage(), EPrinter);
   EXPECT_THROW(printer->EndDoc(), EPrinter);
   EXPECT_THROW(printer->SetPrinterIndex(printer->Printers()->Count()), EPrinter);
@@ -108,6 +128,51 @@ TEST_F(PrinterTest, JobStateErrorsAndAbortLeaveNothingPrinted) {
     EXPECT_STREQ(e.what(), "Cannot create file C:\\no such folder\\x.pdf");
   }
   EXPECT_FALSE(printer->Printing());
+}
+
+TEST_F(PrinterTest, WithoutAPrinterEachJobIsANewFileNamedByItsTimeInThePrintFolder) {
+  if (printer->Printers()->Count() > 0) GTEST_SKIP() << "the system has a printer";
+  const AnsiString old = PrintFolder();
+  const AnsiString folder = "C:\\Zimra\\PrintJobs";
+  SetPrintFolder(folder);
+  auto job = [&]() {
+    printer->BeginDoc();
+    printer->EndDoc();
+    return printer->JobFileName();
+  };
+  const AnsiString today = FormatDateTime("yyyymmdd", Now());
+  const AnsiString first = job();
+  const AnsiString second = job();
+  // The folder is made; each job names a file of its own by the date and time it began.
+  EXPECT_EQ(ExtractFilePath(first), folder + "\\");
+  EXPECT_EQ(ExtractFilePath(second), folder + "\\");
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(FileExists(first));
+  EXPECT_TRUE(FileExists(second));
+  EXPECT_EQ(ExtractFileName(first).substr(0, 9), today + "_");
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}(_\\d+)?\\.pdf$"))
+                  .match(QString::fromStdString(ExtractFileName(first)))
+                  .hasMatch())
+      << first;
+  // The file chosen for one job serves that job only.
+  printer->PrintNextJobToFile("C:\\chosen.pdf");
+  EXPECT_EQ(job(), "C:\\chosen.pdf");
+  const AnsiString fourth = job();
+  EXPECT_EQ(ExtractFilePath(fourth), folder + "\\");
+  for (const AnsiString& f : {first, second, fourth}) DeleteFile(f);
+  RemoveDir(folder);
+
+  // A print folder that cannot be made stops the job with the folder's name.
+  { TFileStream blocker("C:\\PrintBlocker", fmCreate); }
+  SetPrintFolder("C:\\PrintBlocker\\sub");
+  try {
+    printer->BeginDoc();
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file C:\\PrintBlocker\\sub");
+  }
+  EXPECT_FALSE(printer->Printing());
+  SetPrintFolder(old);
 }
 
 TEST_F(PrinterTest, PrintedPdfHasInkWhereTheCanvasDrewAndNoneElsewhere) {

@@ -10,8 +10,10 @@
 #include <cmath>
 
 #include "platform/rtl/format.h"
+#include "platform/rtl/streams.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/rtf.h"
 
 namespace {
 
@@ -28,6 +30,47 @@ QString PlainForQt(const AnsiString& Text) {
 }
 
 bool IsWordChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
+
+// A run's look as the document holds it: every style bit is set either way, so RTF text shows as the data
+// says whatever the control's own font is.
+QTextCharFormat CharFormatOf(const TRtfFormat& Format) {
+  QTextCharFormat format;
+  if (!Format.FontName.empty()) {
+    const QString name = QString::fromStdString(Format.FontName);
+    format.setFontFamilies(QStringList{FontFamilyFor(FromQString(name), fpDefault)});
+    format.setProperty(kNameProperty, name);
+  }
+  if (Format.HalfPoints > 0) format.setProperty(kPointsProperty, Format.HalfPoints / 2.0);
+  format.setFontWeight((Format.Style & fsBold) ? QFont::Bold : QFont::Normal);
+  format.setFontItalic((Format.Style & fsItalic) != 0);
+  format.setFontUnderline((Format.Style & fsUnderline) != 0);
+  if (Format.Color != clNone) format.setForeground(QBrush(ColorToQColor(Format.Color)));
+  if (Format.Highlight != clNone) format.setBackground(QBrush(ColorToQColor(Format.Highlight)));
+  return format;
+}
+
+// The look of a fragment; what it does not say itself comes from the control's font (Base).
+TRtfFormat RtfFormatOf(const QTextCharFormat& Format, const TFont* Base) {
+  TRtfFormat f;
+  if (Format.hasProperty(kNameProperty)) f.FontName = Format.stringProperty(kNameProperty).toStdString();
+  if (Format.hasProperty(kPointsProperty)) {
+    f.HalfPoints = static_cast<Integer>(std::lround(Format.doubleProperty(kPointsProperty) * 2));
+  }
+  auto bit = [&](int Property, bool Set, TFontStyle Style) {
+    const bool on = Format.hasProperty(Property) ? Set : (Base->Style() & Style) != 0;
+    if (on) f.Style |= Style;
+  };
+  bit(QTextFormat::FontWeight, Format.fontWeight() >= QFont::Bold, fsBold);
+  bit(QTextFormat::FontItalic, Format.fontItalic(), fsItalic);
+  bit(QTextFormat::TextUnderlineStyle, Format.fontUnderline(), fsUnderline);
+  if (Format.hasProperty(QTextFormat::ForegroundBrush) && Format.foreground().style() != Qt::NoBrush) {
+    f.Color = QColorToColor(Format.foreground().color());
+  }
+  if (Format.hasProperty(QTextFormat::BackgroundBrush) && Format.background().style() != Qt::NoBrush) {
+    f.Highlight = QColorToColor(Format.background().color());
+  }
+  return f;
+}
 
 }  // namespace
 
@@ -92,6 +135,25 @@ class TRichEditStrings : public TStrings {
   }
   void Clear() override { FOwner->Editor()->clear(); }
   void SetText(const AnsiString& Text) override { FOwner->SetText(Text); }
+
+  void LoadFromStream(TStream* Stream) override {
+    if (FOwner->PlainText()) {
+      TStrings::LoadFromStream(Stream);
+      return;
+    }
+    const Int64 size = Stream->Size() - Stream->Position();
+    AnsiString data(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (!data.empty()) Stream->ReadBuffer(&data[0], static_cast<Integer>(data.size()));
+    FOwner->SetRichText(data);
+  }
+  void SaveToStream(TStream* Stream) const override {
+    if (FOwner->PlainText()) {
+      TStrings::SaveToStream(Stream);
+      return;
+    }
+    const AnsiString data = FOwner->RichText();
+    Stream->WriteBuffer(data.data(), static_cast<Integer>(data.size()));
+  }
 
  private:
   static void Check(Integer Index, Integer Limit) {
@@ -336,6 +398,42 @@ void TRichEdit::ApplyZoom(Integer) {
     }
   }
   doc->setModified(modified);
+}
+
+AnsiString TRichEdit::RichText() const {
+  TRtfText runs;
+  auto add = [&runs](const std::string& Text, const TRtfFormat& Format) {
+    if (runs.empty() || runs.back().Format != Format) runs.push_back(TRtfRun{std::string(), Format});
+    runs.back().Text += Text;
+  };
+  const QTextDocument* doc = Editor()->document();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    if (block != doc->begin()) {
+      // The break goes with the run before it (or, at an empty paragraph, with the paragraph's own look).
+      add("\n", runs.empty() ? RtfFormatOf(block.charFormat(), Font()) : runs.back().Format);
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      add(fragment.text().toStdString(), RtfFormatOf(fragment.charFormat(), Font()));
+    }
+  }
+  return WriteRtf(runs);
+}
+
+void TRichEdit::SetRichText(const AnsiString& Data) {
+  // Plain text takes the control's own font.
+  if (!IsRtf(Data)) {
+    SetText(Data);
+    return;
+  }
+  const TRtfText runs = ReadRtf(Data);
+  QTextEdit* editor = Editor();
+  editor->clear();
+  QTextCursor cursor(editor->document());
+  for (const TRtfRun& run : runs) cursor.insertText(QString::fromStdString(run.Text), CharFormatOf(run.Format));
+  cursor.movePosition(QTextCursor::Start);
+  editor->setTextCursor(cursor);
+  ApplyZoom(FZoom);
 }
 
 void TRichEdit::InsertRichText(const TRichEdit* Source) {

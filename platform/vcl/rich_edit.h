@@ -1,5 +1,6 @@
-// TRichEdit: a multi-line text with fonts and colours per character. Lines reads and writes it line by line
-// (and loads and saves plain CP932 text files); SelAttributes gives the font and colour of the selection,
+// TRichEdit: a multi-line text with fonts and colours per character. Lines reads and writes it line by line,
+// and its streams and files carry the text as RTF (platform/vcl/rtf.h) unless PlainText is set; SelAttributes
+// gives the font and colour of the selection,
 // DefAttributes those of the whole text; Zoom scales what is shown without changing the sizes the text
 // holds; FindText searches it. Positions count characters, a line break one. Main thread only.
 #pragma once
@@ -59,8 +60,10 @@ class TRichEdit : public TWinControl {
   ~TRichEdit() override;
   AnsiString ClassName() const override { return "TRichEdit"; }
 
-  // One string per paragraph; empty text has no lines. LoadFromFile and SaveToFile read and write plain
-  // CP932 text with CR LF line ends.
+  // One string per paragraph; empty text has no lines. LoadFromStream and LoadFromFile take data that starts
+  // with "{\rtf" as RTF, with its fonts, sizes, styles and colours, and any other data as plain CP932 text;
+  // SaveToStream and SaveToFile write RTF. With PlainText both read and write plain CP932 text with CR LF
+  // line ends.
   TStrings* Lines() const;
   void SetLines(const TStrings* Value);
   // The whole text, lines joined by CR LF (no break after the last).
@@ -75,7 +78,6 @@ class TRichEdit : public TWinControl {
   void SetScrollBars(TScrollStyle Value);
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool Value) { FHideSelection = Value; }
-  // Only plain text is read and written; kept for the screens that set it.
   bool PlainText() const { return FPlainText; }
   void SetPlainText(bool Value) { FPlainText = Value; }
   bool Modified() const;
@@ -129,6 +131,9 @@ class TRichEdit : public TWinControl {
   friend class TTextAttributes;
   friend class TRichEditStrings;
   void ApplyZoom(Integer OldZoom);
+  // The text as RTF, and RTF (or plain text) as the text; the caret goes to the start.
+  AnsiString RichText() const;
+  void SetRichText(const AnsiString& Data);
   // Pixels a size in points takes at the present zoom.
   int ShownPixels(double Points) const;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/streams.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -60,6 +61,7 @@ TEST_F(RichEditTest, LinesAreInsertedReplacedAndDeletedInPlace) {
 }
 
 TEST_F(RichEditTest, PlainTextIsSavedAndLoadedAsCp932WithCrLf) {
+  Edit->SetPlainText(true);
   Edit->SetText("表示\r\nソフト");
   const AnsiString file = "C:\\rich_plain.txt";
   Edit->Lines()->SaveToFile(file);
@@ -71,6 +73,83 @@ TEST_F(RichEditTest, PlainTextIsSavedAndLoadedAsCp932WithCrLf) {
   EXPECT_EQ(Edit->Lines()->Count(), 2);
   EXPECT_EQ(Edit->Lines()->Strings(0), "表示");
   EXPECT_EQ(Edit->Lines()->Strings(1), "ソフト");
+}
+
+// A Japanese paragraph in a font of the table at 14 points, its second character bold and red, a second
+// paragraph after it.
+const char* const kRtfFixture =
+    "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 "
+    "\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+    "\\f0\\fs28 \\'92\\'a9\\b\\cf1 \\'90\\'48\\b0\\cf0\\par \\'92\\'8b}";
+
+TEST_F(RichEditTest, StreamsTakeRtfWithItsFormatsAndOtherDataAsPlainText) {
+  TStringStream rtf(kRtfFixture);
+  Edit->Lines()->LoadFromStream(&rtf);
+  EXPECT_EQ(Edit->Text(), "朝食\r\n昼");
+  EXPECT_EQ(Edit->Lines()->Count(), 2);
+  Edit->SetSelStart(0);
+  Edit->SetSelLength(1);
+  EXPECT_EQ(Edit->SelAttributes()->Name(), "ＭＳ ゴシック");
+  EXPECT_EQ(Edit->SelAttributes()->Size(), 14);
+  EXPECT_EQ(Edit->SelAttributes()->Style(), 0u);
+  EXPECT_EQ(Edit->SelAttributes()->Color(), Edit->Font()->Color());
+  Edit->SetSelStart(1);
+  Edit->SetSelLength(1);
+  EXPECT_EQ(Edit->SelAttributes()->Style(), static_cast<TFontStyles>(fsBold));
+  EXPECT_EQ(Edit->SelAttributes()->Color(), clRed);
+
+  TStringStream plain("{rtf1 朝食");
+  Edit->Lines()->LoadFromStream(&plain);
+  EXPECT_EQ(Edit->Text(), "{rtf1 朝食");
+  // With PlainText even RTF is only text.
+  Edit->SetPlainText(true);
+  TStringStream shown("{\\rtf1 \\b x}");
+  Edit->Lines()->LoadFromStream(&shown);
+  EXPECT_EQ(Edit->Text(), "{\\rtf1 \\b x}");
+}
+
+TEST_F(RichEditTest, TextSavedAsRtfLoadsBackWithItsAttributes) {
+  Edit->Font()->SetStyle(fsBold);
+  Edit->SetText("朝食昼食夕食\r\n間食");
+  Edit->SetSelStart(2);
+  Edit->SetSelLength(2);
+  Edit->SelAttributes()->SetColor(clBlue);
+  Edit->SelAttributes()->SetSize(16);
+  Edit->SelAttributes()->SetName("ＭＳ ゴシック");
+  Edit->SelAttributes()->SetStyle(fsItalic | fsUnderline);
+  const AnsiString file = "C:\\rich_saved.rtf";
+  Edit->Lines()->SaveToFile(file);
+
+  auto* copy = new TRichEdit(&Form);
+  copy->SetParent(&Form);
+  copy->SetZoom(150);
+  copy->Lines()->LoadFromFile(file);
+  EXPECT_EQ(copy->Text(), "朝食昼食夕食\r\n間食");
+  const struct {
+    Integer at;
+    TFontStyles style;
+    TColor color;
+    Integer size;
+  } cases[] = {
+      // The plain text took the control's bold font, and so does its copy, whatever the copy's font is.
+      {0, fsBold, Edit->Font()->Color(), Edit->Font()->Size()},
+      {2, fsItalic | fsUnderline, clBlue, 16},
+      {4, fsBold, Edit->Font()->Color(), Edit->Font()->Size()},
+      {7, fsBold, Edit->Font()->Color(), Edit->Font()->Size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    copy->SetSelStart(c.at);
+    copy->SetSelLength(1);
+    EXPECT_EQ(copy->SelAttributes()->Style(), c.style);
+    EXPECT_EQ(copy->SelAttributes()->Color(), c.color);
+    EXPECT_EQ(copy->SelAttributes()->Size(), c.size);
+  }
+  copy->SetSelStart(2);
+  copy->SetSelLength(1);
+  EXPECT_EQ(copy->SelAttributes()->Name(), "ＭＳ ゴシック");
+  // Shown at the copy's zoom: 16 points are 21.33 pixels, times 1.5.
+  EXPECT_EQ(copy->Editor()->textCursor().charFormat().font().pixelSize(), 32);
 }
 
 TEST_F(RichEditTest, SelAttributesChangeOnlyTheSelection) {

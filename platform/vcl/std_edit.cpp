@@ -107,6 +107,7 @@ void KeepSystemScrollBars(QWidget* Widget) {
 }
 
 void ApplyImeMode(TWinControl* Control, TImeMode Mode) {
+  Control->FAppliedImeMode = Mode;
   std::vector<QWidget*> widgets{Control->Widget()};
   for (QLineEdit* inner : Control->Widget()->findChildren<QLineEdit*>()) widgets.push_back(inner);
   for (QWidget* w : widgets) {
@@ -403,6 +404,12 @@ void TEdit::SetAlignment(TAlignment Value) {
 
 namespace {
 
+// The memo's widget, with the margins around its text area open to the memo.
+class TMemoWidget : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::setViewportMargins;
+};
+
 QPlainTextEdit* PlainEdit(const TMemo* Memo) { return static_cast<QPlainTextEdit*>(Memo->Widget()); }
 
 // The character position where line Index starts, -1 past the last line.
@@ -414,7 +421,7 @@ int LineStart(const QTextDocument* Document, Integer Index) {
 }  // namespace
 
 TMemo::TMemo(TComponent* AOwner)
-    : TCustomEdit(AOwner, new QPlainTextEdit), FLines(std::make_unique<TMemoStrings>(this)) {
+    : TCustomEdit(AOwner, new TMemoWidget), FLines(std::make_unique<TMemoStrings>(this)) {
   QPlainTextEdit* edit = PlainEdit(this);
   edit->setTabChangesFocus(true);
   QObject::connect(edit, &QPlainTextEdit::textChanged, FSignals.get(), [this]() {
@@ -524,6 +531,12 @@ TPoint TMemo::CaretPos() const {
   const QTextCursor cursor = PlainEdit(this)->textCursor();
   const QTextBlock block = cursor.block();
   return Point(BytePosOfChar(block.text(), cursor.positionInBlock()), block.blockNumber());
+}
+
+void TMemo::SetMargins(Integer Left, Integer Right) {
+  FLeftMargin = std::max<Integer>(Left, 0);
+  FRightMargin = std::max<Integer>(Right, 0);
+  static_cast<TMemoWidget*>(Widget())->setViewportMargins(FLeftMargin, 0, FRightMargin, 0);
 }
 
 void TMemo::SetCaretPos(const TPoint& Value) {

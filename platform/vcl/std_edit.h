@@ -17,15 +17,10 @@ class QObject;
 class TEditValidator;
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-// In the platform's order; the modes past imKata exist for other languages and act as imDontCare here.
-enum TImeMode {
-  imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel,
-  imHanguel
-};
-
 // Gives the control's widget the input-method hints that stand for Mode: imDisable switches input methods
 // off, the alphanumeric modes and imClose ask for Latin input, the kana modes and imOpen leave the input
-// method on. What the platform cannot say (which kana, full or half width) is left to the user.
+// method on. What the platform cannot say (which kana, full or half width) is left to the user; the mode
+// stays readable as the control's AppliedImeMode.
 void ApplyImeMode(TWinControl* Control, TImeMode Mode);
 
 // The scroll bars inside Widget in the system's colours (not the control's window colour, which would hide
@@ -208,6 +203,10 @@ class TMemo : public TCustomEdit {
   // The caret as (byte column in its line, line), both from 0.
   TPoint CaretPos() const;
   void SetCaretPos(const TPoint& Value);
+  // Blank pixels between the memo's left (right) edge and its text; negative values count as 0.
+  Integer LeftMargin() const { return FLeftMargin; }
+  Integer RightMargin() const { return FRightMargin; }
+  void SetMargins(Integer Left, Integer Right);
 
  protected:
   QString WidgetText() const override;
@@ -231,4 +230,6 @@ class TMemo : public TCustomEdit {
   bool FWantTabs = false;
   TAlignment FAlignment = taLeftJustify;
   bool FFitting = false;
+  Integer FLeftMargin = 0;
+  Integer FRightMargin = 0;
 };

@@ -267,6 +267,22 @@ TEST(Memo, CaretAndSelectionCountALineBreakAsTwoBytes) {
   EXPECT_EQ(memo.SelText(), "う\r\na");
 }
 
+TEST(Memo, MarginsMoveTheTextAreaInFromBothEdges) {
+  TMemo memo(nullptr);
+  memo.SetBounds(0, 0, 200, 80);
+  auto* edit = static_cast<QPlainTextEdit*>(memo.Widget());
+  memo.SetMargins(0, 0);  // lays the text area out at the memo's size
+  const QRect before = edit->viewport()->geometry();
+  memo.SetMargins(12, 7);
+  const QRect after = edit->viewport()->geometry();
+  EXPECT_EQ(memo.LeftMargin(), 12);
+  EXPECT_EQ(memo.RightMargin(), 7);
+  EXPECT_EQ(after.left() - before.left(), 12);
+  EXPECT_EQ(before.right() - after.right(), 7);
+  memo.SetMargins(-3, 0);
+  EXPECT_EQ(memo.LeftMargin(), 0);
+}
+
 TEST(Memo, UndoTakesBackTheUsersEditAndMaxLengthHoldsForIt) {
   TMemo memo(nullptr);
   memo.SetText("朝食");

@@ -356,7 +356,13 @@ bool TCustomComboBox::WantsKey(Word Key, TShiftState) const {
 void TCustomComboBox::ItemInserted(Integer Index) {
   {
     const QSignalBlocker blocker(Combo(this));
+    // The first item of an empty box becomes the widget's current one, and its edit would show it.
+    FProgramChange = true;
+    QLineEdit* edit = Combo(this)->lineEdit();
+    const QString shown = edit != nullptr ? edit->text() : QString();
     Combo(this)->insertItem(Index, ToQString(FItems->Strings(Index)));
+    if (edit != nullptr && edit->text() != shown) edit->setText(shown);
+    FProgramChange = false;
   }
   FItemIndex = IndexAfterInsert(FItemIndex, Index);
   ShowItemIndex();

@@ -66,6 +66,10 @@ class TCustomComboBox : public TWinControl, public TItemStringsOwner {
   void SetItemHeight(Integer Value);
   bool Sorted() const { return FItems->Sorted(); }
   void SetSorted(bool Value) { FItems->SetSorted(Value); }
+  // Marks a box whose list is to open as soon as the user comes to type in it; the program's entry look
+  // opens such a box on entry (the box itself never opens on its own).
+  bool AutoDropDown() const { return FAutoDropDown; }
+  void SetAutoDropDown(bool Value) { FAutoDropDown = Value; }
   // The edit's limit in CP932 bytes (0: none), as TEdit's.
   Integer MaxLength() const { return FMaxLength; }
   void SetMaxLength(Integer Value) { FMaxLength = Value < 0 ? 0 : Value; }
@@ -126,6 +130,7 @@ class TCustomComboBox : public TWinControl, public TItemStringsOwner {
   QString FBefore;
   bool FProgramChange = false;
   bool FDropped = false;
+  bool FAutoDropDown = false;
 };
 
 class TComboBox : public TCustomComboBox {

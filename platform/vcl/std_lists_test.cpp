@@ -180,6 +180,18 @@ TEST(ComboBox, AnOwnerDrawnBoxPaintsItsChosenItemThroughOnDrawItem) {
   EXPECT_EQ(QColorToColor(grab->Image().pixelColor(30, 12)), clLime);
 }
 
+TEST(ComboBox, ItemsPutInLeaveTheEditsTextAsItWas) {
+  TForm form(nullptr);
+  auto* combo = new TComboBox(&form);
+  combo->SetParent(&form);
+  combo->Items()->SetCommaText("x,y");
+  EXPECT_EQ(combo->Text(), "");
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  combo->SetText("typed");
+  combo->Items()->Insert(0, "w");
+  EXPECT_EQ(combo->Text(), "typed");
+}
+
 TEST(ComboBox, DroppingDownFiresOnDropDownAndClosingOnCloseUp) {
   TForm form(nullptr);
   auto* combo = new TComboBox(&form);

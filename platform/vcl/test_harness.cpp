@@ -2,16 +2,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
 
+#include "platform/rtl/host_path.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/qt_text.h"
 
@@ -141,4 +146,78 @@ bool SavePng(TControl* Control, const std::string& HostFileName) {
   const QString path = QString::fromStdString(HostFileName);
   QDir().mkpath(QFileInfo(path).absolutePath());
   return bitmap->Image().save(path, "PNG");
+}
+
+namespace {
+
+// A press at the first screen point, a move with the button held to each further one, the release at the
+// last, all sent to Control's widget.
+void DragThrough(TControl* Control, const std::vector<QPoint>& Globals) {
+  QWidget* widget = Control->Widget();
+  QPointer<QWidget> guard(widget);
+  auto live = [&]() { return !guard.isNull() && TControl::FromWidget(widget) == Control; };
+  // Each event's local point is taken when it is sent: a handler may have moved the control meanwhile.
+  auto send = [&](QEvent::Type Type, const QPoint& Global, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+    const QPointF local = widget->mapFromGlobal(QPointF(Global));
+    QMouseEvent event(Type, local, QPointF(Global), Button, Buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, Globals.front(), Qt::LeftButton, Qt::LeftButton);
+  for (size_t i = 1; i < Globals.size(); ++i) {
+    if (!live()) return;
+    send(QEvent::MouseMove, Globals[i], Qt::NoButton, Qt::LeftButton);
+  }
+  if (!live()) return;
+  send(QEvent::MouseButtonRelease, Globals.back(), Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+void DragMouse(TControl* Control, const TPoint& From, const TPoint& To, TControl* Over) {
+  TControl* over = Over != nullptr ? Over : Control;
+  const QPoint from = Control->Widget()->mapToGlobal(WidgetPoint(Control, From.X, From.Y).toPoint());
+  const QPoint to = over->Widget()->mapToGlobal(WidgetPoint(over, To.X, To.Y).toPoint());
+  DragThrough(Control, {from, to});
+}
+
+void DragMouseAlong(TControl* Control, const std::vector<TPoint>& Path) {
+  if (Path.empty()) return;
+  std::vector<QPoint> globals;
+  for (const TPoint& p : Path) {
+    globals.push_back(Control->Widget()->mapToGlobal(WidgetPoint(Control, p.X, p.Y).toPoint()));
+  }
+  if (globals.size() == 1) globals.push_back(globals.front());
+  DragThrough(Control, globals);
+}
+
+bool DropFiles(TControl* Control, const std::vector<AnsiString>& Files, Integer X, Integer Y) {
+  QWidget* top = Control->Widget();
+  const QPoint at = WidgetPoint(Control, X, Y).toPoint();
+  QWidget* hit = top->childAt(at);
+  QWidget* target = hit != nullptr ? hit : top;
+  while (target != nullptr && !target->acceptDrops()) {
+    target = target->isWindow() ? nullptr : target->parentWidget();
+  }
+  if (target == nullptr) return false;
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const AnsiString& file : Files) urls << QUrl::fromLocalFile(QString::fromStdString(HostPath(file)));
+  data.setUrls(urls);
+  const QPointF local = target->mapFromGlobal(top->mapToGlobal(QPointF(at)));
+  // A file manager offers a copy or a move; the drop must never take the move.
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(local.toPoint(), actions, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(local, actions, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+void CommitImeText(TWinControl* Control, const AnsiString& Text) {
+  QWidget* widget = Control->Widget();
+  if (widget->focusProxy() != nullptr) widget = widget->focusProxy();
+  QInputMethodEvent event;
+  event.setCommitString(ToQString(Text));
+  QApplication::sendEvent(widget, &event);
 }

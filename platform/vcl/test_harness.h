@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/vcl/controls.h"
 
@@ -35,3 +36,17 @@ void SendKey(TWinControl* Control, Word Key, TShiftState Shift = 0);
 TBitmap* GrabControl(TControl* Control);
 // Writes the grab as a PNG file at a host path (folders made as needed); false when it cannot be written.
 bool SavePng(TControl* Control, const std::string& HostFileName);
+
+// A left press at From, one move to To with the button held and the release there, as a mouse drag gives
+// them: every event goes to Control, which holds the pointer from its press on. From is in Control's
+// client coordinates, To in Over's (Control's when nullptr), so a drag can end on another control.
+void DragMouse(TControl* Control, const TPoint& From, const TPoint& To, TControl* Over = nullptr);
+// The same drag through every point of Path in turn (Control's client coordinates): the press at the first,
+// a move to each further one, the release at the last.
+void DragMouseAlong(TControl* Control, const std::vector<TPoint>& Path);
+// Files dropped from the desktop at the client point (X, Y) of Control (the centre when both are -1): the
+// drop goes, as the window system sends it, to the control under the point when it takes files, else to the
+// nearest parent that does. Files are Windows paths; false when no control took them.
+bool DropFiles(TControl* Control, const std::vector<AnsiString>& Files, Integer X = -1, Integer Y = -1);
+// An input method committing Text (a confirmed conversion) into the control.
+void CommitImeText(TWinControl* Control, const AnsiString& Text);

@@ -45,14 +45,6 @@ enum TCustomDrawStateItem : unsigned {
 };
 using TCustomDrawState = unsigned;
 
-// Dragging inside a control: with dmAutomatic a press that moves a few pixels starts it; dmManual waits
-// for BeginDrag.
-enum TDragMode { dmManual, dmAutomatic };
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
-
-// What a drag carries when OnStartDrag gives nothing else (the source control is the Source of the events).
-class TDragObject : public TObject {};
-
 class TTreeNode;
 
 using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
@@ -68,13 +60,6 @@ using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, Ansi
 using TTVCustomDrawEvent = std::function<void(TCustomTreeView* Sender, const TRect& ARect, bool& DefaultDraw)>;
 using TTVCustomDrawItemEvent =
     std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw)>;
-// Accept starts true when a handler is assigned.
-using TDragOverEvent =
-    std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept)>;
-using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
-using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
-// Target is the control dropped on, nullptr when the drag was refused or cancelled.
-using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
 
 // ---- TTreeNode -------------------------------------------------------------------------------------------
 class TTreeNode : public TPersistent {
@@ -300,18 +285,10 @@ class TCustomTreeView : public TCustomControl {
   // The line edit while a label is being edited (nullptr otherwise).
   TWinControl* EditControl() const;
 
-  // Dragging nodes inside the view.
-  TDragMode DragMode() const { return FDragMode; }
-  void SetDragMode(TDragMode Value) { FDragMode = Value; }
-  // Immediate starts at once; otherwise when the pointer has moved Threshold pixels (-1: 5) with the
-  // button held.
-  void BeginDrag(bool Immediate, Integer Threshold = -1);
-  // Drops (when the last DragOver accepted and Drop is true) or cancels.
-  void EndDrag(bool Drop);
-  bool Dragging() const { return FDragging; }
-  // The drag's route, as the pointer takes it: the view's events, DropTarget following the pointer.
-  virtual void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept);
-  virtual void DragDrop(TObject* Source, Integer X, Integer Y);
+  // Dragging onto the view: DropTarget follows the pointer over the nodes while the view accepts, and
+  // goes when the drag leaves or drops.
+  void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, Integer X, Integer Y) override;
 
   // The text form: one node per line in tree order, its level as leading TABs, lines ending CR LF, the
   // bytes as they stand (CP932). Reading counts every leading TAB or blank as one level; a line more than
@@ -335,10 +312,6 @@ class TCustomTreeView : public TCustomControl {
   TTVChangedEvent OnGetSelectedIndex;
   TTVCustomDrawEvent OnCustomDraw;
   TTVCustomDrawItemEvent OnCustomDrawItem;
-  TDragOverEvent OnDragOver;
-  TDragDropEvent OnDragDrop;
-  TStartDragEvent OnStartDrag;
-  TEndDragEvent OnEndDrag;
 
   // Up/Down/Home/End/PgUp/PgDn move the selection (Shift extends it with MultiSelect), Left collapses or
   // goes to the parent, Right expands or goes to the first child, + - * expand, collapse and expand the
@@ -348,14 +321,14 @@ class TCustomTreeView : public TCustomControl {
  protected:
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   // A double click on a label also flips its node open or shut.
   void DblClick() override;
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) override;
   void Resize() override;
   bool WantsKey(Word Key, TShiftState Shift) const override;
   Integer BorderInset() const override { return 2; }
+  // Only a press on a node (not on its button) starts an automatic drag.
+  void BeginAutoDrag() override;
   virtual bool CanChange(TTreeNode* Node);
   virtual void Change(TTreeNode* Node);
   virtual bool CanExpand(TTreeNode* Node);
@@ -388,7 +361,6 @@ class TCustomTreeView : public TCustomControl {
   void RemoveFromSelection(TTreeNode* Node);
   bool StartEdit(TTreeNode* Node);
   void FinishEdit(bool Cancel);
-  void StartDrag(Integer X, Integer Y);
   void Toggle(TTreeNode* Node);
 
   std::unique_ptr<TTreeNodes> FNodes;
@@ -410,13 +382,7 @@ class TCustomTreeView : public TCustomControl {
   TWinControl* FEditor = nullptr;  // a TTreeEdit
   TTreeNode* FEditingNode = nullptr;
   bool FEnding = false;
-  TDragMode FDragMode = dmManual;
-  bool FDragging = false;
-  bool FDragPending = false;
-  bool FDragAccept = false;
-  Integer FDragThreshold = 5;
   TPoint FPressPoint;
-  TPoint FLastPoint;
   QScrollBar* FScrollBar = nullptr;
   int FUpdatingBar = 0;
 };

@@ -1,4 +1,4 @@
-// What moves a tree view: its keys and mouse, the editing of a label, and dragging nodes inside the view.
+// What moves a tree view: its keys and mouse, the editing of a label, and the drop target of a drag over it.
 #include <QLineEdit>
 
 #include <algorithm>
@@ -127,7 +127,6 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   const TCustomForm* form = GetParentForm(this);
   if (form != nullptr && form->ActiveControl() != this && !IsEditing()) FocusInForm(this);
   if (IsEditing()) FinishEdit(false);
-  FLastPoint = Point(X, Y);
   if (Button == mbLeft && !(Shift & ssDouble)) {
     FPressPoint = Point(X, Y);
     TTreeNode* node = GetNodeAt(X, Y);
@@ -136,33 +135,9 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
       Toggle(node);
     } else if (node != nullptr) {
       Select(node, Shift & (ssCtrl | ssShift));
-      if (FDragMode == dmAutomatic) {
-        FDragPending = true;
-        FDragThreshold = 5;
-      }
     }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
-}
-
-void TCustomTreeView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  FLastPoint = Point(X, Y);
-  if (FDragPending && (Shift & ssLeft) &&
-      (std::abs(X - FPressPoint.X) > FDragThreshold || std::abs(Y - FPressPoint.Y) > FDragThreshold)) {
-    StartDrag(X, Y);
-  } else if (FDragging) {
-    DragOver(this, X, Y, dsDragMove, FDragAccept);
-  }
-  TCustomControl::MouseMove(Shift, X, Y);
-}
-
-void TCustomTreeView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  FLastPoint = Point(X, Y);
-  if (Button == mbLeft) {
-    FDragPending = false;
-    if (FDragging) EndDrag(true);
-  }
-  TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TCustomTreeView::DblClick() {
@@ -233,51 +208,18 @@ void TCustomTreeView::FinishEdit(bool Cancel) {
 
 // ---- Dragging --------------------------------------------------------------------------------------------
 
-void TCustomTreeView::BeginDrag(bool Immediate, Integer Threshold) {
-  if (FDragging) return;
-  if (Immediate) {
-    StartDrag(FLastPoint.X, FLastPoint.Y);
-  } else {
-    FDragPending = true;
-    FDragThreshold = Threshold < 0 ? 5 : Threshold;
-  }
-}
-
-void TCustomTreeView::StartDrag(Integer X, Integer Y) {
-  FDragPending = false;
-  FDragging = true;
-  FDragAccept = false;
-  TDragObject* object = nullptr;
-  if (OnStartDrag) OnStartDrag(this, object);
-  DragOver(this, X, Y, dsDragEnter, FDragAccept);
-}
-
-void TCustomTreeView::EndDrag(bool Drop) {
-  if (!FDragging) return;
-  FDragging = false;
-  const bool dropped = Drop && FDragAccept;
-  FDragAccept = false;
-  TObject* target = nullptr;
-  if (dropped) {
-    DragDrop(this, FLastPoint.X, FLastPoint.Y);
-    target = this;
-  } else {
-    bool ignored = false;
-    DragOver(this, FLastPoint.X, FLastPoint.Y, dsDragLeave, ignored);
-  }
-  SetDropTarget(nullptr);
-  if (OnEndDrag) OnEndDrag(this, target, FLastPoint.X, FLastPoint.Y);
+void TCustomTreeView::BeginAutoDrag() {
+  if (GetNodeAt(FPressPoint.X, FPressPoint.Y) == nullptr) return;
+  if (GetHitTestInfoAt(FPressPoint.X, FPressPoint.Y) & htOnButton) return;
+  TCustomControl::BeginAutoDrag();
 }
 
 void TCustomTreeView::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
-  Accept = false;
-  if (OnDragOver) {
-    Accept = true;
-    OnDragOver(this, Source, X, Y, State, Accept);
-  }
+  TCustomControl::DragOver(Source, X, Y, State, Accept);
   SetDropTarget(State != dsDragLeave && Accept ? GetNodeAt(X, Y) : nullptr);
 }
 
 void TCustomTreeView::DragDrop(TObject* Source, Integer X, Integer Y) {
-  if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+  TCustomControl::DragDrop(Source, X, Y);
+  SetDropTarget(nullptr);
 }

@@ -1,0 +1,160 @@
+// The file sets of the whole-table operations and their all-or-nothing renames.
+#include "db/cursor/table_files.h"
+
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/engine_file.h"
+#include "db/storage/storage_engine.h"
+#include "platform/rtl/exceptions.h"
+
+namespace {
+
+void DeleteEngineFileStep(const AnsiString& Name, bool InMemory, const AnsiString& Step) {
+  TEngineFile f;
+  f.FileName = Name;
+  f.InMemory = InMemory;
+  if (!f.Exists()) return;
+  TableFileStep(Step);
+  f.DeleteFile();
+}
+
+void RenameEngineFile(const AnsiString& From, const AnsiString& To, bool InMemory) {
+  TEngineFile f;
+  f.FileName = From;
+  f.InMemory = InMemory;
+  f.RenameFile(To);
+}
+
+}  // namespace
+
+AnsiString TFileSet::Name(Integer FileKind) const {
+  const TStorageSettings& s = StorageEngine().Settings();
+  const AnsiString* names[3][3] = {
+      {&s.TableDataExtension, &s.TableIndexExtension, &s.TableBlobExtension},
+      {&s.TableDataBackupExtension, &s.TableIndexBackupExtension, &s.TableBlobBackupExtension},
+      {&s.TableDataUpgradeExtension, &s.TableIndexUpgradeExtension, &s.TableBlobUpgradeExtension},
+  };
+  const Integer set = Kind == TFileSetKind::Table ? 0 : (Kind == TFileSetKind::Backup ? 1 : 2);
+  return Base + *names[set][FileKind < 0 ? 0 : (FileKind > 2 ? 2 : FileKind)];
+}
+
+TFileSet TFileSet::As(TFileSetKind Other) const {
+  TFileSet set = *this;
+  set.Kind = Other;
+  return set;
+}
+
+TFileSet TableFiles(TDataDirectory* Database, const AnsiString& Name) {
+  TFileSet set;
+  set.Base = Database->DirectoryPath() + Name;
+  set.InMemory = Database->IsMemoryDatabase();
+  return set;
+}
+
+bool EngineFileExists(const AnsiString& Name, bool InMemory) {
+  TEngineFile f;
+  f.FileName = Name;
+  f.InMemory = InMemory;
+  return f.Exists();
+}
+
+bool FileSetExists(const TFileSet& Files) { return EngineFileExists(Files.Name(0), Files.InMemory); }
+
+void MoveFileSet(const TFileSet& From, const TFileSet& To) {
+  std::vector<Integer> moved;
+  try {
+    for (Integer kind = 0; kind < 3; ++kind) {
+      DeleteEngineFileStep(To.Name(kind), To.InMemory, "delete replaced file");
+      if (!EngineFileExists(From.Name(kind), From.InMemory)) continue;
+      TableFileStep("rename table file");
+      RenameEngineFile(From.Name(kind), To.Name(kind), From.InMemory);
+      moved.push_back(kind);
+    }
+  } catch (...) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      try {
+        RenameEngineFile(To.Name(*it), From.Name(*it), From.InMemory);
+      } catch (const Exception&) {
+        // The first failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+void DeleteFileSet(const TFileSet& Files) {
+  for (Integer kind = 0; kind < 3; ++kind) DeleteEngineFileStep(Files.Name(kind), Files.InMemory, "delete table file");
+}
+
+void ReplaceTable(const TFileSet& Target, const TFileSet& Work, const TFileSet& Aside, bool KeepAside,
+                  const std::function<void(const AnsiString&)>& Log) {
+  const bool hadTarget = FileSetExists(Target);
+  if (hadTarget) MoveFileSet(Target, Aside);
+  try {
+    MoveFileSet(Work, Target);
+  } catch (...) {
+    if (hadTarget) {
+      try {
+        MoveFileSet(Aside, Target);
+      } catch (const Exception&) {
+        // The old table stays whole under the aside names, the new one under its temporary name.
+      }
+    }
+    throw;
+  }
+  if (!hadTarget || KeepAside) return;
+  try {
+    DeleteFileSet(Aside);
+  } catch (const Exception& e) {
+    if (Log) Log("The backup files of " + Target.Base + " could not be deleted: " + e.Message());
+  }
+}
+
+void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
+                  const std::function<void(const AnsiString&)>& Log) {
+  ReplaceTable(Target, Work, Target.As(TFileSetKind::Backup), KeepBackup, Log);
+}
+
+void DropWorkTable(const TFileSet& Target, const TFileSet& Work) {
+  if (!FileSetExists(Target)) return;
+  try {
+    DeleteFileSet(Work);
+  } catch (const Exception&) {
+    // A work table left behind costs space only.
+  }
+}
+
+AnsiString UnusedTableName(TDataDirectory* Database) {
+  for (;;) {
+    const AnsiString name = Database->GetTempTableName();
+    if (!Database->TableExists(name, false, false)) return name;
+  }
+}
+
+void CloseQuietly(TDataCursor& Cursor) {
+  try {
+    Cursor.CloseCursor(true);
+  } catch (...) {
+    // The failure that brought us here is the one to report.
+  }
+}
+
+TWorkDatabase::TWorkDatabase(TDataSession* Session, const AnsiString& Name, const AnsiString& Directory)
+    : FSession(Session), Database(Session->OpenDataDirectory(Name, Directory)) {}
+
+TWorkDatabase::TWorkDatabase(TDataSession* Session, TDataDirectory* Beside)
+    : FSession(Session),
+      Database(Beside->IsMemoryDatabase() ? Session->OpenDataDirectory("Memory", "Temp")
+                                          : Session->OpenDataDirectory("", Beside->DirectoryPath())) {}
+
+TWorkDatabase::~TWorkDatabase() {
+  try {
+    FSession->CloseDataDirectory(Database);
+  } catch (const Exception&) {
+    // Closing a database the operation opened for itself cannot change its outcome.
+  }
+}

@@ -1,0 +1,73 @@
+// The table files as the whole-table operations move them: the three files of one table under one base name
+// and one kind of extensions, the all-or-nothing renames that put a finished work table in place of an old
+// one, and the work database an operation opens for its work table. Used by one thread at a time, the
+// operation's own.
+#pragma once
+
+#include <functional>
+
+#include "platform/rtl/sys_types.h"
+
+class TDataCursor;
+class TDataDirectory;
+class TDataSession;
+
+// The extensions a file set carries: the table's own, its backup ones, or the ones an upgrade keeps the old
+// files under.
+enum class TFileSetKind { Table, Backup, Upgrade };
+
+// The three files of a table under one base name (folder and table name) and one set of extensions.
+struct TFileSet {
+  AnsiString Base;
+  TFileSetKind Kind = TFileSetKind::Table;
+  bool InMemory = false;
+
+  // Kind 0 the data file, 1 the index file, 2 the BLOB file.
+  AnsiString Name(Integer Kind) const;
+  // The same files under other extensions.
+  TFileSet As(TFileSetKind Other) const;
+};
+
+// The table files of Name in Database.
+TFileSet TableFiles(TDataDirectory* Database, const AnsiString& Name);
+
+bool EngineFileExists(const AnsiString& Name, bool InMemory);
+bool FileSetExists(const TFileSet& Files);
+// Renames every file of From that exists to To's name, all or nothing: a failure gives the files already
+// renamed their names back and propagates. Files of To that From lacks are deleted first (a stale BLOB file
+// must not join a table that has none), and so are the ones From replaces.
+void MoveFileSet(const TFileSet& From, const TFileSet& To);
+void DeleteFileSet(const TFileSet& Files);
+// Puts the complete, closed work table in place of Target (which may not exist): the target's files step
+// aside to Aside, the work files take the target's names, and Aside is dropped unless KeepAside. A failure
+// before the work files are in place puts the target's files back. Once the new table stands, old files that
+// cannot be dropped are only reported through Log.
+void ReplaceTable(const TFileSet& Target, const TFileSet& Work, const TFileSet& Aside, bool KeepAside,
+                  const std::function<void(const AnsiString&)>& Log);
+// The same with the target's backup names as Aside.
+void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
+                  const std::function<void(const AnsiString&)>& Log);
+// Deletes the work files unless the table they were to replace is gone (then they are its only whole copy).
+void DropWorkTable(const TFileSet& Target, const TFileSet& Work);
+
+// An unused name in Database for both the temporary and the table extensions.
+AnsiString UnusedTableName(TDataDirectory* Database);
+void CloseQuietly(TDataCursor& Cursor);
+
+// A database of the session opened for the operation and closed again on every way out.
+class TWorkDatabase {
+ public:
+  TWorkDatabase(TDataSession* Session, const AnsiString& Name, const AnsiString& Directory);
+  // A work database beside Database: the in-memory database's "Temp" folder, else Database's own folder, so
+  // that the work files reach their places by renaming.
+  TWorkDatabase(TDataSession* Session, TDataDirectory* Beside);
+  ~TWorkDatabase();
+  TWorkDatabase(const TWorkDatabase&) = delete;
+  TWorkDatabase& operator=(const TWorkDatabase&) = delete;
+
+ private:
+  TDataSession* FSession;
+
+ public:
+  TDataDirectory* const Database;
+};

@@ -1,0 +1,6 @@
+#include "platform/jvcl/transparent_button.h"
+
+TJvTransparentButton::TJvTransparentButton(TComponent* AOwner) : TSpeedButton(AOwner) {
+  SetFlat(true);
+  SetTransparent(true);
+}

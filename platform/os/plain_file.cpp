@@ -1,0 +1,91 @@
+#include "platform/os/plain_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool TPlainFile::CreateNew(const std::string& HostName) {
+  Close();
+  FDescriptor = ::open(HostName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  return FDescriptor >= 0;
+}
+
+bool TPlainFile::Open(const std::string& HostName, bool Writable) {
+  Close();
+  FDescriptor = ::open(HostName.c_str(), (Writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+  return FDescriptor >= 0;
+}
+
+bool TPlainFile::OpenOrCreate(const std::string& HostName) {
+  Close();
+  FDescriptor = ::open(HostName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  return FDescriptor >= 0;
+}
+
+Integer TPlainFile::ReadAt(Int64 Offset, void* Buffer, Integer Count) {
+  if (FDescriptor < 0 || Count < 0) return -1;
+  Integer total = 0;
+  while (total < Count) {
+    const ssize_t n = ::pread(FDescriptor, static_cast<char*>(Buffer) + total, static_cast<size_t>(Count - total),
+                              static_cast<off_t>(Offset + total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += static_cast<Integer>(n);
+  }
+  return total;
+}
+
+bool TPlainFile::WriteAt(Int64 Offset, const void* Buffer, Integer Count) {
+  if (FDescriptor < 0 || Count < 0) return false;
+  Integer total = 0;
+  while (total < Count) {
+    const ssize_t n = ::pwrite(FDescriptor, static_cast<const char*>(Buffer) + total,
+                               static_cast<size_t>(Count - total), static_cast<off_t>(Offset + total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    total += static_cast<Integer>(n);
+  }
+  return true;
+}
+
+bool TPlainFile::Sync() { return FDescriptor >= 0 && ::fdatasync(FDescriptor) == 0; }
+
+Int64 TPlainFile::Size() {
+  struct stat st;
+  if (FDescriptor < 0 || ::fstat(FDescriptor, &st) != 0) return -1;
+  return static_cast<Int64>(st.st_size);
+}
+
+bool TPlainFile::Stat(Int64& Size, bool& Named) {
+  struct stat st;
+  if (FDescriptor < 0 || ::fstat(FDescriptor, &st) != 0) return false;
+  Size = static_cast<Int64>(st.st_size);
+  Named = st.st_nlink > 0;
+  return true;
+}
+
+bool TPlainFile::Empty() { return FDescriptor >= 0 && ::ftruncate(FDescriptor, 0) == 0; }
+
+void TPlainFile::Close() {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+  FDescriptor = -1;
+}
+
+bool PlainFileExists(const std::string& HostName) {
+  struct stat st;
+  return ::stat(HostName.c_str(), &st) == 0;
+}
+
+Int64 PlainFileSize(const std::string& HostName) {
+  struct stat st;
+  return ::stat(HostName.c_str(), &st) == 0 ? static_cast<Int64>(st.st_size) : -1;
+}
+
+bool DeletePlainFile(const std::string& HostName) { return ::unlink(HostName.c_str()) == 0 || errno == ENOENT; }
+
+bool RenamePlainFile(const std::string& OldName, const std::string& NewName) {
+  return ::rename(OldName.c_str(), NewName.c_str()) == 0;
+}
