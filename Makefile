@@ -5,9 +5,9 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libmecab-dev mecab-ipadic-utf8 \
-  qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils
+  qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev
 
-.PHONY: deps configure build test stress fuzz clean
+.PHONY: deps configure build test bench stress fuzz clean
 
 deps:
 	@missing=""; \
@@ -28,6 +28,14 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The engine beside SQLite on the programs' workload (doc/performance.md): builds the benchmarks and prints the
+# table of ratios.
+bench: PACKAGES += libbenchmark-dev
+bench: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVELIN_BENCH=ON >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target engine_sqlite_bench
+	$(BUILD_DIR)/bench/engine_sqlite_bench
 
 # The randomized tests at full size and 500 kills of a table writer (db/cursor/table_kill_test.cpp): minutes,
 # not part of `make test`, which runs them small.

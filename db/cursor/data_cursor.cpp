@@ -87,7 +87,14 @@ AnsiString TDataCursor::GetDisplayName() const { return FDisplayName.empty() ? F
 
 AnsiString TDataCursor::GetDatabaseName() const { return Database->GetDisplayName(); }
 
-TDataSession* TDataCursor::GetSession() const { return dynamic_cast<TDataSession*>(Database->Session()); }
+TDataSession* TDataCursor::GetSession() const {
+  // A database keeps its session for life: the type test is made once.
+  if (FSessionOf != Database) {
+    FSession = Database != nullptr ? dynamic_cast<TDataSession*>(Database->Session()) : nullptr;
+    FSessionOf = Database;
+  }
+  return FSession;
+}
 
 bool TDataCursor::IsRemote() const { return Database->IsRemote(); }
 
@@ -475,7 +482,16 @@ void TDataCursor::Refresh() {
         [this] { ReadPosition(); });
     return;
   }
+  // Besides the changes of others that the read bracket takes in, the bounds are taken anew: this cursor's
+  // own appends that kept the position moved no stamp it would compare.
   BeginRead();
+  try {
+    RefreshBounds();
+    Resync();
+  } catch (...) {
+    EndRead();
+    throw;
+  }
   EndRead();
 }
 
@@ -483,10 +499,6 @@ void TDataCursor::Refresh() {
 
 // The order of the active index as its pages hold it (its comparison is built by LoadIndexDescription):
 // a string key field of a table with a locale holds its text, compared by that locale.
-Integer TDataCursor::CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const {
-  return FKeyComparison.CompareKeys(KeyA, KeyB, Length);
-}
-
 bool TDataCursor::FindFilteredKey(const Byte* Key, Integer& Position) const {
   Integer low = 0;
   Integer high = static_cast<Integer>(FilteredKeyList.size()) - 1;
@@ -508,8 +520,27 @@ bool TDataCursor::FindFilteredKey(const Byte* Key, Integer& Position) const {
 }
 
 void TDataCursor::FreeFilteredKeyList() {
-  for (TKeyListEntry* e : FilteredKeyList) delete e;
+  // A few entries are kept for the next list: a filter set and counted again and again builds one each time.
+  for (TKeyListEntry* e : FilteredKeyList) {
+    if (FSpareKeyEntries.size() < kSpareKeyEntries) {
+      FSpareKeyEntries.emplace_back(e);
+    } else {
+      delete e;
+    }
+  }
   FilteredKeyList.clear();
+}
+
+TKeyListEntry* TDataCursor::NewKeyListEntry() {
+  TKeyListEntry* entry = nullptr;
+  if (FSpareKeyEntries.empty()) {
+    entry = new TKeyListEntry();
+  } else {
+    entry = FSpareKeyEntries.back().release();
+    FSpareKeyEntries.pop_back();
+  }
+  entry->Owner = &FKeyComparison;
+  return entry;
 }
 
 // ---- Accessors over the table ----

@@ -274,10 +274,14 @@ class TDataCursor : public TSafeObject {
   void Refresh();
 
   // ---- Keys ----
-  Integer CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const;
+  Integer CompareKeys(const Byte* KeyA, const Byte* KeyB, Integer Length) const {
+    return FKeyComparison.CompareKeys(KeyA, KeyB, Length);
+  }
   static Integer CompareIntegers(Integer A, Integer B) { return A < B ? -1 : (A > B ? 1 : 0); }
   bool FindFilteredKey(const Byte* Key, Integer& Position) const;
   void FreeFilteredKeyList();
+  // An entry for the filtered key list, owned by the cursor (Owner set; the key is the caller's to build).
+  TKeyListEntry* NewKeyListEntry();
 
   // ---- Accessors over the table ----
   Integer GetPathPage() const;
@@ -457,6 +461,10 @@ class TDataCursor : public TSafeObject {
   std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
   Integer FilterKeyIndex = 0;
   std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors
+  std::vector<Integer> FFilteredNumbers;          // scratch of BuildFilteredKeyList, kept for the next one
+  // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
+  static constexpr size_t kSpareKeyEntries = 256;
+  std::vector<std::unique_ptr<TKeyListEntry>> FSpareKeyEntries;
   Integer FilterKeyPosition = 0;
   double EvaluationTime = 0;
 
@@ -666,6 +674,9 @@ class TDataCursor : public TSafeObject {
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
 
   std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
+  // GetSession's answer for the database it was last asked of.
+  mutable TDataSession* FSession = nullptr;
+  mutable TDataDirectory* FSessionOf = nullptr;
   bool FRestart = false;
   bool FStepMoved = false;
   bool FHoldsReadLock = false;
@@ -708,6 +719,8 @@ class TDataCursor : public TSafeObject {
  private:
   // Exclusive cursors and tables on read-only media take no locks and see no changes.
   bool LockingSwitchedOff() const { return Exclusive || MediaReadOnly; }
+  // Whether a record read takes the table read lock and its change check (TReadBracket).
+  bool ReadNeedsLockedCheck();
   // The table changed (or the stamps moved): new stamps, bounds, filters and position.
   void ResyncAfterChange(bool Changed);
 
@@ -1086,7 +1099,9 @@ class TDataCursor : public TSafeObject {
   void RefreshFilter(TFilter* Filter, void* Context, const Byte* OuterRecord,
                      void (*ColumnValue)(void*, const Byte*, TExpToken*));
   // Whether the record passes the range and every active filter; the bitmaps take the answer.
-  bool RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record);
+  // Key, when given, is the record's key in the active index (its index entry), so the range test need not
+  // build it from the record.
+  bool RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record, const Byte* Key = nullptr);
   // Upkeep after a write: the record's bits, the count and its key in the filtered key list (New null: the
   // record was deleted).
   void UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byte* Old, const Byte* New);
@@ -1111,7 +1126,7 @@ class TDataCursor : public TSafeObject {
   void AddRemoteFilter(TFilter* Filter);
   // Requests 740, 750, 760: position, the two positioning flags and the filter's server handle (0: all).
   void RemoteFilterRequest(Word Code, TFilter* Filter);
-  bool RecordInRange(const Byte* Record);
+  bool RecordInRange(const Byte* Record, const Byte* Key = nullptr);
   // Evaluate: the filters are evaluated anew (activation); always recounted and the key list rebuilt.
   void RefreshFilterState(bool Evaluate, TFilter* Filter);
   std::shared_ptr<TFilterHost> FFilterHost;  // shared_ptr: the type is incomplete here

@@ -9,6 +9,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/read_ahead.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/exp_token.h"
 #include "db/expr/expression_prepare.h"
@@ -108,9 +109,11 @@ void TDataCursor::CountFilteredRecords() {
     // Without an active filter the visible records are the live ones (physical order walks this set).
     FilterResult->ClearAll();
     Integer visited = 0;
+    TScanReads reads(count);
     for (Integer n = 1; n <= count; ++n) {
       TRecord* record = nullptr;
-      if (!Table->GetRecord(nullptr, n, record, kReadForward, true)) continue;
+      reads.At(n);
+      if (!Table->GetRecord(&reads, n, record, kReadForward, true)) continue;
       if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
       Table->ReleaseRecord(record);
       ReleaseReadLockPeriodically(visited, count);
@@ -133,14 +136,21 @@ void TDataCursor::BuildFilteredKeyList() {
   if (static_cast<double>(FilteredCount) / physical * 100.0 > threshold) return;
   FilterKeyIndex = ActiveIndex;
   Integer n = 0;
-  while (FilterResult->FindNext(n)) {
+  // The records lie scattered over the table: those in the cache are fetched from memory all at once.
+  std::vector<Integer>& numbers = FFilteredNumbers;
+  numbers.clear();
+  while (FilterResult->FindNext(n)) numbers.push_back(n);
+  Table->PrefetchRecords(numbers.data(), numbers.size());
+  TScanReads reads(*FilterResult);
+  for (const Integer number : numbers) {
+    n = number;
     TRecord* record = nullptr;
-    if (!Table->GetRecord(nullptr, n, record, kReadNoDirection, false) &&
-        !Table->GetRecord(nullptr, n, record, kReadNoDirection, false)) {
+    reads.At(n);
+    if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&
+        !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       continue;
     }
-    auto* entry = new TKeyListEntry();
-    entry->Owner = &FKeyComparison;
+    TKeyListEntry* entry = NewKeyListEntry();
     BuildKey(record->Data(), entry->Key.data());
     Table->ReleaseRecord(record);
     FilteredKeyList.push_back(entry);
@@ -174,19 +184,22 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
   const Integer total = Restricted ? Bitmap.CountSet() : Bitmap.Count();
   Integer visited = 0;
   Integer n = 0;
+  TScanReads reads(Bitmap);
+  std::vector<Byte> copy;
   while (Bitmap.FindNext(n)) {
     if (n > count) {
       Bitmap.ClearBit(n);
       continue;
     }
     TRecord* record = nullptr;
-    if (!Table->GetRecord(nullptr, n, record, kReadForward, true) &&
-        !Table->GetRecord(nullptr, n, record, kReadForward, true)) {
+    reads.At(n);
+    if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&
+        !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       // A record that cannot be read is not shown as passing.
       Bitmap.ClearBit(n);
       continue;
     }
-    std::vector<Byte> copy(record->Data(), record->Data() + record->DataSize());
+    copy.assign(record->Data(), record->Data() + record->DataSize());
     Table->ReleaseRecord(record);
     if (copy.empty() || copy[0] == kRecordStatusFree) {
       Bitmap.ClearBit(n);
@@ -208,9 +221,11 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
 void TDataCursor::RemoveDeletedRecords(TRecordsBitmap& Bitmap) {
   const Integer count = GetPhysicalCount();
   Integer n = 0;
+  TScanReads reads(Bitmap);
   while (Bitmap.FindNext(n)) {
     TRecord* record = nullptr;
-    if (n > count || !Table->GetRecord(nullptr, n, record, kReadForward, true)) {
+    reads.At(n);
+    if (n > count || !Table->GetRecord(&reads, n, record, kReadForward, true)) {
       Bitmap.ClearBit(n);
       continue;
     }
@@ -271,18 +286,20 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
 
 // ---- Upkeep ----
 
-bool TDataCursor::RecordInRange(const Byte* Record) {
-  std::array<Byte, kMaxKeyLength> key{};
-  BuildKey(Record, key.data());
-  return CompareKeys(key.data(), RangeStartKey.data(), KeySize) >= 0 &&
-         CompareKeys(key.data(), RangeEndKey.data(), KeySize) <= 0;
+bool TDataCursor::RecordInRange(const Byte* Record, const Byte* Key) {
+  std::array<Byte, kMaxKeyLength> built;  // BuildKey fills the key size, all that is compared
+  if (Key == nullptr) {
+    BuildKey(Record, built.data());
+    Key = built.data();
+  }
+  return CompareKeys(Key, RangeStartKey.data(), KeySize) >= 0 && CompareKeys(Key, RangeEndKey.data(), KeySize) <= 0;
 }
 
-bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record) {
+bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Record, const Byte* Key) {
   if (GetPhysicalCount() == 0) return false;
   if (IsPhysicalOrder()) return true;
   const bool deleted = GetRecordFlags(Record) == kRecordStatusFree;
-  if (!FilterActive) return !deleted && (!RangeActive || RecordInRange(Record));
+  if (!FilterActive) return !deleted && (!RangeActive || RecordInRange(Record, Key));
   const Integer count = GetPhysicalCount();
   SizeBitmap(*FilterResult, count);
   if (deleted) {
@@ -292,7 +309,7 @@ bool TDataCursor::RecordPassesFilters(Integer PhysicalRecordNo, const Byte* Reco
   bool result = true;
   if (RangeActive) {
     SizeBitmap(*RangeBitmap, count);
-    result = RecordInRange(Record);
+    result = RecordInRange(Record, Key);
     PutBit(*RangeBitmap, PhysicalRecordNo, result);
   }
   for (TFilter* f : Filters) {
@@ -346,8 +363,7 @@ void TDataCursor::UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, c
   if (PhysicalRecordNo < 1 || PhysicalRecordNo > FilterResult->Count() || !FilterResult->GetBit(PhysicalRecordNo)) {
     return;
   }
-  auto* entry = new TKeyListEntry();
-  entry->Owner = &FKeyComparison;
+  TKeyListEntry* entry = NewKeyListEntry();
   BuildKey(New, entry->Key.data());
   auto at = std::lower_bound(FilteredKeyList.begin(), FilteredKeyList.end(), entry,
                              [](const TKeyListEntry* a, const TKeyListEntry* b) {

@@ -2,6 +2,7 @@
 // rebalancing of node pages, the upkeep of separator keys and subtree key counts, searches for whole keys,
 // subtree verification and the marking of key ranges in record bitmaps.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -59,11 +60,14 @@ class TIndexTree {
 
   TDataCursor& C;
   Integer Slot;
-  TIndexDescriptor Descriptor;
   Integer K;
   std::array<TLevel, kMaxPathDepth + 2> Levels{};
   Integer Depth = 0;
-  std::vector<TPage*> FPinned;
+  // The pages pinned so far: most operations pin a few per level, held without a heap allocation.
+  void Pin(TPage* Page);
+  std::array<TPage*, 32> FPinned{};
+  size_t FPinnedCount = 0;
+  std::vector<TPage*> FMorePinned;
 };
 
 // ---- TIndexTree ----
@@ -71,13 +75,21 @@ class TIndexTree {
 TIndexTree::TIndexTree(TDataCursor& Cursor)
     : C(Cursor),
       Slot(Cursor.ActiveIndex),
-      Descriptor(Cursor.Table->GetIndexDefinition(Cursor.ActiveIndex)),
-      K(Descriptor.KeyLength()) {
+      K(Cursor.Table->GetIndexDefinition(Cursor.ActiveIndex).KeyLength()) {
   if (Slot >= kIndexSlotCount || K <= 0) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
 }
 
 TIndexTree::~TIndexTree() {
-  for (TPage* page : FPinned) C.Table->ReleaseIndexPage(page);
+  for (size_t i = 0; i < FPinnedCount; ++i) C.Table->ReleaseIndexPage(FPinned[i]);
+  for (TPage* page : FMorePinned) C.Table->ReleaseIndexPage(page);
+}
+
+void TIndexTree::Pin(TPage* Page) {
+  if (FPinnedCount < FPinned.size()) {
+    FPinned[FPinnedCount++] = Page;
+  } else {
+    FMorePinned.push_back(Page);
+  }
 }
 
 Integer TIndexTree::Compare(const Byte* A, const Byte* B) const { return C.CompareKeys(A, B, K); }
@@ -87,7 +99,7 @@ TPage* TIndexTree::Page(Integer Number) {
   TPage* page = nullptr;
   C.Table->GetIndexPage(nullptr, Slot, page, Number);
   if (page == nullptr) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
-  FPinned.push_back(page);
+  Pin(page);
   return page;
 }
 
@@ -98,7 +110,7 @@ TPage* TIndexTree::NewPage(Byte PageType) {
   TPage* page = nullptr;
   C.Table->GetIndexPage(nullptr, Slot, page, number);
   if (page == nullptr) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
-  FPinned.push_back(page);
+  Pin(page);
   // A free page's next link continues the chain.
   if (head != 0) file.SetFreePageHead(page->GetNextPage());
   page->Clear(Slot);

@@ -36,14 +36,16 @@ Integer ReadInt32(const Byte* At) {
 void TDataCursor::LoadIndexDescription() {
   ActiveIndexName.clear();
   KeySize = 0;
+  // Entries past the key fields are always clear, so only those of the index before need clearing.
+  const size_t used = static_cast<size_t>(std::clamp<Integer>(KeyFieldCount, 0, kMaxIndexFields));
+  std::fill_n(KeyFieldNumbers.begin(), used, 0);
+  std::fill_n(KeyFieldDefinitions.begin(), used, nullptr);
+  std::fill_n(KeyFieldDescending.begin(), used, 0);
   KeyFieldCount = 0;
-  KeyFieldNumbers.fill(0);
   Compression = 0;
   Descending = false;
   Unique = false;
   CaseInsensitive = false;
-  KeyFieldDefinitions.fill(nullptr);
-  KeyFieldDescending.fill(0);
   NoKeyStatistics = false;
   FKeyComparison = TKeyComparison();
   if (ActiveIndex == kPhysicalOrderIndex || ActiveIndex == kActiveIndexNotChosen || Table == nullptr) return;

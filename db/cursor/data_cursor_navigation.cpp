@@ -7,6 +7,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/read_ahead.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
 #include "db/storage/index_file.h"
@@ -63,8 +64,12 @@ void TDataCursor::EndNavigationRead() {
 }
 
 void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
+  if (!FHoldsReadLock) {
+    ++Visited;
+    return;
+  }
   const Integer every = std::max<Integer>(1, Total / std::max<Integer>(1, StorageEngine().Settings().TableMaxReadLockCount));
-  if (++Visited % every != 0 || !FHoldsReadLock) return;
+  if (++Visited % every != 0) return;
   // Other sessions get a chance to write between two stretches of a long scan.
   Table->ReadUnlock();
   Table->ReadLockAndCheck();
@@ -512,7 +517,10 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
 // ---- Records of the position ----
 
 bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
-  return RecordPassesFilters(Physical, Record);
+  // Standing on the record's entry of the active index, the entry holds the key the record gave it.
+  const bool onEntry = RangeActive && !IsPhysicalOrder() && HasPageEntry() &&
+                       CurrentPage->GetEntryPointer(EntryIndex) == Physical;
+  return RecordPassesFilters(Physical, Record, onEntry ? CurrentEntryKey() : nullptr);
 }
 
 void TDataCursor::LoadCurrentRecord(Integer Direction) {
@@ -533,9 +541,10 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   }
   TRecord* record = nullptr;
   const bool readAhead = Direction == kReadForward || Direction == kReadBackward;
-  if (!Table->GetRecord(nullptr, n, record, Direction, readAhead)) {
+  TPositionReads reads(*this);
+  if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
     if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
-    if (!Table->GetRecord(nullptr, n, record, Direction, readAhead)) {
+    if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
       std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
       return;
     }

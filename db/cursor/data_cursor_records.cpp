@@ -1,6 +1,7 @@
 // TDataCursor: reading the current record and writing whole records (append, modify, delete, cancel). Each
 // write is one unit under the table's write lock: duplicate checks before anything changes, then the record,
 // the keys of every index and the flush that makes the change visible to the other cursors.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,7 @@ void WritePendingBlobsHook(TDataCursor& C, const Byte* Buffer) { C.WritePendingB
 // Adds the words of a new record to the text index. The new slot's number is the edit buffer's link here;
 // the record itself receives it only after the write.
 void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
+  if (Cursor.Table->GetIndexDefinition(kTextIndexSlot).FieldCount() == 0) return;
   std::vector<Byte> numbered(Record, Record + Cursor.RecordSize);
   TDataCursor::SetRecordLink(numbered.data(), TDataCursor::GetRecordLink(Cursor.RecordBuffers[rbEdit]->Data()));
   Cursor.AddRecordTextWords(numbered.data());
@@ -84,16 +86,44 @@ void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old
 }  // namespace
 
 // The read bracket of a record read (counted: a read inside another read takes no second lock level).
+// The read bracket of a record read: the table read lock with the change check of BeginRead, ended by the
+// destructor. Outside StrictChangeDetection the data header's update counter is looked at first, and the lock
+// and the check are taken only when another session moved it (or a callback filter asks for them): a read of
+// a table nobody changed costs one small read and no lock.
 class TDataCursor::TReadBracket {
  public:
-  explicit TReadBracket(TDataCursor& C) : FCursor(C) { FCursor.BeginRead(); }
-  ~TReadBracket() { FCursor.EndRead(); }
+  explicit TReadBracket(TDataCursor& C) : FCursor(C) {
+    if (FCursor.ReadNeedsLockedCheck()) {
+      FCursor.BeginRead();
+      FLocked = true;
+    } else {
+      FDepth = FCursor.Table->ReadLockDepth();
+      FCursor.CheckForChanges();
+    }
+  }
+  ~TReadBracket() {
+    if (FLocked) {
+      FCursor.EndRead();
+    } else {
+      // A read from disk meanwhile took a level of the read lock for its change check; it ends here.
+      FCursor.GiveBackReadLocks(FDepth);
+    }
+  }
   TReadBracket(const TReadBracket&) = delete;
   TReadBracket& operator=(const TReadBracket&) = delete;
 
  private:
   TDataCursor& FCursor;
+  bool FLocked = false;
+  Integer FDepth = 0;
 };
+
+bool TDataCursor::ReadNeedsLockedCheck() {
+  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return true;  // BeginRead does nothing then
+  const TDataSession* session = GetSession();
+  if (session != nullptr && session->StrictChangeDetection()) return true;
+  return HasActiveCallbackFilter() || Table->DataCounterMovedOnDisk();
+}
 
 // One record write's frame: the write lock (or, inside a transaction, the change check), and on the way out
 // the slot and record lock it took given back, the active index restored, the position refreshed when asked,
@@ -199,7 +229,8 @@ void TDataCursor::RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer,
 }
 
 void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
-  std::vector<Byte> key(kMaxKeyLength), oldKey(kMaxKeyLength);
+  // BuildKey fills the key size, all that the search and the comparison look at.
+  std::array<Byte, kMaxKeyLength> key, oldKey;
   for (Integer slot = 0; slot <= GetIndexCount(); ++slot) {
     if (!IsIndexUnique(slot)) continue;
     SelectIndex(slot);
@@ -366,7 +397,7 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     if (HasAutoInc) AssignAutoIncValues(record, true);
     AssignRecordID(record, true);
 
-    std::vector<Byte> key(kMaxKeyLength);
+    std::array<Byte, kMaxKeyLength> key;  // BuildKey fills the key size, all that the insert looks at
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());
@@ -547,7 +578,7 @@ void TDataCursor::DeleteRecordOnce(Byte* Buffer, bool Reposition) {
         throw;
       }
     }
-    std::vector<Byte> key(kMaxKeyLength);
+    std::array<Byte, kMaxKeyLength> key{};
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());

@@ -17,6 +17,7 @@
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/data_file.h"
+#include "db/storage/lock_file.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {
@@ -170,6 +171,31 @@ class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamI
   TDataCursor* A = nullptr;
 };
 
+// A record read checks the data header's counter on disk first: an unchanged table is read without the read
+// lock (so a writer elsewhere holding the write lock does not hold the read up), a changed one under it, with
+// the other session's change taken in.
+TEST_P(RecordsTest, ARecordReadLocksOnlyWhenAnotherSessionWrote) {
+  Append(A, 1, "ONE", 1);
+  ASSERT_TRUE(Seek(A, 1));
+  TDataSession* other = Engine.CreateSession();
+  TDataDirectory* otherDb =
+      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+  TDataCursor* B = OpenCursor("Shokuhin", otherDb);
+  Integer waits = 0;
+  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  B->Table->WriteLockAndCheck();
+  std::vector<Byte> r(A->RecordSize);
+  EXPECT_EQ(ROVADA_NONE, A->GetCurrentRecord(r.data(), false));
+  EXPECT_EQ(0, waits);
+  B->Table->WriteUnlock();
+  SetLockWaitRoutine(previous);
+
+  Modify(B, 1, "ONE", 2);
+  ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(r.data(), false));
+  EXPECT_EQ(2, RowOf(A, r.data()).Grp);
+  EXPECT_EQ(0, A->Table->ReadLockDepth());
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
 
@@ -241,6 +267,25 @@ TEST_P(RecordsTest, DeletedSlotIsReusedByTheNextAppend) {
   EXPECT_EQ(6, model.back().Physical);
   EXPECT_EQ(6, A->GetPhysicalCount());
   ExpectIndexesEqual(A, model);
+}
+
+// Appends that leave the position alone (an import's) leave the count as it was until the cursor is
+// refreshed; an exclusive cursor, which sees no change stamps, counts them too.
+TEST_P(RecordsTest, RefreshCountsTheAppendsThatKeptThePosition) {
+  Integer id = 0;
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    A->CloseCursor(false);
+    A->Exclusive = exclusive;
+    A->OpenCursor();
+    for (Integer i = 0; i < 30; ++i, ++id) {
+      std::vector<Byte> r = Record(A, id, CodeOf(id), id % 3);
+      A->AppendRecord(r.data(), false, false, false, false, true);
+    }
+    A->Refresh();
+    EXPECT_EQ(id, A->GetRecordCount());
+    EXPECT_EQ(static_cast<size_t>(id), Walk(A, 0).size());
+  }
 }
 
 // A refused write changes nothing: no record, key, slot, RecordID or record count.

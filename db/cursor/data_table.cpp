@@ -743,6 +743,10 @@ bool TDataTable::GetRecord(TBufferCursor* Cursor, Integer Number, TRecord*& Reco
 
 void TDataTable::ReleaseRecord(TRecord* Record) { ReleaseBuffer(nullptr, Record); }
 
+void TDataTable::PrefetchRecords(const Integer* Numbers, size_t Count) const {
+  if (DataFile != nullptr) DataFile->PrefetchCached(Numbers, Count);
+}
+
 bool TDataTable::GetIndexPage(TBufferCursor* Cursor, Integer Slot, TPage*& Page, Integer Number) {
   TBuffer* buffer = nullptr;
   const bool got = IndexFile->GetBuffer(Cursor, Slot, buffer, kReadNoDirection, false, Number);

@@ -104,6 +104,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // Re-reads the data header; when its update counter moved, drops every cached buffer and re-reads the
   // index and BLOB headers: true.
   bool CheckForChanges();
+  // Whether the data header's update counter on disk differs from the cached one: another session wrote.
+  // Reads four bytes and takes no lock, so it is only a hint; CheckForChanges under the read lock decides.
+  bool DataCounterMovedOnDisk();
   // The read and write brackets nest: each ReadLockAndCheck is matched by one ReadUnlock, and only the
   // outermost ReadUnlock gives the lock back, so an inner operation never releases its caller's lock.
   bool ReadLockAndCheck();
@@ -236,6 +239,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // table changed under the asking cursor (see TBufferedFile::GetBuffer).
   bool GetRecord(TBufferCursor* Cursor, Integer Number, TRecord*& Record, Integer Direction, bool ReadAhead);
   void ReleaseRecord(TRecord* Record);
+  // Readies the cached records of Numbers for reading them soon (see TBufferedFile::PrefetchCached).
+  void PrefetchRecords(const Integer* Numbers, size_t Count) const;
   bool GetIndexPage(TBufferCursor* Cursor, Integer Slot, TPage*& Page, Integer Number);
   void ReleaseIndexPage(TPage* Page);
   bool GetBlock(TBufferCursor* Cursor, Integer Number, TBlock*& Block, bool ReadAhead);

@@ -1,6 +1,7 @@
 // TDataTable: change detection, the table's read and write brackets in the lock file, record, table and
 // semaphore locks with their retries, and the table's part of a database transaction.
 #include <algorithm>
+#include <limits>
 
 #include "db/cursor/data_table.h"
 #include "db/engine/engine_errors.h"
@@ -34,6 +35,11 @@ bool TDataTable::CheckForChanges() {
     BlobFile->FreeBuffers();
   }
   return true;
+}
+
+bool TDataTable::DataCounterMovedOnDisk() {
+  if (IsRemote() || !DataFile->IsOpen()) return false;
+  return DataFile->ReadUpdateCounterOnDisk() != DataFile->GetUpdateCounter();
 }
 
 // ---- Read and write brackets ----
@@ -139,8 +145,13 @@ bool TDataTable::LockRecord(Integer N) {
       changed = ResumeReadLock(depth) || changed;
     }
   }
-  if (N > LockedRecords->Count()) LockedRecords->SetCount(N);
-  if (N > KeptRecordLocks->Count()) KeptRecordLocks->SetCount(N);
+  // The bitmaps grow by half again at least, not record by record as a transaction's appends lock them.
+  for (TRecordsBitmap* bitmap : {LockedRecords.get(), KeptRecordLocks.get()}) {
+    if (N > bitmap->Count()) {
+      const Int64 grown = std::min<Int64>(bitmap->Count() * Int64{3} / 2, std::numeric_limits<Integer>::max());
+      bitmap->SetCount(std::max(N, static_cast<Integer>(grown)));
+    }
+  }
   LockedRecords->SetBit(N);
   KeptRecordLocks->ClearBit(N);
   return changed;
@@ -165,8 +176,25 @@ void TDataTable::UnlockRecord(Integer N) {
 
 void TDataTable::UnlockAllRecords(bool KeptSet) {
   TRecordsBitmap& set = KeptSet ? *KeptRecordLocks : *LockedRecords;
+  // Outside a transaction each run of consecutive records (a transaction's appends) is given back in one
+  // call; a run the file refuses is gone through record by record, so that the failing record raises.
+  const bool byRuns = !FInTransaction && !IsRemote() && !TableLocked && !TableLockKept;
   Integer n = 0;
-  while (set.FindNext(n)) UnlockRecord(n);
+  while (set.FindNext(n)) {
+    Integer last = n;
+    if (byRuns) {
+      while (last < set.Count() && set.GetBit(last + 1)) ++last;
+    }
+    if (last > n && DataFile->UnlockRecords(n, last)) {
+      for (Integer k = n; k <= last; ++k) {
+        LockedRecords->ClearBit(k);
+        if (k <= KeptRecordLocks->Count()) KeptRecordLocks->ClearBit(k);
+      }
+      n = last;
+      continue;
+    }
+    UnlockRecord(n);
+  }
   if (KeptSet ? TableLockKept : TableLocked) UnlockTable();
 }
 

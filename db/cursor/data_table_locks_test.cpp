@@ -107,6 +107,37 @@ TEST_F(TableLockTest, RecordUnlockedInsideATransactionStaysLockedUntilItEnds) {
   EXPECT_TRUE(Theirs->IsRecordLocked(4));
 }
 
+TEST_F(TableLockTest, TheEndOfATransactionGivesBackEveryRunOfKeptRecordLocks) {
+  Other->SetLockRetryCount(0);
+  const std::vector<Integer> locked = {1, 2, 3, 4, 5, 7, 9, 10};
+  FolderDatabase->StartTransaction(false, {"Orders"});
+  for (Integer n : locked) {
+    Mine->LockRecord(n);
+    Mine->UnlockRecord(n);
+  }
+  for (Integer n : locked) EXPECT_EQ(ROVADA_RECLOCKFAILED, EngineErrorCode([&] { Theirs->LockRecord(n); })) << n;
+  FolderDatabase->CommitTransaction(false, true, false);
+  for (Integer n = 1; n <= 10; ++n) {
+    EXPECT_FALSE(Mine->IsRecordLockKept(n)) << n;
+    Theirs->LockRecord(n);
+    EXPECT_TRUE(Theirs->IsRecordLocked(n)) << n;
+  }
+}
+
+TEST_F(TableLockTest, AKeptRecordLockTheFileNoLongerHoldsFailsTheEndOfTheTransactionAtThatRecord) {
+  Other->SetLockRetryCount(0);
+  FolderDatabase->StartTransaction(false, {"Orders"});
+  for (Integer n : {1, 2, 3}) {
+    Mine->LockRecord(n);
+    Mine->UnlockRecord(n);
+  }
+  ASSERT_TRUE(Mine->DataFile->UnlockRecord(2));
+  EXPECT_EQ(ROVADA_UNLOCKFAILED, EngineErrorCode([&] { FolderDatabase->CommitTransaction(false, true, false); }));
+  Theirs->LockRecord(1);
+  EXPECT_TRUE(Theirs->IsRecordLocked(1)) << "the records before it are given back";
+  EXPECT_TRUE(Mine->IsRecordLockKept(3));
+}
+
 TEST_F(TableLockTest, RollbackReleasesTheKeptRecordLocks) {
   Other->SetLockRetryCount(0);
   FolderDatabase->StartTransaction(false, {"Orders"});

@@ -1,7 +1,9 @@
 #include "db/storage/base_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "db/storage/engine_text.h"
@@ -11,8 +13,6 @@
 
 namespace {
 
-constexpr size_t kRangeTableStart = 8192;
-constexpr size_t kRangeTableStep = 1024;
 constexpr size_t kHandleTableStart = 64;
 // A memory file's capacity is a signed 32-bit count of whole chunks.
 constexpr Int64 kMemoryFileLimit = std::numeric_limits<Integer>::max() / kMemoryFileChunkSize *
@@ -32,10 +32,7 @@ THandle ValidOrInvalid(THandle h) { return h == 0 ? INVALID_HANDLE_VALUE : h; }
 
 // ---- TBaseFile ----
 
-TBaseFile::TBaseFile(TStorageEngine& Engine) : FEngine(Engine) {
-  FRanges.reserve(kRangeTableStart);
-  FHandles.reserve(kHandleTableStart);
-}
+TBaseFile::TBaseFile(TStorageEngine& Engine) : FEngine(Engine) { FHandles.reserve(kHandleTableStart); }
 
 TBaseFile::~TBaseFile() = default;
 
@@ -121,46 +118,30 @@ Int64 TBaseFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
   return pos;
 }
 
-bool TBaseFile::FindRange(Int64 Offset, Integer& Index) const {
-  Integer lo = 0;
-  Integer hi = static_cast<Integer>(FRanges.size()) - 1;
-  while (lo <= hi) {
-    const Integer mid = lo + (hi - lo) / 2;
-    const Integer c = CompareRangeStart(FRanges[mid], Offset);
-    if (c == 0) {
-      Index = mid;
-      return true;
-    }
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  Index = lo;
-  return false;
-}
-
 bool TBaseFile::LockRange(Int64 Offset, Int64 Length) {
   if (Length <= 0 || Offset < 0) return false;
   std::lock_guard<std::mutex> guard(FRangeListLock);
   // The range ends at the last byte a signed 64-bit offset can name when it would run past it.
   const Int64 end = Offset > std::numeric_limits<Int64>::max() - (Length - 1) ? std::numeric_limits<Int64>::max()
                                                                              : Offset + Length - 1;
-  Integer i = 0;
-  if (FindRange(Offset, i)) return false;
-  if (i > 0 && FRanges[i - 1].End >= Offset) return false;
-  if (i < static_cast<Integer>(FRanges.size()) && FRanges[i].Start <= end) return false;
-  if (FRanges.size() == FRanges.capacity()) FRanges.reserve(FRanges.capacity() + kRangeTableStep);
-  FRanges.insert(FRanges.begin() + i, TFileRange{Offset, end, Length});
+  const auto next = FRanges.lower_bound(Offset);
+  if (next != FRanges.end() && next->second.Start <= end) return false;
+  if (next != FRanges.begin() && std::prev(next)->second.End >= Offset) return false;
+  FRanges.emplace_hint(next, Offset, TFileRange{Offset, end, Length});
   return true;
 }
 
-bool TBaseFile::UnlockRange(Int64 Offset, Int64) {
+bool TBaseFile::UnlockRange(Int64 Offset, Int64 Length) { return UnlockRanges(Offset, Length, 1); }
+
+bool TBaseFile::UnlockRanges(Int64 Offset, Int64 Length, Integer Count) {
   std::lock_guard<std::mutex> guard(FRangeListLock);
-  Integer i = 0;
-  if (!FindRange(Offset, i)) return false;
-  FRanges.erase(FRanges.begin() + i);
+  if (Count <= 0) return true;
+  auto first = FRanges.find(Offset);
+  auto it = first;
+  for (Integer i = 0; i < Count; ++i, ++it) {
+    if (it == FRanges.end() || it->first != Offset + i * Length) return false;
+  }
+  FRanges.erase(first, it);
   return true;
 }
 
@@ -376,6 +357,13 @@ bool TPhysicalFile::LockRange(Int64 Offset, Int64 Length) {
 bool TPhysicalFile::UnlockRange(Int64 Offset, Int64 Length) {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
   return FHandle > 0 && UnlockOSFileRange(FHandle, Offset, Length);
+}
+
+bool TPhysicalFile::UnlockRanges(Int64 Offset, Int64 Length, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return FHandle > 0 && Count >= 0 && Offset >= 0 && Length >= 0 &&
+         UnlockFileRanges(FHandle, static_cast<std::uint64_t>(Offset), static_cast<std::uint64_t>(Length),
+                          static_cast<DWORD>(Count));
 }
 
 // ---- Operating-system file routines ----

@@ -6,6 +6,7 @@
 // and then reads or writes holds LockAccess around the pair, since a disk file has one position.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,9 @@ class TBaseFile : public TObject {
   virtual bool LockRange(Int64 Offset, Int64 Length);
   // Releases the range that starts at Offset (the length is not compared); false when there is none.
   virtual bool UnlockRange(Int64 Offset, Int64 Length);
+  // Releases Count ranges of Length bytes, the first at Offset and each starting where the one before ends,
+  // as Count calls of UnlockRange would; false, releasing none, when any of them is not held.
+  virtual bool UnlockRanges(Int64 Offset, Int64 Length, Integer Count);
 
   void LockAccess() { FAccessLock.lock(); }
   void UnlockAccess() { FAccessLock.unlock(); }
@@ -72,9 +76,8 @@ class TBaseFile : public TObject {
 
   // Index in the handle table; -1 when unknown or nothing is open.
   Integer FindHandle(Integer Handle) const;
-  // Binary search of the range table by start: true and its index, or false and the insertion index.
-  // REQUIRES: the range-list lock is held.
-  bool FindRange(Int64 Offset, Integer& Index) const;
+  // Whether a range of the range table starts at Offset. REQUIRES: the range-list lock is held.
+  bool FindRange(Int64 Offset) const { return FRanges.count(Offset) != 0; }
 
   TStorageEngine& Engine() const { return FEngine; }
   Word OpenCount() const { return FOpenCount; }
@@ -98,7 +101,9 @@ class TBaseFile : public TObject {
   std::recursive_mutex FAccessLock;
   std::mutex FRangeListLock;
   Int64 FSize = 0;
-  std::vector<TFileRange> FRanges;
+  // The ranges by start; an ordered tree, so that a transaction's many record locks cost the logarithm of
+  // their number each, locked and unlocked in any order.
+  std::map<Int64, TFileRange> FRanges;
   Word FOpenCount = 0;
   std::vector<TFileHandleEntry> FHandles;
   Integer FLastHandleID = 0;
@@ -148,6 +153,8 @@ class TPhysicalFile : public TBaseFile {
   Int64 Seek(Integer Handle, Integer Origin, Int64 Offset) override;
   bool LockRange(Int64 Offset, Int64 Length) override;
   bool UnlockRange(Int64 Offset, Int64 Length) override;
+  // One system call for the whole run (UnlockFileRanges).
+  bool UnlockRanges(Int64 Offset, Int64 Length, Integer Count) override;
 
   THandle OSHandle() const { return FHandle; }
 

@@ -5,12 +5,20 @@
 
 #include "db/storage/buffered_file.h"
 
-TBuffer::TBuffer(TBufferedFile* Owner) : FOwner(Owner) {
-  FData.assign(static_cast<size_t>(std::max(FOwner->GetBufferDataSize(), 0)), 0);
+TBuffer::TBuffer(TBufferedFile* Owner) : TBuffer(Owner, Owner->GetBufferDataSize()) {}
+
+TBuffer::TBuffer(TBufferedFile* Owner, Integer Size) : FOwner(Owner) {
+  FData.assign(static_cast<size_t>(std::max(Size, 0)), 0);
+}
+
+void TBuffer::SetModified(bool Value) {
+  if (FModified == Value) return;
+  FModified = Value;
+  if (FCached) FOwner->ModifiedChanged(this);
 }
 
 void TBuffer::Assign(const TBuffer& Other) {
-  FModified = Other.FModified;
+  SetModified(Other.FModified);
   FNumber = Other.FNumber;
   const size_t count = std::min(FData.size(), Other.FData.size());
   if (count > 0) std::memcpy(FData.data(), Other.FData.data(), count);
@@ -18,7 +26,7 @@ void TBuffer::Assign(const TBuffer& Other) {
 
 void TBuffer::SetData(const void* Bytes) {
   if (!FData.empty()) std::memcpy(FData.data(), Bytes, FData.size());
-  FModified = true;
+  SetModified(true);
 }
 
 void TBuffer::GetData(void* Bytes) const {
@@ -27,17 +35,17 @@ void TBuffer::GetData(void* Bytes) const {
 
 void TBuffer::Clear(Integer /*IndexSlot*/) {
   std::fill(FData.begin(), FData.end(), 0);
-  FModified = false;
+  SetModified(false);
 }
 
 void TBuffer::LoadFrom(const Byte* Raw) {
   if (!FData.empty()) std::memcpy(FData.data(), Raw, FData.size());
-  FModified = false;
+  SetModified(false);
 }
 
 void TBuffer::SaveTo(Byte* Raw) {
   if (!FData.empty()) std::memcpy(Raw, FData.data(), FData.size());
-  FModified = false;
+  SetModified(false);
 }
 
 bool TBuffer::Equals(const TBuffer& Other) const {
@@ -53,6 +61,8 @@ void TBuffer::SetSize(Integer Size) {
   const size_t size = static_cast<size_t>(std::max(Size, 0));
   if (size != FData.size()) FData.resize(size, 0);
 }
+
+void TBuffer::ReserveSize(Integer Size) { FData.reserve(static_cast<size_t>(std::max(Size, 0))); }
 
 TBuffer* ReleaseBuffer(TBuffer* Default, TBuffer* Buffer) {
   if (Buffer == nullptr) return Default;

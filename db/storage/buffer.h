@@ -40,10 +40,13 @@ class TBuffer : public TObject {
   void SetNumber(Integer Number) { FNumber = Number; }
   // Resizes the data; the allocation only grows.
   void SetSize(Integer Size);
+  // Makes room for Size bytes of data without changing DataSize, so that growing up to it allocates nothing.
+  void ReserveSize(Integer Size);
 
   TBufferedFile* Owner() const { return FOwner; }
   bool Modified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
+  // A cached buffer joins or leaves its owner's list of modified buffers.
+  void SetModified(bool Value);
   Word PinCount() const { return FPinCount; }
   Integer Number() const { return FNumber; }
   Byte* Data() { return FData.data(); }
@@ -52,6 +55,10 @@ class TBuffer : public TObject {
   // Neighbours in the owner's most-recently-used list: Next is less recent, Prior more recent.
   TBuffer* Next() const { return FNext; }
   TBuffer* Prior() const { return FPrior; }
+
+ protected:
+  // Data of Size bytes instead, for a unit whose size in memory is set later (index pages, by their entries).
+  TBuffer(TBufferedFile* Owner, Integer Size);
 
  private:
   friend class TBufferedFile;
@@ -63,6 +70,11 @@ class TBuffer : public TObject {
   std::vector<Byte> FData;
   TBuffer* FNext = nullptr;
   TBuffer* FPrior = nullptr;
+  // In the owner's cache (so its changes count in the owner's list of modified buffers), and the links of
+  // that list.
+  bool FCached = false;
+  TBuffer* FNextModified = nullptr;
+  TBuffer* FPriorModified = nullptr;
 };
 
 // Unpins Buffer when it is not null and returns it; returns Default for a null Buffer.

@@ -5,13 +5,54 @@
 #include "db/storage/base_file.h"
 #include "db/storage/table_journal.h"
 
+namespace {
+
+// Scratch areas of a disk read or write up to this size stay for the next one; larger ones are given back.
+constexpr size_t kKeptScratchSize = 65536;
+
+void ReleaseScratch(std::vector<Byte>& Scratch) {
+  if (Scratch.capacity() > kKeptScratchSize) std::vector<Byte>().swap(Scratch);
+}
+
+}  // namespace
+
+// ---- TBufferIndex ----
+
+void TBufferIndex::Add(TBuffer* Buffer) {
+  const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
+  if (block >= FBlocks.size()) FBlocks.resize(block + 1);
+  if (!FBlocks[block]) FBlocks[block] = std::make_unique<TBlock>();
+  TBuffer*& slot = FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask];
+  if (slot == nullptr) {
+    ++FBlocks[block]->Used;
+    ++FSize;
+  }
+  slot = Buffer;
+}
+
+bool TBufferIndex::Remove(TBuffer* Buffer) {
+  if (Find(Buffer->Number()) != Buffer) return false;
+  const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
+  FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask] = nullptr;
+  --FSize;
+  if (--FBlocks[block]->Used == 0) FBlocks[block].reset();
+  return true;
+}
+
+void TBufferIndex::Clear() {
+  FBlocks.clear();
+  FSize = 0;
+}
+
+// ---- TBufferedFile ----
+
 TBufferedFile::TBufferedFile(TBufferTable* Table) : FTable(Table) {}
 
 TBufferedFile::~TBufferedFile() {
   // The subclass is gone, so nothing can be written any more: whatever is left is dropped.
-  for (TBuffer* buffer : FBuffers) delete buffer;
+  FBuffers.ForEach([](TBuffer* buffer) { delete buffer; });
   for (TBuffer* buffer : FDetached) delete buffer;
-  FBuffers.clear();
+  FBuffers.Clear();
   FDetached.clear();
   TEngineFile::Close();
 }
@@ -27,9 +68,7 @@ void TBufferedFile::Open() {
 
 void TBufferedFile::Close() {
   if (IsOpen()) {
-    bool modified = false;
-    for (const TBuffer* buffer : FBuffers) modified = modified || buffer->Modified();
-    if (modified && WriteModifiedBuffers(false)) {
+    if (FModifiedCount > 0 && WriteModifiedBuffers(false)) {
       WriteHeader(false);
       if (FTable->ForceBufferFlush()) FlushToDisk();
     }
@@ -56,27 +95,29 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
   if (FJournal == nullptr) return;
   const Int64 size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
+  // The modified buffers are listed in no order: their numbers are sorted to save runs of adjacent units.
+  std::vector<Integer> numbers;
+  numbers.reserve(static_cast<size_t>(FModifiedCount));
+  for (const TBuffer* buffer = FFirstModified; buffer != nullptr; buffer = buffer->FNextModified) {
+    if (buffer->PinCount() == 0) numbers.push_back(buffer->Number());
+  }
+  if (numbers.empty()) return;
+  std::sort(numbers.begin(), numbers.end());
+  // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
+  FJournal->SaveHeader(FJournalFileNo, HeaderSize, [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
   Integer first = 0;
   Integer last = -1;
   auto save = [&] {
     if (last >= first)
       FJournal->Save(FJournalFileNo, dataOffset + (first - 1) * size, static_cast<Integer>((last - first + 1) * size));
   };
-  bool header = false;
-  for (const TBuffer* buffer : FBuffers) {
-    if (!buffer->Modified() || buffer->PinCount() > 0) continue;
-    // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
-    if (!header) {
-      FJournal->SaveHeader(FJournalFileNo, HeaderSize,
-                           [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
-    }
-    header = true;
-    if (buffer->Number() == last + 1) {
-      last = buffer->Number();
+  for (const Integer number : numbers) {
+    if (number == last + 1) {
+      last = number;
       continue;
     }
     save();
-    first = last = buffer->Number();
+    first = last = number;
   }
   save();
 }
@@ -111,29 +152,46 @@ Integer TBufferedFile::BufferCountForSettings(Integer SizeSetting, LongWord Coun
 
 // ---- Lists ----
 
-bool TBufferedFile::FindSorted(Integer Number, size_t& Index) const {
-  const auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
-                                   [](const TBuffer* b, Integer n) { return b->Number() < n; });
-  Index = static_cast<size_t>(it - FBuffers.begin());
-  return it != FBuffers.end() && (*it)->Number() == Number;
+TBuffer* TBufferedFile::FindCached(Integer Number) const { return FBuffers.Find(Number); }
+
+void TBufferedFile::AddCached(TBuffer* Buffer) {
+  FBuffers.Add(Buffer);
+  Buffer->FCached = true;
+  if (Buffer->Modified()) LinkModified(Buffer);
 }
 
-TBuffer* TBufferedFile::FindCached(Integer Number) const {
-  size_t index = 0;
-  return FindSorted(Number, index) ? FBuffers[index] : nullptr;
+void TBufferedFile::RemoveCached(TBuffer* Buffer) {
+  if (!FBuffers.Remove(Buffer)) return;
+  if (Buffer->Modified()) UnlinkModified(Buffer);
+  Buffer->FCached = false;
 }
 
-void TBufferedFile::InsertSorted(TBuffer* Buffer) {
-  size_t index = 0;
-  FindSorted(Buffer->Number(), index);
-  FBuffers.insert(FBuffers.begin() + static_cast<std::ptrdiff_t>(index), Buffer);
-}
-
-void TBufferedFile::RemoveSorted(TBuffer* Buffer) {
-  size_t index = 0;
-  if (FindSorted(Buffer->Number(), index) && FBuffers[index] == Buffer) {
-    FBuffers.erase(FBuffers.begin() + static_cast<std::ptrdiff_t>(index));
+void TBufferedFile::ModifiedChanged(TBuffer* Buffer) {
+  if (Buffer->Modified()) {
+    LinkModified(Buffer);
+  } else {
+    UnlinkModified(Buffer);
   }
+}
+
+void TBufferedFile::LinkModified(TBuffer* Buffer) {
+  Buffer->FPriorModified = nullptr;
+  Buffer->FNextModified = FFirstModified;
+  if (FFirstModified != nullptr) FFirstModified->FPriorModified = Buffer;
+  FFirstModified = Buffer;
+  ++FModifiedCount;
+}
+
+void TBufferedFile::UnlinkModified(TBuffer* Buffer) {
+  if (Buffer->FPriorModified != nullptr) {
+    Buffer->FPriorModified->FNextModified = Buffer->FNextModified;
+  } else {
+    FFirstModified = Buffer->FNextModified;
+  }
+  if (Buffer->FNextModified != nullptr) Buffer->FNextModified->FPriorModified = Buffer->FPriorModified;
+  Buffer->FNextModified = nullptr;
+  Buffer->FPriorModified = nullptr;
+  --FModifiedCount;
 }
 
 void TBufferedFile::LinkMostRecent(TBuffer* Buffer) {
@@ -153,6 +211,26 @@ void TBufferedFile::Unlink(TBuffer* Buffer) {
   Buffer->FPrior = nullptr;
 }
 
+void TBufferedFile::PrefetchCached(const Integer* Numbers, size_t Count) const {
+  constexpr size_t kBatch = 64;
+  TBuffer* found[kBatch];
+  for (size_t from = 0; from < Count; from += kBatch) {
+    const size_t n = std::min(kBatch, Count - from);
+    // The lookups are independent of each other: their misses overlap.
+    for (size_t i = 0; i < n; ++i) {
+      found[i] = FBuffers.Find(Numbers[from + i]);
+      if (found[i] != nullptr) __builtin_prefetch(found[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const TBuffer* b = found[i];
+      if (b == nullptr) continue;
+      __builtin_prefetch(b->Data());
+      if (b->FNext != nullptr) __builtin_prefetch(b->FNext);
+      if (b->FPrior != nullptr) __builtin_prefetch(b->FPrior);
+    }
+  }
+}
+
 void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
   if (FMostRecent == Buffer) return;
   Unlink(Buffer);
@@ -160,6 +238,8 @@ void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
 }
 
 TBuffer* TBufferedFile::FindFreeBuffer() const {
+  // Inside a transaction the cache may hold nothing but modified buffers: then there is none to look for.
+  if (FModifiedCount >= FBuffers.Size()) return nullptr;
   for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
     if (!b->Modified() && b->PinCount() == 0) return b;
   }
@@ -168,14 +248,14 @@ TBuffer* TBufferedFile::FindFreeBuffer() const {
 
 TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
   TBuffer* buffer = nullptr;
-  if (static_cast<Integer>(FBuffers.size()) >= FCapacity) {
+  if (FBuffers.Size() >= FCapacity) {
     buffer = FindFreeBuffer();
     if (buffer == nullptr && !FTable->InTransaction()) {
       WriteModifiedBuffers(true);
       buffer = FindFreeBuffer();
     }
     if (buffer != nullptr) {
-      RemoveSorted(buffer);
+      RemoveCached(buffer);
       MoveToMostRecent(buffer);
       buffer->SetSize(GetBufferDataSize());
       buffer->Clear(IndexSlot);
@@ -204,7 +284,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     CheckCanGrow();
     if (FindCached(Number) != nullptr) RaiseBuffersCorrupt();
     TBuffer* buffer = NewBuffer(Number, IndexSlot);
-    InsertSorted(buffer);
+    AddCached(buffer);
     AfterAppend();
     buffer->Pin();
     Buffer = buffer;
@@ -256,11 +336,12 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
     ~TWindowRelease() {
       File->FReadWindowOffset = 0;
       File->FReadWindowSize = 0;
-      std::vector<Byte>().swap(File->FReadBuffer);
+      ReleaseScratch(File->FReadBuffer);
     }
   } release{this};
 
-  FReadBuffer.assign(static_cast<size_t>(windowSize), 0);
+  // The read fills the window: only the units it read are taken from it.
+  if (FReadBuffer.size() < static_cast<size_t>(windowSize)) FReadBuffer.resize(static_cast<size_t>(windowSize));
   FReadWindowOffset = offset;
   FReadWindowSize = windowSize;
   const bool allowShort = (Exclusive || FTable->InTransaction()) && FTable->IsWritten();
@@ -280,12 +361,12 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
     TBuffer* buffer = FindCached(m);
     if (buffer == nullptr) {
       buffer = NewBuffer(m, IndexSlot);
-      InsertSorted(buffer);
+      AddCached(buffer);
       try {
         buffer->LoadFrom(raw);
       } catch (...) {
         // A unit that could not be taken in must not stay cached as if it had been.
-        RemoveSorted(buffer);
+        RemoveCached(buffer);
         Unlink(buffer);
         delete buffer;
         throw;
@@ -307,8 +388,7 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
   FWriteList.clear();
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
-  for (TBuffer* buffer : FBuffers) {
-    if (!buffer->Modified()) continue;
+  for (TBuffer* buffer = FFirstModified; buffer != nullptr; buffer = buffer->FNextModified) {
     if (buffer->PinCount() > 0) {
       if (!TolerantPinned) RaiseBuffersCorrupt();
       continue;
@@ -318,12 +398,14 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
       continue;
     FWriteList.push_back(buffer);
   }
+  std::sort(FWriteList.begin(), FWriteList.end(),
+            [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   if (FWriteList.empty()) return false;
 
   struct TWriteRelease {
     TBufferedFile* File;
     ~TWriteRelease() {
-      std::vector<Byte>().swap(File->FWriteBuffer);
+      ReleaseScratch(File->FWriteBuffer);
       File->FWriteList.clear();
     }
   } release{this};
@@ -338,12 +420,13 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
 }
 
 void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset) {
-  FWriteBuffer.assign(Count * static_cast<size_t>(Size), 0);
+  const size_t bytes = Count * static_cast<size_t>(Size);
+  FWriteBuffer.assign(bytes, 0);
   for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SaveTo(FWriteBuffer.data() + k * Size);
   try {
     TFileAccessGuard guard(*this);
     Seek(0, DataOffset + static_cast<Int64>(FWriteList[First]->Number() - 1) * Size);
-    Write(FWriteBuffer.data(), static_cast<Integer>(FWriteBuffer.size()));
+    Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
   } catch (...) {
     // The units did not reach the file: they stay modified, so no later pass takes them for clean.
     for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SetModified(true);
@@ -353,14 +436,22 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
 }
 
 void TBufferedFile::FreeBuffers() {
-  for (TBuffer* buffer : FBuffers) {
+  FBuffers.ForEach([this](TBuffer* buffer) {
     buffer->FNext = nullptr;
     buffer->FPrior = nullptr;
+    buffer->FCached = false;
+    buffer->FNextModified = nullptr;
+    buffer->FPriorModified = nullptr;
     // A holder still points at a pinned buffer; it is freed once released.
-    if (buffer->PinCount() > 0) FDetached.push_back(buffer);
-    else delete buffer;
-  }
-  FBuffers.clear();
+    if (buffer->PinCount() > 0) {
+      FDetached.push_back(buffer);
+    } else {
+      delete buffer;
+    }
+  });
+  FBuffers.Clear();
+  FFirstModified = nullptr;
+  FModifiedCount = 0;
   FMostRecent = nullptr;
   FLeastRecent = nullptr;
   FreeReleasedDetached();
@@ -375,16 +466,16 @@ void TBufferedFile::FreeReleasedDetached() {
 
 void TBufferedFile::TrimBuffers() {
   const Integer limit = std::max(GetMaxBufferCount(), 1);
-  while (static_cast<Integer>(FBuffers.size()) > limit) {
+  while (FBuffers.Size() > limit) {
     TBuffer* buffer = FindFreeBuffer();
     if (buffer == nullptr) {
       WriteModifiedBuffers(true);
       buffer = FindFreeBuffer();
       if (buffer == nullptr) break;
     }
-    RemoveSorted(buffer);
+    RemoveCached(buffer);
     Unlink(buffer);
     delete buffer;
   }
-  FCapacity = std::max(static_cast<Integer>(FBuffers.size()), limit);
+  FCapacity = std::max(FBuffers.Size(), limit);
 }

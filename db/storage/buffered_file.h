@@ -1,14 +1,17 @@
 // TBufferedFile: a table file made of a fixed header area followed by equal-sized units numbered from 1,
 // read and written through a cache of TBuffer objects. The cache finds a unit by number (a few most recent
-// buffers first, then a binary search of the list sorted by number), reads ahead consecutive units in one disk
-// read, reuses the least recently used clean buffer once full, and writes runs of consecutive modified units
-// in one write each. The file owns its buffers; it belongs to one table, whose thread uses it, and reaches
+// buffers first, then a table indexed by number), reads ahead consecutive units in one disk read, reuses the
+// least recently used clean buffer once full, and keeps its modified buffers in a list of their own, which a
+// flush sorts into runs of consecutive units written in one write each: a flush costs what it writes, not
+// what the cache holds. The file owns its buffers; it belongs to one table, whose thread uses it, and reaches
 // the table and the asking cursor only through TBufferTable and TBufferCursor. The cache takes no lock of its
 // own: each seek with its read or write holds the shared file object's access lock.
 //
 // Unit n lies at GetDataOffset() + (n - 1) * GetBufferSize() and holds GetBufferSize() bytes on disk.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <vector>
 
 #include "db/storage/buffer.h"
@@ -58,6 +61,44 @@ constexpr Integer kReadBackward = 2;
 constexpr Integer kBufferOverheadSize = 64;
 
 constexpr Word kTableFullCode = 9479;  // "The table '%s' is full and cannot contain any more data"
+
+// The cached buffers of a file by unit number: a block of pointers for every 1,024 numbers, made when the first
+// buffer of those numbers is cached and freed with the last one. A lookup is two array reads, and units read
+// one after the other sit next to each other.
+class TBufferIndex {
+ public:
+  TBuffer* Find(Integer Number) const {
+    const size_t block = static_cast<size_t>(Number - 1) >> kShift;
+    if (Number <= 0 || block >= FBlocks.size() || !FBlocks[block]) return nullptr;
+    return FBlocks[block]->Slots[static_cast<size_t>(Number - 1) & kMask];
+  }
+  // REQUIRES: no buffer of that number is in the index.
+  void Add(TBuffer* Buffer);
+  // False when the buffer at its number is another one (or none).
+  bool Remove(TBuffer* Buffer);
+  Integer Size() const { return FSize; }
+  // Calls Visit with every buffer, in ascending numbers.
+  template <typename TVisit>
+  void ForEach(TVisit&& Visit) const {
+    for (const auto& block : FBlocks) {
+      if (!block) continue;
+      for (TBuffer* buffer : block->Slots) {
+        if (buffer != nullptr) Visit(buffer);
+      }
+    }
+  }
+  void Clear();
+
+ private:
+  static constexpr size_t kShift = 10;
+  static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+  struct TBlock {
+    std::array<TBuffer*, size_t{1} << kShift> Slots{};
+    Integer Used = 0;
+  };
+  std::vector<std::unique_ptr<TBlock>> FBlocks;
+  Integer FSize = 0;
+};
 
 class TBufferedFile : public TEngineFile {
  public:
@@ -149,18 +190,27 @@ class TBufferedFile : public TEngineFile {
   // (CountSetting when DataSize is 0), at most CountSetting and at least 1.
   static Integer BufferCountForSettings(Integer SizeSetting, LongWord CountSetting, Integer DataSize);
 
-  Integer CachedCount() const { return static_cast<Integer>(FBuffers.size()); }
+  Integer CachedCount() const { return FBuffers.Size(); }
+  Integer ModifiedCount() const { return FModifiedCount; }
   Integer CacheCapacity() const { return FCapacity; }
   Integer MaxReadAhead() const { return FMaxReadAhead; }
   TBuffer* MostRecent() const { return FMostRecent; }
   TBuffer* LeastRecent() const { return FLeastRecent; }
   // The cached buffer of unit Number, or null; neither pins nor counts as a use.
   TBuffer* FindCached(Integer Number) const;
+  // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer, its data
+  // and its neighbours in the most-recently-used list), so that many scattered reads wait for memory
+  // together rather than one after another. Changes nothing.
+  void PrefetchCached(const Integer* Numbers, size_t Count) const;
 
  private:
-  bool FindSorted(Integer Number, size_t& Index) const;
-  void InsertSorted(TBuffer* Buffer);
-  void RemoveSorted(TBuffer* Buffer);
+  friend class TBuffer;
+  // A cached buffer's Modified flag changed: it joins or leaves the modified list.
+  void ModifiedChanged(TBuffer* Buffer);
+  void LinkModified(TBuffer* Buffer);
+  void UnlinkModified(TBuffer* Buffer);
+  void AddCached(TBuffer* Buffer);
+  void RemoveCached(TBuffer* Buffer);
   void LinkMostRecent(TBuffer* Buffer);
   void Unlink(TBuffer* Buffer);
   void MoveToMostRecent(TBuffer* Buffer);
@@ -178,8 +228,10 @@ class TBufferedFile : public TEngineFile {
   std::vector<Byte> FWriteBuffer;
   TBuffer* FMostRecent = nullptr;
   TBuffer* FLeastRecent = nullptr;
-  std::vector<TBuffer*> FBuffers;  // sorted by Number
-  Integer FCapacity = 1;           // the cache limit
+  TBufferIndex FBuffers;                           // every cached buffer by Number
+  TBuffer* FFirstModified = nullptr;               // the cached buffers that are modified, in no order
+  Integer FModifiedCount = 0;
+  Integer FCapacity = 1;  // the cache limit
   std::vector<TBuffer*> FWriteList;
   Integer FMaxReadAhead = 1;
   std::vector<TBuffer*> FDetached;  // dropped while pinned

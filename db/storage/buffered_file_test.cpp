@@ -378,6 +378,38 @@ TEST_F(BufferedFileTest, ConsecutiveModifiedUnitsAreWrittenAsOneRun) {
   EXPECT_EQ(6, FirstByte(*file, 6));
 }
 
+TEST_F(BufferedFileTest, AFlushWritesExactlyTheBuffersStillModifiedInTheCache) {
+  Seed(8);
+  auto file = OpenFile(4);
+  Modify(*file, 7, 0x47);
+  Modify(*file, 2, 0x42);
+  // A full cache reuses the clean buffers around the two modified ones.
+  for (Integer n : {1, 3, 4, 5, 6}) FirstByte(*file, n);
+  EXPECT_EQ(2, file->ModifiedCount());
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, held, kReadNoDirection, false, 8));
+  held->SetData(UnitOf(0x48).data());
+  EXPECT_EQ(3, file->ModifiedCount());
+
+  // The pinned one is left for later; the others are written in order, one run each.
+  EXPECT_TRUE(file->WriteModifiedBuffers(true));
+  ASSERT_EQ(2u, file->UnitWrites.size());
+  EXPECT_EQ(std::make_pair(kHeaderSize + 1 * kUnit, kUnit), file->UnitWrites[0]);
+  EXPECT_EQ(std::make_pair(kHeaderSize + 6 * kUnit, kUnit), file->UnitWrites[1]);
+  EXPECT_EQ(1, file->ModifiedCount());
+
+  // Dropped while pinned, the buffer leaves the cache's account, and so do later changes to it.
+  file->FreeBuffers();
+  EXPECT_EQ(0, file->ModifiedCount());
+  held->SetData(UnitOf(0x49).data());
+  EXPECT_EQ(0, file->ModifiedCount());
+  ReleaseBuffer(nullptr, held);
+  EXPECT_FALSE(file->WriteModifiedBuffers(false));
+  EXPECT_EQ(0x42, FirstByte(*file, 2));
+  EXPECT_EQ(0x47, FirstByte(*file, 7));
+  EXPECT_EQ(8, FirstByte(*file, 8));
+}
+
 TEST_F(BufferedFileTest, APinnedModifiedBufferStopsAStrictWritePassOnly) {
   Seed(2);
   auto file = OpenFile(8);
@@ -518,3 +550,35 @@ TEST(BufferedFileLimits, CacheLimitFollowsTheBufferSettings) {
 }
 
 }  // namespace
+
+TEST(BufferIndexTest, FindsEachBufferByItsNumberAcrossBlocksAndForgetsRemovedOnes) {
+  TFakeTable table;
+  TUnitFile file(&table, "Z:\\cache\\index.dat", 8);
+  std::vector<std::unique_ptr<TBuffer>> buffers;
+  TBufferIndex index;
+  for (Integer n : {1, 1024, 1025, 5000, 2048}) {
+    buffers.push_back(std::make_unique<TBuffer>(&file));
+    buffers.back()->SetNumber(n);
+    index.Add(buffers.back().get());
+  }
+  EXPECT_EQ(5, index.Size());
+  for (const auto& b : buffers) EXPECT_EQ(b.get(), index.Find(b->Number())) << b->Number();
+  for (Integer n : {0, -3, 2, 1023, 1026, 4999, 5001, 1 << 30}) EXPECT_EQ(nullptr, index.Find(n)) << n;
+  std::vector<Integer> order;
+  index.ForEach([&](TBuffer* b) { order.push_back(b->Number()); });
+  EXPECT_EQ((std::vector<Integer>{1, 1024, 1025, 2048, 5000}), order);
+
+  // Another buffer of a number is not the one in the index: removing it leaves the index as it is.
+  TBuffer stranger(&file);
+  stranger.SetNumber(1025);
+  EXPECT_FALSE(index.Remove(&stranger));
+  EXPECT_TRUE(index.Remove(buffers[2].get()));
+  EXPECT_TRUE(index.Remove(buffers[3].get()));
+  EXPECT_EQ(nullptr, index.Find(1025));
+  EXPECT_EQ(nullptr, index.Find(5000));
+  EXPECT_EQ(buffers[1].get(), index.Find(1024));
+  EXPECT_EQ(3, index.Size());
+  index.Clear();
+  EXPECT_EQ(0, index.Size());
+  EXPECT_EQ(nullptr, index.Find(1));
+}

@@ -216,6 +216,16 @@ bool TDataFile::VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) {
   return CheckHeader(Cursor, true, !VerifyOnly);
 }
 
+Integer TDataFile::ReadUpdateCounterOnDisk() {
+  Byte counter[4] = {};
+  {
+    TFileAccessGuard guard(*this);
+    Seek(0, kHeaderUpdateCounter);
+    Read(counter, sizeof counter);
+  }
+  return HeaderInt32(counter, 0);
+}
+
 bool TDataFile::ReadHeaderChanged() {
   const Integer before = GetUpdateCounter();
   ReadHeader();
@@ -353,6 +363,11 @@ TFieldDescriptor* TDataFile::GetFieldDefinition(Integer Position) {
 TFieldDescriptor* TDataFile::FindFieldDefinition(SmallInt FieldNo) {
   if (FieldNo == kRecordIDFieldNo) return &FRecordIDField;
   if (FieldNo == kRecordHashFieldNo) return &FRecordHashField;
+  // Fields are numbered in their order as a rule: the definition at that position first.
+  if (FieldNo >= 1 && static_cast<size_t>(FieldNo) <= FDefinitions.size() &&
+      FDefinitions[static_cast<size_t>(FieldNo) - 1].FieldNo == FieldNo) {
+    return &FDefinitions[static_cast<size_t>(FieldNo) - 1];
+  }
   for (TFieldDescriptor& d : FDefinitions) {
     if (d.FieldNo == FieldNo) return &d;
   }
@@ -429,6 +444,10 @@ bool TDataFile::LockRecord(Integer Number) {
 
 bool TDataFile::UnlockRecord(Integer Number) {
   return UnlockRegion(StorageEngine().Limits().RecordLockTop - Number, 1);
+}
+
+bool TDataFile::UnlockRecords(Integer First, Integer Last) {
+  return UnlockRegions(StorageEngine().Limits().RecordLockTop - Last, 1, Last - First + 1);
 }
 
 bool TDataFile::LockTable() {

@@ -168,6 +168,8 @@ class TDataFile : public TBufferedFile {
   // fault was found. Cursor may be null (no log).
   bool VerifyAndRepair(TBufferCursor* Cursor, bool VerifyOnly) override;
   bool ReadHeaderChanged() override;
+  // The update counter as the file holds it now, read alone (the cached header is left as it is).
+  Integer ReadUpdateCounterOnDisk();
   Int64 FileEndByStoredHeader(const Byte* Header) override;
 
   // --- Counters (setters mark the header modified when the value changes) ---
@@ -238,6 +240,9 @@ class TDataFile : public TBufferedFile {
   // --- Locks (one attempt each, no waiting) ---
   bool LockRecord(Integer Number);
   bool UnlockRecord(Integer Number);
+  // The locks of records First .. Last at once (each record's byte lies just below the one before); false,
+  // releasing none, when one of them is not held.
+  bool UnlockRecords(Integer First, Integer Last);
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(Integer Number);

@@ -66,7 +66,10 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
   const Integer count = static_cast<Integer>(FDefinitions.size());
   Integer offset = kRecordFieldsStart;
   Integer blobCount = 0;
+  // The name keys of the fields before field i, as they stand in the definitions (mended by a repair run).
+  std::set<AnsiString> earlier;
   for (Integer i = 1; i <= count; ++i) {
+    if (i > 1) earlier.insert(NameKey(FDefinitions[static_cast<size_t>(i - 2)].Name));
     // A verify-only run leaves the definitions as they are; a repair run mends them in place.
     TFieldDescriptor copy = FDefinitions[static_cast<size_t>(i - 1)];
     TFieldDescriptor& d = Repair ? FDefinitions[static_cast<size_t>(i - 1)] : copy;
@@ -87,8 +90,6 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
       d.Name = CutToBytes(d.Name, kMaxFieldNameLength);
     }
     // The earlier field keeps its name; the later one of a pair is the duplicate.
-    std::set<AnsiString> earlier;
-    for (Integer j = 1; j < i; ++j) earlier.insert(NameKey(FDefinitions[static_cast<size_t>(j - 1)].Name));
     if (earlier.count(NameKey(d.Name)) != 0) {
       findings.Add("Invalid field name (duplicate) for field " + d.Name + " in table header");
       std::set<AnsiString> taken;

@@ -17,19 +17,22 @@ inline Cardinal G(Cardinal x, Cardinal y, Cardinal z) { return (x & z) | (y & ~z
 inline Cardinal H(Cardinal x, Cardinal y, Cardinal z) { return x ^ y ^ z; }
 inline Cardinal I(Cardinal x, Cardinal y, Cardinal z) { return y ^ (x | ~z); }
 
-// The sine-derived constants T[1..64] and the shift amounts of the four rounds.
-const Cardinal kT[64] = {
-    0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613, 0xFD469501,
-    0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193, 0xA679438E, 0x49B40821,
-    0xF61E2562, 0xC040B340, 0x265E5A51, 0xE9B6C7AA, 0xD62F105D, 0x02441453, 0xD8A1E681, 0xE7D3FBC8,
-    0x21E1CDE6, 0xC33707D6, 0xF4D50D87, 0x455A14ED, 0xA9E3E905, 0xFCEFA3F8, 0x676F02D9, 0x8D2A4C8A,
-    0xFFFA3942, 0x8771F681, 0x6D9D6122, 0xFDE5380C, 0xA4BEEA44, 0x4BDECFA9, 0xF6BB4B60, 0xBEBFBC70,
-    0x289B7EC6, 0xEAA127FA, 0xD4EF3085, 0x04881D05, 0xD9D4D039, 0xE6DB99E5, 0x1FA27CF8, 0xC4AC5665,
-    0xF4292244, 0x432AFF97, 0xAB9423A7, 0xFC93A039, 0x655B59C3, 0x8F0CCC92, 0xFFEFF47D, 0x85845DD1,
-    0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB, 0xEB86D391,
-};
-const int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+// One step of each round: a := b + ((a + f(b, c, d) + x + t) <<< s).
+inline void FF(Cardinal& a, Cardinal b, Cardinal c, Cardinal d, Cardinal x, int s, Cardinal t) {
+  a = b + RotateLeft(a + F(b, c, d) + x + t, s);
+}
+inline void GG(Cardinal& a, Cardinal b, Cardinal c, Cardinal d, Cardinal x, int s, Cardinal t) {
+  a = b + RotateLeft(a + G(b, c, d) + x + t, s);
+}
+inline void HH(Cardinal& a, Cardinal b, Cardinal c, Cardinal d, Cardinal x, int s, Cardinal t) {
+  a = b + RotateLeft(a + H(b, c, d) + x + t, s);
+}
+inline void II(Cardinal& a, Cardinal b, Cardinal c, Cardinal d, Cardinal x, int s, Cardinal t) {
+  a = b + RotateLeft(a + I(b, c, d) + x + t, s);
+}
 
+// The 64 steps written out, with the sine-derived constants T[1..64] and the shifts of the four rounds: a
+// table-driven loop costs the record hash of every write about three times as much.
 void Transform(Cardinal state[4], const Byte block[64]) {
   // The block's sixteen words are little-endian whatever the host's order.
   Cardinal x[16];
@@ -38,22 +41,75 @@ void Transform(Cardinal state[4], const Byte block[64]) {
            (Cardinal(block[4 * i + 3]) << 24);
   }
   Cardinal a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int step = 0; step < 64; ++step) {
-    const int round = step / 16;
-    Cardinal f;
-    int k;
-    switch (round) {
-      case 0: f = F(b, c, d); k = step; break;
-      case 1: f = G(b, c, d); k = (1 + 5 * step) % 16; break;
-      case 2: f = H(b, c, d); k = (5 + 3 * step) % 16; break;
-      default: f = I(b, c, d); k = (7 * step) % 16; break;
-    }
-    const Cardinal rotated = b + RotateLeft(a + f + x[k] + kT[step], kShift[round][step % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = rotated;
-  }
+
+  FF(a, b, c, d, x[0], 7, 0xD76AA478);
+  FF(d, a, b, c, x[1], 12, 0xE8C7B756);
+  FF(c, d, a, b, x[2], 17, 0x242070DB);
+  FF(b, c, d, a, x[3], 22, 0xC1BDCEEE);
+  FF(a, b, c, d, x[4], 7, 0xF57C0FAF);
+  FF(d, a, b, c, x[5], 12, 0x4787C62A);
+  FF(c, d, a, b, x[6], 17, 0xA8304613);
+  FF(b, c, d, a, x[7], 22, 0xFD469501);
+  FF(a, b, c, d, x[8], 7, 0x698098D8);
+  FF(d, a, b, c, x[9], 12, 0x8B44F7AF);
+  FF(c, d, a, b, x[10], 17, 0xFFFF5BB1);
+  FF(b, c, d, a, x[11], 22, 0x895CD7BE);
+  FF(a, b, c, d, x[12], 7, 0x6B901122);
+  FF(d, a, b, c, x[13], 12, 0xFD987193);
+  FF(c, d, a, b, x[14], 17, 0xA679438E);
+  FF(b, c, d, a, x[15], 22, 0x49B40821);
+
+  GG(a, b, c, d, x[1], 5, 0xF61E2562);
+  GG(d, a, b, c, x[6], 9, 0xC040B340);
+  GG(c, d, a, b, x[11], 14, 0x265E5A51);
+  GG(b, c, d, a, x[0], 20, 0xE9B6C7AA);
+  GG(a, b, c, d, x[5], 5, 0xD62F105D);
+  GG(d, a, b, c, x[10], 9, 0x02441453);
+  GG(c, d, a, b, x[15], 14, 0xD8A1E681);
+  GG(b, c, d, a, x[4], 20, 0xE7D3FBC8);
+  GG(a, b, c, d, x[9], 5, 0x21E1CDE6);
+  GG(d, a, b, c, x[14], 9, 0xC33707D6);
+  GG(c, d, a, b, x[3], 14, 0xF4D50D87);
+  GG(b, c, d, a, x[8], 20, 0x455A14ED);
+  GG(a, b, c, d, x[13], 5, 0xA9E3E905);
+  GG(d, a, b, c, x[2], 9, 0xFCEFA3F8);
+  GG(c, d, a, b, x[7], 14, 0x676F02D9);
+  GG(b, c, d, a, x[12], 20, 0x8D2A4C8A);
+
+  HH(a, b, c, d, x[5], 4, 0xFFFA3942);
+  HH(d, a, b, c, x[8], 11, 0x8771F681);
+  HH(c, d, a, b, x[11], 16, 0x6D9D6122);
+  HH(b, c, d, a, x[14], 23, 0xFDE5380C);
+  HH(a, b, c, d, x[1], 4, 0xA4BEEA44);
+  HH(d, a, b, c, x[4], 11, 0x4BDECFA9);
+  HH(c, d, a, b, x[7], 16, 0xF6BB4B60);
+  HH(b, c, d, a, x[10], 23, 0xBEBFBC70);
+  HH(a, b, c, d, x[13], 4, 0x289B7EC6);
+  HH(d, a, b, c, x[0], 11, 0xEAA127FA);
+  HH(c, d, a, b, x[3], 16, 0xD4EF3085);
+  HH(b, c, d, a, x[6], 23, 0x04881D05);
+  HH(a, b, c, d, x[9], 4, 0xD9D4D039);
+  HH(d, a, b, c, x[12], 11, 0xE6DB99E5);
+  HH(c, d, a, b, x[15], 16, 0x1FA27CF8);
+  HH(b, c, d, a, x[2], 23, 0xC4AC5665);
+
+  II(a, b, c, d, x[0], 6, 0xF4292244);
+  II(d, a, b, c, x[7], 10, 0x432AFF97);
+  II(c, d, a, b, x[14], 15, 0xAB9423A7);
+  II(b, c, d, a, x[5], 21, 0xFC93A039);
+  II(a, b, c, d, x[12], 6, 0x655B59C3);
+  II(d, a, b, c, x[3], 10, 0x8F0CCC92);
+  II(c, d, a, b, x[10], 15, 0xFFEFF47D);
+  II(b, c, d, a, x[1], 21, 0x85845DD1);
+  II(a, b, c, d, x[8], 6, 0x6FA87E4F);
+  II(d, a, b, c, x[15], 10, 0xFE2CE6E0);
+  II(c, d, a, b, x[6], 15, 0xA3014314);
+  II(b, c, d, a, x[13], 21, 0x4E0811A1);
+  II(a, b, c, d, x[4], 6, 0xF7537E82);
+  II(d, a, b, c, x[11], 10, 0xBD3AF235);
+  II(c, d, a, b, x[2], 15, 0x2AD7D2BB);
+  II(b, c, d, a, x[9], 21, 0xEB86D391);
+
   state[0] += a;
   state[1] += b;
   state[2] += c;

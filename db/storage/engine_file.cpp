@@ -122,6 +122,10 @@ bool TEngineFile::UnlockRegion(Int64 Offset, Int64 Length) {
   return FFile != nullptr && FFile->UnlockRange(Offset, Length);
 }
 
+bool TEngineFile::UnlockRegions(Int64 Offset, Int64 Length, Integer Count) {
+  return FFile != nullptr && FFile->UnlockRanges(Offset, Length, Count);
+}
+
 TFileAccessGuard::TFileAccessGuard(TEngineFile& File) : FFile(File.File()) {
   if (FFile != nullptr) FFile->LockAccess();
 }

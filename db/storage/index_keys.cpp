@@ -1,6 +1,7 @@
 #include "db/storage/index_keys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/storage/engine_locale.h"
 #include "db/storage/field_keys.h"
@@ -8,10 +9,9 @@
 namespace {
 
 Integer CompareBytes(const Byte* A, const Byte* B, Integer Count) {
-  for (Integer i = 0; i < Count; ++i) {
-    if (A[i] != B[i]) return A[i] < B[i] ? -1 : 1;
-  }
-  return 0;
+  if (Count <= 0) return 0;
+  const int result = std::memcmp(A, B, static_cast<size_t>(Count));
+  return result < 0 ? -1 : result > 0 ? 1 : 0;
 }
 
 // The text index's word: 61 bytes from offset 3.
@@ -23,8 +23,12 @@ constexpr Integer kTextWordSize = 61;
 TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot, LongWord LocaleID,
                                const TIndexFieldLookup& Fields)
     : FKeySize(Descriptor.KeyLength()), FLocaleID(LocaleID), FTextIndex(Slot == kTextIndexSlot) {
-  if (FTextIndex) return;
+  if (FTextIndex) {
+    FPlainBytes = false;
+    return;
+  }
   const Integer count = std::min<Integer>(Descriptor.FieldCount(), kMaxIndexFields);
+  FSegments.reserve(static_cast<size_t>(std::max<Integer>(count, 0)));
   for (Integer i = 0; i < count; ++i) {
     const SmallInt number = Descriptor.FieldNumber(i);
     const TFieldDescriptor* field = number > 0 && Fields ? Fields(number) : nullptr;
@@ -34,9 +38,12 @@ TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot,
     segment.Descending = Descriptor.FieldDescending(i);
     if (segment.Size > 0) FSegments.push_back(segment);
   }
+  FPlainBytes = std::none_of(FSegments.begin(), FSegments.end(), [&](const TSegment& s) {
+    return s.Descending || (FLocaleID != 0 && s.IsString);
+  });
 }
 
-Integer TKeyComparison::CompareKeys(const Byte* A, const Byte* B, Integer Length) const {
+Integer TKeyComparison::CompareSegments(const Byte* A, const Byte* B, Integer Length) const {
   if (FTextIndex) {
     Integer result = CompareBytes(A, B, std::min(Length, kTextWordOffset));
     if (result != 0 || Length <= kTextWordOffset) return result;

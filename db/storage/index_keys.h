@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -40,16 +41,26 @@ class TKeyComparison {
   //   bytes; a descending field negates its result; the first difference decides;
   // - bytes left after the last field (the RecordID of a non-unique key) compare as bytes, ascending.
   // Raises the locale error when the platform refuses the comparison.
-  Integer CompareKeys(const Byte* A, const Byte* B, Integer Length) const;
+  Integer CompareKeys(const Byte* A, const Byte* B, Integer Length) const {
+    if (!FPlainBytes) return CompareSegments(A, B, Length);
+    // Without a descending field or a text compared by a locale every segment, and the rest, compare as
+    // bytes: one run, compared here without a call.
+    if (Length <= 0) return 0;
+    const int result = std::memcmp(A, B, static_cast<size_t>(Length));
+    return result < 0 ? -1 : result > 0 ? 1 : 0;
+  }
 
   Integer KeySize() const { return FKeySize; }
   const std::vector<TSegment>& Segments() const { return FSegments; }
 
  private:
+  Integer CompareSegments(const Byte* A, const Byte* B, Integer Length) const;
+
   std::vector<TSegment> FSegments;
   Integer FKeySize = 0;
   LongWord FLocaleID = 0;
   bool FTextIndex = false;
+  bool FPlainBytes = true;  // false for the text index
 };
 
 // An entry of a cursor's filtered key list: a key of the active index and the comparison of its owner.

@@ -32,7 +32,8 @@ void PutInt32(Byte* P, Integer Value) {
 
 }  // namespace
 
-TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner) {}
+// The entries set the page's size in memory: Clear makes room for them before any is inserted.
+TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner, 0) {}
 
 TIndexFile* TPage::IndexFile() const { return static_cast<TIndexFile*>(Owner()); }
 
@@ -44,19 +45,24 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::Assign(const TBuffer& Other) {
-  const TPage* other = dynamic_cast<const TPage*>(&Other);
-  if (other != nullptr) {
-    SetSize(other->DataSize());
-    FPageType = other->FPageType;
-    FEntryCount = other->FEntryCount;
-    FPriorPage = other->FPriorPage;
-    FNextPage = other->FNextPage;
-    FCompressedSize = other->FCompressedSize;
-    FKeyLength = other->FKeyLength;
-    FUnique = other->FUnique;
-    FCompression = other->FCompression;
-    FNoKeyStatistics = other->FNoKeyStatistics;
+  if (const TPage* other = dynamic_cast<const TPage*>(&Other)) {
+    Assign(*other);
+  } else {
+    TBuffer::Assign(Other);
   }
+}
+
+void TPage::Assign(const TPage& Other) {
+  SetSize(Other.DataSize());
+  FPageType = Other.FPageType;
+  FEntryCount = Other.FEntryCount;
+  FPriorPage = Other.FPriorPage;
+  FNextPage = Other.FNextPage;
+  FCompressedSize = Other.FCompressedSize;
+  FKeyLength = Other.FKeyLength;
+  FUnique = Other.FUnique;
+  FCompression = Other.FCompression;
+  FNoKeyStatistics = Other.FNoKeyStatistics;
   TBuffer::Assign(Other);
 }
 
@@ -78,6 +84,9 @@ void TPage::Clear(Integer IndexSlot) {
     FNoKeyStatistics = d.NoKeyStatistics();
   }
   SetSize(0);
+  // In memory an entry takes more room than on disk: room for a full page's entries at once, rather than
+  // growing step by step as they are inserted.
+  if (FKeyLength > 0) ReserveSize((GetMaxEntries() + 1) * EntrySize());
   TBuffer::Clear(IndexSlot);
 }
 

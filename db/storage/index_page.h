@@ -56,6 +56,8 @@ class TPage : public TBuffer {
 
   // Also copies the header and the index settings.
   void Assign(const TBuffer& Other) override;
+  // The same for a page known to be one (no type test).
+  void Assign(const TPage& Other);
   // Zeroes the header and the entries and takes the settings of the index slot (128 and 255: no index, all
   // settings 0).
   void Clear(Integer IndexSlot) override;

@@ -9,7 +9,14 @@ namespace {
 
 constexpr LongWord kAllOnes = 0xFFFFFFFFu;
 
-Integer Ones(LongWord word) { return __builtin_popcount(word); }
+// The set bits of a word, counted without a library call (the build targets processors without a popcount
+// instruction).
+Integer Ones(LongWord word) {
+  word = word - ((word >> 1) & 0x55555555u);
+  word = (word & 0x33333333u) + ((word >> 2) & 0x33333333u);
+  word = (word + (word >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<Integer>((word * 0x01010101u) >> 24);
+}
 
 // The bit index (0..31) of the k-th set bit of word counted from the lowest (k >= 1, k <= Ones(word)).
 Integer KthLowestBit(LongWord word, Integer k) {
@@ -82,6 +89,15 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
   if (first >= FCount) return false;
   Integer index = first >> 5;
   LongWord word = FBits[index] & (kAllOnes << (first & 31));
+  if (k == 1) {
+    // The next set record: no bits need counting.
+    while (word == 0) {
+      if (++index >= FWordCount) return false;
+      word = FBits[index];
+    }
+    n = index * 32 + __builtin_ctz(word) + 1;
+    return true;
+  }
   for (;;) {
     if (word != 0) {
       const Integer ones = word == kAllOnes ? 32 : Ones(word);
@@ -119,14 +135,22 @@ bool TRecordsBitmap::FindPrior(Integer& n, Integer k) const {
 
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
   const Integer shared = std::min(FWordCount, other.FWordCount);
-  for (Integer i = 0; i < shared; ++i) FBits[i] &= other.FBits[i];
+  if (&other != this) {
+    LongWord* __restrict to = FBits;
+    const LongWord* __restrict from = other.FBits;
+    for (Integer i = 0; i < shared; ++i) to[i] &= from[i];
+  }
   for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
   const Integer shared = std::min(FWordCount, other.FWordCount);
-  for (Integer i = 0; i < shared; ++i) FBits[i] |= other.FBits[i];
+  if (&other != this) {
+    LongWord* __restrict to = FBits;
+    const LongWord* __restrict from = other.FBits;
+    for (Integer i = 0; i < shared; ++i) to[i] |= from[i];
+  }
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
 
@@ -140,7 +164,7 @@ void TRecordsBitmap::ClearAll() {
 }
 
 void TRecordsBitmap::SetAll() {
-  for (Integer i = 0; i < FWordCount; ++i) FBits[i] = kAllOnes;
+  if (FWordCount > 0) std::memset(FBits, 0xFF, static_cast<size_t>(FWordCount) * 4);
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +41,7 @@ struct THostSpan {
   Int64 Last;
 };
 
-THostSpan HostSpan(UInt64 offset, UInt64 length) {
+THostSpan HostSpan(UInt64 offset, UInt128 length) {
   const UInt128 last = static_cast<UInt128>(offset) + length - 1;
   THostSpan span;
   span.First = offset > static_cast<UInt64>(kHostLastByte) ? kHostLastByte : static_cast<Int64>(offset);
@@ -47,11 +49,133 @@ THostSpan HostSpan(UInt64 offset, UInt64 length) {
   return span;
 }
 
-bool Overlap(const TLockRange& a, const TLockRange& b) {
-  if (a.Length == 0 || b.Length == 0) return false;
-  return static_cast<UInt128>(a.Offset) < static_cast<UInt128>(b.Offset) + b.Length &&
-         static_cast<UInt128>(b.Offset) < static_cast<UInt128>(a.Offset) + a.Length;
-}
+// The ranges locked through one handle, exactly as LockFile was given them. The non-empty ones never overlap
+// (LockFile refuses that); they are kept as runs, each a number of ranges of one length lying end to end, in an
+// ordered map by the run's first offset. A table's record locks (one byte each, next to each other) make one
+// run however many there are, and locking, unlocking and the overlap test cost the logarithm of the number of
+// runs. No run ends where another of the same length begins: such runs are joined. In offset order the runs'
+// ends and host spans ascend too, so the runs that can share a host byte with a span are its neighbours.
+// Empty ranges lock nothing and are only counted.
+class TLockTable {
+ public:
+  bool Overlaps(const TLockRange& r) const {
+    if (r.Length == 0 || FRuns.empty()) return false;
+    const auto next = FRuns.upper_bound(r.Offset);
+    if (next != FRuns.end() && static_cast<UInt128>(next->first) < static_cast<UInt128>(r.Offset) + r.Length)
+      return true;
+    return next != FRuns.begin() && End(*std::prev(next)) > r.Offset;
+  }
+
+  // REQUIRES: !Overlaps(r).
+  void Add(const TLockRange& r) {
+    if (r.Length == 0) {
+      ++FEmpty[r.Offset];
+      return;
+    }
+    auto next = FRuns.upper_bound(r.Offset);
+    const bool joinsNext = next != FRuns.end() && next->second.Length == r.Length &&
+                           static_cast<UInt128>(r.Offset) + r.Length == next->first;
+    if (next != FRuns.begin()) {
+      const auto prior = std::prev(next);
+      if (prior->second.Length == r.Length && End(*prior) == r.Offset) {
+        prior->second.Count += 1;
+        if (joinsNext) {
+          prior->second.Count += next->second.Count;
+          FRuns.erase(next);
+        }
+        return;
+      }
+    }
+    TRun run{r.Length, 1};
+    if (joinsNext) {
+      run.Count += next->second.Count;
+      next = FRuns.erase(next);
+    }
+    FRuns.emplace_hint(next, r.Offset, run);
+  }
+
+  // Whether Count ranges of Length bytes, the first at Offset and each starting where the one before ends,
+  // are all held exactly so.
+  bool HoldsRun(UInt64 Offset, UInt64 Length, UInt64 Count) const {
+    if (Length == 0) {
+      const auto it = FEmpty.find(Offset);
+      return it != FEmpty.end() && it->second >= Count;
+    }
+    const auto run = Containing(Offset);
+    if (run == FRuns.end() || run->second.Length != Length || (Offset - run->first) % Length != 0) return false;
+    // Runs of one length never touch, so a sequence of held ranges lies in one run.
+    return static_cast<UInt128>(Offset) + static_cast<UInt128>(Length) * Count <= End(*run);
+  }
+
+  // REQUIRES: HoldsRun(Offset, Length, Count).
+  void RemoveRun(UInt64 Offset, UInt64 Length, UInt64 Count) {
+    if (Length == 0) {
+      auto it = FEmpty.find(Offset);
+      if ((it->second -= Count) == 0) FEmpty.erase(it);
+      return;
+    }
+    auto run = Containing(Offset);
+    const UInt64 before = (Offset - run->first) / Length;
+    const UInt64 after = run->second.Count - before - Count;
+    if (after > 0) FRuns.emplace_hint(std::next(run), Offset + Length * Count, TRun{Length, after});
+    if (before > 0) {
+      run->second.Count = before;
+    } else {
+      FRuns.erase(run);
+    }
+  }
+
+  // The host spans of the runs still held that share a host byte with Span, in ascending order. Distinct
+  // ranges share host bytes only where they are clamped onto the host's last byte.
+  std::vector<THostSpan> HostSpansMeeting(const THostSpan& Span) const {
+    std::vector<THostSpan> met;
+    const auto next = FRuns.lower_bound(static_cast<UInt64>(Span.First));
+    for (auto it = next; it != FRuns.begin();) {
+      --it;
+      const THostSpan s = HostSpan(it->first, static_cast<UInt128>(it->second.Length) * it->second.Count);
+      if (s.Last < Span.First) break;
+      met.insert(met.begin(), s);
+    }
+    for (auto it = next; it != FRuns.end(); ++it) {
+      const THostSpan s = HostSpan(it->first, static_cast<UInt128>(it->second.Length) * it->second.Count);
+      if (s.First > Span.Last) break;
+      met.push_back(s);
+    }
+    return met;
+  }
+
+  void Clear() {
+    FRuns.clear();
+    FEmpty.clear();
+  }
+
+ private:
+  struct TRun {
+    UInt64 Length;  // of each range
+    UInt64 Count;   // ranges, end to end
+  };
+  using TRuns = std::map<UInt64, TRun>;
+
+  static UInt128 End(const TRuns::value_type& Run) {
+    return static_cast<UInt128>(Run.first) + static_cast<UInt128>(Run.second.Length) * Run.second.Count;
+  }
+  // The run holding byte Offset, or end().
+  TRuns::const_iterator Containing(UInt64 Offset) const {
+    auto it = FRuns.upper_bound(Offset);
+    if (it == FRuns.begin()) return FRuns.end();
+    --it;
+    return End(*it) > Offset ? it : FRuns.end();
+  }
+  TRuns::iterator Containing(UInt64 Offset) {
+    auto it = FRuns.upper_bound(Offset);
+    if (it == FRuns.begin()) return FRuns.end();
+    --it;
+    return End(*it) > Offset ? it : FRuns.end();
+  }
+
+  TRuns FRuns;
+  std::map<UInt64, UInt64> FEmpty;  // offset -> how many empty ranges
+};
 
 struct flock HostFlock(short type, THostSpan span) {
   struct flock fl;
@@ -142,7 +266,7 @@ class TEngineFile : public TKernelObject {
       struct stat st;
       if (stat(HostName.c_str(), &st) == 0 && st.st_dev == Dev && st.st_ino == Ino) unlink(HostName.c_str());
     }
-    Locks.clear();
+    Locks.Clear();
     // Closing the only descriptor of the open file description releases its flock and byte-range locks.
     const int rc = ::close(Fd);
     const int error = errno;
@@ -161,13 +285,15 @@ class TEngineFile : public TKernelObject {
   std::mutex Lock;  // serialises the calls on this handle
   int Fd = -1;
   DWORD Access = 0;
+  // Opened without sharing: no other handle has the file open, so no other handle holds a lock on it.
+  bool Unshared = false;
   bool HostWritable = true;
   bool DeleteOnClose = false;
   std::string HostName;
   dev_t Dev = 0;
   ino_t Ino = 0;
   Int64 Position = 0;
-  std::vector<TLockRange> Locks;  // the ranges locked through this handle
+  TLockTable Locks;  // the ranges locked through this handle
 };
 
 // The file object of a handle, locked; null with the last error set when the handle is not an open file.
@@ -304,6 +430,7 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
     auto file = std::make_shared<TEngineFile>();
     file->Fd = fd;
     file->Access = access;
+    file->Unshared = access != 0 && !SharesReadWrite(share);
     file->HostWritable = writable;
     file->DeleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     file->HostName = host;
@@ -329,7 +456,7 @@ bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write) {
   if ((file->Access & (write ? GENERIC_WRITE : GENERIC_READ)) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (count == 0) return true;
   if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  if (file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
+  if (!file->Unshared && file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
   DWORD total = 0;
   int error = 0;
   while (total < count) {
@@ -425,45 +552,37 @@ bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWO
   if (range.Length > 0) {
     // The host merges the locks of one description instead of refusing them, so the handle's own ranges
     // are checked here.
-    for (const TLockRange& held : file->Locks) {
-      if (Overlap(held, range)) return Fail(ERROR_LOCK_VIOLATION);
-    }
+    if (file->Locks.Overlaps(range)) return Fail(ERROR_LOCK_VIOLATION);
     struct flock fl = HostFlock(file->HostWritable ? F_WRLCK : F_RDLCK, HostSpan(range.Offset, range.Length));
     if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) {
       const int error = errno;
       return Fail(error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : HostError(error));
     }
   }
-  file->Locks.push_back(range);
+  file->Locks.Add(range);
   return true;
 }
 
-bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
-  const UInt64 offset = (static_cast<UInt64>(offsetHigh) << 32) | offsetLow;
-  const UInt64 length = (static_cast<UInt64>(lengthHigh) << 32) | lengthLow;
+bool UnlockFileRanges(THandle h, UInt64 offset, UInt64 length, DWORD count) {
   TFileAccess file(h);
   if (!file) return false;
-  std::vector<TLockRange>& locks = file->Locks;
-  auto it = std::find_if(locks.begin(), locks.end(),
-                         [&](const TLockRange& r) { return r.Offset == offset && r.Length == length; });
-  if (it == locks.end()) return Fail(ERROR_NOT_LOCKED);
-  locks.erase(it);
+  if (count == 0) return true;
+  // The ranges must lie inside the 64-bit offsets, as each of them does when it was locked.
+  if (length > 0 && static_cast<UInt128>(offset) + static_cast<UInt128>(length) * count - 1 > UINT64_MAX) {
+    return Fail(ERROR_NOT_LOCKED);
+  }
+  if (!file->Locks.HoldsRun(offset, length, count)) return Fail(ERROR_NOT_LOCKED);
+  file->Locks.RemoveRun(offset, length, count);
   if (length == 0) return true;
 
-  // Release the range's host bytes except those another range of this handle still covers: ranges past the
+  // Release the run's host bytes except those another range of this handle still covers: ranges past the
   // host's last byte are clamped onto it, so distinct ranges can share host bytes.
-  const THostSpan span = HostSpan(offset, length);
-  std::vector<THostSpan> kept;
-  for (const TLockRange& r : locks) {
-    if (r.Length > 0) kept.push_back(HostSpan(r.Offset, r.Length));
-  }
-  std::sort(kept.begin(), kept.end(), [](const THostSpan& a, const THostSpan& b) { return a.First < b.First; });
-  std::vector<THostSpan> release;
+  const THostSpan span = HostSpan(offset, static_cast<UInt128>(length) * count);
   Int64 from = span.First;
   bool covered = false;
-  for (const THostSpan& k : kept) {
+  std::vector<THostSpan> release;
+  for (const THostSpan& k : file->Locks.HostSpansMeeting(span)) {
     if (k.Last < from) continue;
-    if (k.First > span.Last) break;
     if (k.First > from) release.push_back({from, k.First - 1});
     if (k.Last >= span.Last) {
       covered = true;
@@ -477,6 +596,11 @@ bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, D
     if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) return Fail(HostError(errno));
   }
   return true;
+}
+
+bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  return UnlockFileRanges(h, (static_cast<UInt64>(offsetHigh) << 32) | offsetLow,
+                          (static_cast<UInt64>(lengthHigh) << 32) | lengthLow, 1);
 }
 
 bool MoveFileA(const AnsiString& oldName, const AnsiString& newName) {

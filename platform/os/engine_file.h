@@ -18,12 +18,16 @@
 //   conflict with the same handle's ranges and lets UnlockFile name exactly one locked range. Ranges past
 //   0x7FFFFFFFFFFFFFFF are clamped to the host's last byte for the host lock (they may then conflict with each
 //   other across handles) but keep their exact values in the table. As on Windows the locks are mandatory:
-//   ReadFile and WriteFile fail with ERROR_LOCK_VIOLATION on bytes another handle has locked. A handle whose
-//   file this user may not write holds a host read lock, which does not exclude another such handle's lock.
+//   ReadFile and WriteFile fail with ERROR_LOCK_VIOLATION on bytes another handle has locked (a handle opened
+//   without sharing skips that test: no other handle can hold a lock on its file). A handle whose file this
+//   user may not write holds a host read lock, which does not exclude another such handle's lock. The ranges
+//   of a handle are kept ordered, so locking and unlocking cost the logarithm of the ranges it holds.
 // - Attributes: read-only is the owner's write permission bit (root is refused writes to such files too);
 //   hidden cannot be stored: names starting with '.' report it and setting it is accepted and ignored; archive
 //   is reported for every file; system and temporary are accepted and ignored.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/os/handle.h"
 #include "platform/rtl/sys_types.h"
@@ -97,6 +101,10 @@ bool GetFileSizeEx(THandle h, Int64* size);
 // nothing and succeeds. UnlockFile must name a range locked through this handle exactly (ERROR_NOT_LOCKED).
 bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
 bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
+// Releases count ranges locked through the handle, each length bytes, the first at offset and each starting
+// where the one before ends: what count calls of UnlockFile would release, in one host call. Nothing is
+// released when any of them is not locked exactly so (ERROR_NOT_LOCKED).
+bool UnlockFileRanges(THandle h, std::uint64_t offset, std::uint64_t length, DWORD count);
 
 // Renames a file or folder, also into another folder of the same file system; fails with
 // ERROR_ALREADY_EXISTS when the new name exists (other than as a different spelling of the same file) and

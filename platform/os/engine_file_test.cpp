@@ -325,6 +325,100 @@ TEST_F(EngineFileTest, UnlockReleasesOnlyTheExactRangeItNames) {
   CloseHandle(h);
 }
 
+bool UnlockRun(THandle h, std::uint64_t offset, std::uint64_t length, DWORD count) {
+  return UnlockFileRanges(h, offset, length, count);
+}
+
+TEST_F(EngineFileTest, ManyRangesOfOneHandleConflictOnlyWhereTheyOverlap) {
+  Put("t.dat", "");
+  const THandle h = Open("t.dat", kReadWrite, kShareRW);
+  // Every other byte of [1000, 3000), locked from the top down as a table's record locks are.
+  for (std::uint64_t b = 2998; b >= 1000; b -= 2) ASSERT_TRUE(Lock(h, b, 1)) << b;
+  struct Case {
+    const char* what;
+    std::uint64_t offset, length;
+    bool locks;
+  };
+  const std::vector<Case> cases = {
+      {"a held byte", 1500, 1, false},
+      {"a free byte between two", 1501, 1, true},
+      {"a free byte and the held one after it", 1501, 2, false},
+      {"the held one before a free byte", 1500, 2, false},
+      {"just below the lowest", 999, 1, true},
+      {"up to the lowest", 990, 11, false},
+      {"just above the highest", 2999, 1, true},
+      {"across all of them", 0, 5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.locks, Lock(h, c.offset, c.length));
+    if (c.locks) {
+      EXPECT_TRUE(Unlock(h, c.offset, c.length));
+    }
+  }
+  for (std::uint64_t b = 1000; b < 3000; b += 2) ASSERT_TRUE(Unlock(h, b, 1)) << b;
+  EXPECT_TRUE(Lock(h, 0, 5000));
+  CloseHandle(h);
+}
+
+TEST_F(EngineFileTest, UnlockFileRangesReleasesARunOfRangesOrNothing) {
+  Put("t.dat", "");
+  const AnsiString name = Path("t.dat");
+  const THandle h = Open("t.dat", kReadWrite, kShareRW);
+  for (std::uint64_t b = 100; b < 110; ++b) ASSERT_TRUE(Lock(h, b, 1));
+  ASSERT_TRUE(Lock(h, 110, 2));
+  ASSERT_TRUE(Lock(h, 120, 1));
+
+  struct Case {
+    const char* what;
+    std::uint64_t offset, length;
+    DWORD count;
+  };
+  const std::vector<Case> refused = {
+      {"one range too many at the end", 100, 1, 11},  // 110 is two bytes long
+      {"a gap inside the run", 119, 1, 2},
+      {"ranges of another length", 100, 2, 5},
+      {"starting between ranges", 99, 1, 3},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(UnlockRun(h, c.offset, c.length, c.count));
+    EXPECT_EQ(ERROR_NOT_LOCKED, GetLastError());
+  }
+  for (std::uint64_t b : {100, 105, 109, 110, 120}) {
+    EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, b, 1))) << "nothing was released: " << b;
+  }
+
+  // Three ranges from the middle of the run: only their bytes become free, for this process and others.
+  ASSERT_TRUE(UnlockRun(h, 103, 1, 3));
+  EXPECT_EQ(0, LockInChild(name, 103, 3));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 102, 1)));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 106, 1)));
+  EXPECT_FALSE(Unlock(h, 104, 1));
+  EXPECT_TRUE(Lock(h, 103, 3));
+  EXPECT_FALSE(UnlockRun(h, 100, 1, 10)) << "a range of three bytes is not three of one";
+  ASSERT_TRUE(Unlock(h, 103, 3));
+
+  // Locked again one by one, the gap closes: the ten ranges go in one call.
+  for (std::uint64_t b : {104, 103, 105}) ASSERT_TRUE(Lock(h, b, 1));
+  ASSERT_TRUE(UnlockRun(h, 100, 1, 10));
+  EXPECT_FALSE(Unlock(h, 109, 1));
+  EXPECT_TRUE(UnlockRun(h, 110, 2, 1));
+  EXPECT_EQ(0, LockInChild(name, 100, 12));
+  EXPECT_TRUE(UnlockRun(h, 120, 1, 0)) << "no range at all";
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 120, 1)));
+
+  // Runs clamped onto the host's last byte keep the byte another range still covers.
+  ASSERT_TRUE(Lock(h, 0x7FFFFFFFFFFFFFFE, 2));
+  ASSERT_TRUE(Lock(h, 0x8000000000000000, 1));
+  ASSERT_TRUE(Lock(h, 0x8000000000000001, 1));
+  ASSERT_TRUE(UnlockRun(h, 0x8000000000000000, 1, 2));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 0x7FFFFFFFFFFFFFFF, 1)));
+  ASSERT_TRUE(Unlock(h, 0x7FFFFFFFFFFFFFFE, 2));
+  EXPECT_EQ(0, LockInChild(name, 0x7FFFFFFFFFFFFFFE, 2));
+  CloseHandle(h);
+}
+
 TEST_F(EngineFileTest, CloseHandleReleasesTheHandlesLocks) {
   Put("t.dat", "");
   const THandle h = Open("t.dat", kReadWrite, kShareRW);

@@ -55,10 +55,14 @@ std::vector<AnsiString> SplitComponents(const AnsiString& path, size_t from) {
 // differs only in case is used; failing that, one whose characters CP932 lacks and that WinPath spelled with
 // '?' in their place. Among several candidates the smallest in byte order wins, so the answer never depends
 // on the order the folder lists its entries in.
+std::string JoinExact(const std::string& prefix, const std::string& name) {
+  if (prefix.empty()) return name;
+  return (prefix == "/" ? "" : prefix) + "/" + name;
+}
+
 std::string JoinResolved(const std::string& prefix, const std::string& name, bool& resolving) {
-  std::string base = prefix == "/" ? "" : prefix;
-  std::string exact = base + "/" + name;
-  if (prefix.empty()) exact = name;
+  const std::string base = prefix == "/" ? "" : prefix;
+  const std::string exact = JoinExact(prefix, name);
   if (!resolving || Exists(exact)) return exact;
   // '?' cannot stand in a Windows name: here it comes from a host name converted to CP932.
   const bool lossy = name.find('?') != std::string::npos;
@@ -134,10 +138,18 @@ std::string HostPath(const AnsiString& winPath) {
   }
 
   std::string out = absolute ? root : "";
+  const auto joinParent = [](const std::string& prefix) { return prefix.empty() ? ".." : prefix + "/.."; };
+  if (!names.empty()) {
+    // The name as written exists: so does every folder on its way, each spelled as written, which is what
+    // the walk below would find one lookup at a time.
+    std::string exact = out;
+    for (const std::string& name : names) exact = name == ".." ? joinParent(exact) : JoinExact(exact, name);
+    if (Exists(exact)) return exact;
+  }
   bool resolving = true;
   for (const std::string& name : names) {
     if (name == "..") {
-      out = out.empty() ? ".." : out + "/..";
+      out = joinParent(out);
       continue;
     }
     out = JoinResolved(out, name, resolving);

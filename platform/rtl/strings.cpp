@@ -50,6 +50,42 @@ Integer CompareBytes(const AnsiString& a, const AnsiString& b) {
 
 inline Integer Sign(Integer v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
+// The bytes of s one by one as UpperCase gives them, without building the folded copy.
+class TFoldedBytes {
+ public:
+  explicit TFoldedBytes(const AnsiString& s) : s_(s) {}
+  size_t Size() const { return s_.size(); }
+  unsigned char Next() {
+    if (left_ == 0) {
+      left_ = CharLengthAt(s_, i_);
+      single_ = left_ == 1;
+    }
+    --left_;
+    const char c = s_[i_++];
+    return static_cast<unsigned char>(single_ ? UpperAscii(c) : c);
+  }
+
+ private:
+  const AnsiString& s_;
+  size_t i_ = 0;
+  size_t left_ = 0;
+  bool single_ = false;
+};
+
+// CompareBytes(UpperCase(a), UpperCase(b)): folding keeps the lengths, so the folded bytes are compared as
+// they come.
+Integer CompareFolded(const AnsiString& a, const AnsiString& b) {
+  TFoldedBytes x(a);
+  TFoldedBytes y(b);
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char p = x.Next();
+    const unsigned char q = y.Next();
+    if (p != q) return static_cast<Integer>(p) - static_cast<Integer>(q);
+  }
+  return static_cast<Integer>(a.size()) - static_cast<Integer>(b.size());
+}
+
 }  // namespace
 
 AnsiString Copy(const AnsiString& s, Integer index, Integer count) {
@@ -101,9 +137,7 @@ AnsiString LowerCase(const AnsiString& s) { return MapSingleBytes(s, LowerAscii)
 
 Integer CompareStr(const AnsiString& s1, const AnsiString& s2) { return CompareBytes(s1, s2); }
 
-Integer CompareText(const AnsiString& s1, const AnsiString& s2) {
-  return CompareBytes(UpperCase(s1), UpperCase(s2));
-}
+Integer CompareText(const AnsiString& s1, const AnsiString& s2) { return CompareFolded(s1, s2); }
 
 bool SameStr(const AnsiString& s1, const AnsiString& s2) { return s1 == s2; }
 bool SameText(const AnsiString& s1, const AnsiString& s2) { return CompareText(s1, s2) == 0; }
@@ -121,7 +155,7 @@ namespace {
 std::atomic<TAnsiCollation> gAnsiCollation{nullptr};
 
 Integer ByteCompareText(const AnsiString& s1, const AnsiString& s2) {
-  return Sign(CompareBytes(AnsiUpperCase(s1), AnsiUpperCase(s2)));
+  return Sign(CompareFolded(s1, s2));
 }
 
 bool IsAsciiText(const AnsiString& s) {

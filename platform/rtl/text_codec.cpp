@@ -27,11 +27,43 @@ size_t BadCp932Length(const char* p, size_t left) {
   return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC) ? 2 : 1;
 }
 
+// True when every byte is below 0x80: such text reads the same in CP932 and in UTF-8.
+bool IsAscii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// One direction's converter, opened once per thread: opening one costs far more than converting a name.
+class TConverter {
+ public:
+  TConverter(const char* to, const char* from) : from_(from), cd_(iconv_open(to, from)) {}
+  ~TConverter() {
+    if (Valid()) iconv_close(cd_);
+  }
+  TConverter(const TConverter&) = delete;
+  TConverter& operator=(const TConverter&) = delete;
+
+  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // The converter back in its initial state, for a new text.
+  iconv_t Reset() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return cd_;
+  }
+  const char* From() const { return from_; }
+
+ private:
+  const char* from_;
+  iconv_t cd_;
+};
+
 // Runs one iconv conversion over the whole text, replacing each byte sequence the target cannot take.
-std::string Convert(const char* to, const char* from, const std::string& text) {
-  if (text.empty()) return text;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: no CP932 converter on this host");
+std::string Convert(TConverter& converter, const std::string& text) {
+  if (text.empty() || IsAscii(text)) return text;
+  if (!converter.Valid()) throw std::runtime_error("iconv: no CP932 converter on this host");
+  iconv_t cd = converter.Reset();
+  const char* from = converter.From();
   std::string out;
   out.resize(text.size() * 3 + 8);
   char* in = const_cast<char*>(text.data());
@@ -62,12 +94,17 @@ std::string Convert(const char* to, const char* from, const std::string& text) {
     --outLeft;
   }
   out.resize(dst - out.data());
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
-std::string Cp932ToUtf8(const AnsiString& text) { return Convert("UTF-8", "CP932", text); }
+std::string Cp932ToUtf8(const AnsiString& text) {
+  thread_local TConverter converter("UTF-8", "CP932");
+  return Convert(converter, text);
+}
 
-AnsiString Utf8ToCp932(const std::string& text) { return Convert("CP932", "UTF-8", text); }
+AnsiString Utf8ToCp932(const std::string& text) {
+  thread_local TConverter converter("CP932", "UTF-8");
+  return Convert(converter, text);
+}

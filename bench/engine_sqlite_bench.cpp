@@ -1,0 +1,290 @@
+// The engine beside SQLite on the programs' own workload, in one run on the same rows: appends (W1), keyed
+// lookups (W2), a client's month as a range (W3), filtered counts (W4) and opening a table (W5). Each
+// workload runs five times, the two sides in turn (their order swapped every run, so that a machine that
+// slows down or speeds up meanwhile weighs on both alike); a row's ratio is the median of the five ratios
+// engine time / SQLite time. Both sides must give the same answer to every workload, else the run fails.
+// The appends in one transaction are also timed at 10k, 20k and 40k rows, to show that their cost grows in
+// proportion to the rows. The reading workloads (W2 to W4) run on one table that each side keeps open all
+// along, as the programs keep theirs; W5 opens it anew each time.
+//
+//   engine_sqlite_bench [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]
+//
+// --only runs the workloads whose name starts with W (W1, W4, ...), for profiling one of them. --cpu times the
+// processor time the process used instead of the wall clock (steadier on a machine others load). DIR (default:
+// a new folder under $TMPDIR or /tmp) holds both databases; it is removed at the end unless --keep is given.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_side.h"
+
+namespace {
+
+// The memory each side may keep of a table, as a program sets its engine at start-up.
+constexpr TCacheBudget kBudget{32 * 1024 * 1024, 262144, 16 * 1024 * 1024, 8192};
+
+const char* const kAppendTable = "appended";
+const char* const kReadTable = "meals";
+
+struct TOptions {
+  int Runs = 5;
+  int Rows = 100000;
+  std::string Only;
+  bool Cpu = false;
+  std::string Folder;
+  bool Keep = false;
+};
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--runs" && hasValue) {
+      o.Runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--rows" && hasValue) {
+      o.Rows = std::max(1000, std::atoi(argv[++i]));
+    } else if (a == "--only" && hasValue) {
+      o.Only = argv[++i];
+    } else if (a == "--folder" && hasValue) {
+      o.Folder = argv[++i];
+    } else if (a == "--cpu") {
+      o.Cpu = true;
+    } else if (a == "--keep") {
+      o.Keep = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]\n", argv[0]);
+      std::exit(64);
+    }
+  }
+  return o;
+}
+
+std::string NewFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tavelin_bench_XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a folder from " + pattern);
+  return name.data();
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const std::function<void()>& Work, bool Cpu) {
+  if (Cpu) {
+    const double start = CpuSeconds();
+    Work();
+    return CpuSeconds() - start;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  const size_t n = Values.size();
+  return n % 2 == 1 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+// One row of the table: the times of each run on both sides.
+struct TRow {
+  std::string Name;
+  double Goal = 0;  // 0: no goal (shown only)
+  std::vector<double> Engine, Sqlite;
+
+  double MedianRatio() const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < Engine.size(); ++i) ratios.push_back(Engine[i] / std::max(Sqlite[i], 1e-9));
+    return Median(ratios);
+  }
+};
+
+class TBench {
+ public:
+  TBench(const TOptions& Options, TBenchSide& EngineSide, TBenchSide& SqliteSide)
+      : FOptions(Options), FEngine(EngineSide), FSqlite(SqliteSide) {
+    FWork = MakeWorkload(Options.Rows, 100000, 1000, 200, 20);
+  }
+
+  int Run() {
+    std::printf("%zu rows of %d clients over %zu days; %d runs; %s time; folder %s\n", FWork.Rows.size(),
+                kBenchClients, FWork.Rows.size() / (kBenchClients * kBenchDishesPerDay), FOptions.Runs,
+                FOptions.Cpu ? "processor" : "wall-clock", FOptions.Folder.c_str());
+    const size_t n = FWork.Rows.size();
+    TRow& oneTransaction = AddRow("W1 " + Thousands(n) + " appends in one transaction", 1.5);
+    TRow& perThousand = AddRow("W1 appends, 1,000 rows a transaction", 1.2);
+    TRow& exclusive = AddRow("W1 appends to an exclusive table, then FlushBuffers", 2.0);
+    TRow& lookups = AddRow("W2 " + Thousands(FWork.Lookups.size()) + " random FindKey on the primary key", 1.0);
+    TRow& months = AddRow("W3 " + Thousands(FWork.Months.size()) + " ranges of one client's month", 1.5);
+    TRow& indexed = AddRow("W4 filtered count, field indexed", 1.2);
+    TRow& scan = AddRow("W4 filtered count, field not indexed (full scan)", 3.0);
+    TRow& open = AddRow("W5 open database and table, read the first record", 1.5);
+    std::vector<size_t> scales;
+    for (size_t s : {size_t{10000}, size_t{20000}, size_t{40000}}) {
+      if (s < n) scales.push_back(s);
+    }
+    std::vector<TRow> scaleRows;
+    for (size_t s : scales) scaleRows.push_back(TRow{"W1 " + Thousands(s) + " appends in one transaction", 0, {}, {}});
+
+    for (int run = 0; run < FOptions.Runs; ++run) {
+      std::fprintf(stderr, "appends, run %d of %d\n", run + 1, FOptions.Runs);
+      FSwapped = run % 2 == 1;
+      TimeAppends(oneTransaction, FWork.Rows, TAppendMode::OneTransaction);
+      TimeAppends(perThousand, FWork.Rows, TAppendMode::ThousandPerCommit);
+      TimeAppends(exclusive, FWork.Rows, TAppendMode::ExclusiveFlush);
+      for (size_t i = 0; i < scales.size(); ++i) {
+        TimeAppends(scaleRows[i], FirstRows(FWork, scales[i]), TAppendMode::OneTransaction);
+      }
+    }
+
+    // The reading workloads share one table of all the rows on each side, open all along as the programs keep
+    // their tables open.
+    if (!FOptions.Only.empty() && FOptions.Only.compare(0, 2, "W1") == 0) return Finish(scaleRows, scales, n);
+    for (TBenchSide* side : {&FEngine, &FSqlite}) {
+      side->CreateEmptyTable(kReadTable);
+      Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction), static_cast<std::int64_t>(n),
+            "rows of the read table", side);
+      side->OpenTable(kReadTable);
+    }
+    for (int run = 0; run < FOptions.Runs; ++run) {
+      std::fprintf(stderr, "reads, run %d of %d\n", run + 1, FOptions.Runs);
+      FSwapped = run % 2 == 1;
+      Time(lookups, [&](TBenchSide& s) { return s.FindKeys(FWork.Lookups); });
+      Time(months, [&](TBenchSide& s) { return s.ReadMonths(FWork.Months); });
+      Time(indexed, [&](TBenchSide& s) { return s.CountDishes(FWork.Dishes); });
+      Time(scan, [&](TBenchSide& s) { return s.CountAmountsAbove(FWork.AmountLimits); });
+    }
+    FEngine.CloseTable();
+    FSqlite.CloseTable();
+    for (int run = 0; run < FOptions.Runs; ++run) {
+      FSwapped = run % 2 == 1;
+      Time(open, [&](TBenchSide& s) { return s.OpenAndReadFirst(kReadTable, 200); });
+    }
+    return Finish(scaleRows, scales, n);
+  }
+
+ private:
+  int Finish(const std::vector<TRow>& ScaleRows, const std::vector<size_t>& Scales, size_t N) {
+    PrintTable();
+    PrintScaling(ScaleRows, Scales, FRows.front(), N);
+    return FFailures == 0 ? 0 : 2;
+  }
+
+  TRow& AddRow(const std::string& Name, double Goal) {
+    FRows.push_back(TRow{Name, Goal, {}, {}});
+    return FRows.back();
+  }
+
+  static std::string Thousands(size_t N) {
+    std::string digits = std::to_string(N);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+  }
+
+  void Check(std::int64_t Got, std::int64_t Expected, const std::string& What, TBenchSide* Side) {
+    if (Got == Expected) return;
+    std::fprintf(stderr, "%s: %s gave %lld, expected %lld\n", Side->Name(), What.c_str(),
+                 static_cast<long long>(Got), static_cast<long long>(Expected));
+    ++FFailures;
+  }
+
+  // Times Work on both sides (in this run's order) and checks that both give the same answer.
+  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work) {
+    if (!Selected(Row)) return;
+    std::int64_t answers[2] = {0, 0};
+    double times[2] = {0, 0};
+    TBenchSide* sides[2] = {&FEngine, &FSqlite};
+    for (int k = 0; k < 2; ++k) {
+      const int i = FSwapped ? 1 - k : k;
+      times[i] = Seconds([&] { answers[i] = Work(*sides[i]); }, FOptions.Cpu);
+    }
+    Check(answers[0], answers[1], Row.Name + " (against SQLite)", &FEngine);
+    Row.Engine.push_back(times[0]);
+    Row.Sqlite.push_back(times[1]);
+  }
+
+  bool Selected(const TRow& Row) const { return Row.Name.compare(0, FOptions.Only.size(), FOptions.Only) == 0; }
+
+  void TimeAppends(TRow& Row, const std::vector<TMealRow>& Rows, TAppendMode Mode) {
+    if (!Selected(Row)) return;
+    FEngine.CreateEmptyTable(kAppendTable);
+    FSqlite.CreateEmptyTable(kAppendTable);
+    Time(Row, [&](TBenchSide& s) {
+      const std::int64_t count = s.Append(kAppendTable, Rows, Mode);
+      Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
+      return count;
+    });
+  }
+
+  void PrintTable() {
+    std::printf("\n%-58s %10s %10s %7s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio",
+                "goal");
+    for (const TRow& r : FRows) {
+      if (r.Engine.empty()) continue;
+      const double ratio = r.MedianRatio();
+      std::printf("%-58s %10.1f %10.1f %6.2fx %5.1fx %s\n", r.Name.c_str(), Median(r.Engine) * 1000,
+                  Median(r.Sqlite) * 1000, ratio, r.Goal, ratio <= r.Goal ? "ok" : "OVER");
+    }
+  }
+
+  void PrintScaling(const std::vector<TRow>& Rows, const std::vector<size_t>& Sizes, const TRow& Full, size_t N) {
+    std::printf("\n%-58s %10s %10s %13s\n", "appends in one transaction, by size", "engine ms", "SQLite ms",
+                "engine ms/10k");
+    for (size_t i = 0; i <= Rows.size(); ++i) {
+      const TRow& r = i < Rows.size() ? Rows[i] : Full;
+      if (r.Engine.empty()) continue;
+      const size_t size = i < Rows.size() ? Sizes[i] : N;
+      const double engine = Median(r.Engine) * 1000;
+      std::printf("%-58s %10.1f %10.1f %13.1f\n", r.Name.c_str(), engine, Median(r.Sqlite) * 1000,
+                  engine * 10000.0 / static_cast<double>(size));
+    }
+  }
+
+  const TOptions& FOptions;
+  TBenchSide& FEngine;
+  TBenchSide& FSqlite;
+  TWorkload FWork;
+  std::deque<TRow> FRows;  // rows are handed out by reference while more are added
+  bool FSwapped = false;
+  int FFailures = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options = ParseOptions(argc, argv);
+  const bool madeFolder = options.Folder.empty();
+  int result = 1;
+  try {
+    if (madeFolder) options.Folder = NewFolder();
+    std::filesystem::create_directories(options.Folder);
+    options.Folder = std::filesystem::canonical(options.Folder).string();
+    {
+      auto engine = MakeEngineSide(options.Folder, kBudget);
+      auto sqlite = MakeSqliteSide(options.Folder, kBudget);
+      result = TBench(options, *engine, *sqlite).Run();
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  if (!options.Keep && madeFolder && !options.Folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(options.Folder, ignored);
+  }
+  return result;
+}

@@ -1,0 +1,20 @@
+#include "db/cursor/read_ahead.h"
+
+#include <algorithm>
+
+#include "db/cursor/data_cursor.h"
+#include "db/storage/records_bitmap.h"
+
+Integer TPositionReads::GetReadAheadCount(Integer Count, Integer Direction) {
+  return FCursor.GetReadAheadCount(Count, Direction);
+}
+
+Integer TScanReads::GetReadAheadCount(Integer Count, Integer Direction) {
+  if (Direction != kReadForward || Count <= 1) return 1;
+  if (FVisits == nullptr) return std::max(1, std::min(Count, FCount - FAt + 1));
+  const Integer limit = std::min(FVisits->Count(), FAt + (Count - 1));
+  Integer last = FAt;
+  Integer n = FAt;
+  while (FVisits->FindNext(n) && n <= limit && n - last <= kScanGapBridge + 1) last = n;
+  return last - FAt + 1;
+}

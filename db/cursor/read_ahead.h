@@ -1,0 +1,47 @@
+// The readers a cursor hands its table's buffered files on a record read, so that one disk read fetches the
+// records it will read next: TPositionReads from the cursor's position in the direction it moves (the counts
+// of TDataCursor::GetReadAheadCount), TScanReads over the records of a bitmap that a scan visits in ascending
+// order. Neither makes a change check on a miss: the reads they serve never did. Each lives for one read or one
+// scan, on the stack of the thread that uses the cursor.
+#pragma once
+
+#include "db/storage/buffered_file.h"
+#include "platform/rtl/sys_types.h"
+
+class TDataCursor;
+class TRecordsBitmap;
+
+class TPositionReads final : public TBufferCursor {
+ public:
+  explicit TPositionReads(TDataCursor& Cursor) : FCursor(Cursor) {}
+  bool CheckTableChanged() override { return false; }
+  Integer GetReadAheadCount(Integer Count, Integer Direction) override;
+  Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
+
+ private:
+  TDataCursor& FCursor;
+};
+
+// Gaps of records the scan skips are read along when they are at most this many records long: reading them
+// costs less than another system call.
+constexpr Integer kScanGapBridge = 64;
+
+class TScanReads final : public TBufferCursor {
+ public:
+  // The scan visits the records Visits holds.
+  explicit TScanReads(const TRecordsBitmap& Visits) : FVisits(&Visits) {}
+  // The scan visits every record from 1 to Count.
+  explicit TScanReads(Integer Count) : FCount(Count) {}
+  // The record the scan reads now; the read-ahead counts run from it.
+  void At(Integer Number) { FAt = Number; }
+  bool CheckTableChanged() override { return false; }
+  // Units from the current record up to the last record to visit within Count units, stopping at a gap longer
+  // than kScanGapBridge.
+  Integer GetReadAheadCount(Integer Count, Integer Direction) override;
+  Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
+
+ private:
+  const TRecordsBitmap* FVisits = nullptr;
+  Integer FCount = 0;
+  Integer FAt = 1;
+};
