@@ -2,9 +2,7 @@
 // table's data, index and BLOB file, which are upgraded to the current format; the upgraded table is then read
 // through every index with every field and memo.
 //
-// Input: data file length (4 bytes, little-endian), index file length (4 bytes), the data file, the index
-// file, and the rest the BLOB file. Lengths beyond the input are cut to what there is; a file of no bytes
-// is left out.
+// Input: the three files as SplitTableInput takes them apart; a file of no bytes is left out.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,25 +14,16 @@ namespace {
 
 constexpr const char* kTable = "Old";
 
-LongWord Length(const uint8_t* Data, size_t Size, size_t At) {
-  LongWord v = 0;
-  for (size_t i = 0; i < 4 && At + i < Size; ++i) v |= static_cast<LongWord>(Data[At + i]) << (8 * i);
-  return v;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TDataDirectory* memory = fuzz::TFuzzEngine::Get().Memory();
   const TFileSet files = TableFiles(memory, kTable);
-  const size_t dataLength = std::min<size_t>(Length(Data, Size, 0), Size > 8 ? Size - 8 : 0);
-  const size_t indexLength = std::min<size_t>(Length(Data, Size, 4), Size > 8 + dataLength ? Size - 8 - dataLength : 0);
-  const uint8_t* data = Data + std::min<size_t>(8, Size);
-  const size_t used = std::min<size_t>(Size, 8 + dataLength + indexLength);
-  fuzz::WriteMemoryFile(files.Name(0), data, dataLength);
+  const fuzz::TTableInput input = fuzz::SplitTableInput(Data, Size);
+  fuzz::WriteMemoryFile(files.Name(0), input.Data, input.DataLength);
   // An old table may lack its index or BLOB file: an empty one stands for a missing one.
-  if (indexLength > 0) fuzz::WriteMemoryFile(files.Name(1), data + dataLength, indexLength);
-  if (Size > used) fuzz::WriteMemoryFile(files.Name(2), Data + used, Size - used);
+  if (input.IndexLength > 0) fuzz::WriteMemoryFile(files.Name(1), input.Index, input.IndexLength);
+  if (input.BlobLength > 0) fuzz::WriteMemoryFile(files.Name(2), input.Blob, input.BlobLength);
   TDataCursor cursor(memory);
   cursor.SetTableName(kTable);
   cursor.Exclusive = true;
@@ -54,19 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
 namespace {
 
-old_tables::TValue Int(Int64 I) {
-  old_tables::TValue v;
-  v.Null = false;
-  v.I = I;
-  return v;
-}
-
-old_tables::TValue Text(const std::string& S) {
-  old_tables::TValue v;
-  v.Null = false;
-  v.S = S;
-  return v;
-}
+using old_tables::Int;
+using old_tables::Null;
+using old_tables::Text;
 
 // An old table of the given version: a key, a text, a memo, a BCD, an auto-increment and a date field, a
 // primary and a secondary index, a text index from 3.00 on; five records, the fourth deleted.
@@ -83,7 +62,7 @@ old_tables::TTable OldTable(Byte Version) {
   t.StopWords = {"the"};
   const char* names[] = {"ume", "sakura", "kiku", "matsu", "fuji"};
   for (Integer id = 1; id <= 5; ++id) {
-    const old_tables::TValue memo = id == 3 ? old_tables::TValue() : Text(std::string(static_cast<size_t>(id) * 60, 'm'));
+    const old_tables::TValue memo = id == 3 ? Null() : Text(std::string(static_cast<size_t>(id) * 60, 'm'));
     t.Records.push_back({Int(id), Text(names[id - 1]), memo, Int(id * 12345), Int(id), Int(40000 + id)});
     t.Deleted.push_back(id == 4);
   }
@@ -91,13 +70,10 @@ old_tables::TTable OldTable(Byte Version) {
 }
 
 void SaveTable(const std::string& Path, std::map<std::string, std::string> Files) {
-  std::string bytes;
-  for (const char* ext : {".dat", ".idx"}) {
-    const LongWord length = static_cast<LongWord>(Files[ext].size());
-    for (Integer k = 0; k < 4; ++k) bytes.push_back(static_cast<char>(length >> (8 * k)));
-  }
-  bytes += Files[".dat"] + Files[".idx"] + Files[".blb"];
-  fuzz::WriteBytes(Path, std::vector<Byte>(bytes.begin(), bytes.end()));
+  const auto bytes = [&](const char* Extension) {
+    return std::vector<Byte>(Files[Extension].begin(), Files[Extension].end());
+  };
+  fuzz::WriteBytes(Path, fuzz::JoinTableInput(bytes(".dat"), bytes(".idx"), bytes(".blb")));
 }
 
 }  // namespace

@@ -29,19 +29,9 @@ using cursor_test::EngineErrorCode;
 using cursor_test::TFailingDisk;
 using Lines = std::vector<std::string>;
 
-old_tables::TValue Int(Int64 I) {
-  old_tables::TValue v;
-  v.Null = false;
-  v.I = I;
-  return v;
-}
-old_tables::TValue Text(const std::string& S) {
-  old_tables::TValue v;
-  v.Null = false;
-  v.S = S;
-  return v;
-}
-old_tables::TValue Null() { return old_tables::TValue(); }
+using old_tables::Int;
+using old_tables::Null;
+using old_tables::Text;
 
 std::string Memo(Integer Id) {
   std::string v(static_cast<size_t>(Id * 70 % 400), '\0');
