@@ -42,7 +42,9 @@ extern "C" void __sanitizer_set_death_callback(void (*Callback)());
 extern "C" const char* __asan_default_options() {
   return "handle_abort=1:detect_leaks=0:allocator_may_return_null=0:max_allocation_size_mb=512";
 }
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// UndefinedBehaviorSanitizer keeps its own death callbacks, which never reach the one set here: it aborts
+// instead, and AddressSanitizer, handling the abort, ends the process through the callback that saves the input.
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1:abort_on_error=1"; }
 
 namespace {
 

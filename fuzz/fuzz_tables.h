@@ -212,4 +212,45 @@ inline void WriteBytes(const std::string& Path, const std::vector<Byte>& Bytes) 
   out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
 }
 
+// A table's three files as one input carries them: the data file's length (4 bytes, little-endian), the index
+// file's length (4 bytes), the data file, the index file, and the rest the BLOB file. Lengths beyond the input
+// are cut to what there is.
+struct TTableInput {
+  const uint8_t* Data;
+  size_t DataLength;
+  const uint8_t* Index;
+  size_t IndexLength;
+  const uint8_t* Blob;
+  size_t BlobLength;
+};
+
+inline TTableInput SplitTableInput(const uint8_t* Data, size_t Size) {
+  const auto length = [&](size_t At) {
+    LongWord v = 0;
+    for (size_t i = 0; i < 4 && At + i < Size; ++i) v |= static_cast<LongWord>(Data[At + i]) << (8 * i);
+    return static_cast<size_t>(v);
+  };
+  TTableInput t;
+  t.Data = Data + std::min<size_t>(8, Size);
+  t.DataLength = std::min<size_t>(length(0), Size > 8 ? Size - 8 : 0);
+  t.Index = t.Data + t.DataLength;
+  t.IndexLength = std::min<size_t>(length(4), Size > 8 + t.DataLength ? Size - 8 - t.DataLength : 0);
+  const size_t used = std::min<size_t>(Size, 8 + t.DataLength + t.IndexLength);
+  t.Blob = Data + used;
+  t.BlobLength = Size - used;
+  return t;
+}
+
+// The input of the three files, in the form SplitTableInput takes apart.
+inline std::vector<Byte> JoinTableInput(const std::vector<Byte>& Data, const std::vector<Byte>& Index,
+                                        const std::vector<Byte>& Blob) {
+  std::vector<Byte> bytes;
+  for (const std::vector<Byte>* f : {&Data, &Index}) {
+    const LongWord length = static_cast<LongWord>(f->size());
+    for (Integer k = 0; k < 4; ++k) bytes.push_back(static_cast<Byte>(length >> (8 * k)));
+  }
+  for (const std::vector<Byte>* f : {&Data, &Index, &Blob}) bytes.insert(bytes.end(), f->begin(), f->end());
+  return bytes;
+}
+
 }  // namespace fuzz

@@ -2,8 +2,7 @@
 // index and BLOB file, which are opened, read through every index with every field and memo, and written to;
 // then the same files are repaired (the options by the input's size) and the repaired table is read again.
 //
-// Input: data file length (4 bytes, little-endian), index file length (4 bytes), the data file, the index
-// file, and the rest the BLOB file. Lengths beyond the input are cut to what there is.
+// Input: the three files as SplitTableInput takes them apart.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,12 +16,6 @@ constexpr const char* kTable = "Damaged";
 const std::vector<AnsiString>& Names() {
   static const std::vector<AnsiString> names = fuzz::TableFileNames(fuzz::TFuzzEngine::Get().Memory(), kTable);
   return names;
-}
-
-LongWord Length(const uint8_t* Data, size_t Size, size_t At) {
-  LongWord v = 0;
-  for (size_t i = 0; i < 4 && At + i < Size; ++i) v |= static_cast<LongWord>(Data[At + i]) << (8 * i);
-  return v;
 }
 
 // The writes a program makes on a table it opened: one record added, one changed, one deleted.
@@ -61,15 +54,12 @@ void Repair(size_t Options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const size_t dataLength = std::min<size_t>(Length(Data, Size, 0), Size > 8 ? Size - 8 : 0);
-  const size_t indexLength = std::min<size_t>(Length(Data, Size, 4), Size > 8 + dataLength ? Size - 8 - dataLength : 0);
-  const uint8_t* data = Data + std::min<size_t>(8, Size);
+  const fuzz::TTableInput input = fuzz::SplitTableInput(Data, Size);
   const std::vector<AnsiString>& names = Names();
-  const size_t used = std::min<size_t>(Size, 8 + dataLength + indexLength);
   auto writeFiles = [&] {
-    fuzz::WriteMemoryFile(names[0], data, dataLength);
-    fuzz::WriteMemoryFile(names[1], data + dataLength, indexLength);
-    fuzz::WriteMemoryFile(names[2], Data + used, Size - used);
+    fuzz::WriteMemoryFile(names[0], input.Data, input.DataLength);
+    fuzz::WriteMemoryFile(names[1], input.Index, input.IndexLength);
+    fuzz::WriteMemoryFile(names[2], input.Blob, input.BlobLength);
   };
   writeFiles();
   {
@@ -94,13 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 namespace {
 
 void SaveTable(const std::string& Path, const std::vector<std::vector<Byte>>& Files) {
-  std::vector<Byte> bytes;
-  for (size_t i = 0; i < 2; ++i) {
-    const LongWord length = static_cast<LongWord>(Files[i].size());
-    for (Integer k = 0; k < 4; ++k) bytes.push_back(static_cast<Byte>(length >> (8 * k)));
-  }
-  for (const std::vector<Byte>& f : Files) bytes.insert(bytes.end(), f.begin(), f.end());
-  fuzz::WriteBytes(Path, bytes);
+  fuzz::WriteBytes(Path, fuzz::JoinTableInput(Files[0], Files[1], Files[2]));
 }
 
 void Put16(std::vector<Byte>& B, size_t At, Word V) {

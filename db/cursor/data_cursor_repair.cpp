@@ -91,6 +91,14 @@ void StoreInteger(Byte* At, Integer Value) { std::memcpy(At, &Value, 4); }
 void TDataCursor::VerifyAndRepairHeaders(bool Repair, bool& DataSound, bool& BlobSound, bool& IndexSound) {
   TRepairLogCursor log(*this);
   Table->VerifyAndRepairHeaders(&log, Repair, DataSound, IndexSound, BlobSound);
+  if (!Repair) return;
+  // A repair may have mended the definitions and with them the record size: the cursor's copies and its
+  // record buffers follow, or records would be copied at the size the cursor was opened with.
+  RecordSize = static_cast<Word>(Table->GetRecordSize());
+  CopyFieldDefinitions();
+  for (TRecord* r : RecordBuffers) {
+    if (r != nullptr) r->SetSize(RecordSize);
+  }
 }
 
 bool TDataCursor::FindRecordID(Integer RecordID, Integer& Position) const {

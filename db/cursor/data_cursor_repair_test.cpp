@@ -327,6 +327,28 @@ TEST_P(RepairTest, EachDamageIsFoundByVerifyUntouchedAndMendedByRepair) {
   }
 }
 
+// The cursor that repairs was opened with the stored record size; once the header repair mends it, every
+// record is read, changed and written at the size the definitions give, neither past its place nor cut short.
+TEST_P(RepairTest, ARepairedRecordSizeIsTheOneRecordsAreWrittenAt) {
+  for (const Integer wrongBy : {8, 64, -8}) {
+    SCOPED_TRACE(wrongBy);
+    MakeKdata();
+    TRows expected = WholeTable();
+    raw_files::PatchValue<Word>(Db(), "Kdata.dat", kDataHeaderRecordSize, static_cast<Word>(RecordSize + wrongBy));
+    // Record 4 gets a new RecordID in the repair, so that the record pass changes a record.
+    raw_files::PatchValue<Integer>(Db(), "Kdata.dat", RecordOffset(4) + 5, 2);
+    Lines findings;
+    EXPECT_FALSE(Run(false, findings));
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ("Invalid physical record length in table header, error fixed", findings.front());
+    EXPECT_EQ(RecordSize, raw_files::ReadValue<Word>(Db(), "Kdata.dat", kDataHeaderRecordSize));
+    EXPECT_TRUE(Run(true, findings));
+    EXPECT_EQ(Lines{}, findings);
+    expected[4].RecordID = 8;
+    EXPECT_EQ(expected, WholeTable());
+  }
+}
+
 TEST_P(RepairTest, VerifyOfATableOpenElsewhereOrReadOnlyIsRefusedBeforeAnythingHappens) {
   MakeKdata();
   TDataCursor* shared = NewCursor("Kdata", Db());

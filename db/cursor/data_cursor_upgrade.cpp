@@ -312,7 +312,8 @@ class TOldTable {
     const auto bytes = [&](void* To, Integer Count) {
       if (Count < 0 || Count > usable) Raise(kIndexBuffersCorruptCode);
       if (Count > usable - position) next();
-      std::memcpy(To, page.data() + kPageHeaderSize + position, static_cast<size_t>(Count));
+      // An empty stop word has no bytes to copy, and no place to copy them to.
+      if (Count > 0) std::memcpy(To, page.data() + kPageHeaderSize + position, static_cast<size_t>(Count));
       position += Count;
     };
     open(Text.ParamsPage);

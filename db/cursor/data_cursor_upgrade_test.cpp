@@ -4,6 +4,7 @@
 // loop); the old header as GetDataHeader gives it; a failing file step at each place; and the remote request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,19 +29,9 @@ using cursor_test::EngineErrorCode;
 using cursor_test::TFailingDisk;
 using Lines = std::vector<std::string>;
 
-old_tables::TValue Int(Int64 I) {
-  old_tables::TValue v;
-  v.Null = false;
-  v.I = I;
-  return v;
-}
-old_tables::TValue Text(const std::string& S) {
-  old_tables::TValue v;
-  v.Null = false;
-  v.S = S;
-  return v;
-}
-old_tables::TValue Null() { return old_tables::TValue(); }
+using old_tables::Int;
+using old_tables::Null;
+using old_tables::Text;
 
 std::string Memo(Integer Id) {
   std::string v(static_cast<size_t>(Id * 70 % 400), '\0');
@@ -240,6 +231,21 @@ TEST_P(UpgradeTest, TablesOfEachOldVersionBecomeCurrentTablesHoldingTheirValues)
     EXPECT_EQ(files.at(".idx"), raw_files::Read(Db(), "Kdata" + s.TableIndexUpgradeExtension));
     EXPECT_EQ(files.at(".blb"), raw_files::Read(Db(), "Kdata" + s.TableBlobUpgradeExtension));
   }
+}
+
+TEST_P(UpgradeTest, AnEmptyStopWordComesAlongWithTheOthers) {
+  old_tables::TTable table = OldKdata(5);
+  table.StopWords = {"the", "", "and"};
+  Put(table);
+  Upgrade();
+  EXPECT_TRUE(Verify());
+  TDataCursor* c = OpenCursor("Kdata", Db());
+  TLocaleStringList* words = c->GetTextIndexStopWords();
+  std::vector<std::string> got;
+  for (Integer i = 0; i < words->Count(); ++i) got.push_back((*words)[i]);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ((std::vector<std::string>{"", "and", "the"}), got);
+  c->CloseCursor(false);
 }
 
 TEST_P(UpgradeTest, ATableOfShortRecordsWithoutAnIndexFileUpgradesToo) {

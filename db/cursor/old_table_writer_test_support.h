@@ -42,6 +42,22 @@ struct TValue {
   std::string S;
 };
 
+inline TValue Int(Int64 I) {
+  TValue v;
+  v.Null = false;
+  v.I = I;
+  return v;
+}
+
+inline TValue Text(const std::string& S) {
+  TValue v;
+  v.Null = false;
+  v.S = S;
+  return v;
+}
+
+inline TValue Null() { return TValue(); }
+
 struct TIndex {
   TIndex() = default;
   TIndex(const std::string& IndexName, std::vector<SmallInt> IndexFields, bool IsUnique = false)

@@ -330,6 +330,32 @@ TEST_F(ServerStatementTest, ExportAndImportFilesStayInsideTheDatabaseFolder) {
             EngineErrorInfo([&] { exporting.Execute(result, 0, nullptr, 1023, nullptr, false, plan); }).Code);
 }
 
+TEST_F(ServerStatementTest, RenameKeepsTheTableInsideTheDatabaseFolder) {
+  MakeFoods();
+  const char* const refused[] = {"[..\\escape]", "\"C:\\escape\"", "[sub\\x]", "\"d:x\"", "[..]", "[.]",
+                                 "\"/tmp/escape\"", "\"sub/x\""};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    TQueryStatement statement(FolderDatabase);
+    statement.Prepare(AnsiString("RENAME TABLE foods TO ") + name);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    const TEngineErrorInfo info =
+        EngineErrorInfo([&] { statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan); });
+    EXPECT_EQ(kSqlExecutionError, info.Code);
+    EXPECT_NE(AnsiString::npos, info.MessageText.find("must be a plain name in the folder of the database"))
+        << info.MessageText;
+    EXPECT_TRUE(FolderDatabase->TableExists("foods", false, false));
+  }
+  TQueryStatement statement(FolderDatabase);
+  statement.Prepare("RENAME TABLE foods TO 食品");
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  EXPECT_EQ(0, EngineErrorInfo([&] { statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan); }).Code);
+  EXPECT_TRUE(FolderDatabase->TableExists("食品", false, false));
+  EXPECT_FALSE(FolderDatabase->TableExists("foods", false, false));
+}
+
 TEST_F(StatementTest, ParameterValuesMustCoverEveryMarkerOnEachRun) {
   TQueryStatement statement(FolderDatabase);
   statement.Prepare("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");

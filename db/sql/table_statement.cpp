@@ -171,7 +171,22 @@ void ExecuteDropTable(TDataQuery& Query, TDataCursor* Cursor) {
   Cursor->DeleteTable();
 }
 
+bool IsPlainFileName(const AnsiString& Name) {
+  if (Name.empty() || Name == "." || Name == "..") return false;
+  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
+    const char c = Name[i];
+    if (c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+// A client of a server names the table's new name only: a folder in it would move the table's files out of
+// the database's folder.
 void ExecuteRenameTable(TDataQuery& Query, TDataCursor* Cursor) {
+  if (Query.Owner->IsServerSession() && !IsPlainFileName(Trim(Query.NewTableName))) {
+    Query.Owner->RaiseExecutionError("The new table name " + Query.NewTableName +
+                                     " must be a plain name in the folder of the database");
+  }
   Cursor->Exclusive = true;
   if (!IfExistsHolds(Query, Cursor)) return;
   Cursor->RenameTable(Query.NewTableName);
@@ -203,15 +218,6 @@ void ExecuteDropIndex(TDataQuery& Query, TDataCursor* Cursor) {
     if (Query.IfExists != 0 && Cursor->HasDefaultPrimaryIndex()) return;
     Cursor->DeleteIndex("");
   }
-}
-
-bool IsPlainFileName(const AnsiString& Name) {
-  if (Name.empty() || Name == "." || Name == "..") return false;
-  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
-    const char c = Name[i];
-    if (c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
 }
 
 }  // namespace

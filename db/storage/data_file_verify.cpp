@@ -159,7 +159,13 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
   const Integer recordSize = RoundUpToMultiple(offset, 8);
   if (recordSize != GetRecordSize()) {
     findings.Add("Invalid physical record length in table header", recordSize < 65535);
-    if (Repair && recordSize < 65535) SetHeaderWord(FHeader.data(), kDataHeaderRecordSize, static_cast<Word>(recordSize));
+    if (Repair && recordSize < 65535) {
+      // The cached records have the old size: under the new one they would be written past their place or cut
+      // short. What was changed goes out at the old size, then every record is read anew at the new one.
+      WriteModifiedBuffers(true);
+      FreeBuffers();
+      SetHeaderWord(FHeader.data(), kDataHeaderRecordSize, static_cast<Word>(recordSize));
+    }
   }
 
   const Int64 fileSize = GetSize();
