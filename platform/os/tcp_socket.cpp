@@ -45,6 +45,14 @@ void TTcpSocket::Close() {
   }
 }
 
+void TTcpSocket::Attach(int Handle) {
+  Close();
+  FHandle = Handle;
+  FLastError = 0;
+  // As for a connection of our own: every wait is a poll with a deadline, never a blocking call.
+  if (Handle >= 0) ::fcntl(Handle, F_SETFL, ::fcntl(Handle, F_GETFL, 0) | O_NONBLOCK);
+}
+
 TTcpSocket::TResult TTcpSocket::Fail(TResult Result, Integer Error) {
   FLastError = Error;
   if (Result != srTimeout) Close();

@@ -19,6 +19,8 @@ class TTcpSocket {
   // peer. A connection still open is closed first. False when the host is unknown, the peer refuses or the
   // time runs out; LastError() then holds the system's error number.
   bool Connect(const AnsiString& Host, Integer Port, Integer TimeoutMs);
+  // Takes over a connected stream descriptor, such as a listener's accepted connection; an open one is closed.
+  void Attach(int Handle);
   bool Connected() const { return FHandle >= 0; }
   void Close();
 
