@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/engine/engine_errors.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
 #include "platform/rtl/exceptions.h"
@@ -216,27 +217,17 @@ void TRemotePacket::CheckReply() {
   if (GetReplyCode() != 0) RaiseRemoteError();
 }
 
+Integer TRemotePacket::ReadReplyInteger() {
+  // A number of another size than its type is a damaged reply.
+  if (NextReplyItemLength() != 4) RaiseItemError();
+  Byte value[4];
+  ReadReplyItem(value, sizeof(value));
+  return GetInteger(value);
+}
+
 void TRemotePacket::RaiseRemoteError() {
-  TEngineErrorInfo info;
-  info.Code = GetReplyCode();
-  info.ServerName = ServerName;
-  info.UserName = ReadReplyText();
-  info.DatabaseName = ReadReplyText();
-  info.TableName = ReadReplyText();
-  info.FieldName = ReadReplyText();
-  info.IndexName = ReadReplyText();
-  info.MessageText = ReadReplyText();
-  info.ProcedureName = ReadReplyText();
-  info.EventName = ReadReplyText();
-  if (ServerVersion >= kErrorPositionVersion) {
-    Byte value[4] = {};
-    ReadReplyItem(value, sizeof(value));
-    info.Line = GetInteger(value);
-    std::memset(value, 0, sizeof(value));
-    ReadReplyItem(value, sizeof(value));
-    info.Column = GetInteger(value);
-  }
-  RaiseEngineError(info);
+  RaiseRemoteErrorReply(GetReplyCode(), ServerName, ServerVersion, [this] { return ReadReplyText(); },
+                        [this] { return ReadReplyInteger(); });
 }
 
 void TRemotePacket::ReleaseBuffers() {

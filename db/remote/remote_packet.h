@@ -30,8 +30,6 @@ constexpr Integer kPacketChunkSize = 65536;
 constexpr Integer kDefaultMaxReplyLength = 256 * 1024 * 1024;
 // Servers from this version take small payloads plain or at the fastest level.
 constexpr Int64 kSizedCompressionVersion = 41100;
-// Servers from this version add line and column to an error reply.
-constexpr Int64 kErrorPositionVersion = 40900;
 
 // Gives the bytes of the BLOB parameter with index Field (0-based) of a parameter list.
 using TParamBlobReader = std::function<void(Integer Field, std::vector<Byte>& Bytes)>;
@@ -91,6 +89,8 @@ class TRemotePacket {
   // the reply or it is longer than Capacity.
   Integer ReadReplyItem(void* Destination, Integer Capacity);
   AnsiString ReadReplyText();
+  // A 4-byte number item; 15002 for an item of another size.
+  Integer ReadReplyInteger();
   std::vector<Byte> ReadReplyBytes();
   // When the reply's code is not 0, RaiseRemoteError.
   void CheckReply();

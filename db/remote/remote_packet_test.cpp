@@ -418,6 +418,13 @@ TEST_F(RemotePacketTest, ErrorRepliesRaiseTheServersCodeWithItsTexts) {
       EXPECT_EQ(c.Column, i.Column);
     }
   }
+  // A line of another width than four bytes is a damaged reply, not a line number.
+  PeerSends(WellFormed(engine.SignatureDigest(), 9729, Join({texts, Item("\x0C\x00"), Item("\x07\x00")})));
+  TRemotePacket damaged(engine);
+  damaged.ServerVersion = 40900;
+  damaged.ReceiveReply(FSocket, 2000, nullptr);
+  EXPECT_EQ(15002, ErrorOf([&] { damaged.CheckReply(); }));
+
   PeerSends(WellFormed(engine.SignatureDigest(), 0, Item("x")));
   TRemotePacket packet(engine);
   packet.ReceiveReply(FSocket, 2000, nullptr);
