@@ -58,10 +58,7 @@ TBytes WellFormed(const TSignatureDigest& Digest, Word Code, const TBytes& Paylo
 class RemotePacketTest : public ::testing::Test {
  protected:
   RemotePacketTest() {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
-    FSocket.Attach(ends[0]);
-    FPeer = ends[1];
+    FreshConnection();
     const char key[] = "quarndibbex";
     engine.DoCryptoInit(key, sizeof(key) - 1, FContextSize, FContext);
   }
@@ -70,6 +67,14 @@ class RemotePacketTest : public ::testing::Test {
     TDataEngine::FreeCryptoContext(FContext, FContextSize);
   }
 
+  // A new connection between the client socket and the peer's end; the old one is closed.
+  void FreshConnection() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
+    FSocket.Attach(ends[0]);
+    if (FPeer >= 0) ::close(FPeer);
+    FPeer = ends[1];
+  }
   void PeerSends(const TBytes& Bytes) { ASSERT_EQ(ssize_t(Bytes.size()), ::write(FPeer, Bytes.data(), Bytes.size())); }
   void PeerCloses() {
     ::close(FPeer);
@@ -290,11 +295,7 @@ TEST_F(RemotePacketTest, DamagedRepliesEndInAnErrorWithoutALargeBuffer) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    int ends[2];
-    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
-    FSocket.Attach(ends[0]);
-    if (FPeer >= 0) ::close(FPeer);
-    FPeer = ends[1];
+    FreshConnection();
     PeerSends(c.Bytes);
     if (c.CloseAfter) PeerCloses();
     TRemotePacket packet(engine);
@@ -320,11 +321,7 @@ TEST_F(RemotePacketTest, StalledPeerEndsInTheTimeOutHandlerOrTheConnectionError)
                          {"handler waits again", true, true, 0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    int ends[2];
-    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
-    FSocket.Attach(ends[0]);
-    if (FPeer >= 0) ::close(FPeer);
-    FPeer = ends[1];
+    FreshConnection();
     PeerSends(head);
     Integer asked = 0;
     std::function<bool()> handler;

@@ -39,6 +39,23 @@ class TListener {
   Integer FPort = 0;
 };
 
+// A client socket connected to a loopback listener, with the server end of the connection.
+struct TConnection {
+  explicit TConnection(const AnsiString& Host = "127.0.0.1") {
+    if (!Client.Connect(Host, Listener.Port(), 2000)) std::abort();
+    Peer = Listener.Accept();
+    if (Peer < 0) std::abort();
+  }
+  ~TConnection() { ClosePeer(); }
+  void ClosePeer() {
+    if (Peer >= 0) ::close(Peer);
+    Peer = -1;
+  }
+  TListener Listener;
+  TTcpSocket Client;
+  int Peer = -1;
+};
+
 void WriteFully(int Handle, const std::string& Bytes) {
   size_t done = 0;
   while (done < Bytes.size()) {
@@ -66,11 +83,9 @@ TEST(TcpSocketTest, ConnectFailsOnRefusedPortAndUnknownHost) {
 // Pieces the server writes apart arrive as one whole; a byte short of the whole, a stalled peer, ends in a
 // time-out that keeps the connection, and a peer that closes mid-read ends it with the count read so far.
 TEST(TcpSocketTest, ReceiveAllJoinsPiecesAndReportsStallAndClose) {
-  TListener listener;
-  TTcpSocket s;
-  ASSERT_TRUE(s.Connect("localhost", listener.Port(), 2000));
-  int peer = listener.Accept();
-  ASSERT_GE(peer, 0);
+  TConnection c("localhost");
+  TTcpSocket& s = c.Client;
+  int peer = c.Peer;
   std::thread writer([peer] {
     WriteFully(peer, "abc");
     WriteFully(peer, "defg");
@@ -88,18 +103,16 @@ TEST(TcpSocketTest, ReceiveAllJoinsPiecesAndReportsStallAndClose) {
   EXPECT_EQ(2, got);
   EXPECT_TRUE(s.Connected());
 
-  ::close(peer);
+  c.ClosePeer();
   EXPECT_EQ(TTcpSocket::srClosed, s.ReceiveAll(buffer, 4, 2000, got));
   EXPECT_EQ(0, got);
   EXPECT_FALSE(s.Connected());
 }
 
 TEST(TcpSocketTest, SendAllDeliversALargeBufferAndFailsOnceThePeerIsGone) {
-  TListener listener;
-  TTcpSocket s;
-  ASSERT_TRUE(s.Connect("127.0.0.1", listener.Port(), 2000));
-  int peer = listener.Accept();
-  ASSERT_GE(peer, 0);
+  TConnection c;
+  TTcpSocket& s = c.Client;
+  int peer = c.Peer;
   std::vector<Byte> data(3 * 1024 * 1024);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<Byte>(i * 7);
   std::vector<Byte> seen;
@@ -115,7 +128,7 @@ TEST(TcpSocketTest, SendAllDeliversALargeBufferAndFailsOnceThePeerIsGone) {
   reader.join();
   EXPECT_EQ(data, seen);
 
-  ::close(peer);
+  c.ClosePeer();
   // The first write after the peer's close may still be taken by the local stack; the reset ends the next.
   TTcpSocket::TResult r = TTcpSocket::srDone;
   for (int i = 0; i < 50 && r == TTcpSocket::srDone; ++i) r = s.SendAll(data.data(), 65536, 2000);
@@ -125,16 +138,12 @@ TEST(TcpSocketTest, SendAllDeliversALargeBufferAndFailsOnceThePeerIsGone) {
 
 // A peer that reads nothing fills both buffers: the send gives up after its wait instead of hanging.
 TEST(TcpSocketTest, SendAllToAStalledPeerEndsInTheTimeOut) {
-  TListener listener;
-  TTcpSocket s;
-  ASSERT_TRUE(s.Connect("127.0.0.1", listener.Port(), 2000));
-  int peer = listener.Accept();
-  ASSERT_GE(peer, 0);
+  TConnection c;
+  TTcpSocket& s = c.Client;
   std::vector<Byte> data(64 * 1024 * 1024);
   EXPECT_EQ(TTcpSocket::srError, s.SendAll(data.data(), static_cast<Integer>(data.size()), 100));
   EXPECT_EQ(ETIMEDOUT, s.LastError());
   EXPECT_FALSE(s.Connected());
-  ::close(peer);
 }
 
 }  // namespace
