@@ -7,6 +7,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/expr/exp_token.h"
@@ -163,23 +164,8 @@ void TDataCursor::CheckReply() {
 }
 
 void TDataCursor::RaiseRemoteError() {
-  TEngineErrorInfo info;
-  info.Code = FReplyCode;
-  TDataSession* session = GetSession();
-  info.ServerName = session->GetServerName();
-  info.UserName = ReadReplyText();
-  info.DatabaseName = ReadReplyText();
-  info.TableName = ReadReplyText();
-  info.FieldName = ReadReplyText();
-  info.IndexName = ReadReplyText();
-  info.MessageText = ReadReplyText();
-  info.ProcedureName = ReadReplyText();
-  info.EventName = ReadReplyText();
-  if (GetServerVersion() >= 40900) {
-    info.Line = ReadReplyInteger();
-    info.Column = ReadReplyInteger();
-  }
-  RaiseEngineError(info);
+  RaiseRemoteErrorReply(FReplyCode, GetSession()->GetServerName(), GetServerVersion(),
+                        [this] { return ReadReplyText(); }, [this] { return ReadReplyInteger(); });
 }
 
 Word TDataCursor::WaitForReply() {

@@ -270,6 +270,27 @@ AnsiString EngineErrorName(Word code) {
   return entry != nullptr && entry->Name != nullptr ? entry->Name : "";
 }
 
+void RaiseRemoteErrorReply(Word code, const AnsiString& server_name, Int64 server_version,
+                           const std::function<AnsiString()>& read_text,
+                           const std::function<Integer()>& read_integer) {
+  TEngineErrorInfo info;
+  info.Code = code;
+  info.ServerName = server_name;
+  info.UserName = read_text();
+  info.DatabaseName = read_text();
+  info.TableName = read_text();
+  info.FieldName = read_text();
+  info.IndexName = read_text();
+  info.MessageText = read_text();
+  info.ProcedureName = read_text();
+  info.EventName = read_text();
+  if (server_version >= 40900) {
+    info.Line = read_integer();
+    info.Column = read_integer();
+  }
+  RaiseEngineError(info);
+}
+
 TEngineErrors::TEngineErrors() : serial_(g_next_serial.fetch_add(1)) {}
 
 TEngineErrors::~TEngineErrors() {

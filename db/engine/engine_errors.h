@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 #include "db/engine/engine_exception.h"
@@ -126,6 +127,13 @@ AnsiString FormatEngineErrorText(Word code, const TEngineErrorInfo& record);
 
 // The constant name of a code ("ROVADA_KEYVIOL" for 9729); empty for a code without a name.
 AnsiString EngineErrorName(Word code);
+
+// Raises the engine error an error reply of a remote server carries: the reply's code with the server's name
+// and the reply's items read in order, the user, database, table, field, index, message, procedure and event
+// names, then from servers of version 40900 line and column (0 and 0 before).
+[[noreturn]] void RaiseRemoteErrorReply(Word code, const AnsiString& server_name, Int64 server_version,
+                                        const std::function<AnsiString()>& read_text,
+                                        const std::function<Integer()>& read_integer);
 
 class TEngineErrors {
  public:

@@ -1,0 +1,176 @@
+#include "platform/os/tcp_socket.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Polls one descriptor for Events until Deadline; EINTR waits again for the time that is left.
+int PollUntil(int Handle, short Events, TClock::time_point Deadline, short& Revents) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+    if (left < 0) left = 0;
+    pollfd item{Handle, Events, 0};
+    int n = ::poll(&item, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    Revents = item.revents;
+    return n;
+  }
+}
+
+TClock::time_point DeadlineIn(Integer TimeoutMs) {
+  return TClock::now() + std::chrono::milliseconds(TimeoutMs < 0 ? 0 : TimeoutMs);
+}
+
+}  // namespace
+
+TTcpSocket::~TTcpSocket() { Close(); }
+
+void TTcpSocket::Close() {
+  if (FHandle >= 0) {
+    ::close(FHandle);
+    FHandle = -1;
+  }
+}
+
+void TTcpSocket::Attach(int Handle) {
+  Close();
+  FHandle = Handle;
+  FLastError = 0;
+  // As for a connection of our own: every wait is a poll with a deadline, never a blocking call.
+  if (Handle >= 0) ::fcntl(Handle, F_SETFL, ::fcntl(Handle, F_GETFL, 0) | O_NONBLOCK);
+}
+
+TTcpSocket::TResult TTcpSocket::Fail(TResult Result, Integer Error) {
+  FLastError = Error;
+  if (Result != srTimeout) Close();
+  return Result;
+}
+
+bool TTcpSocket::Connect(const AnsiString& Host, Integer Port, Integer TimeoutMs) {
+  Close();
+  FLastError = 0;
+  if (Port <= 0 || Port > 65535) {
+    FLastError = EINVAL;
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  std::string service = std::to_string(Port);
+  int rc = ::getaddrinfo(Host.c_str(), service.c_str(), &hints, &list);
+  if (rc != 0 || list == nullptr) {
+    FLastError = rc == EAI_SYSTEM ? errno : EHOSTUNREACH;
+    return false;
+  }
+  TClock::time_point deadline = DeadlineIn(TimeoutMs);
+  for (addrinfo* a = list; a != nullptr && FHandle < 0; a = a->ai_next) {
+    int h = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (h < 0) {
+      FLastError = errno;
+      continue;
+    }
+    // Non-blocking while connecting, so the wait has a deadline; every later call waits with poll first.
+    int flags = ::fcntl(h, F_GETFL, 0);
+    ::fcntl(h, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (::connect(h, a->ai_addr, a->ai_addrlen) != 0) {
+      error = errno;
+      if (error == EINPROGRESS) {
+        short revents = 0;
+        int n = PollUntil(h, POLLOUT, deadline, revents);
+        if (n == 0) {
+          error = ETIMEDOUT;
+        } else if (n < 0) {
+          error = errno;
+        } else {
+          socklen_t len = sizeof(error);
+          if (::getsockopt(h, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        }
+      }
+    }
+    if (error != 0) {
+      FLastError = error;
+      ::close(h);
+      continue;
+    }
+    int one = 1;
+    ::setsockopt(h, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    FHandle = h;
+  }
+  ::freeaddrinfo(list);
+  if (FHandle < 0) return false;
+  FLastError = 0;
+  return true;
+}
+
+TTcpSocket::TResult TTcpSocket::SendAll(const void* Data, Integer Length, Integer TimeoutMs) {
+  if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  const char* p = static_cast<const char*>(Data);
+  Integer sent = 0;
+  while (sent < Length) {
+    short revents = 0;
+    int n = PollUntil(FHandle, POLLOUT, DeadlineIn(TimeoutMs), revents);
+    if (n == 0) return Fail(srError, ETIMEDOUT);  // the peer holds part of a packet: the connection is spent
+    if (n < 0) return Fail(srError, errno);
+    ssize_t w = ::send(FHandle, p + sent, static_cast<size_t>(Length - sent), MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return Fail(errno == EPIPE || errno == ECONNRESET ? srClosed : srError, errno);
+    }
+    sent += static_cast<Integer>(w);
+  }
+  return srDone;
+}
+
+TTcpSocket::TResult TTcpSocket::WaitReadable(Integer TimeoutMs) {
+  if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  short revents = 0;
+  int n = PollUntil(FHandle, POLLIN, DeadlineIn(TimeoutMs), revents);
+  if (n == 0) return Fail(srTimeout, ETIMEDOUT);
+  if (n < 0) return Fail(srError, errno);
+  return srDone;
+}
+
+TTcpSocket::TResult TTcpSocket::Receive(void* Buffer, Integer Length, Integer& Received) {
+  Received = 0;
+  if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  for (;;) {
+    ssize_t r = ::recv(FHandle, Buffer, static_cast<size_t>(Length < 0 ? 0 : Length), 0);
+    if (r > 0) {
+      Received = static_cast<Integer>(r);
+      return srDone;
+    }
+    if (r == 0) return Fail(srClosed, ECONNRESET);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return srDone;
+    return Fail(errno == ECONNRESET ? srClosed : srError, errno);
+  }
+}
+
+TTcpSocket::TResult TTcpSocket::ReceiveAll(void* Buffer, Integer Length, Integer TimeoutMs, Integer& Received) {
+  Received = 0;
+  Byte* p = static_cast<Byte*>(Buffer);
+  while (Received < Length) {
+    TResult waited = WaitReadable(TimeoutMs);
+    if (waited != srDone) return waited;
+    Integer got = 0;
+    TResult r = Receive(p + Received, Length - Received, got);
+    if (r != srDone) return r;
+    Received += got;
+  }
+  return srDone;
+}
