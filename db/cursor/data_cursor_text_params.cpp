@@ -43,6 +43,7 @@ class TParamsReader {
 
   void ReadBytes(void* Destination, Integer Length) {
     if (Length < 0 || Length > FUsable) FCorrupt();
+    if (Length == 0) return;
     if (Length > Left()) Next();
     std::memcpy(Destination, FPage->Data() + FPosition, static_cast<size_t>(Length));
     FPosition += Length;

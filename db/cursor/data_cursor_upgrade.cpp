@@ -175,7 +175,10 @@ class TOldTable {
   Integer FieldCount() const { return Load<Word>(Header + kOldFieldCountAt); }
   Integer BlobFieldCount() const { return Load<Word>(Header + kOldBlobFieldCountAt); }
   Integer RecordSize() const { return Load<Word>(Header + kOldRecordSizeAt); }
-  Integer RecordCount() const { return std::max(Load<Integer>(Header + kOldNextRecordAt) - 1, 0); }
+  Integer RecordCount() const {
+    const Integer next = Load<Integer>(Header + kOldNextRecordAt);
+    return next > 0 ? next - 1 : 0;
+  }
   Integer BlockSize() const { return Load<Integer>(Header + kOldBlockSizeAt); }
   Integer DefinitionSize() const { return Version >= kVersion108 ? 768 : 265; }
   LongWord LocaleID() const {
