@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/date_texts.h"
-#include "base/forms/yes_or_no3.h"
 #include "base/file_dialogs.h"
 #include "base/folders.h"
+#include "base/forms/yes_or_no3.h"
 #include "base/ini_settings.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
@@ -31,13 +31,6 @@ AnsiString DbTableFile;
 AnsiString DbSuffix;
 
 namespace {
-
-TAskContinueStopFunc gAskContinueStop;
-
-bool AskContinueOrStop(const AnsiString& Title, const AnsiString& CommaText, Integer FontSize) {
-  if (gAskContinueStop) return gAskContinueStop(Title, CommaText, FontSize);
-  return AskContinueStop(Title, CommaText, FontSize);
-}
 
 // Runs Body with the table's controls disabled, enabling them again however Body ends.
 template <class F>
@@ -77,8 +70,6 @@ bool IsAutoInc(const TField* Field) { return Field->DataType() == ftAutoInc; }
 
 }  // namespace
 
-void SetAskContinueStopFunc(TAskContinueStopFunc Func) { gAskContinueStop = std::move(Func); }
-
 // ---- Database folder ----
 
 AnsiString SelectDbFolder() { return SelectFolderDialog("DB ﾃﾞﾚｸﾄﾘ-の指定", "", ""); }
@@ -96,7 +87,7 @@ AnsiString DbFolderQuestion(const AnsiString& Folder) {
 }
 
 AnsiString AskDbFolder(const AnsiString& Folder) {
-  if (!AskContinueOrStop("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", DbFolderQuestion(Folder), 11)) return "";
+  if (!AskContinueStop("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", DbFolderQuestion(Folder), 11)) return "";
   AnsiString chosen = ProgramFolder + DbSuffix;
   if (!SelectDirectory("ﾃﾞﾚｸﾄﾘ-の指定", "", chosen) || chosen.empty()) return "";
   return CheckDbFolder(chosen);

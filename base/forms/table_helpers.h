@@ -5,7 +5,6 @@
 // state of its own beyond DbTableFile and DbSuffix. Main thread only.
 #pragma once
 
-#include <functional>
 
 #include "platform/rtl/sys_types.h"
 #include "platform/rtl/variant.h"
@@ -20,12 +19,6 @@ class TStrings;
 // below the program's folder.
 extern AnsiString DbTableFile;
 extern AnsiString DbSuffix;
-
-// The question with the buttons "続行" (true) and "中止" (false): title, comma text (each field one line) and
-// font size. The two-button dialog of yes_or_no3.h asks unless another question is set here (tests set one).
-using TAskContinueStopFunc =
-    std::function<bool(const AnsiString& Title, const AnsiString& CommaText, Integer FontSize)>;
-void SetAskContinueStopFunc(TAskContinueStopFunc Func);
 
 // The folder browser: the chosen folder when it exists, else "".
 AnsiString SelectDbFolder();

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "base/date_texts.h"
 #include "base/folders.h"
+#include "base/forms/yes_or_no3.h"
 #include "base/ini_settings.h"
 #include "base/settings_file_fixture.h"
+#include "base/text_split.h"
+#include "controls/pl_button.h"
 #include "db/components/component_test_fixture.h"
+#include "platform/jvcl/jv_panel.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -18,6 +23,7 @@
 #include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/grids.h"
+#include "platform/vcl/test_harness.h"
 
 namespace {
 
@@ -285,18 +291,9 @@ class DbFolderTest : public ComponentTest {
   DbFolderTest() {
     DbTableFile = "K_Karada.dat";
     DbSuffix = "\\DBSJ";
-    SetAskContinueStopFunc([this](const AnsiString& Title, const AnsiString& Text, Integer Size) {
-      Asked.push_back(Text);
-      EXPECT_EQ("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", Title);
-      EXPECT_EQ(11, Size);
-      const bool answer = Answers.empty() ? false : Answers.front();
-      if (!Answers.empty()) Answers.erase(Answers.begin());
-      return answer;
-    });
     DialogService().Reset();
   }
   ~DbFolderTest() override {
-    SetAskContinueStopFunc(nullptr);
     DialogService().Reset();
   }
   AnsiString MakeDbFolder(const AnsiString& Name) {
@@ -312,8 +309,19 @@ class DbFolderTest : public ComponentTest {
       return true;
     });
   }
+  // The next continue-or-stop question is answered so; its lines are kept in Asked.
+  void AnswerNextQuestion(bool Continue) {
+    DialogService().ActOnNextForm<TYesOrNo3F>([this, Continue](TYesOrNo3F* f) {
+      Asked.push_back(f->CkPanel->Caption());
+      EXPECT_EQ("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", f->TaitolTx->CaptionA()->Caption());
+      EXPECT_EQ(11, f->CkPanel->Font()->Size());
+      PressControl(Continue ? f->OkBtn : f->NoBtn);
+    });
+  }
+  void AnswerNextQuestions(std::initializer_list<bool> Answers) {
+    for (const bool answer : Answers) AnswerNextQuestion(answer);
+  }
   std::vector<AnsiString> Asked;
-  std::vector<bool> Answers;
 };
 
 TEST_F(DbFolderTest, CheckDbFolderAsksUntilAValidFolderIsChosen) {
@@ -326,20 +334,20 @@ TEST_F(DbFolderTest, CheckDbFolderAsksUntilAValidFolderIsChosen) {
   EXPECT_TRUE(Asked.empty());
 
   // First a folder without the marker file, then the database folder.
-  Answers = {true, true};
+  AnswerNextQuestions({true, true});
   ChooseNextFolder(empty);
   ChooseNextFolder(good);
   EXPECT_EQ(good, CheckDbFolder(folder + "\\gone.old"));
   ASSERT_EQ(2u, Asked.size());
   // The folder stands whole in its line, dots and all.
-  EXPECT_EQ(",接続先パソコンの,電源が切れているか," + folder + "\\gone.old は存在しません。,再指定して下さい",
+  EXPECT_EQ(CommaToLines(",接続先パソコンの,電源が切れているか," + folder + "\\gone.old は存在しません。,再指定して下さい"),
             Asked[0]);
 }
 
 TEST_F(DbFolderTest, GivingUpYieldsAnEmptyFolder) {
-  Answers = {false};
+  AnswerNextQuestion(false);
   EXPECT_EQ("", CheckDbFolder(folder + "\\missing"));
-  Answers = {true};
+  AnswerNextQuestion(true);
   DialogService().ActOnNextCommonDialog<TSelectDirectoryDialog>(nullptr);  // cancelled
   EXPECT_EQ("", CheckDbFolder(folder + "\\missing"));
 }
@@ -397,10 +405,9 @@ class ResolveDbFolderTest : public SettingsFileTest {
   void SetUp() override {
     SettingsFileTest::SetUp();
     SetProgramFolders();
-    SetAskContinueStopFunc([](const AnsiString&, const AnsiString&, Integer) { return false; });
   }
   void TearDown() override {
-    SetAskContinueStopFunc(nullptr);
+    DialogService().Reset();
     DataFolder = "";
     SettingsFileTest::TearDown();
   }
@@ -427,6 +434,7 @@ TEST_F(ResolveDbFolderTest, TakesTheSettingThenTheDataFolder) {
 
   // A folder that exists without the marker file is asked about; giving up gives "".
   Store("[D_M1]\nAppDBASEDir=" + DataFolder + "\n");
+  DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* f) { PressControl(f->NoBtn); });
   EXPECT_EQ("", ResolveDbFolder("D_M1", "\\DBSJ", "K_Karada.dat"));
 }
 
