@@ -277,6 +277,21 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     }
     DoMaintenanceProgress(headerText, 100);
 
+    // Records shorter than their fields cannot be read at all: a verification (which leaves the wrong length as
+    // it found it) ends with the headers, and a repair that could not mend the length refuses the table.
+    Integer layoutEnd = kRecordHeaderSize;
+    for (Integer f = 1; f <= FieldCount; ++f) {
+      const TCursorField* field = GetFieldDefinition(f);
+      if (!field->NoSpace) layoutEnd = std::max(layoutEnd, field->Offset + field->PhysicalSize + 1);
+    }
+    if (RecordSize < layoutEnd) {
+      if (repair) RaiseEngineError(ROVADA_FILECORRUPT, "", GetDisplayName(), GetDatabaseName());
+      plainLog("Verification of table " + ShownName + " " + "completed at " + DateTimeToStr(Now()));
+      CloseCursor(true);
+      restore();
+      return false;
+    }
+
     // The record pass.
     SelectIndex(kPhysicalOrderIndex);
     const Integer physical = GetPhysicalRecordCount();
