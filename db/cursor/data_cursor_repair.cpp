@@ -294,7 +294,14 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
 
     // The record pass.
     SelectIndex(kPhysicalOrderIndex);
-    const Integer physical = GetPhysicalRecordCount();
+    // A verification leaves a record count past the file's end as it found it: only the records the file
+    // holds are read, not one failing read for every record the header claims.
+    Integer physical = GetPhysicalRecordCount();
+    if (VerifyOnly) {
+      TDataFile* data = Table->DataFile.get();
+      const Int64 held = (data->GetSize() - data->GetDataOffset()) / std::max(data->GetBufferSize(), 1);
+      physical = static_cast<Integer>(std::min<Int64>(std::max<Int64>(held, 0), physical));
+    }
     const Integer lastID = GetLastRecordID();
     // New RecordIDs start above every RecordID the table holds, so that no good record is taken for a
     // duplicate of a repaired one.

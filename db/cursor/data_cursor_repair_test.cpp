@@ -363,6 +363,19 @@ TEST_P(RepairTest, AVerificationStopsAtARecordSizeShorterThanTheFields) {
   EXPECT_EQ(expected, WholeTable());
 }
 
+// A header claiming records far past the file's end: the verification reads the records the file holds.
+TEST_P(RepairTest, AVerificationReadsOnlyTheRecordsTheFileHolds) {
+  MakeKdata();
+  const TRows expected = WholeTable();
+  raw_files::PatchValue<Integer>(Db(), "Kdata.dat", kHeaderNextUnit, 50000000);
+  Lines findings;
+  EXPECT_FALSE(Run(true, findings));
+  for (const AnsiString& line : findings) EXPECT_EQ(AnsiString::npos, line.find("Unexpected error")) << line;
+  EXPECT_FALSE(Run(false, findings));
+  EXPECT_TRUE(Run(true, findings));
+  EXPECT_EQ(expected, WholeTable());
+}
+
 TEST_P(RepairTest, VerifyOfATableOpenElsewhereOrReadOnlyIsRefusedBeforeAnythingHappens) {
   MakeKdata();
   TDataCursor* shared = NewCursor("Kdata", Db());
