@@ -277,9 +277,31 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     }
     DoMaintenanceProgress(headerText, 100);
 
+    // Records shorter than their fields cannot be read at all: a verification (which leaves the wrong length as
+    // it found it) ends with the headers, and a repair that could not mend the length refuses the table.
+    Integer layoutEnd = kRecordHeaderSize;
+    for (Integer f = 1; f <= FieldCount; ++f) {
+      const TCursorField* field = GetFieldDefinition(f);
+      if (!field->NoSpace) layoutEnd = std::max(layoutEnd, field->Offset + field->PhysicalSize + 1);
+    }
+    if (RecordSize < layoutEnd) {
+      if (repair) RaiseEngineError(ROVADA_FILECORRUPT, "", GetDisplayName(), GetDatabaseName());
+      plainLog("Verification of table " + ShownName + " " + "completed at " + DateTimeToStr(Now()));
+      CloseCursor(true);
+      restore();
+      return false;
+    }
+
     // The record pass.
     SelectIndex(kPhysicalOrderIndex);
-    const Integer physical = GetPhysicalRecordCount();
+    // A verification leaves a record count past the file's end as it found it: only the records the file
+    // holds are read, not one failing read for every record the header claims.
+    Integer physical = GetPhysicalRecordCount();
+    if (VerifyOnly) {
+      TDataFile* data = Table->DataFile.get();
+      const Int64 held = (data->GetSize() - data->GetDataOffset()) / std::max(data->GetBufferSize(), 1);
+      physical = static_cast<Integer>(std::min<Int64>(std::max<Int64>(held, 0), physical));
+    }
     const Integer lastID = GetLastRecordID();
     // New RecordIDs start above every RecordID the table holds, so that no good record is taken for a
     // duplicate of a repaired one.

@@ -349,6 +349,33 @@ TEST_P(RepairTest, ARepairedRecordSizeIsTheOneRecordsAreWrittenAt) {
   }
 }
 
+// A verification leaves the stored length as it is; records shorter than their fields are not read at it.
+TEST_P(RepairTest, AVerificationStopsAtARecordSizeShorterThanTheFields) {
+  MakeKdata();
+  const TRows expected = WholeTable();
+  raw_files::PatchValue<Word>(Db(), "Kdata.dat", kDataHeaderRecordSize, 16);
+  Lines findings;
+  EXPECT_FALSE(Run(true, findings));
+  EXPECT_EQ(Lines{"Invalid physical record length in table header"}, findings);
+  EXPECT_EQ(16, raw_files::ReadValue<Word>(Db(), "Kdata.dat", kDataHeaderRecordSize));
+  EXPECT_FALSE(Run(false, findings));
+  EXPECT_TRUE(Run(true, findings));
+  EXPECT_EQ(expected, WholeTable());
+}
+
+// A header claiming records far past the file's end: the verification reads the records the file holds.
+TEST_P(RepairTest, AVerificationReadsOnlyTheRecordsTheFileHolds) {
+  MakeKdata();
+  const TRows expected = WholeTable();
+  raw_files::PatchValue<Integer>(Db(), "Kdata.dat", kHeaderNextUnit, 50000000);
+  Lines findings;
+  EXPECT_FALSE(Run(true, findings));
+  for (const AnsiString& line : findings) EXPECT_EQ(AnsiString::npos, line.find("Unexpected error")) << line;
+  EXPECT_FALSE(Run(false, findings));
+  EXPECT_TRUE(Run(true, findings));
+  EXPECT_EQ(expected, WholeTable());
+}
+
 TEST_P(RepairTest, VerifyOfATableOpenElsewhereOrReadOnlyIsRefusedBeforeAnythingHappens) {
   MakeKdata();
   TDataCursor* shared = NewCursor("Kdata", Db());

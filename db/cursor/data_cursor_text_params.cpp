@@ -41,6 +41,13 @@ class TParamsReader {
     return v;
   }
 
+  // The length of the next item of bytes: never negative, never more than one page holds.
+  Integer ReadItemLength() {
+    const Integer length = ReadLength();
+    if (length < 0 || length > FUsable) FCorrupt();
+    return length;
+  }
+
   void ReadBytes(void* Destination, Integer Length) {
     if (Length < 0 || Length > FUsable) FCorrupt();
     if (Length == 0) return;
@@ -190,8 +197,9 @@ void TDataCursor::LoadTextIndexParamsLocal() {
   const Integer count = reader.ReadLength();
   if (count < 0) corrupt();
   for (Integer i = 0; i < count; ++i) {
-    const Integer length = reader.ReadLength();
-    AnsiString word(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    // A damaged length is refused before any room is made for the word.
+    const Integer length = reader.ReadItemLength();
+    AnsiString word(static_cast<size_t>(length), '\0');
     reader.ReadBytes(word.empty() ? nullptr : &word[0], length);
     StopWords->Add(word);
   }

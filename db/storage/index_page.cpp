@@ -352,14 +352,19 @@ void TPage::LoadFrom(const Byte* Raw) {
     SetModified(false);
     return;
   }
-  FEntryCount = 0;
-  SetSize(0);
-  SetEntryCount(count);
-  std::fill(Data(), Data() + DataSize(), 0);
   const Integer K = FKeyLength;
   const Integer end = pageSize;
   Integer at = kPageHeaderSize;
   const bool node = IsNode();
+  // Every entry takes at least its pointer (and on a node its count) and, uncompressed, its whole key: a
+  // count or key length the page cannot hold is damage, refused before room is made for the entries.
+  const bool compressedLeaf = !node && FCompression != kCompressNone && FCompression <= kCompressBoth;
+  const Integer leastEntry = node ? K + (FNoKeyStatistics ? 4 : 8) : compressedLeaf ? 5 : K + 4;
+  if (K > kMaxKeyLength || static_cast<Int64>(count) * leastEntry > end - kPageHeaderSize) RaiseCorrupt();
+  FEntryCount = 0;
+  SetSize(0);
+  SetEntryCount(count);
+  std::fill(Data(), Data() + DataSize(), 0);
   for (Integer i = 1; i <= count; ++i) {
     Byte* entry = GetEntry(i);
     Integer d = 0;
