@@ -328,6 +328,8 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
 
 void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot) {
   const Integer size = GetBufferSize();
+  // A header whose unit size is 0 (a damaged record length) holds no units to read.
+  if (size <= 0) RaiseBuffersCorrupt();
   const Integer first = Direction == kReadBackward ? Number - Count + 1 : Number;
   const Int64 offset = GetDataOffset() + static_cast<Int64>(first - 1) * size;
   const Integer windowSize = Count * size;

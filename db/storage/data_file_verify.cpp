@@ -141,18 +141,18 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
       d.Decimals = 0;
       SetFieldPhysicalDecimals(d);
     }
-    // A computed field takes no record space: it neither has a place in the record nor moves the next one.
-    if (!d.NoSpace) {
-      if (d.Offset != offset) {
-        findings.Add("Invalid field offset for field " + d.Name + " in table header");
-        d.Offset = static_cast<Word>(offset);
-      }
+    // Computed fields live in cursors only, never in a table: a field of the header marked as one has no place
+    // in the record, so reading it would read past the record. A repair gives it its place again.
+    if (d.NoSpace || d.Offset != offset) {
+      findings.Add("Invalid field offset for field " + d.Name + " in table header");
+      d.NoSpace = false;
+      d.Offset = static_cast<Word>(offset);
     }
     if (d.FieldNo != i) {
       findings.Add("Invalid field number for field " + d.Name + " in table header");
       d.FieldNo = static_cast<SmallInt>(i);
     }
-    if (!d.NoSpace) offset += d.PhysicalSize + 1;
+    offset += d.PhysicalSize + 1;
     if (d.DataType == ftBlob) ++blobCount;
   }
 
