@@ -1,12 +1,16 @@
 #include "data/stage_folder.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "app/schema.h"
+#include "base/sounds.h"
 #include "data/starter_fill.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"
@@ -16,6 +20,7 @@
 
 const char* const kShippedTextFolders[] = {"btext", "SData", nullptr};
 const char* const kShippedTableFolder = "DBSJ";
+const char* const kShippedSoundFolder = "Sound";
 
 namespace fs = std::filesystem;
 
@@ -64,7 +69,39 @@ void CopyTextFolder(const fs::path& from, const fs::path& to) {
   }
 }
 
+void PutLE(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
+
+std::string ToneWave(double Frequency, int Milliseconds) {
+  const std::uint32_t rate = 22050;
+  const std::uint32_t samples = rate * static_cast<std::uint32_t>(Milliseconds) / 1000;
+  const std::uint32_t fade = std::min<std::uint32_t>(samples / 4, rate / 200);  // 5 ms, no click at the ends
+  std::string wave;
+  wave += "RIFF";
+  PutLE(wave, 36 + samples * 2, 4);
+  wave += "WAVEfmt ";
+  PutLE(wave, 16, 4);
+  PutLE(wave, 1, 2);  // PCM
+  PutLE(wave, 1, 2);  // mono
+  PutLE(wave, rate, 4);
+  PutLE(wave, rate * 2, 4);
+  PutLE(wave, 2, 2);
+  PutLE(wave, 16, 2);
+  wave += "data";
+  PutLE(wave, samples * 2, 4);
+  const double pi = std::acos(-1.0);
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    double gain = 0.4;
+    if (i < fade) gain *= static_cast<double>(i) / fade;
+    if (samples - i <= fade) gain *= static_cast<double>(samples - i - 1) / fade;
+    const double v = gain * std::sin(2 * pi * Frequency * i / rate);
+    PutLE(wave, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))), 2);
+  }
+  return wave;
+}
 
 AnsiString ShippedText(const std::string& Utf8, const std::string& Name) {
   std::string text;
@@ -93,10 +130,22 @@ AnsiString ShippedText(const std::string& Utf8, const std::string& Name) {
 
 void StageZimData(const std::string& Source, const std::string& Target, const AnsiString& Password) {
   const fs::path target(Target);
+  // The folder is emptied first: only a folder named as the shipped one, never a path given by mistake.
+  if (target.filename() != "ZimData") throw std::runtime_error("not a ZimData folder: " + Target);
   fs::remove_all(target);
   fs::create_directories(target);
   MakeTables(target / kShippedTableFolder, Password);
   for (const char* const* folder = kShippedTextFolders; *folder; ++folder) {
     CopyTextFolder(fs::path(Source) / *folder, target / *folder);
+  }
+  // One short tone per sound file, each a little higher than the last, so that the sounds stay apart.
+  const fs::path sounds = target / kShippedSoundFolder;
+  fs::create_directories(sounds);
+  std::set<AnsiString> written;
+  for (Integer n = 0; n <= kLastSoundNo; ++n) {
+    const AnsiString name = SoundFileName(n);
+    if (!written.insert(name).second) continue;
+    const double frequency = 440.0 * std::pow(2.0, static_cast<double>(written.size() - 1) / 12.0);
+    WriteFile(sounds / Cp932ToUtf8(name), ToneWave(frequency, 120));
   }
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/schema.h"
+#include "base/sounds.h"
+#include "data/shipped_text_test_util.h"
 #include "data/starter_fill.h"
 #include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
@@ -16,13 +18,6 @@
 #include "platform/rtl/text_codec.h"
 
 namespace {
-
-AnsiString ReadWinFile(const AnsiString& path) {
-  TFileStream file(path, fmOpenRead);
-  std::string bytes(static_cast<size_t>(file.Size()), '\0');
-  file.Read(bytes.data(), static_cast<Integer>(bytes.size()));
-  return bytes;
-}
 
 TEST(ShippedTextTest, LinesEndInCrLfAndTextIsCp932) {
   const struct {
@@ -108,6 +103,25 @@ TEST_F(StageFolderTest, StagedTextsAreTheSourceTextsInCp932) {
     EXPECT_EQ(staged, ShippedText(source, "x"));
     EXPECT_NE(staged.find("\r\n"), AnsiString::npos);
   }
+}
+
+TEST_F(StageFolderTest, EverySoundNumberHasAToneToPlay) {
+  Stage();
+  for (Integer n = 0; n <= kLastSoundNo + 1; ++n) {  // one past the last: the file any other number plays
+    SCOPED_TRACE(n);
+    const std::string wave = ReadWinFile(folder + "\\ZimData\\Sound\\" + SoundFileName(n));
+    ASSERT_GT(wave.size(), 44u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(wave.size(), 44u + (static_cast<unsigned char>(wave[40]) | static_cast<unsigned char>(wave[41]) << 8 |
+                                  static_cast<unsigned char>(wave[42]) << 16));
+  }
+}
+
+TEST_F(StageFolderTest, OnlyAFolderNamedAsTheShippedOneIsEmptiedAndFilled) {
+  ForceDirectories(folder + "\\keep");
+  EXPECT_THROW(StageZimData(TAVELIN_DATA_SOURCE_DIR, HostPath(folder), "x"), std::runtime_error);
+  EXPECT_TRUE(DirectoryExists(folder + "\\keep"));
 }
 
 TEST_F(StageFolderTest, AStarterTextTooLongForItsFieldIsRefusedBeforeAnyRowIsWritten) {
