@@ -14,7 +14,7 @@
 #include "base/screen_services.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
-#include "data/starter_rows.h"
+#include "data/starter_fill.h"
 #include "db/components/database_component.h"
 #include "db/components/session_component.h"
 #include "db/components/table_component.h"
@@ -123,19 +123,6 @@ void RefusePartialFolder(const AnsiString& Folder, const std::vector<AnsiString>
 }  // namespace
 
 void SetStarterDataFill(TStarterDataFill Fill) { StarterFill = std::move(Fill); }
-
-void FillFromStarterRows(TROVADATable* Table, const TTableSchema& Schema) {
-  const TStarterTable& rows = StarterRows(Schema.TableName);
-  std::vector<TField*> fields;
-  for (const AnsiString& name : rows.Fields) fields.push_back(Table->FieldByName(name));
-  for (const auto& row : rows.Rows) {
-    Table->Append();
-    for (size_t i = 0; i < row.size() && i < fields.size(); ++i) {
-      if (!row[i].empty()) fields[i]->SetAsString(row[i]);
-    }
-    Table->Post();
-  }
-}
 
 void ClearRecordArrays() {
   ClearArray(CookFields);
@@ -313,7 +300,7 @@ void TD_M1::MyDatabaseConnect(const AnsiString& Folder) {
       if (StarterFill) {
         StarterFill(Table(id), TableSchema(id));
       } else {
-        FillFromStarterRows(Table(id), TableSchema(id));
+        FillStarterTable(Table(id), TableSchema(id));
       }
       Table(id)->First();
     }

@@ -22,6 +22,7 @@
 #include "base/ini_settings.h"
 #include "base/text_split.h"
 #include "controls/pl_button.h"
+#include "data/stage_folder.h"
 #include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
 #include "db/components/database_component.h"
@@ -159,7 +160,7 @@ TEST_F(DataModuleTest, FirstStartMakesTheTablesInTheAcceptedDesignDirectoryAsThe
   EXPECT_EQ(kDesign, IniReadStr("D_M1", "AppDBASEDunit", ""));
 }
 
-TEST_F(DataModuleTest, ALaterStartOpensTheStagedTablesWithoutAsking) {
+TEST_F(DataModuleTest, ALaterStartOpensTheStoredFolderWithoutAsking) {
   StartFresh();
   AddClient("0126040001", "山田");
   module.reset();
@@ -173,6 +174,32 @@ TEST_F(DataModuleTest, ALaterStartOpensTheStagedTablesWithoutAsking) {
   EXPECT_EQ(Texts{"0126040001"}, Column(module->Knj_Tb, "Kcode"));
   // The masters are filled once, on the first start only.
   EXPECT_EQ(static_cast<Integer>(StarterRows("Rdata").Rows.size()), module->Cook_Tb->RecordCount());
+}
+
+TEST_F(DataModuleTest, TheStagedDataFolderIsOpenedAsItStands) {
+  StageZimData(TAVELIN_DATA_SOURCE_DIR, HostPath("C:\\Zimra\\ZimData"), kDefaultTablePassword);
+  {
+    // A client put into the staged tables beforehand shows that they were opened, not made anew.
+    Session()->SetActive(true);
+    Session()->AddPassword(kDefaultTablePassword);
+    TROVADATable clients(nullptr);
+    clients.SetDatabaseName(kDesign);
+    clients.SetTableName("Kdata");
+    clients.Open();
+    clients.Append();
+    clients.FieldByName("Kcode")->SetAsString("0126040001");
+    clients.Post();
+    clients.Close();
+  }
+  FreeEngine();
+  StartFresh();
+  EXPECT_EQ(kDesign, CurDbDir);
+  EXPECT_EQ(Texts{"0126040001"}, Column(module->Knj_Tb, "Kcode"));
+  EXPECT_EQ(static_cast<Integer>(StarterRows("Rdata").Rows.size()), module->Cook_Tb->RecordCount());
+  for (Integer i = 0; i < kSchemaTableCount; ++i) {
+    SCOPED_TRACE(kSchemaTables[i].TableName);
+    EXPECT_EQ(Texts{}, SchemaDifferences(module->Table(static_cast<TSchemaTableId>(i)), kSchemaTables[i]));
+  }
 }
 
 TEST_F(DataModuleTest, TheTablesAreEncryptedWithThePasswordSettingThatIsNeverWrittenOrShown) {
