@@ -269,6 +269,16 @@ TEST_F(DataModuleTest, AFolderHoldingOnlySomeTablesIsRefusedByNameAndAskedForAga
   module->MyDatabaseConnect_Call(kDesign);
   EXPECT_EQ(other, CurDbDir);
   EXPECT_TRUE(module->Cook_Tb->Active());
+
+  // A whole folder is taken: the tables show its records, and it is the folder stored at the end.
+  const AnsiString third = folder + "\\third";
+  std::filesystem::copy(HostPath(other), HostPath(third));
+  AddClient("0126040001", "山田");
+  module->MyDatabaseConnect_Call(third);
+  EXPECT_EQ(third, CurDbDir);
+  EXPECT_TRUE(module->Knj_Tb->IsEmpty());
+  module.reset();
+  EXPECT_EQ(third, IniReadStr("D_M1", "AppDBASEDunit", ""));
 }
 
 TEST_F(DataModuleTest, AStoredFolderWithoutTheBodyTableIsAskedForAgain) {
@@ -593,6 +603,53 @@ TEST_F(DataModuleRoutinesTest, DeletingAClientTakesEveryRecordOfItsOwnAndNoOther
     t->SetMasterSource(nullptr);
     EXPECT_EQ(1, t->RecordCount());
   }
+}
+
+TEST_F(DataModuleRoutinesTest, RecordArraysRoundTripThroughTheirTables) {
+  AddClient("0126040001", "山田");
+  ASSERT_TRUE(KnjLocateByKcode("0126040001"));
+  KnjFields[2] = "山田 花子";
+  KnjFields[16] = "なし, 特に";
+  KnjChanged = false;
+  KnjArrayToRecord();
+  EXPECT_TRUE(KnjChanged);
+  ClearRecordArrays();
+  ASSERT_TRUE(KnjLocateByKcode("0126040001"));
+  EXPECT_EQ("山田 花子", KnjFields[2]);
+  EXPECT_EQ("なし, 特に", KnjFields[16]);
+  EXPECT_EQ(1, module->Knj_Tb->RecordCount());
+
+  const Integer id = AddDay("0126040001", Day(5));
+  SsavFields[26] = "メモ\r\n二行目";
+  SsavFields[21] = "10";
+  EXPECT_EQ(id, SsavWrite(false));
+  ClearSsav();
+  SsavTransfer(false);
+  EXPECT_EQ(IntToStr(id), SsavFields[0]);
+  EXPECT_EQ("メモ\r\n二行目", SsavFields[26]);
+  EXPECT_EQ("10", SsavFields[21]);
+  EXPECT_EQ(1, module->K_SsavTb->RecordCount());
+
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+  CookRecordToArray();
+  EXPECT_EQ("O'Neilのご飯", CookFields[2]);
+  CookFields[12] = "250";
+  CookArrayToRecord();
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+  EXPECT_EQ(250, module->Cook_Tb->FieldByName("Kcal")->AsFloat());
+}
+
+TEST_F(DataModuleRoutinesTest, DishDuplicateGetsTheNextCodeOfItsClassAndTheSameValues) {
+  TROVADATable* t = module->Cook_Tb;
+  for (const char* expected : {"0011003", "0011004"}) {
+    SCOPED_TRACE(expected);
+    ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+    CookDuplicateWithNewCode(9);
+    EXPECT_EQ(expected, t->FieldByName("Rcode")->AsString());
+    EXPECT_EQ("O'Neilのご飯", t->FieldByName("Rname")->AsString());
+    EXPECT_EQ(1.5, t->FieldByName("Shushoku")->AsFloat());
+  }
+  EXPECT_EQ(5, t->RecordCount());
 }
 
 }  // namespace
