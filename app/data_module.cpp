@@ -266,7 +266,16 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   OnCreate = [this](TObject* s) { DataModuleCreate(s); };
   OnDestroy = [this](TObject* s) { DataModuleDestroy(s); };
   D_M1 = this;
-  DoCreate();
+  try {
+    DoCreate();
+  } catch (...) {
+    // A module that never connected writes nothing back and leaves no global behind.
+    OnDestroy = nullptr;
+    CloseTables();
+    if (Cook_Ddb->Connected()) Cook_Ddb->SetConnected(false);
+    D_M1 = nullptr;
+    throw;
+  }
 }
 
 TD_M1::~TD_M1() {

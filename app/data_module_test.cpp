@@ -281,6 +281,15 @@ TEST_F(DataModuleTest, AFolderHoldingOnlySomeTablesIsRefusedByNameAndAskedForAga
   EXPECT_EQ(third, IniReadStr("D_M1", "AppDBASEDunit", ""));
 }
 
+TEST_F(DataModuleTest, AModuleThatCannotStartLeavesNoFolderAndNoModuleBehind) {
+  // Nobody answers the folder browser.
+  EXPECT_THROW(Start(), EUnscriptedDialog);
+  EXPECT_EQ(nullptr, D_M1);
+  EXPECT_TRUE(CurDbDir.empty());
+  EXPECT_EQ("", IniReadStr("D_M1", "AppDBASEDunit", ""));
+  EXPECT_EQ(static_cast<size_t>(kSchemaTableCount), TD_M1::MissingTables(kDesign).size());
+}
+
 TEST_F(DataModuleTest, AStoredFolderWithoutTheBodyTableIsAskedForAgain) {
   StartFresh();
   module.reset();
