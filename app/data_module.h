@@ -143,45 +143,69 @@ class TD_M1 : public TDataModule {
 extern TD_M1* D_M1;
 
 // ---- Routines over the module's tables ----
+//
+// Each works on the tables of D_M1. The per-client tables show the records of the current Kdata record only,
+// the dish lines those of the current K_Ssav record. An ...ArrayToRecord or ...Transfer(true) writes
+// elements 1 to the last field into the current record (an autoincrement field is never written); an
+// ...Append writes them into a new record and puts its Id into element 0.
 
 bool CookLocate(const AnsiString& Fields, const Variant& Values);
-// Rdata filtered to the dishes whose Field contains Value; an empty Value clears the filter.
+// Rdata filtered with Field = '*Value*' (Value a literal, its quotes doubled); an empty Value clears the
+// filter.
 void CookFilterLike(const AnsiString& Field, const AnsiString& Value);
 // Appends a set meal ("定食") of Name and Picture whose numeric fields 15-20 hold the first six codes of
 // Codes (comma-separated).
 void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes);
+// The current dish copied (kinds 0 and 1 insert the copy, 2 appends it) under the next code of Kind
+// (NextCodeFromField), posted.
 void CookDuplicateWithNewCode(Integer Kind);
 void CookArrayToRecord();
 void CookRecordToArray();
 
+// Cancels pending edits, appends a client record whose Kcode is the next code of Kind and this month
+// (NextDateCode, width 4) and returns that code; the record is left for the caller to fill and post.
 AnsiString KnjAppendNew(Integer Kind);
 void KnjArrayToRecord();
 void KnjRecordToArray();
 bool KnjLocate(const AnsiString& Fields, const Variant& Values);
+// When found, the record is read into KnjFields.
 bool KnjLocateByKcode(const AnsiString& Kcode);
 
 void KaradaTransfer(bool Write);
 void KaradaAppend();
+// The current client's last (newest) body record into KaradaFields; false when there is none.
 bool KaradaRecordToArray();
+// K's body data as the record of K's client and body date: that record rewritten when it exists (elements
+// 9 and 10 as the array holds them), else a new record written from a cleared array. Sets CurKaradaId.
 void KaradaSave(const TKojinKoz& K);
 
 void MsavTransfer(bool Write);
 void MsavAppend();
+// The current client's last target record into MsavFields, its Kcode into CurKojin.
 bool MsavRecordToArray();
+// The targets in force (MokuhyouToMsavRow) with Code, Day and the target weight KTarget: when Code has a
+// day record for Day, the target record MsavFields names is rewritten unless another day record shows it
+// too; otherwise, and then, a new record is written from a cleared array. Sets CurMsavId.
 void MsavSave(const AnsiString& Code, TDateTime Day);
 
 // Kind 1 K_Karada, 2 K_Taijyuu, 4 K_Byou2; any other kind gives false without moving.
 bool LocateKcodeHkday(Integer Kind, const AnsiString& Code, TDateTime Day);
 
 void SsavTransfer(bool Write);
+// SsavFields into a new record (Append) or the current one; the written record's Id.
 Integer SsavWrite(bool Append);
 void SsavSubTransfer(bool Write);
+// One dish line of day record SsavId for each row 1-20 of ShokujiRows with a DishNo above 0, in row order:
+// dn1 the DishNo, dn2 the multiplier index, Gno the row, Rcood the dish code.
 void SsavSubAppendRows(Integer SsavId);
 
 // One line per client record of Kind (0 all, else the number of the code's first two characters) into
 // List; with Blocks and Codes, the client block and the code of each line too, taken from the same record.
 void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks = nullptr,
                   TStrings* Codes = nullptr);
+// While KnjChanged: KnjList, KnjBlocks and KnjCodeList rebuilt by KnjListBuild; KnjChanged cleared. A line
+// holds Name, Id, Kcode, Yomi, the sex or life-stage name, the age (-1 without a birthday, else 0-127),
+// Chikucood and Br0-Br3 in double quotes, joined by ",".
 void KnjListUpdate(Integer Kind);
 
 // When a Kdata record whose Field equals Value exists: deletes that client's records of every per-client
