@@ -1,0 +1,195 @@
+// TD_M1, the program's data module: the one database component and the ten table components over which every
+// screen and the meal-record logic read and write, the lookup of the database folder, the table password,
+// and the routines that move whole records between a table and the record arrays, locate clients and dishes,
+// append new ones and build the client list. The program makes one module (D_M1) before any form and frees
+// it at the end; the module owns its components, the record arrays and lists are globals of this unit.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/schema.h"
+#include "base/forms/shared_records.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/sys_types.h"
+#include "platform/rtl/variant.h"
+#include "platform/vcl/data_module.h"
+
+class TDataSet;
+class TDataSource;
+class TROVADADatabase;
+class TROVADATable;
+class TROVADADataSet;
+class TField;
+
+// ---- Settings ----
+
+// The module's section of the settings file, its keys and the design directory.
+extern const char* const kDataModuleSection;       // "D_M1"
+extern const char* const kDbFolderKey;             // "AppDBASEDunit"
+extern const char* const kTablePasswordKey;        // "TablePassword"
+extern const char* const kDefaultTablePassword;    // the password of the shipped tables
+extern const char* const kDesignDbDirectory;       // "C:\Zimra\ZimData\DBSJ"
+extern const char* const kDatabaseName;            // "Revir"
+
+// ---- State of the unit ----
+
+extern AnsiString CurDbDir;     // the folder last connected; written back when the module goes
+extern AnsiString NewKcode;     // the pending code of a client being appended
+extern bool KnjChanged;         // the client list must be rebuilt (starts true)
+extern bool CookCopySw;         // a dish inserted now starts as a copy of the current one
+
+// The record arrays: element i is field i of the table's current record as text, element 0 its Id.
+constexpr Integer kCookFieldsHigh = 26;
+constexpr Integer kKnjFieldsHigh = 30;
+constexpr Integer kKaradaFieldsHigh = 11;
+constexpr Integer kMsavFieldsHigh = 23;
+constexpr Integer kSsavFieldsHigh = 26;
+constexpr Integer kSsavSubFieldsHigh = 7;
+extern AnsiString CookFields[kCookFieldsHigh + 1];
+extern AnsiString KnjFields[kKnjFieldsHigh + 1];
+extern AnsiString KaradaFields[kKaradaFieldsHigh + 1];
+extern AnsiString MsavFields[kMsavFieldsHigh + 1];
+extern AnsiString SsavFields[kSsavFieldsHigh + 1];
+extern AnsiString SsavSubFields[kSsavSubFieldsHigh + 1];
+extern Integer CurKaradaId;
+extern Integer CurMsavId;
+
+// The client list: one comma text per client, their codes, and one client block per line (plus one spare
+// element at the end).
+extern TStringList KnjList;
+extern TStringList KnjCodeList;
+extern std::vector<TKokyakuKoz> KnjBlocks;
+
+// Fills the master tables (Rdata, MasCood, MasSavData) of a folder that had none of the ten tables, once
+// each table has been made from the schema and opened. The program installs the starter data built into it;
+// without a filler the masters stay empty.
+using TStarterDataFill = std::function<void(TROVADATable* Table, const TTableSchema& Schema)>;
+void SetStarterDataFill(TStarterDataFill Fill);
+
+class TD_M1 : public TDataModule {
+ public:
+  // Builds the components and runs DataModuleCreate: finds the folder and connects (which may ask the user,
+  // and ends the program when no folder is given). D_M1 is this module until it is freed.
+  explicit TD_M1(TComponent* AOwner);
+  ~TD_M1() override;
+  AnsiString ClassName() const override { return "TD_M1"; }
+
+  // ---- Components, in the order of creation ----
+  TROVADATable* Cook_Tb = nullptr;
+  TDataSource* Cook_Ds = nullptr;
+  TROVADADatabase* Cook_Ddb = nullptr;
+  TROVADATable* Knj_Tb = nullptr;
+  TDataSource* Knj_Ds = nullptr;
+  TDataSource* K_MsavDs = nullptr;
+  TROVADATable* K_MsavTb = nullptr;
+  TDataSource* K_SsavDs = nullptr;
+  TROVADATable* K_SsavTb = nullptr;
+  TDataSource* K_karadaDs = nullptr;
+  TROVADATable* K_karadaTb = nullptr;
+  TDataSource* MasCood_Ds = nullptr;
+  TROVADATable* MasCood_Tb = nullptr;
+  TDataSource* MasSavData_Ds = nullptr;
+  TROVADATable* MasSavData_Tb = nullptr;
+  TDataSource* K_SsavSubDs = nullptr;
+  TROVADATable* K_SsavSubTb = nullptr;
+  TDataSource* K_Taijyuu_Ds = nullptr;
+  TROVADATable* K_Taijyuu_Tb = nullptr;
+  TDataSource* K_Byour2_Ds = nullptr;
+  TROVADATable* K_Byour2_Tb = nullptr;
+
+  // The table component of a schema table.
+  TROVADATable* Table(TSchemaTableId Id) const;
+
+  // ---- Handlers ----
+  void DataModuleCreate(TObject* Sender);
+  void DataModuleDestroy(TObject* Sender);
+  // Connects the database to Folder and opens the ten tables. A folder holding none of the ten tables
+  // gets them from the schema first; a folder holding only some raises EDatabaseError naming the missing
+  // ones and connects nothing.
+  void MyDatabaseConnect(const AnsiString& Folder);
+  // Folder checked by CheckDbFolder; a folder it gives is connected, an empty answer changes nothing.
+  void MyDatabaseConnect_Call(const AnsiString& Folder);
+  void Cook_DdbBeforeConnect(TObject* Sender);
+  void Cook_TbBeforeInsert(TDataSet* DataSet);
+  void Cook_TbCopyBefor(TDataSet* DataSet);
+  void Cook_DsStateChange(TObject* Sender);
+  void Cook_TbAfterPost(TDataSet* DataSet);
+  void Cook_DsDataChange(TObject* Sender, TField* Field);
+  void Knj_TbAfterScroll(TDataSet* DataSet);
+  void Knj_DsDataChange(TObject* Sender, TField* Field);
+  void Knj_DsStateChange(TObject* Sender);
+  void Knj_DsUpdateData(TObject* Sender);
+  void Knj_TbNewRecord(TDataSet* DataSet);
+  void Knj_TbBeforePost(TDataSet* DataSet);
+
+  // The names of the ten tables that Folder does not hold, in the order of opening.
+  static std::vector<AnsiString> MissingTables(const AnsiString& Folder);
+
+ private:
+  // Asks for the database folder until one is accepted; "" when the user gives none.
+  AnsiString AskDbDirectory();
+  void OpenTables();
+  void CloseTables();
+  void CreateTables();
+
+  bool CookCopyOn = false;
+  std::vector<AnsiString> CookCopyText;
+};
+
+extern TD_M1* D_M1;
+
+// ---- Routines over the module's tables ----
+
+bool CookLocate(const AnsiString& Fields, const Variant& Values);
+// Rdata filtered to the dishes whose Field contains Value; an empty Value clears the filter.
+void CookFilterLike(const AnsiString& Field, const AnsiString& Value);
+// Appends a set meal ("定食") of Name and Picture whose numeric fields 15-20 hold the first six codes of
+// Codes (comma-separated).
+void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes);
+void CookDuplicateWithNewCode(Integer Kind);
+void CookArrayToRecord();
+void CookRecordToArray();
+
+AnsiString KnjAppendNew(Integer Kind);
+void KnjArrayToRecord();
+void KnjRecordToArray();
+bool KnjLocate(const AnsiString& Fields, const Variant& Values);
+bool KnjLocateByKcode(const AnsiString& Kcode);
+
+void KaradaTransfer(bool Write);
+void KaradaAppend();
+bool KaradaRecordToArray();
+void KaradaSave(const TKojinKoz& K);
+
+void MsavTransfer(bool Write);
+void MsavAppend();
+bool MsavRecordToArray();
+void MsavSave(const AnsiString& Code, TDateTime Day);
+
+// Kind 1 K_Karada, 2 K_Taijyuu, 4 K_Byou2; any other kind gives false without moving.
+bool LocateKcodeHkday(Integer Kind, const AnsiString& Code, TDateTime Day);
+
+void SsavTransfer(bool Write);
+Integer SsavWrite(bool Append);
+void SsavSubTransfer(bool Write);
+void SsavSubAppendRows(Integer SsavId);
+
+// One line per client record of Kind (0 all, else the number of the code's first two characters) into
+// List; with Blocks and Codes, the client block and the code of each line too, taken from the same record.
+void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks = nullptr,
+                  TStrings* Codes = nullptr);
+void KnjListUpdate(Integer Kind);
+
+// When a Kdata record whose Field equals Value exists: deletes that client's records of every per-client
+// table (K_Karada, K_Msav, K_Ssav with their dish lines, K_Taijyuu, K_Byou2), then the client record.
+// False when there is no such client.
+bool DeleteKnjAll(const AnsiString& Field, const AnsiString& Value);
+
+// Every record array cleared to empty texts, and CurKaradaId, CurMsavId 0.
+void ClearRecordArrays();
+
+// The filter literal of Text: in single quotes, each quote inside doubled.
+AnsiString FilterLiteral(const AnsiString& Text);
