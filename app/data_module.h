@@ -64,10 +64,12 @@ extern TStringList KnjCodeList;
 extern std::vector<TKokyakuKoz> KnjBlocks;
 
 // Fills the master tables (Rdata, MasCood, MasSavData) of a folder that had none of the ten tables, once
-// each table has been made from the schema and opened. The program installs the starter data built into it;
-// without a filler the masters stay empty.
+// each table has been made from the schema and opened. By default the starter rows built into the program
+// (FillFromStarterRows); an empty filler restores that default.
 using TStarterDataFill = std::function<void(TROVADATable* Table, const TTableSchema& Schema)>;
 void SetStarterDataFill(TStarterDataFill Fill);
+// Appends the built-in starter rows of the table's name to Table (open), each posted.
+void FillFromStarterRows(TROVADATable* Table, const TTableSchema& Schema);
 
 class TD_M1 : public TDataModule {
  public:
@@ -136,7 +138,8 @@ class TD_M1 : public TDataModule {
   void CreateTables();
 
   bool CookCopyOn = false;
-  std::vector<AnsiString> CookCopyText;
+  // The values of fields 1 to the last of the dish that was current, as values (not as texts).
+  std::vector<Variant> CookCopyText;
 };
 
 extern TD_M1* D_M1;

@@ -1,0 +1,92 @@
+#include "data/starter_rows.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+bool SameNameAscii(const AnsiString& a, const AnsiString& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Splits at TAB. CP932 trail bytes lie in 0x40-0xFC, so a TAB byte is always a separator.
+std::vector<AnsiString> SplitTabs(const AnsiString& line) {
+  std::vector<AnsiString> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab == AnsiString::npos ? AnsiString::npos : tab - start));
+    if (tab == AnsiString::npos) return parts;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
+int TStarterTable::FieldIndex(const AnsiString& fieldName) const {
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    if (SameNameAscii(Fields[i], fieldName)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+AnsiString TStarterTable::Value(size_t row, const AnsiString& fieldName) const {
+  const int index = FieldIndex(fieldName);
+  return index < 0 ? AnsiString() : Rows.at(row)[static_cast<size_t>(index)];
+}
+
+TStarterTable ParseStarterTable(const AnsiString& text) {
+  TStarterTable table;
+  bool haveFields = false;
+  size_t start = 0;
+  int lineNo = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == AnsiString::npos) end = text.size();
+    AnsiString line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<AnsiString> parts = SplitTabs(line);
+    if (!haveFields) {
+      table.Fields = std::move(parts);
+      haveFields = true;
+      continue;
+    }
+    if (parts.size() > table.Fields.size()) {
+      throw std::runtime_error("starter table line " + std::to_string(lineNo) + ": " +
+                               std::to_string(parts.size()) + " texts for " +
+                               std::to_string(table.Fields.size()) + " fields");
+    }
+    parts.resize(table.Fields.size());
+    table.Rows.push_back(std::move(parts));
+  }
+  return table;
+}
+
+const std::vector<AnsiString>& StarterTableNames() {
+  static const std::vector<AnsiString> names = {"Rdata", "MasSavData", "MasCood"};
+  return names;
+}
+
+const TStarterTable& StarterRows(const AnsiString& tableName) {
+  static std::once_flag once;
+  static std::map<AnsiString, TStarterTable> tables;
+  static const TStarterTable none;
+  std::call_once(once, [] {
+    for (const AnsiString& name : StarterTableNames()) tables[name] = ParseStarterTable(StarterTableText(name.c_str()));
+  });
+  for (const auto& entry : tables) {
+    if (SameNameAscii(entry.first, tableName)) return entry.second;
+  }
+  return none;
+}
