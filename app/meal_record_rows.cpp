@@ -126,10 +126,7 @@ TShokujiRow MakeRow(const AnsiString& Code, Integer MultIdx) {
   if (!(f >= 0)) f = 1.0f;
   const TRyouriVal dish = DishFromCache(Code);
   if (dish.Id == 0 && dish.Rcode.empty()) return row;
-  row.DishNo = dish.Id;
-  row.Rcode = ShortText(dish.Rcode, 10);
-  row.DispName = ShortText(dish.Rname, 70);
-  row.Gazou = ShortText(dish.Gazou, 50);
+  row = RowFromDish(dish);
   row.MultIdx = MultIdx;
   if (MultIdx != 0) row.DispName = ShortText(Format("%s*%s", {row.DispName, kMultiplierTexts[MultIdx]}), 70);
   const Extended factor = f;

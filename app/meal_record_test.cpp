@@ -110,6 +110,11 @@ class MealRecordDbTest : public ComponentTest {
     return t->FieldByName("Id")->AsInteger();
   }
 
+  // The client becomes the current record and the current client.
+  static void SelectClient(const AnsiString& Code) {
+    ASSERT_TRUE(KnjLocateByKcode(Code));
+    CurKojin.Kcode = Code;
+  }
   // Rows of the day into ShokujiRows with their totals in row 21.
   static void PutDay(std::vector<std::pair<Integer, std::pair<AnsiString, Integer>>> Rows) {
     InitMatrix(ShokujiRows);
@@ -158,8 +163,7 @@ class MealRecordDbTest : public ComponentTest {
 const TDateTime kDay = EncodeDate(2009, 6, 15);
 
 TEST_F(MealRecordDbTest, SavedDayReopensWithItsRowsScoresAndMarkAndTheDishMastersNewServings) {
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   CurMsavId = AddTargets("2009/06/01", {5.007, 5.006, 3.005, 2, 2}, 2000);
   // Breakfast, lunch, dinner and a snack, at 1/2, 1/3, 1.5 and 1.
   PutDay({{1, {"0011002", 4}}, {2, {"0041001", 0}}, {7, {"0031001", 5}}, {8, {"0021001", 1}},
@@ -218,8 +222,7 @@ TEST_F(MealRecordDbTest, SavedDayReopensWithItsRowsScoresAndMarkAndTheDishMaster
 }
 
 TEST_F(MealRecordDbTest, SecondSaveLeavesOneDayRecordWithTheLinesOfThatSave) {
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   PutDay({{1, {"0011002", 0}}, {2, {"0041001", 0}}, {7, {"0031001", 0}}, {13, {"0021001", 0}}});
   SaveDay(SetSsavKey(0, "", kDay), 10);
   PutDay({{3, {"0051001", 4}}, {19, {"0011002", 2}}});
@@ -235,8 +238,7 @@ TEST_F(MealRecordDbTest, SecondSaveLeavesOneDayRecordWithTheLinesOfThatSave) {
 }
 
 TEST_F(MealRecordDbTest, NewDayStartsFromAnEmptyRecordAndLeavesTheDayLoadedBeforeAlone) {
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   PutDay({{1, {"0011002", 0}}});
   SaveDay(SetSsavKey(0, "", kDay), 10);
   ASSERT_TRUE(LocateDay("0109060001", kDay));
@@ -259,8 +261,7 @@ TEST_F(MealRecordDbTest, NewDayStartsFromAnEmptyRecordAndLeavesTheDayLoadedBefor
 }
 
 TEST_F(MealRecordDbTest, StoredLinesOutsideTheRowsOrWithBadMultipliersLoadSafely) {
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   PutDay({{1, {"0011002", 0}}});
   SaveDay(SetSsavKey(0, "", kDay), 10);
   ASSERT_TRUE(LocateDay("0109060001", kDay));
@@ -291,8 +292,7 @@ TEST_F(MealRecordDbTest, StoredLinesOutsideTheRowsOrWithBadMultipliersLoadSafely
 
 TEST_F(MealRecordDbTest, DayByIdFindsOnlyThatClientsRecordAndClearsTheFilters) {
   AddClient("01'0906002", "O'Hara", "", "");
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   PutDay({{7, {"0031001", 2}}});
   SaveDay(SetSsavKey(0, "", kDay), 10);
   const Integer id = Module->K_SsavTb->FieldByName("Id")->AsInteger();
@@ -307,8 +307,7 @@ TEST_F(MealRecordDbTest, DayByIdFindsOnlyThatClientsRecordAndClearsTheFilters) {
 }
 
 TEST_F(MealRecordDbTest, DayTargetsAreTheRecordInForceOrTheLastOne) {
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   EXPECT_EQ("", LoadDayTargets(kDay).Kcode);
   const Integer older = AddTargets("2009/05/01", {4.005, 5.006, 3.005, 2, 2}, 1800);
   const Integer newer = AddTargets("2009/06/01", {5.007, 5.006, 3.005, 2, 2}, 2200);
@@ -330,8 +329,7 @@ TEST_F(MealRecordDbTest, DayTargetsAreTheRecordInForceOrTheLastOne) {
 }
 
 TEST_F(MealRecordDbTest, StoredScoresOfADayAgainstItsTargets) {
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   CurMsavId = AddTargets("2009/06/01", {5.007, 5.006, 3.005, 2, 2}, 2000);
   // 主食 3 (range 5-7: 6), 副菜 1 (5-6: 2), 主菜 2 (3-5: 6.6, 7), 牛乳 2 (10), 果物 0; the sum 8 of the high
   // bounds 22 gives 4; 1034 kcal of 2000 gives 5.
@@ -423,14 +421,12 @@ TEST_F(MealRecordDbTest, SavedDayListTakesTheClientsDaysInTheRangeAndOfTheLabel)
   const Integer other = AddClient("0109060002", "佐藤", "", "");
   (void)other;
   KnjListUpdate(0);
-  ASSERT_TRUE(KnjLocateByKcode("0109060001"));
-  CurKojin.Kcode = "0109060001";
+  SelectClient("0109060001");
   PutDay({{1, {"0011002", 0}}, {7, {"0031001", 0}}});
   ShokujiRows[kShokujiTotalRow].Val[7] = 607;
   SaveDay(SetSsavKey(0, "", kDay), 10);
   SaveDay(SetSsavKey(0, "朝食のみ", kDay + 3), 10);
-  ASSERT_TRUE(KnjLocateByKcode("0109060002"));
-  CurKojin.Kcode = "0109060002";
+  SelectClient("0109060002");
   SaveDay(SetSsavKey(0, "", kDay + 1), 10);
   struct {
     const char* Code;
