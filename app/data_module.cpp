@@ -1,6 +1,7 @@
 #include "app/data_module.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "app/body_metrics.h"
@@ -14,7 +15,7 @@
 #include "base/screen_services.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
-#include "data/starter_rows.h"
+#include "data/starter_fill.h"
 #include "db/components/database_component.h"
 #include "db/components/session_component.h"
 #include "db/components/table_component.h"
@@ -97,6 +98,59 @@ bool WriteFields(TROVADADataSet* Table, const AnsiString* Row, Integer High, boo
 
 Integer CurrentId(TROVADADataSet* Table) { return Table->Fields()->Fields(0)->AsInteger(); }
 
+// A record array to or from the table's current record; the record's Id.
+template <size_t N>
+Integer TransferRow(TROVADATable* Table, AnsiString (&Row)[N], bool Write) {
+  if (Write) {
+    WriteFields(Table, Row, N - 1, false);
+  } else {
+    GetRowStrings(Row, N - 1, Table);
+  }
+  return CurrentId(Table);
+}
+
+// A record array into a new record, whose Id it then holds.
+template <size_t N>
+Integer AppendRow(TROVADATable* Table, AnsiString (&Row)[N]) {
+  WriteFields(Table, Row, N - 1, true);
+  const Integer id = CurrentId(Table);
+  Row[0] = IntToStr(id);
+  return id;
+}
+
+// While it lives, the table's controls are disabled; at its end the record that was current is current
+// again when it still exists.
+class TKeepPosition {
+ public:
+  explicit TKeepPosition(TROVADATable* Table, bool DisableControls = true)
+      : FTable(Table), FDisabled(DisableControls) {
+    if (FDisabled) FTable->DisableControls();
+    if (!FTable->IsEmpty()) FMark = FTable->GetBookmark();
+  }
+  // While an error of the work unwinds, that error is the one reported; else a failure to move back is.
+  ~TKeepPosition() noexcept(false) {
+    struct TEnable {
+      TKeepPosition* K;
+      ~TEnable() {
+        if (K->FDisabled) K->FTable->EnableControls();
+      }
+    } enable{this};
+    const bool unwinding = std::uncaught_exceptions() > 0;
+    try {
+      if (!FMark.empty() && FTable->BookmarkValid(FMark)) FTable->GotoBookmark(FMark);
+    } catch (...) {
+      if (!unwinding) throw;
+    }
+  }
+  TKeepPosition(const TKeepPosition&) = delete;
+  TKeepPosition& operator=(const TKeepPosition&) = delete;
+
+ private:
+  TROVADATable* FTable;
+  bool FDisabled;
+  TBookmark FMark;
+};
+
 // The client's age in whole years today from the birthday field: -1 without a birthday, else 0 to 127.
 Integer ClientAge(TField* Bday) {
   if (Bday->IsNull()) return -1;
@@ -123,19 +177,6 @@ void RefusePartialFolder(const AnsiString& Folder, const std::vector<AnsiString>
 }  // namespace
 
 void SetStarterDataFill(TStarterDataFill Fill) { StarterFill = std::move(Fill); }
-
-void FillFromStarterRows(TROVADATable* Table, const TTableSchema& Schema) {
-  const TStarterTable& rows = StarterRows(Schema.TableName);
-  std::vector<TField*> fields;
-  for (const AnsiString& name : rows.Fields) fields.push_back(Table->FieldByName(name));
-  for (const auto& row : rows.Rows) {
-    Table->Append();
-    for (size_t i = 0; i < row.size() && i < fields.size(); ++i) {
-      if (!row[i].empty()) fields[i]->SetAsString(row[i]);
-    }
-    Table->Post();
-  }
-}
 
 void ClearRecordArrays() {
   ClearArray(CookFields);
@@ -313,7 +354,7 @@ void TD_M1::MyDatabaseConnect(const AnsiString& Folder) {
       if (StarterFill) {
         StarterFill(Table(id), TableSchema(id));
       } else {
-        FillFromStarterRows(Table(id), TableSchema(id));
+        FillStarterTable(Table(id), TableSchema(id));
       }
       Table(id)->First();
     }
@@ -406,9 +447,11 @@ void CookFilterLike(const AnsiString& Field, const AnsiString& Value) {
 
 void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes) {
   TROVADATable* table = D_M1->Cook_Tb;
-  const TBookmark mark = table->IsEmpty() ? TBookmark() : table->GetBookmark();
-  const AnsiString code = NextCodeFromField(table, "Rcode", 9);
-  if (!mark.empty() && table->BookmarkValid(mark)) table->GotoBookmark(mark);
+  AnsiString code;
+  {
+    TKeepPosition keep(table, false);
+    code = NextCodeFromField(table, "Rcode", 9);
+  }
   table->Append();
   table->FieldByName("Rcode")->SetAsString(code);
   table->FieldByName("Rname")->SetAsString(Name);
@@ -425,9 +468,11 @@ void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const
 
 void CookDuplicateWithNewCode(Integer Kind) {
   TROVADATable* table = D_M1->Cook_Tb;
-  const TBookmark mark = table->IsEmpty() ? TBookmark() : table->GetBookmark();
-  const AnsiString code = NextCodeFromField(table, "Rcode", Kind);
-  if (!mark.empty() && table->BookmarkValid(mark)) table->GotoBookmark(mark);
+  AnsiString code;
+  {
+    TKeepPosition keep(table, false);
+    code = NextCodeFromField(table, "Rcode", Kind);
+  }
   DuplicateRecordArray(table, Kind);
   table->FieldByName("Rcode")->SetAsString(code);
   table->Post();
@@ -466,21 +511,9 @@ bool KnjLocateByKcode(const AnsiString& Kcode) {
 
 // ---- Body records ----
 
-void KaradaTransfer(bool Write) {
-  TROVADATable* table = D_M1->K_karadaTb;
-  if (Write) {
-    WriteFields(table, KaradaFields, kKaradaFieldsHigh, false);
-  } else {
-    GetRowStrings(KaradaFields, kKaradaFieldsHigh, table);
-  }
-  CurKaradaId = CurrentId(table);
-}
+void KaradaTransfer(bool Write) { CurKaradaId = TransferRow(D_M1->K_karadaTb, KaradaFields, Write); }
 
-void KaradaAppend() {
-  TROVADATable* table = D_M1->K_karadaTb;
-  WriteFields(table, KaradaFields, kKaradaFieldsHigh, true);
-  KaradaFields[0] = IntToStr(CurrentId(table));
-}
+void KaradaAppend() { AppendRow(D_M1->K_karadaTb, KaradaFields); }
 
 bool KaradaRecordToArray() {
   if (!LastRowStrings(KaradaFields, kKaradaFieldsHigh, D_M1->K_karadaTb)) return false;
@@ -511,21 +544,9 @@ void KaradaSave(const TKojinKoz& K) {
 
 // ---- Target records ----
 
-void MsavTransfer(bool Write) {
-  TROVADATable* table = D_M1->K_MsavTb;
-  if (Write) {
-    WriteFields(table, MsavFields, kMsavFieldsHigh, false);
-  } else {
-    GetRowStrings(MsavFields, kMsavFieldsHigh, table);
-  }
-  CurMsavId = CurrentId(table);
-}
+void MsavTransfer(bool Write) { CurMsavId = TransferRow(D_M1->K_MsavTb, MsavFields, Write); }
 
-void MsavAppend() {
-  TROVADATable* table = D_M1->K_MsavTb;
-  WriteFields(table, MsavFields, kMsavFieldsHigh, true);
-  MsavFields[0] = IntToStr(CurrentId(table));
-}
+void MsavAppend() { AppendRow(D_M1->K_MsavTb, MsavFields); }
 
 bool MsavRecordToArray() {
   if (!LastRowStrings(MsavFields, kMsavFieldsHigh, D_M1->K_MsavTb)) return false;
@@ -539,23 +560,13 @@ namespace {
 // Whether a day record other than the one with the Id Except names the target record Id.
 bool OtherDayUsesTargets(Integer MsavId, Integer Except) {
   TROVADATable* days = D_M1->K_SsavTb;
-  bool used = false;
-  days->DisableControls();
-  const TBookmark mark = days->IsEmpty() ? TBookmark() : days->GetBookmark();
-  try {
-    TField* id = days->FieldByName("Id");
-    TField* msav = days->FieldByName("Msav_Id");
-    for (days->First(); !days->Eof() && !used; days->Next()) {
-      used = id->AsInteger() != Except && msav->AsInteger() == MsavId;
-    }
-  } catch (...) {
-    if (!mark.empty() && days->BookmarkValid(mark)) days->GotoBookmark(mark);
-    days->EnableControls();
-    throw;
+  TKeepPosition keep(days);
+  TField* id = days->FieldByName("Id");
+  TField* msav = days->FieldByName("Msav_Id");
+  for (days->First(); !days->Eof(); days->Next()) {
+    if (id->AsInteger() != Except && msav->AsInteger() == MsavId) return true;
   }
-  if (!mark.empty() && days->BookmarkValid(mark)) days->GotoBookmark(mark);
-  days->EnableControls();
-  return used;
+  return false;
 }
 
 }  // namespace
@@ -598,29 +609,13 @@ bool LocateKcodeHkday(Integer Kind, const AnsiString& Code, TDateTime Day) {
 
 // ---- Day records and dish lines ----
 
-void SsavTransfer(bool Write) {
-  if (Write) {
-    WriteFields(D_M1->K_SsavTb, SsavFields, kSsavFieldsHigh, false);
-  } else {
-    GetRowStrings(SsavFields, kSsavFieldsHigh, D_M1->K_SsavTb);
-  }
-}
+void SsavTransfer(bool Write) { TransferRow(D_M1->K_SsavTb, SsavFields, Write); }
 
 Integer SsavWrite(bool Append) {
-  TROVADATable* table = D_M1->K_SsavTb;
-  WriteFields(table, SsavFields, kSsavFieldsHigh, Append);
-  const Integer id = CurrentId(table);
-  if (Append) SsavFields[0] = IntToStr(id);
-  return id;
+  return Append ? AppendRow(D_M1->K_SsavTb, SsavFields) : TransferRow(D_M1->K_SsavTb, SsavFields, true);
 }
 
-void SsavSubTransfer(bool Write) {
-  if (Write) {
-    WriteFields(D_M1->K_SsavSubTb, SsavSubFields, kSsavSubFieldsHigh, false);
-  } else {
-    GetRowStrings(SsavSubFields, kSsavSubFieldsHigh, D_M1->K_SsavSubTb);
-  }
-}
+void SsavSubTransfer(bool Write) { TransferRow(D_M1->K_SsavSubTb, SsavSubFields, Write); }
 
 void SsavSubAppendRows(Integer SsavId) {
   TROVADATable* lines = D_M1->K_SsavSubTb;
@@ -646,13 +641,8 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
   List->Clear();
   if (Blocks) Blocks->clear();
   if (Codes) Codes->Clear();
-  table->DisableControls();
-  const TBookmark mark = table->IsEmpty() ? TBookmark() : table->GetBookmark();
-  auto restore = [&] {
-    if (!mark.empty() && table->BookmarkValid(mark)) table->GotoBookmark(mark);
-    table->EnableControls();
-  };
-  try {
+  {
+    TKeepPosition keep(table);
     for (table->First(); !table->Eof(); table->Next()) {
       const AnsiString kcode = table->FieldByName("Kcode")->AsString();
       if (Kind != 0 && StrToIntLoose(Copy(kcode, 1, 2)) != Kind) continue;
@@ -683,11 +673,7 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
       if (Codes) Codes->Add(kcode);
       List->Add(line);
     }
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
   if (Blocks) Blocks->emplace_back();
 }
 

@@ -65,11 +65,9 @@ extern std::vector<TKokyakuKoz> KnjBlocks;
 
 // Fills the master tables (Rdata, MasCood, MasSavData) of a folder that had none of the ten tables, once
 // each table has been made from the schema and opened. By default the starter rows built into the program
-// (FillFromStarterRows); an empty filler restores that default.
+// (FillStarterTable); an empty filler restores that default.
 using TStarterDataFill = std::function<void(TROVADATable* Table, const TTableSchema& Schema)>;
 void SetStarterDataFill(TStarterDataFill Fill);
-// Appends the built-in starter rows of the table's name to Table (open), each posted.
-void FillFromStarterRows(TROVADATable* Table, const TTableSchema& Schema);
 
 class TD_M1 : public TDataModule {
  public:

@@ -22,6 +22,7 @@
 #include "base/ini_settings.h"
 #include "base/text_split.h"
 #include "controls/pl_button.h"
+#include "data/stage_folder.h"
 #include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
 #include "db/components/database_component.h"
@@ -159,7 +160,7 @@ TEST_F(DataModuleTest, FirstStartMakesTheTablesInTheAcceptedDesignDirectoryAsThe
   EXPECT_EQ(kDesign, IniReadStr("D_M1", "AppDBASEDunit", ""));
 }
 
-TEST_F(DataModuleTest, ALaterStartOpensTheStagedTablesWithoutAsking) {
+TEST_F(DataModuleTest, ALaterStartOpensTheStoredFolderWithoutAsking) {
   StartFresh();
   AddClient("0126040001", "山田");
   module.reset();
@@ -173,6 +174,32 @@ TEST_F(DataModuleTest, ALaterStartOpensTheStagedTablesWithoutAsking) {
   EXPECT_EQ(Texts{"0126040001"}, Column(module->Knj_Tb, "Kcode"));
   // The masters are filled once, on the first start only.
   EXPECT_EQ(static_cast<Integer>(StarterRows("Rdata").Rows.size()), module->Cook_Tb->RecordCount());
+}
+
+TEST_F(DataModuleTest, TheStagedDataFolderIsOpenedAsItStands) {
+  StageZimData(TAVELIN_DATA_SOURCE_DIR, HostPath("C:\\Zimra\\ZimData"), kDefaultTablePassword);
+  {
+    // A client put into the staged tables beforehand shows that they were opened, not made anew.
+    Session()->SetActive(true);
+    Session()->AddPassword(kDefaultTablePassword);
+    TROVADATable clients(nullptr);
+    clients.SetDatabaseName(kDesign);
+    clients.SetTableName("Kdata");
+    clients.Open();
+    clients.Append();
+    clients.FieldByName("Kcode")->SetAsString("0126040001");
+    clients.Post();
+    clients.Close();
+  }
+  FreeEngine();
+  StartFresh();
+  EXPECT_EQ(kDesign, CurDbDir);
+  EXPECT_EQ(Texts{"0126040001"}, Column(module->Knj_Tb, "Kcode"));
+  EXPECT_EQ(static_cast<Integer>(StarterRows("Rdata").Rows.size()), module->Cook_Tb->RecordCount());
+  for (Integer i = 0; i < kSchemaTableCount; ++i) {
+    SCOPED_TRACE(kSchemaTables[i].TableName);
+    EXPECT_EQ(Texts{}, SchemaDifferences(module->Table(static_cast<TSchemaTableId>(i)), kSchemaTables[i]));
+  }
 }
 
 TEST_F(DataModuleTest, TheTablesAreEncryptedWithThePasswordSettingThatIsNeverWrittenOrShown) {
@@ -242,6 +269,387 @@ TEST_F(DataModuleTest, AFolderHoldingOnlySomeTablesIsRefusedByNameAndAskedForAga
   module->MyDatabaseConnect_Call(kDesign);
   EXPECT_EQ(other, CurDbDir);
   EXPECT_TRUE(module->Cook_Tb->Active());
+
+  // A whole folder is taken: the tables show its records, and it is the folder stored at the end.
+  const AnsiString third = folder + "\\third";
+  std::filesystem::copy(HostPath(other), HostPath(third));
+  AddClient("0126040001", "山田");
+  module->MyDatabaseConnect_Call(third);
+  EXPECT_EQ(third, CurDbDir);
+  EXPECT_TRUE(module->Knj_Tb->IsEmpty());
+  module.reset();
+  EXPECT_EQ(third, IniReadStr("D_M1", "AppDBASEDunit", ""));
+}
+
+TEST_F(DataModuleTest, AStoredFolderWithoutTheBodyTableIsAskedForAgain) {
+  StartFresh();
+  module.reset();
+  const AnsiString empty = folder + "\\empty";
+  ForceDirectories(empty);
+  IniWriteStr("D_M1", "AppDBASEDunit", empty);
+  Asked.clear();
+  DialogService().Reset();
+  ChooseNextFolder(kDesign);
+  Start();
+  EXPECT_EQ(kDesign, CurDbDir);
+  EXPECT_EQ(kDesign, IniReadStr("D_M1", "AppDBASEDunit", ""));
+  // Nothing was made in the folder that was refused.
+  EXPECT_EQ(static_cast<size_t>(kSchemaTableCount), TD_M1::MissingTables(empty).size());
+}
+
+// ---- Routines over the tables ----
+
+class DataModuleRoutinesTest : public DataModuleTest {
+ protected:
+  DataModuleRoutinesTest() {
+    // A small stand-in for the starter masters: three dishes.
+    SetStarterDataFill([](TROVADATable* Table, const TTableSchema& Schema) {
+      if (AnsiString(Schema.TableName) != "Rdata") return;
+      struct {
+        const char* Rcode;
+        const char* Rname;
+        double Shushoku;
+      } dishes[] = {{"0011001", "ご飯（大盛り）", 2}, {"0011002", "O'Neilのご飯", 1.5}, {"0031001", "ハンバーグ", 0}};
+      for (const auto& d : dishes) {
+        Table->Append();
+        Table->FieldByName("Rcode")->SetAsString(d.Rcode);
+        Table->FieldByName("Rname")->SetAsString(d.Rname);
+        Table->FieldByName("Shushoku")->SetAsFloat(d.Shushoku);
+        Table->Post();
+      }
+    });
+    StartFresh();
+  }
+  static TDateTime Day(Word D) { return EncodeDate(2026, 4, D); }
+  static void ClearSsav() {
+    for (AnsiString& text : SsavFields) text.clear();
+  }
+  // A day record of the client, written from a cleared array.
+  static Integer AddDay(const AnsiString& Kcode, TDateTime D) {
+    ClearSsav();
+    SsavFields[1] = Kcode;
+    SsavFields[2] = DateToStr(D);
+    SsavFields[5] = IntToStr(CurMsavId);
+    return SsavWrite(true);
+  }
+};
+
+TEST_F(DataModuleRoutinesTest, DishFilterTakesAnyTextAsALiteral) {
+  struct {
+    const char* Value;
+    const char* Filter;
+    Integer Count;
+  } cases[] = {
+      {"O'Neil", "Rname='*O''Neil*'", 0},
+      // Were the quote not doubled, this would select every dish.
+      {"' OR Rname<>'", "Rname='*'' OR Rname<>''*'", 0},
+      {"", "", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    CookFilterLike("Rname", c.Value);
+    EXPECT_EQ(c.Filter, module->Cook_Tb->Filter());
+    EXPECT_EQ(c.Count, module->Cook_Tb->RecordCount());
+    EXPECT_EQ(c.Value[0] != '\0', module->Cook_Tb->Filtered());
+  }
+  EXPECT_EQ("'a''b'''", FilterLiteral("a'b'"));
+}
+
+TEST_F(DataModuleRoutinesTest, SetMealTakesUpToSixCodesAndACodeOfTheCurrentClass) {
+  struct {
+    const char* Codes;
+    Texts Members;  // gr, Prot, Fat, Carbo, K, P
+  } cases[] = {
+      {"11001,21001", {"11001", "21001", "", "", "", ""}},
+      {"1,2,3,4,5,6,7,8", {"1", "2", "3", "4", "5", "6"}},
+      {"", {"", "", "", "", "", ""}},
+  };
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0031001")));
+  Integer n = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Codes);
+    CookAppendTeishoku("朝定食", "t.jpg", c.Codes);
+    TROVADATable* t = module->Cook_Tb;
+    EXPECT_EQ(Format("0031%.3d", {++n}), t->FieldByName("Rcode")->AsString());
+    EXPECT_EQ("朝定食", t->FieldByName("Rname")->AsString());
+    EXPECT_EQ("定食", t->FieldByName("Bunrui")->AsString());
+    EXPECT_EQ("t.jpg", t->FieldByName("Gazou")->AsString());
+    Texts members;
+    for (const char* f : {"gr", "Prot", "Fat", "Carbo", "K", "P"}) members.push_back(t->FieldByName(f)->AsString());
+    EXPECT_EQ(c.Members, members);
+  }
+}
+
+TEST_F(DataModuleRoutinesTest, DishCopyCopiesEveryValueButTheKeyOnlyWhileTheSwitchIsOn) {
+  TROVADATable* t = module->Cook_Tb;
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+  // A text with a line break and a comma stays whole, and the fields after it keep their places.
+  t->Edit();
+  t->FieldByName("Shokuzai")->SetAsString("米\r\n水, 塩");
+  t->FieldByName("Kcal")->SetAsFloat(234.5);
+  CookCacheLoaded = true;
+  t->Post();
+  EXPECT_FALSE(CookCacheLoaded);
+
+  const Integer count = t->RecordCount();
+  const Integer sourceId = t->FieldByName("Id")->AsInteger();
+  CookCopySw = true;
+  t->Append();
+  EXPECT_EQ("米\r\n水, 塩", t->FieldByName("Shokuzai")->AsString());
+  EXPECT_EQ("O'Neilのご飯", t->FieldByName("Rname")->AsString());
+  EXPECT_EQ("0011002", t->FieldByName("Rcode")->AsString());
+  EXPECT_EQ(234.5, t->FieldByName("Kcal")->AsFloat());
+  EXPECT_EQ(1.5, t->FieldByName("Shushoku")->AsFloat());
+  EXPECT_TRUE(t->FieldByName("Fukusai")->IsNull());
+  t->FieldByName("Rcode")->SetAsString("0011009");
+  t->Post();
+  EXPECT_EQ(count + 1, t->RecordCount());
+  EXPECT_NE(sourceId, t->FieldByName("Id")->AsInteger());
+
+  CookCopySw = false;
+  t->Append();
+  EXPECT_TRUE(t->FieldByName("Rname")->IsNull());
+  EXPECT_TRUE(t->FieldByName("Kcal")->IsNull());
+  t->Cancel();
+}
+
+TEST_F(DataModuleRoutinesTest, NewClientsGetTheNextCodeOfTheirKindAndMonth) {
+  const AnsiString month = FormatDateTime("yymm", Date());
+  struct {
+    Integer Kind;
+    const char* Expected;
+  } cases[] = {{1, "0001"}, {1, "0002"}, {2, "0001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    const AnsiString code = KnjAppendNew(c.Kind);
+    EXPECT_EQ(Format("%.2d", {c.Kind}) + month + c.Expected, code);
+    EXPECT_EQ(code, module->Knj_Tb->FieldByName("Kcode")->AsString());
+    EXPECT_TRUE(NewKcode.empty());
+    module->Knj_Tb->FieldByName("Name")->SetAsString("客");
+    KnjChanged = false;
+    module->Knj_Tb->Post();
+    EXPECT_TRUE(KnjChanged);
+  }
+  ASSERT_TRUE(KnjLocateByKcode("01" + month + "0002"));
+  EXPECT_EQ("01" + month + "0002", KnjFields[1]);
+  EXPECT_EQ("客", KnjFields[2]);
+  EXPECT_FALSE(KnjLocateByKcode("9999999999"));
+}
+
+TEST_F(DataModuleRoutinesTest, ClientListAndBlocksComeFromTheRecordsWhateverTheTextsHold) {
+  const TDateTime today = Date();
+  AddClient("0126040001", "山田, 太郎");
+  AddClient("0226040001", "\"佐藤\"", IncMonth(today, -12 * 30));
+  AddClient("0126040002", "古川", IncMonth(today, -12 * 200));
+  AddClient("0126040003", "未来", today + 400);
+  struct {
+    Integer Kind;
+    Texts Codes;
+  } cases[] = {{0, {"0126040001", "0226040001", "0126040002", "0126040003"}},
+               {1, {"0126040001", "0126040002", "0126040003"}},
+               {2, {"0226040001"}},
+               {3, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TStringList lines, codes;
+    std::vector<TKokyakuKoz> blocks;
+    KnjListBuild(&lines, c.Kind, &blocks, &codes);
+    EXPECT_EQ(static_cast<Integer>(c.Codes.size()), lines.Count());
+    ASSERT_EQ(c.Codes.size() + 1, blocks.size());
+    for (size_t i = 0; i < c.Codes.size(); ++i) {
+      EXPECT_EQ(c.Codes[i], codes.Strings(static_cast<Integer>(i)));
+      EXPECT_EQ(c.Codes[i], blocks[i].Kojin.Kcode);
+      EXPECT_EQ(static_cast<Integer>(i), blocks[i].Tag);
+      EXPECT_EQ("A1", blocks[i].Chikucood);
+      EXPECT_EQ("女", blocks[i].Kojin.SexText);
+    }
+  }
+  KnjListUpdate(0);
+  EXPECT_FALSE(KnjChanged);
+  ASSERT_EQ(5u, KnjBlocks.size());
+  EXPECT_EQ("山田, 太郎", KnjBlocks[0].Kojin.Name);
+  EXPECT_EQ("\"佐藤\"", KnjBlocks[1].Kojin.Name);
+  ASSERT_TRUE(module->Knj_Tb->Locate("Kcode", Variant("0226040001"), TLocateOptions()));
+  EXPECT_EQ(module->Knj_Tb->FieldByName("Id")->AsInteger(), KnjBlocks[1].Kojin.Id);
+  // Ages: no birthday -1, thirty years, beyond the range 127, a birthday still to come 0.
+  EXPECT_EQ(-1, KnjBlocks[0].Kojin.Age);
+  EXPECT_EQ(30, KnjBlocks[1].Kojin.Age);
+  EXPECT_EQ(127, KnjBlocks[2].Kojin.Age);
+  EXPECT_EQ(0, KnjBlocks[3].Kojin.Age);
+  EXPECT_EQ(Format("山田, 太郎,%d,0126040001,ﾖﾐ,女,-1,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[0].Kojin.Id}),
+            KnjList.Strings(0));
+}
+
+TEST_F(DataModuleRoutinesTest, BodySaveRewritesTheDayItHasAndAddsANewDayFromAClearedArray) {
+  AddClient("0126040001", "山田");
+  TKojinKoz k;
+  k.Kcode = "0126040001";
+  k.Activity = 1;
+  k.Height = 160;
+  struct {
+    Word Day;
+    Single Weight;
+    Integer Records;
+    const char* K2;  // element 9 was left over from another record
+  } cases[] = {{1, 55.5f, 1, ""}, {1, 56, 1, "9.5"}, {2, 57, 2, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Records);
+    KaradaFields[9] = "9.5";
+    k.BodyDate = Day(c.Day);
+    k.Weight = c.Weight;
+    KaradaSave(k);
+    EXPECT_EQ(c.Records, module->K_karadaTb->RecordCount());
+    EXPECT_EQ(module->K_karadaTb->FieldByName("Id")->AsInteger(), CurKaradaId);
+    EXPECT_EQ(IntToStr(CurKaradaId), KaradaFields[0]);
+    EXPECT_EQ(c.Weight, module->K_karadaTb->FieldByName("Taijyu")->AsFloat());
+    EXPECT_EQ(c.K2, module->K_karadaTb->FieldByName("K2")->AsString());
+  }
+  ClearRecordArrays();
+  ASSERT_TRUE(KaradaRecordToArray());
+  EXPECT_EQ("57", KaradaFields[5]);
+  EXPECT_EQ("160", KaradaFields[4]);
+  EXPECT_EQ(DateToStr(Day(2)), KaradaFields[2]);
+}
+
+TEST_F(DataModuleRoutinesTest, LocateByClientAndDayLooksOnlyInItsThreeTables) {
+  AddClient("0126040001", "山田");
+  for (TROVADATable* t : {module->K_karadaTb, module->K_Taijyuu_Tb, module->K_Byour2_Tb}) {
+    t->Append();
+    t->FieldByName("Hkday")->SetAsDateTime(Day(3));
+    t->Post();
+  }
+  struct {
+    Integer Kind;
+    Word Day;
+    bool Found;
+  } cases[] = {{1, 3, true}, {2, 3, true}, {4, 3, true}, {1, 4, false}, {3, 3, false}, {0, 3, false}, {5, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    EXPECT_EQ(c.Found, LocateKcodeHkday(c.Kind, "0126040001", Day(c.Day)));
+  }
+  EXPECT_FALSE(LocateKcodeHkday(1, "0126040002", Day(3)));
+}
+
+TEST_F(DataModuleRoutinesTest, TargetSaveRewritesOnlyARecordNoOtherDayShows) {
+  AddClient("0126040001", "山田");
+  // No day record yet: a new target record.
+  MsavSave("0126040001", Day(1));
+  const Integer first = CurMsavId;
+  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
+  EXPECT_EQ(DateToStr(Day(1)), module->K_MsavTb->FieldByName("Hsday")->AsString());
+  AddDay("0126040001", Day(1));
+  // The day's own record is rewritten.
+  MsavSave("0126040001", Day(1));
+  EXPECT_EQ(first, CurMsavId);
+  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
+  // Once a second day shows it, saving for the first day leaves it as it is.
+  AddDay("0126040001", Day(2));
+  MsavSave("0126040001", Day(1));
+  EXPECT_NE(first, CurMsavId);
+  EXPECT_EQ(2, module->K_MsavTb->RecordCount());
+  // The client's last record is the newest.
+  const Integer second = CurMsavId;
+  ClearRecordArrays();
+  CurKojin.Kcode.clear();
+  ASSERT_TRUE(MsavRecordToArray());
+  EXPECT_EQ(second, CurMsavId);
+  EXPECT_EQ("0126040001", CurKojin.Kcode);
+}
+
+TEST_F(DataModuleRoutinesTest, DishLinesAreWrittenForTheUsedRowsInOrder) {
+  AddClient("0126040001", "山田");
+  const Integer id = AddDay("0126040001", Day(1));
+  InitMatrix(ShokujiRows);
+  struct {
+    Integer Row, DishNo, Mult;
+    const char* Code;
+  } rows[] = {{20, 3, 5, "0071001"}, {1, 1, 4, "0011001"}, {7, 2, 2, "0011002"}};
+  for (const auto& r : rows) {
+    ShokujiRows[r.Row].DishNo = r.DishNo;
+    ShokujiRows[r.Row].MultIdx = r.Mult;
+    ShokujiRows[r.Row].Rcode = r.Code;
+  }
+  ShokujiRows[21].DishNo = 9;
+  SsavSubAppendRows(id);
+  TROVADATable* lines = module->K_SsavSubTb;
+  EXPECT_EQ((Texts{"1", "7", "20"}), Column(lines, "Gno"));
+  EXPECT_EQ((Texts{"1", "2", "3"}), Column(lines, "dn1"));
+  EXPECT_EQ((Texts{"4", "2", "5"}), Column(lines, "dn2"));
+  EXPECT_EQ((Texts{"0011001", "0011002", "0071001"}), Column(lines, "Rcood"));
+  EXPECT_EQ((Texts{IntToStr(id), IntToStr(id), IntToStr(id)}), Column(lines, "K_SsavId"));
+}
+
+TEST_F(DataModuleRoutinesTest, DeletingAClientTakesEveryRecordOfItsOwnAndNoOther) {
+  for (const char* code : {"0126040001", "0126040002"}) {
+    AddClient(code, "客");
+    for (TROVADATable* t : {module->K_karadaTb, module->K_MsavTb, module->K_Taijyuu_Tb, module->K_Byour2_Tb}) {
+      t->Append();
+      t->Post();
+    }
+    const Integer id = AddDay(code, Day(1));
+    InitMatrix(ShokujiRows);
+    ShokujiRows[1].DishNo = 1;
+    ShokujiRows[1].Rcode = "0011001";
+    SsavSubAppendRows(id);
+  }
+  EXPECT_FALSE(DeleteKnjAll("Kcode", "0126049999"));
+  ASSERT_TRUE(DeleteKnjAll("Kcode", "0126040001"));
+  EXPECT_EQ(Texts{"0126040002"}, Column(module->Knj_Tb, "Kcode"));
+  module->Knj_Tb->First();
+  for (TROVADATable* t : {module->K_karadaTb, module->K_MsavTb, module->K_SsavTb, module->K_Taijyuu_Tb,
+                          module->K_Byour2_Tb, module->K_SsavSubTb}) {
+    SCOPED_TRACE(t->TableName());
+    // Nothing of the deleted client is left behind the link either.
+    t->SetMasterSource(nullptr);
+    EXPECT_EQ(1, t->RecordCount());
+  }
+}
+
+TEST_F(DataModuleRoutinesTest, RecordArraysRoundTripThroughTheirTables) {
+  AddClient("0126040001", "山田");
+  ASSERT_TRUE(KnjLocateByKcode("0126040001"));
+  KnjFields[2] = "山田 花子";
+  KnjFields[16] = "なし, 特に";
+  KnjChanged = false;
+  KnjArrayToRecord();
+  EXPECT_TRUE(KnjChanged);
+  ClearRecordArrays();
+  ASSERT_TRUE(KnjLocateByKcode("0126040001"));
+  EXPECT_EQ("山田 花子", KnjFields[2]);
+  EXPECT_EQ("なし, 特に", KnjFields[16]);
+  EXPECT_EQ(1, module->Knj_Tb->RecordCount());
+
+  const Integer id = AddDay("0126040001", Day(5));
+  SsavFields[26] = "メモ\r\n二行目";
+  SsavFields[21] = "10";
+  EXPECT_EQ(id, SsavWrite(false));
+  ClearSsav();
+  SsavTransfer(false);
+  EXPECT_EQ(IntToStr(id), SsavFields[0]);
+  EXPECT_EQ("メモ\r\n二行目", SsavFields[26]);
+  EXPECT_EQ("10", SsavFields[21]);
+  EXPECT_EQ(1, module->K_SsavTb->RecordCount());
+
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+  CookRecordToArray();
+  EXPECT_EQ("O'Neilのご飯", CookFields[2]);
+  CookFields[12] = "250";
+  CookArrayToRecord();
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+  EXPECT_EQ(250, module->Cook_Tb->FieldByName("Kcal")->AsFloat());
+}
+
+TEST_F(DataModuleRoutinesTest, DishDuplicateGetsTheNextCodeOfItsClassAndTheSameValues) {
+  TROVADATable* t = module->Cook_Tb;
+  for (const char* expected : {"0011003", "0011004"}) {
+    SCOPED_TRACE(expected);
+    ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+    CookDuplicateWithNewCode(9);
+    EXPECT_EQ(expected, t->FieldByName("Rcode")->AsString());
+    EXPECT_EQ("O'Neilのご飯", t->FieldByName("Rname")->AsString());
+    EXPECT_EQ(1.5, t->FieldByName("Shushoku")->AsFloat());
+  }
+  EXPECT_EQ(5, t->RecordCount());
 }
 
 }  // namespace

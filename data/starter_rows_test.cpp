@@ -6,69 +6,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/rtl/host_path.h"
-#include "platform/rtl/streams.h"
-#include "platform/rtl/text_codec.h"
+#include "data/shipped_text_test_util.h"
 
 namespace {
-
-// A shipped text file of the source tree (UTF-8 there), as the program reads it: CP932.
-AnsiString SourceFile(const AnsiString& relative) {
-  TFileStream file(WinPath(TAVELIN_DATA_SOURCE_DIR) + "\\" + relative, fmOpenRead);
-  std::string bytes(static_cast<size_t>(file.Size()), '\0');
-  file.Read(bytes.data(), static_cast<Integer>(bytes.size()));
-  return Utf8ToCp932(bytes);
-}
-
-std::vector<AnsiString> Lines(const AnsiString& text) {
-  std::vector<AnsiString> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == AnsiString::npos) end = text.size();
-    AnsiString line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::vector<AnsiString> SplitCommas(const AnsiString& text) {
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma == AnsiString::npos ? AnsiString::npos : comma - start));
-    if (comma == AnsiString::npos) return parts;
-    start = comma + 1;
-  }
-}
-
-AnsiString Trim(const AnsiString& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == AnsiString::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// The words of the word-group file as the class chooser takes them: after the first "=", "%" dropped, split at
-// commas, blanks around words ignored.
-std::set<AnsiString> GroupWords() {
-  std::set<AnsiString> words;
-  for (const AnsiString& line : Lines(SourceFile("SData\\献立分類.txt"))) {
-    const size_t eq = line.find('=');
-    if (eq == AnsiString::npos) continue;
-    AnsiString rest = line.substr(eq + 1);
-    AnsiString clean;
-    for (char c : rest) {
-      if (c != '%') clean += c;  // '%' is ASCII; no CP932 trail byte equals it
-    }
-    for (const AnsiString& w : SplitCommas(clean)) {
-      if (!Trim(w).empty()) words.insert(Trim(w));
-    }
-  }
-  return words;
-}
 
 bool IsSetMeal(const AnsiString& code) {
   const long number = std::strtol(code.c_str(), nullptr, 10);
