@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/data_module.h"
+#include "app/meal_record.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
 #include "platform/rtl/exceptions.h"
@@ -84,7 +86,13 @@ void InitMatrix(TShokujiRows& Matrix) {
 void SetCookCacheLoader(std::function<void()> Loader) { CacheLoader() = std::move(Loader); }
 
 TRyouriVal DishFromCache(const AnsiString& Code) {
-  if (!CookCacheLoaded && CacheLoader()) CacheLoader()();
+  if (!CookCacheLoaded) {
+    if (CacheLoader()) {
+      CacheLoader()();
+    } else if (D_M1 != nullptr && D_M1->Cook_Tb != nullptr) {
+      LoadDishCache(D_M1->Cook_Tb);
+    }
+  }
   TRyouriVal dish;
   const Integer i = SelRyouriCodes.IndexOf(Code);
   if (i >= 0 && i < static_cast<Integer>(SelRyouriCache.size())) dish = SelRyouri0ToRyouriVal(SelRyouriCache[i]);
@@ -118,10 +126,7 @@ TShokujiRow MakeRow(const AnsiString& Code, Integer MultIdx) {
   if (!(f >= 0)) f = 1.0f;
   const TRyouriVal dish = DishFromCache(Code);
   if (dish.Id == 0 && dish.Rcode.empty()) return row;
-  row.DishNo = dish.Id;
-  row.Rcode = ShortText(dish.Rcode, 10);
-  row.DispName = ShortText(dish.Rname, 70);
-  row.Gazou = ShortText(dish.Gazou, 50);
+  row = RowFromDish(dish);
   row.MultIdx = MultIdx;
   if (MultIdx != 0) row.DispName = ShortText(Format("%s*%s", {row.DispName, kMultiplierTexts[MultIdx]}), 70);
   const Extended factor = f;

@@ -63,8 +63,8 @@ Integer MealPeriodOfRow(Integer Row);
 void InitRow(TShokujiRow& Row);
 void InitMatrix(TShokujiRows& Matrix);
 
-// The dish cache: DishFromCache runs the loader first while the cache is marked not loaded; the data module
-// marks it so when a dish is posted.
+// The dish cache: while it is marked not loaded, DishFromCache runs the loader first (without one, it reads
+// the data module's dish table); the data module marks it so when a dish is posted.
 extern bool CookCacheLoaded;
 void SetCookCacheLoader(std::function<void()> Loader);
 // The dish of the code from the cache; an empty dish for an unknown code.

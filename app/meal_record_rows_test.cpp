@@ -4,6 +4,8 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/grids.h"
 
 namespace {
 
@@ -131,6 +133,21 @@ TEST_F(MealRowsTest, StoredLineKeepsItsDishNumberAndRowAndReadsBadMultipliersAsO
     EXPECT_EQ(c.MultIdx, row.MultIdx);
     EXPECT_DOUBLE_EQ(c.Kcal, row.Val[7]);
   }
+}
+
+TEST_F(MealRowsTest, GridRowShowsTheRowAndKeepsItInTheWorkMatrix) {
+  TForm form(nullptr);
+  TStringGrid grid(&form);
+  grid.SetColCount(10);
+  grid.SetRowCount(22);
+  SetGridRow(&grid, 7, "0031001", 4);
+  EXPECT_EQ("焼き魚*1/2,,,1,,,1,177,0.6,", grid.Rows(7)->CommaText());
+  EXPECT_EQ(12, ShokujiWork[7].DishNo);
+  EXPECT_EQ(7, ShokujiWork[7].RowNo);
+  // An unknown code empties the row on screen and in the matrix.
+  SetGridRow(&grid, 7, "9999999", 0);
+  EXPECT_EQ(",,,,,,,,,", grid.Rows(7)->CommaText());
+  EXPECT_EQ(0, ShokujiWork[7].DishNo);
 }
 
 TEST(MealPeriodTest, RowsFallIntoTheirMeals) {
