@@ -135,6 +135,10 @@ void StageZimData(const std::string& Source, const std::string& Target, const An
   fs::remove_all(target);
   fs::create_directories(target);
   MakeTables(target / kShippedTableFolder, Password);
+  // The engine leaves its lock file in a folder it used; a shipped folder carries none.
+  const std::string lockFile = Cp932ToUtf8(Engine()->LockFileName());
+  FreeEngine();
+  fs::remove(target / kShippedTableFolder / lockFile);
   for (const char* const* folder = kShippedTextFolders; *folder; ++folder) {
     CopyTextFolder(fs::path(Source) / *folder, target / *folder);
   }

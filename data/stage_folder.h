@@ -29,5 +29,7 @@ AnsiString ShippedText(const std::string& Utf8, const std::string& Name);
 // removed first), from the host folder Source (the source tree's data/): Target\DBSJ gets the ten tables made
 // from the schema and encrypted with Password, the masters filled with the starter rows; each text folder is
 // copied as CP932 text; Target\Sound gets a short tone for every sound file name. Throws std::runtime_error,
-// or the engine's error, on the first failure.
+// or the engine's error, on the first failure. The program's engine is freed once the tables are made, so that
+// its lock file can be removed from the folder.
+// REQUIRES: no component uses the program's engine.
 void StageZimData(const std::string& Source, const std::string& Target, const AnsiString& Password);

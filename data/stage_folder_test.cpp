@@ -70,8 +70,8 @@ class StageFolderTest : public ComponentTest {
 
 TEST_F(StageFolderTest, StagedTablesOpenWithThePasswordMatchTheSchemaAndHoldTheStarterRows) {
   Stage();
-  FreeEngine();  // a fresh engine and session, as the program finds them
-  Session()->SetActive(true);
+  EXPECT_FALSE(FileExists(folder + "\\ZimData\\DBSJ\\rovada.lck"));
+  Session()->SetActive(true);  // a fresh engine and session, as the program finds them
   Session()->AddPassword("stage-test");
   for (const TTableSchema& schema : kSchemaTables) {
     SCOPED_TRACE(schema.TableName);
@@ -89,7 +89,6 @@ TEST_F(StageFolderTest, StagedTablesOpenWithThePasswordMatchTheSchemaAndHoldTheS
 
 TEST_F(StageFolderTest, StagedTablesDoNotOpenWithoutThePassword) {
   Stage();
-  FreeEngine();
   Session()->SetActive(true);
   EXPECT_ANY_THROW(OpenStaged(TableSchema(stRdata)));
 }

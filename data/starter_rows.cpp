@@ -4,18 +4,9 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace {
+#include "platform/rtl/strings.h"
 
-bool SameNameAscii(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+namespace {
 
 // Splits at TAB. CP932 trail bytes lie in 0x40-0xFC, so a TAB byte is always a separator.
 std::vector<AnsiString> SplitTabs(const AnsiString& line) {
@@ -33,7 +24,7 @@ std::vector<AnsiString> SplitTabs(const AnsiString& line) {
 
 int TStarterTable::FieldIndex(const AnsiString& fieldName) const {
   for (size_t i = 0; i < Fields.size(); ++i) {
-    if (SameNameAscii(Fields[i], fieldName)) return static_cast<int>(i);
+    if (SameText(Fields[i], fieldName)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -86,7 +77,7 @@ const TStarterTable& StarterRows(const AnsiString& tableName) {
     for (const AnsiString& name : StarterTableNames()) tables[name] = ParseStarterTable(StarterTableText(name.c_str()));
   });
   for (const auto& entry : tables) {
-    if (SameNameAscii(entry.first, tableName)) return entry.second;
+    if (SameText(entry.first, tableName)) return entry.second;
   }
   return none;
 }
