@@ -11,6 +11,7 @@
 
 #include "app/schema.h"
 #include "base/sounds.h"
+#include "data/guide_pictures.h"
 #include "data/starter_fill.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"
@@ -142,6 +143,7 @@ void StageZimData(const std::string& Source, const std::string& Target, const An
   for (const char* const* folder = kShippedTextFolders; *folder; ++folder) {
     CopyTextFolder(fs::path(Source) / *folder, target / *folder);
   }
+  DrawGuidePictures(WinPath((target / "btext").string()));
   // One short tone per sound file, each a little higher than the last, so that the sounds stay apart.
   const fs::path sounds = target / kShippedSoundFolder;
   fs::create_directories(sounds);

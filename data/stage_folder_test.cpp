@@ -10,12 +10,14 @@
 
 #include "app/schema.h"
 #include "base/sounds.h"
+#include "data/guide_pictures.h"
 #include "data/shipped_text_test_util.h"
 #include "data/starter_fill.h"
 #include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/text_codec.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 
@@ -54,6 +56,12 @@ TEST(ShippedTextTest, ACharacterCp932LacksFailsNamingFileAndLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
     }
   }
+}
+
+// A colour as a picture's pixel holds it (red in the high byte), without alpha.
+unsigned Rgb(TColor color) {
+  const auto c = static_cast<unsigned>(ColorToRGB(color));
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
 class StageFolderTest : public ComponentTest {
@@ -114,6 +122,32 @@ TEST_F(StageFolderTest, EverySoundNumberHasAToneToPlay) {
     EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(wave.size(), 44u + (static_cast<unsigned char>(wave[40]) | static_cast<unsigned char>(wave[41]) << 8 |
                                   static_cast<unsigned char>(wave[42]) << 16));
+  }
+}
+
+TEST_F(StageFolderTest, GuidePicturesShowTheTopInTheGroupColoursWithTheirMark) {
+  Stage();
+  for (const TGuidePicture& picture : kGuidePictures) {
+    SCOPED_TRACE(picture.FileName);
+    TPicture loaded;
+    loaded.LoadFromFile(folder + "\\ZimData\\btext\\" + picture.FileName);
+    const auto* gif = dynamic_cast<const TGIFImage*>(loaded.Graphic());
+    ASSERT_NE(gif, nullptr);
+    const bool still = picture.Class == 4;
+    EXPECT_EQ(gif->FrameCount() > 1, !still);
+    EXPECT_EQ(gif->Looping(), !still);
+    const QImage& first = gif->Frame(0);
+    if (picture.Class != 3) {  // the falling top leans away from the upright band centres
+      for (Integer band = 0; band < 5; ++band) {
+        const TPoint p = TopBandCentre(band);
+        EXPECT_EQ(first.pixel(p.X, p.Y) & 0xFFFFFF, Rgb(kTopGroupColors[band])) << "band " << band;
+      }
+    }
+    for (Integer cls = 0; cls < 4; ++cls) {
+      const TPoint p = TopMarkPoint(cls);
+      const bool marked = (first.pixel(p.X, p.Y) & 0xFFFFFF) == Rgb(kTopMarkColors[cls]);
+      EXPECT_EQ(marked, cls == picture.Class) << "mark " << cls;
+    }
   }
 }
 
