@@ -4,23 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/text_split.h"
 #include "platform/rtl/strings.h"
-
-namespace {
-
-// Splits at TAB. CP932 trail bytes lie in 0x40-0xFC, so a TAB byte is always a separator.
-std::vector<AnsiString> SplitTabs(const AnsiString& line) {
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    parts.push_back(line.substr(start, tab == AnsiString::npos ? AnsiString::npos : tab - start));
-    if (tab == AnsiString::npos) return parts;
-    start = tab + 1;
-  }
-}
-
-}  // namespace
 
 int TStarterTable::FieldIndex(const AnsiString& fieldName) const {
   for (size_t i = 0; i < Fields.size(); ++i) {
@@ -47,7 +32,8 @@ TStarterTable ParseStarterTable(const AnsiString& text) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::vector<AnsiString> parts = SplitTabs(line);
+    // CP932 trail bytes lie in 0x40-0xFC, so a TAB byte always separates.
+    std::vector<AnsiString> parts = SplitFields('\t', line);
     if (!haveFields) {
       table.Fields = std::move(parts);
       haveFields = true;
