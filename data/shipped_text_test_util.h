@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_split.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_types.h"
@@ -40,16 +41,7 @@ inline std::vector<AnsiString> Lines(const AnsiString& text) {
 }
 
 // Comma fields; "," is ASCII and no CP932 trail byte equals it.
-inline std::vector<AnsiString> SplitCommas(const AnsiString& text) {
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma == AnsiString::npos ? AnsiString::npos : comma - start));
-    if (comma == AnsiString::npos) return parts;
-    start = comma + 1;
-  }
-}
+inline std::vector<AnsiString> SplitCommas(const AnsiString& text) { return SplitFields(',', text); }
 
 inline AnsiString Trim(const AnsiString& s) {
   const size_t a = s.find_first_not_of(' ');

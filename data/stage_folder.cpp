@@ -11,6 +11,7 @@
 
 #include "app/schema.h"
 #include "base/sounds.h"
+#include "data/guide_pictures.h"
 #include "data/starter_fill.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"
@@ -135,9 +136,14 @@ void StageZimData(const std::string& Source, const std::string& Target, const An
   fs::remove_all(target);
   fs::create_directories(target);
   MakeTables(target / kShippedTableFolder, Password);
+  // The engine leaves its lock file in a folder it used; a shipped folder carries none.
+  const std::string lockFile = Cp932ToUtf8(Engine()->LockFileName());
+  FreeEngine();
+  fs::remove(target / kShippedTableFolder / lockFile);
   for (const char* const* folder = kShippedTextFolders; *folder; ++folder) {
     CopyTextFolder(fs::path(Source) / *folder, target / *folder);
   }
+  DrawGuidePictures(WinPath((target / "btext").string()));
   // One short tone per sound file, each a little higher than the last, so that the sounds stay apart.
   const fs::path sounds = target / kShippedSoundFolder;
   fs::create_directories(sounds);

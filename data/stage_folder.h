@@ -28,6 +28,8 @@ AnsiString ShippedText(const std::string& Utf8, const std::string& Name);
 // Fills the host folder Target, whose name must be "ZimData" (made when missing; whatever stood there is
 // removed first), from the host folder Source (the source tree's data/): Target\DBSJ gets the ten tables made
 // from the schema and encrypted with Password, the masters filled with the starter rows; each text folder is
-// copied as CP932 text; Target\Sound gets a short tone for every sound file name. Throws std::runtime_error,
-// or the engine's error, on the first failure.
+// copied as CP932 text, and btext gets the guide pictures; Target\Sound gets a short tone for every sound file name. Throws std::runtime_error,
+// or the engine's error, on the first failure. The program's engine is freed once the tables are made, so that
+// its lock file can be removed from the folder.
+// REQUIRES: no component uses the program's engine.
 void StageZimData(const std::string& Source, const std::string& Target, const AnsiString& Password);

@@ -10,12 +10,14 @@
 
 #include "app/schema.h"
 #include "base/sounds.h"
+#include "data/guide_pictures.h"
 #include "data/shipped_text_test_util.h"
 #include "data/starter_fill.h"
 #include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/text_codec.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 
@@ -56,6 +58,12 @@ TEST(ShippedTextTest, ACharacterCp932LacksFailsNamingFileAndLine) {
   }
 }
 
+// A colour as a picture's pixel holds it (red in the high byte), without alpha.
+unsigned Rgb(TColor color) {
+  const auto c = static_cast<unsigned>(ColorToRGB(color));
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
 class StageFolderTest : public ComponentTest {
  protected:
   std::unique_ptr<TROVADATable> OpenStaged(const TTableSchema& schema) {
@@ -70,8 +78,8 @@ class StageFolderTest : public ComponentTest {
 
 TEST_F(StageFolderTest, StagedTablesOpenWithThePasswordMatchTheSchemaAndHoldTheStarterRows) {
   Stage();
-  FreeEngine();  // a fresh engine and session, as the program finds them
-  Session()->SetActive(true);
+  EXPECT_FALSE(FileExists(folder + "\\ZimData\\DBSJ\\rovada.lck"));
+  Session()->SetActive(true);  // a fresh engine and session, as the program finds them
   Session()->AddPassword("stage-test");
   for (const TTableSchema& schema : kSchemaTables) {
     SCOPED_TRACE(schema.TableName);
@@ -89,7 +97,6 @@ TEST_F(StageFolderTest, StagedTablesOpenWithThePasswordMatchTheSchemaAndHoldTheS
 
 TEST_F(StageFolderTest, StagedTablesDoNotOpenWithoutThePassword) {
   Stage();
-  FreeEngine();
   Session()->SetActive(true);
   EXPECT_ANY_THROW(OpenStaged(TableSchema(stRdata)));
 }
@@ -115,6 +122,32 @@ TEST_F(StageFolderTest, EverySoundNumberHasAToneToPlay) {
     EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(wave.size(), 44u + (static_cast<unsigned char>(wave[40]) | static_cast<unsigned char>(wave[41]) << 8 |
                                   static_cast<unsigned char>(wave[42]) << 16));
+  }
+}
+
+TEST_F(StageFolderTest, GuidePicturesShowTheTopInTheGroupColoursWithTheirMark) {
+  Stage();
+  for (const TGuidePicture& picture : kGuidePictures) {
+    SCOPED_TRACE(picture.FileName);
+    TPicture loaded;
+    loaded.LoadFromFile(folder + "\\ZimData\\btext\\" + picture.FileName);
+    const auto* gif = dynamic_cast<const TGIFImage*>(loaded.Graphic());
+    ASSERT_NE(gif, nullptr);
+    const bool still = picture.Class == 4;
+    EXPECT_EQ(gif->FrameCount() > 1, !still);
+    EXPECT_EQ(gif->Looping(), !still);
+    const QImage& first = gif->Frame(0);
+    if (picture.Class != 3) {  // the falling top leans away from the upright band centres
+      for (Integer band = 0; band < 5; ++band) {
+        const TPoint p = TopBandCentre(band);
+        EXPECT_EQ(first.pixel(p.X, p.Y) & 0xFFFFFF, Rgb(kTopGroupColors[band])) << "band " << band;
+      }
+    }
+    for (Integer cls = 0; cls < 4; ++cls) {
+      const TPoint p = TopMarkPoint(cls);
+      const bool marked = (first.pixel(p.X, p.Y) & 0xFFFFFF) == Rgb(kTopMarkColors[cls]);
+      EXPECT_EQ(marked, cls == picture.Class) << "mark " << cls;
+    }
   }
 }
 

@@ -4,36 +4,12 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace {
-
-bool SameNameAscii(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// Splits at TAB. CP932 trail bytes lie in 0x40-0xFC, so a TAB byte is always a separator.
-std::vector<AnsiString> SplitTabs(const AnsiString& line) {
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    parts.push_back(line.substr(start, tab == AnsiString::npos ? AnsiString::npos : tab - start));
-    if (tab == AnsiString::npos) return parts;
-    start = tab + 1;
-  }
-}
-
-}  // namespace
+#include "base/text_split.h"
+#include "platform/rtl/strings.h"
 
 int TStarterTable::FieldIndex(const AnsiString& fieldName) const {
   for (size_t i = 0; i < Fields.size(); ++i) {
-    if (SameNameAscii(Fields[i], fieldName)) return static_cast<int>(i);
+    if (SameText(Fields[i], fieldName)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -56,7 +32,8 @@ TStarterTable ParseStarterTable(const AnsiString& text) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::vector<AnsiString> parts = SplitTabs(line);
+    // CP932 trail bytes lie in 0x40-0xFC, so a TAB byte always separates.
+    std::vector<AnsiString> parts = SplitFields('\t', line);
     if (!haveFields) {
       table.Fields = std::move(parts);
       haveFields = true;
@@ -86,7 +63,7 @@ const TStarterTable& StarterRows(const AnsiString& tableName) {
     for (const AnsiString& name : StarterTableNames()) tables[name] = ParseStarterTable(StarterTableText(name.c_str()));
   });
   for (const auto& entry : tables) {
-    if (SameNameAscii(entry.first, tableName)) return entry.second;
+    if (SameText(entry.first, tableName)) return entry.second;
   }
   return none;
 }

@@ -71,6 +71,33 @@ TEST(StarterRowsTest, DishCodesAreSevenDigitsUniqueWithTheThreeRiceSizes) {
   }
 }
 
+// The guide's own examples of how many servings a dish counts.
+TEST(StarterRowsTest, GuideExamplesCountTheirPublishedServings) {
+  const struct {
+    const char* name;
+    const char* group;
+    const char* servings;
+  } examples[] = {
+      {"ご飯（小盛り）", "Shushoku", "1"},      {"ご飯（中盛り）", "Shushoku", "1.5"},
+      {"ご飯（大盛り）", "Shushoku", "2"},      {"かけうどん", "Shushoku", "2"},
+      {"野菜炒め", "Fukusai", "2"},             {"焼き魚（さけの塩焼き）", "Shusai", "2"},
+      {"ハンバーグ", "Shusai", "3"},            {"牛乳（コップ1杯）", "Milk", "2"},
+      {"みかん（1個）", "Fruit", "1"},          {"野菜サラダ", "Fukusai", "1"},
+      {"冷奴", "Shusai", "1"},                  {"ヨーグルト（1パック）", "Milk", "1"},
+  };
+  const TStarterTable& dishes = StarterRows("Rdata");
+  for (const auto& e : examples) {
+    SCOPED_TRACE(Cp932ToUtf8(e.name));
+    size_t row = dishes.Rows.size();
+    for (size_t i = 0; i < dishes.Rows.size(); ++i) {
+      if (dishes.Value(i, "Rname") == e.name) row = i;
+    }
+    ASSERT_LT(row, dishes.Rows.size());
+    EXPECT_EQ(dishes.Value(row, e.group), e.servings);
+    EXPECT_FALSE(dishes.Value(row, "Kcal").empty());
+  }
+}
+
 TEST(StarterRowsTest, SetMealsAreMarkedAndEveryMemberIsADish) {
   const TStarterTable& dishes = StarterRows("Rdata");
   std::set<AnsiString> codes;

@@ -8,6 +8,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"
+#include "platform/vcl/gif_writer.h"
 #include "platform/vcl/jpeg_image.h"
 
 // ---- TRasterGraphic --------------------------------------------------------------------------------------
@@ -131,6 +132,26 @@ void TGIFImage::ReadFrames() const {
     FFrames.push_back(Image());
     FDelays.push_back(100);
   }
+}
+
+void TGIFImage::SetFrames(const std::vector<const TBitmap*>& Frames, const std::vector<Integer>& DelaysMs,
+                          Integer LoopCount) {
+  std::vector<QImage> images;
+  for (const TBitmap* frame : Frames) images.push_back(frame->Image());
+  const std::vector<Byte> bytes = EncodeGif(images, DelaysMs, LoopCount);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  stream.SetPosition(0);
+  LoadFromStream(&stream);
+}
+
+void TGIFImage::SaveToStream(TStream* Stream) const {
+  if (Empty() || !Data().empty()) {
+    TRasterGraphic::SaveToStream(Stream);
+    return;
+  }
+  const std::vector<Byte> bytes = EncodeGif({Image()}, {0}, -1);
+  Stream->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
 }
 
 Integer TGIFImage::FrameCount() const {

@@ -56,11 +56,18 @@ class TPngImage : public TRasterGraphic {
 
 // The first frame of a GIF as the picture. The frames of an animation are read from the file's bytes when
 // first asked for, each as the file shows it (drawn over the frames before as its disposal says), with the
-// time it stays; the loop extension tells whether the animation repeats.
+// time it stays; the loop extension tells whether the animation repeats. A picture set from an image or from
+// frames is saved as GIF (gif_writer.h).
 class TGIFImage : public TRasterGraphic {
  public:
   AnsiString ClassName() const override { return "TGIFImage"; }
   TGraphic* NewGraphic() const override { return new TGIFImage; }
+  // Makes the picture the animation of Frames, frame i staying DelaysMs[i] milliseconds, repeated LoopCount
+  // times (0 for ever, -1 without a loop extension), as a GIF file of them would load. EInvalidGraphic as
+  // EncodeGif raises it; the picture is kept then.
+  // REQUIRES: DelaysMs.size() == Frames.size().
+  void SetFrames(const std::vector<const TBitmap*>& Frames, const std::vector<Integer>& DelaysMs, Integer LoopCount);
+  void SaveToStream(TStream* Stream) const override;
   // 0 for an empty picture; a picture set from an image is one frame.
   Integer FrameCount() const;
   // The whole picture as frame Index shows it. REQUIRES: 0 <= Index < FrameCount().
