@@ -4,13 +4,16 @@
 // "Join Ordering" section of the plan.
 #pragma once
 
+#include <vector>
+
 #include "db/sql/sql_model.h"
 
 // "CARTESIAN JOIN", "INNER JOIN", "LEFT OUTER JOIN" ("RIGHT OUTER JOIN" for kind 3).
 AnsiString JoinKindText(Byte JoinType);
 
 // ---- Preparation, in this order (the WHERE steps of the planner come between them) ----
-// Each table in FROM order gets a cartesian join to the next one.
+// Each table in FROM order gets a cartesian join to the next one; the positions are numbered 1..n in FROM
+// order first.
 void LinkCartesianJoins(TDataQuery& Query);
 // Records each JOIN clause as a join on its source table (11949 for a clause whose source is missing or
 // comes too late).
@@ -44,9 +47,12 @@ void MoveSourceTable(TDataQuery& Query, TSourceTable* Table, TSourceTable* Befor
 // ---- Execution ----
 // 2 when every join condition is fully optimizable by its target's cursor, 1 when partly, else 0.
 Byte GetJoinOptimizeLevel(TDataQuery& Query);
-bool CanReorderJoins(TDataQuery& Query);
-// Makes the best candidate the driver table and returns the former driver.
-TSourceTable* ChooseDriverTable(TDataQuery& Query);
+// The candidate driver: the inner-join target with the fewest records that is not below a left outer join and
+// not among the tables Tried; none with NOJOINOPTIMIZE or when a table carries a residual condition.
+// CanReorderJoins: there is one and it has fewer records than the driver table.
+bool CanReorderJoins(TDataQuery& Query, const std::vector<TSourceTable*>& Tried = {});
+// Makes the candidate the driver table and returns the former driver (nullptr when there is no candidate).
+TSourceTable* ChooseDriverTable(TDataQuery& Query, const std::vector<TSourceTable*>& Tried = {});
 void RestoreDriverTable(TDataQuery& Query, TSourceTable* FormerDriver);
 bool JoinConditionsValid(TDataQuery& Query);
 // The join description of the plan, as one item.

@@ -53,9 +53,9 @@ bool Contains(const std::vector<AnsiString>& Set, const std::vector<AnsiString>&
   return true;
 }
 
-// Resolves a column reference over the query's source tables: table, field number, correlation name and type
-// on the node. False when no table holds the column.
-bool ResolveColumn(TDataQuery& Query, TExpToken* Node) {
+}  // namespace
+
+bool ResolveSourceColumn(TDataQuery& Query, TExpToken* Node) {
   SmallInt number = 0;
   TSourceTable* table = FindSourceColumn(Query, Node->TableName, Node->Name, number, false);
   if (table == nullptr) return false;
@@ -70,6 +70,8 @@ bool ResolveColumn(TDataQuery& Query, TExpToken* Node) {
   }
   return true;
 }
+
+namespace {
 
 TDataQuery* OwningQuery(TDataQuery& Query, const TExpToken* Node) {
   if (auto* owner = dynamic_cast<TDataQuery*>(Node->Owner)) return owner;
@@ -119,7 +121,7 @@ bool GetExpressionTables(TDataQuery& Query, TExpToken* Node, AnsiString& Tables)
       if (Node->Name.empty()) return false;  // the holder of a sub-select
       TDataQuery* owner = OwningQuery(Query, Node);
       if (owner != &Query && owner->SubQueryRole == kRoleExpression && owner->LiveResult == 0) return false;
-      if (!ResolveColumn(*owner, Node)) return false;
+      if (!ResolveSourceColumn(*owner, Node)) return false;
       Tables = Node->TableName;
       return false;
     }
@@ -217,7 +219,7 @@ LongWord QueryLocaleId(const TDataQuery& Query) {
 void VerifyJoinExpression(TDataQuery& Query, TExpToken* Node) {
   TExpressionVerifier& verifier = *Query.Owner->Verifier;
   verifier.SetColumnResolver(&Query, [&Query](TObject*, TExpToken* Column) {
-    return ResolveColumn(*OwningQuery(Query, Column), Column);
+    return ResolveSourceColumn(*OwningQuery(Query, Column), Column);
   });
   verifier.Verify(Node, false, false);
   verifier.CheckDataType(Node, TTypeCheck{TTypeSet({kTypeBoolean}), TTypeSet({kSubNone})}, false);

@@ -13,6 +13,9 @@
 bool GetExpressionTables(TDataQuery& Query, TExpToken* Node, AnsiString& Tables);
 // Merges two table texts as GetExpressionTables does; true when the result mixes tables.
 bool MergeExpressionTables(const AnsiString& A, const AnsiString& B, AnsiString& Merged);
+// Resolves a column reference over the query's source tables: table, field number, correlation name and type
+// on the node. False when no table holds the column.
+bool ResolveSourceColumn(TDataQuery& Query, TExpToken* Node);
 // An AND or OR tree holding a comparison whose sides, each with column references, belong to different
 // tables.
 bool HasCrossTableComparison(TDataQuery& Query, TExpToken* Node);
