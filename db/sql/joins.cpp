@@ -335,23 +335,6 @@ void ApplyEveryJoin(TSourceTable& Table, bool Backward) {
   for (TJoin* join : Table.Joins) Apply(*join, Backward);
 }
 
-// Every join applied in order, all of them; whether all found a row.
-bool ApplyAllJoins(TSourceTable& Table, bool Backward) {
-  bool all = true;
-  for (TJoin* join : Table.Joins) {
-    if (!Apply(*join, Backward)) all = false;
-  }
-  return all;
-}
-
-// The joins applied in order until one finds no row.
-bool ApplyJoinsUntilMiss(TSourceTable& Table, bool Backward) {
-  for (TJoin* join : Table.Joins) {
-    if (!Apply(*join, Backward)) return false;
-  }
-  return true;
-}
-
 // A joined table that ran out of records after some of its joins had found rows applies them once more on
 // its cleared record, so that the row a left outer join shows without it reads no stale values of them.
 bool EndWithoutRow(TSourceTable& Table, bool Backward) {
@@ -359,27 +342,80 @@ bool EndWithoutRow(TSourceTable& Table, bool Backward) {
   return false;
 }
 
-// Moves the joined tables of joins K, K-1, ... 0 on to their next (or prior) combination.
-bool MoveJoins(TSourceTable& Table, Integer K, bool Backward) {
-  if (K < 0) return false;
-  TJoin& join = *Table.Joins[static_cast<size_t>(K)];
-  TSourceTable& target = *join.Target;
-  if (Backward ? PriorJoined(target) : NextJoined(target)) return true;
-  if (!MoveJoins(Table, K - 1, Backward)) return false;
-  // The target starts again. When its join reads a table that an earlier join has just moved, its filter
-  // must see the new row, so the join is applied anew.
-  if (LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
-  const bool found = Backward ? LastJoined(target) : FirstJoined(target);
+TJoin& JoinAt(TSourceTable& Table, size_t I) { return *Table.Joins[I]; }
+
+// Whether a later join of the table reads the target of join I, so that its rows depend on the row of
+// that target.
+bool DependedOn(TSourceTable& Table, size_t I) {
+  for (size_t m = I + 1; m < Table.Joins.size(); ++m) {
+    if (JoinReferences(JoinAt(Table, m), JoinAt(Table, I).Target)) return true;
+  }
+  return false;
+}
+
+// The target of the join starts again on its first (last) joined row. After the table itself moved every
+// join is applied anew; after only an earlier join's target moved, just the joins that read such a target
+// refresh their filters.
+bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
+  TJoin& join = JoinAt(Table, I);
+  if (TableMoved || LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
+  const bool found = Backward ? LastJoined(*join.Target) : FirstJoined(*join.Target);
   return found || join.JoinType == kJoinLeftOuter;
+}
+
+// The target of the join moves to its next (prior) joined row; a target that stands on the NULL row of a
+// left outer join has none.
+bool StepJoin(TSourceTable& Table, size_t I, bool Backward) {
+  TSourceTable& target = *JoinAt(Table, I).Target;
+  if (Backward ? target.BeginningReached : target.EndReached) return false;
+  return Backward ? PriorJoined(target) : NextJoined(target);
+}
+
+// Joins I.. settle on their first (last) combination of rows, the joins before I kept where they are.
+bool SettleJoins(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
+  if (I == Table.Joins.size()) return true;
+  if (!StartJoin(Table, I, TableMoved, Backward)) return false;
+  do {
+    if (SettleJoins(Table, I + 1, TableMoved, Backward)) return true;
+  } while (DependedOn(Table, I) && StepJoin(Table, I, Backward));
+  return false;
+}
+
+// Joins I.. move on to their next (prior) combination of rows: the last join fastest, a join whose target
+// moved restarting the joins after it.
+bool AdvanceJoins(TSourceTable& Table, size_t I, bool Backward) {
+  if (I == Table.Joins.size()) return false;
+  if (AdvanceJoins(Table, I + 1, Backward)) return true;
+  while (StepJoin(Table, I, Backward)) {
+    if (SettleJoins(Table, I + 1, false, Backward)) return true;
+    if (!DependedOn(Table, I)) return false;
+  }
+  return false;
+}
+
+// The table's own first (last) record with a combination of joined rows, or the end.
+bool SettleTable(TSourceTable& Table, bool Found, bool Backward) {
+  for (;;) {
+    if (!Found) return false;
+    if (SettleJoins(Table, 0, true, Backward)) return true;
+    Found = Backward ? PriorMatching(Table) : NextMatching(Table);
+  }
+}
+
+bool EdgeJoined(TSourceTable& Table, bool Backward) {
+  if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) {
+    // The driver of a walk backward applies its joins too, so that its targets never show stale rows.
+    if (Backward || &Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+    return false;
+  }
+  if (Table.Joins.empty()) return true;
+  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward);
 }
 
 bool StepJoined(TSourceTable& Table, bool Backward) {
   if (Table.Joins.empty()) return Backward ? PriorMatching(Table) : NextMatching(Table);
-  if (MoveJoins(Table, static_cast<Integer>(Table.Joins.size()) - 1, Backward)) return true;
-  for (;;) {
-    if (!(Backward ? PriorMatching(Table) : NextMatching(Table))) return false;
-    if (ApplyJoinsUntilMiss(Table, Backward)) return true;
-  }
+  if (AdvanceJoins(Table, 0, Backward)) return true;
+  return SettleTable(Table, Backward ? PriorMatching(Table) : NextMatching(Table), Backward);
 }
 
 }  // namespace
@@ -514,29 +550,9 @@ bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }
 
 // ---- Navigation of joined rows ----
 
-bool FirstJoined(TSourceTable& Table) {
-  if (!FirstMatching(Table)) {
-    if (&Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, false);
-    return false;
-  }
-  if (Table.Joins.empty()) return true;
-  for (;;) {
-    if (ApplyAllJoins(Table, false)) return true;
-    if (!NextMatching(Table)) return EndWithoutRow(Table, false);
-  }
-}
+bool FirstJoined(TSourceTable& Table) { return EdgeJoined(Table, false); }
 
-bool LastJoined(TSourceTable& Table) {
-  if (!LastMatching(Table)) {
-    ApplyEveryJoin(Table, true);
-    return false;
-  }
-  if (Table.Joins.empty()) return true;
-  for (;;) {
-    if (ApplyAllJoins(Table, true)) return true;
-    if (!PriorMatching(Table)) return EndWithoutRow(Table, true);
-  }
-}
+bool LastJoined(TSourceTable& Table) { return EdgeJoined(Table, true); }
 
 bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }
 
@@ -548,8 +564,5 @@ bool NextFromCurrent(TSourceTable& Table) {
     return false;
   }
   if (Table.Joins.empty()) return true;
-  for (;;) {
-    if (ApplyJoinsUntilMiss(Table, false)) return true;
-    if (!NextMatching(Table)) return false;
-  }
+  return SettleTable(Table, true, false);
 }

@@ -94,6 +94,23 @@ TEST_F(JoinTest, TheJoinedRowsComeForwardAndInReverseOrderBackward) {
   }
 }
 
+TEST_F(JoinTest, AJoinThatReadsTheTargetOfAnEarlierJoinSeesEachOfItsRows) {
+  // a joins b and c, and the join to c reads b (as a reversed join can leave it): for a 1 the row b 100
+  // has no c, the row b 101 has c 1.
+  auto statement = Prepare("SELECT * FROM a JOIN b ON a.k = b.k JOIN c ON b.w = c.x + 100");
+  TDataQuery& q = *statement->Query();
+  TSourceTable& a = *q.SourceTables[0];
+  TSourceTable& b = *q.SourceTables[1];
+  ASSERT_EQ(1u, b.Joins.size());
+  TJoin* to_c = b.Joins[0];
+  b.Joins.clear();
+  to_c->Source = &a;
+  a.Joins.push_back(to_c);
+  EXPECT_EQ(1, LastJoinReferencedBy(a, *to_c));
+  EXPECT_EQ(std::vector<std::string>{"1 10|1 101|1"}, Forward(q));
+  EXPECT_EQ(std::vector<std::string>{"1 10|1 101|1"}, Backward(q));
+}
+
 TEST_F(JoinTest, AJoinPlacesItsFilterOnceAndAnEmptyDriverAppliesNoJoin) {
   {
     auto statement = Prepare("SELECT * FROM a JOIN b ON a.k = b.k");
