@@ -49,7 +49,8 @@ TEST_F(JoinSetupTest, TheJoinsFormAChainFromTheDriverTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Sql);
     if (*c.Chain == 0) {
-      EXPECT_EQ("a table cannot be the target of a RIGHT OUTER JOIN in UPDATE SQL statement @1:38", PrepareError(c.Sql));
+      EXPECT_EQ("a table cannot be the target of a RIGHT OUTER JOIN in UPDATE SQL statement @1:38",
+                PrepareError(c.Sql));
       continue;
     }
     auto statement = Prepare(c.Sql);

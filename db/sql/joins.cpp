@@ -1,5 +1,7 @@
 #include "db/sql/joins.h"
 
+#include <algorithm>
+
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
@@ -500,6 +502,9 @@ void ApplyJoinFilter(TJoin& Join) {
   if (Join.Condition == nullptr) return;
   TDataQuery& query = QueryOf(Join);
   TDataCursor& cursor = *Join.Target->Cursor;
+  // A filter that the cursor no longer holds (the planner drops every filter between executions) is built
+  // anew.
+  if (Join.Filter != nullptr && !JoinFilterPlaced(Join)) Join.Filter = nullptr;
   if (Join.Filter != nullptr) {
     cursor.RefreshFilter(Join.Filter, &query, nullptr, &ReadSourceColumn);
     return;
@@ -541,9 +546,23 @@ void ApplyJoinFilter(TJoin& Join) {
 }
 
 void DropJoinFilter(TJoin& Join) {
-  if (Join.Filter == nullptr) return;
-  if (Join.Target != nullptr && Join.Target->Cursor != nullptr) Join.Target->Cursor->DropFilter(Join.Filter);
+  if (JoinFilterPlaced(Join)) Join.Target->Cursor->DropFilter(Join.Filter);
   Join.Filter = nullptr;
+}
+
+bool JoinFilterPlaced(const TJoin& Join) {
+  if (Join.Filter == nullptr || Join.Target == nullptr || Join.Target->Cursor == nullptr) return false;
+  const std::vector<TFilter*>& filters = Join.Target->Cursor->Filters;
+  return std::find(filters.begin(), filters.end(), Join.Filter) != filters.end();
+}
+
+void ResetJoins(TDataQuery& Query) {
+  for (TSourceTable* table : Query.SourceTables) {
+    for (TJoin* join : table->Joins) {
+      DropJoinFilter(*join);
+      join->ResidualPlanWritten = 0;
+    }
+  }
 }
 
 bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }

@@ -118,8 +118,19 @@ TEST_F(JoinTest, AJoinPlacesItsFilterOnceAndAnEmptyDriverAppliesNoJoin) {
     Forward(q);
     Backward(q);
     TSourceTable& b = *q.SourceTables[1];
+    TJoin& join = *q.SourceTables[0]->Joins[0];
     EXPECT_EQ(1u, b.Cursor->Filters.size());
-    EXPECT_EQ(q.SourceTables[0]->Joins[0]->Filter, b.Cursor->Filters[0]);
+    EXPECT_EQ(join.Filter, b.Cursor->Filters[0]);
+    // The next execution starts without filters: the join places its filter again, and a join freed after
+    // its filter went drops nothing.
+    b.Cursor->DropAllFilters();
+    EXPECT_EQ(3u, Forward(q).size());
+    EXPECT_EQ(1u, b.Cursor->Filters.size());
+    ResetJoins(q);
+    EXPECT_TRUE(b.Cursor->Filters.empty());
+    EXPECT_EQ(nullptr, join.Filter);
+    EXPECT_EQ(3u, Forward(q).size());
+    b.Cursor->DropAllFilters();
   }
   {
     auto statement = Prepare("SELECT * FROM e JOIN a ON e.k = a.k");
