@@ -142,6 +142,34 @@ TEST_F(JoinTest, AJoinPlacesItsFilterOnceAndAnEmptyDriverAppliesNoJoin) {
   }
 }
 
+TEST_F(JoinTest, TheJoinFilterAndTheResidualConditionAreDescribedOnceInThePlan) {
+  Run("CREATE INDEX by_k ON b (k)");
+  auto statement =
+      Prepare("SELECT * FROM a LEFT JOIN b ON a.k = b.k AND (NOT (a.v = b.w) OR b.w = 5) AND b.w <> 101 "
+              "JOINOPTIMIZECOSTS",
+              true);
+  Forward(*statement->Query());
+  Backward(*statement->Query());
+  EXPECT_EQ(
+      "NOTE: Using a NOT operator will force an optimized condition to be partially-\r\n"
+      "optimized due to the need for an additional record scan to remove deleted \r\n"
+      "records\r\n"
+      "\r\n"
+      "The expression:\r\n"
+      "\r\n"
+      "a.k = b.k AND NOT a.v = b.w OR b.w = 5\r\n"
+      "\r\n"
+      "is PARTIALLY-OPTIMIZED and is estimated to cost 105 bytes per candidate row\r\n"
+      "\r\n"
+      "The expression:\r\n"
+      "\r\n"
+      "b.w <> 101\r\n"
+      "\r\n"
+      "is UN-OPTIMIZED\r\n"
+      "\r\n",
+      statement->Plan().Text());
+}
+
 TEST_F(JoinTest, NextFromCurrentMovesTheDriverOnWithoutWalkingTheJoinedRows) {
   auto statement = Prepare("SELECT * FROM a JOIN b ON a.k = b.k");
   TDataQuery& q = *statement->Query();
