@@ -282,27 +282,23 @@ bool Accepted(TSourceTable& Table) {
   return IsTrueValue(*Table.Condition);
 }
 
-bool NextMatching(TSourceTable& Table) {
-  Table.EndReached = 0;
+// The next (prior) record that the table's residual condition accepts; at the end (beginning) its flag.
+bool StepMatching(TSourceTable& Table, bool Backward) {
+  Byte& edge = Backward ? Table.BeginningReached : Table.EndReached;
+  edge = 0;
   for (;;) {
-    if (Table.Cursor->GetNextRecord(Table.RecordBuffer.data()) == ROVADA_EOF) {
-      Table.EndReached = 1;
+    Byte* record = Table.RecordBuffer.data();
+    const Word result = Backward ? Table.Cursor->GetPriorRecord(record) : Table.Cursor->GetNextRecord(record);
+    if (result == (Backward ? ROVADA_BOF : ROVADA_EOF)) {
+      edge = 1;
       return false;
     }
     if (Accepted(Table)) return true;
   }
 }
 
-bool PriorMatching(TSourceTable& Table) {
-  Table.BeginningReached = 0;
-  for (;;) {
-    if (Table.Cursor->GetPriorRecord(Table.RecordBuffer.data()) == ROVADA_BOF) {
-      Table.BeginningReached = 1;
-      return false;
-    }
-    if (Accepted(Table)) return true;
-  }
-}
+bool NextMatching(TSourceTable& Table) { return StepMatching(Table, false); }
+bool PriorMatching(TSourceTable& Table) { return StepMatching(Table, true); }
 
 bool FirstMatching(TSourceTable& Table) {
   Table.Cursor->SetToBegin();
