@@ -361,11 +361,10 @@ bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
   return found || join.JoinType == kJoinLeftOuter;
 }
 
-// The target of the join moves to its next (prior) joined row; a target that stands on the NULL row of a
-// left outer join has none.
+// The target of the join moves to its next (prior) joined row. A target on the NULL row of a left outer join
+// still walks the rows of its own joins (a cartesian join below it meets that row too), then ends.
 bool StepJoin(TSourceTable& Table, size_t I, bool Backward) {
   TSourceTable& target = *JoinAt(Table, I).Target;
-  if (Backward ? target.BeginningReached : target.EndReached) return false;
   return Backward ? PriorJoined(target) : NextJoined(target);
 }
 

@@ -74,6 +74,10 @@ TEST_F(JoinTest, TheJoinedRowsComeForwardAndInReverseOrderBackward) {
       {"a, c", {"1 10|1", "1 10|8", "2 20|1", "2 20|8", "3 30|1", "3 30|8", "4 -|1", "4 -|8"}},
       {"a JOIN b ON a.k = b.k, c",
        {"1 10|1 100|1", "1 10|1 100|8", "1 10|1 101|1", "1 10|1 101|8", "3 30|3 300|1", "3 30|3 300|8"}},
+      // The row without a b still meets every row of c.
+      {"a LEFT JOIN b ON a.k = b.k AND b.w = 101, c",
+       {"1 10|1 101|1", "1 10|1 101|8", "2 20|- -|1", "2 20|- -|8", "3 30|- -|1", "3 30|- -|8", "4 -|- -|1",
+        "4 -|- -|8"}},
       {"a JOIN b ON a.k = b.k LEFT JOIN c ON b.w = c.x * 100",
        {"1 10|1 100|1", "1 10|1 101|-", "3 30|3 300|-"}},
       {"a LEFT JOIN b ON a.k = b.k LEFT JOIN c ON b.k * 8 = c.x",
