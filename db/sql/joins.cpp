@@ -310,6 +310,15 @@ bool LastMatching(TSourceTable& Table) {
   return PriorMatching(Table);
 }
 
+bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins);
+
+// Whether the target has a joined row, or stands for the NULL row of a left outer join: a target without a
+// match makes that row only when its own joins meet it (a cartesian join needs a row, an inner join a
+// match of the NULL values), as the tables joined after it would otherwise drop the row.
+bool Answer(const TJoin& Join, bool Found, bool NullRowJoins) {
+  return Found || (Join.JoinType == kJoinLeftOuter && NullRowJoins);
+}
+
 // The join applied for a walk forward (the target on its first joined row) or backward (on its last).
 bool Apply(TJoin& Join, bool Backward) {
   ApplyJoinFilter(Join);
@@ -325,18 +334,24 @@ bool Apply(TJoin& Join, bool Backward) {
     }
     Join.ResidualPlanWritten = 1;
   }
-  const bool found = Backward ? LastJoined(target) : FirstJoined(target);
-  return found || Join.JoinType == kJoinLeftOuter;
+  bool null_row_joins = true;
+  const bool found = EdgeJoined(target, Backward, null_row_joins);
+  return Answer(Join, found, null_row_joins);
 }
 
-void ApplyEveryJoin(TSourceTable& Table, bool Backward) {
-  for (TJoin* join : Table.Joins) Apply(*join, Backward);
+// Every join applied, all of them; whether all answered yes.
+bool ApplyEveryJoin(TSourceTable& Table, bool Backward) {
+  bool all = true;
+  for (TJoin* join : Table.Joins) {
+    if (!Apply(*join, Backward)) all = false;
+  }
+  return all;
 }
 
-// A joined table that ran out of records after some of its joins had found rows applies them once more on
-// its cleared record, so that the row a left outer join shows without it reads no stale values of them.
-bool EndWithoutRow(TSourceTable& Table, bool Backward) {
-  if (&Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+// A joined table that ran out of records applies its joins once more on its cleared record, so that the
+// row a left outer join shows without it reads no stale values of them, and tells whether they meet it.
+bool EndWithoutRow(TSourceTable& Table, bool Backward, bool& NullRowJoins) {
+  if (&Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward);
   return false;
 }
 
@@ -357,8 +372,9 @@ bool DependedOn(TSourceTable& Table, size_t I) {
 bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
   TJoin& join = JoinAt(Table, I);
   if (TableMoved || LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
-  const bool found = Backward ? LastJoined(*join.Target) : FirstJoined(*join.Target);
-  return found || join.JoinType == kJoinLeftOuter;
+  bool null_row_joins = true;
+  const bool found = EdgeJoined(*join.Target, Backward, null_row_joins);
+  return Answer(join, found, null_row_joins);
 }
 
 // The target of the join moves to its next (prior) joined row. A target on the NULL row of a left outer join
@@ -399,14 +415,16 @@ bool SettleTable(TSourceTable& Table, bool Found, bool Backward) {
   }
 }
 
-bool EdgeJoined(TSourceTable& Table, bool Backward) {
+// The first (last) joined row; without one, NullRowJoins tells whether the table's joins meet its NULL row.
+bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins) {
+  NullRowJoins = true;
   if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) {
     // The driver of a walk backward applies its joins too, so that its targets never show stale rows.
-    if (Backward || &Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+    if (Backward || &Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward);
     return false;
   }
   if (Table.Joins.empty()) return true;
-  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward);
+  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward, NullRowJoins);
 }
 
 bool StepJoined(TSourceTable& Table, bool Backward) {
@@ -564,9 +582,15 @@ bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }
 
 // ---- Navigation of joined rows ----
 
-bool FirstJoined(TSourceTable& Table) { return EdgeJoined(Table, false); }
+bool FirstJoined(TSourceTable& Table) {
+  bool null_row_joins = true;
+  return EdgeJoined(Table, false, null_row_joins);
+}
 
-bool LastJoined(TSourceTable& Table) { return EdgeJoined(Table, true); }
+bool LastJoined(TSourceTable& Table) {
+  bool null_row_joins = true;
+  return EdgeJoined(Table, true, null_row_joins);
+}
 
 bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }
 

@@ -78,6 +78,9 @@ TEST_F(JoinTest, TheJoinedRowsComeForwardAndInReverseOrderBackward) {
       {"a LEFT JOIN b ON a.k = b.k AND b.w = 101, c",
        {"1 10|1 101|1", "1 10|1 101|8", "2 20|- -|1", "2 20|- -|8", "3 30|- -|1", "3 30|- -|8", "4 -|- -|1",
         "4 -|- -|8"}},
+      // The rows without a b cannot meet a c through b; the rows of a 1 whose b has no c go too.
+      {"a LEFT JOIN b ON a.k = b.k JOIN c ON b.w = c.x * 100", {"1 10|1 100|1"}},
+      {"a LEFT JOIN b ON a.k = b.k, e", {}},
       {"a JOIN b ON a.k = b.k LEFT JOIN c ON b.w = c.x * 100",
        {"1 10|1 100|1", "1 10|1 101|-", "3 30|3 300|-"}},
       {"a LEFT JOIN b ON a.k = b.k LEFT JOIN c ON b.k * 8 = c.x",
