@@ -310,11 +310,19 @@ bool LastMatching(TSourceTable& Table) {
   return PriorMatching(Table);
 }
 
-bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins);
+// Where the join stands in the statement's order of joining: the later of its two tables in the text.
+Word JoinOrderInText(const TJoin& Join) { return std::max(Join.Source->TableNumber, Join.Target->TableNumber); }
 
-// Whether the target has a joined row, or stands for the NULL row of a left outer join: a target without a
-// match makes that row only when its own joins meet it (a cartesian join needs a row, an inner join a
-// match of the NULL values), as the tables joined after it would otherwise drop the row.
+// Joins of a table that the statement joins after this order must meet its NULL row.
+constexpr Word kNoOuterJoin = 0xFFFF;
+
+bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer);
+
+// Whether the target has a joined row, or stands for the NULL row of a left outer join. A target without a
+// match makes that row only when the joins below it that the statement joins after the outer join meet it
+// (a cartesian join needs a row, an inner join a match of the NULL values): joining the tables one after
+// another would drop the row there. Joins that were inside the outer join (a reversed right outer join's
+// chain) never drop it.
 bool Answer(const TJoin& Join, bool Found, bool NullRowJoins) {
   return Found || (Join.JoinType == kJoinLeftOuter && NullRowJoins);
 }
@@ -335,23 +343,23 @@ bool Apply(TJoin& Join, bool Backward) {
     Join.ResidualPlanWritten = 1;
   }
   bool null_row_joins = true;
-  const bool found = EdgeJoined(target, Backward, null_row_joins);
+  const bool found = EdgeJoined(target, Backward, null_row_joins, JoinOrderInText(Join));
   return Answer(Join, found, null_row_joins);
 }
 
-// Every join applied, all of them; whether all answered yes.
-bool ApplyEveryJoin(TSourceTable& Table, bool Backward) {
+// Every join applied, all of them; whether those joined after Outer answered yes.
+bool ApplyEveryJoin(TSourceTable& Table, bool Backward, Word Outer = kNoOuterJoin) {
   bool all = true;
   for (TJoin* join : Table.Joins) {
-    if (!Apply(*join, Backward)) all = false;
+    if (!Apply(*join, Backward) && JoinOrderInText(*join) > Outer) all = false;
   }
   return all;
 }
 
 // A joined table that ran out of records applies its joins once more on its cleared record, so that the
 // row a left outer join shows without it reads no stale values of them, and tells whether they meet it.
-bool EndWithoutRow(TSourceTable& Table, bool Backward, bool& NullRowJoins) {
-  if (&Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward);
+bool EndWithoutRow(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer) {
+  if (&Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward, Outer);
   return false;
 }
 
@@ -373,7 +381,7 @@ bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
   TJoin& join = JoinAt(Table, I);
   if (TableMoved || LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
   bool null_row_joins = true;
-  const bool found = EdgeJoined(*join.Target, Backward, null_row_joins);
+  const bool found = EdgeJoined(*join.Target, Backward, null_row_joins, JoinOrderInText(join));
   return Answer(join, found, null_row_joins);
 }
 
@@ -415,16 +423,19 @@ bool SettleTable(TSourceTable& Table, bool Found, bool Backward) {
   }
 }
 
-// The first (last) joined row; without one, NullRowJoins tells whether the table's joins meet its NULL row.
-bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins) {
+// The first (last) joined row; without one, NullRowJoins tells whether the table's joins that come after
+// the outer join Outer meet its NULL row.
+bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer) {
   NullRowJoins = true;
   if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) {
     // The driver of a walk backward applies its joins too, so that its targets never show stale rows.
-    if (Backward || &Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward);
+    if (Backward || &Table != Table.Owner->FirstSourceTable()) {
+      NullRowJoins = ApplyEveryJoin(Table, Backward, Outer);
+    }
     return false;
   }
   if (Table.Joins.empty()) return true;
-  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward, NullRowJoins);
+  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward, NullRowJoins, Outer);
 }
 
 bool StepJoined(TSourceTable& Table, bool Backward) {
@@ -584,12 +595,12 @@ bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }
 
 bool FirstJoined(TSourceTable& Table) {
   bool null_row_joins = true;
-  return EdgeJoined(Table, false, null_row_joins);
+  return EdgeJoined(Table, false, null_row_joins, kNoOuterJoin);
 }
 
 bool LastJoined(TSourceTable& Table) {
   bool null_row_joins = true;
-  return EdgeJoined(Table, true, null_row_joins);
+  return EdgeJoined(Table, true, null_row_joins, kNoOuterJoin);
 }
 
 bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }

@@ -81,6 +81,8 @@ TEST_F(JoinTest, TheJoinedRowsComeForwardAndInReverseOrderBackward) {
       // The rows without a b cannot meet a c through b; the rows of a 1 whose b has no c go too.
       {"a LEFT JOIN b ON a.k = b.k JOIN c ON b.w = c.x * 100", {"1 10|1 100|1"}},
       {"a LEFT JOIN b ON a.k = b.k, e", {}},
+      // Executed as c LEFT OUTER JOIN (b JOIN a): a c without a b keeps its row.
+      {"a JOIN b ON a.k = b.k RIGHT JOIN c ON b.w = c.x * 100", {"1 10|1 100|1", "- -|- -|8"}},
       {"a JOIN b ON a.k = b.k LEFT JOIN c ON b.w = c.x * 100",
        {"1 10|1 100|1", "1 10|1 101|-", "3 30|3 300|-"}},
       {"a LEFT JOIN b ON a.k = b.k LEFT JOIN c ON b.k * 8 = c.x",
