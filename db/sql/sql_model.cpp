@@ -232,6 +232,8 @@ TDataQuery::~TDataQuery() {
   FreeExpressionTree(HavingExpression);
   FreeExpressionTree(ScanExpression);
   FreeExpressionTree(PostJoinScanExpression);
+  FreeExpressionTree(PreparedScanExpression);
+  for (TExpToken*& tree : PreparedColumns) FreeExpressionTree(tree);
   FreeAll(SubQueries);
   FreeAll(SetQueries);
 }

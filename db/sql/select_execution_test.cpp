@@ -1,0 +1,234 @@
+#include "db/sql/select_execution.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/filter.h"
+#include "db/sql/query_statement.h"
+#include "db/sql/sql_test_support.h"
+
+namespace {
+
+class SelectTest : public sql_test::SqlTest {
+ protected:
+  SelectTest() {
+    Session->SetPrivateDir(Folder);
+    Run("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20), n INTEGER, PRIMARY KEY (id))");
+    Run("CREATE INDEX ta ON t (a)");
+    Run("CREATE TABLE u (k INTEGER, v VARCHAR(10))");
+    const char* rows[] = {"(1, 5, 'apple', NULL)", "(2, 3, 'pear', 1)",  "(3, 5, 'plum', NULL)",
+                          "(4, 1, 'fig', 2)",      "(5, 3, 'peach', 3)", "(6, 9, 'kiwi', NULL)"};
+    for (const char* r : rows) Insert("t", r);
+    for (Integer k = 1; k <= 1000; ++k) Insert("u", "(" + std::to_string(k % 7) + ", 'v" + std::to_string(k) + "')");
+  }
+
+  // Rows are written through the table's cursor: the SELECT is what is under test here.
+  void Insert(const std::string& Table, const std::string& Values) {
+    TDataCursor cursor(MemoryDatabase);
+    cursor.SetTableName(Table);
+    cursor.OpenCursor();
+    std::vector<Byte> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
+    cursor.InitRecord(record.data());
+    std::vector<std::string> items;
+    std::string item;
+    int depth = 0;
+    for (char c : Values.substr(1, Values.size() - 2)) {
+      if (c == '\'') depth ^= 1;
+      if (c == ',' && depth == 0) {
+        items.push_back(item);
+        item.clear();
+        continue;
+      }
+      if (c != ' ' || depth) item += c;
+    }
+    items.push_back(item);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::string& v = items[i];
+      const Integer n = static_cast<Integer>(i + 1);
+      if (v == "NULL") {
+        cursor.PutTableField(n, record.data(), false, nullptr);
+      } else if (v[0] == '\'') {
+        std::string text = v.substr(1, v.size() - 2);
+        text.resize(text.size() + 1, '\0');
+        cursor.PutTableField(n, record.data(), false, text.data());
+      } else {
+        const Integer value = std::stoi(v);
+        cursor.PutTableField(n, record.data(), false, &value);
+      }
+    }
+    cursor.AppendRecord(record.data(), false, false, false, false, true);
+    cursor.CloseCursor(true);
+  }
+
+  void Run(const AnsiString& Sql) {
+    TQueryStatement statement(MemoryDatabase);
+    statement.Prepare(Sql);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  }
+
+  // Prepares and runs a SELECT; the rows of the result as "a,b;a,b" (NULL as "-").
+  std::string Select(const AnsiString& Sql, bool Live = false, Integer MaxRows = -1) {
+    Statement = std::make_unique<TQueryStatement>(MemoryDatabase);
+    Statement->RequestLive = Live ? 1 : 0;
+    Statement->SetMaxRowCount(MaxRows);
+    try {
+      Statement->Prepare(Sql);
+      Result = nullptr;
+      Statement->Execute(Result, 0, nullptr, 1023, nullptr, true, Plan);
+    } catch (const EEngineError& e) {
+      return ErrorText(e.Info());
+    }
+    return Rows(*Result);
+  }
+
+  static std::string Rows(TDataCursor& Cursor) {
+    std::string s;
+    std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(Cursor.GetRecordSize(), Cursor.RecordSize)), 0);
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(record.data()) == 0) {
+      if (!s.empty()) s += ";";
+      for (Integer f = 1; f <= Cursor.FieldCount; ++f) {
+        const TCursorField* field = Cursor.GetFieldDefinition(f);
+        std::vector<Byte> value(1024, 0);
+        bool isNull = false;
+        Cursor.GetField(f, record.data(), isNull, value.data());
+        if (f > 1) s += ",";
+        if (isNull) {
+          s += "-";
+        } else if (field->DataType == kTypeString) {
+          s += reinterpret_cast<const char*>(value.data());
+        } else if (field->DataType == kTypeBoolean) {
+          s += value[0] ? "T" : "F";
+        } else {
+          Integer v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          s += std::to_string(v);
+        }
+      }
+    }
+    return s;
+  }
+
+  bool PlanHas(const std::string& Text) const { return std::string(Plan).find(Text) != std::string::npos; }
+
+  std::unique_ptr<TQueryStatement> Statement;
+  TDataCursor* Result = nullptr;
+  AnsiString Plan;
+};
+
+TEST_F(SelectTest, CannedRowsFollowTheWhereOrderAndTopOfTheStatement) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT id, s FROM t", "1,apple;2,pear;3,plum;4,fig;5,peach;6,kiwi"},
+      {"SELECT id FROM t WHERE a = 5", "1;3"},
+      {"SELECT id FROM t WHERE a > 2 AND s LIKE 'p%'", "2;3;5"},
+      {"SELECT id FROM t WHERE NOT (a = 5) OR n IS NULL", "1;2;3;4;5;6"},
+      {"SELECT id FROM t WHERE n IS NULL", "1;3;6"},
+      {"SELECT id FROM t WHERE a BETWEEN 2 AND 5 AND id IN (1, 2, 4)", "1;2"},
+      {"SELECT id, a * 10 + id AS x FROM t WHERE id < 3", "1,51;2,32"},
+      {"SELECT id, s FROM t ORDER BY s", "1,apple;4,fig;6,kiwi;5,peach;2,pear;3,plum"},
+      {"SELECT id, a FROM t ORDER BY a DESC, id", "6,9;1,5;3,5;2,3;5,3;4,1"},
+      {"SELECT id, s FROM t ORDER BY s DESC TOP 2", "3,plum;2,pear"},
+      {"SELECT id, a FROM t ORDER BY a TOP 3", "4,1;2,3;5,3"},
+      {"SELECT id FROM t TOP 2", "1;2"},
+      {"SELECT DISTINCT a FROM t", "5;3;1;9"},
+      {"SELECT DISTINCT a FROM t ORDER BY a DESC", "9;5;3;1"},
+      {"SELECT DISTINCT a FROM t ORDER BY a TOP 1", "1"},
+      {"SELECT DISTINCT a FROM t ORDER BY a DESC TOP 2", "9;5"},
+      {"SELECT DISTINCT s FROM t WHERE a > 1 ORDER BY s TOP 2", "apple;kiwi"},
+      {"SELECT DISTINCT a FROM t TOP 2", "5;3"},
+      {"SELECT id FROM t WHERE 1 = 0", ""},
+      {"SELECT id FROM t WHERE a IN (SELECT a FROM t WHERE n = 3)", "2;5"},
+      {"SELECT id FROM t WHERE a NOT IN (SELECT a FROM t WHERE n IS NULL)", "2;4;5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
+TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
+  EXPECT_EQ("", Select("SELECT id FROM t", false, 0));
+  EXPECT_EQ("1;2", Select("SELECT id FROM t", false, 2));
+  // The first three candidate rows hold only two distinct values of a.
+  EXPECT_EQ("5;3;1", Select("SELECT DISTINCT a FROM t", false, 3));
+}
+
+TEST_F(SelectTest, ALiveResultIsTheTablesOwnCursorAndEditsReachTheTable) {
+  EXPECT_EQ("2,pear;5,peach", Select("SELECT id, s FROM t WHERE a = 3", true));
+  EXPECT_TRUE(Statement->LiveResult());
+  EXPECT_TRUE(PlanHas("Result set will be live"));
+  EXPECT_TRUE(PlanHas("Result set will be ordered by the primary index for the table t"));
+  EXPECT_EQ(2, Statement->RowsAffected());
+  std::vector<Byte> record(static_cast<size_t>(Result->GetRecordSize()), 0);
+  Result->SetToBegin();
+  ASSERT_EQ(0, Result->GetNextRecord(record.data()));
+  ASSERT_EQ(0, Result->GetCurrentRecord(record.data(), true));
+  const char text[21] = "pearl";
+  Result->PutField(2, record.data(), false, false, text);
+  Result->ModifyRecord(record.data(), true, false, false);
+  EXPECT_EQ("2,pearl", Select("SELECT id, s FROM t WHERE id = 2"));
+
+  EXPECT_EQ("4,1;2,3;5,3", Select("SELECT id, a FROM t WHERE a < 5 ORDER BY a", true));
+  EXPECT_TRUE(PlanHas("Result set will be ordered by the secondary index ta for the table t"));
+  Select("SELECT id, a, a * 10 + 1 FROM t WHERE a < 5 ORDER BY a", true);
+  EXPECT_TRUE(Statement->LiveResult());
+  Select("SELECT id, a + 1 AS b FROM t ORDER BY b", true);
+  EXPECT_FALSE(Statement->LiveResult());
+  EXPECT_TRUE(PlanHas("Result set will be canned"));
+}
+
+TEST_F(SelectTest, AnInSubQueryAddsItsFilterOnceForAllOuterRows) {
+  const std::string rows = Select("SELECT v FROM u WHERE k IN (SELECT a FROM t WHERE id = 4)");
+  EXPECT_EQ(1000 / 7 + 1, std::count(rows.begin(), rows.end(), ';') + 1);
+  const std::string plan = Plan;
+  size_t sections = 0;
+  for (size_t at = plan.find("Sub-Query Execution"); at != std::string::npos;
+       at = plan.find("Sub-Query Execution", at + 1)) {
+    ++sections;
+  }
+  EXPECT_EQ(1u, sections);
+  // The sub-query's own WHERE condition and the IN condition.
+  const TDataQuery* sub = Statement->Query()->SubQueries.front();
+  EXPECT_EQ(2u, sub->ResultCursor->Filters.size());
+}
+
+TEST_F(SelectTest, ConditionsBeyondTheFilterRoomOfACursorStillApply) {
+  // Each condition below is its own filter; seventy of them exceed what one cursor can hold.
+  std::string where = "id > 0";
+  for (int i = 0; i < 70; ++i) where += " AND (id <> " + std::to_string(100 + i) + " OR a = 0)";
+  where += " AND (id <> 2 OR a = 0)";
+  for (bool live : {false, true}) {
+    EXPECT_EQ("1;3;4;5;6", Select(AnsiString("SELECT id FROM t WHERE ") + where, live)) << live;
+  }
+}
+
+TEST_F(SelectTest, SelectIntoNeverLeavesAHalfFilledTarget) {
+  EXPECT_EQ("1;3", Select("SELECT id INTO kept FROM t WHERE a = 5"));
+  EXPECT_EQ("1;3", Select("SELECT id FROM kept"));
+  EXPECT_EQ("2;5", Select("SELECT id INTO kept FROM t WHERE a = 3"));
+  EXPECT_EQ("2;5", Select("SELECT id FROM kept"));
+  // An aborted generation keeps the previous contents.
+  Statement = std::make_unique<TQueryStatement>(MemoryDatabase);
+  Statement->SetQueryProgressCallback(nullptr, [](TObject*, Word, bool& Abort) { Abort = true; });
+  Statement->Prepare("SELECT k INTO kept FROM u");
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  Statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  EXPECT_EQ("2;5", Select("SELECT id FROM kept"));
+}
+
+TEST_F(SelectTest, IdentityIsOneIntegerRow) {
+  EXPECT_EQ(1u, Select("SELECT @@IDENTITY").size());
+  EXPECT_EQ(std::string("Identity"), std::string(Result->GetFieldDefinition(1)->Name));
+}
+
+}  // namespace
