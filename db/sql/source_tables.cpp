@@ -73,6 +73,8 @@ void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live) {
     Table.Cursor->SetTableName(Table.TableName);
     Table.Cursor->ReadOnly = !Live;
     Table.Cursor->Exclusive = Table.Exclusive != 0;
+    // Record-number order: the joins and filters decide the rows, no index.
+    Table.Cursor->SourceCursor = true;
     Table.Cursor->OpenCursor();
   } catch (...) {
     CloseTable(Table);

@@ -17,8 +17,8 @@ bool GetFirstSourceField(const TSourceTable& Table, SmallInt& Number, AnsiString
 // Opens the table's database and its cursor. In a server session the database name is resolved by the
 // server, the user's rights are stored in the database and checked: reading always, and for the target of
 // INSERT, UPDATE and DELETE (opened with Live) also the right of the statement's kind. Otherwise "Memory" is
-// the in-memory database and any other name its folder. The cursor is read-only unless Live, exclusive when
-// the statement said so. Any failure leaves the table closed.
+// the in-memory database and any other name its folder. The cursor reads in record-number order, is
+// read-only unless Live, exclusive when the statement said so. Any failure leaves the table closed.
 void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live);
 
 // Replaces the record buffer by a zero-filled one of the cursor's record size.

@@ -1,0 +1,568 @@
+#include "db/sql/joins.h"
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
+#include "db/expr/exp_tree_ops.h"
+#include "db/expr/expression_prepare.h"
+#include "db/expr/expression_values.h"
+#include "db/sql/joins_conditions.h"
+#include "db/sql/query_execution.h"
+#include "db/storage/engine_text.h"
+
+namespace {
+
+bool IsComparison(const TExpToken* Node) {
+  return Node != nullptr && (Node->Kind == kKindBinary || Node->Kind == kKindCompare) &&
+         Node->Code >= kOpEqual && Node->Code <= kOpLessEqual;
+}
+
+bool IsAndOr(const TExpToken* Node) {
+  return Node != nullptr && Node->Kind == kKindBinary && (Node->Code == kOpAnd || Node->Code == kOpOr);
+}
+
+bool IsNot(const TExpToken* Node) { return Node != nullptr && Node->Kind == kKindUnary && Node->Code == kOpNot; }
+
+// The source table of a column node that has been resolved.
+const TSourceTable* ColumnTable(const TExpToken* Column) {
+  return Column != nullptr ? dynamic_cast<const TSourceTable*>(Column->SourceTable) : nullptr;
+}
+
+// The table of the first column reference of the tree; nullptr when it has none or it is unresolved.
+const TSourceTable* FirstColumnTable(TExpToken* Tree) { return ColumnTable(FindColumnReference(Tree)); }
+
+TDataQuery& QueryOf(const TJoin& Join) { return *Join.Source->Owner; }
+
+void MirrorTree(TExpToken* Node) {
+  if (Node == nullptr) return;
+  if (IsAndOr(Node)) {
+    MirrorTree(Node->Left);
+    MirrorTree(Node->Right);
+  } else if (IsNot(Node)) {
+    MirrorTree(Node->Left);
+  } else if (IsComparison(Node)) {
+    MirrorComparison(Node);
+  }
+}
+
+bool ConditionReferences(TExpToken* Node, const TSourceTable* Table) {
+  if (Node == nullptr) return false;
+  if (IsAndOr(Node)) return ConditionReferences(Node->Left, Table) || ConditionReferences(Node->Right, Table);
+  if (IsNot(Node)) return ConditionReferences(Node->Left, Table);
+  if (!IsComparison(Node)) return false;
+  return FirstColumnTable(Node->Left) == Table || FirstColumnTable(Node->Right) == Table;
+}
+
+// ---- Distribution ----
+
+void RecordParents(TExpToken* Node, TExpToken* Parent) {
+  if (Node == nullptr) return;
+  Node->Parent = Parent;
+  RecordParents(Node->Left, Node);
+  RecordParents(Node->Right, Node);
+  for (TExpToken* argument : Node->Arguments) RecordParents(argument, Node);
+}
+
+class TConditionDistribution {
+ public:
+  explicit TConditionDistribution(TJoin& Join) : FJoin(Join), FQuery(QueryOf(Join)) {}
+
+  // Walks the node in its slot; true when it was moved away (the slot is then empty, or the node freed).
+  bool Walk(TExpToken*& Slot, bool InsideOr) {
+    TExpToken* node = Slot;
+    if (node == nullptr) return false;
+    AnsiString tables;
+    const bool single = !GetExpressionTables(FQuery, node, tables);
+    if (IsNot(node)) {
+      if (!single) return ToResidual(Slot);
+      if (MovesWhole(Slot, InsideOr)) return true;
+      if (FJoin.JoinType != kJoinInner && FJoin.JoinType != kJoinLeftOuter) Walk(node->Left, InsideOr);
+      return false;
+    }
+    if (node->Kind == kKindUnary) return false;
+    if (IsComparison(node)) {
+      const bool left_columns = HasColumnReference(node->Left);
+      const bool right_columns = HasColumnReference(node->Right);
+      if (left_columns && right_columns) return single ? false : ToResidual(Slot);
+      if (!left_columns && !right_columns) return false;
+      if (!left_columns) MirrorComparison(node);
+      if (!single) return ToResidual(Slot);
+      return MovesWhole(Slot, InsideOr);
+    }
+    if (IsAndOr(node)) {
+      if (node->Code == kOpOr && !single) return ToResidual(Slot);
+      const bool cross = HasCrossTableComparison(FQuery, node->Left) || HasCrossTableComparison(FQuery, node->Right);
+      if (!cross && (FJoin.JoinType == kJoinInner || FJoin.JoinType == kJoinLeftOuter)) {
+        return MovesWhole(Slot, InsideOr);
+      }
+      const bool below_or = InsideOr || node->Code == kOpOr;
+      const bool left_moved = Walk(node->Left, below_or);
+      const bool right_moved = Walk(node->Right, below_or);
+      if (left_moved && right_moved) {
+        FreeExpressionTree(Slot);
+        return true;
+      }
+      if (left_moved || right_moved) {
+        TExpToken* remaining = left_moved ? node->Right : node->Left;
+        node->Left = node->Right = nullptr;
+        remaining->Parent = node->Parent;
+        FreeExpressionTree(Slot);
+        Slot = remaining;
+      }
+      return false;
+    }
+    if (node->Kind == kKindExtended || node->Kind == kKindFunction) {
+      if (!single) return ToResidual(Slot);
+      return MovesWhole(Slot, InsideOr);
+    }
+    return false;
+  }
+
+ private:
+  // A single-table part: to WHERE for an inner join, to the target's residual condition for a left outer
+  // join, kept below an OR and for the other types.
+  bool MovesWhole(TExpToken*& Slot, bool InsideOr) {
+    if (InsideOr) return false;
+    if (FJoin.JoinType == kJoinInner) {
+      TExpToken* node = Detach(Slot);
+      AddWhereCondition(FQuery, node);
+      return true;
+    }
+    if (FJoin.JoinType == kJoinLeftOuter) return ToResidual(Slot);
+    return false;
+  }
+
+  bool ToResidual(TExpToken*& Slot) {
+    AddTableCondition(*FJoin.Target, Detach(Slot));
+    return true;
+  }
+
+  static TExpToken* Detach(TExpToken*& Slot) {
+    TExpToken* node = Slot;
+    Slot = nullptr;
+    node->Parent = nullptr;
+    return node;
+  }
+
+  TJoin& FJoin;
+  TDataQuery& FQuery;
+};
+
+// ---- The filter expression ----
+
+TExpToken* CopyNode(const TExpToken& Node) {
+  auto* copy = new TExpToken;
+  copy->Assign(Node);
+  copy->Left = copy->Right = copy->Parent = nullptr;
+  copy->Arguments.clear();
+  copy->Line = Node.Line;
+  copy->Column = Node.Column;
+  return copy;
+}
+
+void SetLeft(TExpToken* Node, TExpToken* Operand) {
+  Node->Left = Operand;
+  if (Operand != nullptr) Operand->Parent = Node;
+}
+
+void SetRight(TExpToken* Node, TExpToken* Operand) {
+  Node->Right = Operand;
+  if (Operand != nullptr) Operand->Parent = Node;
+}
+
+bool IsCaseCall(const TExpToken* Node) {
+  return Node != nullptr && Node->Kind == kKindFunction && (Node->Code == kFnUpper || Node->Code == kFnLower) &&
+         Node->GetArgument(0) != nullptr && Node->GetArgument(0)->Kind == kKindColumn;
+}
+
+class TFilterBuilder {
+ public:
+  explicit TFilterBuilder(TJoin& Join)
+      : FTarget(Join.Target), FQuery(QueryOf(Join)), FLocale(QueryLocaleId(FQuery)) {}
+
+  TExpToken* Build(TExpToken* Node) {
+    if (Node == nullptr) return nullptr;
+    if (Node->Kind == kKindUnary && HasColumnReference(Node->Left)) {
+      TExpToken* copy = CopyNode(*Node);
+      SetLeft(copy, Build(Node->Left));
+      return copy;
+    }
+    if (Node->Kind == kKindBinary && !IsComparison(Node)) {
+      TExpToken* copy = CopyNode(*Node);
+      SetLeft(copy, Build(Node->Left));
+      SetRight(copy, Build(Node->Right));
+      return copy;
+    }
+    if (IsComparison(Node)) {
+      const bool left_columns = HasColumnReference(Node->Left);
+      const bool right_columns = HasColumnReference(Node->Right);
+      if (left_columns && right_columns) {
+        const TSourceTable* left = FirstColumnTable(Node->Left);
+        const TSourceTable* right = FirstColumnTable(Node->Right);
+        if (left != right && (left == FTarget || right == FTarget)) {
+          // The target's side goes left, the other table's current value right.
+          TExpToken* own = left == FTarget ? Node->Left : Node->Right;
+          TExpToken* other = left == FTarget ? Node->Right : Node->Left;
+          TExpToken* copy = CopyNode(*Node);
+          SetLeft(copy, Build(own));
+          SetRight(copy, Constant(*own, other));
+          if (own == Node->Right) MirrorOperator(copy);
+          if (IsCaseCall(Node->Left) && IsCaseCall(Node->Right) && Node->Left->Code == Node->Right->Code) {
+            copy->CaseInsensitive = 1;
+          }
+          return copy;
+        }
+        if (left != FTarget) return BothConstant(*Node, false);
+      } else if (left_columns || right_columns) {
+        TExpToken* columns = left_columns ? Node->Left : Node->Right;
+        if (FirstColumnTable(columns) != FTarget) return BothConstant(*Node, !left_columns);
+        if (!left_columns) {
+          TExpToken* copy = CopyNode(*Node);
+          SetLeft(copy, Prepared(Node->Right));
+          SetRight(copy, Prepared(Node->Left));
+          MirrorOperator(copy);
+          return copy;
+        }
+      }
+    }
+    if (Node->Kind == kKindExtended && HasColumnReference(Node) && Node->GetArgument(0) != nullptr &&
+        FirstColumnTable(Node) != FTarget) {
+      TExpToken* copy = CopyNode(*Node);
+      const TExpToken& first = *Node->GetArgument(0);
+      for (Integer i = 0; i < Node->ArgumentCount(); ++i) {
+        TExpToken* argument = Node->GetArgument(i);
+        TExpToken* constant = argument != nullptr ? Constant(first, argument) : nullptr;
+        copy->SetArgument(i, constant);
+        if (constant != nullptr) constant->Parent = copy;
+      }
+      return copy;
+    }
+    return Prepared(Node);
+  }
+
+ private:
+  // The current value of Source, of the type of Target, remembering its source so that a refresh can
+  // evaluate it again.
+  TExpToken* Constant(const TExpToken& Target, TExpToken* Source) {
+    TExpToken* constant = EvaluateToConstant(Target, Source, nullptr, &FQuery, &ReadSourceColumn, FLocale);
+    constant->SourceExpression = Source;
+    return constant;
+  }
+
+  // Both operands as constants, the right one of the left one's type (operands exchanged first when Mirror).
+  TExpToken* BothConstant(const TExpToken& Node, bool Mirror) {
+    TExpToken* left = Mirror ? Node.Right : Node.Left;
+    TExpToken* right = Mirror ? Node.Left : Node.Right;
+    TExpToken* copy = CopyNode(Node);
+    if (Mirror) MirrorOperator(copy);
+    TExpToken* left_constant = Constant(*left, left);
+    SetLeft(copy, left_constant);
+    SetRight(copy, Constant(*left, right));
+    return copy;
+  }
+
+  TExpToken* Prepared(TExpToken* Node) {
+    return PrepareExpression(Node, &FQuery, &ReadSourceColumn, FLocale, false, true);
+  }
+
+  const TSourceTable* FTarget;
+  TDataQuery& FQuery;
+  LongWord FLocale;
+};
+
+// ---- Navigation ----
+
+bool Accepted(TSourceTable& Table) {
+  if (Table.RecordBuffer.empty() || Table.RecordBuffer[0] != 0) return false;
+  if (Table.Condition == nullptr) return true;
+  TDataQuery& query = *Table.Owner;
+  EvaluateExpression(Table.Condition, Table.RecordBuffer.data(), &query, &ReadSourceColumn, QueryLocaleId(query));
+  return IsTrueValue(*Table.Condition);
+}
+
+bool NextMatching(TSourceTable& Table) {
+  Table.EndReached = 0;
+  for (;;) {
+    if (Table.Cursor->GetNextRecord(Table.RecordBuffer.data()) == ROVADA_EOF) {
+      Table.EndReached = 1;
+      return false;
+    }
+    if (Accepted(Table)) return true;
+  }
+}
+
+bool PriorMatching(TSourceTable& Table) {
+  Table.BeginningReached = 0;
+  for (;;) {
+    if (Table.Cursor->GetPriorRecord(Table.RecordBuffer.data()) == ROVADA_BOF) {
+      Table.BeginningReached = 1;
+      return false;
+    }
+    if (Accepted(Table)) return true;
+  }
+}
+
+bool FirstMatching(TSourceTable& Table) {
+  Table.Cursor->SetToBegin();
+  return NextMatching(Table);
+}
+
+bool LastMatching(TSourceTable& Table) {
+  Table.Cursor->SetToEnd();
+  return PriorMatching(Table);
+}
+
+// The join applied for a walk forward (the target on its first joined row) or backward (on its last).
+bool Apply(TJoin& Join, bool Backward) {
+  ApplyJoinFilter(Join);
+  TSourceTable& target = *Join.Target;
+  if (target.Condition != nullptr && !Join.ResidualPlanWritten) {
+    TDataQuery& query = QueryOf(Join);
+    if (query.IsPlanWanted()) {
+      for (const AnsiString& text : {AnsiString("The expression:"), ExpressionToText(target.Condition),
+                                     AnsiString("is UN-OPTIMIZED")}) {
+        AddPlanLine(query, text);
+        AddPlanLine(query, "");
+      }
+    }
+    Join.ResidualPlanWritten = 1;
+  }
+  const bool found = Backward ? LastJoined(target) : FirstJoined(target);
+  return found || Join.JoinType == kJoinLeftOuter;
+}
+
+void ApplyEveryJoin(TSourceTable& Table, bool Backward) {
+  for (TJoin* join : Table.Joins) Apply(*join, Backward);
+}
+
+// A joined table that ran out of records after some of its joins had found rows applies them once more on
+// its cleared record, so that the row a left outer join shows without it reads no stale values of them.
+bool EndWithoutRow(TSourceTable& Table, bool Backward) {
+  if (&Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+  return false;
+}
+
+TJoin& JoinAt(TSourceTable& Table, size_t I) { return *Table.Joins[I]; }
+
+// Whether a later join of the table reads the target of join I, so that its rows depend on the row of
+// that target.
+bool DependedOn(TSourceTable& Table, size_t I) {
+  for (size_t m = I + 1; m < Table.Joins.size(); ++m) {
+    if (JoinReferences(JoinAt(Table, m), JoinAt(Table, I).Target)) return true;
+  }
+  return false;
+}
+
+// The target of the join starts again on its first (last) joined row. After the table itself moved every
+// join is applied anew; after only an earlier join's target moved, just the joins that read such a target
+// refresh their filters.
+bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
+  TJoin& join = JoinAt(Table, I);
+  if (TableMoved || LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
+  const bool found = Backward ? LastJoined(*join.Target) : FirstJoined(*join.Target);
+  return found || join.JoinType == kJoinLeftOuter;
+}
+
+// The target of the join moves to its next (prior) joined row; a target that stands on the NULL row of a
+// left outer join has none.
+bool StepJoin(TSourceTable& Table, size_t I, bool Backward) {
+  TSourceTable& target = *JoinAt(Table, I).Target;
+  if (Backward ? target.BeginningReached : target.EndReached) return false;
+  return Backward ? PriorJoined(target) : NextJoined(target);
+}
+
+// Joins I.. settle on their first (last) combination of rows, the joins before I kept where they are.
+bool SettleJoins(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
+  if (I == Table.Joins.size()) return true;
+  if (!StartJoin(Table, I, TableMoved, Backward)) return false;
+  do {
+    if (SettleJoins(Table, I + 1, TableMoved, Backward)) return true;
+  } while (DependedOn(Table, I) && StepJoin(Table, I, Backward));
+  return false;
+}
+
+// Joins I.. move on to their next (prior) combination of rows: the last join fastest, a join whose target
+// moved restarting the joins after it.
+bool AdvanceJoins(TSourceTable& Table, size_t I, bool Backward) {
+  if (I == Table.Joins.size()) return false;
+  if (AdvanceJoins(Table, I + 1, Backward)) return true;
+  while (StepJoin(Table, I, Backward)) {
+    if (SettleJoins(Table, I + 1, false, Backward)) return true;
+    if (!DependedOn(Table, I)) return false;
+  }
+  return false;
+}
+
+// The table's own first (last) record with a combination of joined rows, or the end.
+bool SettleTable(TSourceTable& Table, bool Found, bool Backward) {
+  for (;;) {
+    if (!Found) return false;
+    if (SettleJoins(Table, 0, true, Backward)) return true;
+    Found = Backward ? PriorMatching(Table) : NextMatching(Table);
+  }
+}
+
+bool EdgeJoined(TSourceTable& Table, bool Backward) {
+  if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) {
+    // The driver of a walk backward applies its joins too, so that its targets never show stale rows.
+    if (Backward || &Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+    return false;
+  }
+  if (Table.Joins.empty()) return true;
+  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward);
+}
+
+bool StepJoined(TSourceTable& Table, bool Backward) {
+  if (Table.Joins.empty()) return Backward ? PriorMatching(Table) : NextMatching(Table);
+  if (AdvanceJoins(Table, 0, Backward)) return true;
+  return SettleTable(Table, Backward ? PriorMatching(Table) : NextMatching(Table), Backward);
+}
+
+}  // namespace
+
+// ---- Building the joins ----
+
+void AddJoinCondition(TJoin& Join, Byte JoinType, TExpToken* Condition) {
+  if (Condition == nullptr) return;
+  Join.JoinType = JoinType;
+  AndExpression(Join.Condition, Condition);
+}
+
+void AddJoin(TSourceTable& Source, Byte JoinType, TExpToken* Condition, TSourceTable* Target) {
+  for (TJoin* join : Source.Joins) {
+    if (join->Target == Target && (join->JoinType == JoinType || join->JoinType == kJoinCartesian)) {
+      AddJoinCondition(*join, JoinType, Condition);
+      return;
+    }
+  }
+  Source.Joins.push_back(new TJoin(&Source, JoinType, Condition, Target));
+}
+
+bool HasJoinTo(const TSourceTable& Table, Byte JoinType, const TSourceTable* Target) {
+  for (const TJoin* join : Table.Joins) {
+    if (join->JoinType == JoinType && join->Target == Target) return true;
+  }
+  return false;
+}
+
+void SetJoinLevels(TSourceTable& Table) {
+  for (TJoin* join : Table.Joins) {
+    if (join->JoinType == kJoinCartesian || join->Target == nullptr) continue;
+    join->Target->Position = static_cast<Word>(Table.Position + 1);
+    SetJoinLevels(*join->Target);
+  }
+}
+
+void MirrorConditions(TJoin& Join) { MirrorTree(Join.Condition); }
+
+bool JoinReferences(const TJoin& Join, const TSourceTable* Table) {
+  if (ConditionReferences(Join.Condition, Table)) return true;
+  for (const TJoin* join : Join.Target->Joins) {
+    if (JoinReferences(*join, Table)) return true;
+  }
+  return false;
+}
+
+Integer LastJoinReferencedBy(const TSourceTable& Table, const TJoin& Join) {
+  Integer last = 0;
+  for (size_t i = 0; i < Table.Joins.size(); ++i) {
+    if (Table.Joins[i] != &Join && JoinReferences(Join, Table.Joins[i]->Target)) last = static_cast<Integer>(i + 1);
+  }
+  return last;
+}
+
+void AddTableCondition(TSourceTable& Table, TExpToken* Node) { AndExpression(Table.Condition, Node); }
+
+void VerifyJoinConditions(TSourceTable& Table, bool Flag) {
+  (void)Flag;
+  for (TJoin* join : Table.Joins) {
+    if (join->Condition != nullptr) VerifyJoinExpression(*Table.Owner, join->Condition);
+  }
+}
+
+void DistributeJoinConditions(TSourceTable& Table) {
+  for (TJoin* join : Table.Joins) {
+    if (join->Condition != nullptr) DistributeCondition(*join);
+  }
+}
+
+void DistributeCondition(TJoin& Join) {
+  if (Join.Condition == nullptr) return;
+  RecordParents(Join.Condition, nullptr);
+  TConditionDistribution(Join).Walk(Join.Condition, false);
+}
+
+// ---- The join filter ----
+
+TExpToken* BuildFilterExpression(TJoin& Join) { return TFilterBuilder(Join).Build(Join.Condition); }
+
+void ApplyJoinFilter(TJoin& Join) {
+  if (Join.Condition == nullptr) return;
+  TDataQuery& query = QueryOf(Join);
+  TDataCursor& cursor = *Join.Target->Cursor;
+  if (Join.Filter != nullptr) {
+    cursor.RefreshFilter(Join.Filter, &query, nullptr, &ReadSourceColumn);
+    return;
+  }
+  TExpToken* tree = BuildFilterExpression(Join);
+  // A full filter list refuses the tree before the filter takes it.
+  const bool full = static_cast<Integer>(cursor.Filters.size()) >= kMaxCursorFilters;
+  try {
+    cursor.AddFilter(nullptr, "", Join.Filter, true, false, query.JoinOptimizeCosts != 0, false, {}, nullptr, true,
+                     tree);
+  } catch (...) {
+    if (full) FreeExpressionTree(tree);
+    Join.Filter = nullptr;
+    throw;
+  }
+  cursor.ActivateFilter(Join.Filter);
+  if (!query.IsPlanWanted()) return;
+  auto add = [&query](const AnsiString& Text) {
+    AddPlanLine(query, Text);
+    AddPlanLine(query, "");
+  };
+  if (HasTextSearch(Join.Condition)) {
+    add("NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) for any I/O costs");
+  }
+  if (HasNotOperator(Join.Condition)) {
+    add("NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to the need "
+        "for an additional record scan to remove deleted records");
+  }
+  add("The expression:");
+  add(ExpressionToText(Join.Condition));
+  const TFilter& filter = *Join.Filter;
+  AnsiString line = AnsiString(filter.Reordered ? "has been rewritten and is " : "is ") +
+                    OptimizationLevelText(filter.OptimizeLevel);
+  if (query.JoinOptimizeCosts) {
+    const Int64 cost = filter.Expression != nullptr ? filter.Expression->EstimatedCost : 0;
+    line += " and is estimated to cost " + std::to_string(cost) + " bytes per candidate row";
+  }
+  add(line);
+}
+
+void DropJoinFilter(TJoin& Join) {
+  if (Join.Filter == nullptr) return;
+  if (Join.Target != nullptr && Join.Target->Cursor != nullptr) Join.Target->Cursor->DropFilter(Join.Filter);
+  Join.Filter = nullptr;
+}
+
+bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }
+
+// ---- Navigation of joined rows ----
+
+bool FirstJoined(TSourceTable& Table) { return EdgeJoined(Table, false); }
+
+bool LastJoined(TSourceTable& Table) { return EdgeJoined(Table, true); }
+
+bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }
+
+bool PriorJoined(TSourceTable& Table) { return StepJoined(Table, true); }
+
+bool NextFromCurrent(TSourceTable& Table) {
+  if (!NextMatching(Table)) {
+    ApplyEveryJoin(Table, false);
+    return false;
+  }
+  if (Table.Joins.empty()) return true;
+  return SettleTable(Table, true, false);
+}
