@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <map>
 
 #include "db/cursor/data_cursor.h"
@@ -9,6 +10,8 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
 #include "db/expr/type_sets.h"
+#include "db/sql/join_setup.h"
+#include "db/sql/joins.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/result_columns.h"
 #include "db/sql/source_tables.h"
@@ -34,58 +37,6 @@ bool IsInSelect(const TExpToken* Node) {
 
 bool IsLogical(const TExpToken* Node, Byte Code) {
   return Node != nullptr && (Node->Kind == kKindUnary || Node->Kind == kKindBinary) && Node->Code == Code;
-}
-
-std::vector<AnsiString> SortedNames(const AnsiString& Text) {
-  TSourceAliasStringList list;
-  size_t start = 0;
-  while (start <= Text.size()) {
-    const size_t end = Text.find(';', start);
-    list.Add(Text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start));
-    if (end == AnsiString::npos) break;
-    start = end + 1;
-  }
-  list.Sort();
-  std::vector<AnsiString> names;
-  for (Integer i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
-  return names;
-}
-
-bool ContainsAll(const std::vector<AnsiString>& Set, const std::vector<AnsiString>& Part) {
-  for (const AnsiString& name : Part) {
-    bool found = false;
-    for (const AnsiString& have : Set) found = found || AnsiSameText(have, name);
-    if (!found) return false;
-  }
-  return true;
-}
-
-TSourceTable* TableOfColumn(TDataQuery& Query, TExpToken* Node) {
-  auto* table = dynamic_cast<TSourceTable*>(Node->SourceTable);
-  if (table == nullptr && !Node->Name.empty()) {
-    SmallInt number = 0;
-    table = FindSourceColumn(Query, Node->TableName, Node->Name, number, false);
-    if (table != nullptr) {
-      Node->SourceTable = table;
-      Node->FieldNumber = number;
-    }
-  }
-  return table;
-}
-
-// A comparison between columns of two different tables inside an AND or OR tree.
-bool HasCrossTableComparison(TDataQuery& Query, TExpToken* Node) {
-  if (Node == nullptr) return false;
-  if (IsLogical(Node, kOpAnd) || IsLogical(Node, kOpOr)) {
-    return HasCrossTableComparison(Query, Node->Left) || HasCrossTableComparison(Query, Node->Right);
-  }
-  if (IsLogical(Node, kOpNot)) return HasCrossTableComparison(Query, Node->Left);
-  if (!IsComparison(Node) || !HasColumnReference(Node->Left) || !HasColumnReference(Node->Right)) return false;
-  AnsiString left;
-  AnsiString right;
-  GetExpressionTables(Query, Node->Left, left);
-  GetExpressionTables(Query, Node->Right, right);
-  return !AnsiSameText(left, right);
 }
 
 bool SpansTables(TDataQuery& Query, TExpToken* Node) {
@@ -123,6 +74,62 @@ void ReplaceByChild(TExpToken* Node, TExpToken* Child) {
   Child->Right = nullptr;
   Child->Arguments.clear();
   delete Child;
+}
+
+// Whether Target can be reached from Source along joins that are not cartesian.
+bool Reachable(const TSourceTable* Source, const TSourceTable* Target, size_t Steps) {
+  if (Source == Target) return true;
+  if (Steps == 0) return false;
+  for (const TJoin* join : Source->Joins) {
+    if (join->JoinType != kJoinCartesian && Reachable(join->Target, Target, Steps - 1)) return true;
+  }
+  return false;
+}
+
+void RenumberPositions(TDataQuery& Query) {
+  Word position = 0;
+  for (TSourceTable* table : Query.SourceTables) table->Position = ++position;
+}
+
+// A comparison between columns of the tables L and R (left side on L, right side on R): an inner join from
+// the table earlier in the join order, or a scan condition when no join can hold it.
+bool ExtractJoinComparison(TDataQuery& Query, TExpToken* Node, TSourceTable* L, TSourceTable* R) {
+  if (R->Position < L->Position) {
+    MirrorComparison(Node);
+    std::swap(L, R);
+  }
+  auto toScan = [&] {
+    AddScanCondition(Query, Detach(Node));
+    return true;
+  };
+  auto exchange = [&] {
+    MirrorComparison(Node);
+    std::swap(L, R);
+  };
+  if (HasJoinTo(*L, kJoinInner, R)) {
+    // joined already: the comparison joins the existing condition
+  } else if (HasJoinTo(*L, kJoinLeftOuter, R) || HasJoinTo(*R, kJoinLeftOuter, L)) {
+    return toScan();
+  } else if (HasJoinTo(*R, kJoinInner, L)) {
+    exchange();
+  } else if (FindJoinSourceOfKind(Query, R, kJoinInner) != nullptr) {
+    if (Reachable(L, R, Query.SourceTables.size()) || FindJoinSourceOfKind(Query, L, kJoinInner) != nullptr) {
+      return toScan();
+    }
+    const bool change = Query.StatementKind == kStatementUpdate || Query.StatementKind == kStatementDelete;
+    if (change && L->Position == 1) {
+      ReverseJoin(Query, kJoinInner, R);
+      RenumberPositions(Query);
+    } else {
+      exchange();
+      R->Position = static_cast<Word>(L->Position + 1);
+      SetJoinLevels(*R);
+    }
+  }
+  if (Node->Right != nullptr && Node->Right->Kind != kKindConstant && HasConstantValue(Node->Right)) return toScan();
+  AddJoin(*L, kJoinInner, Detach(Node), R);
+  Query.JoinsPresent = 1;
+  return true;
 }
 
 // One step of the extraction; true when Node was taken out of the tree (it then belongs elsewhere).
@@ -172,9 +179,7 @@ bool ExtractNode(TDataQuery& Query, TExpToken* Node) {
       Query.Owner->Verifier->RaiseErrorAt(Node->Line, Node->Column,
                                           "Internal error: cannot validate table correlation names involved in join");
     }
-    // A comparison between two tables is tested on every joined row.
-    AddScanCondition(Query, Detach(Node));
-    return true;
+    return ExtractJoinComparison(Query, Node, a, b);
   }
   if (IsComparison(Node) && !HasColumnReference(Node->Left) && HasColumnReference(Node->Right)) {
     MirrorComparison(Node);
@@ -447,70 +452,6 @@ AnsiString OptimizationLevelText(Byte Level) {
   }
 }
 
-AnsiString MergeTableTexts(const AnsiString& A, const AnsiString& B, bool& Multi) {
-  if (A.empty()) return B;
-  if (B.empty()) return A;
-  const bool listA = A.find(';') != AnsiString::npos;
-  const bool listB = B.find(';') != AnsiString::npos;
-  if (!listA && !listB) {
-    if (AnsiSameText(A, B)) return A;
-    Multi = true;
-    return A + ";" + B;
-  }
-  const std::vector<AnsiString> a = SortedNames(A);
-  const std::vector<AnsiString> b = SortedNames(B);
-  const bool aHasB = ContainsAll(a, b);
-  const bool bHasA = ContainsAll(b, a);
-  if (aHasB && bHasA) return A;
-  if (aHasB) return A;
-  if (bHasA) return B;
-  Multi = true;
-  return A + ";" + B;
-}
-
-bool GetExpressionTables(TDataQuery& Query, TExpToken* Node, AnsiString& Tables) {
-  Tables.clear();
-  if (Node == nullptr) return false;
-  switch (Node->Kind) {
-    case kKindConstant: return false;
-    case kKindColumn: {
-      if (Node->Name.empty()) return false;  // the holder of a sub-select
-      const TSourceTable* table = TableOfColumn(Query, Node);
-      if (table != nullptr && table->Owner == &Query) Tables = table->CorrelationName;
-      return false;
-    }
-    case kKindUnary: return GetExpressionTables(Query, Node->Left, Tables);
-    case kKindBinary:
-    case kKindCompare: {
-      AnsiString left;
-      AnsiString right;
-      const bool multiLeft = GetExpressionTables(Query, Node->Left, left);
-      const bool multiRight = GetExpressionTables(Query, Node->Right, right);
-      bool multi = false;
-      Tables = MergeTableTexts(left, right, multi);
-      if (multiLeft || multiRight) return true;
-      if (IsComparisonCode(Node->Code) && HasColumnReference(Node->Left) && HasColumnReference(Node->Right)) {
-        return false;
-      }
-      return multi;
-    }
-    default: {
-      if (IsInSelect(Node)) {
-        GetExpressionTables(Query, Node->GetArgument(0), Tables);
-        return true;
-      }
-      bool multi = false;
-      for (TExpToken* argument : Node->Arguments) {
-        AnsiString text;
-        const bool inner = GetExpressionTables(Query, argument, text);
-        Tables = MergeTableTexts(Tables, text, multi);
-        multi = multi || inner;
-      }
-      return multi;
-    }
-  }
-}
-
 void VerifyCondition(TDataQuery& Query, TExpToken* Node) {
   if (Node == nullptr) return;
   TExpressionVerifier& verifier = *Query.Owner->Verifier;
@@ -521,21 +462,6 @@ void VerifyCondition(TDataQuery& Query, TExpToken* Node) {
 
 void VerifyWhereExpression(TDataQuery& Query) { VerifyCondition(Query, Query.WhereExpression); }
 void VerifyScanExpression(TDataQuery& Query) { VerifyCondition(Query, Query.ScanExpression); }
-
-void AddWhereCondition(TDataQuery& Query, TExpToken* Node) {
-  AndExpression(Query.WhereExpression, Node);
-  Query.WherePresent = 1;
-}
-
-void AddScanCondition(TDataQuery& Query, TExpToken* Node) {
-  AndExpression(Query.ScanExpression, Node);
-  Query.HasScanExpression = 1;
-}
-
-void AddPostJoinCondition(TDataQuery& Query, TExpToken* Node) {
-  AndExpression(Query.PostJoinScanExpression, Node);
-  Query.HasPostJoinScanExpression = 1;
-}
 
 void ExtractJoinConditions(TDataQuery& Query) {
   if (Query.WhereExpression == nullptr) return;
@@ -548,6 +474,12 @@ void ExtractJoinConditions(TDataQuery& Query) {
 void ResetPlannerState(TDataQuery& Query) {
   Query.FiltersPlaced = 0;
   Query.FilterCostSum = 0;
+  for (TSourceTable* table : Query.SourceTables) {
+    for (TJoin* join : table->Joins) {
+      DropJoinFilter(*join);
+      join->ResidualPlanWritten = 0;
+    }
+  }
   for (TSourceTable* table : Query.SourceTables) {
     if (table->Cursor != nullptr && table->Cursor->IsOpen) table->Cursor->DropAllFilters();
     table->EndReached = 0;
@@ -606,54 +538,6 @@ void WriteScanPlan(TDataQuery& Query) {
   AddPlanLine(Query, "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set "
                      "is generated");
   AddPlanLine(Query, "");
-}
-
-void ReadSourceColumn(void* /*Context*/, const Byte* /*Record*/, TExpToken* Node) {
-  auto* table = dynamic_cast<TSourceTable*>(Node->SourceTable);
-  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) {
-    Node->IsNull = 1;
-    return;
-  }
-  TDataCursor& cursor = *table->Cursor;
-  Byte* record = table->RecordBuffer.data();
-  const TFieldDescriptor* field = cursor.GetTableFieldDefinition(Node->FieldNumber);
-  if (field == nullptr) {
-    Node->IsNull = 1;
-    return;
-  }
-  bool isNull = false;
-  if (field->DataType != kTypeBlob) {
-    Node->SetDataSize(std::max<Integer>(field->PhysicalSize, 1));
-    std::memset(Node->Value(), 0, static_cast<size_t>(Node->DataSize()));
-    cursor.GetTableField(Node->FieldNumber, record, isNull, Node->Value());
-    if (field->DataType == kTypeString && !isNull) {
-      Node->Value()[field->PhysicalSize > 0 ? field->PhysicalSize - 1 : 0] = 0;
-      Node->SetDataSize(static_cast<Integer>(std::strlen(reinterpret_cast<const char*>(Node->Value()))) + 1);
-    }
-    Node->IsNull = isNull ? 1 : 0;
-    return;
-  }
-  const bool memo = field->SubType == kSubMemo;
-  cursor.GetTableField(Node->FieldNumber, record, isNull, nullptr);
-  if (isNull) {
-    Node->SetDataSize(memo ? 1 : 0);
-    if (memo) Node->Value()[0] = 0;
-    Node->IsNull = 1;
-    return;
-  }
-  Integer size = 0;
-  cursor.OpenBlob(Node->FieldNumber, record, false, size, true, true, kBlobOpenRead);
-  try {
-    Node->SetDataSize(memo ? size + 1 : size);
-    Integer count = 0;
-    if (size > 0) cursor.GetBlob(Node->FieldNumber, record, true, count, size, Node->Value(), 0);
-    if (memo) Node->Value()[count] = 0;
-  } catch (...) {
-    cursor.FreeBlob(Node->FieldNumber, record, false, true);
-    throw;
-  }
-  cursor.FreeBlob(Node->FieldNumber, record, false, true);
-  Node->IsNull = 0;
 }
 
 bool ScanExpressionPasses(TDataQuery& Query) {

@@ -5,13 +5,8 @@
 // sub-query condition that runs as a filter on the sub-query's result. Runs on the statement's thread.
 #pragma once
 
+#include "db/sql/joins_conditions.h"
 #include "db/sql/sql_model.h"
-
-// The tables of an expression: empty (a constant), one correlation name, or several joined by ";". Answers
-// whether the expression spans several tables in a way that no single-table condition can hold.
-bool GetExpressionTables(TDataQuery& Query, TExpToken* Node, AnsiString& Tables);
-// The merge of two table texts; Multi is set when the result names tables that neither text holds alone.
-AnsiString MergeTableTexts(const AnsiString& A, const AnsiString& B, bool& Multi);
 
 // Verification of a condition against the query's source columns, then the check that it is Boolean (the
 // verifier's error at the node otherwise).
@@ -22,11 +17,6 @@ void VerifyCondition(TDataQuery& Query, TExpToken* Node);
 // Takes the join conditions and the conditions over several tables out of the WHERE expression (into the
 // joins and the scan expression); the WHERE expression becomes nil when nothing is left.
 void ExtractJoinConditions(TDataQuery& Query);
-
-// AND a condition into a tree and set its flag.
-void AddWhereCondition(TDataQuery& Query, TExpToken* Node);
-void AddScanCondition(TDataQuery& Query, TExpToken* Node);
-void AddPostJoinCondition(TDataQuery& Query, TExpToken* Node);
 
 // Clears what one execution of the planner leaves behind: the filters of the source cursors, the filter cost
 // total, the post-join expression and the sub-query filter.
@@ -41,10 +31,6 @@ void WriteScanPlan(TDataQuery& Query);
 
 // The text of a filter optimization level: "UN-OPTIMIZED", "PARTIALLY-OPTIMIZED" or "OPTIMIZED".
 AnsiString OptimizationLevelText(Byte Level);
-
-// The column reader of the query's expressions: Context is the TDataQuery, the node's SourceTable its
-// TSourceTable; the value comes from that table's current record buffer.
-void ReadSourceColumn(void* Context, const Byte* Record, TExpToken* Node);
 
 // The row tests: a present expression that is false for the current row rejects it (NULL is false).
 bool ScanExpressionPasses(TDataQuery& Query);

@@ -8,6 +8,8 @@
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
+#include "db/sql/join_setup.h"
+#include "db/sql/joins.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/query_planner.h"
 #include "db/sql/query_statement.h"
@@ -29,9 +31,7 @@ bool HasInto(const TDataQuery& Query) { return !Query.TargetTableName.empty(); }
 
 bool IsComputed(const TResultField& Column) { return Column.Computed != 0 || Column.IsExpression != 0; }
 
-TSourceTable* Driver(const TDataQuery& Query) {
-  return !Query.JoinOrder.empty() ? Query.JoinOrder.front() : Query.FirstSourceTable();
-}
+TSourceTable* Driver(const TDataQuery& Query) { return Query.FirstSourceTable(); }
 
 bool HasJoins(const TDataQuery& Query) {
   return Query.JoinsPresent != 0 || Query.SourceTables.size() > 1 || !Query.JoinExpressions.empty();
@@ -85,23 +85,13 @@ class TRowProgress {
   Integer FLast = 0;
 };
 
-// The row walk over the single source table, or over the joined tables once their navigation is in place.
-bool ReadDriverRow(TSourceTable& Table) {
-  for (;;) {
-    if (Table.Cursor->GetNextRecord(Table.RecordBuffer.data()) != 0) return false;
-    if (Table.RecordBuffer[0] == 0) return true;  // a record whose status byte is set is not a row
-  }
-}
-
+// The row walk over the joined source tables, always from the first one.
 bool FirstCandidateRow(TDataQuery& Query) {
   if (!ConstantConditionsPass(Query)) return false;
-  TSourceTable* driver = Query.FirstSourceTable();
-  if (Query.SourceTables.size() > 1) Query.Owner->RaiseExecutionError("A query over several tables cannot be executed yet");
-  driver->Cursor->SetToBegin();
-  return ReadDriverRow(*driver);
+  return FirstJoined(*Query.FirstSourceTable());
 }
 
-bool NextCandidateRow(TDataQuery& Query) { return ReadDriverRow(*Query.FirstSourceTable()); }
+bool NextCandidateRow(TDataQuery& Query) { return NextJoined(*Query.FirstSourceTable()); }
 
 bool RowPasses(TDataQuery& Query) { return ScanExpressionPasses(Query) && PostJoinExpressionPasses(Query); }
 
@@ -287,8 +277,9 @@ bool ExecuteCanned(TDataQuery& Query) {
     if (Query.WherePresent && Query.WhereExpression != nullptr) {
       WriteWherePlanHeader(Query);
       PlaceWhereConditions(Query, true);
-      PlaceWhereConditions(Query, false);
     }
+    if (HasJoins(Query) && !Query.OrderByIndexed) OptimizeJoinOrder(Query);
+    if (Query.WherePresent && Query.WhereExpression != nullptr) PlaceWhereConditions(Query, false);
     WriteScanPlan(Query);
     WriteJoinPlan(Query);
     done = Generate(Query);
@@ -466,7 +457,10 @@ void PrepareSelect(TDataQuery& Query) {
   }
   Query.LiveResult = 0;
   Query.SourceCursor = 0;
-  for (TSourceTable* table : Query.SourceTables) AllocRecordBuffer(*table);
+  PrepareSourceTables(Query);
+  LinkCartesianJoins(Query);
+  ApplyJoinClauses(Query);
+  ReverseRightOuterJoins(Query);
   if (Query.TopCount < 0) {
     Query.OrderByIndexed = 0;
   } else {
@@ -476,8 +470,16 @@ void PrepareSelect(TDataQuery& Query) {
     VerifyWhereExpression(Query);
     ExtractJoinConditions(Query);
   }
+  SortSourceTables(Query);
+  NumberSourceTables(Query);
+  CheckJoinTargets(Query);
   if (!IsGrouped(Query) && Query.Distinct) CheckDistinctColumns(Query);
   if (Query.HasScanExpression) VerifyScanExpression(Query);
+  if (HasJoins(Query)) {
+    VerifyJoins(Query, true);
+    PrepareJoins(Query);
+    if (Query.WherePresent) ExtractJoinConditions(Query);
+  }
   CreateResultCursor(Query);
   if (HasInto(Query)) {
     CheckIntoRights(Query);

@@ -22,6 +22,8 @@ class SelectTest : public sql_test::SqlTest {
     Run("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20), n INTEGER, PRIMARY KEY (id))");
     Run("CREATE INDEX ta ON t (a)");
     Run("CREATE TABLE u (k INTEGER, v VARCHAR(10))");
+    Run("CREATE TABLE w (a INTEGER, label VARCHAR(10))");
+    for (const char* r : {"(3, 'three')", "(5, 'five')", "(5, 'FIVE')", "(7, 'seven')"}) Insert("w", r);
     const char* rows[] = {"(1, 5, 'apple', NULL)", "(2, 3, 'pear', 1)",  "(3, 5, 'plum', NULL)",
                           "(4, 1, 'fig', 2)",      "(5, 3, 'peach', 3)", "(6, 9, 'kiwi', NULL)"};
     for (const char* r : rows) Insert("t", r);
@@ -153,6 +155,38 @@ TEST_F(SelectTest, CannedRowsFollowTheWhereOrderAndTopOfTheStatement) {
       {"SELECT id FROM t WHERE a NOT IN (SELECT a FROM t WHERE n IS NULL)", "2;4;5"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
+TEST_F(SelectTest, JoinedRowsComeFromTheJoinsAndTheScanExpression) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT t.id, w.label FROM t, w WHERE t.a = w.a ORDER BY id, label", "1,FIVE;1,five;2,three;3,FIVE;3,five;5,three"},
+      {"SELECT t.id, w.label FROM t INNER JOIN w ON t.a = w.a WHERE t.id > 2 ORDER BY id, label",
+       "3,FIVE;3,five;5,three"},
+      {"SELECT t.id, w.label FROM t LEFT OUTER JOIN w ON t.a = w.a WHERE t.id >= 4 ORDER BY id, label",
+       "4,-;5,three;6,-"},
+      {"SELECT w.label, t.id FROM t RIGHT OUTER JOIN w ON t.a = w.a WHERE w.a > 4 ORDER BY label, id",
+       "FIVE,1;FIVE,3;five,1;five,3;seven,-"},
+      {"SELECT t.id, w.label FROM t, w WHERE t.a = w.a + 2 ORDER BY id, label", "1,three;3,three;6,seven"},
+      {"SELECT t.id, w.label FROM t, w WHERE t.id = 1 OR w.a = 7 ORDER BY id, label",
+       "1,FIVE;1,five;1,seven;1,three;2,seven;3,seven;4,seven;5,seven;6,seven"},
+      {"SELECT DISTINCT t.a FROM t, w WHERE t.a = w.a ORDER BY 1", "3;5"},
+      {"SELECT x.id, y.id FROM t x, t y WHERE x.a = y.a AND x.id < y.id ORDER BY 1", "1,3;2,5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+    EXPECT_EQ(c.Rows, Select(AnsiString(c.Sql) + " NOJOINOPTIMIZE")) << c.Sql;
+  }
+  Select("SELECT t.id FROM t, w WHERE t.a = w.a");
+  EXPECT_FALSE(PlanHas("WHERE Clause Execution"));
+  EXPECT_TRUE(PlanHas("Join Execution"));
+  Select("SELECT t.id FROM t, w WHERE t.a = w.a + 1");
+  EXPECT_TRUE(PlanHas("Scan Expression Execution"));
+  Select("SELECT t.id FROM t LEFT OUTER JOIN w ON t.a = w.a WHERE w.label = 'five'");
+  EXPECT_TRUE(PlanHas("being the target of an OUTER join"));
 }
 
 TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
