@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +259,19 @@ TEST_F(SelectTest, SelectIntoNeverLeavesAHalfFilledTarget) {
   AnsiString plan;
   Statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
   EXPECT_EQ("2;5", Select("SELECT id FROM kept"));
+}
+
+TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
+  auto files = [this] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(Folder))) n += entry.is_regular_file();
+    return n;
+  };
+  const size_t before = files();
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5 ORDER BY id"));
+  EXPECT_LT(before, files());
+  Statement.reset();
+  EXPECT_EQ(before, files());
 }
 
 TEST_F(SelectTest, IdentityIsOneIntegerRow) {

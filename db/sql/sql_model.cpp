@@ -239,6 +239,14 @@ TDataQuery::~TDataQuery() {
 }
 
 void TDataQuery::CloseResult() {
+  if (!SourceCursor && ResultCursor != nullptr && ResultCursor->Temporary) {
+    // A canned result of the session's private folder goes with the statement that made it.
+    try {
+      ResultCursor->CloseCursor(true);
+      ResultCursor->DeleteTable();
+    } catch (const Exception&) {
+    }
+  }
   if (!SourceCursor) FreeCursor(ResultCursor);
   ResultCursor = nullptr;
   ReleaseDatabase(ResultDatabase);
