@@ -121,7 +121,8 @@ void ReverseRightOuterJoins(TDataQuery& Query) {
     for (TSourceTable* table : Query.SourceTables) {
       if (!IsBelowJoinOfKind(Query, table, kJoinRightOuter)) continue;
       if (Query.StatementKind != kStatementSelect && FindJoinRoot(Query, table) == Driver(Query)) {
-        RaiseAt(Query, table->Line, table->Column, table->TableName + " table cannot be the target of a RIGHT OUTER JOIN");
+        RaiseAt(Query, table->Line, table->Column,
+                table->TableName + " table cannot be the target of a RIGHT OUTER JOIN");
       }
       ReverseJoin(Query, kJoinRightOuter, table);
       NumberSourceTables(Query);

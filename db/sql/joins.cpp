@@ -1,5 +1,7 @@
 #include "db/sql/joins.h"
 
+#include <algorithm>
+
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
@@ -280,27 +282,23 @@ bool Accepted(TSourceTable& Table) {
   return IsTrueValue(*Table.Condition);
 }
 
-bool NextMatching(TSourceTable& Table) {
-  Table.EndReached = 0;
+// The next (prior) record that the table's residual condition accepts; at the end (beginning) its flag.
+bool StepMatching(TSourceTable& Table, bool Backward) {
+  Byte& edge = Backward ? Table.BeginningReached : Table.EndReached;
+  edge = 0;
   for (;;) {
-    if (Table.Cursor->GetNextRecord(Table.RecordBuffer.data()) == ROVADA_EOF) {
-      Table.EndReached = 1;
+    Byte* record = Table.RecordBuffer.data();
+    const Word result = Backward ? Table.Cursor->GetPriorRecord(record) : Table.Cursor->GetNextRecord(record);
+    if (result == (Backward ? ROVADA_BOF : ROVADA_EOF)) {
+      edge = 1;
       return false;
     }
     if (Accepted(Table)) return true;
   }
 }
 
-bool PriorMatching(TSourceTable& Table) {
-  Table.BeginningReached = 0;
-  for (;;) {
-    if (Table.Cursor->GetPriorRecord(Table.RecordBuffer.data()) == ROVADA_BOF) {
-      Table.BeginningReached = 1;
-      return false;
-    }
-    if (Accepted(Table)) return true;
-  }
-}
+bool NextMatching(TSourceTable& Table) { return StepMatching(Table, false); }
+bool PriorMatching(TSourceTable& Table) { return StepMatching(Table, true); }
 
 bool FirstMatching(TSourceTable& Table) {
   Table.Cursor->SetToBegin();
@@ -310,6 +308,23 @@ bool FirstMatching(TSourceTable& Table) {
 bool LastMatching(TSourceTable& Table) {
   Table.Cursor->SetToEnd();
   return PriorMatching(Table);
+}
+
+// Where the join stands in the statement's order of joining: the later of its two tables in the text.
+Word JoinOrderInText(const TJoin& Join) { return std::max(Join.Source->TableNumber, Join.Target->TableNumber); }
+
+// Joins of a table that the statement joins after this order must meet its NULL row.
+constexpr Word kNoOuterJoin = 0xFFFF;
+
+bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer);
+
+// Whether the target has a joined row, or stands for the NULL row of a left outer join. A target without a
+// match makes that row only when the joins below it that the statement joins after the outer join meet it
+// (a cartesian join needs a row, an inner join a match of the NULL values): joining the tables one after
+// another would drop the row there. Joins that were inside the outer join (a reversed right outer join's
+// chain) never drop it.
+bool Answer(const TJoin& Join, bool Found, bool NullRowJoins) {
+  return Found || (Join.JoinType == kJoinLeftOuter && NullRowJoins);
 }
 
 // The join applied for a walk forward (the target on its first joined row) or backward (on its last).
@@ -327,18 +342,24 @@ bool Apply(TJoin& Join, bool Backward) {
     }
     Join.ResidualPlanWritten = 1;
   }
-  const bool found = Backward ? LastJoined(target) : FirstJoined(target);
-  return found || Join.JoinType == kJoinLeftOuter;
+  bool null_row_joins = true;
+  const bool found = EdgeJoined(target, Backward, null_row_joins, JoinOrderInText(Join));
+  return Answer(Join, found, null_row_joins);
 }
 
-void ApplyEveryJoin(TSourceTable& Table, bool Backward) {
-  for (TJoin* join : Table.Joins) Apply(*join, Backward);
+// Every join applied, all of them; whether those joined after Outer answered yes.
+bool ApplyEveryJoin(TSourceTable& Table, bool Backward, Word Outer = kNoOuterJoin) {
+  bool all = true;
+  for (TJoin* join : Table.Joins) {
+    if (!Apply(*join, Backward) && JoinOrderInText(*join) > Outer) all = false;
+  }
+  return all;
 }
 
-// A joined table that ran out of records after some of its joins had found rows applies them once more on
-// its cleared record, so that the row a left outer join shows without it reads no stale values of them.
-bool EndWithoutRow(TSourceTable& Table, bool Backward) {
-  if (&Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+// A joined table that ran out of records applies its joins once more on its cleared record, so that the
+// row a left outer join shows without it reads no stale values of them, and tells whether they meet it.
+bool EndWithoutRow(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer) {
+  if (&Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward, Outer);
   return false;
 }
 
@@ -359,15 +380,15 @@ bool DependedOn(TSourceTable& Table, size_t I) {
 bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
   TJoin& join = JoinAt(Table, I);
   if (TableMoved || LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
-  const bool found = Backward ? LastJoined(*join.Target) : FirstJoined(*join.Target);
-  return found || join.JoinType == kJoinLeftOuter;
+  bool null_row_joins = true;
+  const bool found = EdgeJoined(*join.Target, Backward, null_row_joins, JoinOrderInText(join));
+  return Answer(join, found, null_row_joins);
 }
 
-// The target of the join moves to its next (prior) joined row; a target that stands on the NULL row of a
-// left outer join has none.
+// The target of the join moves to its next (prior) joined row. A target on the NULL row of a left outer join
+// still walks the rows of its own joins (a cartesian join below it meets that row too), then ends.
 bool StepJoin(TSourceTable& Table, size_t I, bool Backward) {
   TSourceTable& target = *JoinAt(Table, I).Target;
-  if (Backward ? target.BeginningReached : target.EndReached) return false;
   return Backward ? PriorJoined(target) : NextJoined(target);
 }
 
@@ -402,14 +423,19 @@ bool SettleTable(TSourceTable& Table, bool Found, bool Backward) {
   }
 }
 
-bool EdgeJoined(TSourceTable& Table, bool Backward) {
+// The first (last) joined row; without one, NullRowJoins tells whether the table's joins that come after
+// the outer join Outer meet its NULL row.
+bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer) {
+  NullRowJoins = true;
   if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) {
     // The driver of a walk backward applies its joins too, so that its targets never show stale rows.
-    if (Backward || &Table != Table.Owner->FirstSourceTable()) ApplyEveryJoin(Table, Backward);
+    if (Backward || &Table != Table.Owner->FirstSourceTable()) {
+      NullRowJoins = ApplyEveryJoin(Table, Backward, Outer);
+    }
     return false;
   }
   if (Table.Joins.empty()) return true;
-  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward);
+  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward, NullRowJoins, Outer);
 }
 
 bool StepJoined(TSourceTable& Table, bool Backward) {
@@ -500,6 +526,9 @@ void ApplyJoinFilter(TJoin& Join) {
   if (Join.Condition == nullptr) return;
   TDataQuery& query = QueryOf(Join);
   TDataCursor& cursor = *Join.Target->Cursor;
+  // A filter that the cursor no longer holds (the planner drops every filter between executions) is built
+  // anew.
+  if (Join.Filter != nullptr && !JoinFilterPlaced(Join)) Join.Filter = nullptr;
   if (Join.Filter != nullptr) {
     cursor.RefreshFilter(Join.Filter, &query, nullptr, &ReadSourceColumn);
     return;
@@ -541,18 +570,38 @@ void ApplyJoinFilter(TJoin& Join) {
 }
 
 void DropJoinFilter(TJoin& Join) {
-  if (Join.Filter == nullptr) return;
-  if (Join.Target != nullptr && Join.Target->Cursor != nullptr) Join.Target->Cursor->DropFilter(Join.Filter);
+  if (JoinFilterPlaced(Join)) Join.Target->Cursor->DropFilter(Join.Filter);
   Join.Filter = nullptr;
+}
+
+bool JoinFilterPlaced(const TJoin& Join) {
+  if (Join.Filter == nullptr || Join.Target == nullptr || Join.Target->Cursor == nullptr) return false;
+  const std::vector<TFilter*>& filters = Join.Target->Cursor->Filters;
+  return std::find(filters.begin(), filters.end(), Join.Filter) != filters.end();
+}
+
+void ResetJoins(TDataQuery& Query) {
+  for (TSourceTable* table : Query.SourceTables) {
+    for (TJoin* join : table->Joins) {
+      DropJoinFilter(*join);
+      join->ResidualPlanWritten = 0;
+    }
+  }
 }
 
 bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }
 
 // ---- Navigation of joined rows ----
 
-bool FirstJoined(TSourceTable& Table) { return EdgeJoined(Table, false); }
+bool FirstJoined(TSourceTable& Table) {
+  bool null_row_joins = true;
+  return EdgeJoined(Table, false, null_row_joins, kNoOuterJoin);
+}
 
-bool LastJoined(TSourceTable& Table) { return EdgeJoined(Table, true); }
+bool LastJoined(TSourceTable& Table) {
+  bool null_row_joins = true;
+  return EdgeJoined(Table, true, null_row_joins, kNoOuterJoin);
+}
 
 bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }
 

@@ -47,6 +47,11 @@ TExpToken* BuildFilterExpression(TJoin& Join);
 void ApplyJoinFilter(TJoin& Join);
 // Removes the filter from the target's cursor.
 void DropJoinFilter(TJoin& Join);
+// Whether the join's filter is still on the target's cursor.
+bool JoinFilterPlaced(const TJoin& Join);
+// Drops the filter of every join of the query and lets the plan show the residual conditions again: at the
+// start of each execution.
+void ResetJoins(TDataQuery& Query);
 // Applies the filter and moves the target to its first joined row: whether the target has a matching row
 // (always true for a left outer join, whose target then reads as NULL columns).
 bool ApplyJoin(TJoin& Join);

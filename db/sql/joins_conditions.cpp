@@ -203,7 +203,8 @@ void ReadSourceColumn(void* Context, const Byte* RecordBuffer, TExpToken* Node) 
   if (field->DataType == ftString) {
     const Integer capacity = std::max<Integer>(field->PhysicalSize, 1);
     Node->Value()[capacity - 1] = 0;
-    const auto length = static_cast<Integer>(std::find(Node->Value(), Node->Value() + capacity, Byte{0}) - Node->Value());
+    const Byte* text = Node->Value();
+    const auto length = static_cast<Integer>(std::find(text, text + capacity, Byte{0}) - text);
     Node->SetDataSize(length + 1);
   }
   Node->IsNull = is_null ? 1 : 0;

@@ -74,6 +74,15 @@ TEST_F(JoinTest, TheJoinedRowsComeForwardAndInReverseOrderBackward) {
       {"a, c", {"1 10|1", "1 10|8", "2 20|1", "2 20|8", "3 30|1", "3 30|8", "4 -|1", "4 -|8"}},
       {"a JOIN b ON a.k = b.k, c",
        {"1 10|1 100|1", "1 10|1 100|8", "1 10|1 101|1", "1 10|1 101|8", "3 30|3 300|1", "3 30|3 300|8"}},
+      // The row without a b still meets every row of c.
+      {"a LEFT JOIN b ON a.k = b.k AND b.w = 101, c",
+       {"1 10|1 101|1", "1 10|1 101|8", "2 20|- -|1", "2 20|- -|8", "3 30|- -|1", "3 30|- -|8", "4 -|- -|1",
+        "4 -|- -|8"}},
+      // The rows without a b cannot meet a c through b; the rows of a 1 whose b has no c go too.
+      {"a LEFT JOIN b ON a.k = b.k JOIN c ON b.w = c.x * 100", {"1 10|1 100|1"}},
+      {"a LEFT JOIN b ON a.k = b.k, e", {}},
+      // Executed as c LEFT OUTER JOIN (b JOIN a): a c without a b keeps its row.
+      {"a JOIN b ON a.k = b.k RIGHT JOIN c ON b.w = c.x * 100", {"1 10|1 100|1", "- -|- -|8"}},
       {"a JOIN b ON a.k = b.k LEFT JOIN c ON b.w = c.x * 100",
        {"1 10|1 100|1", "1 10|1 101|-", "3 30|3 300|-"}},
       {"a LEFT JOIN b ON a.k = b.k LEFT JOIN c ON b.k * 8 = c.x",
@@ -118,8 +127,19 @@ TEST_F(JoinTest, AJoinPlacesItsFilterOnceAndAnEmptyDriverAppliesNoJoin) {
     Forward(q);
     Backward(q);
     TSourceTable& b = *q.SourceTables[1];
+    TJoin& join = *q.SourceTables[0]->Joins[0];
     EXPECT_EQ(1u, b.Cursor->Filters.size());
-    EXPECT_EQ(q.SourceTables[0]->Joins[0]->Filter, b.Cursor->Filters[0]);
+    EXPECT_EQ(join.Filter, b.Cursor->Filters[0]);
+    // The next execution starts without filters: the join places its filter again, and a join freed after
+    // its filter went drops nothing.
+    b.Cursor->DropAllFilters();
+    EXPECT_EQ(3u, Forward(q).size());
+    EXPECT_EQ(1u, b.Cursor->Filters.size());
+    ResetJoins(q);
+    EXPECT_TRUE(b.Cursor->Filters.empty());
+    EXPECT_EQ(nullptr, join.Filter);
+    EXPECT_EQ(3u, Forward(q).size());
+    b.Cursor->DropAllFilters();
   }
   {
     auto statement = Prepare("SELECT * FROM e JOIN a ON e.k = a.k");
@@ -129,6 +149,34 @@ TEST_F(JoinTest, AJoinPlacesItsFilterOnceAndAnEmptyDriverAppliesNoJoin) {
     EXPECT_FALSE(NextFromCurrent(*q.FirstSourceTable()));
     EXPECT_FALSE(LastJoined(*q.FirstSourceTable()));
   }
+}
+
+TEST_F(JoinTest, TheJoinFilterAndTheResidualConditionAreDescribedOnceInThePlan) {
+  Run("CREATE INDEX by_k ON b (k)");
+  auto statement =
+      Prepare("SELECT * FROM a LEFT JOIN b ON a.k = b.k AND (NOT (a.v = b.w) OR b.w = 5) AND b.w <> 101 "
+              "JOINOPTIMIZECOSTS",
+              true);
+  Forward(*statement->Query());
+  Backward(*statement->Query());
+  EXPECT_EQ(
+      "NOTE: Using a NOT operator will force an optimized condition to be partially-\r\n"
+      "optimized due to the need for an additional record scan to remove deleted \r\n"
+      "records\r\n"
+      "\r\n"
+      "The expression:\r\n"
+      "\r\n"
+      "a.k = b.k AND NOT a.v = b.w OR b.w = 5\r\n"
+      "\r\n"
+      "is PARTIALLY-OPTIMIZED and is estimated to cost 105 bytes per candidate row\r\n"
+      "\r\n"
+      "The expression:\r\n"
+      "\r\n"
+      "b.w <> 101\r\n"
+      "\r\n"
+      "is UN-OPTIMIZED\r\n"
+      "\r\n",
+      statement->Plan().Text());
 }
 
 TEST_F(JoinTest, NextFromCurrentMovesTheDriverOnWithoutWalkingTheJoinedRows) {

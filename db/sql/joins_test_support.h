@@ -31,13 +31,7 @@ class JoinTest : public sql_test::SqlTest {
 
   using TRow = std::vector<std::optional<Integer>>;
 
-  void Run(const AnsiString& Sql) {
-    TQueryStatement statement(MemoryDatabase);
-    statement.Prepare(Sql);
-    TDataCursor* result = nullptr;
-    AnsiString plan;
-    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
-  }
+  void Run(const AnsiString& Sql) { sql_test::RunStatement(MemoryDatabase, Sql); }
 
   // Creates the table and appends the rows (nullopt: NULL).
   void Table(const AnsiString& Create, const std::vector<TRow>& Rows) {

@@ -25,13 +25,7 @@ class ResultColumnsTest : public sql_test::SqlTest {
     Run("CREATE TABLE u (a INTEGER, c FLOAT)");
   }
 
-  void Run(const AnsiString& Sql) {
-    TQueryStatement statement(MemoryDatabase);
-    statement.Prepare(Sql);
-    TDataCursor* result = nullptr;
-    AnsiString plan;
-    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
-  }
+  void Run(const AnsiString& Sql) { sql_test::RunStatement(MemoryDatabase, Sql); }
 
   void OpenSources(TDataQuery& Query) {
     for (TDataQuery* sub : Query.SubQueries) OpenSources(*sub);

@@ -1,5 +1,7 @@
 #include "db/sql/sql_model.h"
 
+#include <algorithm>
+
 #include "db/cursor/data_cursor.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
@@ -134,7 +136,11 @@ TGroupByField::~TGroupByField() { FreeExpressionTree(ItemNode); }
 TJoinExpression::~TJoinExpression() { FreeExpressionTree(Condition); }
 
 TJoin::~TJoin() {
-  if (Filter && Target && Target->Cursor) Target->Cursor->DropFilter(Filter);
+  // The cursor may have dropped the filter already (all filters go between executions).
+  if (Filter && Target && Target->Cursor) {
+    const std::vector<TFilter*>& filters = Target->Cursor->Filters;
+    if (std::find(filters.begin(), filters.end(), Filter) != filters.end()) Target->Cursor->DropFilter(Filter);
+  }
   Filter = nullptr;
   FreeExpressionTree(Condition);
 }

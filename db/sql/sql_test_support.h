@@ -15,6 +15,7 @@
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/sql/query_statement.h"
 #include "db/sql/sql_model.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/data_locale.h"
@@ -42,6 +43,15 @@ class TTestStatement : public TQueryOwner {
 
 // The fields of a query that differ from a fresh one, in a fixed order.
 inline std::string Summary(const TDataQuery& q);
+
+// Prepares and runs one statement that has no result (CREATE TABLE, CREATE INDEX ...) on the database.
+inline void RunStatement(TDataDirectory* Database, const AnsiString& Sql) {
+  TQueryStatement statement(Database);
+  statement.Prepare(Sql);
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+}
 
 inline std::string Tree(const TExpToken* t) { return t ? ExpressionToText(t) : std::string("-"); }
 
