@@ -45,13 +45,7 @@ class SelectDifferentialTest : public sql_test::SqlTest {
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(Lite, Sql.c_str(), nullptr, nullptr, &error)) << Sql << ": " << error;
   }
 
-  void RunEngine(const std::string& Sql) {
-    TQueryStatement statement(MemoryDatabase);
-    statement.Prepare(Sql);
-    TDataCursor* result = nullptr;
-    AnsiString plan;
-    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
-  }
+  void RunEngine(const std::string& Sql) { sql_test::RunStatement(MemoryDatabase, Sql); }
 
   void MakeTable(const std::string& Name, std::mt19937& Random) {
     const std::string columns = "id INTEGER, a INTEGER, b INTEGER, s VARCHAR(8), n INTEGER";

@@ -342,6 +342,30 @@ void WriteBlobText(TDataCursor& Result, const TResultField& Column, Byte* Row, c
   if (Size > 0) Result.PutBlob(Column.ColumnNumber, Row, true, Size, Data, 0);
 }
 
+// Walks the candidate rows (on the ORDER BY index of the driver when one serves) until the last one, the row
+// limit or an abort; Use takes each row that passes the row tests and answers whether it counts toward the
+// limit. False when aborted.
+template <typename TUse>
+bool WalkCandidateRows(TDataQuery& Query, TUse Use) {
+  if (Query.OrderByIndexed) Driver(Query)->Cursor->SetIndexNo(Query.OrderByIndexNumber);
+  TRowProgress progress(Query);
+  Integer count = 0;
+  try {
+    for (bool row = FirstCandidateRow(Query); row && !RowLimitReached(Query, count); row = NextCandidateRow(Query)) {
+      if (!progress.Next()) {
+        ReleaseSourceBlobs(Query);
+        return false;
+      }
+      if (RowPasses(Query) && Use()) ++count;
+      ReleaseSourceBlobs(Query);
+    }
+  } catch (...) {
+    ReleaseSourceBlobs(Query);
+    throw;
+  }
+  return true;
+}
+
 bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
   TDataCursor& result = *Query.ResultCursor;
   if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
@@ -624,31 +648,21 @@ bool GenerateRows(TDataQuery& Query) {
   TDataCursor& result = *Query.ResultCursor;
   TSourceTable* driver = Driver(Query);
   const bool keepIds = result.HasDefaultPrimaryIndex() && Query.SourceTables.size() == 1;
-  if (Query.OrderByIndexed) driver->Cursor->SetIndexNo(Query.OrderByIndexNumber);
   TRowBuffers buffers(result);
-  TRowProgress progress(Query);
   result.KeepRecordIdentity = keepIds;
   bool done = true;
   try {
-    Integer count = 0;
-    for (bool row = FirstCandidateRow(Query); row && !RowLimitReached(Query, count); row = NextCandidateRow(Query)) {
-      if (!progress.Next()) {
-        done = false;
-        break;
-      }
-      if (RowPasses(Query)) {
-        result.InitRecord(buffers.Row.data());
-        if (keepIds) TDataCursor::SetRecordID(buffers.Row.data(), TDataCursor::GetRecordID(driver->RecordBuffer.data()));
-        FillResultRow(Query, buffers.Row.data());
-        EvaluateComputedColumns(Query, buffers.Row.data());
-        AppendPlain(Query, buffers.Row.data(), buffers.Spare.data());
-        ++count;
-      }
-      ReleaseSourceBlobs(Query);
-    }
+    done = WalkCandidateRows(Query, [&] {
+      Byte* r = buffers.Row.data();
+      result.InitRecord(r);
+      if (keepIds) TDataCursor::SetRecordID(r, TDataCursor::GetRecordID(driver->RecordBuffer.data()));
+      FillResultRow(Query, r);
+      EvaluateComputedColumns(Query, r);
+      AppendPlain(Query, r, buffers.Spare.data());
+      return true;
+    });
   } catch (...) {
     result.KeepRecordIdentity = false;
-    ReleaseSourceBlobs(Query);
     throw;
   }
   result.KeepRecordIdentity = false;
@@ -657,43 +671,25 @@ bool GenerateRows(TDataQuery& Query) {
 
 bool GenerateDistinctRows(TDataQuery& Query) {
   TDataCursor& result = *Query.ResultCursor;
-  TSourceTable* driver = Driver(Query);
-  if (Query.OrderByIndexed) driver->Cursor->SetIndexNo(Query.OrderByIndexNumber);
   TRowBuffers buffers(result);
-  TRowProgress progress(Query);
   std::vector<Byte> found(buffers.Row.size(), 0);
-  bool done = true;
-  try {
-    Integer count = 0;
-    for (bool row = FirstCandidateRow(Query); row && !RowLimitReached(Query, count); row = NextCandidateRow(Query)) {
-      if (!progress.Next()) {
-        done = false;
-        break;
-      }
-      if (RowPasses(Query)) {
-        Byte* r = buffers.Row.data();
-        result.InitRecord(r);
-        FillResultRow(Query, r);
-        EvaluateComputedColumns(Query, r);
-        Byte digest[kRecordHashSize] = {};
-        result.ComputeRecordHash(r, digest);
-        std::memcpy(r + kRecordHashOffset, digest, kRecordHashSize);
-        if (!result.FindRecordByKey(r, found.data())) {
-          if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
-            result.AppendRecord(r, true, false, true, true, false);
-          } else {
-            AppendTopRow(Query, r, buffers.Spare.data());
-          }
-          // Only rows that enter the result count toward its maximum row count.
-          ++count;
-        }
-      }
-      ReleaseSourceBlobs(Query);
+  const bool done = WalkCandidateRows(Query, [&] {
+    Byte* r = buffers.Row.data();
+    result.InitRecord(r);
+    FillResultRow(Query, r);
+    EvaluateComputedColumns(Query, r);
+    Byte digest[kRecordHashSize] = {};
+    result.ComputeRecordHash(r, digest);
+    std::memcpy(r + kRecordHashOffset, digest, kRecordHashSize);
+    if (result.FindRecordByKey(r, found.data())) return false;
+    if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
+      result.AppendRecord(r, true, false, true, true, false);
+    } else {
+      AppendTopRow(Query, r, buffers.Spare.data());
     }
-  } catch (...) {
-    ReleaseSourceBlobs(Query);
-    throw;
-  }
+    // Only rows that enter the result count toward its maximum row count.
+    return true;
+  });
   if (Query.TopCount >= 0 && Query.SetQueries.empty()) {
     result.SetIndexNo(0);
     result.SetToEnd();

@@ -69,13 +69,7 @@ class SelectTest : public sql_test::SqlTest {
     cursor.CloseCursor(true);
   }
 
-  void Run(const AnsiString& Sql) {
-    TQueryStatement statement(MemoryDatabase);
-    statement.Prepare(Sql);
-    TDataCursor* result = nullptr;
-    AnsiString plan;
-    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
-  }
+  void Run(const AnsiString& Sql) { sql_test::RunStatement(MemoryDatabase, Sql); }
 
   // Prepares and runs a SELECT; the rows of the result as "a,b;a,b" (NULL as "-").
   std::string Select(const AnsiString& Sql, bool Live = false, Integer MaxRows = -1) {
@@ -272,6 +266,45 @@ TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   EXPECT_LT(before, files());
   Statement.reset();
   EXPECT_EQ(before, files());
+}
+
+// The plan from "Result Set Generation" to the footer, without carriage returns.
+std::string PlanSections(const AnsiString& Plan) {
+  std::string text;
+  for (char c : Plan) {
+    if (c != '\r') text += c;
+  }
+  const size_t from = text.find("Result Set Generation");
+  const size_t to = text.find("=====", from);
+  return from == std::string::npos ? std::string() : text.substr(from, to - from);
+}
+
+TEST_F(SelectTest, ThePlanDescribesTheResultAndEachPlacedCondition) {
+  Select("SELECT id, s FROM t WHERE a = 5 AND n IS NULL ORDER BY s");
+  EXPECT_EQ(
+      "Result Set Generation\n---------------------\n\nResult set will be canned\n\n"
+      "Result set will consist of one or more rows\n\n"
+      "Result set will be ordered by the following column(s) using a case-sensitive \ntemporary index:\n\n"
+      "s ASC\n\n"
+      "WHERE Clause Execution\n----------------------\n\n"
+      "The expression:\n\na = 5 AND n IS NULL \n\n"
+      "is PARTIALLY-OPTIMIZED, covers 2 rows or index keys, costs 153 bytes, and will \n"
+      "be applied to the t table (t) before any joins\n\n",
+      PlanSections(Plan));
+  Select("SELECT id FROM t WHERE s LIKE 'p%' ORDER BY id", true);
+  EXPECT_EQ(
+      "Result Set Generation\n---------------------\n\nResult set will be live\n\n"
+      "Result set will consist of one or more rows\n\n"
+      "Result set will be ordered by the primary index for the table t\n\n"
+      "WHERE Clause Execution\n----------------------\n\n"
+      "The expression:\n\ns LIKE 'p%'\n\n"
+      "is UN-OPTIMIZED, covers 6 rows or index keys, costs 384 bytes, and will be \n"
+      "applied to the t table (t) before any joins\n\n",
+      PlanSections(Plan));
+  Select("SELECT t.id FROM t, w WHERE t.a = w.a AND w.label <> 'x' AND NOT (t.id = 3)");
+  EXPECT_TRUE(PlanHas("NOTE: Using a NOT operator"));
+  EXPECT_TRUE(PlanHas("is UN-OPTIMIZED and will be applied to each candidate row in the w table (w) as"));
+  EXPECT_TRUE(PlanHas("Costs ARE NOT being taken into account when executing this join"));
 }
 
 TEST_F(SelectTest, IdentityIsOneIntegerRow) {
