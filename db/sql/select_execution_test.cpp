@@ -11,6 +11,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_test_support.h"
 
@@ -253,6 +254,26 @@ TEST_F(SelectTest, SelectIntoNeverLeavesAHalfFilledTarget) {
   AnsiString plan;
   Statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
   EXPECT_EQ("2;5", Select("SELECT id FROM kept"));
+}
+
+TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
+  Engine.SetEngineType(etServer);
+  std::vector<Integer> asked;
+  Integer refused = -1;
+  Session->SetCheckDatabaseRightHandler([&](TDataDirectory*, Integer Right) {
+    asked.push_back(Right);
+    if (Right == refused) Engine.Errors().RaiseError(ROVADA_REMOTENOTAUTH);
+  });
+  EXPECT_EQ("1;3", Select("SELECT id INTO made FROM t WHERE a = 5"));
+  EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), 4));
+  EXPECT_EQ(asked.end(), std::find(asked.begin(), asked.end(), 6));
+  asked.clear();
+  EXPECT_EQ("2;5", Select("SELECT id INTO made FROM t WHERE a = 3"));
+  EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), 6));
+  refused = 6;
+  EXPECT_EQ("#11288", Select("SELECT id INTO made FROM t WHERE a = 9").substr(0, 6));
+  refused = -1;
+  EXPECT_EQ("2;5", Select("SELECT id FROM made"));
 }
 
 TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
