@@ -1,6 +1,6 @@
 // Random SELECTs over one to three random tables, run by the engine and by SQLite on the same rows: the
 // engine must give the same multiset of rows, in the same order wherever ORDER BY decides it, with and
-// without NOJOINOPTIMIZE. Strings are ASCII and never empty, NULLs stand only in the column the queries test
+// without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed. Strings are ASCII and never empty, NULLs stand only in the column the queries test
 // with IS NULL (and in the columns an outer join leaves empty), the tables compare by bytes (locale 0).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/sql/joins.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_test_support.h"
 
@@ -84,7 +86,8 @@ class SelectDifferentialTest : public sql_test::SqlTest {
   }
 
   // The rows of the engine's result, every value as text (NULL as "NULL").
-  TResultRows EngineRows(const std::string& Sql, std::string& Error) {
+  TResultRows EngineRows(const std::string& Sql, std::string& Error,
+                         const std::function<void(TQueryStatement&)>& After = {}) {
     TQueryStatement statement(MemoryDatabase);
     TResultRows rows;
     try {
@@ -114,6 +117,7 @@ class SelectDifferentialTest : public sql_test::SqlTest {
         }
         rows.push_back(row);
       }
+      if (After) After(statement);
     } catch (const EEngineError& e) {
       Error = ErrorText(e.Info());
     }
@@ -290,6 +294,25 @@ class TQueryGenerator {
   std::vector<std::string> Preserved;
 };
 
+// The joined rows of the query's source tables (the RecordID of each table's current record, 0 for the
+// empty side of an outer join) walked forward and backward.
+void WalkBothWays(TQueryStatement& Statement, TResultRows& Forward, TResultRows& Backward) {
+  TDataQuery& query = *Statement.Query();
+  TSourceTable* first = query.FirstSourceTable();
+  auto current = [&query] {
+    std::vector<std::string> ids;
+    for (const TSourceTable* table : query.SourceTables) {
+      ids.push_back(std::to_string(TDataCursor::GetRecordID(table->RecordBuffer.data())));
+    }
+    return ids;
+  };
+  for (bool row = FirstJoined(*first); row && Forward.size() < 5000; row = NextJoined(*first)) Forward.push_back(current());
+  for (bool row = LastJoined(*first); row && Backward.size() < 5000; row = PriorJoined(*first)) {
+    Backward.push_back(current());
+  }
+  std::reverse(Backward.begin(), Backward.end());
+}
+
 std::string Show(const TResultRows& Rows) {
   std::string s;
   for (const auto& row : Rows) {
@@ -332,7 +355,16 @@ TEST_F(SelectDifferentialTest, RandomSelectsAgreeWithSQLite) {
       for (const char* option : {"", " NOJOINOPTIMIZE"}) {
         const std::string sql = pair.Engine + option;
         std::string error;
-        TResultRows rows = EngineRows(sql, error);
+        TResultRows forward;
+        TResultRows backward;
+        TResultRows rows = EngineRows(sql, error, [&](TQueryStatement& Statement) {
+          if (!Statement.LiveResult()) WalkBothWays(Statement, forward, backward);
+        });
+        if (forward != backward) {
+          ++failures;
+          ADD_FAILURE() << "round " << round << ": " << sql << "\n  forward: " << Show(forward)
+                        << "\n  backward: " << Show(backward);
+        }
         bool same = error.empty();
         if (same && !pair.OrderColumns.empty()) same = Keys(rows, pair.OrderColumns) == Keys(expected, pair.OrderColumns);
         TResultRows sorted = rows;
