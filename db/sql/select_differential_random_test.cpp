@@ -1,7 +1,8 @@
 // Random SELECTs over one to three random tables, run by the engine and by SQLite on the same rows: the
 // engine must give the same multiset of rows, in the same order wherever ORDER BY decides it, with and
-// without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed. Strings are ASCII and never empty, NULLs stand only in the column the queries test
-// with IS NULL (and in the columns an outer join leaves empty), the tables compare by bytes (locale 0).
+// without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed.
+// Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL (and in
+// the columns an outer join leaves empty), the tables compare by bytes (locale 0).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

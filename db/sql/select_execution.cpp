@@ -194,8 +194,10 @@ void ResetSelect(TDataQuery& Query) {
   for (TExpToken*& tree : Query.PreparedColumns) FreeExpressionTree(tree);
   Query.PreparedColumns.clear();
   if (Query.Owner != nullptr && !Query.Owner->Parameters.empty()) {
+    // New parameter values may bring new types.
     VerifyWhereExpression(Query);
     VerifyScanExpression(Query);
+    if (HasJoins(Query)) VerifyJoins(Query, true);
   }
 }
 

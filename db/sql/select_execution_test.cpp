@@ -276,6 +276,26 @@ TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
   EXPECT_EQ("2;5", Select("SELECT id FROM made"));
 }
 
+TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
+  for (bool live : {false, true}) {
+    TQueryStatement statement(MemoryDatabase);
+    statement.RequestLive = live ? 1 : 0;
+    statement.Prepare("SELECT id FROM t WHERE a = ? ORDER BY id");
+    TFieldDescriptor parameter;
+    parameter.DataType = kTypeInteger;
+    parameter.PhysicalSize = 4;
+    parameter.Offset = 0;
+    for (auto [value, rows] : {std::pair<Integer, const char*>{5, "1;3"}, {3, "2;5"}, {4, ""}}) {
+      Byte values[5] = {1};
+      std::memcpy(values + 1, &value, sizeof value);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      statement.Execute(result, 1, &parameter, 1023, values, false, plan);
+      EXPECT_EQ(rows, Rows(*result)) << value << (live ? " live" : "");
+    }
+  }
+}
+
 TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   auto files = [this] {
     size_t n = 0;
