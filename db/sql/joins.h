@@ -58,7 +58,9 @@ bool ApplyJoin(TJoin& Join);
 
 // ---- Navigation of joined rows ----
 // Each answers whether a joined row exists; the query drives them on its first source table. A record whose
-// status byte is not 0 is never returned, nor one that fails the table's residual condition.
+// status byte is not 0 is never returned, nor one that fails the table's residual condition. A left outer
+// join whose target has no match gives its row with the target's columns NULL, unless a join that the
+// statement makes after it cannot meet that row.
 bool FirstJoined(TSourceTable& Table);
 bool LastJoined(TSourceTable& Table);
 bool NextJoined(TSourceTable& Table);
