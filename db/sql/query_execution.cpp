@@ -4,6 +4,7 @@
 #include "db/engine/data_session.h"
 #include "db/sql/query_plan.h"
 #include "db/sql/query_statement.h"
+#include "db/sql/select_execution.h"
 #include "db/sql/table_definition.h"
 #include "db/sql/table_statement.h"
 #include "db/storage/data_directory.h"
@@ -148,6 +149,7 @@ void PrepareQuery(TDataQuery& Query) {
     case kStatementDropTable:
     case kStatementRenameTable:
     case kStatementDropIndex: CreateResultCursor(Query); break;
+    case kStatementSelect: PrepareSelect(Query); break;
     default: break;
   }
 }
@@ -166,8 +168,12 @@ bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result) {
     if (!ExecuteQuery(*member, ignored)) return false;
   }
   Result = nullptr;
+  bool done = true;
   if (IsTableStatement(Query.StatementKind)) {
     ExecuteTableStatement(Query);
+  } else if (Query.StatementKind == kStatementSelect) {
+    done = ExecuteSelect(Query);
+    Result = Query.ResultCursor;
   } else {
     const AnsiString kind = Query.Owner != nullptr && Query.Owner->Parser != nullptr
                                 ? Query.Owner->Parser->ContextName
@@ -176,7 +182,7 @@ bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result) {
   }
   Query.ExecutionTime = StatementSeconds(start, ReadStatementTicks());
   if (plan) WritePlanFooter(Query, *statement);
-  return true;
+  return done;
 }
 
 void InstallProgressForwarder(TDataQuery& Query, TDataCursor& Cursor) {

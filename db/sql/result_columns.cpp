@@ -189,20 +189,7 @@ void TypeColumn(TDataQuery& Query, TResultField* Column) {
 
 void VerifyColumns(TDataQuery& Query) {
   TExpressionVerifier& verifier = *Query.Owner->Verifier;
-  verifier.SetColumnResolver(&Query, [&Query](TObject*, TExpToken* Column) {
-    SmallInt number = 0;
-    TSourceTable* table = FindSourceColumn(Query, Column->TableName, Column->Name, number, false);
-    if (table == nullptr) return false;
-    const TFieldDescriptor* field = SourceFieldDefinition(*table, number);
-    if (field == nullptr) return false;
-    Column->FieldNumber = number;
-    Column->DataType = field->DataType;
-    Column->SubType = field->SubType;
-    Column->SetDataSize(field->PhysicalSize);
-    Column->Scale = field->PhysicalDecimals;
-    Column->SourceTable = table;
-    return true;
-  });
+  verifier.SetColumnResolver(&Query, [&Query](TObject*, TExpToken* Column) { return ResolveColumnNode(Query, Column); });
   for (TResultField* column : Query.ResultColumns) {
     if (column->ExpressionNode == nullptr) continue;
     verifier.Verify(column->ExpressionNode, false, false);
@@ -356,6 +343,34 @@ bool HasIntersectMember(const TDataQuery& Query) {
 }  // namespace
 
 AnsiString FitComputedString(const AnsiString& Value) { return CutToBytes(Value, kMaxResultStringLength); }
+
+bool ResolveColumnNode(TDataQuery& Query, TExpToken* Column) {
+  TDataQuery* sub = Column->Name.empty() ? dynamic_cast<TDataQuery*>(Column->Owner) : nullptr;
+  if (sub != nullptr && sub != &Query) {
+    // The holder of IN (SELECT ...) stands for the sub-query's first result column: as the field of the
+    // source table a live result shows, else as column 1 of the result table.
+    if (sub->ResultColumns.empty()) return false;
+    const TResultField* first = sub->ResultColumns.front();
+    Column->FieldNumber = sub->LiveResult ? first->FieldNumber : static_cast<SmallInt>(1);
+    Column->DataType = first->ResultDataType;
+    Column->SubType = first->ResultSubType;
+    Column->SetDataSize(first->ResultSize);
+    Column->Scale = first->ResultScale;
+    return true;
+  }
+  SmallInt number = 0;
+  TSourceTable* table = FindSourceColumn(Query, Column->TableName, Column->Name, number, false);
+  if (table == nullptr) return false;
+  const TFieldDescriptor* field = SourceFieldDefinition(*table, number);
+  if (field == nullptr) return false;
+  Column->FieldNumber = number;
+  Column->DataType = field->DataType;
+  Column->SubType = field->SubType;
+  Column->SetDataSize(field->PhysicalSize);
+  Column->Scale = field->PhysicalDecimals;
+  Column->SourceTable = table;
+  return true;
+}
 
 AnsiString MakeColumnName(const TDataQuery& Query, const AnsiString& ColumnName, const AnsiString& Alias,
                           size_t Position, Byte AggregateKind) {

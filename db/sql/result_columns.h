@@ -41,6 +41,11 @@ TResultField* FindResultColumn(const TDataQuery& Query, bool IncludeAggregates, 
 TSourceTable* FindSourceColumn(const TDataQuery& Query, const AnsiString& TableName, const AnsiString& ColumnName,
                                SmallInt& FieldNumber, bool AcceptStarOrEmpty);
 
+// The column resolver of the query's verifications: ties a column node to its source table and field and
+// types it; the holder of an IN sub-query is typed as that sub-query's first result column. False when the
+// column is not found.
+bool ResolveColumnNode(TDataQuery& Query, TExpToken* Column);
+
 // The source table of that correlation name (case ignored); an empty name gives the first.
 TSourceTable* FindSourceTable(const TDataQuery& Query, const AnsiString& CorrelationName);
 

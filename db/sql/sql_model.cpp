@@ -238,11 +238,21 @@ TDataQuery::~TDataQuery() {
   FreeExpressionTree(HavingExpression);
   FreeExpressionTree(ScanExpression);
   FreeExpressionTree(PostJoinScanExpression);
+  FreeExpressionTree(PreparedScanExpression);
+  for (TExpToken*& tree : PreparedColumns) FreeExpressionTree(tree);
   FreeAll(SubQueries);
   FreeAll(SetQueries);
 }
 
 void TDataQuery::CloseResult() {
+  if (!SourceCursor && ResultCursor != nullptr && ResultCursor->Temporary) {
+    // A canned result of the session's private folder goes with the statement that made it.
+    try {
+      ResultCursor->CloseCursor(true);
+      ResultCursor->DeleteTable();
+    } catch (const Exception&) {
+    }
+  }
   if (!SourceCursor) FreeCursor(ResultCursor);
   ResultCursor = nullptr;
   ReleaseDatabase(ResultDatabase);

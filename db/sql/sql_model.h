@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/expr/exp_token.h"
+#include "db/expr/expression_evaluator.h"
 #include "db/expr/expression_parser.h"
 #include "db/expr/expression_verifier.h"
 #include "db/storage/engine_text.h"
@@ -399,8 +400,8 @@ class TSourceAliasStringList : public TStringList {
   int CompareStrings(const AnsiString& S1, const AnsiString& S2) const override;
 };
 
-// The parsed statement.
-class TDataQuery : public TObject {
+// The parsed statement. As the query of an IN (SELECT ...) it answers the evaluator's sub-query test.
+class TDataQuery : public TObject, public TInSubQuery {
  public:
   explicit TDataQuery(TQueryOwner* Owner);
   ~TDataQuery() override;
@@ -432,6 +433,11 @@ class TDataQuery : public TObject {
   // Frees the result cursor (closing it) unless it is the source table's own, and releases the result
   // database through the session.
   void CloseResult();
+
+  // TInSubQuery (query_planner.cpp): the IN condition as a filter on this query's result, made on the first
+  // call and refreshed for the outer row on every later one; whether the result then holds a row.
+  bool ExecuteInSubQuery(TExpToken* Node, const Byte* RecordBuffer, void* Context, TColumnValueCallback Callback,
+                         LongWord LocaleID) override;
 
   // ---- fields in the order of the model ----
   TQueryOwner* Owner;
@@ -508,6 +514,10 @@ class TDataQuery : public TObject {
   TExpToken* PostJoinScanExpression = nullptr;
   TFilter* ResultFilter = nullptr;
   Int64 FilterCostSum = 0;
+  Byte FiltersPlaced = 0;                         // planner: a WHERE condition became a cursor filter
+  TExpToken* PreparedScanExpression = nullptr;    // planner: the executable copy of the scan expression
+  Byte SubQueryPlanWritten = 0;                   // planner: the sub-query section of this execution
+  std::vector<TExpToken*> PreparedColumns;        // executor: executable copies of the computed columns
 
   // Table options, each with a given flag where ALTER TABLE must tell an explicit value from the current one.
   Byte Encrypted = 0;

@@ -1,0 +1,386 @@
+// Random SELECTs over one to three random tables, run by the engine and by SQLite on the same rows: the
+// engine must give the same multiset of rows, in the same order wherever ORDER BY decides it, with and
+// without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed.
+// Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL (and in
+// the columns an outer join leaves empty), the tables compare by bytes (locale 0).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/sql/joins.h"
+#include "db/sql/query_statement.h"
+#include "db/sql/sql_test_support.h"
+
+namespace {
+
+// id, a, b, s, n: n holds NULLs and is only tested with IS [NOT] NULL.
+struct TRow {
+  int Id;
+  int A;
+  int B;
+  std::string S;
+  bool NNull;
+  int N;
+};
+
+using TResultRows = std::vector<std::vector<std::string>>;
+
+class SelectDifferentialTest : public sql_test::SqlTest {
+ protected:
+  SelectDifferentialTest() {
+    Session->SetPrivateDir(Folder);
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(":memory:", &Lite));
+    LiteExec("PRAGMA case_sensitive_like = ON");
+  }
+  ~SelectDifferentialTest() override { sqlite3_close(Lite); }
+
+  void LiteExec(const std::string& Sql) {
+    char* error = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(Lite, Sql.c_str(), nullptr, nullptr, &error)) << Sql << ": " << error;
+  }
+
+  void RunEngine(const std::string& Sql) { sql_test::RunStatement(MemoryDatabase, Sql); }
+
+  void MakeTable(const std::string& Name, std::mt19937& Random) {
+    const std::string columns = "id INTEGER, a INTEGER, b INTEGER, s VARCHAR(8), n INTEGER";
+    RunEngine("CREATE TABLE " + Name + " (" + columns + ")");
+    LiteExec("CREATE TABLE " + Name + " (" + columns + ")");
+    if (Random() % 2) {
+      RunEngine("CREATE INDEX " + Name + "_a ON " + Name + " (a)");
+      LiteExec("CREATE INDEX " + Name + "_a ON " + Name + " (a)");
+    }
+    if (Random() % 2) RunEngine("CREATE INDEX " + Name + "_s ON " + Name + " (s)");
+    if (Random() % 3 == 0) RunEngine("CREATE INDEX " + Name + "_ba ON " + Name + " (b DESC, a)");
+    const int count = 8 + static_cast<int>(Random() % 18);
+    TDataCursor cursor(MemoryDatabase);
+    cursor.SetTableName(Name);
+    cursor.OpenCursor();
+    std::vector<Byte> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
+    static const char kLetters[] = "abcpqrsxyzABPQ";
+    for (int i = 1; i <= count; ++i) {
+      TRow row{i, static_cast<int>(Random() % 8), static_cast<int>(Random() % 20) - 5, "", Random() % 3 == 0,
+               static_cast<int>(Random() % 5)};
+      const int length = 1 + static_cast<int>(Random() % 4);
+      for (int c = 0; c < length; ++c) row.S += kLetters[Random() % (sizeof kLetters - 1)];
+      cursor.InitRecord(record.data());
+      cursor.PutTableField(1, record.data(), false, &row.Id);
+      cursor.PutTableField(2, record.data(), false, &row.A);
+      cursor.PutTableField(3, record.data(), false, &row.B);
+      std::string text = row.S;
+      text.resize(9, '\0');
+      cursor.PutTableField(4, record.data(), false, text.data());
+      cursor.PutTableField(5, record.data(), false, row.NNull ? nullptr : &row.N);
+      cursor.AppendRecord(record.data(), false, false, false, false, true);
+      LiteExec("INSERT INTO " + Name + " VALUES (" + std::to_string(row.Id) + ", " + std::to_string(row.A) + ", " +
+               std::to_string(row.B) + ", '" + row.S + "', " + (row.NNull ? "NULL" : std::to_string(row.N)) + ")");
+    }
+    cursor.CloseCursor(true);
+  }
+
+  // The rows of the engine's result, every value as text (NULL as "NULL").
+  TResultRows EngineRows(const std::string& Sql, std::string& Error,
+                         const std::function<void(TQueryStatement&)>& After = {}) {
+    TQueryStatement statement(MemoryDatabase);
+    TResultRows rows;
+    try {
+      statement.Prepare(Sql);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+      std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(result->GetRecordSize(), result->RecordSize)));
+      result->SetToBegin();
+      while (result->GetNextRecord(record.data()) == 0) {
+        std::vector<std::string> row;
+        for (Integer f = 1; f <= result->FieldCount; ++f) {
+          const TCursorField* field = result->GetFieldDefinition(f);
+          if (field->Name.rfind("Sys__", 0) == 0) continue;
+          std::vector<Byte> value(1100, 0);
+          bool isNull = false;
+          result->GetField(f, record.data(), isNull, value.data());
+          if (isNull) {
+            row.push_back("NULL");
+          } else if (field->DataType == kTypeString) {
+            row.push_back(reinterpret_cast<const char*>(value.data()));
+          } else {
+            Integer v = 0;
+            std::memcpy(&v, value.data(), sizeof v);
+            row.push_back(std::to_string(v));
+          }
+        }
+        rows.push_back(row);
+      }
+      if (After) After(statement);
+    } catch (const EEngineError& e) {
+      Error = ErrorText(e.Info());
+    }
+    return rows;
+  }
+
+  TResultRows LiteRows(const std::string& Sql, std::string& Error) {
+    TResultRows rows;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(Lite, Sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      Error = sqlite3_errmsg(Lite);
+      return rows;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        row.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+  sqlite3* Lite = nullptr;
+};
+
+// One generated query in the two dialects, with what the comparison may rely on.
+struct TQueryPair {
+  std::string Engine;
+  std::string Lite;
+  std::vector<size_t> OrderColumns;  // 0-based result columns whose sequence ORDER BY decides
+};
+
+class TQueryGenerator {
+ public:
+  explicit TQueryGenerator(std::mt19937& Random) : R(Random) {}
+
+  TQueryPair Make() {
+    const int tables = 1 + Pick(3);
+    Aliases.clear();
+    Preserved.clear();
+    std::string from;
+    std::vector<std::string> joinConditions;
+    bool outer = false;
+    for (int i = 0; i < tables; ++i) {
+      const std::string alias(1, static_cast<char>('x' + i));
+      const std::string table = "t" + std::to_string(1 + Pick(3));
+      if (i == 0) {
+        from = table + " " + alias;
+        Aliases.push_back(alias);
+        Preserved.push_back(alias);
+        continue;
+      }
+      // A join from a table an outer join may leave empty would hang below that outer join in the engine's
+      // join tree, where SQL reads the joins from left to right: every join starts from a kept table.
+      const std::string on = Qualified(Preserved[Pick(static_cast<int>(Preserved.size()))], Pick(2) ? "a" : "b") +
+                             " = " + Qualified(alias, Pick(2) ? "a" : "b");
+      const int kind = Pick(tables == 2 ? 5 : 4);
+      if (kind == 0) {
+        from += ", " + table + " " + alias;
+        joinConditions.push_back(on);
+        Preserved.push_back(alias);
+      } else if (kind == 1 || kind == 2) {
+        std::string extra = Pick(3) == 0 ? " AND " + Qualified(alias, "b") + " > " + std::to_string(Pick(10)) : "";
+        from += " INNER JOIN " + table + " " + alias + " ON " + on + extra;
+        Preserved.push_back(alias);
+      } else if (kind == 3) {
+        std::string extra = Pick(3) == 0 ? " AND " + Qualified(alias, "b") + " > " + std::to_string(Pick(10)) : "";
+        from += " LEFT OUTER JOIN " + table + " " + alias + " ON " + on + extra;
+        outer = true;
+      } else {
+        from += " RIGHT OUTER JOIN " + table + " " + alias + " ON " + on;
+        outer = true;
+        Preserved = {alias};
+      }
+      Aliases.push_back(alias);
+    }
+    // Columns: some plain ones of any table and at times one expression.
+    std::vector<std::string> columns;
+    const int count = 1 + Pick(3);
+    for (int i = 0; i < count; ++i) columns.push_back(Column(Aliases));
+    if (Pick(4) == 0) columns.push_back(Qualified(Aliases[0], "a") + " * 3 + " + Qualified(Aliases.back(), "b"));
+    if (outer && Pick(4) == 0) columns.push_back(Qualified(Preserved[0], "id"));
+    const bool distinct = Pick(4) == 0;
+    std::string where;
+    for (const std::string& c : joinConditions) where += (where.empty() ? "" : " AND ") + c;
+    if (Pick(4) != 0) {
+      const std::string condition = Condition(3);
+      where = where.empty() ? condition : "(" + where + ") AND (" + condition + ")";
+    }
+    std::string select = std::string("SELECT ") + (distinct ? "DISTINCT " : "");
+    for (size_t i = 0; i < columns.size(); ++i) select += (i ? ", " : "") + columns[i];
+    std::string body = " FROM " + from + (where.empty() ? "" : " WHERE " + where);
+    TQueryPair pair;
+    std::string order;
+    int top = -1;
+    // Sorting on a column an outer join may leave empty would depend on where each side puts NULL.
+    std::vector<size_t> sortable;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (!outer || OnPreserved(columns[i])) sortable.push_back(i);
+    }
+    if (!sortable.empty() && Pick(3) != 0) {
+      std::shuffle(sortable.begin(), sortable.end(), R);
+      // TOP needs an order that decides every row, so it sorts on every column.
+      if (!outer && Pick(3) == 0) {
+        top = Pick(6);
+      } else {
+        sortable.resize(1 + Pick(static_cast<int>(sortable.size())));
+      }
+      for (size_t i = 0; i < sortable.size(); ++i) {
+        order += (i ? ", " : "") + std::to_string(sortable[i] + 1) + (Pick(2) ? " DESC" : "");
+      }
+      pair.OrderColumns = sortable;
+    }
+    pair.Engine = select + body + (order.empty() ? "" : " ORDER BY " + order) +
+                  (top >= 0 ? " TOP " + std::to_string(top) : "");
+    pair.Lite = select + body + (order.empty() ? "" : " ORDER BY " + order) +
+                (top >= 0 ? " LIMIT " + std::to_string(top) : "");
+    return pair;
+  }
+
+ private:
+  int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
+  static std::string Qualified(const std::string& Alias, const std::string& Name) { return Alias + "." + Name; }
+  std::string Column(const std::vector<std::string>& From) {
+    static const char* const kNames[] = {"id", "a", "b", "s"};
+    return Qualified(From[Pick(static_cast<int>(From.size()))], kNames[Pick(4)]);
+  }
+  bool OnPreserved(const std::string& Column) const {
+    for (const std::string& alias : Preserved) {
+      if (Column.rfind(alias + ".", 0) == 0 && Column.find(' ') == std::string::npos) return true;
+    }
+    return false;
+  }
+  // Conditions name only tables whose columns are never NULL in a joined row.
+  std::string Condition(int Depth) {
+    const int kind = Pick(Depth > 0 ? 12 : 8);
+    const std::string t = Preserved[Pick(static_cast<int>(Preserved.size()))];
+    static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
+    switch (kind) {
+      case 0: return Qualified(t, Pick(2) ? "a" : "b") + " " + kOps[Pick(6)] + " " + std::to_string(Pick(10) - 3);
+      case 1: {
+        const std::string u = Preserved[Pick(static_cast<int>(Preserved.size()))];
+        return Qualified(t, Pick(2) ? "a" : "b") + " " + kOps[Pick(6)] + " " + Qualified(u, Pick(2) ? "a" : "b");
+      }
+      case 2: {
+        const int low = Pick(8) - 4;
+        return Qualified(t, "b") + (Pick(3) == 0 ? " NOT" : "") + " BETWEEN " + std::to_string(low) + " AND " +
+               std::to_string(low + Pick(8));
+      }
+      case 3:
+        return Qualified(t, "a") + (Pick(3) == 0 ? " NOT" : "") + " IN (" + std::to_string(Pick(8)) + ", " +
+               std::to_string(Pick(8)) + ")";
+      case 4: {
+        static const char* const kPatterns[] = {"a%", "%b", "_%", "p_", "%A%", "x", "%"};
+        return Qualified(t, "s") + (Pick(4) == 0 ? " NOT" : "") + " LIKE '" + kPatterns[Pick(7)] + "'";
+      }
+      case 5: return Qualified(t, "n") + (Pick(2) ? " IS NULL" : " IS NOT NULL");
+      case 6:
+        return Qualified(t, "a") + (Pick(3) == 0 ? " NOT" : "") + " IN (SELECT a FROM t" + std::to_string(1 + Pick(3)) +
+               " WHERE b < " + std::to_string(Pick(12) - 3) + ")";
+      case 7: return Qualified(t, "s") + " " + kOps[Pick(6)] + " '" + std::string(1, "abpxAQ"[Pick(6)]) + "'";
+      case 8:
+      case 9: return "(" + Condition(Depth - 1) + " AND " + Condition(Depth - 1) + ")";
+      case 10: return "(" + Condition(Depth - 1) + " OR " + Condition(Depth - 1) + ")";
+      default: return "NOT (" + Condition(Depth - 1) + ")";
+    }
+  }
+
+  std::mt19937& R;
+  std::vector<std::string> Aliases;
+  std::vector<std::string> Preserved;
+};
+
+// The joined rows of the query's source tables (the RecordID of each table's current record, 0 for the
+// empty side of an outer join) walked forward and backward.
+void WalkBothWays(TQueryStatement& Statement, TResultRows& Forward, TResultRows& Backward) {
+  TDataQuery& query = *Statement.Query();
+  TSourceTable* first = query.FirstSourceTable();
+  auto current = [&query] {
+    std::vector<std::string> ids;
+    for (const TSourceTable* table : query.SourceTables) {
+      ids.push_back(std::to_string(TDataCursor::GetRecordID(table->RecordBuffer.data())));
+    }
+    return ids;
+  };
+  for (bool row = FirstJoined(*first); row && Forward.size() < 5000; row = NextJoined(*first)) Forward.push_back(current());
+  for (bool row = LastJoined(*first); row && Backward.size() < 5000; row = PriorJoined(*first)) {
+    Backward.push_back(current());
+  }
+  std::reverse(Backward.begin(), Backward.end());
+}
+
+std::string Show(const TResultRows& Rows) {
+  std::string s;
+  for (const auto& row : Rows) {
+    for (size_t i = 0; i < row.size(); ++i) s += (i ? "," : "") + row[i];
+    s += "; ";
+  }
+  return s;
+}
+
+std::vector<std::vector<std::string>> Keys(const TResultRows& Rows, const std::vector<size_t>& Columns) {
+  std::vector<std::vector<std::string>> keys;
+  for (const auto& row : Rows) {
+    std::vector<std::string> key;
+    for (size_t c : Columns) key.push_back(c < row.size() ? row[c] : "?");
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST_F(SelectDifferentialTest, RandomSelectsAgreeWithSQLite) {
+  const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;
+  const int rounds = stress ? 20 : 2;
+  const int queries = stress ? 500 : 150;
+  int failures = 0;
+  for (int round = 0; round < rounds && failures < 5; ++round) {
+    std::mt19937 random(static_cast<unsigned>(1000 + round));
+    if (round > 0) {
+      for (const char* name : {"t1", "t2", "t3"}) {
+        RunEngine(std::string("DROP TABLE ") + name);
+        LiteExec(std::string("DROP TABLE ") + name);
+      }
+    }
+    for (const char* name : {"t1", "t2", "t3"}) MakeTable(name, random);
+    TQueryGenerator generator(random);
+    for (int q = 0; q < queries && failures < 5; ++q) {
+      const TQueryPair pair = generator.Make();
+      std::string liteError;
+      const TResultRows expected = LiteRows(pair.Lite, liteError);
+      ASSERT_EQ("", liteError) << pair.Lite;
+      for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+        const std::string sql = pair.Engine + option;
+        std::string error;
+        TResultRows forward;
+        TResultRows backward;
+        TResultRows rows = EngineRows(sql, error, [&](TQueryStatement& Statement) {
+          if (!Statement.LiveResult()) WalkBothWays(Statement, forward, backward);
+        });
+        if (forward != backward) {
+          ++failures;
+          ADD_FAILURE() << "round " << round << ": " << sql << "\n  forward: " << Show(forward)
+                        << "\n  backward: " << Show(backward);
+        }
+        bool same = error.empty();
+        if (same && !pair.OrderColumns.empty()) same = Keys(rows, pair.OrderColumns) == Keys(expected, pair.OrderColumns);
+        TResultRows sorted = rows;
+        TResultRows wanted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(wanted.begin(), wanted.end());
+        same = same && sorted == wanted;
+        if (!same) {
+          ++failures;
+          ADD_FAILURE() << "round " << round << ": " << sql << "\n  error: " << error << "\n  engine: " << Show(rows)
+                        << "\n  sqlite: " << Show(expected);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,717 @@
+#include "db/sql/select_execution.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/engine/data_session.h"
+#include "db/expr/exp_tree_ops.h"
+#include "db/expr/expression_prepare.h"
+#include "db/sql/join_setup.h"
+#include "db/sql/joins.h"
+#include "db/sql/query_execution.h"
+#include "db/sql/query_planner.h"
+#include "db/sql/query_statement.h"
+#include "db/sql/result_columns.h"
+#include "db/sql/source_tables.h"
+#include "db/storage/blob_file.h"
+#include "db/storage/data_directory.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+// Rights of a server session's user on the database of an INTO table.
+constexpr Integer kRightCreate = 4;
+constexpr Integer kRightDrop = 6;
+constexpr Integer kRecordHashOffset = 9;
+
+bool IsSetMember(const TDataQuery& Query) { return Query.SetOperation != kSetNone; }
+bool HasInto(const TDataQuery& Query) { return !Query.TargetTableName.empty(); }
+
+bool IsComputed(const TResultField& Column) { return Column.Computed != 0 || Column.IsExpression != 0; }
+
+TSourceTable* Driver(const TDataQuery& Query) { return Query.FirstSourceTable(); }
+
+bool HasJoins(const TDataQuery& Query) {
+  return Query.JoinsPresent != 0 || Query.SourceTables.size() > 1 || !Query.JoinExpressions.empty();
+}
+
+bool IsGrouped(const TDataQuery& Query) {
+  return Query.GroupByPresent != 0 || Query.AggregateColumns != 0 || Query.HavingGiven != 0 ||
+         Query.HavingPresent != 0;
+}
+
+TDataSession* SessionOf(const TDataQuery& Query) {
+  const TDataDirectory* database = Query.GetDatabase();
+  return database != nullptr ? dynamic_cast<TDataSession*>(database->Session()) : nullptr;
+}
+
+// Two record buffers of the result cursor's size for one generation.
+struct TRowBuffers {
+  explicit TRowBuffers(TDataCursor& Cursor)
+      : Row(static_cast<size_t>(Cursor.GetRecordSize()), 0), Spare(static_cast<size_t>(Cursor.GetRecordSize()), 0) {}
+  std::vector<Byte> Row;
+  std::vector<Byte> Spare;
+};
+
+// Progress of the candidate rows over the driver table's rows; Abort from the statement's call-back.
+class TRowProgress {
+ public:
+  explicit TRowProgress(TDataQuery& Query) : FQuery(Query), FStatement(QueryStatementOf(Query)) {
+    const TSourceTable* driver = Driver(Query);
+    FTotal = driver != nullptr && driver->Cursor != nullptr ? driver->Cursor->GetRecordCount() : 0;
+    FStep = std::max<Integer>(Query.GetProgressStep(), 1);
+  }
+  // False when the caller asked to stop.
+  bool Next() {
+    if (FStatement == nullptr) return true;
+    ++FRows;
+    const Integer percent = FTotal > 0 ? std::min<Integer>(static_cast<Integer>(Int64{FRows} * 100 / FTotal), 100) : 100;
+    if (percent < FLast + FStep && percent != 100) return true;
+    if (percent == FLast) return true;
+    FLast = percent;
+    bool abort = false;
+    FStatement->DoQueryProgress(static_cast<Word>(percent), abort);
+    return !abort;
+  }
+
+ private:
+  TDataQuery& FQuery;
+  TQueryStatement* FStatement;
+  Integer FTotal = 0;
+  Integer FStep = 1;
+  Integer FRows = 0;
+  Integer FLast = 0;
+};
+
+// The row walk over the joined source tables, always from the first one.
+bool FirstCandidateRow(TDataQuery& Query) {
+  if (!ConstantConditionsPass(Query)) return false;
+  return FirstJoined(*Query.FirstSourceTable());
+}
+
+bool NextCandidateRow(TDataQuery& Query) { return NextJoined(*Query.FirstSourceTable()); }
+
+bool RowPasses(TDataQuery& Query) { return ScanExpressionPasses(Query) && PostJoinExpressionPasses(Query); }
+
+void WritePlanBlock(TDataQuery& Query, std::initializer_list<AnsiString> Lines) {
+  for (const AnsiString& line : Lines) {
+    AddPlanLine(Query, line);
+    AddPlanLine(Query, "");
+  }
+}
+
+void WriteIndexOrderLine(TDataQuery& Query, Integer Index) {
+  TSourceTable* driver = Driver(Query);
+  const AnsiString table = driver->TableName;
+  if (Index == kPhysicalOrderIndex) {
+    WritePlanBlock(Query, {"Result set will be in physical record order for the table " + table});
+  } else if (Index != 0) {
+    WritePlanBlock(Query, {"Result set will be ordered by the secondary index " +
+                           driver->Cursor->GetIndexDefinition(Index).Name() + " for the table " + table});
+  } else {
+    WritePlanBlock(Query, {"Result set will be ordered by the primary index for the table " + table});
+  }
+}
+
+void WriteResultPlanHeading(TDataQuery& Query, bool Live) {
+  AddPlanLine(Query, "Result Set Generation");
+  AddPlanLine(Query, AnsiString(21, '-'));
+  AddPlanLine(Query, "");
+  WritePlanBlock(Query, {Live ? "Result set will be live" : "Result set will be canned"});
+}
+
+void WriteCannedPlan(TDataQuery& Query) {
+  if (!Query.IsPlanWanted()) return;
+  WriteResultPlanHeading(Query, false);
+  if (Query.Distinct) {
+    WritePlanBlock(Query, {"Result set will consist of one or more distinct rows",
+                           "Duplicate result set rows will be removed using a temporary index on all of the result "
+                           "set columns"});
+  } else {
+    WritePlanBlock(Query, {"Result set will consist of one or more rows"});
+  }
+  if (Query.OrderByPresent && Query.OrderByIndexed) {
+    WriteIndexOrderLine(Query, Query.OrderByIndexNumber);
+  } else if (Query.OrderByPresent) {
+    AddPlanLine(Query, Query.OrderByNoCase ? "Result set will be ordered by the following column(s) using a "
+                                             "case-insensitive temporary index:"
+                                           : "Result set will be ordered by the following column(s) using a "
+                                             "case-sensitive temporary index:");
+    AddPlanLine(Query, "");
+    TDataCursor& result = *Query.ResultCursor;
+    const TIndexDescriptor key = result.GetIndexDefinition(0);
+    for (Integer i = 0; i < key.FieldCount(); ++i) {
+      const SmallInt number = key.FieldNumber(i);
+      if (number == kRecordIDFieldNo || number == kRecordHashFieldNo) continue;
+      const TFieldDescriptor* field = result.GetTableFieldDefinition(number);
+      if (field == nullptr) continue;
+      AddPlanLine(Query, field->Name + (key.FieldDescending(i) ? " DESC" : " ASC"));
+    }
+    AddPlanLine(Query, "");
+  }
+  if (!Query.SetQueries.empty()) {
+    WritePlanBlock(Query, {"Result set will be merged with another result set by the UNION, INTERSECT, or EXCEPT "
+                           "operations, and any distinct merging will use a temporary index"});
+  }
+}
+
+void WriteJoinPlan(TDataQuery& Query) {
+  if (!HasJoins(Query) || !Query.IsPlanWanted()) return;
+  AddPlanLine(Query, "Join Execution");
+  AddPlanLine(Query, AnsiString(14, '-'));
+  AddPlanLine(Query, "");
+  if (Query.JoinOptimizeCosts) {
+    AddPlanLine(Query, "Costs ARE being taken into account when executing this join");
+    AddPlanLine(Query, "Remove the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the optimizer to "
+                       "stop considering costs when optimizing this join");
+  } else {
+    AddPlanLine(Query, "Costs ARE NOT being taken into account when executing this join");
+    AddPlanLine(Query, "Use the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the optimizer to "
+                       "consider costs when optimizing this join");
+  }
+  AddPlanLine(Query, "");
+}
+
+// Refresh of the source tables and their plan lines.
+void RefreshSourceTables(TDataQuery& Query) {
+  TQueryStatement* statement = QueryStatementOf(Query);
+  const bool plan = statement != nullptr && Query.IsPlanWanted();
+  if (plan) statement->Plan().AddTablesHeading();
+  for (TSourceTable* table : Query.SourceTables) {
+    table->Cursor->Refresh();
+    if (plan) {
+      statement->Plan().AddTableLine(table->TableName, table->CorrelationName, table->Exclusive != 0,
+                                     table->Cursor->GetTableRecordCount());
+    }
+  }
+  if (plan) AddPlanLine(Query, "");
+}
+
+void ResetSelect(TDataQuery& Query) {
+  ResetPlannerState(Query);
+  for (TExpToken*& tree : Query.PreparedColumns) FreeExpressionTree(tree);
+  Query.PreparedColumns.clear();
+  if (Query.Owner != nullptr && !Query.Owner->Parameters.empty()) {
+    // New parameter values may bring new types.
+    VerifyWhereExpression(Query);
+    VerifyScanExpression(Query);
+    if (HasJoins(Query)) VerifyJoins(Query, true);
+  }
+}
+
+void CheckIntoRights(TDataQuery& Query) {
+  if (!HasInto(Query) || Query.Owner == nullptr || !Query.Owner->IsServerSession()) return;
+  TDataSession* session = SessionOf(Query);
+  if (session == nullptr || Query.ResultDatabase == nullptr) return;
+  session->DoCheckDatabaseRight(Query.ResultDatabase, kRightCreate);
+  if (Query.ResultDatabase->TableExists(Query.ResultCursor->TableName(), false, false)) {
+    session->DoCheckDatabaseRight(Query.ResultDatabase, kRightDrop);
+  }
+}
+
+AnsiString IntoTableName(const TDataQuery& Query) {
+  return ExtractBaseFileName(Query.TargetTableName, Query.Owner != nullptr && Query.Owner->Parser != nullptr
+                                                        ? Query.Owner->Parser->TableDataExtension
+                                                        : AnsiString(".dat"));
+}
+
+// The INTO table is built under a name of its own; the target is replaced only by a complete result.
+void BeginIntoTable(TDataQuery& Query) {
+  TDataCursor& cursor = *Query.ResultCursor;
+  if (cursor.IsOpen) cursor.CloseCursor(true);
+  const AnsiString extension = Query.Owner->Parser != nullptr ? Query.Owner->Parser->TableDataExtension : AnsiString(".dat");
+  cursor.SetTableName(StripFileExtension(Query.ResultDatabase->GetTempTableName(), extension));
+  CreateResultTable(Query);
+}
+
+void DiscardIntoTable(TDataQuery& Query) {
+  TDataCursor& cursor = *Query.ResultCursor;
+  try {
+    if (cursor.IsOpen) cursor.CloseCursor(true);
+    cursor.DeleteTable();
+  } catch (const Exception&) {
+  }
+}
+
+void FinishIntoTable(TDataQuery& Query) {
+  TDataCursor& cursor = *Query.ResultCursor;
+  const AnsiString target = IntoTableName(Query);
+  cursor.CloseCursor(true);
+  if (Query.ResultDatabase->TableExists(target, false, false)) {
+    TDataCursor old(Query.ResultDatabase);
+    old.SetTableName(target);
+    old.Exclusive = true;
+    old.DeleteTable();
+  }
+  cursor.RenameTable(target);
+  cursor.SetTableName(target);
+  cursor.Exclusive = true;
+  cursor.OpenCursor();
+}
+
+void PrepareResultTable(TDataQuery& Query) {
+  TDataCursor& result = *Query.ResultCursor;
+  result.DropAllFilters();
+  result.EmptyTable();
+  if (Query.Distinct) {
+    result.SetIndexName("Distinct");
+  } else if (Query.SubQueryRole == kRoleExpression || IsSetMember(Query)) {
+    result.SetIndexNo(kPhysicalOrderIndex);
+  } else {
+    result.SetIndexNo(0);
+  }
+}
+
+bool Generate(TDataQuery& Query) {
+  if (Query.SelectIdentity) return GenerateIdentityRow(Query);
+  if (Query.Distinct) return GenerateDistinctRows(Query);
+  return GenerateRows(Query);
+}
+
+bool ExecuteCanned(TDataQuery& Query) {
+  WriteCannedPlan(Query);
+  if (HasInto(Query)) BeginIntoTable(Query);
+  bool done = false;
+  try {
+    PrepareResultTable(Query);
+    if (Query.WherePresent && Query.WhereExpression != nullptr) {
+      WriteWherePlanHeader(Query);
+      PlaceWhereConditions(Query, true);
+    }
+    if (HasJoins(Query) && !Query.OrderByIndexed) OptimizeJoinOrder(Query);
+    if (Query.WherePresent && Query.WhereExpression != nullptr) PlaceWhereConditions(Query, false);
+    WriteScanPlan(Query);
+    WriteJoinPlan(Query);
+    done = Generate(Query);
+    if (HasInto(Query)) {
+      if (!done) {
+        DiscardIntoTable(Query);
+        return false;
+      }
+      FinishIntoTable(Query);
+    }
+  } catch (...) {
+    if (HasInto(Query)) DiscardIntoTable(Query);
+    throw;
+  }
+  TDataCursor& result = *Query.ResultCursor;
+  result.ResetToBegin();
+  result.SetIndexNo(0);
+  result.SetToBegin();
+  return done;
+}
+
+bool ExecuteLive(TDataQuery& Query) {
+  if (Query.IsPlanWanted()) {
+    WriteResultPlanHeading(Query, true);
+    WritePlanBlock(Query, {"Result set will consist of one or more rows"});
+    const Integer index = Query.SubQueryRole == kRoleExpression || IsSetMember(Query) ? kPhysicalOrderIndex
+                          : Query.OrderByIndexed                                       ? Query.OrderByIndexNumber
+                                                                                       : 0;
+    WriteIndexOrderLine(Query, index);
+  }
+  if (Query.WherePresent && Query.WhereExpression != nullptr) {
+    WriteWherePlanHeader(Query);
+    PlaceWhereConditions(Query, false);
+  }
+  Query.ResultCursor->SetToBegin();
+  return true;
+}
+
+// The stored form of a computed value for a column of its result type.
+void StoreValue(TDataCursor& Result, const TResultField& Column, Byte* Row, const TExpToken& Value) {
+  if (Value.IsNull) {
+    Result.PutField(Column.ColumnNumber, Row, false, true, nullptr);
+    return;
+  }
+  if (Column.ResultDataType == kTypeString) {
+    const AnsiString text = FitComputedString(AnsiString(reinterpret_cast<const char*>(Value.Value()),
+                                                         strnlen(reinterpret_cast<const char*>(Value.Value()),
+                                                                 static_cast<size_t>(Value.DataSize()))));
+    std::vector<char> stored(std::max<size_t>(Column.ResultSize, text.size() + 1), 0);
+    std::memcpy(stored.data(), text.data(), text.size());
+    Result.PutField(Column.ColumnNumber, Row, false, true, stored.data());
+    return;
+  }
+  Result.PutField(Column.ColumnNumber, Row, false, true, Value.Value());
+}
+
+void WriteBlobText(TDataCursor& Result, const TResultField& Column, Byte* Row, const void* Data, Integer Size) {
+  Integer ignored = 0;
+  Result.OpenBlob(Column.ColumnNumber, Row, false, ignored, false, true, kBlobOpenWrite);
+  if (Size > 0) Result.PutBlob(Column.ColumnNumber, Row, true, Size, Data, 0);
+}
+
+// Walks the candidate rows (on the ORDER BY index of the driver when one serves) until the last one, the row
+// limit or an abort; Use takes each row that passes the row tests and answers whether it counts toward the
+// limit. False when aborted.
+template <typename TUse>
+bool WalkCandidateRows(TDataQuery& Query, TUse Use) {
+  if (Query.OrderByIndexed) Driver(Query)->Cursor->SetIndexNo(Query.OrderByIndexNumber);
+  TRowProgress progress(Query);
+  Integer count = 0;
+  try {
+    for (bool row = FirstCandidateRow(Query); row && !RowLimitReached(Query, count); row = NextCandidateRow(Query)) {
+      if (!progress.Next()) {
+        ReleaseSourceBlobs(Query);
+        return false;
+      }
+      if (RowPasses(Query) && Use()) ++count;
+      ReleaseSourceBlobs(Query);
+    }
+  } catch (...) {
+    ReleaseSourceBlobs(Query);
+    throw;
+  }
+  return true;
+}
+
+bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
+  TDataCursor& result = *Query.ResultCursor;
+  if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
+    result.AppendRecord(Row, false, false, true, true, true);
+  } else {
+    AppendTopRow(Query, Row, Spare);
+  }
+  return true;
+}
+
+}  // namespace
+
+void OpenSourceTables(TDataQuery& Query) {
+  Word number = 0;
+  for (TSourceTable* table : Query.SourceTables) {
+    table->TableNumber = ++number;
+    table->Position = number;
+    OpenSourceTable(*table, Query, Query.LiveResultWanted != 0);
+  }
+  TSourceTable* first = Query.FirstSourceTable();
+  if (first != nullptr && !Query.LocaleGiven) Query.LocaleId = first->Cursor->GetLocaleID();
+}
+
+bool CanBeLive(const TDataQuery& Query) {
+  if (!Query.LiveResultWanted || HasInto(Query) || Query.Distinct || HasJoins(Query) || IsGrouped(Query)) return false;
+  if (Query.OrderByPresent && (!Query.OrderByIndexed || Query.OrderByCalculated)) return false;
+  if (Query.HasCalculatedBlob || Query.TopCount >= 0 || !Query.SetQueries.empty() || !Query.SubQueries.empty()) {
+    return false;
+  }
+  if (Query.SelectIdentity || Query.SourceTables.empty()) return false;
+  switch (Query.SubQueryRole) {
+    case kRoleExpression:
+      for (const TResultField* c : Query.ResultColumns) {
+        if (IsComputed(*c)) return false;
+      }
+      return true;
+    case kRoleInsertSelect: {
+      const TSourceTable* target = Query.Parent != nullptr ? Query.Parent->FirstSourceTable() : nullptr;
+      if (target == nullptr) return true;
+      for (const TSourceTable* table : Query.SourceTables) {
+        if (SameText(table->DatabaseName, target->DatabaseName) && SameText(table->TableName, target->TableName)) {
+          return false;
+        }
+      }
+      return true;
+    }
+    default: return true;
+  }
+}
+
+void MatchOrderByIndex(TDataQuery& Query) {
+  Query.OrderByIndexed = 0;
+  Query.OrderByIndexNumber = 0;
+  Query.OrderByCalculated = 0;
+  if (!Query.OrderByPresent || Query.OrderByFields.empty()) return;
+  TSourceTable* driver = Driver(Query);
+  TIndexDescriptor wanted;
+  bool anyDescending = false;
+  Integer n = 0;
+  for (const TOrderByField* item : Query.OrderByFields) {
+    if (item->ColumnPosition == 0 || item->ColumnPosition > Query.ResultColumns.size()) return;
+    const TResultField* column = Query.ResultColumns[item->ColumnPosition - 1u];
+    if (IsComputed(*column) || column->AggregateKind != kAggregateNone) {
+      Query.OrderByCalculated = 1;
+      return;
+    }
+    if (column->SourceTable != driver || n >= kMaxIndexFields) return;
+    wanted.SetFieldNumber(n, column->FieldNumber);
+    wanted.SetFieldDescending(n, item->Descending != 0);
+    anyDescending = anyDescending || item->Descending != 0;
+    ++n;
+  }
+  if (!Query.SetQueries.empty() || driver == nullptr || driver->Cursor == nullptr) return;
+  wanted.SetFieldCount(static_cast<Byte>(n));
+  wanted.SetDescending(anyDescending);
+  wanted.SetCaseInsensitive(Query.OrderByNoCase != 0);
+  const bool directions = !(Query.SubQueryRole == kRoleExpression && Query.OrderByImplicit);
+  TDataCursor& cursor = *driver->Cursor;
+  for (Integer slot = 0; slot <= cursor.GetIndexCount(); ++slot) {
+    if (cursor.MatchIndexFields(wanted, cursor.GetIndexDefinition(slot), directions, true)) {
+      Query.OrderByIndexed = 1;
+      Query.OrderByIndexNumber = static_cast<Byte>(slot);
+      return;
+    }
+  }
+}
+
+void PrepareSelect(TDataQuery& Query) {
+  if (Query.SelectIdentity) {
+    CreateResultCursor(Query);
+    CreateResultTable(Query);
+    return;
+  }
+  if (Query.GroupByPresent) Query.Distinct = 0;
+  OpenSourceTables(Query);
+  ResolveResultColumns(Query);
+  if (Query.OrderByPresent) CheckOrderByColumns(Query);
+  MatchOrderByIndex(Query);
+  if (CanBeLive(Query)) {
+    Query.LiveResult = 1;
+    Query.SourceCursor = 1;
+    if (Query.WherePresent) {
+      VerifyWhereExpression(Query);
+      ExtractJoinConditions(Query);
+    }
+    TSourceTable* driver = Query.FirstSourceTable();
+    AllocRecordBuffer(*driver);
+    SetLiveFieldDefinitions(Query, *driver->Cursor);
+    Query.ResultCursor = driver->Cursor;
+    const bool physical = Query.SubQueryRole == kRoleExpression || IsSetMember(Query);
+    driver->Cursor->SetIndexNo(physical ? kPhysicalOrderIndex : Query.OrderByIndexNumber);
+    return;
+  }
+  Query.LiveResult = 0;
+  Query.SourceCursor = 0;
+  PrepareSourceTables(Query);
+  LinkCartesianJoins(Query);
+  ApplyJoinClauses(Query);
+  ReverseRightOuterJoins(Query);
+  if (Query.TopCount < 0) {
+    Query.OrderByIndexed = 0;
+  } else {
+    MatchOrderByIndex(Query);
+  }
+  if (Query.WherePresent) {
+    VerifyWhereExpression(Query);
+    ExtractJoinConditions(Query);
+  }
+  SortSourceTables(Query);
+  NumberSourceTables(Query);
+  CheckJoinTargets(Query);
+  if (!IsGrouped(Query) && Query.Distinct) CheckDistinctColumns(Query);
+  if (Query.HasScanExpression) VerifyScanExpression(Query);
+  if (HasJoins(Query)) {
+    VerifyJoins(Query, true);
+    PrepareJoins(Query);
+    if (Query.WherePresent) ExtractJoinConditions(Query);
+  }
+  CreateResultCursor(Query);
+  if (HasInto(Query)) {
+    CheckIntoRights(Query);
+  } else if (!IsGrouped(Query) && Query.SetQueries.empty()) {
+    CreateResultTable(Query);
+  }
+}
+
+bool ExecuteSelect(TDataQuery& Query) {
+  if (!Query.SelectIdentity && (IsGrouped(Query) || !Query.SetQueries.empty())) {
+    const AnsiString kind = Query.Owner != nullptr && Query.Owner->Parser != nullptr ? Query.Owner->Parser->ContextName
+                                                                                      : AnsiString("SQL statement");
+    Query.Owner->RaiseExecutionError(kind + " cannot be executed");
+  }
+  bool done = true;
+  if (Query.SelectIdentity) {
+    WriteCannedPlan(Query);
+    PrepareResultTable(Query);
+    done = GenerateIdentityRow(Query);
+    Query.ResultCursor->ResetToBegin();
+    Query.ResultCursor->SetIndexNo(0);
+    Query.ResultCursor->SetToBegin();
+  } else {
+    ResetSelect(Query);
+    RefreshSourceTables(Query);
+    done = Query.LiveResult ? ExecuteLive(Query) : ExecuteCanned(Query);
+  }
+  Query.RowsAffected = Query.ResultCursor->IsOpen ? Query.ResultCursor->GetRecordCount() : 0;
+  Query.Executed = 1;
+  return done;
+}
+
+bool RowLimitReached(const TDataQuery& Query, Integer Count) {
+  if (Query.MaxRowCount >= 0 && Count >= Query.MaxRowCount) return true;
+  return Query.TopCount >= 0 && Query.SetQueries.empty() && !Query.HavingPresent && !IsGrouped(Query) &&
+         !Query.Distinct && (!Query.OrderByPresent || Query.OrderByIndexed) && Count == Query.TopCount;
+}
+
+void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare) {
+  TDataCursor& result = *Query.ResultCursor;
+  const Integer previous = result.ActiveIndex;
+  result.SetIndexNo(0);
+  try {
+    if (result.GetTableRecordCount() < Query.TopCount) {
+      result.AppendRecord(Row, true, false, true, true, Query.Distinct == 0);
+    } else {
+      result.SeekKey(Row, static_cast<Integer>(Query.OrderByFields.size()));
+      if (Query.TopCount >= result.GetRecNo() && Query.TopCount > 0) {
+        result.AppendRecord(Row, true, false, true, true, Query.Distinct == 0);
+        result.SetToEnd();
+        if (result.GetPriorRecord(Spare) == 0) result.DeleteRecord(Spare, false);
+      }
+    }
+  } catch (...) {
+    result.SetIndexNo(previous);
+    throw;
+  }
+  result.SetIndexNo(previous);
+}
+
+void FillResultRow(TDataQuery& Query, Byte* Row) {
+  TDataCursor& result = *Query.ResultCursor;
+  std::vector<Byte> value;
+  for (const TResultField* c : Query.ResultColumns) {
+    if (IsComputed(*c) || c->ColumnNumber == 0) continue;
+    TSourceTable* table = c->SourceTable;
+    if (table == nullptr || table->Cursor == nullptr) continue;
+    const TFieldDescriptor* field = SourceFieldDefinition(*table, c->FieldNumber);
+    if (field == nullptr) continue;
+    TDataCursor& source = *table->Cursor;
+    Byte* record = table->RecordBuffer.data();
+    bool isNull = false;
+    if (field->DataType == kTypeBlob) {
+      source.GetTableField(c->FieldNumber, record, isNull, nullptr);
+      if (isNull) {
+        result.PutField(c->ColumnNumber, Row, false, true, nullptr);
+        continue;
+      }
+      Integer size = 0;
+      source.OpenBlob(c->FieldNumber, record, false, size, true, true, kBlobOpenRead);
+      if (c->ResultDataType == kTypeBlob) {
+        std::vector<Byte> data(static_cast<size_t>(std::max<Integer>(size, 1)));
+        Integer count = 0;
+        if (size > 0) source.GetBlob(c->FieldNumber, record, true, count, size, data.data(), 0);
+        WriteBlobText(result, *c, Row, data.data(), count);
+      }
+      continue;
+    }
+    value.assign(static_cast<size_t>(std::max<Integer>(field->PhysicalSize, 1)) + 1, 0);
+    source.GetTableField(c->FieldNumber, record, isNull, value.data());
+    if (isNull && !c->CountStar) {
+      result.PutField(c->ColumnNumber, Row, false, true, nullptr);
+    } else if (c->ResultDataType == kTypeBlob) {
+      const Integer length = field->DataType == kTypeString
+                                 ? static_cast<Integer>(strnlen(reinterpret_cast<const char*>(value.data()), value.size()))
+                                 : field->PhysicalSize;
+      WriteBlobText(result, *c, Row, value.data(), length);
+    } else {
+      result.PutField(c->ColumnNumber, Row, false, true, value.data());
+    }
+  }
+}
+
+void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
+  TDataCursor& result = *Query.ResultCursor;
+  if (Query.PreparedColumns.size() != Query.ResultColumns.size()) {
+    for (TExpToken*& tree : Query.PreparedColumns) FreeExpressionTree(tree);
+    Query.PreparedColumns.assign(Query.ResultColumns.size(), nullptr);
+  }
+  for (size_t i = 0; i < Query.ResultColumns.size(); ++i) {
+    const TResultField* c = Query.ResultColumns[i];
+    if (!IsComputed(*c) || c->DependsOnAggregates || c->ExpressionNode == nullptr || c->ColumnNumber == 0) continue;
+    TExpToken*& tree = Query.PreparedColumns[i];
+    if (tree == nullptr) {
+      tree = PrepareExpression(c->ExpressionNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true);
+      if (tree == nullptr) continue;
+    }
+    EvaluateExpression(tree, nullptr, &Query, &ReadSourceColumn, Query.LocaleId);
+    if (c->ResultDataType == kTypeBlob) {
+      if (tree->IsNull) continue;
+      Integer size = tree->DataSize();
+      if (tree->DataType == kTypeString || tree->SubType == kSubMemo) {
+        size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(tree->Value()), static_cast<size_t>(size)));
+      }
+      WriteBlobText(result, *c, Row, tree->Value(), size);
+      continue;
+    }
+    StoreValue(result, *c, Row, *tree);
+  }
+}
+
+void ReleaseSourceBlobs(TDataQuery& Query) {
+  if (!Query.HasBlobColumns) return;
+  for (TSourceTable* table : Query.SourceTables) {
+    if (table->Cursor == nullptr || table->RecordBuffer.empty()) continue;
+    table->Cursor->SyncBlobHandles(table->RecordBuffer.data(), false, true);
+    table->Cursor->FreeAllBlobs(true, false);
+  }
+}
+
+bool GenerateRows(TDataQuery& Query) {
+  TDataCursor& result = *Query.ResultCursor;
+  TSourceTable* driver = Driver(Query);
+  const bool keepIds = result.HasDefaultPrimaryIndex() && Query.SourceTables.size() == 1;
+  TRowBuffers buffers(result);
+  result.KeepRecordIdentity = keepIds;
+  bool done = true;
+  try {
+    done = WalkCandidateRows(Query, [&] {
+      Byte* r = buffers.Row.data();
+      result.InitRecord(r);
+      if (keepIds) TDataCursor::SetRecordID(r, TDataCursor::GetRecordID(driver->RecordBuffer.data()));
+      FillResultRow(Query, r);
+      EvaluateComputedColumns(Query, r);
+      AppendPlain(Query, r, buffers.Spare.data());
+      return true;
+    });
+  } catch (...) {
+    result.KeepRecordIdentity = false;
+    throw;
+  }
+  result.KeepRecordIdentity = false;
+  return done;
+}
+
+bool GenerateDistinctRows(TDataQuery& Query) {
+  TDataCursor& result = *Query.ResultCursor;
+  TRowBuffers buffers(result);
+  std::vector<Byte> found(buffers.Row.size(), 0);
+  const bool done = WalkCandidateRows(Query, [&] {
+    Byte* r = buffers.Row.data();
+    result.InitRecord(r);
+    FillResultRow(Query, r);
+    EvaluateComputedColumns(Query, r);
+    Byte digest[kRecordHashSize] = {};
+    result.ComputeRecordHash(r, digest);
+    std::memcpy(r + kRecordHashOffset, digest, kRecordHashSize);
+    if (result.FindRecordByKey(r, found.data())) return false;
+    if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
+      result.AppendRecord(r, true, false, true, true, false);
+    } else {
+      AppendTopRow(Query, r, buffers.Spare.data());
+    }
+    // Only rows that enter the result count toward its maximum row count.
+    return true;
+  });
+  if (Query.TopCount >= 0 && Query.SetQueries.empty()) {
+    result.SetIndexNo(0);
+    result.SetToEnd();
+    while (result.GetTableRecordCount() > Query.TopCount) {
+      if (result.GetPriorRecord(buffers.Spare.data()) != 0) break;
+      result.DeleteRecord(buffers.Spare.data(), false);
+      result.SetToEnd();
+    }
+  }
+  result.SetIndexNo(0);
+  return done;
+}
+
+bool GenerateIdentityRow(TDataQuery& Query) {
+  TDataCursor& result = *Query.ResultCursor;
+  TRowBuffers buffers(result);
+  result.InitRecord(buffers.Row.data());
+  const TDataSession* session = SessionOf(Query);
+  const Integer identity = session != nullptr ? session->LastAutoIncValue : 0;
+  result.PutField(1, buffers.Row.data(), false, true, &identity);
+  result.AppendRecord(buffers.Row.data(), false, false, true, true, true);
+  return true;
+}

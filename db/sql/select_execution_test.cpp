@@ -1,0 +1,356 @@
+#include "db/sql/select_execution.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/filter.h"
+#include "db/engine/engine_errors.h"
+#include "db/sql/query_statement.h"
+#include "db/sql/sql_test_support.h"
+
+namespace {
+
+class SelectTest : public sql_test::SqlTest {
+ protected:
+  SelectTest() {
+    Session->SetPrivateDir(Folder);
+    Run("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20), n INTEGER, PRIMARY KEY (id))");
+    Run("CREATE INDEX ta ON t (a)");
+    Run("CREATE TABLE u (k INTEGER, v VARCHAR(10))");
+    Run("CREATE TABLE w (a INTEGER, label VARCHAR(10))");
+    for (const char* r : {"(3, 'three')", "(5, 'five')", "(5, 'FIVE')", "(7, 'seven')"}) Insert("w", r);
+    const char* rows[] = {"(1, 5, 'apple', NULL)", "(2, 3, 'pear', 1)",  "(3, 5, 'plum', NULL)",
+                          "(4, 1, 'fig', 2)",      "(5, 3, 'peach', 3)", "(6, 9, 'kiwi', NULL)"};
+    for (const char* r : rows) Insert("t", r);
+    for (Integer k = 1; k <= 1000; ++k) Insert("u", "(" + std::to_string(k % 7) + ", 'v" + std::to_string(k) + "')");
+  }
+
+  // Rows are written through the table's cursor: the SELECT is what is under test here.
+  void Insert(const std::string& Table, const std::string& Values) {
+    TDataCursor cursor(MemoryDatabase);
+    cursor.SetTableName(Table);
+    cursor.OpenCursor();
+    std::vector<Byte> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
+    cursor.InitRecord(record.data());
+    std::vector<std::string> items;
+    std::string item;
+    int depth = 0;
+    for (char c : Values.substr(1, Values.size() - 2)) {
+      if (c == '\'') depth ^= 1;
+      if (c == ',' && depth == 0) {
+        items.push_back(item);
+        item.clear();
+        continue;
+      }
+      if (c != ' ' || depth) item += c;
+    }
+    items.push_back(item);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::string& v = items[i];
+      const Integer n = static_cast<Integer>(i + 1);
+      if (v == "NULL") {
+        cursor.PutTableField(n, record.data(), false, nullptr);
+      } else if (v[0] == '\'') {
+        std::string text = v.substr(1, v.size() - 2);
+        text.resize(text.size() + 1, '\0');
+        cursor.PutTableField(n, record.data(), false, text.data());
+      } else {
+        const Integer value = std::stoi(v);
+        cursor.PutTableField(n, record.data(), false, &value);
+      }
+    }
+    cursor.AppendRecord(record.data(), false, false, false, false, true);
+    cursor.CloseCursor(true);
+  }
+
+  void Run(const AnsiString& Sql) { sql_test::RunStatement(MemoryDatabase, Sql); }
+
+  // Prepares and runs a SELECT; the rows of the result as "a,b;a,b" (NULL as "-").
+  std::string Select(const AnsiString& Sql, bool Live = false, Integer MaxRows = -1) {
+    Statement = std::make_unique<TQueryStatement>(MemoryDatabase);
+    Statement->RequestLive = Live ? 1 : 0;
+    Statement->SetMaxRowCount(MaxRows);
+    try {
+      Statement->Prepare(Sql);
+      Result = nullptr;
+      Statement->Execute(Result, 0, nullptr, 1023, nullptr, true, Plan);
+    } catch (const EEngineError& e) {
+      return ErrorText(e.Info());
+    }
+    return Rows(*Result);
+  }
+
+  static std::string Rows(TDataCursor& Cursor) {
+    std::string s;
+    std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(Cursor.GetRecordSize(), Cursor.RecordSize)), 0);
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(record.data()) == 0) {
+      if (!s.empty()) s += ";";
+      for (Integer f = 1; f <= Cursor.FieldCount; ++f) {
+        const TCursorField* field = Cursor.GetFieldDefinition(f);
+        std::vector<Byte> value(1024, 0);
+        bool isNull = false;
+        Cursor.GetField(f, record.data(), isNull, value.data());
+        if (f > 1) s += ",";
+        if (isNull) {
+          s += "-";
+        } else if (field->DataType == kTypeString) {
+          s += reinterpret_cast<const char*>(value.data());
+        } else if (field->DataType == kTypeBoolean) {
+          s += value[0] ? "T" : "F";
+        } else {
+          Integer v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          s += std::to_string(v);
+        }
+      }
+    }
+    return s;
+  }
+
+  bool PlanHas(const std::string& Text) const { return std::string(Plan).find(Text) != std::string::npos; }
+
+  std::unique_ptr<TQueryStatement> Statement;
+  TDataCursor* Result = nullptr;
+  AnsiString Plan;
+};
+
+TEST_F(SelectTest, CannedRowsFollowTheWhereOrderAndTopOfTheStatement) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT id, s FROM t", "1,apple;2,pear;3,plum;4,fig;5,peach;6,kiwi"},
+      {"SELECT id FROM t WHERE a = 5", "1;3"},
+      {"SELECT id FROM t WHERE a > 2 AND s LIKE 'p%'", "2;3;5"},
+      {"SELECT id FROM t WHERE NOT (a = 5) OR n IS NULL", "1;2;3;4;5;6"},
+      {"SELECT id FROM t WHERE n IS NULL", "1;3;6"},
+      {"SELECT id FROM t WHERE a BETWEEN 2 AND 5 AND id IN (1, 2, 4)", "1;2"},
+      {"SELECT id, a * 10 + id AS x FROM t WHERE id < 3", "1,51;2,32"},
+      {"SELECT id, s FROM t ORDER BY s", "1,apple;4,fig;6,kiwi;5,peach;2,pear;3,plum"},
+      {"SELECT id, a FROM t ORDER BY a DESC, id", "6,9;1,5;3,5;2,3;5,3;4,1"},
+      {"SELECT id, s FROM t ORDER BY s DESC TOP 2", "3,plum;2,pear"},
+      {"SELECT id, a FROM t ORDER BY a TOP 3", "4,1;2,3;5,3"},
+      {"SELECT id FROM t TOP 2", "1;2"},
+      {"SELECT DISTINCT a FROM t", "5;3;1;9"},
+      {"SELECT DISTINCT a FROM t ORDER BY a DESC", "9;5;3;1"},
+      {"SELECT DISTINCT a FROM t ORDER BY a TOP 1", "1"},
+      {"SELECT DISTINCT a FROM t ORDER BY a DESC TOP 2", "9;5"},
+      {"SELECT DISTINCT s FROM t WHERE a > 1 ORDER BY s TOP 2", "apple;kiwi"},
+      {"SELECT DISTINCT a FROM t TOP 2", "5;3"},
+      {"SELECT id FROM t WHERE 1 = 0", ""},
+      {"SELECT id FROM t WHERE a IN (SELECT a FROM t WHERE n = 3)", "2;5"},
+      {"SELECT id FROM t WHERE a NOT IN (SELECT a FROM t WHERE n IS NULL)", "2;4;5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
+TEST_F(SelectTest, JoinedRowsComeFromTheJoinsAndTheScanExpression) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT t.id, w.label FROM t, w WHERE t.a = w.a ORDER BY id, label", "1,FIVE;1,five;2,three;3,FIVE;3,five;5,three"},
+      {"SELECT t.id, w.label FROM t INNER JOIN w ON t.a = w.a WHERE t.id > 2 ORDER BY id, label",
+       "3,FIVE;3,five;5,three"},
+      {"SELECT t.id, w.label FROM t LEFT OUTER JOIN w ON t.a = w.a WHERE t.id >= 4 ORDER BY id, label",
+       "4,-;5,three;6,-"},
+      {"SELECT w.label, t.id FROM t RIGHT OUTER JOIN w ON t.a = w.a WHERE w.a > 4 ORDER BY label, id",
+       "FIVE,1;FIVE,3;five,1;five,3;seven,-"},
+      {"SELECT t.id, w.label FROM t, w WHERE t.a = w.a + 2 ORDER BY id, label", "1,three;3,three;6,seven"},
+      {"SELECT t.id, w.label FROM t, w WHERE t.id = 1 OR w.a = 7 ORDER BY id, label",
+       "1,FIVE;1,five;1,seven;1,three;2,seven;3,seven;4,seven;5,seven;6,seven"},
+      {"SELECT DISTINCT t.a FROM t, w WHERE t.a = w.a ORDER BY 1", "3;5"},
+      {"SELECT x.id, y.id FROM t x, t y WHERE x.a = y.a AND x.id < y.id ORDER BY 1", "1,3;2,5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+    EXPECT_EQ(c.Rows, Select(AnsiString(c.Sql) + " NOJOINOPTIMIZE")) << c.Sql;
+  }
+  Select("SELECT t.id FROM t, w WHERE t.a = w.a");
+  EXPECT_FALSE(PlanHas("WHERE Clause Execution"));
+  EXPECT_TRUE(PlanHas("Join Execution"));
+  Select("SELECT t.id FROM t, w WHERE t.a = w.a + 1");
+  EXPECT_TRUE(PlanHas("Scan Expression Execution"));
+  Select("SELECT t.id FROM t LEFT OUTER JOIN w ON t.a = w.a WHERE w.label = 'five'");
+  EXPECT_TRUE(PlanHas("being the target of an OUTER join"));
+}
+
+TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
+  EXPECT_EQ("", Select("SELECT id FROM t", false, 0));
+  EXPECT_EQ("1;2", Select("SELECT id FROM t", false, 2));
+  // The first three candidate rows hold only two distinct values of a.
+  EXPECT_EQ("5;3;1", Select("SELECT DISTINCT a FROM t", false, 3));
+}
+
+TEST_F(SelectTest, ALiveResultIsTheTablesOwnCursorAndEditsReachTheTable) {
+  EXPECT_EQ("2,pear;5,peach", Select("SELECT id, s FROM t WHERE a = 3", true));
+  EXPECT_TRUE(Statement->LiveResult());
+  EXPECT_TRUE(PlanHas("Result set will be live"));
+  EXPECT_TRUE(PlanHas("Result set will be ordered by the primary index for the table t"));
+  EXPECT_EQ(2, Statement->RowsAffected());
+  std::vector<Byte> record(static_cast<size_t>(Result->GetRecordSize()), 0);
+  Result->SetToBegin();
+  ASSERT_EQ(0, Result->GetNextRecord(record.data()));
+  ASSERT_EQ(0, Result->GetCurrentRecord(record.data(), true));
+  const char text[21] = "pearl";
+  Result->PutField(2, record.data(), false, false, text);
+  Result->ModifyRecord(record.data(), true, false, false);
+  EXPECT_EQ("2,pearl", Select("SELECT id, s FROM t WHERE id = 2"));
+
+  EXPECT_EQ("4,1;2,3;5,3", Select("SELECT id, a FROM t WHERE a < 5 ORDER BY a", true));
+  EXPECT_TRUE(PlanHas("Result set will be ordered by the secondary index ta for the table t"));
+  Select("SELECT id, a, a * 10 + 1 FROM t WHERE a < 5 ORDER BY a", true);
+  EXPECT_TRUE(Statement->LiveResult());
+  Select("SELECT id, a + 1 AS b FROM t ORDER BY b", true);
+  EXPECT_FALSE(Statement->LiveResult());
+  EXPECT_TRUE(PlanHas("Result set will be canned"));
+}
+
+TEST_F(SelectTest, AnInSubQueryAddsItsFilterOnceForAllOuterRows) {
+  const std::string rows = Select("SELECT v FROM u WHERE k IN (SELECT a FROM t WHERE id = 4)");
+  EXPECT_EQ(1000 / 7 + 1, std::count(rows.begin(), rows.end(), ';') + 1);
+  const std::string plan = Plan;
+  size_t sections = 0;
+  for (size_t at = plan.find("Sub-Query Execution"); at != std::string::npos;
+       at = plan.find("Sub-Query Execution", at + 1)) {
+    ++sections;
+  }
+  EXPECT_EQ(1u, sections);
+  // The sub-query's own WHERE condition and the IN condition.
+  const TDataQuery* sub = Statement->Query()->SubQueries.front();
+  EXPECT_EQ(2u, sub->ResultCursor->Filters.size());
+}
+
+TEST_F(SelectTest, ConditionsBeyondTheFilterRoomOfACursorStillApply) {
+  // Each condition below is its own filter; seventy of them exceed what one cursor can hold.
+  std::string where = "id > 0";
+  for (int i = 0; i < 70; ++i) where += " AND (id <> " + std::to_string(100 + i) + " OR a = 0)";
+  where += " AND (id <> 2 OR a = 0)";
+  for (bool live : {false, true}) {
+    EXPECT_EQ("1;3;4;5;6", Select(AnsiString("SELECT id FROM t WHERE ") + where, live)) << live;
+  }
+}
+
+TEST_F(SelectTest, SelectIntoNeverLeavesAHalfFilledTarget) {
+  EXPECT_EQ("1;3", Select("SELECT id INTO kept FROM t WHERE a = 5"));
+  EXPECT_EQ("1;3", Select("SELECT id FROM kept"));
+  EXPECT_EQ("2;5", Select("SELECT id INTO kept FROM t WHERE a = 3"));
+  EXPECT_EQ("2;5", Select("SELECT id FROM kept"));
+  // An aborted generation keeps the previous contents.
+  Statement = std::make_unique<TQueryStatement>(MemoryDatabase);
+  Statement->SetQueryProgressCallback(nullptr, [](TObject*, Word, bool& Abort) { Abort = true; });
+  Statement->Prepare("SELECT k INTO kept FROM u");
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  Statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  EXPECT_EQ("2;5", Select("SELECT id FROM kept"));
+}
+
+TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
+  Engine.SetEngineType(etServer);
+  std::vector<Integer> asked;
+  Integer refused = -1;
+  Session->SetCheckDatabaseRightHandler([&](TDataDirectory*, Integer Right) {
+    asked.push_back(Right);
+    if (Right == refused) Engine.Errors().RaiseError(ROVADA_REMOTENOTAUTH);
+  });
+  EXPECT_EQ("1;3", Select("SELECT id INTO made FROM t WHERE a = 5"));
+  EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), 4));
+  EXPECT_EQ(asked.end(), std::find(asked.begin(), asked.end(), 6));
+  asked.clear();
+  EXPECT_EQ("2;5", Select("SELECT id INTO made FROM t WHERE a = 3"));
+  EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), 6));
+  refused = 6;
+  EXPECT_EQ("#11288", Select("SELECT id INTO made FROM t WHERE a = 9").substr(0, 6));
+  refused = -1;
+  EXPECT_EQ("2;5", Select("SELECT id FROM made"));
+}
+
+TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
+  for (bool live : {false, true}) {
+    TQueryStatement statement(MemoryDatabase);
+    statement.RequestLive = live ? 1 : 0;
+    statement.Prepare("SELECT id FROM t WHERE a = ? ORDER BY id");
+    TFieldDescriptor parameter;
+    parameter.DataType = kTypeInteger;
+    parameter.PhysicalSize = 4;
+    parameter.Offset = 0;
+    for (auto [value, rows] : {std::pair<Integer, const char*>{5, "1;3"}, {3, "2;5"}, {4, ""}}) {
+      Byte values[5] = {1};
+      std::memcpy(values + 1, &value, sizeof value);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      statement.Execute(result, 1, &parameter, 1023, values, false, plan);
+      EXPECT_EQ(rows, Rows(*result)) << value << (live ? " live" : "");
+    }
+  }
+}
+
+TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
+  auto files = [this] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(Folder))) n += entry.is_regular_file();
+    return n;
+  };
+  const size_t before = files();
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5 ORDER BY id"));
+  EXPECT_LT(before, files());
+  Statement.reset();
+  EXPECT_EQ(before, files());
+}
+
+// The plan from "Result Set Generation" to the footer, without carriage returns.
+std::string PlanSections(const AnsiString& Plan) {
+  std::string text;
+  for (char c : Plan) {
+    if (c != '\r') text += c;
+  }
+  const size_t from = text.find("Result Set Generation");
+  const size_t to = text.find("=====", from);
+  return from == std::string::npos ? std::string() : text.substr(from, to - from);
+}
+
+TEST_F(SelectTest, ThePlanDescribesTheResultAndEachPlacedCondition) {
+  Select("SELECT id, s FROM t WHERE a = 5 AND n IS NULL ORDER BY s");
+  EXPECT_EQ(
+      "Result Set Generation\n---------------------\n\nResult set will be canned\n\n"
+      "Result set will consist of one or more rows\n\n"
+      "Result set will be ordered by the following column(s) using a case-sensitive \ntemporary index:\n\n"
+      "s ASC\n\n"
+      "WHERE Clause Execution\n----------------------\n\n"
+      "The expression:\n\na = 5 AND n IS NULL \n\n"
+      "is PARTIALLY-OPTIMIZED, covers 2 rows or index keys, costs 153 bytes, and will \n"
+      "be applied to the t table (t) before any joins\n\n",
+      PlanSections(Plan));
+  Select("SELECT id FROM t WHERE s LIKE 'p%' ORDER BY id", true);
+  EXPECT_EQ(
+      "Result Set Generation\n---------------------\n\nResult set will be live\n\n"
+      "Result set will consist of one or more rows\n\n"
+      "Result set will be ordered by the primary index for the table t\n\n"
+      "WHERE Clause Execution\n----------------------\n\n"
+      "The expression:\n\ns LIKE 'p%'\n\n"
+      "is UN-OPTIMIZED, covers 6 rows or index keys, costs 384 bytes, and will be \n"
+      "applied to the t table (t) before any joins\n\n",
+      PlanSections(Plan));
+  Select("SELECT t.id FROM t, w WHERE t.a = w.a AND w.label <> 'x' AND NOT (t.id = 3)");
+  EXPECT_TRUE(PlanHas("NOTE: Using a NOT operator"));
+  EXPECT_TRUE(PlanHas("is UN-OPTIMIZED and will be applied to each candidate row in the w table (w) as"));
+  EXPECT_TRUE(PlanHas("Costs ARE NOT being taken into account when executing this join"));
+}
+
+TEST_F(SelectTest, IdentityIsOneIntegerRow) {
+  EXPECT_EQ(1u, Select("SELECT @@IDENTITY").size());
+  EXPECT_EQ(std::string("Identity"), std::string(Result->GetFieldDefinition(1)->Name));
+}
+
+}  // namespace
