@@ -208,9 +208,12 @@ void TDataCursor::GetComputedColumnValue(void* Context, const Byte* Record, TExp
   const bool wasComputing = cursor->Computing;
   cursor->Computing = true;
   try {
-    const TFieldDescriptor* f = cursor->GetFieldDefinition(Node->FieldNumber);
+    // The expression reads the table's columns by their numbers in the table, whatever fields the cursor shows.
+    const TFieldDescriptor* f = cursor->FindTableFieldDefinition(Node->FieldNumber);
     bool isNull = false;
-    if (f->DataType == ftBlob) {
+    if (f == nullptr) {
+      isNull = true;
+    } else if (f->DataType == ftBlob) {
       // The value of a BLOB column is read through the BLOB buffers; a NULL BLOB reads as empty.
       cursor->ReadFieldValue(f, Record, isNull, nullptr);
       Node->SetDataSize(f->SubType == fstMemo ? 1 : 0);

@@ -535,8 +535,13 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
     // read, as a read past the end of the file cannot, and is never shown as an empty one.
     if (n < 1 || n > GetPhysicalCount()) RaiseCursorError(ROVADA_READERR);
   }
-  if (n < 1 || n > GetPhysicalCount()) {
+  // The computed fields of a result's cursor follow the record it now holds (or the cleared one).
+  const auto clear = [this, current] {
     std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
+    EvaluateComputedFields(current->Data());
+  };
+  if (n < 1 || n > GetPhysicalCount()) {
+    clear();
     return;
   }
   TRecord* record = nullptr;
@@ -545,7 +550,7 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
     if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
     if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
-      std::memset(current->Data(), 0, static_cast<size_t>(current->DataSize()));
+      clear();
       return;
     }
   }
@@ -554,6 +559,7 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   Table->ReleaseRecord(record);
   // In memory the link bytes hold the record's own physical number.
   std::memcpy(current->Data() + kRecordNextFree, &n, 4);
+  EvaluateComputedFields(current->Data());
 }
 
 void TDataCursor::LoadPhysicalRecord(Integer N) {

@@ -209,7 +209,10 @@ TEST_F(SelectTest, ALiveResultIsTheTablesOwnCursorAndEditsReachTheTable) {
 
   EXPECT_EQ("4,1;2,3;5,3", Select("SELECT id, a FROM t WHERE a < 5 ORDER BY a", true));
   EXPECT_TRUE(PlanHas("Result set will be ordered by the secondary index ta for the table t"));
-  Select("SELECT id, a, a * 10 + 1 FROM t WHERE a < 5 ORDER BY a", true);
+  EXPECT_EQ("4,1,11;2,3,31;5,3,31", Select("SELECT id, a, a * 10 + 1 FROM t WHERE a < 5 ORDER BY a", true));
+  EXPECT_TRUE(Statement->LiveResult());
+  // A computed column may read a column the statement does not select.
+  EXPECT_EQ("2,4;5,4", Select("SELECT id, a + 1 FROM t WHERE a = 3", true));
   EXPECT_TRUE(Statement->LiveResult());
   Select("SELECT id, a + 1 AS b FROM t ORDER BY b", true);
   EXPECT_FALSE(Statement->LiveResult());
