@@ -8,8 +8,9 @@
 //             [--dict FILE] [--seed N] [--max-len BYTES] [--timeout SECONDS]
 //   fuzz_NAME --make-seeds DIR                 writes the target's seeds, when it can make them
 //
-// Inputs that reached new code go to the --found folder, the input of a fault (or of a run longer than the
-// timeout) to the --crashes folder as crash-<hash> (timeout-<hash>). The process then exits with 1. One
+// Inputs that reached new code go to the --found folder, the input of a fault (or of a run that used more
+// processor time than the timeout: a busy machine makes no input slow) to the --crashes folder as crash-<hash>
+// (timeout-<hash>). The process then exits with 1. One
 // thread; the coverage map is this process's.
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,7 +156,7 @@ void RunOne(const TInput& Input, unsigned TimeoutSeconds) {
   if (TimeoutSeconds > 0) {
     itimerval timer{};
     timer.it_value.tv_sec = TimeoutSeconds;
-    setitimer(ITIMER_REAL, &timer, nullptr);
+    setitimer(ITIMER_PROF, &timer, nullptr);
   }
   // A copy of exactly the input's size, so that a read past its end is caught.
   std::unique_ptr<uint8_t[]> copy(new uint8_t[Input.size() == 0 ? 1 : Input.size()]);
@@ -163,7 +164,7 @@ void RunOne(const TInput& Input, unsigned TimeoutSeconds) {
   LLVMFuzzerTestOneInput(copy.get(), Input.size());
   if (TimeoutSeconds > 0) {
     itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
+    setitimer(ITIMER_PROF, &off, nullptr);
   }
   gCurrent = nullptr;
 }
@@ -402,7 +403,7 @@ int Fuzz(const TFuzzOptions& O) {
   MakeFolder(O.Found);
   MakeFolder(O.Crashes);
   std::snprintf(gCrashFolder, sizeof(gCrashFolder), "%s", O.Crashes.c_str());
-  signal(SIGALRM, &OnTimeout);
+  signal(SIGPROF, &OnTimeout);
 
   std::vector<TInput> corpus;
   std::vector<std::string> files;
