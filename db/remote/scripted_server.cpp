@@ -360,7 +360,9 @@ bool TScriptedServer::RunStep(TConnection& C, TServerStep Step, bool& MoreFollow
 bool TScriptedServer::ServeScript(TConnection& C) {
   bool more = true;
   while (more) {
+    // Nothing scripted: the reply never comes, as when the server goes away.
     TServerStep step;
+    step.Action = TServerStep::saDropBeforeReply;
     {
       std::lock_guard<std::mutex> guard(FLock);
       if (!FScript.empty()) {

@@ -51,7 +51,8 @@ struct TServerStep {
   // After a call-back that wants an answer (kinds 0, 1, 6, 7, 8) the server reads the answer (request 780)
   // before it sends the next reply; after the others it sends the next one at once. A step whose last reply
   // is a call-back that wants no answer is followed by the next step at once; after one that wants an answer
-  // the next step answers the client's answer. An empty script answers with an empty success.
+  // the next step answers the client's answer. With nothing scripted the connection is dropped, as by a
+  // server that goes away before it replies.
   std::vector<TServerReply> Replies;
   TBytes Raw;
 };
