@@ -132,6 +132,17 @@ std::vector<AnsiString> TRemoteExchange::ReadNames() {
   return names;
 }
 
+TRemoteRequestChannel& SessionRequestChannel(TDataSession* Session) {
+  TRemoteRequestChannel* channel = Session != nullptr ? Session->RequestChannel() : nullptr;
+  if (channel == nullptr) {
+    TEngineErrorInfo info;
+    info.Code = 11280;  // "A connection to the database server at '%s' cannot be established"
+    info.ServerName = Session != nullptr ? Session->GetServerName() : AnsiString();
+    RaiseEngineError(info);
+  }
+  return *channel;
+}
+
 void DescribeCurrentFailure(Word& Code, AnsiString& Message) {
   Code = 0;
   Message.clear();

@@ -80,6 +80,10 @@ class TRemoteExchange {
   Word FReplyCode = 0;
 };
 
+// The request channel of a remote session; 11280 with the server's name when the session has none (or is
+// missing).
+TRemoteRequestChannel& SessionRequestChannel(TDataSession* Session);
+
 // The engine error code of the exception being handled (0 when it is no engine error) and its message.
 // REQUIRES: called inside a catch block.
 void DescribeCurrentFailure(Word& Code, AnsiString& Message);

@@ -185,13 +185,7 @@ namespace {
 template <class TWork>
 auto OnDatabase(TDataDirectory& Database, TWork Work) {
   auto* session = dynamic_cast<TDataSession*>(Database.Session());
-  TRemoteRequestChannel* channel = session != nullptr ? session->RequestChannel() : nullptr;
-  if (channel == nullptr) {
-    TEngineErrorInfo info;
-    info.Code = 11280;  // "A connection to the database server at '%s' cannot be established"
-    info.ServerName = session != nullptr ? session->GetServerName() : AnsiString();
-    RaiseEngineError(info);
-  }
+  TRemoteRequestChannel& channel = SessionRequestChannel(session);
   TRemoteServer server;
   server.Name = session->GetServerName();
   server.Version = session->GetServerVersion();
@@ -200,7 +194,7 @@ auto OnDatabase(TDataDirectory& Database, TWork Work) {
     TDataSession* Session;
     ~TUnlock() { Session->Unlock(); }
   } unlock{session};
-  return Work(*channel, server);
+  return Work(channel, server);
 }
 
 TRemoteProgressHandler DatabaseProgress(TDataDirectory& Database, bool Wanted) {

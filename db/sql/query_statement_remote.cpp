@@ -37,17 +37,11 @@ const char* const kRemoteQueryDatabase = "Remote_Query";
 void TQueryStatement::RemoteRequest(Word Code, const std::function<void(TRemoteExchange&)>& Write,
                                     const std::function<void(TRemoteExchange&)>& Read) {
   TDataSession* session = GetSession();
-  TRemoteRequestChannel* channel = session != nullptr ? session->RequestChannel() : nullptr;
-  if (channel == nullptr) {
-    TEngineErrorInfo info;
-    info.Code = 11280;  // "A connection to the database server at '%s' cannot be established"
-    info.ServerName = session != nullptr ? session->GetServerName() : AnsiString();
-    RaiseEngineError(info);
-  }
+  TRemoteRequestChannel& channel = SessionRequestChannel(session);
   session->Lock();
   FCallbackFailure = nullptr;
   try {
-    TRemoteExchange request(*channel, session->GetServerName(), session->GetServerVersion());
+    TRemoteExchange request(channel, session->GetServerName(), session->GetServerVersion());
     request.Begin(Code);
     if (Write) Write(request);
     request.Send();
