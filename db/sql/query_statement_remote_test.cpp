@@ -224,6 +224,30 @@ TEST_F(RemoteStatementTest, AResultThatIsNotLiveIsReadFromTheQueryDatabase) {
   Free(statement);
 }
 
+TEST_F(RemoteStatementTest, ADamagedResultIsRefusedAndNothingOfItStays) {
+  auto statement = NewStatement();
+  struct TCase {
+    const char* Name;
+    TItems Rest;
+  };
+  const TCase cases[] = {
+      {"no cursor", {}},
+      {"table info cut short", CursorInfo(40, false) + TItems{F::ByteItem(0), F::ByteItem(0)}},
+      {"no active index", CursorInfo(40, false) + TableInfo() + Position()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Channel->Replies.push_back({0, 0, PrepareReply(1, false, false, c.Rest)});
+    Channel->Replies.push_back({0, 0, {}});  // for a close the cursor may send on the way out
+    EXPECT_EQ(15002, EngineErrorCode([&] { statement->Prepare("SELECT COUNT(*) FROM Orders"); }));
+    EXPECT_EQ(nullptr, statement->GetResultCursor());
+    EXPECT_EQ(nullptr, statement->RemoteResultDatabase());
+    for (TDataDirectory* d : Remote->Databases()) EXPECT_NE("Remote_Query", d->DatabaseName());
+    Channel->Replies.clear();
+  }
+  Free(statement);
+}
+
 TEST_F(RemoteStatementTest, ALiveResultOfAllColumnsTakesItsFieldOrigins) {
   auto statement = NewStatement();
   Channel->Replies.push_back({0, 0, PrepareReply(1, true, true, TItems{"Shop", F::IntegerItem(77)} +
