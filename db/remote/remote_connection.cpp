@@ -4,6 +4,7 @@
 
 #include "db/engine/data_engine.h"
 #include "db/engine/engine_errors.h"
+#include "db/engine/remote_exchange.h"
 #include "db/remote/remote_requests.h"
 #include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
@@ -181,8 +182,11 @@ void TRemoteConnection::Trace(Byte Kind, Integer Duration, Word RequestCode, Int
   FSession.DoTrace(r);
 }
 
-void TRemoteConnection::TraceFailure(Byte Kind, Word RequestCode, Word ErrorCode) {
-  Trace(Kind, 0, RequestCode, 0, ErrorCode, 0);
+void TRemoteConnection::TraceCurrentFailure(Word RequestCode) {
+  Word code = 0;
+  AnsiString message;
+  DescribeCurrentFailure(code, message);
+  TraceRemoteFailure(FSession, RequestCode, GetRequestName(RequestCode), code, message);
 }
 
 // ---- Requests ----
@@ -555,7 +559,7 @@ void TRemoteConnection::Logout() {
       SendRequest();
     }
   } catch (...) {
-    TraceFailure(kTraceDisconnect, REQUEST_LOGOUT, TEngineErrors::GetErrorCode(std::current_exception()));
+    TraceCurrentFailure(REQUEST_LOGOUT);
   }
   FLoggedIn = false;
   Disconnect();

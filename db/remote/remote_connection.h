@@ -125,9 +125,9 @@ class TRemoteConnection : public TRemoteRequestChannel {
   void DoReconnect();
   // The session-level reconnect: a refused or declined one aborts silently.
   void ReconnectSession();
-  // A failure that is not raised: a trace record of the kind with the request and the failure's code (11047
-  // for one that is no engine error) as its reply code.
-  void TraceFailure(Byte Kind, Word RequestCode, Word ErrorCode);
+  // A failure that is not raised goes to the trace: a reply record of the request with the failure's code
+  // and message. REQUIRES: called inside a catch block.
+  void TraceCurrentFailure(Word RequestCode);
 
   Int64 ServerVersion() const { return FPacket.ServerVersion; }
   LongWord ServerSessionNumber() const { return FServerSessionNumber; }

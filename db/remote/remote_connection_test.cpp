@@ -544,10 +544,11 @@ TEST_F(RemoteConnectionTest, TheTraceSeesConnectRequestsRepliesAndTheDisconnect)
   Connection->Disconnect();
   records.clear();
   Session->Logout();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(2, records.back().EventKind);
-  EXPECT_EQ(REQUEST_LOGOUT, records.back().RequestCode);
-  EXPECT_NE(0, records.back().ReplyCode);
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(4, records[0].EventKind);
+  EXPECT_EQ(REQUEST_LOGOUT, records[0].RequestCode);
+  EXPECT_EQ("REQUEST_LOGOUT", GetShortString(records[0].RequestName));
+  EXPECT_NE("", GetShortString(records[0].ReplyName));
   EXPECT_FALSE(Session->LoggedIn());
 }
 

@@ -1,6 +1,6 @@
 #include "db/remote/remote_session.h"
 
-#include "db/engine/engine_errors.h"
+#include "db/engine/remote_exchange.h"
 #include "db/remote/remote_database.h"
 #include "db/remote/remote_requests.h"
 
@@ -78,11 +78,11 @@ void TRemoteSessionLink::CloseDatabase(LongWord ServerHandle) {
   try {
     c.CheckConnection();
     RemoteCloseDatabase(c, ServerOf(c, c.Session()), ServerHandle,
-                        [&c](Word RequestCode, Word ErrorCode, const AnsiString&) {
-                          c.TraceFailure(kTraceReply, RequestCode, ErrorCode);
+                        [&c](Word RequestCode, Word ErrorCode, const AnsiString& Message) {
+                          TraceRemoteFailure(c.Session(), RequestCode, GetRequestName(RequestCode), ErrorCode, Message);
                         });
   } catch (...) {
-    c.TraceFailure(kTraceReply, REQUEST_CLOSEDATADIR, TEngineErrors::GetErrorCode(std::current_exception()));
+    c.TraceCurrentFailure(REQUEST_CLOSEDATADIR);
   }
 }
 

@@ -4,7 +4,7 @@
 #include "db/cursor/cursor_test_support.h"
 #include "db/remote/remote_session.h"
 
-namespace cursor_test {
+namespace cursor_replay {
 
 TFakeRequestChannel::TFakeRequestChannel() : FServer(*DataEngine()) {
   FSession = std::make_unique<TDataSession>(DataEngine());
@@ -68,4 +68,4 @@ void TFakeRequestChannel::Reconnect() {
   FConnection->Reconnect();
 }
 
-}  // namespace cursor_test
+}  // namespace cursor_replay

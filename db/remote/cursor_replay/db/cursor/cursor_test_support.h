@@ -16,7 +16,11 @@
 #include "db/remote/remote_connection.h"
 #include "db/remote/scripted_server.h"
 
-namespace cursor_test {
+// A namespace of their own, since the binary also holds tests built with the scripted channel.
+namespace cursor_replay {
+
+using cursor_test::CursorTest;
+using cursor_test::TServerVersionChannel;
 
 class TFakeRequestChannel : public TRemoteRequestChannel {
  public:
@@ -103,6 +107,11 @@ class RemoteTest : public CursorTest {
   std::unique_ptr<TDataCursor> Cursor;
 };
 
+}  // namespace cursor_replay
+
+namespace cursor_test {
+using TFakeRequestChannel = cursor_replay::TFakeRequestChannel;
+using RemoteTest = cursor_replay::RemoteTest;
 }  // namespace cursor_test
 
 // Suite names apart from the same tests over the scripted channel.
