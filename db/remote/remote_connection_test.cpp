@@ -300,10 +300,10 @@ TEST_F(RemoteConnectionTest, CallbacksAreAnsweredByTheSessionOrHandedToTheCaller
     Word Kind;
     Integer Expected;  // the kind handed over, or the error
   };
-  const TCase cases[] = {{1, 1}, {2, 2}, {4, 4}, {5, 5}, {6, 6}, {8, 8}, {3, -11285}, {9, -11285}, {300, -11285}};
+  const TCase cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {8, 8}, {9, -11279}, {300, -11279}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind);
-    const bool answered = c.Kind == 1 || c.Kind == 6 || c.Kind == 8;
+    const bool answered = c.Kind == 1 || c.Kind == 3 || c.Kind == 6 || c.Kind == 8;
     Server.PushReplies({TServerReply::Callback(c.Kind, {Text("item")}), TServerReply()});
     Byte handed = 0;
     const Integer code = ErrorOf([&] { EXPECT_EQ(11284, Request({}, &handed)); });
