@@ -590,3 +590,35 @@ TEST_F(RemoteConnectionTest, PasswordsGoToTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RemoteConnectionTest, DatabasesOpenAndCloseOnTheServerAndACloseFailureIsOnlyTraced) {
+  Open();
+  std::vector<TTraceRecord> records;
+  Session->SetTraceHandler([&](const TTraceRecord& R) { records.push_back(R); });
+  Server.PushReply(TServerReply{0, {IntegerItem(77), ByteItem(0)}});
+  TDataDirectory* shop = Session->OpenDataDirectory("Shop", "", true);
+  ASSERT_NE(nullptr, shop);
+  EXPECT_EQ(77u, shop->RemoteHandle);
+  EXPECT_EQ((std::vector<std::string>{"Shop", ByteItem(1)}), Server.RequestsOf(REQUEST_OPENDATADIR).at(0).Items);
+
+  Server.PushReply(TServerReply{0, {ByteItem(1)}});
+  EXPECT_TRUE(Session->RemoteTableExists(77, "Orders"));
+  EXPECT_EQ((std::vector<std::string>{IntegerItem(77), "Orders"}), Server.RequestsOf(REQUEST_TABLEEXISTS).at(0).Items);
+
+  // The server refuses the close: the database goes anyway and the trace has the failure.
+  Session->RemoteTrace = true;
+  Server.PushReply(TServerReply{11294, {"", "Shop", "", "", "", "", "", "", IntegerItem(0), IntegerItem(0)}});
+  EXPECT_NO_THROW(Session->CloseDataDirectory(shop));
+  EXPECT_TRUE(Session->Databases().empty());
+  EXPECT_EQ(std::vector<std::string>{IntegerItem(77)}, Server.RequestsOf(REQUEST_CLOSEDATADIR).at(0).Items);
+  bool traced = false;
+  for (const TTraceRecord& r : records) traced = traced || (r.RequestCode == REQUEST_CLOSEDATADIR && r.ReplyCode == 11294);
+  EXPECT_TRUE(traced);
+  // The connection is still in step.
+  Server.PushReply(TServerReply{0, {Text("next")}});
+  EXPECT_EQ(0, Request({}));
+}
+
+}  // namespace
