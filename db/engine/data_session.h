@@ -161,6 +161,9 @@ class TRemoteRequestChannel {
   virtual void GetReply(std::vector<Byte>& Reply) const = 0;
   // Connects again after a failed exchange; raises when that fails or is refused.
   virtual void Reconnect() = 0;
+  // Called when the session lock is released by its outermost holder: large buffers go back to their
+  // first size.
+  virtual void ReleaseBuffers() {}
 };
 
 // Makes the table objects of every session's databases until a session is given its own; the tables module
@@ -253,9 +256,16 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   // Never reports failures.
   void Logout();
   void Disconnect();
-  // The session lock, held around every remote exchange.
-  void Lock() { FLock.lock(); }
-  void Unlock() { FLock.unlock(); }
+  // The session lock, held around every remote exchange. Its outermost release lets the request channel
+  // shrink its buffers.
+  void Lock() {
+    FLock.lock();
+    ++FLockDepth;
+  }
+  void Unlock() {
+    if (--FLockDepth == 0 && FRequests) FRequests->ReleaseBuffers();
+    FLock.unlock();
+  }
 
   // ---- Passwords ----
   void AddPassword(const AnsiString& Text);
@@ -345,6 +355,7 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   bool FIsRemote = false;
   bool FInsideHandler = false;
   std::recursive_mutex FLock;
+  Integer FLockDepth = 0;  // changed only by the holder of FLock
   bool FRemoteEncryption = false;
   AnsiString FRemoteEncryptionPassword;
   std::unique_ptr<TRemoteSessionChannel> FRemote;

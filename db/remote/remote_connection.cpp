@@ -555,20 +555,24 @@ void TRemoteConnection::SendSessionParams() {
   CheckReply();
 }
 
+void TRemoteConnection::SendWithoutReply(Word Code) {
+  CheckConnection();
+  BeginRequest(Code);
+  FinishRequest();
+  try {
+    SendRequest();
+  } catch (...) {
+    Reconnect();
+    SendRequest();
+  }
+}
+
 void TRemoteConnection::Logout() {
   if (!FLoggedIn) return;
   StopPing();
   TSessionLock guard(FSession);
   try {
-    CheckConnection();
-    BeginRequest(REQUEST_LOGOUT);
-    FinishRequest();
-    try {
-      SendRequest();
-    } catch (...) {
-      Reconnect();
-      SendRequest();
-    }
+    SendWithoutReply(REQUEST_LOGOUT);
   } catch (...) {
     TraceCurrentFailure(REQUEST_LOGOUT);
   }
@@ -614,15 +618,7 @@ void TRemoteConnection::SendPing() {
   {
     TSessionLock guard(FSession);
     try {
-      CheckConnection();
-      BeginRequest(REQUEST_PING);
-      FinishRequest();
-      try {
-        SendRequest();
-      } catch (...) {
-        Reconnect();
-        SendRequest();
-      }
+      SendWithoutReply(REQUEST_PING);
     } catch (...) {
       // A keep-alive that fails is given up; the next request reconnects.
     }

@@ -104,6 +104,8 @@ class TRemoteConnection : public TRemoteRequestChannel {
   // After a failed exchange: when the request's own send failed, reconnects so that it can be sent again;
   // otherwise passes the exchange's failure on, since the server may have run the request.
   void Reconnect() override;
+  // The packet buffers back to 64 KB.
+  void ReleaseBuffers() override { FPacket.ReleaseBuffers(); }
 
   // SendRequest then WaitForReply, once more after a reconnect when the send failed.
   Word ExecuteRequest();
@@ -160,6 +162,8 @@ class TRemoteConnection : public TRemoteRequestChannel {
   void ReceiveOne();
   void AnswerCallback(const std::vector<Byte>& Answer);
   void SendUnencrypted(Word Code, const std::function<void()>& WriteItems);
+  // A request without items whose reply is not awaited, sent once more after a reconnect when its send fails.
+  void SendWithoutReply(Word Code);
   void WriteText(const AnsiString& Text);
   AnsiString ClientText() const;
   [[noreturn]] void ConnectionLost(Integer SocketError);

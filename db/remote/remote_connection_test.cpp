@@ -25,19 +25,6 @@ using namespace remote_test;
 
 constexpr Word kTestRequest = 330;
 
-// The code of the engine error the call raises, 0 when it raises none, -1 for an abort.
-template <class F>
-Integer ErrorOf(F&& Call) {
-  try {
-    Call();
-  } catch (const EEngineError& e) {
-    return e.ErrorCode();
-  } catch (const EAbort&) {
-    return -1;
-  }
-  return 0;
-}
-
 std::string Text(const std::string& S) { return S; }
 
 // A remote session made by the installed maker, pointed at a scripted server on loopback.
@@ -337,8 +324,13 @@ TEST_F(RemoteConnectionTest, LargeTransfersGoInChunksWithProgressInSteps) {
   Session->SetReceiveProgressHandler([&](Integer Bytes, Integer Percent) { received.emplace_back(Bytes, Percent); });
   const std::string big(300000, 'q');
   Server.PushReply(TServerReply{0, {big}});
+  Session->Lock();  // the reply is read while the lock is held
   EXPECT_EQ(0, Request({big}));
   EXPECT_EQ(big.size(), static_cast<size_t>(Connection->NextReplyItemLength()));
+  EXPECT_GT(Connection->Packet().ReplyCapacity(), 65536);
+  Session->Unlock();
+  // Once the outermost holder lets go, the buffers are small again.
+  EXPECT_EQ(65536, Connection->Packet().ReplyCapacity());
   ASSERT_EQ(1u, Server.RequestsOf(kTestRequest).size());
   EXPECT_EQ(big, Server.RequestsOf(kTestRequest)[0].Items.at(0));
   for (const auto* list : {&sent, &received}) {

@@ -22,6 +22,7 @@ class TSharedRequestChannel : public TRemoteRequestChannel {
   void ReadReplyItem(void* Destination) override { FConnection->ReadReplyItem(Destination); }
   void GetReply(std::vector<Byte>& Reply) const override { FConnection->GetReply(Reply); }
   void Reconnect() override { FConnection->Reconnect(); }
+  void ReleaseBuffers() override { FConnection->ReleaseBuffers(); }
 
  private:
   std::shared_ptr<TRemoteConnection> FConnection;

@@ -14,10 +14,25 @@
 #include <vector>
 
 #include "db/engine/data_engine.h"
+#include "db/storage/engine_error.h"
+#include "platform/rtl/exceptions.h"
 
 namespace remote_test {
 
 using TBytes = std::vector<Byte>;
+
+// The code of the engine error the call raises, 0 when it raises none, -1 for an abort.
+template <class F>
+Integer ErrorOf(F&& Call) {
+  try {
+    Call();
+  } catch (const EEngineError& e) {
+    return e.ErrorCode();
+  } catch (const EAbort&) {
+    return -1;
+  }
+  return 0;
+}
 
 std::string IntegerItem(Integer Value);
 std::string WordItem(Word Value);
