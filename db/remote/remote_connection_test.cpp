@@ -614,3 +614,50 @@ TEST_F(RemoteConnectionTest, DatabasesOpenAndCloseOnTheServerAndACloseFailureIsO
 }
 
 }  // namespace
+
+namespace {
+
+// What a session sends reaches the server whole however it is packed; the server's replies come back alike.
+TEST_F(RemoteConnectionTest, RequestsTravelPackedAndEncipheredAsTheSessionIsSet) {
+  struct TCase {
+    const char* Name;
+    Byte Compression;
+    bool Encryption;
+    Byte ExpectedByte;  // for a payload of 5000 bytes against a server of 42800
+  };
+  const TCase cases[] = {{"plain", 0, false, 0},
+                         {"packed", 6, false, 6},
+                         {"enciphered and packed", 6, true, 6},
+                         {"enciphered at level 1", 1, true, 1}};
+  const std::string item(4996, 'k');
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Session->Disconnect();
+    Session->SetRemoteEncryption(c.Encryption);
+    Session->RemoteCompression = c.Compression;
+    Open();
+    Server.PushReply(TServerReply{0, {Text("reply")}});
+    ASSERT_EQ(0, Request({item}));
+    EXPECT_EQ(5, Connection->NextReplyItemLength());
+    const TServerRequest seen = Server.RequestsOf(kTestRequest).back();
+    EXPECT_EQ(c.ExpectedByte, seen.Compression);
+    EXPECT_EQ(c.Encryption, seen.Encrypted);
+    EXPECT_EQ(std::vector<std::string>{item}, seen.Items);
+  }
+}
+
+TEST_F(RemoteConnectionTest, AChangedSettingIsSentAgainOnlyWhileLoggedIn) {
+  Session->Connect();
+  Session->SetLockRetryCount(3);
+  EXPECT_TRUE(Server.RequestsOf(REQUEST_SESSIONPARAMS).empty());
+  Session->Login();
+  Session->SetLockRetryCount(4);
+  Session->SetLockRetryCount(4);  // no change, nothing sent
+  Session->SetProgressSteps(10);
+  const std::vector<TServerRequest> sent = Server.RequestsOf(REQUEST_SESSIONPARAMS);
+  ASSERT_EQ(2u, sent.size());
+  EXPECT_EQ(ByteItem(4), sent[0].Items.at(2));
+  EXPECT_EQ(WordItem(10), sent[1].Items.at(5));
+}
+
+}  // namespace
