@@ -20,7 +20,6 @@ using cursor_test::EngineErrorInfo;
 using F = cursor_test::TFakeRequestChannel;
 using TItems = std::vector<std::string>;
 
-std::string DoubleItem(double Value) { return std::string(reinterpret_cast<const char*>(&Value), 8); }
 
 class RemoteDatabaseTest : public ::testing::Test {
  protected:
@@ -148,7 +147,7 @@ TEST_F(RemoteDatabaseTest, RepliesAreReadInOrder) {
   EXPECT_FALSE(RemoteTableExists(Channel, Server(), 12, "Gone"));
 
   Channel.Replies.push_back(
-      {0, 0, {F::ByteItem(1), "nightly", DoubleItem(45000.5), F::IntegerItem(1), "Orders"}});
+      {0, 0, {F::ByteItem(1), "nightly", F::DoubleItem(45000.5), F::IntegerItem(1), "Orders"}});
   TRemoteBackupInfo info;
   ASSERT_TRUE(RemoteGetBackupInfo(Channel, Server(), 12, "shop.bkp", info));
   EXPECT_EQ("nightly", info.Description);
