@@ -6,6 +6,7 @@
 // TRemoteSessionChannel, which the remote module attaches; without one a remote session cannot connect.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,11 @@ class TRemoteRequestChannel {
 // installs it. Without one, opening a table raises 11010.
 void SetDefaultTableFactory(TDirectoryTableFactory* Factory);
 
+// Gives a session that becomes remote its session and request channels (SetRemoteChannel, SetRequestChannel)
+// while it has none; the remote module installs it. Without one, a remote session cannot connect.
+using TRemoteChannelMaker = void (*)(TDataSession& Session);
+void SetDefaultRemoteChannelMaker(TRemoteChannelMaker Maker);
+
 class TDataSession : public TSafeObject, public TDirectorySession {
  public:
   using TPasswordHandler = std::function<void(bool& Continue)>;
@@ -303,7 +309,8 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   void DoReceiveProgress(Integer Bytes, Integer Percent);
   // Only with RemoteTrace on; whatever the handler raises is swallowed.
   void DoTrace(const TTraceRecord& Record);
-  bool PingPending = false;
+  // Set by the keep-alive timer's thread, cleared by the keep-alive thread.
+  std::atomic<bool> PingPending{false};
 
   // Setting the mark puts the password handler aside; clearing it brings it back.
   void SetInsideHandler(bool Value);
