@@ -192,10 +192,12 @@ void TRemoteConnection::TraceCurrentFailure(Word RequestCode) {
 // ---- Requests ----
 
 void TRemoteConnection::CheckConnection() {
+  if (FExchangeOpen) Disconnect();
   if (!Connected()) ReconnectSession();
 }
 
 void TRemoteConnection::BeginRequest(Word Code) {
+  if (FExchangeOpen && Code != REQUEST_CALLBACKRESPONSE) Disconnect();
   FPacket.SetRequestCode(Code);
   FPacket.BeginRequest();
 }
@@ -244,6 +246,7 @@ void TRemoteConnection::SendPacket() {
 
 void TRemoteConnection::SendRequest() {
   const bool own = FPacket.GetRequestCode() != REQUEST_CALLBACKRESPONSE;
+  if (own) FServedRequest = FPacket.GetRequestCode();
   FFailure = fNone;
   FFailureException = nullptr;
   try {
@@ -292,6 +295,7 @@ Word TRemoteConnection::WaitForReply(Byte& CallbackKind) {
       const Word code = FPacket.GetReplyCode();
       if (code != ROVADA_REMOTECALLBACK) {
         FFailure = fNone;
+        FExchangeOpen = false;
         return code;
       }
       Word kind = 0xFFFF;
@@ -313,13 +317,19 @@ Word TRemoteConnection::WaitForReply(Byte& CallbackKind) {
           AnswerCallback({static_cast<Byte>(stop ? 1 : 0)});
           break;
         }
-        case 1: case 2: case 4: case 5: case 6: case 8:
+        case 1: case 2: case 3: case 4: case 5: case 6: case 8:
           CallbackKind = static_cast<Byte>(kind);
+          FExchangeOpen = true;
           return code;
-        default:
+        default: {
           // The server and the client no longer agree on the exchange: it cannot go on.
           Disconnect();
-          RaiseCode(ROVADA_REMOTECALLBACKERR);
+          TEngineErrorInfo info;
+          info.Code = ROVADA_REMOTEUNKNOWN;
+          info.ServerName = FSession.GetServerName();
+          info.MessageText = "call-back kind " + IntToStr(kind) + " during request " + IntToStr(FServedRequest);
+          FSession.Engine()->Errors().RaiseError(info);
+        }
       }
     }
   } catch (...) {
@@ -469,6 +479,7 @@ void TRemoteConnection::ReconnectSession() {
 }
 
 void TRemoteConnection::Disconnect() {
+  FExchangeOpen = false;
   if (FConnected) {
     const DWORD start = GetTickCount();
     FSocket.Close();

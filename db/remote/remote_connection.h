@@ -82,8 +82,11 @@ class TRemoteConnection : public TRemoteRequestChannel {
   TRemoteConnection& operator=(const TRemoteConnection&) = delete;
 
   // ---- The request channel (the caller holds the session lock) ----
-  // Reconnects (asking the reconnect handler) when the connection is gone.
+  // Reconnects (asking the reconnect handler) when the connection is gone. A connection whose last exchange
+  // was left in the middle of a call-back is out of step with the server and is dropped first.
   void CheckConnection() override;
+  // A request other than a call-back's answer, begun while an exchange is left in the middle of a call-back,
+  // drops the connection: its send then fails and goes again after a reconnect.
   void BeginRequest(Word Code) override;
   void WriteRequestItem(const void* Data, Integer Length) override;
   void FinishRequest() override;
@@ -91,8 +94,8 @@ class TRemoteConnection : public TRemoteRequestChannel {
   // Sends the finished request in chunks of 64 KB with send progress; a failure closes the connection and
   // raises 11276.
   void SendRequest() override;
-  // Receives replies until one is final or carries a call-back for the caller (kinds 1, 2, 4, 5, 6 and 8);
-  // kinds 0 and 7 are answered here. An unknown kind closes the connection and raises 11285. Every wait lasts
+  // Receives replies until one is final or carries a call-back for the caller (kinds 1 to 6 and 8);
+  // kinds 0 and 7 are answered here. An unknown kind closes the connection and raises 11279. Every wait lasts
   // at most the wait slice; an expired one asks the time-out handler (declined: an abort).
   Word WaitForReply(Byte& CallbackKind) override;
   Integer NextReplyItemLength() override;
@@ -170,6 +173,8 @@ class TRemoteConnection : public TRemoteRequestChannel {
   bool FConnected = false;
   bool FLoggedIn = false;
   bool FReconnectRefused = false;
+  bool FExchangeOpen = false;
+  Word FServedRequest = 0;  // the request whose replies are awaited  // a call-back was handed to the caller and the final reply has not come
   LongWord FServerSessionNumber = 0;
   LongWord FServerExtra = 0;
   void* FCryptoContext = nullptr;

@@ -300,10 +300,10 @@ TEST_F(RemoteConnectionTest, CallbacksAreAnsweredByTheSessionOrHandedToTheCaller
     Word Kind;
     Integer Expected;  // the kind handed over, or the error
   };
-  const TCase cases[] = {{1, 1}, {2, 2}, {4, 4}, {5, 5}, {6, 6}, {8, 8}, {3, -11285}, {9, -11285}, {300, -11285}};
+  const TCase cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {8, 8}, {9, -11279}, {300, -11279}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind);
-    const bool answered = c.Kind == 1 || c.Kind == 6 || c.Kind == 8;
+    const bool answered = c.Kind == 1 || c.Kind == 3 || c.Kind == 6 || c.Kind == 8;
     Server.PushReplies({TServerReply::Callback(c.Kind, {Text("item")}), TServerReply()});
     Byte handed = 0;
     const Integer code = ErrorOf([&] { EXPECT_EQ(11284, Request({}, &handed)); });
@@ -587,6 +587,38 @@ TEST_F(RemoteConnectionTest, PasswordsGoToTheServer) {
   EXPECT_EQ((std::vector<Word>{80, 90, 100}), std::vector<Word>(codes.end() - 3, codes.end()));
   EXPECT_EQ(std::vector<std::string>{"first"}, Server.RequestsOf(REQUEST_ADDPASSWORD)[0].Items);
   EXPECT_TRUE(Session->Passwords().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RemoteConnectionTest, DatabasesOpenAndCloseOnTheServerAndACloseFailureIsOnlyTraced) {
+  Open();
+  std::vector<TTraceRecord> records;
+  Session->SetTraceHandler([&](const TTraceRecord& R) { records.push_back(R); });
+  Server.PushReply(TServerReply{0, {IntegerItem(77), ByteItem(0)}});
+  TDataDirectory* shop = Session->OpenDataDirectory("Shop", "", true);
+  ASSERT_NE(nullptr, shop);
+  EXPECT_EQ(77u, shop->RemoteHandle);
+  EXPECT_EQ((std::vector<std::string>{"Shop", ByteItem(1)}), Server.RequestsOf(REQUEST_OPENDATADIR).at(0).Items);
+
+  Server.PushReply(TServerReply{0, {ByteItem(1)}});
+  EXPECT_TRUE(Session->RemoteTableExists(77, "Orders"));
+  EXPECT_EQ((std::vector<std::string>{IntegerItem(77), "Orders"}), Server.RequestsOf(REQUEST_TABLEEXISTS).at(0).Items);
+
+  // The server refuses the close: the database goes anyway and the trace has the failure.
+  Session->RemoteTrace = true;
+  Server.PushReply(TServerReply{11294, {"", "Shop", "", "", "", "", "", "", IntegerItem(0), IntegerItem(0)}});
+  EXPECT_NO_THROW(Session->CloseDataDirectory(shop));
+  EXPECT_TRUE(Session->Databases().empty());
+  EXPECT_EQ(std::vector<std::string>{IntegerItem(77)}, Server.RequestsOf(REQUEST_CLOSEDATADIR).at(0).Items);
+  bool traced = false;
+  for (const TTraceRecord& r : records) traced = traced || (r.RequestCode == REQUEST_CLOSEDATADIR && r.ReplyCode == 11294);
+  EXPECT_TRUE(traced);
+  // The connection is still in step.
+  Server.PushReply(TServerReply{0, {Text("next")}});
+  EXPECT_EQ(0, Request({}));
 }
 
 }  // namespace

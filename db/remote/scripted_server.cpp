@@ -35,7 +35,7 @@ bool WantsAnswer(const TServerReply& Reply) {
   if (Reply.Code != 11284 || Reply.Items.empty() || Reply.Items[0].size() != 2) return false;
   Word kind = 0;
   std::memcpy(&kind, Reply.Items[0].data(), 2);
-  return kind == 0 || kind == 1 || kind == 6 || kind == 7 || kind == 8;
+  return kind == 0 || kind == 1 || kind == 3 || kind == 6 || kind == 7 || kind == 8;
 }
 
 }  // namespace
@@ -57,6 +57,7 @@ struct TScriptedServer::TConnection {
   int Handle = -1;
   Integer Number = 0;
   bool Encrypted = false;
+  bool ExchangeOpen = false;  // a call-back went out and the final reply has not
 };
 
 TScriptedServer::TScriptedServer(TDataEngine& Engine) : FEngine(Engine) {
@@ -197,6 +198,7 @@ bool TScriptedServer::SendBytes(TConnection& C, const TBytes& Bytes) {
 }
 
 bool TScriptedServer::SendPacket(TConnection& C, const TServerReply& Reply) {
+  C.ExchangeOpen = Reply.Code == 11284;
   TBytes bytes = Packet(Reply);
   if (C.Encrypted) FEngine.EncryptBuffer(Context(), bytes.data() + 20, static_cast<Integer>(bytes.size()) - 20);
   return SendBytes(C, bytes);
@@ -268,6 +270,17 @@ void TScriptedServer::Run() {
     FChanged.notify_all();
     Serve(c);
     if (c.Handle >= 0) ::close(c.Handle);
+    // A client that went away in the middle of an exchange never sees the rest of it.
+    if (c.ExchangeOpen) {
+      std::lock_guard<std::mutex> guard(FLock);
+      while (!FScript.empty()) {
+        const TServerStep& step = FScript.front();
+        const bool final = step.Action != TServerStep::saReply || step.Replies.empty() ||
+                           step.Replies.back().Code != 11284;
+        FScript.pop_front();
+        if (final) break;
+      }
+    }
   }
 }
 

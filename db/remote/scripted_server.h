@@ -48,11 +48,12 @@ struct TServerStep {
     saDropDuringRequest  // reads the first 64 bytes of the next request, then resets the connection
   };
   TAction Action = saReply;
-  // After a call-back that wants an answer (kinds 0, 1, 6, 7, 8) the server reads the answer (request 780)
+  // After a call-back that wants an answer (kinds 0, 1, 3, 6, 7, 8) the server reads the answer (request 780)
   // before it sends the next reply; after the others it sends the next one at once. A step whose last reply
   // is a call-back that wants no answer is followed by the next step at once; after one that wants an answer
   // the next step answers the client's answer. With nothing scripted the connection is dropped, as by a
-  // server that goes away before it replies.
+  // server that goes away before it replies. A client that drops the connection in the middle of an
+  // exchange takes the rest of it with it: the steps up to its final reply are skipped.
   std::vector<TServerReply> Replies;
   TBytes Raw;
 };

@@ -51,12 +51,18 @@ class TFakeRequestChannel : public TRemoteRequestChannel {
   // Also checks that the server read what the cursor wrote.
   Word WaitForReply(Byte& CallbackKind) override;
   Integer NextReplyItemLength() override { return FConnection->NextReplyItemLength(); }
-  void ReadReplyItem(void* Destination) override { FConnection->ReadReplyItem(Destination); }
+  void ReadReplyItem(void* Destination) override {
+    FConnection->ReadReplyItem(Destination);
+    ++Position;
+  }
   void GetReply(std::vector<Byte>& Reply) const override { FConnection->GetReply(Reply); }
   void Reconnect() override;
 
   std::vector<TRequest> Requests;
   std::vector<TReply> Replies;
+  // The last reply (a call-back's items after its kind) and how many of its items were read.
+  TReply Current;
+  size_t Position = 0;
   Integer Sends = 0;
   Integer FailingSends = 0;
   Integer Reconnects = 0;
@@ -120,3 +126,4 @@ using RemoteTest = cursor_replay::RemoteTest;
 #define RemoteFiltersTest RealChannelFiltersTest
 #define RemoteIndexTest RealChannelIndexTest
 #define RefreshFilterTest RealChannelRefreshFilterTest
+#define RemoteStatementTest RealChannelStatementTest
