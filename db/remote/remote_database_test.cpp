@@ -11,6 +11,8 @@
 #include "db/cursor/cursor_test_support.h"
 #include "db/engine/remote_exchange.h"
 #include "db/remote/remote_requests.h"
+#include "db/remote/remote_session.h"
+#include "db/remote/scripted_server.h"
 #include "platform/rtl/string_list.h"
 
 namespace {
@@ -20,7 +22,6 @@ using cursor_test::EngineErrorInfo;
 using F = cursor_test::TFakeRequestChannel;
 using TItems = std::vector<std::string>;
 
-std::string DoubleItem(double Value) { return std::string(reinterpret_cast<const char*>(&Value), 8); }
 
 class RemoteDatabaseTest : public ::testing::Test {
  protected:
@@ -148,7 +149,7 @@ TEST_F(RemoteDatabaseTest, RepliesAreReadInOrder) {
   EXPECT_FALSE(RemoteTableExists(Channel, Server(), 12, "Gone"));
 
   Channel.Replies.push_back(
-      {0, 0, {F::ByteItem(1), "nightly", DoubleItem(45000.5), F::IntegerItem(1), "Orders"}});
+      {0, 0, {F::ByteItem(1), "nightly", F::DoubleItem(45000.5), F::IntegerItem(1), "Orders"}});
   TRemoteBackupInfo info;
   ASSERT_TRUE(RemoteGetBackupInfo(Channel, Server(), 12, "shop.bkp", info));
   EXPECT_EQ("nightly", info.Description);
@@ -343,6 +344,41 @@ TEST_F(RemoteDatabaseTest, ADatabaseOfARemoteSessionSendsThroughItsSession) {
   EXPECT_EQ((TItems{F::IntegerItem(31), "b.bkp", F::IntegerItem(1), "Orders", F::ByteItem(0), F::ByteItem(0)}),
             fake->Requests.back().Items);
   owned.reset();
+  engine.FreeSessions();
+}
+
+// The same over a real connection: a database opened through a logged-in session backs up with the server's
+// progress and log call-backs arriving as packets between the request and its reply.
+TEST(RemoteDatabaseConnectionTest, ABackupOverARealConnectionReportsItsProgressAndLog) {
+  using remote_test::TServerReply;
+  TDataEngine engine;
+  remote_test::TScriptedServer server(engine);
+  InstallRemoteChannels();
+  TDataSession* session = engine.CreateSession();
+  session->SetRemote(true);
+  session->RemotePort = server.Port();
+  session->RemoteUser = "guest";
+  session->RemotePassword = "secret";
+  session->Connect();
+  session->Login();
+  server.PushReply({0, {remote_test::IntegerItem(31), remote_test::ByteItem(0)}});
+  TDataDirectory* shop = session->OpenDataDirectory("Shop", "");
+  EXPECT_EQ(31u, shop->RemoteHandle);
+
+  std::vector<std::string> seen;
+  shop->SetProgressCallback([&seen](const AnsiString& Text, Integer Percent) {
+    seen.push_back(Text + " " + std::to_string(Percent));
+  });
+  shop->SetLogCallback([&seen](const AnsiString& Text) { seen.push_back("log " + Text); });
+  server.PushReplies({TServerReply::Callback(4, {"Orders", remote_test::WordItem(50)}),
+                      TServerReply::Callback(5, {"Orders done"}), TServerReply{0, {remote_test::ByteItem(1)}}});
+  EXPECT_TRUE(RemoteBackupDatabase(*shop, "D:\\b\\shop.bkp", "nightly", 6, {"Orders"}, true, true));
+  EXPECT_EQ((std::vector<std::string>{"Orders 50", "log Orders done"}), seen);
+  const std::vector<remote_test::TServerRequest> backups = server.RequestsOf(REQUEST_BACKUP);
+  ASSERT_EQ(1u, backups.size());
+  EXPECT_EQ((TItems{F::IntegerItem(31), "D:\\b\\shop.bkp", "nightly", F::ByteItem(6), F::IntegerItem(1), "Orders",
+                    F::ByteItem(1), F::ByteItem(1)}),
+            backups[0].Items);
   engine.FreeSessions();
 }
 

@@ -147,7 +147,7 @@ void TQueryStatement::PrepareRemote(const AnsiString& Text, Integer FirstLine, I
   FLiveResult = FSourceCursor = FSelectStar = 0;
   FParameterCount = 0;
   FTargetTableName.clear();
-  const Integer version = GetSession()->GetServerVersion();
+  const Integer version = FDatabase->GetServerVersion();
   RemoteRequest(
       kRequestPrepareStatement,
       [&](TRemoteExchange& Request) {
@@ -242,7 +242,7 @@ void TQueryStatement::ExecuteRemote(TDataCursor*& Result, Word ParamCount, const
     if (ParamDefinitions[i].DataType != kBlobType) continue;
     blobs[i] = ParamBlobBytes(i, ParamValues + ParamDefinitions[i].Offset, Blobs, blobLengths[i]);
   }
-  const Integer version = GetSession()->GetServerVersion();
+  const Integer version = FDatabase->GetServerVersion();
   RemoteRequest(
       kRequestExecuteStatement,
       [&](TRemoteExchange& Request) {

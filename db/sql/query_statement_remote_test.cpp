@@ -19,7 +19,6 @@ using cursor_test::EngineErrorInfo;
 using F = cursor_test::TFakeRequestChannel;
 using TItems = std::vector<std::string>;
 
-std::string DoubleItem(double Value) { return std::string(reinterpret_cast<const char*>(&Value), 8); }
 std::string Zeros(Integer Count) { return std::string(static_cast<size_t>(Count), '\0'); }
 
 TItems operator+(TItems Left, const TItems& Right) {
@@ -39,7 +38,7 @@ TItems TableInfo() {
 // A position before the first record with RecordCount records.
 TItems Position(Integer RecordCount = 0) {
   return {F::IntegerItem(0), F::IntegerItem(0), F::IntegerItem(RecordCount), F::IntegerItem(RecordCount),
-          F::IntegerItem(0), DoubleItem(0), F::IntegerItem(RecordCount), Zeros(4), F::ByteItem(1), F::ByteItem(0)};
+          F::IntegerItem(0), F::DoubleItem(0), F::IntegerItem(RecordCount), Zeros(4), F::ByteItem(1), F::ByteItem(0)};
 }
 
 // A remote session whose requests go to a scripted channel; its database "Shop" has server handle 77 and
@@ -146,7 +145,7 @@ TEST_F(RemoteStatementTest, ItemsFollowTheServersVersion) {
     EXPECT_EQ(version >= 40100 ? "Orders" : "", statement->TargetTableName());
 
     // Execute with a plan wanted: the plan-wanted byte and the plan from 41100.
-    reply = {DoubleItem(0.25), F::IntegerItem(5)};
+    reply = {F::DoubleItem(0.25), F::IntegerItem(5)};
     if (version >= 41100) reply = reply + TItems{F::IntegerItem(9), "PLAN TEXT"};
     Channel->Replies.push_back({0, 0, reply});
     TDataCursor* result = reinterpret_cast<TDataCursor*>(1);
@@ -166,7 +165,7 @@ TEST_F(RemoteStatementTest, ItemsFollowTheServersVersion) {
     // START TRANSACTION: the table list from 40600; the client mirrors the transaction either way.
     Channel->Replies.push_back({0, 0, PrepareReply(18, false, false, version >= 40100 ? TItems{""} : TItems{})});
     statement->Prepare("START TRANSACTION WITH Orders");
-    reply = {DoubleItem(0), F::IntegerItem(0)};
+    reply = {F::DoubleItem(0), F::IntegerItem(0)};
     if (version >= 40600) reply = reply + TItems{F::IntegerItem(1), "Orders"};
     Channel->Replies.push_back({0, 0, reply});
     statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
@@ -207,7 +206,7 @@ TEST_F(RemoteStatementTest, AResultThatIsNotLiveIsReadFromTheQueryDatabase) {
   EXPECT_TRUE(cursor->IsOpen);
 
   // Each execution hands the same cursor back at the position the reply carries.
-  Channel->Replies.push_back({0, 0, TItems{DoubleItem(0), F::IntegerItem(0)} + Position(7)});
+  Channel->Replies.push_back({0, 0, TItems{F::DoubleItem(0), F::IntegerItem(0)} + Position(7)});
   TDataCursor* result = nullptr;
   AnsiString plan;
   statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
@@ -283,7 +282,7 @@ TEST_F(RemoteStatementTest, ParametersTravelAsCountDefinitionsAndValues) {
   const AnsiString memo = "hello world";
   auto blobs = [&memo](LongWord Handle) { return Handle == 3 ? &memo : nullptr; };
 
-  Channel->Replies.push_back({0, 0, {DoubleItem(0), F::IntegerItem(1)}});
+  Channel->Replies.push_back({0, 0, {F::DoubleItem(0), F::IntegerItem(1)}});
   TDataCursor* result = nullptr;
   AnsiString plan;
   statement->Execute(result, 2, definitions, 1023, values, false, plan, false, false, false, blobs);
@@ -299,7 +298,7 @@ TEST_F(RemoteStatementTest, ParametersTravelAsCountDefinitionsAndValues) {
 
   // Only as many values as the definitions array holds; a BLOB whose bytes are missing stops the request
   // before anything is sent.
-  Channel->Replies.push_back({0, 0, {DoubleItem(0), F::IntegerItem(1)}});
+  Channel->Replies.push_back({0, 0, {F::DoubleItem(0), F::IntegerItem(1)}});
   statement->Execute(result, 2, definitions, 1, values, false, plan);
   EXPECT_EQ(F::WordItem(1), Channel->Requests.back().Items.at(1));
   const size_t before = Channel->Requests.size();
@@ -338,7 +337,7 @@ TEST_F(RemoteStatementTest, CallBacksDuringExecutionReachTheStatement) {
       // The handler leaves both flags: the server gets back what it sent.
       {kRemoteCallbackReply, 6, {F::ByteItem(1), "Price", F::ByteItem(1), F::ByteItem(1)}},
       {kRemoteCallbackReply, 6, {F::ByteItem(2), "Name", F::ByteItem(1), F::ByteItem(0)}},
-      {0, 0, {DoubleItem(0), F::IntegerItem(0)}},
+      {0, 0, {F::DoubleItem(0), F::IntegerItem(0)}},
   };
   TDataCursor* result = nullptr;
   AnsiString plan;
@@ -365,7 +364,7 @@ TEST_F(RemoteStatementTest, AFailingHandlerOrAnUnexpectedCallBackKeepsTheConnect
   Channel->Replies = {
       {kRemoteCallbackReply, 3, {F::WordItem(5), F::ByteItem(0)}},
       {kRemoteCallbackReply, 3, {F::WordItem(6), F::ByteItem(0)}},
-      {0, 0, {DoubleItem(0), F::IntegerItem(0)}},
+      {0, 0, {F::DoubleItem(0), F::IntegerItem(0)}},
   };
   TDataCursor* result = nullptr;
   AnsiString plan;
@@ -386,7 +385,7 @@ TEST_F(RemoteStatementTest, AFailingHandlerOrAnUnexpectedCallBackKeepsTheConnect
   // A kind the statement does not expect is a protocol error, not the end of the wait.
   for (Byte kind : {Byte(1), Byte(8), Byte(42)}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    Channel->Replies = {{kRemoteCallbackReply, kind, {}}, {0, 0, {DoubleItem(0), F::IntegerItem(0)}}};
+    Channel->Replies = {{kRemoteCallbackReply, kind, {}}, {0, 0, {F::DoubleItem(0), F::IntegerItem(0)}}};
     EXPECT_EQ(11279, EngineErrorCode([&] { statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan); }));
   }
   Channel->Replies.clear();
@@ -400,7 +399,7 @@ TEST_F(RemoteStatementTest, AStatementRunsOnceEvenWhenItsReplyIsLost) {
   // The send failed: after a reconnect it goes once more.
   Channel->Sends = 0;
   Channel->FailingSends = 1;
-  Channel->Replies.push_back({0, 0, {DoubleItem(0), F::IntegerItem(1)}});
+  Channel->Replies.push_back({0, 0, {F::DoubleItem(0), F::IntegerItem(1)}});
   statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
   EXPECT_EQ(1, Channel->Reconnects);
   EXPECT_EQ(2, Channel->Sends);
@@ -425,7 +424,7 @@ TEST_F(RemoteStatementTest, TransactionEndsAndErrorsMirrorTheServer) {
     Shop->StartTransaction(true);
     Channel->Replies.push_back({0, 0, PrepareReply(c.Kind, false, false, {""})});
     statement->Prepare(c.Kind == 19 ? "ROLLBACK" : "COMMIT");
-    Channel->Replies.push_back({0, 0, {DoubleItem(0), F::IntegerItem(0)}});
+    Channel->Replies.push_back({0, 0, {F::DoubleItem(0), F::IntegerItem(0)}});
     statement->Execute(result, 0, nullptr, 1023, nullptr, false, plan);
     EXPECT_EQ(c.ActiveAfter, Shop->TransactionActive());
   }

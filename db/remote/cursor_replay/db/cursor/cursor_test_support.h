@@ -37,6 +37,7 @@ class TFakeRequestChannel : public TRemoteRequestChannel {
   static std::string IntegerItem(Integer Value) { return remote_test::IntegerItem(Value); }
   static std::string WordItem(Word Value) { return remote_test::WordItem(Value); }
   static std::string ByteItem(Byte Value) { return remote_test::ByteItem(Value); }
+  static std::string DoubleItem(double Value) { return std::string(reinterpret_cast<char*>(&Value), 8); }
 
   TFakeRequestChannel();
   ~TFakeRequestChannel() override;
