@@ -162,6 +162,7 @@ class TFakeRequestChannel : public TRemoteRequestChannel {
   static std::string IntegerItem(Integer Value) { return std::string(reinterpret_cast<char*>(&Value), 4); }
   static std::string WordItem(Word Value) { return std::string(reinterpret_cast<char*>(&Value), 2); }
   static std::string ByteItem(Byte Value) { return std::string(1, static_cast<char>(Value)); }
+  static std::string DoubleItem(double Value) { return std::string(reinterpret_cast<char*>(&Value), 8); }
 
   void CheckConnection() override {}
   void BeginRequest(Word Code) override {

@@ -8,6 +8,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
+#include "db/engine/remote_exchange.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/expr/exp_token.h"
@@ -32,17 +33,7 @@ bool KeepsLastRequestHeader(Word Code) {
 
 }  // namespace
 
-TRemoteRequestChannel& TDataCursor::RequestChannel() const {
-  TDataSession* session = GetSession();
-  TRemoteRequestChannel* channel = session != nullptr ? session->RequestChannel() : nullptr;
-  if (channel == nullptr) {
-    TEngineErrorInfo info;
-    info.Code = 11280;  // "A connection to the database server at '%s' cannot be established"
-    info.ServerName = session != nullptr ? session->GetServerName() : AnsiString();
-    RaiseEngineError(info);
-  }
-  return *channel;
-}
+TRemoteRequestChannel& TDataCursor::RequestChannel() const { return SessionRequestChannel(GetSession()); }
 
 void TDataCursor::LockSession() {
   GetSession()->Lock();

@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<TDirectoryTableFactory*> gDefaultTableFactory{nullptr};
+std::atomic<TRemoteChannelMaker> gDefaultRemoteChannelMaker{nullptr};
 
 // Stands in while no tables module has installed its factory: no table can be opened.
 class TMissingTableFactory : public TDirectoryTableFactory {
@@ -32,6 +33,8 @@ bool SamePath(const AnsiString& A, const AnsiString& B) { return SameText(Trim(A
 }  // namespace
 
 void SetDefaultTableFactory(TDirectoryTableFactory* Factory) { gDefaultTableFactory.store(Factory); }
+
+void SetDefaultRemoteChannelMaker(TRemoteChannelMaker Maker) { gDefaultRemoteChannelMaker.store(Maker); }
 
 void PutShortString(Byte (&Slot)[256], const AnsiString& Text) {
   std::memset(Slot, 0, sizeof Slot);
@@ -163,7 +166,12 @@ AnsiString TDataSession::GetPrivateDir() const {
 }
 
 void TDataSession::SetRemote(bool Value) {
-  if (!Connected()) FIsRemote = Value;
+  if (Connected()) return;
+  FIsRemote = Value;
+  if (Value && !FRemote) {
+    TRemoteChannelMaker maker = gDefaultRemoteChannelMaker.load();
+    if (maker != nullptr) maker(*this);
+  }
 }
 
 void TDataSession::SetRemoteEncryption(bool Value) {

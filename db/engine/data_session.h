@@ -6,6 +6,7 @@
 // TRemoteSessionChannel, which the remote module attaches; without one a remote session cannot connect.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -160,11 +161,19 @@ class TRemoteRequestChannel {
   virtual void GetReply(std::vector<Byte>& Reply) const = 0;
   // Connects again after a failed exchange; raises when that fails or is refused.
   virtual void Reconnect() = 0;
+  // Called when the session lock is released by its outermost holder: large buffers go back to their
+  // first size.
+  virtual void ReleaseBuffers() {}
 };
 
 // Makes the table objects of every session's databases until a session is given its own; the tables module
 // installs it. Without one, opening a table raises 11010.
 void SetDefaultTableFactory(TDirectoryTableFactory* Factory);
+
+// Gives a session that becomes remote its session and request channels (SetRemoteChannel, SetRequestChannel)
+// while it has none; the remote module installs it. Without one, a remote session cannot connect.
+using TRemoteChannelMaker = void (*)(TDataSession& Session);
+void SetDefaultRemoteChannelMaker(TRemoteChannelMaker Maker);
 
 class TDataSession : public TSafeObject, public TDirectorySession {
  public:
@@ -247,9 +256,16 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   // Never reports failures.
   void Logout();
   void Disconnect();
-  // The session lock, held around every remote exchange.
-  void Lock() { FLock.lock(); }
-  void Unlock() { FLock.unlock(); }
+  // The session lock, held around every remote exchange. Its outermost release lets the request channel
+  // shrink its buffers.
+  void Lock() {
+    FLock.lock();
+    ++FLockDepth;
+  }
+  void Unlock() {
+    if (--FLockDepth == 0 && FRequests) FRequests->ReleaseBuffers();
+    FLock.unlock();
+  }
 
   // ---- Passwords ----
   void AddPassword(const AnsiString& Text);
@@ -303,7 +319,8 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   void DoReceiveProgress(Integer Bytes, Integer Percent);
   // Only with RemoteTrace on; whatever the handler raises is swallowed.
   void DoTrace(const TTraceRecord& Record);
-  bool PingPending = false;
+  // Set by the keep-alive timer's thread, cleared by the keep-alive thread.
+  std::atomic<bool> PingPending{false};
 
   // Setting the mark puts the password handler aside; clearing it brings it back.
   void SetInsideHandler(bool Value);
@@ -338,6 +355,7 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   bool FIsRemote = false;
   bool FInsideHandler = false;
   std::recursive_mutex FLock;
+  Integer FLockDepth = 0;  // changed only by the holder of FLock
   bool FRemoteEncryption = false;
   AnsiString FRemoteEncryptionPassword;
   std::unique_ptr<TRemoteSessionChannel> FRemote;

@@ -38,6 +38,23 @@ Integer RoundUp(Integer Value, Integer Step) { return (Value + Step - 1) & ~(Ste
 
 }  // namespace
 
+TTransferProgress::TTransferProgress(const THandler& Handler, Integer Step, Integer Total)
+    : FHandler(Handler), FStep(Step < 1 ? 1 : Step), FTotal(Total) {
+  if (FHandler) FHandler(0, 0);
+}
+
+void TTransferProgress::Moved(Integer Bytes) {
+  if (!FHandler || FTotal <= 0 || Bytes >= FTotal) return;
+  const Integer percent = static_cast<Integer>(static_cast<Int64>(Bytes) * 100 / FTotal);
+  if (percent - FLastPercent < FStep) return;
+  FLastPercent = percent;
+  FHandler(Bytes, percent);
+}
+
+void TTransferProgress::Done() {
+  if (FHandler) FHandler(FTotal, 100);
+}
+
 TRemotePacket::TRemotePacket(TStorageEngine& Engine) : FEngine(Engine) {
   FRequest.resize(kPacketBufferStep);
   FReply.resize(kPacketBufferStep);
@@ -114,6 +131,16 @@ void TRemotePacket::FinishRequest() {
     FEngine.EncryptBuffer(CryptoContext, &FRequest[kCipherOffset], packetLength - kCipherOffset);
 }
 
+void TRemotePacket::RestoreRequest(Word Code, const Byte* Bytes, Integer Length, Integer PayloadLength,
+                                   const Byte* Header) {
+  FRequestCode = Code;
+  GrowRequest(Length);
+  if (Length > 0) std::memcpy(FRequest.data(), Bytes, static_cast<size_t>(Length));
+  FRequestLength = Length;
+  FPayloadLength = PayloadLength;
+  std::memcpy(FLastRequestHeader, Header, kPacketHeaderSize);
+}
+
 // ---- Replies ----
 
 void TRemotePacket::ConnectionLost(TTcpSocket& Socket) {
@@ -158,8 +185,13 @@ void TRemotePacket::ReceiveReply(TTcpSocket& Socket, Integer TimeoutMs, const st
 
   if (packetLength > static_cast<Integer>(FReply.size())) FReply.resize(RoundUp(packetLength, kPacketBufferStep));
   std::memcpy(FReply.data(), prefix, sizeof(prefix));
-  for (Integer at = sizeof(prefix); at < packetLength; at += kPacketChunkSize)
-    ReceivePart(Socket, &FReply[at], std::min(kPacketChunkSize, packetLength - at), TimeoutMs, OnTimeout);
+  TTransferProgress progress(OnReceiveProgress, ProgressStep, packetLength);
+  for (Integer at = sizeof(prefix); at < packetLength; at += kPacketChunkSize) {
+    const Integer chunk = std::min(kPacketChunkSize, packetLength - at);
+    ReceivePart(Socket, &FReply[at], chunk, TimeoutMs, OnTimeout);
+    progress.Moved(at + chunk);
+  }
+  progress.Done();
 
   if (RemoteEncryption && !EncryptionSuspended)
     FEngine.DecryptBuffer(CryptoContext, &FReply[kCipherOffset], packetLength - kCipherOffset);

@@ -31,6 +31,22 @@ constexpr Integer kDefaultMaxReplyLength = 256 * 1024 * 1024;
 // Servers from this version take small payloads plain or at the fastest level.
 constexpr Int64 kSizedCompressionVersion = 41100;
 
+// Reports the progress of one packet's transfer: once with 0 bytes and 0 %, then whenever the percentage
+// (truncated) has grown by at least Step since the last report, and once with all bytes and 100 % at the end.
+class TTransferProgress {
+ public:
+  using THandler = std::function<void(Integer Bytes, Integer Percent)>;
+  TTransferProgress(const THandler& Handler, Integer Step, Integer Total);
+  void Moved(Integer Bytes);
+  void Done();
+
+ private:
+  const THandler& FHandler;
+  Integer FStep;
+  Integer FTotal;
+  Integer FLastPercent = 0;
+};
+
 // Gives the bytes of the BLOB parameter with index Field (0-based) of a parameter list.
 using TParamBlobReader = std::function<void(Integer Field, std::vector<Byte>& Bytes)>;
 
@@ -47,6 +63,9 @@ class TRemotePacket {
   void* CryptoContext = nullptr;     // the session's context; REQUIRES: set while encryption is on
   AnsiString ServerName;             // named by the connection errors
   Integer MaxReplyLength = kDefaultMaxReplyLength;
+  // Told the bytes received of each reply, by TTransferProgress's rules with ProgressStep.
+  TTransferProgress::THandler OnReceiveProgress;
+  Integer ProgressStep = 5;
 
   // ---- Requests ----
   void SetRequestCode(Word Code) { FRequestCode = Code; }
@@ -65,6 +84,9 @@ class TRemotePacket {
   const Byte* RequestBuffer() const { return FRequest.data(); }
   Integer RequestLength() const { return FRequestLength; }
   Integer RequestPayloadLength() const { return FPayloadLength; }
+  // Puts back a request kept aside while another exchange used the buffer: its code, its Length bytes as they
+  // stood (finished or not), its payload length and its last header.
+  void RestoreRequest(Word Code, const Byte* Bytes, Integer Length, Integer PayloadLength, const Byte* Header);
   // The header of the last finished request as it was before enciphering.
   const Byte* LastRequestHeader() const { return FLastRequestHeader; }
 

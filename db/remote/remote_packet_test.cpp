@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/engine/data_engine.h"
+#include "db/remote/scripted_server.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
 #include "platform/os/zlib_codec.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using remote_test::ErrorOf;
 using TBytes = std::vector<Byte>;
 
 void PutInt(TBytes& Out, Integer Value) {
@@ -79,18 +81,6 @@ class RemotePacketTest : public ::testing::Test {
   void PeerCloses() {
     ::close(FPeer);
     FPeer = -1;
-  }
-  // The code of the engine error the call raises, 0 when it raises none, -1 for an abort.
-  template <class F>
-  static Integer ErrorOf(F&& Call) {
-    try {
-      Call();
-    } catch (const EEngineError& e) {
-      return e.ErrorCode();
-    } catch (const EAbort&) {
-      return -1;
-    }
-    return 0;
   }
 
   TDataEngine engine;

@@ -15,6 +15,16 @@ constexpr Byte kMemoSubType = 22;
 }  // namespace
 
 TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database) {
+  if (IsRemote()) {
+    FDatabase->AddStatement(this);
+    try {
+      CreateRemote();
+    } catch (...) {
+      FDatabase->RemoveStatement(this);
+      throw;
+    }
+    return;
+  }
   FParser = std::make_unique<TExpressionParser>(this);
   FVerifier = std::make_unique<TExpressionVerifier>(this);
   Parser = FParser.get();
@@ -25,9 +35,12 @@ TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database)
 
 TQueryStatement::~TQueryStatement() {
   FDatabase->RemoveStatement(this);
+  if (IsRemote()) FreeRemote();
   FQuery.reset();
   Parameters.clear();
 }
+
+bool TQueryStatement::IsRemote() const { return FDatabase->IsRemote(); }
 
 TDataSession* TQueryStatement::GetSession() const { return dynamic_cast<TDataSession*>(FDatabase->Session()); }
 
@@ -39,11 +52,15 @@ Integer TQueryStatement::GetProgressStep() const {
 void TQueryStatement::SetMaxRowCount(Integer Count) {
   if (Count == FMaxRowCount) return;
   FMaxRowCount = Count;
-  FQuery->MaxRowCount = Count;
+  if (FQuery) FQuery->MaxRowCount = Count;
 }
 
 void TQueryStatement::Prepare(const AnsiString& Text, Integer FirstLine, Integer FirstColumn) {
   FSqlText = Text;
+  if (IsRemote()) {
+    PrepareRemote(Text, FirstLine, FirstColumn);
+    return;
+  }
   ParseText(FQuery.get(), Text, FirstLine, FirstColumn);
   FStatementKind = FQuery->StatementKind;
   if (FStatementKind == kStatementSelect) {
@@ -92,16 +109,7 @@ void TQueryStatement::AssignParams(Word Count, const TFieldDescriptor* Definitio
     }
     marker->Scale = 0;
     Integer length = 0;
-    LongWord handle = 0;
-    std::memcpy(&length, field + 1, 4);
-    std::memcpy(&handle, field + 5, 4);
-    const AnsiString* bytes = nullptr;
-    if (marker->IsNull == 0 && length > 0) {
-      bytes = Blobs ? Blobs(handle) : nullptr;
-      if (bytes == nullptr || static_cast<size_t>(length) > bytes->size()) {
-        RaiseExecutionError("The value of parameter " + IntToStr(static_cast<Integer>(i + 1)) + " is missing");
-      }
-    }
+    const AnsiString* bytes = ParamBlobBytes(i, field, Blobs, length);
     const Integer copied = bytes != nullptr ? length : 0;
     marker->SetDataSize(definition.SubType == kMemoSubType ? copied + 1 : copied);
     std::memset(marker->Value(), 0, static_cast<size_t>(marker->DataSize()));
@@ -109,25 +117,69 @@ void TQueryStatement::AssignParams(Word Count, const TFieldDescriptor* Definitio
   }
 }
 
+const AnsiString* TQueryStatement::ParamBlobBytes(size_t Index, const Byte* Field, const TParamBlobLookup& Blobs,
+                                                  Integer& Length) {
+  Length = 0;
+  LongWord handle = 0;
+  std::memcpy(&Length, Field + 1, 4);
+  std::memcpy(&handle, Field + 5, 4);
+  if (Field[0] == 0 || Length <= 0) {
+    Length = 0;
+    return nullptr;
+  }
+  const AnsiString* bytes = Blobs ? Blobs(handle) : nullptr;
+  if (bytes == nullptr || static_cast<size_t>(Length) > bytes->size()) {
+    RaiseExecutionError("The value of parameter " + IntToStr(static_cast<Integer>(Index + 1)) + " is missing");
+  }
+  return bytes;
+}
+
 void TQueryStatement::Execute(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions,
                               Integer Capacity, const Byte* ParamValues, bool PlanWanted, AnsiString& PlanText,
-                              bool /*ProgressWanted*/, bool /*DataLostWanted*/, bool /*LogWanted*/,
+                              bool ProgressWanted, bool DataLostWanted, bool LogWanted,
                               const TParamBlobLookup& Blobs) {
   this->PlanWanted = PlanWanted ? 1 : 0;
   FPlan.Clear();
   PlanText.clear();
   Result = nullptr;
-  if (!Parameters.empty()) {
-    const Word given = Capacity >= 0 && ParamCount > Capacity ? static_cast<Word>(Capacity) : ParamCount;
-    AssignParams(given, ParamDefinitions, ParamValues, Blobs);
+  const Word given = Capacity >= 0 && ParamCount > Capacity ? static_cast<Word>(Capacity) : ParamCount;
+  if (IsRemote()) {
+    ExecuteRemote(Result, given, ParamDefinitions, ParamValues, PlanWanted, PlanText, ProgressWanted,
+                  DataLostWanted, LogWanted, Blobs);
+    return;
   }
+  if (!Parameters.empty()) AssignParams(given, ParamDefinitions, ParamValues, Blobs);
   ExecuteQuery(*FQuery, Result);
   FExecutionTime = FQuery->ExecutionTime;
   FRowsAffected = FQuery->RowsAffected;
   if (this->PlanWanted != 0) PlanText = FPlan.Text();
 }
 
-TDataCursor* TQueryStatement::GetResultCursor() const { return FQuery->ResultCursor; }
+TDataCursor* TQueryStatement::GetResultCursor() const {
+  return IsRemote() ? FRemoteResultCursor.get() : FQuery->ResultCursor;
+}
+
+void TQueryStatement::SaveResult(const AnsiString& TableName, const AnsiString& DatabaseName, bool ProgressWanted) {
+  if (IsRemote()) {
+    SaveResultRemote(TableName, DatabaseName, ProgressWanted);
+    return;
+  }
+  TDataCursor* cursor = FQuery->ResultCursor;
+  if (cursor == nullptr) RaiseExecutionError("There is no result to save");
+  const TCursorCallback<TProgressProc> saved = cursor->Progress;
+  if (ProgressWanted) {
+    cursor->SetProgressCallback([this](TObject*, Integer Percent) { DoProgress(Percent); }, nullptr);
+  } else {
+    cursor->SetProgressCallback({}, nullptr);
+  }
+  try {
+    cursor->CopyTable(DatabaseName, TableName, 0, true);
+  } catch (...) {
+    cursor->Progress = saved;
+    throw;
+  }
+  cursor->Progress = saved;
+}
 
 void TQueryStatement::SetQueryProgressCallback(TObject* User, TQueryProgressProc Proc) {
   FQueryProgress = {std::move(Proc), User};

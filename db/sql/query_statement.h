@@ -3,8 +3,15 @@
 // markers and the plan text, and keeps the five call-backs the execution reports through. The statement
 // enters its database's statement list when made and leaves it when freed. One thread at a time: the
 // caller's, or in a server the thread that serves the client.
+//
+// On a database of a remote session the statement parses nothing itself: it holds the server's handle of
+// the statement and turns each operation into one request (790 create, 800 prepare, 810 execute, 820 free,
+// 830 save the result), each under the session lock; the server's call-backs during a request reach the
+// statement's call-backs. A SELECT's result is a client-side cursor on the server's result: on the statement's
+// result database when the result is live, else on the database "Remote_Query".
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -15,6 +22,7 @@
 
 class TDataDirectory;
 class TDataSession;
+class TRemoteExchange;
 
 // The bytes of a BLOB parameter by the handle its value carries; nullptr for an unknown handle.
 using TParamBlobLookup = std::function<const AnsiString*(LongWord Handle)>;
@@ -24,8 +32,10 @@ using TQueryProgressProc = std::function<void(TObject* User, Word Percent, bool&
 
 class TQueryStatement : public TSafeObject, public TQueryOwner {
  public:
-  // REQUIRES: Database outlives the statement.
+  // REQUIRES: Database outlives the statement. On a remote database the server makes its statement first
+  // (what it raises, the constructor raises).
   explicit TQueryStatement(TDataDirectory* Database);
+  // A remote statement is freed on the server; a failure there is traced, never raised.
   ~TQueryStatement() override;
   TQueryStatement(const TQueryStatement&) = delete;
   TQueryStatement& operator=(const TQueryStatement&) = delete;
@@ -60,8 +70,21 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   void AssignParams(Word Count, const TFieldDescriptor* Definitions, const Byte* Values,
                     const TParamBlobLookup& Blobs = {});
 
-  // The main query's result cursor; nullptr before Execute and for statements without a result.
+  // The main query's result cursor; nullptr before Execute and for statements without a result. Remote: the
+  // cursor on the server's result, from the Prepare of a SELECT on.
   TDataCursor* GetResultCursor() const;
+
+  // Copies the current result into the new table TableName of the database DatabaseName (a folder, "Memory",
+  // or empty for the statement's own), with its indexes; ProgressWanted reports the percent done through the
+  // progress call-back. 11950 without a result.
+  void SaveResult(const AnsiString& TableName, const AnsiString& DatabaseName, bool ProgressWanted);
+
+  // ---- Remote statements ----
+  bool IsRemote() const;
+  LongWord ServerHandle() const { return FServerHandle; }
+  // The database the remote result's cursor is on, and its name; empty without a remote result.
+  TDataDirectory* RemoteResultDatabase() const { return FRemoteResultDatabase; }
+  const AnsiString& RemoteResultDatabaseName() const { return FRemoteResultDatabaseName; }
 
   // ---- Call-backs: nil clears one ----
   void SetQueryProgressCallback(TObject* User, TQueryProgressProc Proc);
@@ -101,7 +124,33 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
     TObject* User = nullptr;
   };
 
+  // One request of this statement under the session lock: Write adds the items after the code, Read takes the
+  // reply's items; call-backs go to AnswerCallback. What a call-back handler raised is raised after the reply,
+  // so that the connection stays in step with the server.
+  void RemoteRequest(Word Code, const std::function<void(TRemoteExchange&)>& Write,
+                     const std::function<void(TRemoteExchange&)>& Read = {});
+  bool AnswerCallback(TRemoteExchange& Request, Byte Kind);
+  void CreateRemote();
+  void FreeRemote();
+  void PrepareRemote(const AnsiString& Text, Integer FirstLine, Integer FirstColumn);
+  void ExecuteRemote(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions,
+                     const Byte* ParamValues, bool PlanWanted, AnsiString& PlanText, bool ProgressWanted,
+                     bool DataLostWanted, bool LogWanted, const TParamBlobLookup& Blobs);
+  void OpenRemoteResult(TRemoteExchange& Request);
+  void CloseRemoteResult();
+  void ResetRemoteResult();
+  void SaveResultRemote(const AnsiString& TableName, const AnsiString& DatabaseName, bool ProgressWanted);
+  // The bytes of BLOB parameter Index whose value lies at Field; nullptr for a NULL or empty value. 11950 when
+  // the value's bytes are not in Blobs.
+  const AnsiString* ParamBlobBytes(size_t Index, const Byte* Field, const TParamBlobLookup& Blobs,
+                                   Integer& Length);
+
   TDataDirectory* FDatabase;
+  LongWord FServerHandle = 0;
+  AnsiString FRemoteResultDatabaseName;
+  TDataDirectory* FRemoteResultDatabase = nullptr;
+  std::unique_ptr<TDataCursor> FRemoteResultCursor;
+  std::exception_ptr FCallbackFailure;
   std::unique_ptr<TExpressionParser> FParser;
   std::unique_ptr<TExpressionVerifier> FVerifier;
   std::unique_ptr<TDataQuery> FQuery;

@@ -454,6 +454,29 @@ TEST_F(StatementTest, CallbacksRelayToTheirUserOrToTheServerThread) {
   EXPECT_EQ(1, FolderDatabase->StatementCount());
 }
 
+TEST_F(StatementTest, SavingAResultCopiesItsCursorIntoANewTable) {
+  TQueryStatement statement(FolderDatabase);
+  EXPECT_EQ(11950, cursor_test::EngineErrorCode([&] { statement.SaveResult("Copy", "", false); }));
+
+  MakeTable("Orders", {{cursor_test::Field(1, "Id", 6)}, {}, {}, {}});
+  TDataCursor* orders = OpenCursor("Orders");
+  std::vector<Byte> record(orders->RecordSize);
+  for (Integer id : {1, 2, 3}) {
+    orders->InitRecord(record.data());
+    orders->PutField(1, record.data(), false, false, &id);
+    orders->AppendRecord(record.data(), true, false, false, false, true);
+  }
+  // The result is the source table's own cursor, which the query does not free.
+  statement.Query()->ResultCursor = orders;
+  statement.Query()->SourceCursor = 1;
+  std::vector<Integer> percents;
+  statement.SetProgressCallback(nullptr, [&percents](TObject*, Integer Percent) { percents.push_back(Percent); });
+  statement.SaveResult("Copy", "", true);
+  statement.Query()->ResultCursor = nullptr;
+  EXPECT_FALSE(percents.empty());
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3}), cursor_test::IdsInOrder(OpenCursor("Copy"), 0));
+}
+
 TEST_F(StatementTest, ErrorsOfAStatementInAScriptCountFromItsFirstCharacter) {
   TQueryStatement statement(FolderDatabase);
   const TEngineErrorInfo info =
