@@ -3,6 +3,7 @@
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/text_split.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
@@ -17,7 +18,14 @@ TMailStartAction MailStartAction(const std::vector<AnsiString>& Args) {
 }
 
 int MailComd_Call(const AnsiString& Command, const TMailJobs& Jobs) {
-  if (SplitFieldCount(',', Command) < 4) {
+  // A command of more fields than the splitter holds is as malformed as one of too few.
+  Integer fields = 0;
+  try {
+    fields = SplitFieldCount(',', Command);
+  } catch (const ERangeError&) {
+    fields = 0;
+  }
+  if (fields < 4) {
     ShowMessage("引数が異常です");
     return kMailExitMalformed;
   }

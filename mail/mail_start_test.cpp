@@ -29,9 +29,10 @@ TEST(MailCommandTest, EachCommandLineRunsItsJobAndEndsWithItsCode) {
       {"0,C1,40202,", true, "", kMailExitMalformed, true},
       {"x,a,b,c", true, "", kMailExitMalformed, false},
       {"2,a,b,c", true, "", kMailExitMalformed, false},
+      {"0,C1,40202,7" + AnsiString(400, ','), true, "", kMailExitMalformed, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
+    SCOPED_TRACE(c.command.substr(0, 20));
     DialogService().Reset();
     if (c.malformed_message) DialogService().AnswerNextMessage(mrOk);
     AnsiString ran;
