@@ -5,6 +5,7 @@
 
 #include "base/forms/shared_records.h"
 #include "platform/rtl/sys_types.h"
+#include "platform/vcl/forms.h"
 
 // The entries the frame checks, as the edits hold them; the two lists by item index (-1 none chosen).
 struct TKnjEntries {
@@ -34,3 +35,68 @@ Integer KjInpEntryCheck(const TKnjEntries& E, TKojinKoz& K);
 // Leaving the age edit: when Age differs from the age today of BirthDay (a day number, 0 unset), the
 // birthday becomes 31 December of the year before the day Age years ago; otherwise BirthDay stays.
 Integer BirthDayForTypedAge(Integer Age, Integer BirthDay);
+
+// ---- The frame ----
+
+class TComboBox;
+class TEdit;
+class TSpeedButton;
+class TplDateEdit;
+
+// The personal-data frame TKnjFM: the entries the targets need, converted to and from a TKojinKoz record
+// and checked field by field; the standard weight and BMI are shown from the height and weight. The host
+// form places it and drives it.
+class TKnjFM : public TFrame {
+ public:
+  explicit TKnjFM(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TKnjFM"; }
+
+  TEdit* E_Name;          // tag 1
+  TComboBox* E_Yomi;      // tag 2
+  TplDateEdit* E_Bday;    // tag 3
+  TEdit* E_Tosi;          // tag 4
+  TComboBox* E_Sex;       // tag 5
+  TComboBox* E_Kyoud;     // tag 6
+  TEdit* E_Sinchou;       // tag 7
+  TEdit* E_GTaijyu;       // tag 8
+  TEdit* E_HTaijyu;       // tag 9, read-only
+  TEdit* E_BMI;           // tag 10, read-only
+  TEdit* E_Fukui;         // tag 11
+  TEdit* E_MTaijyu;       // tag 12
+  TEdit* E_Id;
+  TEdit* E_Code;
+  TplDateEdit* E_Tday;
+  TSpeedButton* MtaijyuuCallBtn;
+  TSpeedButton* HakariBtn;
+  TSpeedButton* OkBtn;
+
+  // The host allows the "食事量" button.
+  bool HakariBtnFlg = false;
+  // All required entries were valid at the last completion check.
+  bool Complete() const { return FComplete; }
+
+  // The edits into K; the body date stays 0.
+  void Frame2Knj(TKojinKoz& K);
+  // K into the edits, birthday and age brought in step first.
+  void Knj2Frame(const TKojinKoz& K);
+  // True when every entry is valid (the body values then computed into the frame's record and shown);
+  // with Focus the first offending input takes the focus.
+  bool KjInpCheck(bool Focus);
+  // Complete := KjInpCheck with focus; shows the target-weight button (and the servings button when
+  // allowed) only when complete.
+  bool Knj_JyouHouSetCheck();
+  const TKojinKoz& Kojin() const { return FKojin; }
+
+  void E_Enter(TObject* Sender);
+  void E_Exit(TObject* Sender);
+  void E_BdayExit(TObject* Sender);
+
+ private:
+  TEdit* NewEdit(const char* Name, Integer Tag, Integer Left, Integer Top, Integer Width);
+  TComboBox* NewList(const char* Name, Integer Tag, Integer Left, Integer Top, const char* const* Items,
+                     Integer Count);
+  TWinControl* EntryControl(Integer No) const;
+
+  TKojinKoz FKojin;
+  bool FComplete = false;
+};

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/ages.h"
 #include "base/date_texts.h"
+#include "controls/pl_date_edit.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/std_edit.h"
+#include "platform/vcl/std_lists.h"
 #include "platform/rtl/date_time.h"
 
 namespace {
@@ -99,6 +105,97 @@ TEST_F(TypedAgeTest, AnAgeThatDiffersFromTheBirthdayMovesItToAYearEnd) {
     EXPECT_EQ(c.Expected, BirthDayForTypedAge(c.Age, c.Birth));
     EXPECT_EQ(c.Age, AgeToday(false, BirthDayForTypedAge(c.Age, c.Birth)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame on a shown form, as the host forms place it, with today fixed.
+class KnjFrameTest : public ::testing::Test {
+ protected:
+  KnjFrameTest() {
+    SetTodayDate(EncodeDate(2024, 6, 15));
+    Host = std::make_unique<TForm>(nullptr);
+    Host->SetBounds(0, 0, 600, 260);
+    Frame = new TKnjFM(Host.get());
+    Frame->SetParent(Host.get());
+    Host->Show();
+  }
+  ~KnjFrameTest() override {
+    Host.reset();
+    SetTodayDate(0);
+  }
+  void FillValid() {
+    Frame->E_Name->SetText("やまだ");
+    Frame->E_Tosi->SetText("45");
+    Frame->E_Sex->SetItemIndex(1);
+    Frame->E_Kyoud->SetItemIndex(1);
+    Frame->E_Sinchou->SetText("160");
+    Frame->E_GTaijyu->SetText("60");
+    Frame->E_Fukui->SetText("80");
+  }
+  std::unique_ptr<TForm> Host;
+  TKnjFM* Frame = nullptr;
+};
+
+TEST_F(KnjFrameTest, CheckFocusesTheOffendingInputAndShowsStandardWeightAndBmi) {
+  struct Case {
+    const char* What;
+    const char* Waist;
+    const char* Height;
+    const char* FocusName;
+  };
+  const Case cases[] = {
+      {"empty waist", "", "160", "E_Fukui"},
+      {"waist 5", "5", "160", "E_Fukui"},
+      {"height 230", "80", "230", "E_Sinchou"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    FillValid();
+    Frame->E_Fukui->SetText(c.Waist);
+    Frame->E_Sinchou->SetText(c.Height);
+    EXPECT_FALSE(Frame->Knj_JyouHouSetCheck());
+    ASSERT_NE(nullptr, Host->ActiveControl());
+    EXPECT_EQ(c.FocusName, Host->ActiveControl()->Name());
+    EXPECT_FALSE(Frame->MtaijyuuCallBtn->Visible());
+  }
+  FillValid();
+  EXPECT_TRUE(Frame->Knj_JyouHouSetCheck());
+  EXPECT_EQ(" 56.3", Frame->E_HTaijyu->Text());
+  EXPECT_EQ(" 23.4", Frame->E_BMI->Text());
+  EXPECT_TRUE(Frame->MtaijyuuCallBtn->Visible());
+  EXPECT_FALSE(Frame->HakariBtn->Visible());
+  TKojinKoz k;
+  Frame->Frame2Knj(k);
+  EXPECT_EQ(45, k.Age);
+  EXPECT_EQ(1, k.SexState);
+  EXPECT_EQ("女", k.SexText);
+  EXPECT_FLOAT_EQ(160 * 160 * 22 / 10000.0f, k.StdWeight);
+  EXPECT_EQ(0, k.BodyDate);
+}
+
+TEST_F(KnjFrameTest, AgeAndBirthdayFollowEachOther) {
+  // A record with no birth date but an age shows the year end before the day that many years ago.
+  TKojinKoz k;
+  InitKojinKoz(k);
+  k.Name = "やまだ";
+  k.Age = 30;
+  k.BirthDay = 0;
+  Frame->Knj2Frame(k);
+  EXPECT_EQ(EncodeDate(1993, 12, 31), Frame->E_Bday->GetDateTime());
+  EXPECT_EQ("30", Frame->E_Tosi->Text());
+
+  // Typing 45 over it moves the birthday when the edit is left.
+  Frame->E_Tosi->SetText("45");
+  Frame->E_Exit(Frame->E_Tosi);
+  EXPECT_EQ(EncodeDate(1978, 12, 31), Frame->E_Bday->GetDateTime());
+
+  // Leaving the birthday gives the age of it today.
+  Frame->E_Bday->SetDateTime(EncodeDate(1990, 6, 16));
+  Frame->E_BdayExit(Frame->E_Bday);
+  EXPECT_EQ("33", Frame->E_Tosi->Text());
 }
 
 }  // namespace
