@@ -1,0 +1,211 @@
+// The client master window over a database of its own: the sex list and the stage numbers, a client edited
+// through the controls (sex, birthday, check lists) and posted with the navigator, as a reopened database
+// shows it; moving to another client reloads the edits without editing; a new client gets its code; and the
+// navigator's deletion removes the client with the records of every per-client table.
+#include "app/clients/client_master.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include <memory>
+
+#include "app/data_module.h"
+#include "app/schema.h"
+#include "base/folders.h"
+#include "base/ini_settings.h"
+#include "controls/pl_date_edit.h"
+#include "db/components/component_test_fixture.h"
+#include "db/components/table_component.h"
+#include "platform/data/field.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/check_lst.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/std_edit.h"
+#include "platform/vcl/std_lists.h"
+#include "platform/vcl/test_harness.h"
+
+namespace {
+
+TEST(ClientMasterSexList, ItemsMapToTheStoredStagesAndBack) {
+  const struct {
+    Integer Index, State;
+  } cases[] = {{0, -1}, {1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.State, SexStateOfListIndex(c.Index)) << c.Index;
+    EXPECT_EQ(c.Index, SexListIndexOfState(c.State)) << c.State;
+  }
+  EXPECT_EQ(-1, SexStateOfListIndex(7));
+  EXPECT_EQ(0, SexListIndexOfState(6));
+}
+
+// What the user does to an item's box.
+void ClickBox(TCheckListBox* List, int Row) {
+  QListWidgetItem* item = static_cast<QListWidget*>(List->Widget())->item(Row);
+  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+// A program folder and a database folder holding the ten tables, empty but for two clients.
+class ClientMasterTest : public ComponentTest {
+ protected:
+  ClientMasterTest() {
+    ForceDirectories(folder + "\\prog");
+    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
+    DbFolder = folder + "\\DBSJ";
+    ForceDirectories(DbFolder);
+    Session()->SetActive(true);
+    for (const TTableSchema& schema : kSchemaTables) {
+      TROVADATable table(nullptr);
+      table.SetDatabaseName(DbFolder);
+      table.SetTableName(schema.TableName);
+      CreateSchemaTable(&table, schema, kDefaultTablePassword);
+    }
+    IniWriteStr("D_M1", "AppDBASEDunit", DbFolder);
+    DialogService().Reset();
+    ClearRecordArrays();
+    // The program's own two-digit short date must not decide the century of a stored date.
+    SavedShortDate = ShortDateFormat;
+    ShortDateFormat = "yy/MM/dd";
+    Module = std::make_unique<TD_M1>(nullptr);
+    AddClient("0112100001", "山田花子", 1, "高血圧,");
+    AddClient("0112100002", "鈴木一郎", 0, "");
+    Module->Knj_Tb->First();
+  }
+  ~ClientMasterTest() override {
+    Form.reset();
+    Module.reset();
+    ShortDateFormat = SavedShortDate;
+    DialogService().Reset();
+    SetProgramFileName("");
+  }
+
+  void AddClient(const AnsiString& Code, const AnsiString& Name, Integer Sex, const AnsiString& Br0) {
+    TROVADATable* t = Module->Knj_Tb;
+    t->Append();
+    t->FieldByName("Kcode")->SetAsString(Code);
+    t->FieldByName("Name")->SetAsString(Name);
+    t->FieldByName("Sex")->SetAsInteger(Sex);
+    t->FieldByName("Bday")->SetAsDateTime(EncodeDate(1975, 4, 1));
+    t->FieldByName("Br0")->SetAsString(Br0);
+    t->Post();
+  }
+  // One record of a per-client table for Code.
+  void AddPerClient(TROVADATable* t, const AnsiString& Code) {
+    t->Append();
+    t->FieldByName("Kcode")->SetAsString(Code);
+    t->Post();
+  }
+  Integer CountCode(TROVADATable* t, const AnsiString& Code) {
+    t->SetFiltered(false);
+    Integer n = 0;
+    for (t->First(); !t->Eof(); t->Next()) n += t->FieldByName("Kcode")->AsString() == Code ? 1 : 0;
+    return n;
+  }
+  void OpenForm() {
+    Form = std::make_unique<TRy_MasKnjF>(nullptr);
+    Form->Show();
+  }
+  void Reopen() {
+    Form.reset();
+    Module.reset();
+    Module = std::make_unique<TD_M1>(nullptr);
+  }
+  void Press(TNavigateBtn Button) { PressControl(Form->DBNavigator3->Buttons(Button)); }
+
+  AnsiString DbFolder;
+  AnsiString SavedShortDate;
+  std::unique_ptr<TD_M1> Module;
+  std::unique_ptr<TRy_MasKnjF> Form;
+};
+
+TEST_F(ClientMasterTest, EditedClientIsPostedAndAReopenedDatabaseShowsTheEdits) {
+  OpenForm();
+  EXPECT_EQ("山田花子", Form->E_Name->Text());
+  EXPECT_EQ("女", Form->E_Sex->Text());
+  EXPECT_TRUE(Form->BRCkGp[0]->Checked(0));
+  EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+
+  Form->E_Name->SetText("山田春子");
+  EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
+  SendKey(Form->E_Sex, VK_DOWN);
+  EXPECT_EQ("妊娠初期", Form->E_Sex->Text());
+  Form->E_Seinen->SetDateTime(EncodeDate(1930, 5, 1));
+  Form->E_Tday->SetDateTime(EncodeDate(2024, 12, 1));
+  ClickBox(Form->BRCkGp[0], 7);  // 痛風, beside the 高血圧 already ticked
+  EXPECT_EQ("高血圧,痛風,", Form->E_Br[0]->Text());
+  ClickBox(Form->BRCkGp[2], 0);
+  Press(nbPost);
+  EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+
+  Reopen();
+  ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+  TROVADATable* t = Module->Knj_Tb;
+  EXPECT_EQ("山田春子", t->FieldByName("Name")->AsString());
+  EXPECT_EQ(2, t->FieldByName("Sex")->AsInteger());
+  EXPECT_EQ(EncodeDate(1930, 5, 1), t->FieldByName("Bday")->AsDateTime());
+  EXPECT_EQ(EncodeDate(2024, 12, 1), t->FieldByName("Tday")->AsDateTime());
+  EXPECT_EQ("高血圧,痛風,", t->FieldByName("Br0")->AsString());
+  EXPECT_EQ("運動不足,", t->FieldByName("Br2")->AsString());
+  OpenForm();
+  EXPECT_EQ("妊娠初期", Form->E_Sex->Text());
+  EXPECT_TRUE(Form->BRCkGp[0]->Checked(7));
+}
+
+TEST_F(ClientMasterTest, MovingToAnotherClientReloadsWithoutEditingAndClearButtonUnticks) {
+  OpenForm();
+  Module->Knj_Tb->Next();
+  EXPECT_EQ("鈴木一郎", Form->E_Name->Text());
+  EXPECT_EQ("男", Form->E_Sex->Text());
+  EXPECT_FALSE(Form->BRCkGp[0]->Checked(0));
+  EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+
+  Module->Knj_Tb->First();
+  EXPECT_TRUE(Form->BRCkGp[0]->Checked(0));
+  PressControl(Form->CkGpClr[0]);
+  EXPECT_FALSE(Form->BRCkGp[0]->Checked(0));
+  EXPECT_EQ("", Form->E_Br[0]->Text());
+  EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
+  Press(nbCancel);
+  EXPECT_EQ("高血圧,", Form->E_Br[0]->Text());
+  EXPECT_TRUE(Form->BRCkGp[0]->Checked(0));
+}
+
+TEST_F(ClientMasterTest, InsertedClientGetsTheNextCodeAndItsPostIsKept) {
+  OpenForm();
+  Press(nbInsert);
+  const AnsiString code = Module->Knj_Tb->FieldByName("Kcode")->AsString();
+  ASSERT_FALSE(code.empty());
+  Form->E_Name->SetText("田中");
+  Press(nbPost);
+  Reopen();
+  ASSERT_TRUE(KnjLocateByKcode(code));
+  EXPECT_EQ("田中", Module->Knj_Tb->FieldByName("Name")->AsString());
+}
+
+TEST_F(ClientMasterTest, DeletionAsksAndRemovesTheClientWithAllItsRecords) {
+  const AnsiString code = "0112100001";
+  for (TROVADATable* t : {Module->K_karadaTb, Module->K_MsavTb, Module->K_Taijyuu_Tb, Module->K_Byour2_Tb}) {
+    ASSERT_TRUE(KnjLocateByKcode(code));
+    AddPerClient(t, code);
+  }
+  ASSERT_TRUE(KnjLocateByKcode(code));
+  OpenForm();
+
+  DialogService().AnswerNextMessage(mrCancel);
+  Press(nbDelete);
+  EXPECT_EQ(1, CountCode(Module->Knj_Tb, code));
+
+  ASSERT_TRUE(KnjLocateByKcode(code));
+  DialogService().AnswerNextMessage(mrOk);
+  Press(nbDelete);
+  for (TROVADATable* t : {Module->Knj_Tb, Module->K_karadaTb, Module->K_MsavTb, Module->K_Taijyuu_Tb,
+                          Module->K_Byour2_Tb}) {
+    EXPECT_EQ(0, CountCode(t, code)) << t->TableName();
+  }
+  EXPECT_EQ(1, CountCode(Module->Knj_Tb, "0112100002"));
+}
+
+}  // namespace

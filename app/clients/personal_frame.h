@@ -1,0 +1,102 @@
+// The rules of the personal-data frame that collects what the targets need: the field-by-field check of the
+// entries and the birthday that an age typed over it gives. Plain routines over texts and records, so the
+// forms that place the frame and their tests share one set of rules. Main thread, as the date layer.
+#pragma once
+
+#include "base/forms/shared_records.h"
+#include "platform/rtl/sys_types.h"
+#include "platform/vcl/forms.h"
+
+// The entries the frame checks, as the edits hold them; the two lists by item index (-1 none chosen).
+struct TKnjEntries {
+  AnsiString Name;
+  AnsiString Age;
+  Integer SexIndex = -1;       // 0-5: 男, 女, 妊娠初期, 妊娠中期, 妊娠後期, 授乳期
+  Integer ActivityIndex = -1;  // 0-2: 低い, 普通, 高い
+  AnsiString Height;
+  AnsiString Weight;
+  AnsiString Waist;
+};
+
+// The numbers of the entries, in the order they are checked and focused: 1 name, 2 age, 3 sex or life
+// stage, 4 activity, 5 height, 6 weight, 7 waist; 0 when all are valid.
+enum TKnjEntryNo : Integer {
+  keOk = 0, keName = 1, keAge = 2, keSex = 3, keActivity = 4, keHeight = 5, keWeight = 6, keWaist = 7
+};
+
+// The values of the record: age 1-120, sex or life stage 0-5, activity 0-2, height 1-220 cm, weight
+// 1-250 kg, waist 10-200 cm; the first one out of its range, else keOk.
+Integer KjInpValCheck(const TKojinKoz& K);
+
+// The first empty (trimmed) entry; when all are filled, their values are read into K (a number that cannot
+// be read counts as out of range) and checked by KjInpValCheck. K keeps its other fields.
+Integer KjInpEntryCheck(const TKnjEntries& E, TKojinKoz& K);
+
+// Leaving the age edit: when Age differs from the age today of BirthDay (a day number, 0 unset), the
+// birthday becomes 31 December of the year before the day Age years ago; otherwise BirthDay stays.
+Integer BirthDayForTypedAge(Integer Age, Integer BirthDay);
+
+// ---- The frame ----
+
+class TComboBox;
+class TEdit;
+class TSpeedButton;
+class TplDateEdit;
+
+// The personal-data frame TKnjFM: the entries the targets need, converted to and from a TKojinKoz record
+// and checked field by field; the standard weight and BMI are shown from the height and weight. The host
+// form places it and drives it.
+class TKnjFM : public TFrame {
+ public:
+  explicit TKnjFM(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TKnjFM"; }
+
+  TEdit* E_Name;          // tag 1
+  TComboBox* E_Yomi;      // tag 2
+  TplDateEdit* E_Bday;    // tag 3
+  TEdit* E_Tosi;          // tag 4
+  TComboBox* E_Sex;       // tag 5
+  TComboBox* E_Kyoud;     // tag 6
+  TEdit* E_Sinchou;       // tag 7
+  TEdit* E_GTaijyu;       // tag 8
+  TEdit* E_HTaijyu;       // tag 9, read-only
+  TEdit* E_BMI;           // tag 10, read-only
+  TEdit* E_Fukui;         // tag 11
+  TEdit* E_MTaijyu;       // tag 12
+  TEdit* E_Id;
+  TEdit* E_Code;
+  TplDateEdit* E_Tday;
+  TSpeedButton* MtaijyuuCallBtn;
+  TSpeedButton* HakariBtn;
+  TSpeedButton* OkBtn;
+
+  // The host allows the "食事量" button.
+  bool HakariBtnFlg = false;
+  // All required entries were valid at the last completion check.
+  bool Complete() const { return FComplete; }
+
+  // The edits into K; the body date stays 0.
+  void Frame2Knj(TKojinKoz& K);
+  // K into the edits, birthday and age brought in step first.
+  void Knj2Frame(const TKojinKoz& K);
+  // True when every entry is valid (the body values then computed into the frame's record and shown);
+  // with Focus the first offending input takes the focus.
+  bool KjInpCheck(bool Focus);
+  // Complete := KjInpCheck with focus; shows the target-weight button (and the servings button when
+  // allowed) only when complete.
+  bool Knj_JyouHouSetCheck();
+  const TKojinKoz& Kojin() const { return FKojin; }
+
+  void E_Enter(TObject* Sender);
+  void E_Exit(TObject* Sender);
+  void E_BdayExit(TObject* Sender);
+
+ private:
+  TEdit* NewEdit(const char* Name, Integer Tag, Integer Left, Integer Top, Integer Width);
+  TComboBox* NewList(const char* Name, Integer Tag, Integer Left, Integer Top, const char* const* Items,
+                     Integer Count);
+  TWinControl* EntryControl(Integer No) const;
+
+  TKojinKoz FKojin;
+  bool FComplete = false;
+};
