@@ -59,7 +59,7 @@ struct TBodyCommentValues {
 struct TBodyComment {
   AnsiString First[4];
   AnsiString Second[4];
-  Integer Picture[4] = {0, 0, 0, 0};
+  Integer Picture[4] = {-1, -1, -1, -1};  // -1: none
   AnsiString ActivityLabel;
 };
 // The comment for a named client; false (nothing filled) for an empty name.
