@@ -1,13 +1,17 @@
 #include "app/clients/target_servings_frame.h"
 
+#include <cmath>
+
 #include "app/body_metrics.h"
 #include "app/clients/target_servings.h"
 #include "base/mouse_pointer.h"
+#include "base/text_split.h"
 #include "base/view_helpers.h"
 #include "controls/arrow_line.h"
 #include "controls/pl_button.h"
 #include "controls/smart_grid.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/graphics.h"
@@ -160,6 +164,30 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
 void TTekiryouSet2Fm::FrameInit() {
   FRowCount = Ms_Grd1->RowCount();
   Set_Grid2();
+}
+
+void TTekiryouSet2Fm::Tek_DispMain_Call(const TKojinKoz& MokKojin, const AnsiString& PrevMokStr) {
+  TKojinKoz block;
+  block.SexState = MokuhyouProfile.SexState;
+  block.SexText = MokuhyouProfile.SexText;
+  block.Age = MokuhyouProfile.Age;
+  block.Activity = MokuhyouProfile.Activity;
+  CalcKaradaFromKojin(MokKojin);
+  Integer kind = 0;
+  Integer energy = 0;
+  if (block.SexState == 0 || block.SexState == 1) {
+    kind = 1;
+    const std::vector<AnsiString> fields = SplitFields(',', PrevMokStr);
+    energy = fields.empty() ? 0 : StrToIntDef(Trim(fields[0]), 0);
+    if (energy == 0) {
+      kind = 2;
+      energy = static_cast<Integer>(std::lround(KEnergy[1]));
+    }
+  } else {
+    energy = static_cast<Integer>(std::lround(KEnergy[2]));
+  }
+  Tek_DispMain(block, kind, energy);
+  Tek_DispMokStr(PrevMokStr);
 }
 
 void TTekiryouSet2Fm::Set_Grid2() {

@@ -65,6 +65,11 @@ class TTekiryouSet2Fm : public TFrame {
   const TKojinKoz& Client() const { return FClient; }
 
   void FrameInit();
+  // The goal wizard's entry: the client block from the target-table profile (MokuhyouProfile), the body
+  // metrics from the working client record, the row by the previous target row's energy, or by the energy
+  // at the target weight without one (at the standard weight in pregnancy and lactation), and the previous
+  // target row shown.
+  void Tek_DispMain_Call(const TKojinKoz& MokKojin, const AnsiString& PrevMokStr);
   // Marks the client's class and selects the energy row; kind 0-4 chooses the message.
   void Tek_DispMain(const TKojinKoz& Client, Integer Kind, Integer Energy);
   // Empty: clears the target row; else writes its eight values into row 2 of Ms_Grd2 and shows 目標量.

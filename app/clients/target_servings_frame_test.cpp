@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+
+#include "app/body_metrics.h"
 
 #include "app/clients/target_servings.h"
 #include "base/heard_sounds.h"
@@ -169,6 +172,34 @@ TEST_F(TargetServingsFrameTest, TypedTargetRowIsFilteredCheckedAndCompleted) {
   frame->Ms_Grd2KeyDown(frame->Ms_Grd2, key, 0);
   EXPECT_EQ(1, frame->Grd2InpFlg);
   EXPECT_FALSE(frame->Ms_Grd2_InpCheck());
+}
+
+TEST_F(TargetServingsFrameTest, WizardEntryChoosesTheRowByPreviousTargetOrBodyEnergy) {
+  TKojinKoz body = Client(0, 45, 1, "男性");
+  body.Height = 170;
+  body.Weight = 66;
+  body.TargetWeight = 64;
+  ASSERT_TRUE(SetMokuhyouProfile(0, 45, 1, "男性"));
+
+  frame->Tek_DispMain_Call(body, "2600,6～8,6～7,4～6,2～3,2～3,9,2500,");
+  EXPECT_EQ(6, frame->Ms_Grd1->Row());
+  EXPECT_NE(AnsiString::npos, frame->MesText->Lines()->Text().find("前回の設定値より(2600kcal)"));
+  EXPECT_EQ("2600,6～8,6～7,4～6,2～3,2～3,9,2500,", frame->TargetRowText());
+  EXPECT_EQ(frame->MokPage, frame->SentakuPg->ActivePage());
+
+  frame->Tek_DispMain_Call(body, "");
+  EXPECT_EQ(TargetRowOfEnergy(static_cast<Integer>(std::lround(KEnergy[1]))), frame->Ms_Grd1->Row());
+  EXPECT_NE(AnsiString::npos, frame->MesText->Lines()->Text().find("貴方の目標体重より"));
+  EXPECT_EQ(",,,,,,,,", frame->TargetRowText());
+
+  // Enter on the replace question takes the candidate.
+  frame->Tek_DispMokStr("2000,5～7,5～6,3～5,2,2,9,2500,");
+  frame->Ms_Grd1->OnDblClick(frame->Ms_Grd1);
+  ASSERT_TRUE(frame->MChangeCkBtn->Visible());
+  char enter = '\r';
+  frame->MChangeCkBtn->OnKeyPress(frame->MChangeCkBtn, enter);
+  EXPECT_FALSE(frame->MChangeCkBtn->Visible());
+  EXPECT_EQ(frame->CandidateText(), frame->TargetRowText());
 }
 
 }  // namespace
