@@ -1,0 +1,81 @@
+#include "app/clients/target_weight_body_comment.h"
+
+#include "app/body_metrics.h"
+#include "app/clients/target_weight.h"
+#include "controls/pl_button.h"
+#include "platform/rtl/format.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/label.h"
+
+TTKaradaComFm::TTKaradaComFm(TComponent* AOwner) : TFrame(AOwner) {
+  SetName("TKaradaComFm");
+  SetBounds(0, 0, 560, 160);
+  for (Integer i = 0; i < 4; ++i) {
+    Pc[i] = new TplButton(this);
+    Pc[i]->SetParent(this);
+    Pc[i]->SetName(Format("Pc%d", {i}));
+    Pc[i]->SetBounds(0, i * 40, 560, 40);
+  }
+  KyoudoLv = new TLabel(this);
+  KyoudoLv->SetParent(Pc[2]);
+  KyoudoLv->SetName("KyoudoLv");
+  KyoudoLv->SetBounds(4, 2, 200, 14);
+  OnResize = [this](TObject* s) { FrameResize(s); };
+}
+
+void TTKaradaComFm::KaradaCom_Init() {
+  for (Integer i = 0; i < 4; ++i) Pc[i]->SetTag(i);
+  FBound = true;
+  KaradaCom_Clear();
+}
+
+void TTKaradaComFm::KaradaCom_Clear() {
+  SetEnabled(false);
+  const Integer n = SmallScreen ? 9 : 10;
+  const Integer sizes[4] = {n, n - 2, n - 1, n - 2};
+  for (Integer i = 0; i < 4; ++i) {
+    Pc[i]->CaptionA()->SetCaption("");
+    Pc[i]->CaptionB()->SetCaption("");
+    Pc[i]->Font()->SetSize(sizes[i]);
+    PcPicture[i] = -1;
+  }
+  KyoudoLv->SetCaption("");
+  SetEnabled(true);
+}
+
+Integer TTKaradaComFm::KaradaCom_set(const AnsiString& Name, const AnsiString& ActivityText) {
+  if (!FBound) KaradaCom_Init();
+  TBodyCommentValues v;
+  v.Height = KHeight;
+  v.Weight = KWeight;
+  v.StdWeight = KStdWeight;
+  v.ChosenTarget = KTarget;
+  v.Bmi = KBMI;
+  v.BmiClass = KBmiClass;
+  v.BmiClassText = KBmiClassText;
+  v.EnergyCurrent = KEnergy[0];
+  v.EnergyStd = KEnergy[2];
+  v.SexState = KSexState;
+  v.Waist = KWaist;
+  v.WaistFlag = KWaistFlag;
+  v.Activity = KActivity < 0 ? 0 : KActivity;
+  v.Portrait = PortraitIndex;
+  TBodyComment c;
+  if (!BodyCommentOf(Name, ActivityText, v, c)) return -1;
+  SetEnabled(false);
+  for (Integer i = 0; i < 4; ++i) {
+    Pc[i]->CaptionA()->SetCaption(c.First[i]);
+    Pc[i]->CaptionB()->SetCaption(c.Second[i]);
+    PcPicture[i] = c.Picture[i];
+  }
+  KyoudoLv->SetCaption(c.ActivityLabel);
+  Invalidate();
+  SetEnabled(true);
+  return c.Picture[3];
+}
+
+void TTKaradaComFm::FrameResize(TObject*) {
+  if (!FBound) KaradaCom_Init();
+  const Integer h = Height() / 4;
+  for (Integer i = 0; i < 4; ++i) Pc[i]->SetBounds(0, i * h, Width(), h);
+}

@@ -1,0 +1,225 @@
+#include "app/clients/target_weight_form.h"
+
+#include <memory>
+
+#include "app/body_metrics.h"
+#include "app/clients/target_weight.h"
+#include "base/input_fields.h"
+#include "base/mouse_pointer.h"
+#include "base/sounds.h"
+#include "base/text_utils.h"
+#include "controls/pl_button.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/numbers.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/std_edit.h"
+#include "platform/vcl/up_down.h"
+
+bool MWaitNewClient = false;
+
+namespace {
+
+TEdit* NewEdit(TForm* Owner, TWinControl* Parent, const AnsiString& Name, Integer Left, Integer Top,
+               Integer Width, bool ReadOnly) {
+  TEdit* e = new TEdit(Owner);
+  e->SetParent(Parent);
+  e->SetName(Name);
+  e->SetText("");
+  e->SetBounds(Left, Top, Width, 22);
+  e->SetReadOnly(ReadOnly);
+  return e;
+}
+
+TplButton* NewButton(TForm* Owner, TWinControl* Parent, const AnsiString& Name, const AnsiString& Caption,
+                     Integer Left, Integer Top, Integer Width, Integer Height) {
+  TplButton* b = new TplButton(Owner);
+  b->SetParent(Parent);
+  b->SetName(Name);
+  b->CaptionA()->SetCaption(Caption);
+  b->SetBounds(Left, Top, Width, Height);
+  return b;
+}
+
+}  // namespace
+
+TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
+  SetName("Ry_MWaitF");
+  SetCaption("目標体重");
+  SetClientWidth(640);
+  SetClientHeight(420);
+  MWaitTaitBar = NewButton(this, this, "MWaitTaitBar", "目標体重の設定", 0, 0, 640, 30);
+  JvPanel1 = new TPanel(this);
+  JvPanel1->SetParent(this);
+  JvPanel1->SetName("JvPanel1");
+  JvPanel1->SetCaption("");
+  JvPanel1->SetBounds(480, 380, 150, 34);
+  NOBtn = NewButton(this, JvPanel1, "NOBtn", "NO", 2, 2, 70, 30);
+  OKBtn = NewButton(this, JvPanel1, "OKBtn", "OK", 76, 2, 70, 30);
+  NOBtn->SetModalResult(mrCancel);
+  OKBtn->OnClick = [this](TObject* s) { OKBtnClick(s); };
+
+  NawR_PaneL = new TPanel(this);
+  NawR_PaneL->SetParent(this);
+  NawR_PaneL->SetName("NawR_PaneL");
+  NawR_PaneL->SetBounds(0, 32, 640, 50);
+  E_Tosi = NewEdit(this, NawR_PaneL, "E_Tosi", 120, 24, 40, true);
+  E_LSex = NewEdit(this, NawR_PaneL, "E_LSex", 164, 24, 70, true);
+  E_LKyoud = NewEdit(this, NawR_PaneL, "E_LKyoud", 238, 24, 70, true);
+  E_Sinchou = NewEdit(this, NawR_PaneL, "E_Sinchou", 312, 24, 60, true);
+  E_GTaijyu = NewEdit(this, NawR_PaneL, "E_GTaijyu", 376, 24, 60, true);
+  E_BMI = NewEdit(this, NawR_PaneL, "E_BMI", 440, 24, 60, true);
+  E_Fukui = NewEdit(this, NawR_PaneL, "E_Fukui", 504, 24, 60, true);
+
+  for (Integer i = 1; i <= 4; ++i) {
+    PMCm[i] = NewButton(this, this, Format("PMCm%d", {i}), "", 8, 90 + (i - 1) * 60, 220, 54);
+    PMCm[i]->SetTag(i - 1);
+    PMCm[i]->OnClick = [this](TObject* s) { PMCm0Click(s); };
+  }
+  UpDown2 = new TUpDown(this);
+  UpDown2->SetParent(this);
+  UpDown2->SetName("UpDown2");
+  UpDown2->SetBounds(230, 150, 18, 54);
+  UpDown2->OnClick = [this](TObject* s, TUDBtnType b) { UpDown2Click(s, b == btNext ? 1 : 0); };
+  NinpPlsTxt = new TLabel(this);
+  NinpPlsTxt->SetParent(this);
+  NinpPlsTxt->SetName("NinpPlsTxt");
+  NinpPlsTxt->SetBounds(150, 214, 70, 14);
+  NinpPlsTxt->SetVisible(false);
+  M_Taijyu = NewEdit(this, this, "M_Taijyu", 8, 340, 120, false);
+  M_Taijyu->OnKeyPress = [this](TObject* s, char& k) { M_TaijyuKeyPress(s, k); };
+  TaijyuCM = NewButton(this, this, "TaijyuCM", "1月に2Ｋｇ以上の減量は、リバウンドの原因になります。", 140, 340,
+                       330, 30);
+  TaijyuCM->SetGradation(true);
+  TaijyuCM->SetVisible(false);
+  Mesi_ryouPL = NewButton(this, this, "Mesi_ryouPL", "", 8, 372, 460, 44);
+  Mesi_ryouPL->SetVisible(false);
+  RichEdit0 = new TMemo(this);
+  RichEdit0->SetParent(this);
+  RichEdit0->SetName("RichEdit0");
+  RichEdit0->SetBounds(256, 90, 380, 80);
+  RichEdit0->Lines()->SetText(
+      "今回のプログラムは、目標体重で求めた熱量を使用しません。\r\n"
+      "次の画面で表示されるﾊﾞﾗﾝｽガイドの表よりご自身で選択して下さい。\r\n"
+      "表示されている体重に対する必要エネルギ－量は、そのときの参考にどう\r\nぞ。");
+  RichEdit0->SetVisible(false);
+  plButton1 = NewButton(this, this, "plButton1", "ここで、貴方が目標とする体重を設定します。", 256, 180, 380, 44);
+  plButton1->CaptionB()->SetCaption("現体重・標準体重・目標体重の中から選択します。");
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+}
+
+void TRy_MWaitF::FormActivate(TObject*) {
+  RichEdit0->SetVisible(NoteFlag);
+  DataSet();
+  FormDispSet();
+}
+
+void TRy_MWaitF::DataSet() {
+  Wait_MokuhyouDisp1();
+  TplButton* start = MokKojin.SexState >= 2 ? PMCm[3] : MWaitNewClient ? PMCm[1] : PMCm[2];
+  MoveMouseToControl(start, 3, 1);
+  if (M_Taijyu->CanFocus()) M_Taijyu->SetFocus();
+}
+
+void TRy_MWaitF::FormDispSet() {
+  NawR_PaneL->SetCaption(MokKojin.Name);
+  E_Tosi->SetText(MokKojin.Age < 0 ? AnsiString() : IntToStr(MokKojin.Age));
+  SexStateName(MokKojin.SexState, MokKojin.SexText);
+  ActivityLevelName(MokKojin.Activity, MokKojin.ActivityText);
+  E_LSex->SetText(MokKojin.SexText);
+  E_LKyoud->SetText(MokKojin.ActivityText);
+  E_Sinchou->SetText(Format("%5.1f", {MokKojin.Height}));
+  E_GTaijyu->SetText(Format("%5.1f", {MokKojin.Weight}));
+  E_Fukui->SetText(Format("%5.1f", {MokKojin.Waist}));
+  E_BMI->SetText(Format("%5.1f", {KBMI}));
+}
+
+void TRy_MWaitF::Wait_MokuhyouDisp1() {
+  MWaitTaitBar->CaptionA()->SetCaption(TargetWeightTitle(MokKojin.Name));
+  auto set = [](TplButton* b, const std::array<AnsiString, 2>& c) {
+    b->CaptionA()->SetCaption(c[0]);
+    b->CaptionB()->SetCaption(c[1]);
+  };
+  set(PMCm[1], WeightButtonCaptions(0, KWeight, KEnergy[0]));
+  set(PMCm[3], WeightButtonCaptions(2, KStdWeight, KEnergy[2]));
+  const bool baby = MokKojin.SexState >= 2;
+  NinpPlsTxt->SetVisible(baby);
+  if (baby) NinpPlsTxt->SetCaption(Format("+%3d kcal", {KStateAdd}));
+  if (PrevTarget > 0) {
+    set(PMCm[4], WeightButtonCaptions(3, PrevTarget, 0));
+    PMCm[4]->SetVisible(true);
+    WorkTarget = PrevTarget;
+  } else {
+    PMCm[4]->SetVisible(false);
+    MokuhyouWait_Set();
+  }
+  Wait_MokuhyouDisp2();
+}
+
+void TRy_MWaitF::MokuhyouWait_Set() { WorkTarget = SuggestTargetWeight(KWeight, KStdWeight); }
+
+void TRy_MWaitF::Wait_MokuhyouDisp2() {
+  const TWeightWarning warning = WeightWarningOf(KWeight, WorkTarget);
+  TaijyuCM->SetVisible(warning.Shown);
+  if (warning.Shown) TaijyuCM->SetGradEndColor(warning.EndColor);
+  DispTarget = WorkTarget;
+  KEnergy[1] = EnergyAtWeight(WorkTarget, KKcalPerKg, KActivityFactor);
+  const auto captions = WeightButtonCaptions(1, WorkTarget, KEnergy[1]);
+  PMCm[2]->CaptionA()->SetCaption(captions[0]);
+  PMCm[2]->CaptionB()->SetCaption(captions[1]);
+  M_Taijyu->SetText(WeightEntryText(WorkTarget));
+  // The rice note follows every change of the working target.
+  const auto rice = RiceNoteLines(KWeight, WorkTarget, KEnergy[1] - KEnergy[0]);
+  Mesi_ryouPL->CaptionA()->SetCaption(rice[0]);
+  Mesi_ryouPL->CaptionB()->SetCaption(rice[1]);
+  Mesi_ryouPL->SetVisible(true);
+}
+
+void TRy_MWaitF::PMCm0Click(TObject* Sender) {
+  const Integer tag = static_cast<TComponent*>(Sender)->Tag();
+  const Single weights[4] = {KWeight, DispTarget, KStdWeight, PrevTarget};
+  if (tag < 0 || tag > 3) return;
+  GotoOkBtn(weights[tag]);
+}
+
+void TRy_MWaitF::UpDown2Click(TObject*, Integer Button) {
+  WorkTarget = DispTarget + (Button == 1 ? 1 : -1);
+  Wait_MokuhyouDisp2();
+}
+
+void TRy_MWaitF::M_TaijyuKeyPress(TObject*, char& Key) {
+  if (Key != '\r') return;
+  Key = 0;
+  GotoOkBtn(WeightOfEnteredText(M_Taijyu->Text()));
+}
+
+void TRy_MWaitF::GotoOkBtn(Single Value) {
+  M_Taijyu->SetText(WeightEntryText(Value));
+  KTarget = Value;
+  WorkTarget = Value;
+  MoveMouseToControl(OKBtn, 3, 1);
+}
+
+void TRy_MWaitF::OKBtnClick(TObject*) { SetModalResult(mrOk); }
+
+bool MWait_Call(TKojinKoz& Kojin, bool NoteFlag) {
+  TPoint saved;
+  SaveMousePos(saved);
+  bool ok = false;
+  {
+    struct TPointerBack {
+      TPoint At;
+      ~TPointerBack() { RestoreMousePos(At); }
+    } back{saved};
+    std::unique_ptr<TRy_MWaitF> form(new TRy_MWaitF(Application));
+    form->NoteFlag = NoteFlag;
+    form->MokKojin = Kojin;
+    form->PrevTarget = Kojin.TargetWeight;
+    form->WorkTarget = KTarget;
+    ok = form->ShowModal() == mrOk;
+    if (ok) Kojin.TargetWeight = static_cast<Single>(StrToFloatLoose(form->M_Taijyu->Text()));
+    PlayOkSound(true);
+  }
+  return ok;
+}
