@@ -82,6 +82,8 @@ Integer ClientChoiceResult(Integer chosen, bool flag, const std::function<AnsiSt
   }
 }
 
-AnsiString ClientChoiceItems(bool flag) {
-  return AnsiString("新規利用者,登録済み利用者") + (flag ? ",継続,メニュ－へ戻る" : ",メニュ－へ戻る");
+AnsiString MenuWithReturnItems(const AnsiString& items, bool flag) {
+  return items + (flag ? ",継続,メニュ－へ戻る" : ",メニュ－へ戻る");
 }
+
+AnsiString ClientChoiceItems(bool flag) { return MenuWithReturnItems("新規利用者,登録済み利用者", flag); }

@@ -55,5 +55,8 @@ AnsiString SelectCountText(Integer shown, Integer all);
 // ("メニュ－へ戻る"); 3 gives 4; no choice 0.
 Integer ClientChoiceResult(Integer chosen, bool flag, const std::function<AnsiString()>& select,
                            AnsiString& code);
-// The items the choice menu shows for the flag.
+// The items of a menu with the way back: ",継続,メニュ－へ戻る" added when flag offers "継続", else
+// ",メニュ－へ戻る".
+AnsiString MenuWithReturnItems(const AnsiString& items, bool flag);
+// The items the client choice menu shows for the flag.
 AnsiString ClientChoiceItems(bool flag);

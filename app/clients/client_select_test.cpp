@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/clients/yes_select.h"
 #include "app/data_module.h"
 #include "base/folders.h"
 #include "base/forms/yes_or_no3.h"
@@ -209,6 +210,29 @@ TEST_F(ClientSelectTest, DeletingAsksFirstAndRebuildsTheListWithoutTheClient) {
     PressControl(f->BtnIKanjya_Del);
   });
   EXPECT_EQ(0u, DialogService().PendingFormScripts());
+}
+
+TEST_F(ClientSelectTest, TheClientChoiceOfARegisteredClientStoresTheCodeOrGoesBack) {
+  AddClients();
+  struct Case {
+    bool Flag;
+    bool Ok;
+    Integer Result;
+    const char* Code;
+  };
+  const std::vector<Case> cases = {{false, true, 2, "K01"}, {false, false, 4, "old"}, {true, false, 9, "old"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Flag);
+    SelKnjCode = "old";
+    DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) {
+      const TRect r = f->SeLMenue->ItemRect(1);
+      PressControl(f->SeLMenue, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    });
+    DialogService().ActOnNextForm<TPSeleKokyakuF>(
+        [&](TPSeleKokyakuF* f) { PressControl(c.Ok ? f->RetOkBtn : f->RetAboutBtn); });
+    EXPECT_EQ(c.Result, SeleKokyakuChoice_Call(c.Flag));
+    EXPECT_EQ(c.Code, SelKnjCode);
+  }
 }
 
 TEST_F(ClientSelectTest, BeyondNinetyNamesTheGridGrowsAndTheStatusBarCounts) {
