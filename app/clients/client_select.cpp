@@ -5,6 +5,7 @@
 #include "base/forms/form_print.h"
 #include "base/forms/yes_or_no3.h"
 #include "base/help.h"
+#include "base/ini_controls.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
 #include "base/sounds.h"
@@ -145,6 +146,67 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   for (Integer c = 0; c < 6; ++c) Sg3->SetCells(c, 0, kTitles[c]);
   Sg3->OnDblClick = [this](TObject* s) { Sg3DblClick(s); };
 
+  auto page = [this](const char* name, const char* caption) {
+    TTabSheet* sheet = new TTabSheet(this);
+    sheet->SetName(name);
+    sheet->SetPageControl(PageControl1);
+    sheet->SetCaption(caption);
+    return sheet;
+  };
+  auto dataGrid = [this](TWinControl* parent, const char* name, const char* navigator, TDataSource* source,
+                         TAlign align, TDBNavigator*& nav) {
+    TPanel* box = new TPanel(this);
+    box->SetName(AnsiString(name) + "PnL");
+    box->SetParent(parent);
+    box->SetAlign(align);
+    box->SetWidth(parent->ClientWidth() / 2);
+    box->SetCaption("");
+    nav = new TDBNavigator(this);
+    nav->SetName(navigator);
+    nav->SetParent(box);
+    nav->SetAlign(alTop);
+    nav->SetDataSource(source);
+    TDBGrid* grid = new TDBGrid(this);
+    grid->SetName(name);
+    grid->SetParent(box);
+    grid->SetAlign(alClient);
+    grid->SetDataSource(source);
+    return grid;
+  };
+  auto columns = [](TDBGrid* grid, std::vector<std::pair<const char*, const char*>> fields) {
+    for (const auto& f : fields) {
+      TColumn* c = grid->Columns()->Add();
+      c->SetFieldName(f.first);
+      if (f.second != nullptr) c->Title()->SetCaption(f.second);
+    }
+  };
+  TD_M1* dm = D_M1;
+  TabSheet2 = page("TabSheet2", "身体状況");
+  DBGrid1 = dataGrid(TabSheet2, "DBGrid1", "DBNavigator1", dm ? dm->K_karadaDs : nullptr, alLeft, DBNavigator1);
+  columns(DBGrid1, {{"Id", nullptr}, {"Kcode", nullptr}, {"Hkday", nullptr}, {"Kyoudo", nullptr},
+                    {"Sinchou", nullptr}, {"Taijyu", nullptr}, {"Fukui", nullptr}, {"BMI", nullptr},
+                    {"K1", nullptr}});
+  DBGrid2 = dataGrid(TabSheet2, "DBGrid2", "DBNavigator2", dm ? dm->K_Taijyuu_Ds : nullptr, alClient,
+                     DBNavigator2);
+  columns(DBGrid2, {{"Id", nullptr}, {"Kcode", nullptr}, {"Hkday", nullptr}, {"TjAsa1", nullptr},
+                    {"TjYru1", nullptr}, {"Y1", nullptr}, {"Y2", nullptr}, {"Y3", nullptr}, {"St1", nullptr},
+                    {"St2", nullptr}});
+  TabSheet3 = page("TabSheet3", "目標デ－タ");
+  DBGrid3 = dataGrid(TabSheet3, "DBGrid3", "DBNavigator3", dm ? dm->K_MsavDs : nullptr, alClient, DBNavigator3);
+  columns(DBGrid3, {{"Hsday", "変更日"}, {"Taijyu", "目標体重"}, {"Shushoku", "主食"}, {"Fukusai", "副菜"},
+                    {"Shusai", "主菜"}, {"Milk", "乳製品"}, {"Fruit", "果実"}, {"Sikou", "嗜好品"},
+                    {"kasi", "菓子"}, {"Kcal", "熱量"}, {"Salt", "塩"}, {"Water", "水分"}, {"gr", "重量"},
+                    {"Prot", "たんぱく"}, {"Fat", "脂肪"}, {"Carbo", "炭水化物"}, {"K", nullptr},
+                    {"P", nullptr}});
+  TabSheet4 = page("TabSheet4", "食事調査");
+  DBGrid4 = dataGrid(TabSheet4, "DBGrid4", "DBNavigator4", dm ? dm->K_SsavDs : nullptr, alLeft, DBNavigator4);
+  DBGrid5 = dataGrid(TabSheet4, "DBGrid5", "DBNavigator5", dm ? dm->K_SsavSubDs : nullptr, alClient,
+                     DBNavigator5);
+  TabSheet5 = page("TabSheet5", "病歴・栄養");
+  DBGrid6 = dataGrid(TabSheet5, "DBGrid6", "DBNavigator6", dm ? dm->K_Byour2_Ds : nullptr, alClient,
+                     DBNavigator6);
+  PageControl1->SetActivePageIndex(0);
+
   CuteSplitter0 = new TCuteSplitter(this);
   CuteSplitter0->SetName("CuteSplitter0");
   CuteSplitter0->SetParent(this);
@@ -194,6 +256,7 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
   EndLoading();
 }
 
@@ -201,19 +264,30 @@ TPSeleKokyakuF::~TPSeleKokyakuF() { DoDestroy(); }
 
 void TPSeleKokyakuF::FormCreate(TObject*) {
   WinPlace1->RestorePlacement();
-  const std::vector<Integer> widths = IniReadColWidths(kSection, "Sg3", Sg3->ColCount());
-  for (Integer c = 0; c < static_cast<Integer>(widths.size()) && c < Sg3->ColCount(); ++c) {
-    if (widths[c] > 0) Sg3->SetColWidths(c, widths[c]);
-  }
+  LoadSGridExColWidths(kSection, Sg3);
+  for (TDBGrid* grid : DataGrids()) LoadDBGridColWidths(kSection, grid);
   FTabC1Height = IniReadInt(kSection, "TabC1Height", 10);
 }
 
 void TPSeleKokyakuF::FormDestroy(TObject*) {
   WinPlace1->SavePlacement();
-  std::vector<Integer> widths;
-  for (Integer c = 0; c < Sg3->ColCount(); ++c) widths.push_back(Sg3->ColWidths(c));
-  IniWriteColWidths(kSection, "Sg3", widths);
+  SaveSGridExColWidths(kSection, Sg3);
+  for (TDBGrid* grid : DataGrids()) SaveDBGridColWidths(kSection, grid);
   IniWriteInt(kSection, "TabC1Height", FTabC1Height);
+}
+
+std::vector<TDBGrid*> TPSeleKokyakuF::DataGrids() const {
+  return {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5, DBGrid6};
+}
+
+void TPSeleKokyakuF::FormCanResize(TObject*, Integer& NewWidth, Integer&, bool&) {
+  // Nine rows and six columns fill the grid; a grid not laid out yet keeps its cells as they are.
+  const Integer line = Sg2->GridLineWidth();
+  const Integer width = (Sg2->Width() - line * kNameGridCols - 20) / kNameGridCols - 1;
+  const Integer height = (Sg2->Height() - line * 9 - 4) / 9;
+  if (width > 0) Sg2->SetDefaultColWidth(width);
+  if (height > 0) Sg2->SetDefaultRowHeight(height);
+  StatusBar1->Panels()->Items(0)->SetWidth(NewWidth - 150);
 }
 
 void TPSeleKokyakuF::FormActivate(TObject*) {

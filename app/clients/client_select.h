@@ -4,12 +4,16 @@
 // the deletion of a client with all of that client's records. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "controls/cute_splitter.h"
 #include "controls/s_grid_ex.h"
 #include "controls/shine_speed_button.h"
 #include "controls/smart_grid.h"
 #include "controls/tab_control_ex.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/db_ctrls.h"
+#include "platform/vcl/db_grids.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/panel.h"
@@ -50,6 +54,24 @@ class TPSeleKokyakuF : public TForm {
   TPageControlEx* PageControl1;
   TTabSheet* TabSheet1;
   TSGridEx* Sg3;
+  // The data pages: body records and weight diary, saved targets, day records and their dishes, medical
+  // history, each grid with its navigator over the data module's detail sources.
+  TTabSheet* TabSheet2;
+  TTabSheet* TabSheet3;
+  TTabSheet* TabSheet4;
+  TTabSheet* TabSheet5;
+  TDBGrid* DBGrid1;
+  TDBGrid* DBGrid2;
+  TDBGrid* DBGrid3;
+  TDBGrid* DBGrid4;
+  TDBGrid* DBGrid5;
+  TDBGrid* DBGrid6;
+  TDBNavigator* DBNavigator1;
+  TDBNavigator* DBNavigator2;
+  TDBNavigator* DBNavigator3;
+  TDBNavigator* DBNavigator4;
+  TDBNavigator* DBNavigator5;
+  TDBNavigator* DBNavigator6;
   TStatusBar* StatusBar1;
   TWinPlace* WinPlace1;
 
@@ -61,6 +83,7 @@ class TPSeleKokyakuF : public TForm {
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
   void FormDestroy(TObject* Sender);
+  void FormCanResize(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize);
   void DBaseDpCkBoxClick(TObject* Sender);
   void DBaseDispOnOff();
   void KnjTbl_DispStart();
@@ -94,6 +117,7 @@ class TPSeleKokyakuF : public TForm {
 
   // The height of the tab area kept in the settings.
   Integer FTabC1Height = 10;
+  std::vector<TDBGrid*> DataGrids() const;
 };
 
 // Opens the window modally on the clients of KnjCodeKind and returns the chosen code in Code (empty when the

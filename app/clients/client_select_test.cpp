@@ -175,6 +175,8 @@ TEST_F(ClientSelectTest, ADoubleClickTakesAPendingCodeThatOkReplacesAndAbortClea
       f->DBaseDpCkBox->SetChecked(true);
       f->DBaseDpCkBoxClick(f->DBaseDpCkBox);
       EXPECT_TRUE(f->PageControl1->Visible());
+      EXPECT_EQ(5, f->PageControl1->PageCount());
+      EXPECT_EQ("変更日", f->DBGrid3->Columns()->Items(0)->Title()->Caption());
       // Row 3 of the list page is the second client after the current one (青木): 井上.
       f->Sg3->SetRow(3);
       f->Sg3->DblClick();
