@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libgif-dev libmecab-dev mecab-ipadic-utf8 \
-  qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev
+  qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev lld
 
 .PHONY: deps configure build test bench stress fuzz clean
 

@@ -1,5 +1,14 @@
 # One static library per folder, one GoogleTest binary per folder named after it.
 
+option(TAVELIN_FULL_TEST_DEBUG_INFO "Full debug information in the test binaries' own sources" OFF)
+
+# Links go through lld where it is installed: the test binaries' links take a fraction of ld's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAVELIN_HAVE_LLD)
+if(TAVELIN_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # tavelin_library(NAME SOURCES ... DEPS ...)
 function(tavelin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -22,6 +31,12 @@ function(tavelin_tests name)
   add_executable(${bin} ${ARG_SOURCES} ${ARG_MAIN})
   target_compile_definitions(${bin} PRIVATE TAVELIN_TEST_SANDBOX="${sandbox}")
   target_link_libraries(${bin} PRIVATE ${name} ${ARG_DEPS} GTest::gtest Threads::Threads)
+  # The tests' own sources carry line tables only (a debugger still breaks on their lines and shows where a
+  # failure happened): full debug information makes their compiles half as long again. The libraries under
+  # test keep theirs.
+  if(NOT TAVELIN_FULL_TEST_DEBUG_INFO)
+    target_compile_options(${bin} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
   # A suite named ...Child runs only inside a process that a test of the same binary starts, so CTest never
   # lists it.
   gtest_discover_tests(${bin}
