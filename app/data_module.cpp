@@ -382,15 +382,7 @@ void TD_M1::MyDatabaseConnect_Call(const AnsiString& Folder) {
   MyDatabaseConnect(checked);
 }
 
-void TD_M1::CreateTables() {
-  const AnsiString password = TablePassword();
-  for (const TTableSchema& schema : kSchemaTables) {
-    TROVADATable table(nullptr);
-    table.SetDatabaseName(kDatabaseName);
-    table.SetTableName(schema.TableName);
-    CreateSchemaTable(&table, schema, password);
-  }
-}
+void TD_M1::CreateTables() { CreateSchemaTables(kDatabaseName, TablePassword()); }
 
 void TD_M1::OpenTables() {
   for (Integer i = 0; i < kSchemaTableCount; ++i) Table(static_cast<TSchemaTableId>(i))->Open();

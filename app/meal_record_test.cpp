@@ -32,12 +32,7 @@ class MealRecordDbTest : public ComponentTest {
     DbFolder = folder + "\\DBSJ";
     ForceDirectories(DbFolder);
     Session()->SetActive(true);
-    for (const TTableSchema& schema : kSchemaTables) {
-      TROVADATable table(nullptr);
-      table.SetDatabaseName(DbFolder);
-      table.SetTableName(schema.TableName);
-      CreateSchemaTable(&table, schema, kDefaultTablePassword);
-    }
+    CreateSchemaTables(DbFolder, kDefaultTablePassword);
     IniWriteStr("D_M1", "AppDBASEDunit", DbFolder);
     SelRyouriCache.clear();
     SelRyouriCodes.Clear();

@@ -241,3 +241,12 @@ std::vector<AnsiString> SchemaDifferences(TROVADATable* Table, const TTableSchem
   }
   return differences;
 }
+
+void CreateSchemaTables(const AnsiString& DatabaseName, const AnsiString& Password) {
+  for (const TTableSchema& schema : kSchemaTables) {
+    TROVADATable table(nullptr);
+    table.SetDatabaseName(DatabaseName);
+    table.SetTableName(schema.TableName);
+    CreateSchemaTable(&table, schema, Password);
+  }
+}

@@ -64,6 +64,8 @@ Integer SchemaFieldIndex(const TTableSchema& Table, const AnsiString& Name);
 // encrypted with Password when it is not empty. Raises the engine's error when the table cannot be made.
 // REQUIRES: Target is closed and names its database and table.
 void CreateSchemaTable(TROVADATable* Target, const TTableSchema& Schema, const AnsiString& Password);
+// Creates all ten tables of the schema, empty, in the database (a database name or a folder).
+void CreateSchemaTables(const AnsiString& DatabaseName, const AnsiString& Password);
 
 // The differences between the open table Table and Schema, one text per difference (a missing, extra or
 // misplaced field, a different type, size or required flag, a missing index); empty when they agree.

@@ -57,12 +57,7 @@ class ClientMasterTest : public ComponentTest {
     DbFolder = folder + "\\DBSJ";
     ForceDirectories(DbFolder);
     Session()->SetActive(true);
-    for (const TTableSchema& schema : kSchemaTables) {
-      TROVADATable table(nullptr);
-      table.SetDatabaseName(DbFolder);
-      table.SetTableName(schema.TableName);
-      CreateSchemaTable(&table, schema, kDefaultTablePassword);
-    }
+    CreateSchemaTables(DbFolder, kDefaultTablePassword);
     IniWriteStr("D_M1", "AppDBASEDunit", DbFolder);
     DialogService().Reset();
     ClearRecordArrays();

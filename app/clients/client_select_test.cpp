@@ -40,12 +40,7 @@ class ClientSelectTest : public ComponentTest {
     const AnsiString db = folder + "\\DBSJ";
     ForceDirectories(db);
     Session()->SetActive(true);
-    for (const TTableSchema& schema : kSchemaTables) {
-      TROVADATable table(nullptr);
-      table.SetDatabaseName(db);
-      table.SetTableName(schema.TableName);
-      CreateSchemaTable(&table, schema, kDefaultTablePassword);
-    }
+    CreateSchemaTables(db, kDefaultTablePassword);
     IniWriteStr("D_M1", "AppDBASEDunit", db);
     Module = std::make_unique<TD_M1>(nullptr);
     KnjCodeKind = 0;

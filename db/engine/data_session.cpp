@@ -301,6 +301,7 @@ TDataDirectory* TDataSession::OpenDataDirectory(const AnsiString& DatabaseName, 
           LongWord handle = 0;
           bool readOnly = false;
           Channel().OpenDatabase(DatabaseName, KeepTablesOpen, handle, readOnly);
+          d->SetReadOnly(readOnly);
         }
         d->AddReference();
         return d;
@@ -314,6 +315,7 @@ TDataDirectory* TDataSession::OpenDataDirectory(const AnsiString& DatabaseName, 
     }
     auto d = std::make_unique<TDataDirectory>(this, TableFactory(), "", DatabaseName, KeepTablesOpen);
     d->RemoteHandle = handle;
+    d->SetReadOnly(readOnly);
     d->AddReference();
     FDatabases.push_back(d.get());
     return d.release();

@@ -239,7 +239,7 @@ class TRecordingChannel : public TRemoteSessionChannel {
   void OpenDatabase(const AnsiString& name, bool, LongWord& handle, bool& readOnly) override {
     *FLog += "open " + name + ";";
     handle = 77;
-    readOnly = false;
+    readOnly = name == "Archive";
   }
   void CloseDatabase(LongWord handle) override { *FLog += "close " + std::to_string(handle) + ";"; }
   Integer ServerVersion() const override { return 42800; }
@@ -282,9 +282,14 @@ TEST_F(DataSessionTest, ARemoteSessionHandsItsWorkToTheChannel) {
   session->SetLockRetryCount(3);
   TDataDirectory* d = session->OpenDataDirectory("Revir", "");
   EXPECT_EQ(77u, d->RemoteHandle);
+  EXPECT_FALSE(d->ReadOnly());
   EXPECT_EQ(42800, session->GetServerVersion());
   session->CloseDataDirectory(d);
-  EXPECT_EQ("add pw;params;open Revir;close 77;", log);
+  // The server decides whether a database may be changed.
+  TDataDirectory* archive = session->OpenDataDirectory("Archive", "");
+  EXPECT_TRUE(archive->ReadOnly());
+  session->CloseDataDirectory(archive);
+  EXPECT_EQ("add pw;params;open Revir;close 77;open Archive;close 77;", log);
   EXPECT_TRUE(session->Passwords().empty());
   session->Logout();  // the channel's failure is swallowed
 }

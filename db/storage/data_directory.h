@@ -159,6 +159,8 @@ class TDataDirectory : public TSafeObject {
   const AnsiString& DatabaseName() const { return FDatabaseName; }
   const AnsiString& DirectoryPath() const { return FDirectoryPath; }
   bool ReadOnly() const { return FReadOnly; }
+  // A remote database is read-only when its server says so at each open.
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool IsRemote() const;
   TDataDirectoryLocks* Locks() const { return FLocks.get(); }
   const std::vector<TDirectoryTable*>& Tables() const { return FTables; }
