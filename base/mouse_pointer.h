@@ -42,6 +42,17 @@ void SaveMousePos(TPoint& point);
 // SaveMousePos, then point in the control's client coordinates.
 void MousePosInControl(const TControl* control, TPoint& point);
 void RestoreMousePos(const TPoint& point);
+// Saves the pointer (SaveMousePos) when made and puts it back when gone, on every way out of a dialog's call.
+class TMousePosKeeper {
+ public:
+  TMousePosKeeper() { SaveMousePos(FSaved); }
+  ~TMousePosKeeper() { RestoreMousePos(FSaved); }
+  TMousePosKeeper(const TMousePosKeeper&) = delete;
+  TMousePosKeeper& operator=(const TMousePosKeeper&) = delete;
+
+ private:
+  TPoint FSaved;
+};
 void SetMousePos(Integer x, Integer y);
 // The pointer 20 px right of and 8 px below a screen point.
 void MoveMouseNearPoint(const TPoint& point);

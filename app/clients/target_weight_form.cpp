@@ -204,14 +204,9 @@ void TRy_MWaitF::GotoOkBtn(Single Value) {
 void TRy_MWaitF::OKBtnClick(TObject*) { SetModalResult(mrOk); }
 
 bool MWait_Call(TKojinKoz& Kojin, bool NoteFlag) {
-  TPoint saved;
-  SaveMousePos(saved);
   bool ok = false;
   {
-    struct TPointerBack {
-      TPoint At;
-      ~TPointerBack() { RestoreMousePos(At); }
-    } back{saved};
+    const TMousePosKeeper pointer;
     std::unique_ptr<TRy_MWaitF> form(new TRy_MWaitF(Application));
     form->NoteFlag = NoteFlag;
     form->MokKojin = Kojin;

@@ -169,15 +169,10 @@ void TYesOrNo3F::YesGrdPnLKeyDown(TObject*, Word& Key, TShiftState) {
 bool ShowYesOrNo3(const AnsiString& title, const AnsiString& commaText, Integer fontSize,
                   const AnsiString& okCaption, const AnsiString& noCaption, bool okIsDefault, bool showNo,
                   const AnsiString& header) {
-  TPoint saved;
-  SaveMousePos(saved);
   bool ok = false;
   {
     // Freed and the pointer put back on every way out, a failure of the dialog included.
-    struct TPointerBack {
-      TPoint At;
-      ~TPointerBack() { RestoreMousePos(At); }
-    } back{saved};
+    const TMousePosKeeper pointer;
     std::unique_ptr<TYesOrNo3F> form(new TYesOrNo3F(Application));
     if (!title.empty()) {
       form->TaitolTx->CaptionA()->SetCaption(title);
