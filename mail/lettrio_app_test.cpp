@@ -53,6 +53,9 @@ class LettrioMainTest : public LettrioTest {
       };
       o.MailConfig = [this, Registered] {
         ran.push_back("wizard");
+        // The wizard closing makes the main form active again, which must not start its work anew.
+        Screen->SetActiveForm(nullptr);
+        Screen->SetActiveForm(LettrioF);
         return Registered;
       };
     });
