@@ -1,6 +1,7 @@
 #include "db/sql/select_execution.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
+#include "db/sql/aggregates.h"
+#include "db/sql/grouping.h"
 #include "db/sql/join_setup.h"
 #include "db/sql/joins.h"
 #include "db/sql/query_execution.h"
@@ -125,7 +128,25 @@ void WriteResultPlanHeading(TDataQuery& Query, bool Live) {
 void WriteCannedPlan(TDataQuery& Query) {
   if (!Query.IsPlanWanted()) return;
   WriteResultPlanHeading(Query, false);
-  if (Query.Distinct) {
+  const bool groupedRows = IsGrouped(Query) && !Query.SingleGroupedRow;
+  if (Query.SingleGroupedRow) {
+    WritePlanBlock(Query, {"Result set will consist of one grouped row"});
+  } else if (groupedRows) {
+    WritePlanBlock(Query, {"Result set will consist of one or more grouped rows",
+                           "Result set will be grouped by the following column(s) using a temporary index:"});
+    TDataCursor& result = *Query.ResultCursor;
+    const TIndexDescriptor key = result.GetIndexDefinition(1);
+    for (Integer i = 0; i < key.FieldCount(); ++i) {
+      const TFieldDescriptor* field = result.GetTableFieldDefinition(key.FieldNumber(i));
+      if (field != nullptr) AddPlanLine(Query, field->Name);
+    }
+    AddPlanLine(Query, "");
+    if (Query.HavingPresent && Query.HavingExpression != nullptr) {
+      WritePlanBlock(Query, {"The expression:", ExpressionToText(Query.HavingExpression),
+                             "will be applied to each grouped row in the result set after the result set is "
+                             "generated"});
+    }
+  } else if (Query.Distinct) {
     WritePlanBlock(Query, {"Result set will consist of one or more distinct rows",
                            "Duplicate result set rows will be removed using a temporary index on all of the result "
                            "set columns"});
@@ -150,6 +171,8 @@ void WriteCannedPlan(TDataQuery& Query) {
       AddPlanLine(Query, field->Name + (key.FieldDescending(i) ? " DESC" : " ASC"));
     }
     AddPlanLine(Query, "");
+  } else if (groupedRows) {
+    WritePlanBlock(Query, {"Result set will be ordered by the temporary index created for the grouping"});
   }
   if (!Query.SetQueries.empty()) {
     WritePlanBlock(Query, {"Result set will be merged with another result set by the UNION, INTERSECT, or EXCEPT "
@@ -257,6 +280,10 @@ void PrepareResultTable(TDataQuery& Query) {
   result.EmptyTable();
   if (Query.Distinct) {
     result.SetIndexName("Distinct");
+  } else if (Query.SingleGroupedRow) {
+    result.SetIndexNo(0);
+  } else if (IsGrouped(Query)) {
+    result.SetIndexName("GroupBy");
   } else if (Query.SubQueryRole == kRoleExpression || IsSetMember(Query)) {
     result.SetIndexNo(kPhysicalOrderIndex);
   } else {
@@ -266,8 +293,17 @@ void PrepareResultTable(TDataQuery& Query) {
 
 bool Generate(TDataQuery& Query) {
   if (Query.SelectIdentity) return GenerateIdentityRow(Query);
-  if (Query.Distinct) return GenerateDistinctRows(Query);
-  return GenerateRows(Query);
+  bool done = false;
+  if (Query.SingleGroupedRow) {
+    done = GenerateSingleGroupRow(Query);
+  } else if (IsGrouped(Query)) {
+    done = GenerateGroupedRows(Query);
+  } else if (Query.Distinct) {
+    done = GenerateDistinctRows(Query);
+  } else {
+    done = GenerateRows(Query);
+  }
+  return done;
 }
 
 bool ExecuteCanned(TDataQuery& Query) {
@@ -344,11 +380,19 @@ void WriteBlobText(TDataCursor& Result, const TResultField& Column, Byte* Row, c
   if (Size > 0) Result.PutBlob(Column.ColumnNumber, Row, true, Size, Data, 0);
 }
 
-// Walks the candidate rows (on the ORDER BY index of the driver when one serves) until the last one, the row
-// limit or an abort; Use takes each row that passes the row tests and answers whether it counts toward the
-// limit. False when aborted.
-template <typename TUse>
-bool WalkCandidateRows(TDataQuery& Query, TUse Use) {
+bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
+  TDataCursor& result = *Query.ResultCursor;
+  if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
+    result.AppendRecord(Row, false, false, true, true, true);
+  } else {
+    AppendTopRow(Query, Row, Spare);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WalkCandidateRows(TDataQuery& Query, const std::function<bool()>& Use) {
   if (Query.OrderByIndexed) Driver(Query)->Cursor->SetIndexNo(Query.OrderByIndexNumber);
   TRowProgress progress(Query);
   Integer count = 0;
@@ -367,18 +411,6 @@ bool WalkCandidateRows(TDataQuery& Query, TUse Use) {
   }
   return true;
 }
-
-bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
-  TDataCursor& result = *Query.ResultCursor;
-  if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
-    result.AppendRecord(Row, false, false, true, true, true);
-  } else {
-    AppendTopRow(Query, Row, Spare);
-  }
-  return true;
-}
-
-}  // namespace
 
 void OpenSourceTables(TDataQuery& Query) {
   Word number = 0;
@@ -464,6 +496,7 @@ void PrepareSelect(TDataQuery& Query) {
   if (Query.GroupByPresent) Query.Distinct = 0;
   OpenSourceTables(Query);
   ResolveResultColumns(Query);
+  PrepareGrouping(Query);
   if (Query.OrderByPresent) CheckOrderByColumns(Query);
   MatchOrderByIndex(Query);
   if (CanBeLive(Query)) {
@@ -509,17 +542,12 @@ void PrepareSelect(TDataQuery& Query) {
   CreateResultCursor(Query);
   if (HasInto(Query)) {
     CheckIntoRights(Query);
-  } else if (!IsGrouped(Query) && Query.SetQueries.empty()) {
+  } else {
     CreateResultTable(Query);
   }
 }
 
 bool ExecuteSelect(TDataQuery& Query) {
-  if (!Query.SelectIdentity && (IsGrouped(Query) || !Query.SetQueries.empty())) {
-    const AnsiString kind = Query.Owner != nullptr && Query.Owner->Parser != nullptr ? Query.Owner->Parser->ContextName
-                                                                                      : AnsiString("SQL statement");
-    Query.Owner->RaiseExecutionError(kind + " cannot be executed");
-  }
   bool done = true;
   if (Query.SelectIdentity) {
     WriteCannedPlan(Query);
@@ -580,6 +608,10 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
     bool isNull = false;
     if (field->DataType == kTypeBlob) {
       source.GetTableField(c->FieldNumber, record, isNull, nullptr);
+      if (c->AggregateKind == kAggregateCount) {
+        StoreAggregateValue(Query, *c, Row, field->DataType, isNull ? nullptr : record);
+        continue;
+      }
       if (isNull) {
         result.PutField(c->ColumnNumber, Row, false, true, nullptr);
         continue;
@@ -596,13 +628,15 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
     }
     value.assign(static_cast<size_t>(std::max<Integer>(field->PhysicalSize, 1)) + 1, 0);
     source.GetTableField(c->FieldNumber, record, isNull, value.data());
-    if (isNull && !c->CountStar) {
+    if (isNull && !c->CountStar && c->AggregateKind != kAggregateCount) {
       result.PutField(c->ColumnNumber, Row, false, true, nullptr);
     } else if (c->ResultDataType == kTypeBlob) {
       const Integer length = field->DataType == kTypeString
                                  ? static_cast<Integer>(strnlen(reinterpret_cast<const char*>(value.data()), value.size()))
                                  : field->PhysicalSize;
       WriteBlobText(result, *c, Row, value.data(), length);
+    } else if (c->AggregateKind != kAggregateNone) {
+      StoreAggregateValue(Query, *c, Row, field->DataType, isNull ? nullptr : value.data());
     } else {
       result.PutField(c->ColumnNumber, Row, false, true, value.data());
     }
@@ -618,9 +652,12 @@ void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
   for (size_t i = 0; i < Query.ResultColumns.size(); ++i) {
     const TResultField* c = Query.ResultColumns[i];
     if (!IsComputed(*c) || c->DependsOnAggregates || c->ExpressionNode == nullptr || c->ColumnNumber == 0) continue;
+    // An aggregate over an expression evaluates its argument.
+    TExpToken* source = c->AggregateKind != kAggregateNone ? c->ExpressionNode->GetArgument(0) : c->ExpressionNode;
+    if (source == nullptr) continue;
     TExpToken*& tree = Query.PreparedColumns[i];
     if (tree == nullptr) {
-      tree = PrepareExpression(c->ExpressionNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true);
+      tree = PrepareExpression(source, &Query, &ReadSourceColumn, Query.LocaleId, false, true);
       if (tree == nullptr) continue;
     }
     EvaluateExpression(tree, nullptr, &Query, &ReadSourceColumn, Query.LocaleId);
@@ -631,6 +668,10 @@ void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
         size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(tree->Value()), static_cast<size_t>(size)));
       }
       WriteBlobText(result, *c, Row, tree->Value(), size);
+      continue;
+    }
+    if (c->AggregateKind != kAggregateNone) {
+      StoreAggregateValue(Query, *c, Row, tree->DataType, tree->IsNull ? nullptr : tree->Value());
       continue;
     }
     StoreValue(result, *c, Row, *tree);

@@ -5,6 +5,8 @@
 // INTO fills a table of a temporary name that replaces the target only once every row is in.
 #pragma once
 
+#include <functional>
+
 #include "db/sql/sql_model.h"
 
 class TDataCursor;
@@ -28,6 +30,10 @@ bool GenerateRows(TDataQuery& Query);
 bool GenerateDistinctRows(TDataQuery& Query);
 bool GenerateIdentityRow(TDataQuery& Query);
 
+// Walks the candidate rows (on the ORDER BY index of the driver when one serves) until the last one, the row
+// limit or an abort; Use takes each row that passes the row tests and answers whether it counts toward the
+// limit. False when aborted.
+bool WalkCandidateRows(TDataQuery& Query, const std::function<bool()>& Use);
 // Whether no further row may be added after Count rows.
 bool RowLimitReached(const TDataQuery& Query, Integer Count);
 // Keeps the TOP rows of the ORDER BY order: appends Row when it belongs to them, dropping the last one.
