@@ -1,5 +1,6 @@
 #include "db/sql/grouping.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -114,19 +115,8 @@ void ApplyHaving(TDataQuery& Query, Byte* Row) {
   TExpToken* having =
       PrepareExpression(Query.HavingExpression, &Query, &ReadResultColumn, Query.LocaleId, false, true);
   if (having == nullptr) return;
-  TDataCursor& result = *Query.ResultCursor;
   try {
-    result.SetToBegin();
-    Word code = result.GetNextRecord(Row);
-    while (code == 0) {
-      if (HavingPasses(Query, having, Row)) {
-        code = result.GetNextRecord(Row);
-        continue;
-      }
-      result.DeleteRecord(Row, true);
-      code = result.GetCurrentRecord(Row, false);
-      if (code != 0) code = result.GetNextRecord(Row);
-    }
+    FilterResultRows(*Query.ResultCursor, Row, [&](Byte* r, bool&) { return HavingPasses(Query, having, r); });
   } catch (...) {
     FreeExpressionTree(having);
     throw;
@@ -171,6 +161,26 @@ void CutToTop(TDataQuery& Query, Byte* Row) {
 }
 
 }  // namespace
+
+void FilterResultRows(TDataCursor& Result, Byte* Row, const std::function<bool(Byte* Row, bool& Changed)>& Keep) {
+  Result.SetIndexNo(0);
+  const size_t keySize = static_cast<size_t>(std::max<Integer>(Result.GetKeySize(), 1));
+  std::vector<std::vector<Byte>> going;
+  Result.SetToBegin();
+  while (Result.GetNextRecord(Row) == 0) {
+    bool changed = false;
+    if (Keep(Row, changed)) {
+      if (changed) Result.ModifyRecord(Row, false, true, false);
+      continue;
+    }
+    going.emplace_back(keySize, 0);
+    Result.GetBookmark(going.back().data());
+  }
+  for (const std::vector<Byte>& bookmark : going) {
+    if (!Result.SetToBookmark(bookmark.data(), false, false)) continue;
+    if (Result.GetCurrentRecord(Row, false) == 0) Result.DeleteRecord(Row, false);
+  }
+}
 
 bool GenerateSingleGroupRow(TDataQuery& Query) {
   TDataCursor& result = *Query.ResultCursor;

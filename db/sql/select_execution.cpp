@@ -11,6 +11,7 @@
 #include "db/expr/expression_prepare.h"
 #include "db/sql/aggregates.h"
 #include "db/sql/grouping.h"
+#include "db/sql/set_operations.h"
 #include "db/sql/join_setup.h"
 #include "db/sql/joins.h"
 #include "db/sql/query_execution.h"
@@ -303,6 +304,7 @@ bool Generate(TDataQuery& Query) {
   } else {
     done = GenerateRows(Query);
   }
+  if (done && !Query.SetQueries.empty()) MergeSetOperations(Query);
   return done;
 }
 
