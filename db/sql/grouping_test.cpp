@@ -84,6 +84,12 @@ TEST_F(GroupingTest, GroupsMergeTheirRowsAndFinishAfterwards) {
       {"SELECT v.g FROM v GROUP BY v.g", "1;2;3"},
       {"SELECT s, COUNT(*) FROM v WHERE g = 1 GROUP BY 1", "a,1;b,1"},
       {"SELECT g, AVG(f) FROM v WHERE g = 9 GROUP BY g", ""},
+      // Grouped sub-queries and grouped results into a table of their own.
+      {"SELECT s FROM v WHERE f IN (SELECT MAX(f) FROM v)", "c"},
+      {"SELECT s FROM v WHERE g IN (SELECT g FROM v GROUP BY g HAVING g > 1) ORDER BY s", "c;d;e;f"},
+      {"SELECT g, COUNT(*) INTO gc FROM v GROUP BY g", "1,2;2,3;3,1"},
+      {"SELECT * FROM gc", "1,2;2,3;3,1"},
+      {"SELECT g, COUNT(*) INTO gc FROM v GROUP BY g ORDER BY 2 DESC", "2,3;1,2;3,1"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
   Select("SELECT g, SUM(f) FROM v GROUP BY g HAVING SUM(f) < 5");

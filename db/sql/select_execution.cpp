@@ -135,11 +135,11 @@ void WriteCannedPlan(TDataQuery& Query) {
   } else if (groupedRows) {
     WritePlanBlock(Query, {"Result set will consist of one or more grouped rows",
                            "Result set will be grouped by the following column(s) using a temporary index:"});
-    TDataCursor& result = *Query.ResultCursor;
-    const TIndexDescriptor key = result.GetIndexDefinition(1);
-    for (Integer i = 0; i < key.FieldCount(); ++i) {
-      const TFieldDescriptor* field = result.GetTableFieldDefinition(key.FieldNumber(i));
-      if (field != nullptr) AddPlanLine(Query, field->Name);
+    // From the items, not the table: an INTO table is made only after the plan is written.
+    for (const TGroupByField* item : Query.GroupByFields) {
+      if (item->ColumnPosition >= 1 && item->ColumnPosition <= Query.ResultColumns.size()) {
+        AddPlanLine(Query, Query.ResultColumns[item->ColumnPosition - 1u]->OutputName);
+      }
     }
     AddPlanLine(Query, "");
     if (Query.HavingPresent && Query.HavingExpression != nullptr) {
@@ -162,14 +162,11 @@ void WriteCannedPlan(TDataQuery& Query) {
                                            : "Result set will be ordered by the following column(s) using a "
                                              "case-sensitive temporary index:");
     AddPlanLine(Query, "");
-    TDataCursor& result = *Query.ResultCursor;
-    const TIndexDescriptor key = result.GetIndexDefinition(0);
-    for (Integer i = 0; i < key.FieldCount(); ++i) {
-      const SmallInt number = key.FieldNumber(i);
-      if (number == kRecordIDFieldNo || number == kRecordHashFieldNo) continue;
-      const TFieldDescriptor* field = result.GetTableFieldDefinition(number);
-      if (field == nullptr) continue;
-      AddPlanLine(Query, field->Name + (key.FieldDescending(i) ? " DESC" : " ASC"));
+    // The key fields of the result table are the ORDER BY items; an INTO table does not exist yet here.
+    for (const TOrderByField* item : Query.OrderByFields) {
+      if (item->ColumnPosition < 1 || item->ColumnPosition > Query.ResultColumns.size()) continue;
+      AddPlanLine(Query, Query.ResultColumns[item->ColumnPosition - 1u]->OutputName +
+                             (item->Descending ? " DESC" : " ASC"));
     }
     AddPlanLine(Query, "");
   } else if (groupedRows) {
