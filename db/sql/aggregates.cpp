@@ -546,36 +546,13 @@ void AccumulateRunningSums(TDataQuery& Query, Byte* Row, Byte* RunningRow) {
 }
 
 void EvaluateAggregateExpressions(TDataQuery& Query, Byte* Row) {
-  TDataCursor& result = ResultOf(Query);
   for (size_t i = 0; i < Query.ResultColumns.size(); ++i) {
     const TResultField* c = Query.ResultColumns[i];
     if (!c->DependsOnAggregates || c->ExpressionNode == nullptr || c->ColumnNumber == 0) continue;
     TExpToken* tree = PreparedColumn(Query, i, c->ExpressionNode);
     if (tree == nullptr) continue;
     EvaluateExpression(tree, Row, &Query, &ReadResultColumn, Query.LocaleId);
-    if (c->ResultDataType == kTypeBlob) {
-      if (tree->IsNull) continue;
-      Integer size = tree->DataSize();
-      if (tree->DataType == kTypeString || tree->SubType == kSubMemo) {
-        size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(tree->Value()), static_cast<size_t>(size)));
-      }
-      Integer ignored = 0;
-      result.OpenBlob(c->ColumnNumber, Row, false, ignored, false, true, kBlobOpenWrite);
-      if (size > 0) result.PutBlob(c->ColumnNumber, Row, true, size, tree->Value(), 0);
-      continue;
-    }
-    if (tree->IsNull) {
-      PutColumn(Query, c->ColumnNumber, Row, nullptr);
-    } else if (c->ResultDataType == kTypeString) {
-      const AnsiString text = FitComputedString(AnsiString(
-          reinterpret_cast<const char*>(tree->Value()),
-          strnlen(reinterpret_cast<const char*>(tree->Value()), static_cast<size_t>(tree->DataSize()))));
-      std::vector<char> stored(std::max<size_t>(c->ResultSize, text.size() + 1), 0);
-      std::memcpy(stored.data(), text.data(), text.size());
-      PutColumn(Query, c->ColumnNumber, Row, stored.data());
-    } else {
-      PutColumn(Query, c->ColumnNumber, Row, tree->Value());
-    }
+    StoreComputedValue(Query, *c, Row, *tree);
   }
 }
 

@@ -643,7 +643,6 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
 }
 
 void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
-  TDataCursor& result = *Query.ResultCursor;
   if (Query.PreparedColumns.size() != Query.ResultColumns.size()) {
     for (TExpToken*& tree : Query.PreparedColumns) FreeExpressionTree(tree);
     Query.PreparedColumns.assign(Query.ResultColumns.size(), nullptr);
@@ -660,21 +659,26 @@ void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
       if (tree == nullptr) continue;
     }
     EvaluateExpression(tree, nullptr, &Query, &ReadSourceColumn, Query.LocaleId);
-    if (c->ResultDataType == kTypeBlob) {
-      if (tree->IsNull) continue;
-      Integer size = tree->DataSize();
-      if (tree->DataType == kTypeString || tree->SubType == kSubMemo) {
-        size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(tree->Value()), static_cast<size_t>(size)));
-      }
-      WriteBlobText(result, *c, Row, tree->Value(), size);
-      continue;
-    }
-    if (c->AggregateKind != kAggregateNone) {
+    if (c->AggregateKind != kAggregateNone && c->ResultDataType != kTypeBlob) {
       StoreAggregateValue(Query, *c, Row, tree->DataType, tree->IsNull ? nullptr : tree->Value());
       continue;
     }
-    StoreValue(result, *c, Row, *tree);
+    StoreComputedValue(Query, *c, Row, *tree);
   }
+}
+
+void StoreComputedValue(TDataQuery& Query, const TResultField& Column, Byte* Row, const TExpToken& Value) {
+  TDataCursor& result = *Query.ResultCursor;
+  if (Column.ResultDataType != kTypeBlob) {
+    StoreValue(result, Column, Row, Value);
+    return;
+  }
+  if (Value.IsNull) return;
+  Integer size = Value.DataSize();
+  if (Value.DataType == kTypeString || Value.SubType == kSubMemo) {
+    size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(Value.Value()), static_cast<size_t>(size)));
+  }
+  WriteBlobText(result, Column, Row, Value.Value(), size);
 }
 
 void ReleaseSourceBlobs(TDataQuery& Query) {

@@ -42,5 +42,8 @@ void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare);
 void FillResultRow(TDataQuery& Query, Byte* Row);
 // The computed columns that do not depend on aggregates, evaluated for the current joined row.
 void EvaluateComputedColumns(TDataQuery& Query, Byte* Row);
+// A computed value into its result column: NULL, a text cut to 512 bytes, a BLOB's text (a NULL BLOB
+// value leaves the column as it is), or the value as it stands.
+void StoreComputedValue(TDataQuery& Query, const TResultField& Column, Byte* Row, const TExpToken& Value);
 // The open BLOBs of every source cursor written back and released.
 void ReleaseSourceBlobs(TDataQuery& Query);
