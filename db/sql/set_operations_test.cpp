@@ -75,4 +75,22 @@ TEST_F(SetOperationsTest, GroupedRowsCompareByTheirVisibleColumnsOnly) {
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
 }
 
+TEST_F(SetOperationsTest, AStatementRunsAgainWithTheSameResult) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT a, MIN(a) FROM t GROUP BY a HAVING MIN(a) > 1 INTERSECT SELECT a, AVG(a) FROM u GROUP BY a ORDER BY 1",
+       "2,2;3,3"},
+      {"SELECT a FROM t EXCEPT ALL SELECT a FROM u UNION ALL SELECT MAX(a) FROM u", "1;2;4;5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+    TDataCursor* result = nullptr;
+    Statement->Execute(result, 0, nullptr, 1023, nullptr, false, Plan);
+    EXPECT_EQ(c.Rows, Rows(*result, Visible(*Statement->Query()))) << c.Sql;
+  }
+}
+
 }  // namespace
