@@ -122,6 +122,9 @@ TEST_F(GroupingTest, OneGroupedRowWithoutRows) {
       {"SELECT COUNT(m), COUNT(d) FROM v WHERE g = 2", "0,0"},
       {"SELECT COUNT(*) FROM v WHERE g = 1", "2"},
       {"SELECT COUNT(*) FROM v WHERE 1 = 0", "0"},
+      {"SELECT COUNT(*) FROM v WHERE s LIKE 'a%' OR g = 2", "2"},
+      {"SELECT COUNT(*) FROM v WHERE UPPER(s) = 'B' AND f + 1 > 1.5", "1"},
+      {"SELECT COUNT(*) FROM v WHERE UPPER(s) = 'B' OR f * 2 = 8", "2"},
       {"SELECT COUNT(f) FROM v WHERE g = 7", "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
