@@ -222,6 +222,67 @@ TEST_F(DataChangesTest, UpdateAndDeleteChangeTheQualifyingRowsOnce) {
   EXPECT_EQ("", Rows("SELECT k, v FROM t"));
 }
 
+TEST_F(DataChangesTest, ADeleteJoinedToASmallerTableRemovesEveryMatchingTargetRow) {
+  Run("CREATE TABLE t (k INTEGER, v INTEGER)");
+  Run("CREATE TABLE u (k INTEGER)");
+  Run("CREATE INDEX t_k ON t (k)");
+  Run("CREATE INDEX u_k ON u (k)");
+  for (int i = 1; i <= 8; ++i) Run(("INSERT INTO t VALUES (" + std::to_string(i % 3) + ", " + std::to_string(i) + ")").c_str());
+  Run("INSERT INTO u VALUES (1)");
+  // The one row of the smaller table meets three target rows, whichever way the joins are ordered.
+  for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(3, Run(AnsiString("DELETE FROM t, u WHERE t.k = u.k") + option));
+    EXPECT_EQ("0,3;0,6;2,2;2,5;2,8", Rows("SELECT k, v FROM t ORDER BY k, v"));
+    for (int v : {1, 4, 7}) Run(("INSERT INTO t VALUES (1, " + std::to_string(v) + ")").c_str());
+  }
+}
+
+TEST_F(DataChangesTest, MemoValuesAreWrittenClearedAndReplaced) {
+  Run("CREATE TABLE m (k INTEGER, note MEMO)");
+  Run("INSERT INTO m VALUES (1, 'first note')");
+  Run("INSERT INTO m (k) VALUES (2)");
+  Run("INSERT INTO m VALUES (3, NULL)");
+  EXPECT_EQ("1;-;-", Rows("SELECT k FROM m WHERE note IS NOT NULL ORDER BY k") + ";" +
+                          Rows("SELECT note FROM m WHERE k = 2") + ";" + Rows("SELECT note FROM m WHERE k = 3"));
+  EXPECT_EQ(1, Run("UPDATE m SET note = 'second' WHERE k = 1"));
+  EXPECT_EQ(1, Run("UPDATE m SET note = 'third' WHERE k = 2"));
+  EXPECT_EQ("1,second;2,third", Rows("SELECT k, CAST(note AS VARCHAR(20)) FROM m WHERE note IS NOT NULL ORDER BY k"));
+  EXPECT_EQ(1, Run("UPDATE m SET note = NULL WHERE k = 1"));
+  EXPECT_EQ("2", Rows("SELECT k FROM m WHERE note IS NOT NULL"));
+}
+
+TEST_F(DataChangesTest, ParametersTakeTheirNewValuesAtEachExecution) {
+  Run("CREATE TABLE t (k INTEGER, s VARCHAR(6))");
+  TQueryStatement insert(MemoryDatabase);
+  insert.Prepare("INSERT INTO t VALUES (?, ?)");
+  TQueryStatement update(MemoryDatabase);
+  update.Prepare("UPDATE t SET k = k + ? WHERE s = ?");
+  std::vector<TFieldDescriptor> definitions(2);
+  definitions[0].DataType = kTypeInteger;
+  definitions[0].PhysicalSize = 4;
+  definitions[1].DataType = kTypeString;
+  definitions[1].PhysicalSize = 7;
+  definitions[1].Offset = 5;
+  auto execute = [&](TQueryStatement& Statement, Integer K, const char* S) {
+    std::vector<Byte> values(13, 0);
+    values[0] = 1;
+    std::memcpy(&values[1], &K, 4);
+    values[5] = 1;
+    std::memcpy(&values[6], S, std::strlen(S));
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    Statement.Execute(result, 2, definitions.data(), 2, values.data(), false, plan);
+    return Statement.RowsAffected();
+  };
+  execute(insert, 1, "one");
+  execute(insert, 2, "two");
+  execute(insert, 3, "two");
+  EXPECT_EQ(2, execute(update, 10, "two"));
+  EXPECT_EQ(1, execute(update, 100, "one"));
+  EXPECT_EQ("12,two;13,two;101,one", Rows("SELECT k, s FROM t ORDER BY k"));
+}
+
 TEST_F(DataChangesTest, InsertSelectCopiesTheRowsOfItsQuery) {
   Run("CREATE TABLE t (k INTEGER, s VARCHAR(6))");
   Run("CREATE TABLE u (k INTEGER, s VARCHAR(6))");
@@ -356,6 +417,28 @@ TEST_F(CommitIntervalTest, AnAbortKeepsTheCommittedBatchesAndRollsBackTheRest) {
       }
     }
   }
+}
+
+TEST_F(CommitIntervalTest, AnErrorKeepsTheCommittedBatchesAndRollsBackTheRest) {
+  Run("CREATE UNIQUE INDEX w_k ON w (k)", Database);
+  // Rows 1 to 4 become 24 to 21; row 5 would become 20, which row 20 still holds.
+  TQueryStatement statement(Database);
+  statement.Prepare("UPDATE w SET k = 25 - k COMMIT INTERVAL 3");
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  try {
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    ADD_FAILURE() << "the duplicate key was not refused";
+  } catch (const EEngineError& e) {
+    EXPECT_EQ(9729, e.Info().Code);
+  }
+  EXPECT_EQ(1, Factory.Counts.IntervalCommits);
+  EXPECT_EQ(1, Factory.Counts.Rollbacks);
+  EXPECT_EQ(3, statement.Query()->RowsAffected);
+  EXPECT_EQ("3", Count("k > 20"));
+  EXPECT_EQ("4;5;20;22;23;24", Rows("SELECT k FROM w WHERE k IN (4, 5, 20, 21, 22, 23, 24) ORDER BY k", Database));
+  // The record lock of the failed row was given back: the row can be changed again.
+  EXPECT_EQ(1, Run("UPDATE w SET v = 9 WHERE k = 4", Database));
 }
 
 TEST_F(CommitIntervalTest, InsideATransactionOnlyCommitIntervalCommits) {
