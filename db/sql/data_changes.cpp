@@ -1,3 +1,6 @@
+// One piece for the three statements: their preparation and their execution share the store of a value into
+// the target's record, the statement's own transaction with its interval commits, and the progress of the row
+// loops.
 #include "db/sql/data_changes.h"
 
 #include <algorithm>
