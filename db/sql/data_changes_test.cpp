@@ -210,6 +210,10 @@ TEST_F(DataChangesTest, UpdateAndDeleteChangeTheQualifyingRowsOnce) {
   EXPECT_EQ("1,111;2,121;3,130;4,141", Rows("SELECT k, v FROM t ORDER BY k"));
   EXPECT_EQ(1, Run("UPDATE t SET v = u.w FROM t INNER JOIN u ON t.k = u.k WHERE u.w = 5"));
   EXPECT_EQ("1,111;2,121;3,130;4,5", Rows("SELECT k, v FROM t ORDER BY k"));
+  // A LEFT OUTER JOIN reaches the target rows without a match too.
+  EXPECT_EQ(1, Run("UPDATE t SET v = v + 1000 FROM t LEFT OUTER JOIN u ON t.k = u.k WHERE u.w IS NULL"));
+  EXPECT_EQ("1,111;2,121;3,1130;4,5", Rows("SELECT k, v FROM t ORDER BY k"));
+  EXPECT_EQ(1, Run("UPDATE t SET v = v - 1000 WHERE v > 1000"));
   // All values read the row as it was.
   EXPECT_EQ(1, Run("UPDATE t SET k = v, v = k WHERE k = 3"));
   EXPECT_EQ("1,111;2,121;4,5;130,3", Rows("SELECT k, v FROM t ORDER BY k"));
