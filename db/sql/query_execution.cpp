@@ -2,11 +2,13 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/engine/data_session.h"
+#include "db/sql/data_changes.h"
 #include "db/sql/query_plan.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/select_execution.h"
 #include "db/sql/table_definition.h"
 #include "db/sql/table_statement.h"
+#include "db/sql/transaction_statements.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/strings.h"
@@ -150,6 +152,9 @@ void PrepareQuery(TDataQuery& Query) {
     case kStatementRenameTable:
     case kStatementDropIndex: CreateResultCursor(Query); break;
     case kStatementSelect: PrepareSelect(Query); break;
+    case kStatementInsert: PrepareInsert(Query); break;
+    case kStatementUpdate: PrepareUpdate(Query); break;
+    case kStatementDelete: PrepareDelete(Query); break;
     default: break;
   }
 }
@@ -174,6 +179,11 @@ bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result) {
   } else if (Query.StatementKind == kStatementSelect) {
     done = ExecuteSelect(Query);
     Result = Query.ResultCursor;
+  } else if (Query.StatementKind == kStatementInsert || Query.StatementKind == kStatementUpdate ||
+             Query.StatementKind == kStatementDelete) {
+    done = ExecuteDataChange(Query);
+  } else if (IsTransactionStatement(Query.StatementKind)) {
+    ExecuteTransactionStatement(Query);
   } else {
     const AnsiString kind = Query.Owner != nullptr && Query.Owner->Parser != nullptr
                                 ? Query.Owner->Parser->ContextName

@@ -16,8 +16,9 @@ TQueryStatement* QueryStatementOf(const TDataQuery& Query);
 void PrepareQuery(TDataQuery& Query);
 
 // Runs the prepared query: the plan header, its sub-queries and members, the statement's work, the time
-// taken and the plan footer. Result is nullptr for every kind but SELECT. False when the row generation of
-// a SELECT (its own, a sub-query's or a member's) was aborted by the query-progress call-back.
+// taken and the plan footer. Result is nullptr for every kind but SELECT. False when the query-progress
+// call-back aborted the row generation of a SELECT (its own, a sub-query's or a member's) or the rows of an
+// INSERT, UPDATE or DELETE.
 bool ExecuteQuery(TDataQuery& Query, TDataCursor*& Result);
 
 // Appends one item to the statement's plan (wrapped at 80 columns) when a plan is wanted.

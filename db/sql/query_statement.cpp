@@ -134,7 +134,7 @@ const AnsiString* TQueryStatement::ParamBlobBytes(size_t Index, const Byte* Fiel
   return bytes;
 }
 
-void TQueryStatement::Execute(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions,
+bool TQueryStatement::Execute(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions,
                               Integer Capacity, const Byte* ParamValues, bool PlanWanted, AnsiString& PlanText,
                               bool ProgressWanted, bool DataLostWanted, bool LogWanted,
                               const TParamBlobLookup& Blobs) {
@@ -146,13 +146,14 @@ void TQueryStatement::Execute(TDataCursor*& Result, Word ParamCount, const TFiel
   if (IsRemote()) {
     ExecuteRemote(Result, given, ParamDefinitions, ParamValues, PlanWanted, PlanText, ProgressWanted,
                   DataLostWanted, LogWanted, Blobs);
-    return;
+    return true;
   }
   if (!Parameters.empty()) AssignParams(given, ParamDefinitions, ParamValues, Blobs);
-  ExecuteQuery(*FQuery, Result);
+  const bool done = ExecuteQuery(*FQuery, Result);
   FExecutionTime = FQuery->ExecutionTime;
   FRowsAffected = FQuery->RowsAffected;
   if (this->PlanWanted != 0) PlanText = FPlan.Text();
+  return done;
 }
 
 TDataCursor* TQueryStatement::GetResultCursor() const {

@@ -61,7 +61,9 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   // (1 = value) and the value; a BLOB's value is a 4-byte length and the 4-byte handle of its bytes in Blobs.
   // Result receives the result cursor (nullptr for every kind but SELECT); PlanText the plan when wanted. The
   // three wanted flags tell a server which call-backs its client handles; a local statement ignores them.
-  void Execute(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions, Integer Capacity,
+  // False when the query-progress call-back stopped the statement (the rows affected are those that stay
+  // changed).
+  bool Execute(TDataCursor*& Result, Word ParamCount, const TFieldDescriptor* ParamDefinitions, Integer Capacity,
                const Byte* ParamValues, bool PlanWanted, AnsiString& PlanText, bool ProgressWanted = false,
                bool DataLostWanted = false, bool LogWanted = false, const TParamBlobLookup& Blobs = {});
   // Gives every parameter marker its value. Raises 11950 when fewer values than markers are given (so no

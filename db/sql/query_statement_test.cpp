@@ -357,6 +357,13 @@ TEST_F(ServerStatementTest, RenameKeepsTheTableInsideTheDatabaseFolder) {
 }
 
 TEST_F(StatementTest, ParameterValuesMustCoverEveryMarkerOnEachRun) {
+  {
+    TQueryStatement create(FolderDatabase);
+    create.Prepare("CREATE TABLE t (a INTEGER, b VARCHAR(10), c MEMO)");
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    create.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  }
   TQueryStatement statement(FolderDatabase);
   statement.Prepare("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");
   ASSERT_EQ(3, statement.ParameterCount());

@@ -37,6 +37,28 @@ bool IsComputed(const TResultField& Column) { return Column.Computed != 0 || Col
 
 TSourceTable* Driver(const TDataQuery& Query) { return Query.FirstSourceTable(); }
 
+bool SameTable(const TSourceTable& A, const TSourceTable& B) {
+  return SameText(A.DatabaseName, B.DatabaseName) && SameText(A.TableName, B.TableName);
+}
+
+// Whether a sub-query reads the table that the INSERT, UPDATE or DELETE it belongs to writes. Its rows must
+// be those from before the change: a live result would watch the change happen.
+bool ReadsChangedTable(const TDataQuery& Query) {
+  const TDataQuery* main = &Query;
+  while (main->Parent != nullptr) main = main->Parent;
+  if (main->StatementKind != kStatementInsert && main->StatementKind != kStatementUpdate &&
+      main->StatementKind != kStatementDelete) {
+    return false;
+  }
+  // The sub-queries are prepared before their statement, whose tables are still in the order of the text.
+  const TSourceTable* target = main->FirstSourceTable();
+  if (target == nullptr) return false;
+  for (const TSourceTable* table : Query.SourceTables) {
+    if (SameTable(*table, *target)) return true;
+  }
+  return false;
+}
+
 bool HasJoins(const TDataQuery& Query) {
   return Query.JoinsPresent != 0 || Query.SourceTables.size() > 1 || !Query.JoinExpressions.empty();
 }
@@ -193,21 +215,6 @@ void WriteJoinPlan(TDataQuery& Query) {
                        "consider costs when optimizing this join");
   }
   AddPlanLine(Query, "");
-}
-
-// Refresh of the source tables and their plan lines.
-void RefreshSourceTables(TDataQuery& Query) {
-  TQueryStatement* statement = QueryStatementOf(Query);
-  const bool plan = statement != nullptr && Query.IsPlanWanted();
-  if (plan) statement->Plan().AddTablesHeading();
-  for (TSourceTable* table : Query.SourceTables) {
-    table->Cursor->Refresh();
-    if (plan) {
-      statement->Plan().AddTableLine(table->TableName, table->CorrelationName, table->Exclusive != 0,
-                                     table->Cursor->GetTableRecordCount());
-    }
-  }
-  if (plan) AddPlanLine(Query, "");
 }
 
 void ResetSelect(TDataQuery& Query) {
@@ -411,6 +418,20 @@ bool WalkCandidateRows(TDataQuery& Query, const std::function<bool()>& Use) {
   return true;
 }
 
+void RefreshSourceTables(TDataQuery& Query) {
+  TQueryStatement* statement = QueryStatementOf(Query);
+  const bool plan = statement != nullptr && Query.IsPlanWanted();
+  if (plan) statement->Plan().AddTablesHeading();
+  for (TSourceTable* table : Query.SourceTables) {
+    table->Cursor->Refresh();
+    if (plan) {
+      statement->Plan().AddTableLine(table->TableName, table->CorrelationName, table->Exclusive != 0,
+                                     table->Cursor->GetTableRecordCount());
+    }
+  }
+  if (plan) AddPlanLine(Query, "");
+}
+
 void OpenSourceTables(TDataQuery& Query) {
   Word number = 0;
   for (TSourceTable* table : Query.SourceTables) {
@@ -434,14 +455,16 @@ bool CanBeLive(const TDataQuery& Query) {
       for (const TResultField* c : Query.ResultColumns) {
         if (IsComputed(*c)) return false;
       }
-      return true;
+      return !ReadsChangedTable(Query);
     case kRoleInsertSelect: {
+      // The values of an INSERT read the result's stored fields; computed ones come from a canned result.
+      for (const TResultField* c : Query.ResultColumns) {
+        if (IsComputed(*c)) return false;
+      }
       const TSourceTable* target = Query.Parent != nullptr ? Query.Parent->FirstSourceTable() : nullptr;
       if (target == nullptr) return true;
       for (const TSourceTable* table : Query.SourceTables) {
-        if (SameText(table->DatabaseName, target->DatabaseName) && SameText(table->TableName, target->TableName)) {
-          return false;
-        }
+        if (SameTable(*table, *target)) return false;
       }
       return true;
     }

@@ -20,6 +20,9 @@ bool ExecuteSelect(TDataQuery& Query);
 // locale becomes the query's unless the statement gave one.
 void OpenSourceTables(TDataQuery& Query);
 
+// Refreshes every source table's cursor; with a plan, the "Tables Involved" section with each table's rows.
+void RefreshSourceTables(TDataQuery& Query);
+
 // Whether the prepared query can hand out its source table's cursor.
 bool CanBeLive(const TDataQuery& Query);
 // Finds the driver table's index that yields the ORDER BY order (the query's ORDER BY index state).

@@ -1,0 +1,725 @@
+// One piece for the three statements: their preparation and their execution share the store of a value into
+// the target's record, the statement's own transaction with its interval commits, and the progress of the row
+// loops.
+#include "db/sql/data_changes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/expr/exp_tree_ops.h"
+#include "db/expr/expression_prepare.h"
+#include "db/expr/value_conversion.h"
+#include "db/sql/join_setup.h"
+#include "db/sql/joins.h"
+#include "db/sql/joins_conditions.h"
+#include "db/sql/query_execution.h"
+#include "db/sql/query_planner.h"
+#include "db/sql/query_statement.h"
+#include "db/sql/result_columns.h"
+#include "db/sql/select_execution.h"
+#include "db/sql/source_tables.h"
+#include "db/storage/blob_file.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/storage_engine.h"
+#include "platform/rtl/strings.h"
+
+namespace {
+
+// A text converted into a string field keeps this much room, so that one too long for its field is seen.
+constexpr Integer kWholeTextSize = 1024;
+constexpr Byte kFreeRecordStatus = 1;
+
+bool HasJoins(const TDataQuery& Query) {
+  return Query.JoinsPresent != 0 || Query.SourceTables.size() > 1 || !Query.JoinExpressions.empty();
+}
+
+bool HasParameters(const TDataQuery& Query) { return Query.Owner != nullptr && !Query.Owner->Parameters.empty(); }
+
+TDataQuery* InsertSelectQuery(const TDataQuery& Query) {
+  for (TDataQuery* sub : Query.SubQueries) {
+    if (sub->SubQueryRole == kRoleInsertSelect) return sub;
+  }
+  return nullptr;
+}
+
+TExpressionVerifier& VerifierOf(const TDataQuery& Query) { return *Query.Owner->Verifier; }
+
+TSourceTable& RequireTarget(const TDataQuery& Query) {
+  TSourceTable* target = TargetTable(Query);
+  if (target == nullptr || target->Cursor == nullptr) Query.Owner->RaiseExecutionError("The statement has no target table");
+  return *target;
+}
+
+// ---- Progress ----
+
+// The percent done of a row loop, reported through the statement's query-progress call-back each time it
+// has grown by the step; the caller's Abort stops the loop.
+class TChangeProgress {
+ public:
+  TChangeProgress(TDataQuery& Query, Integer Total, Integer Step)
+      : FStatement(QueryStatementOf(Query)), FTotal(Total), FStep(std::max<Integer>(Step, 1)) {}
+
+  // One more unit done; false when the caller asked to stop.
+  bool Advance() {
+    ++FDone;
+    if (FStatement == nullptr) return true;
+    const Integer percent =
+        FTotal > 0 ? static_cast<Integer>(std::min<Int64>(Int64{FDone} * 100 / FTotal, 100)) : 100;
+    if (percent < FLast + FStep) return true;
+    FLast = percent;
+    bool abort = false;
+    FStatement->DoQueryProgress(static_cast<Word>(percent), abort);
+    return !abort;
+  }
+
+  // A loop that ran to its end reports 100 once.
+  void Finish() {
+    if (FStatement == nullptr || FLast == 100) return;
+    FLast = 100;
+    bool ignored = false;
+    FStatement->DoQueryProgress(100, ignored);
+  }
+
+ private:
+  TQueryStatement* FStatement;
+  Integer FTotal;
+  Integer FStep;
+  Integer FDone = 0;
+  Integer FLast = 0;
+};
+
+// ---- The statement's own transaction and its interval commits ----
+
+class TChangeRun {
+ public:
+  TChangeRun(TDataQuery& Query, TSourceTable& Target) : FQuery(Query), FTarget(Target) {
+    Query.RowsAffected = 0;
+    TDataDirectory* database = Target.Database;
+    FOwn = database != nullptr && !database->TransactionActive();
+    if (Query.CommitIntervalGiven) {
+      FInterval = std::max<Integer>(Query.CommitInterval, 1);
+    } else if (FOwn) {
+      const TStorageSettings& settings = StorageEngine().Settings();
+      FInterval = ComputeCommitInterval(settings.MaxTableDataBufferSize, settings.MaxTableDataBufferCount,
+                                        Target.Cursor->GetRecordSize());
+    }
+    if (!FOwn) return;
+    if (Query.TransactionTables) {
+      Query.TransactionTables->Clear();
+    } else {
+      Query.TransactionTables = std::make_unique<TStringList>();
+    }
+    Query.TransactionTables->Add(Target.TableName);
+    database->StartTransaction(true, {Target.TableName});
+  }
+
+  void RowWritten() {
+    ++FCount;
+    if (!FOwn) FQuery.RowsAffected = FCount;
+    if (FInterval <= 0 || FCount % FInterval != 0) return;
+    FTarget.Database->CommitTransaction(FQuery.CommitFlush != 0, false, true);
+    FTarget.Cursor->UpdateChangeStamps();
+    FQuery.RowsAffected = FCount;
+  }
+
+  // The end of the walk: an own transaction is committed, or rolled back after an abort (the rows of the
+  // interval commits stay). Inside the caller's transaction every row written stays the caller's to decide.
+  void Finish(bool Aborted) {
+    if (!FOwn) {
+      FQuery.RowsAffected = FCount;
+      return;
+    }
+    if (Aborted) {
+      FTarget.Database->RollbackTransaction(true);
+      return;
+    }
+    FTarget.Database->CommitTransaction(FQuery.CommitFlush != 0, true, true);
+    FQuery.RowsAffected = FCount;
+  }
+
+  // After an error: an own transaction is rolled back; a failure of the rollback does not hide the error.
+  void Fail() noexcept {
+    if (!FOwn) {
+      FQuery.RowsAffected = FCount;
+      return;
+    }
+    try {
+      FTarget.Database->RollbackTransaction(true);
+    } catch (...) {
+    }
+  }
+
+ private:
+  TDataQuery& FQuery;
+  TSourceTable& FTarget;
+  bool FOwn = false;
+  Integer FInterval = 0;
+  Integer FCount = 0;
+};
+
+// ---- Values ----
+
+// Executable copies of the statement's values for one execution.
+class TPreparedValues {
+ public:
+  explicit TPreparedValues(TDataQuery& Query) : FQuery(Query) {
+    try {
+      for (TUpdateValue* value : Query.UpdateValues) {
+        FTrees.push_back(PrepareExpression(value->ValueNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true));
+      }
+    } catch (...) {
+      Free();
+      throw;
+    }
+  }
+  ~TPreparedValues() { Free(); }
+  TPreparedValues(const TPreparedValues&) = delete;
+  TPreparedValues& operator=(const TPreparedValues&) = delete;
+
+  // Every value for the current rows; all are evaluated before any is stored, so that each reads the row
+  // as it was.
+  void Evaluate() {
+    for (TExpToken* tree : FTrees) {
+      if (tree != nullptr) EvaluateExpression(tree, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+    }
+  }
+  const TExpToken* Result(size_t Index) const { return FTrees[Index]; }
+
+ private:
+  void Free() {
+    for (TExpToken*& tree : FTrees) FreeExpressionTree(tree);
+    FTrees.clear();
+  }
+
+  TDataQuery& FQuery;
+  std::vector<TExpToken*> FTrees;
+};
+
+size_t TextLength(const Byte* Text, size_t Room) {
+  return static_cast<size_t>(std::find(Text, Text + Room, Byte{0}) - Text);
+}
+
+void RaiseTypeMismatch(const TDataQuery& Query, const TUpdateField& Column, const TUpdateValue& Value) {
+  Query.Owner->RaiseExecutionError("Internal error: type mismatch between column " + Column.ColumnName +
+                            " and constant value " + Value.ValueText +
+                            (Query.StatementKind == kStatementUpdate ? " in UPDATE statement" : " in INSERT statement"));
+}
+
+void StoreBlob(TDataCursor& Cursor, Byte* Record, SmallInt Number, const TExpToken& Value, bool Update) {
+  Integer size = 0;
+  Cursor.OpenBlob(Number, Record, false, size, false, true, kBlobOpenWrite);
+  if (Update) Cursor.TruncateBlob(Number, Record, true, 0);
+  if (Value.IsNull) return;
+  Integer length = Value.DataSize();
+  // Texts go in without their terminating zero.
+  if (Value.DataType == kTypeString || (Value.DataType == kTypeBlob && Value.SubType == kSubMemo)) {
+    length = static_cast<Integer>(TextLength(Value.Value(), static_cast<size_t>(std::max<Integer>(length, 0))));
+  }
+  if (length > 0) Cursor.PutBlob(Number, Record, true, length, Value.Value(), 0);
+}
+
+// Stores one evaluated value into its target column of the target's record buffer. A value that does not
+// convert to the column's type, and a text longer than the column, are refused.
+void StoreValue(const TDataQuery& Query, TSourceTable& Target, const TUpdateField& Column,
+                const TUpdateValue& Source, const TExpToken& Value) {
+  if (Column.FieldNumber <= 0) return;  // RecordID and RecordHash are the table's own
+  const TFieldDescriptor* field = SourceFieldDefinition(Target, Column.FieldNumber);
+  if (field == nullptr) return;
+  TDataCursor& cursor = *Target.Cursor;
+  Byte* record = Target.RecordBuffer.data();
+  const bool update = Query.StatementKind == kStatementUpdate;
+  if (field->DataType == ftBlob) {
+    if (Value.IsNull && !update) {
+      cursor.PutTableField(Column.FieldNumber, record, false, nullptr);
+    } else {
+      StoreBlob(cursor, record, Column.FieldNumber, Value, update);
+    }
+    return;
+  }
+  if (Value.IsNull) {
+    cursor.PutTableField(Column.FieldNumber, record, false, nullptr);
+    return;
+  }
+  const Integer sourceSize = std::max<Integer>(Value.DataSize(), 0);
+  const bool text = field->DataType == ftString;
+  const bool wide = text && (field->SubType == fstWideString || Value.SubType == kSubWideChar);
+  const Integer targetSize = text && !wide ? std::max<Integer>(field->PhysicalSize, kWholeTextSize)
+                                           : static_cast<Integer>(field->PhysicalSize);
+  const Integer capacity = std::max({ConversionBufferSize(sourceSize, targetSize), targetSize + 8, sourceSize + 1});
+  std::vector<Byte> buffer(static_cast<size_t>(capacity), 0);
+  std::memcpy(buffer.data(), Value.Value(), static_cast<size_t>(sourceSize));
+  if (Value.DataType != field->DataType &&
+      !ConvertFieldValue(Value.DataType, sourceSize, Value.Scale, field->DataType, targetSize,
+                         field->PhysicalDecimals, buffer.data(), capacity)) {
+    RaiseTypeMismatch(Query, Column, Source);
+  }
+  if (text && !wide) {
+    // A text is never cut to its column: the column's room is its size in bytes, trailing blanks aside
+    // unless the column keeps them.
+    size_t length = TextLength(buffer.data(), buffer.size());
+    if (field->SubType != fstKeepTrailingBlanks) {
+      while (length > 0 && buffer[length - 1] == ' ') --length;
+    }
+    if (length + 1 > field->PhysicalSize) RaiseTypeMismatch(Query, Column, Source);
+  }
+  cursor.PutTableField(Column.FieldNumber, record, false, buffer.data());
+}
+
+void StoreValues(const TDataQuery& Query, TSourceTable& Target, const TPreparedValues& Values) {
+  for (size_t i = 0; i < Query.UpdateColumns.size() && i < Query.UpdateValues.size(); ++i) {
+    const TExpToken* value = Values.Result(i);
+    if (value != nullptr) StoreValue(Query, Target, *Query.UpdateColumns[i], *Query.UpdateValues[i], *value);
+  }
+}
+
+// Appends the target's record buffer as a new row: repositioned, auto-increment values from the table, unique
+// keys checked, record hash computed.
+void AppendTargetRecord(TSourceTable& Target) {
+  Target.Cursor->AppendRecord(Target.RecordBuffer.data(), true, false, false, false, true);
+}
+
+// ---- The candidate rows of UPDATE and DELETE ----
+
+void PlaceConditions(TDataQuery& Query) {
+  const bool where = Query.WherePresent && Query.WhereExpression != nullptr;
+  if (where) {
+    WriteWherePlanHeader(Query);
+    PlaceWhereConditions(Query, true);
+  }
+  if (HasJoins(Query)) OptimizeJoinOrder(Query);
+  if (where) PlaceWhereConditions(Query, false);
+  WriteScanPlan(Query);
+}
+
+// The source tables of an UPDATE or DELETE, its joins and conditions, as the preparation of both leaves them.
+void PrepareChangeSources(TDataQuery& Query, bool Values) {
+  OpenSourceTables(Query);
+  PrepareSourceTables(Query);
+  LinkCartesianJoins(Query);
+  ApplyJoinClauses(Query);
+  ReverseRightOuterJoins(Query);
+  if (Query.WherePresent) {
+    VerifyWhereExpression(Query);
+    ExtractJoinConditions(Query);
+  }
+  SortSourceTables(Query);
+  NumberSourceTables(Query);
+  CheckDatabaseRight(Query, RequireTarget(Query).Database);
+  CheckJoinTargets(Query);
+  if (Values) {
+    ResolveTargetColumns(Query, false);
+    VerifyValues(Query, false);
+  }
+  if (Query.WherePresent) VerifyWhereExpression(Query);
+  if (Query.HasScanExpression) VerifyScanExpression(Query);
+  if (HasJoins(Query)) {
+    VerifyJoins(Query, true);
+    PrepareJoins(Query);
+    if (Query.WherePresent) ExtractJoinConditions(Query);
+  }
+}
+
+// The walk of UPDATE and DELETE over the candidate rows. Change is called for every row that passes the row
+// tests and answers whether it moved the driver on itself (a deleted driver row). False when aborted.
+template <typename TChange>
+bool WalkChangeRows(TDataQuery& Query, TChange Change) {
+  TSourceTable* driver = Query.FirstSourceTable();
+  TChangeProgress progress(Query, driver->Cursor->GetRecordCount(), Query.GetProgressStep());
+  Integer seen = 0;
+  bool row = ConstantConditionsPass(Query) && FirstJoined(*driver);
+  try {
+    while (row) {
+      const Integer physical = driver->Cursor->PhysicalRecordNo;
+      if (physical != seen) {
+        seen = physical;
+        if (!progress.Advance()) {
+          ReleaseSourceBlobs(Query);
+          return false;
+        }
+      }
+      bool moved = false;
+      if (ScanExpressionPasses(Query) && PostJoinExpressionPasses(Query)) moved = Change(row);
+      ReleaseSourceBlobs(Query);
+      if (!moved) row = NextJoined(*driver);
+    }
+  } catch (...) {
+    ReleaseSourceBlobs(Query);
+    throw;
+  }
+  progress.Finish();
+  return true;
+}
+
+// Runs one UPDATE or DELETE walk inside the statement's transaction with the target cursors marked.
+template <typename TChange>
+bool RunChange(TDataQuery& Query, TChange Change) {
+  PlaceConditions(Query);
+  TSourceTable& target = RequireTarget(Query);
+  TChangeRun run(Query, target);
+  MarkTargetCursors(Query, true);
+  bool done = false;
+  try {
+    done = WalkChangeRows(Query, [&](bool& Row) { return Change(run, Row); });
+    MarkTargetCursors(Query, false);
+    run.Finish(!done);
+  } catch (...) {
+    MarkTargetCursors(Query, false);
+    run.Fail();
+    throw;
+  }
+  return done;
+}
+
+// ---- INSERT ... SELECT ----
+
+// The bytes a record read from the cursor takes: a result cursor's computed fields lie after the stored part.
+size_t ReadRoom(TDataCursor& Cursor) {
+  return static_cast<size_t>(std::max<Integer>({Cursor.GetRecordSize(), Cursor.RecordSize, 1}));
+}
+
+// The sub-query's canned result as a source table, so that the values that stand for its columns read its
+// current record with the source-column reader. It owns neither the cursor nor the database.
+class TResultAsSource {
+ public:
+  TResultAsSource(TDataQuery& Sub, TDataCursor& Result) : FTable(&Sub) {
+    FTable.Cursor = &Result;
+    FTable.RecordBuffer.assign(ReadRoom(Result), 0);
+  }
+  ~TResultAsSource() {
+    FTable.Cursor = nullptr;
+    FTable.Database = nullptr;
+  }
+  TResultAsSource(const TResultAsSource&) = delete;
+  TResultAsSource& operator=(const TResultAsSource&) = delete;
+  TSourceTable& Table() { return FTable; }
+
+ private:
+  TSourceTable FTable;
+};
+
+// Points the values that reference the sub-query's result columns at Table (nullptr to let go again).
+void BindResultReferences(TDataQuery& Query, TDataQuery& Sub, TSourceTable* Table) {
+  for (TUpdateValue* value : Query.UpdateValues) {
+    TExpToken* node = value->ValueNode;
+    if (node != nullptr && node->Kind == kKindColumn && node->Owner == &Sub && !Sub.LiveResult) {
+      node->SourceTable = Table;
+    }
+  }
+}
+
+bool InsertSelectRows(TDataQuery& Query, TDataQuery& Sub, TSourceTable& Target, TChangeRun& Run) {
+  TDataCursor& result = *Sub.ResultCursor;
+  std::unique_ptr<TResultAsSource> canned;
+  Byte* row = nullptr;
+  if (Sub.LiveResult) {
+    std::vector<Byte>& buffer = Sub.FirstSourceTable()->RecordBuffer;
+    if (buffer.size() < ReadRoom(result)) buffer.resize(ReadRoom(result), 0);
+    row = buffer.data();
+  } else {
+    canned = std::make_unique<TResultAsSource>(Sub, result);
+    row = canned->Table().RecordBuffer.data();
+  }
+  BindResultReferences(Query, Sub, canned ? &canned->Table() : nullptr);
+  TChangeProgress progress(Query, result.GetRecordCount(), Target.Cursor->GetProgressStepPercent());
+  try {
+    TPreparedValues values(Query);
+    result.SetToBegin();
+    while (result.GetNextRecord(row) == 0) {
+      if (!progress.Advance()) {
+        BindResultReferences(Query, Sub, nullptr);
+        return false;
+      }
+      if (TDataCursor::GetRecordFlags(row) == kFreeRecordStatus) continue;
+      Target.Cursor->InitRecord(Target.RecordBuffer.data());
+      values.Evaluate();
+      StoreValues(Query, Target, values);
+      AppendTargetRecord(Target);
+      ReleaseSourceBlobs(Query);
+      Run.RowWritten();
+    }
+  } catch (...) {
+    ReleaseSourceBlobs(Query);
+    BindResultReferences(Query, Sub, nullptr);
+    throw;
+  }
+  BindResultReferences(Query, Sub, nullptr);
+  progress.Finish();
+  return true;
+}
+
+}  // namespace
+
+// ---- Preparation ----
+
+TSourceTable* TargetTable(const TDataQuery& Query) {
+  TSourceTable* target = nullptr;
+  for (TSourceTable* table : Query.SourceTables) {
+    if (target == nullptr || table->Line < target->Line ||
+        (table->Line == target->Line && table->Column < target->Column)) {
+      target = table;
+    }
+  }
+  return target;
+}
+
+Integer ComputeCommitInterval(Integer MaxBufferSize, LongWord MaxBufferCount, Integer RecordSize) {
+  const Int64 bySize = RecordSize > 0 ? Int64{2} * std::max<Integer>(MaxBufferSize, 0) / RecordSize : 0;
+  const Int64 interval = std::min<Int64>(bySize, static_cast<Int64>(MaxBufferCount));
+  return static_cast<Integer>(std::max<Int64>(std::min<Int64>(interval, 0x7FFFFFFF), 1));
+}
+
+void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
+  TExpressionVerifier& verifier = VerifierOf(Query);
+  TSourceTable& target = RequireTarget(Query);
+  std::vector<TUpdateField*>& columns = Query.UpdateColumns;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    TUpdateField* column = columns[i];
+    TExpToken* node = column->ColumnNode;
+    SmallInt number = 0;
+    if (column->ColumnName == "*") {
+      if (!AllColumnsAllowed) verifier.RaiseExpectedText(node, "column name");
+      if (FindSourceColumn(Query, column->TableName, "*", number, true) != &target) {
+        verifier.RaiseNodeError(node, "Only columns from the table being updated can be assigned a value");
+      }
+      std::vector<TUpdateField*> expanded;
+      try {
+        for (Integer n = 1; n <= target.Cursor->GetFieldCount(); ++n) {
+          const TFieldDescriptor* field = SourceFieldDefinition(target, static_cast<SmallInt>(n));
+          if (field == nullptr || field->NoSpace) continue;
+          auto* item = new TUpdateField(&Query);
+          expanded.push_back(item);
+          item->ColumnName = field->Name;
+          item->ColumnText = field->Name;
+          item->ColumnNode = new TExpToken();
+          item->ColumnNode->Kind = kKindColumn;
+          item->ColumnNode->Name = field->Name;
+          item->ColumnNode->Text = field->Name;
+          item->ColumnNode->Line = node->Line;
+          item->ColumnNode->Column = node->Column;
+        }
+      } catch (...) {
+        for (TUpdateField* item : expanded) delete item;
+        throw;
+      }
+      delete column;
+      columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
+      columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
+      if (expanded.empty()) {
+        --i;
+        continue;
+      }
+      column = columns[i];
+      node = column->ColumnNode;
+    }
+    TSourceTable* table = FindSourceColumn(Query, column->TableName, column->ColumnName, number, false);
+    if (table == nullptr) verifier.RaiseExpectedText(node, "column name");
+    if (table != &target) {
+      verifier.RaiseNodeError(node, "Only columns from the table being updated can be assigned a value");
+    }
+    const TFieldDescriptor* field = target.Cursor->FindTableFieldByName(column->ColumnName);
+    if (field == nullptr) verifier.RaiseExpectedText(node, "column name");
+    column->TableName = target.CorrelationName;
+    column->ColumnName = field->Name;
+    column->FieldNumber = number;
+    node->TableName = target.CorrelationName;
+    node->Name = field->Name;
+    node->SourceTable = &target;
+    node->FieldNumber = number;
+    node->DataType = field->DataType;
+    node->SubType = field->SubType;
+    node->SetDataSize(field->PhysicalSize);
+    node->Scale = field->PhysicalDecimals;
+    if (field->DataType == ftBlob) Query.HasBlobColumns = 1;
+  }
+  const size_t values = Query.UpdateValues.size();
+  if (columns.size() != values) {
+    const TUpdateField* at = columns.size() < values ? columns.back() : columns[values];
+    verifier.RaiseNodeError(at->ColumnNode, "The number of columns must match match the number of values");
+  }
+}
+
+void VerifyValues(TDataQuery& Query, bool Reverify) {
+  (void)Reverify;
+  TExpressionVerifier& verifier = VerifierOf(Query);
+  const bool insertSelect = Query.StatementKind == kStatementInsert && InsertSelectQuery(Query) != nullptr;
+  if (Query.StatementKind == kStatementInsert) {
+    // A VALUES expression names no column.
+    verifier.SetColumnResolver(&Query, [](TObject*, TExpToken*) { return false; });
+  } else {
+    verifier.SetColumnResolver(&Query, [&Query](TObject*, TExpToken* Column) { return ResolveColumnNode(Query, Column); });
+  }
+  for (size_t i = 0; i < Query.UpdateValues.size() && i < Query.UpdateColumns.size(); ++i) {
+    TExpToken* value = Query.UpdateValues[i]->ValueNode;
+    const TExpToken* column = Query.UpdateColumns[i]->ColumnNode;
+    if (value == nullptr || column == nullptr) continue;
+    // A parameter has no type before its first value.
+    if (!insertSelect) verifier.Verify(value, false, true);
+    verifier.CoerceDateTimeConstant(column, value);
+    verifier.CheckComparable(column, value, true);
+  }
+}
+
+void MakeInsertSelectValues(TDataQuery& Query) {
+  TDataQuery* sub = InsertSelectQuery(Query);
+  if (sub == nullptr) return;
+  for (TUpdateValue* value : Query.UpdateValues) delete value;
+  Query.UpdateValues.clear();
+  for (const TResultField* column : sub->ResultColumns) {
+    if (column->Hidden) continue;
+    auto* value = new TUpdateValue(&Query);
+    Query.UpdateValues.push_back(value);
+    value->ValueText = column->ExpressionText;
+    const TExpToken* expression = column->ExpressionNode;
+    auto* node = new TExpToken();
+    value->ValueNode = node;
+    node->Kind = kKindColumn;
+    node->Owner = sub;
+    node->TableName = column->TableName;
+    node->Name = column->OutputName;
+    node->Text = column->OutputName;
+    if (sub->LiveResult) {
+      // A live result holds stored columns only: the value reads the field of the sub-query's table.
+      node->SourceTable = column->SourceTable;
+      node->FieldNumber = column->FieldNumber;
+    } else {
+      // Bound to the result's record when the statement runs.
+      node->FieldNumber = static_cast<SmallInt>(column->ColumnNumber);
+    }
+    node->DataType = column->ResultDataType;
+    node->SubType = column->ResultSubType;
+    node->SetDataSize(column->ResultSize);
+    node->Scale = column->ResultScale;
+    if (expression != nullptr) {
+      node->Line = expression->Line;
+      node->Column = expression->Column;
+    }
+  }
+}
+
+void PrepareInsert(TDataQuery& Query) {
+  OpenSourceTables(Query);
+  PrepareSourceTables(Query);
+  CheckDatabaseRight(Query, RequireTarget(Query).Database);
+  if (InsertSelectQuery(Query) != nullptr) MakeInsertSelectValues(Query);
+  ResolveTargetColumns(Query, true);
+  VerifyValues(Query, false);
+}
+
+void PrepareUpdate(TDataQuery& Query) { PrepareChangeSources(Query, true); }
+
+void PrepareDelete(TDataQuery& Query) { PrepareChangeSources(Query, false); }
+
+// ---- Execution ----
+
+void MarkTargetCursors(TDataQuery& Query, bool Mark) {
+  const TSourceTable* target = TargetTable(Query);
+  if (target == nullptr) return;
+  for (TSourceTable* table : Query.SourceTables) {
+    if (table->Cursor == nullptr || table->Database != target->Database) continue;
+    if (AnsiSameText(table->TableName, target->TableName)) table->Cursor->SuppressChangeCheck = Mark;
+  }
+}
+
+bool ExecuteDataChange(TDataQuery& Query) {
+  ResetPlannerState(Query);
+  const bool reverify = HasParameters(Query);
+  switch (Query.StatementKind) {
+    case kStatementInsert:
+      if (reverify) VerifyValues(Query, true);
+      if (InsertSelectQuery(Query) == nullptr) return ExecuteInsertValues(Query);
+      RefreshSourceTables(Query);
+      return ExecuteInsertSelect(Query);
+    case kStatementUpdate:
+    case kStatementDelete:
+      if (reverify) {
+        if (Query.StatementKind == kStatementUpdate) VerifyValues(Query, true);
+        VerifyWhereExpression(Query);
+        VerifyScanExpression(Query);
+        if (HasJoins(Query)) VerifyJoins(Query, true);
+      }
+      RefreshSourceTables(Query);
+      return Query.StatementKind == kStatementUpdate ? ExecuteUpdate(Query) : ExecuteDelete(Query);
+    default: return true;
+  }
+}
+
+bool ExecuteInsertValues(TDataQuery& Query) {
+  Query.RowsAffected = 0;
+  TSourceTable& target = RequireTarget(Query);
+  target.Cursor->InitRecord(target.RecordBuffer.data());
+  try {
+    TPreparedValues values(Query);
+    values.Evaluate();
+    StoreValues(Query, target, values);
+    AppendTargetRecord(target);
+  } catch (...) {
+    ReleaseSourceBlobs(Query);
+    throw;
+  }
+  ReleaseSourceBlobs(Query);
+  Query.RowsAffected = 1;
+  return true;
+}
+
+bool ExecuteInsertSelect(TDataQuery& Query) {
+  TDataQuery* sub = InsertSelectQuery(Query);
+  TSourceTable& target = RequireTarget(Query);
+  if (sub == nullptr || sub->ResultCursor == nullptr) Query.Owner->RaiseExecutionError("The sub-query has no result");
+  TChangeRun run(Query, target);
+  bool done = false;
+  try {
+    done = InsertSelectRows(Query, *sub, target, run);
+    run.Finish(!done);
+  } catch (...) {
+    run.Fail();
+    throw;
+  }
+  return done;
+}
+
+bool ExecuteUpdate(TDataQuery& Query) {
+  TSourceTable& target = RequireTarget(Query);
+  TDataCursor& cursor = *target.Cursor;
+  Byte* record = target.RecordBuffer.data();
+  const bool joins = HasJoins(Query);
+  // With joins a target row may meet many joined rows, and come again after others: it is changed once.
+  std::unordered_set<Integer> changed;
+  Integer last = 0;
+  TPreparedValues values(Query);
+  return RunChange(Query, [&](TChangeRun& Run, bool&) {
+    const Integer physical = joins ? cursor.PhysicalRecordNo : Query.FirstSourceTable()->Cursor->PhysicalRecordNo;
+    if (joins ? changed.count(physical) != 0 : physical == last) return false;
+    cursor.GetCurrentRecord(record, true);
+    try {
+      values.Evaluate();
+      StoreValues(Query, target, values);
+      cursor.ModifyRecord(record, true, false, false);
+    } catch (...) {
+      cursor.CancelRecord();
+      throw;
+    }
+    cursor.GetCurrentRecord(record, false);
+    last = physical;
+    if (joins) changed.insert(physical);
+    Run.RowWritten();
+    return false;
+  });
+}
+
+bool ExecuteDelete(TDataQuery& Query) {
+  TSourceTable& target = RequireTarget(Query);
+  TDataCursor& cursor = *target.Cursor;
+  return RunChange(Query, [&](TChangeRun& Run, bool& Row) {
+    cursor.DeleteRecord(target.RecordBuffer.data(), false);
+    Run.RowWritten();
+    // The driver's other joined rows went with its record; a target elsewhere in the join order leaves the
+    // walk where it was.
+    TSourceTable* driver = Query.FirstSourceTable();
+    if (driver != &target) return false;
+    Row = NextFromCurrent(*driver);
+    return true;
+  });
+}

@@ -1,0 +1,467 @@
+#include "db/sql/data_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/sql/query_statement.h"
+#include "db/sql/sql_test_support.h"
+
+namespace {
+
+// A table that counts the commits and rollbacks of the transactions it takes part in.
+struct TTransactionCounts {
+  Integer IntervalCommits = 0;  // commits that keep the transaction open
+  Integer FinalCommits = 0;
+  Integer Rollbacks = 0;
+};
+
+class TCountingTable : public TDataTable {
+ public:
+  TCountingTable(TDataDirectory* Database, const AnsiString& Name, const AnsiString& DisplayName,
+                 TTransactionCounts& Counts)
+      : TDataTable(Database, Name, DisplayName), FCounts(Counts) {}
+  void CommitTransaction(bool Flush, bool End) override {
+    if (InTransaction()) ++(End ? FCounts.FinalCommits : FCounts.IntervalCommits);
+    TDataTable::CommitTransaction(Flush, End);
+  }
+  void RollbackTransaction() override {
+    if (InTransaction()) ++FCounts.Rollbacks;
+    TDataTable::RollbackTransaction();
+  }
+
+ private:
+  TTransactionCounts& FCounts;
+};
+
+class TCountingFactory : public TDirectoryTableFactory {
+ public:
+  TDirectoryTable* NewTable(TDataDirectory* Directory, const AnsiString& Name, const AnsiString& DisplayName) override {
+    return new TCountingTable(Directory, Name, DisplayName, Counts);
+  }
+  TTransactionCounts Counts;
+};
+
+class DataChangesTest : public sql_test::SqlTest {
+ protected:
+  DataChangesTest() { Session->SetPrivateDir(Folder); }
+
+  // Runs one statement; the rows affected.
+  Integer Run(const AnsiString& Sql, TDataDirectory* Database = nullptr) {
+    TQueryStatement statement(Database != nullptr ? Database : MemoryDatabase);
+    statement.Prepare(Sql);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    return statement.RowsAffected();
+  }
+
+  // The error of preparing and running the statement as "message @line:column" ("#code " before an
+  // execution error), or "" when it runs.
+  std::string Error(const AnsiString& Sql, TDataDirectory* Database = nullptr) {
+    try {
+      Run(Sql, Database);
+    } catch (const EEngineError& e) {
+      return ErrorText(e.Info());
+    }
+    return "";
+  }
+
+  // The rows of a query as "v,v;v,v" (NULL as "-").
+  std::string Rows(const AnsiString& Sql, TDataDirectory* Database = nullptr) {
+    TQueryStatement statement(Database != nullptr ? Database : MemoryDatabase);
+    statement.Prepare(Sql);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    std::vector<Byte> record(static_cast<size_t>(result->GetRecordSize()), 0);
+    std::string rows;
+    result->SetToBegin();
+    while (result->GetNextRecord(record.data()) == 0) {
+      if (!rows.empty()) rows += ";";
+      for (Integer f = 1; f <= result->FieldCount; ++f) {
+        const TCursorField* field = result->GetFieldDefinition(f);
+        std::vector<Byte> value(2048, 0);
+        bool isNull = false;
+        result->GetField(f, record.data(), isNull, value.data());
+        if (f > 1) rows += ",";
+        if (isNull) {
+          rows += "-";
+        } else if (field->DataType == kTypeString) {
+          rows += reinterpret_cast<const char*>(value.data());
+        } else if (field->DataType == kTypeSmallInt) {
+          SmallInt v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          rows += std::to_string(v);
+        } else {
+          Integer v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          rows += std::to_string(v);
+        }
+      }
+    }
+    return rows;
+  }
+};
+
+TEST_F(DataChangesTest, TheCommitIntervalFollowsTheBufferSettingsAndIsNeverZero) {
+  struct Case {
+    Integer Size;
+    LongWord Count;
+    Integer RecordSize;
+    Integer Interval;
+  };
+  const std::vector<Case> cases = {
+      {32768, 8192, 100, 655}, {32768, 100, 10, 100}, {10, 8192, 1000, 1},
+      {32768, 0, 100, 1},      {32768, 8192, 0, 1},   {0x7FFFFFFF, 0xFFFFFFFF, 1, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Size) + "/" + std::to_string(c.RecordSize));
+    EXPECT_EQ(c.Interval, ComputeCommitInterval(c.Size, c.Count, c.RecordSize));
+  }
+}
+
+TEST_F(DataChangesTest, PreparationRefusesColumnsThatDoNotFitTheValues) {
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(4), c SMALLINT)");
+  Run("CREATE TABLE u (a INTEGER, x INTEGER)");
+  struct Case {
+    const char* Sql;
+    const char* Error;
+  };
+  const std::vector<Case> cases = {
+      {"INSERT INTO t VALUES (1, 'a')",
+       "The number of columns must match match the number of values in INSERT SQL statement @1:15"},
+      {"INSERT INTO t (a, b, c) VALUES (1, 'a')",
+       "The number of columns must match match the number of values in INSERT SQL statement @1:22"},
+      {"INSERT INTO t (a) VALUES (1, 2)",
+       "The number of columns must match match the number of values in INSERT SQL statement @1:16"},
+      {"INSERT INTO t (a, nope) VALUES (1, 2)",
+       "Expected column name but instead found nope in INSERT SQL statement @1:19"},
+      {"INSERT INTO t (a) VALUES (a)", "Expected column name but instead found a in INSERT SQL statement @1:27"},
+      {"INSERT INTO t (a) VALUES ('x')",
+       "Expected NULL, Boolean, SmallInt, Word, AutoInc, Integer, LargeInt, Currency, Float, or BCD expression but "
+       "instead found 'x' in INSERT SQL statement @1:27"},
+      {"INSERT INTO t (a) VALUES (NULL)", ""},
+      {"UPDATE t SET x = 1 FROM t, u WHERE t.a = u.a",
+       "Only columns from the table being updated can be assigned a value in UPDATE SQL statement @1:14"},
+      {"UPDATE t SET u.a = 1 FROM t, u WHERE t.a = u.a",
+       "Only columns from the table being updated can be assigned a value in UPDATE SQL statement @1:14"},
+      {"UPDATE t SET nope = 1", "Expected column name but instead found nope in UPDATE SQL statement @1:14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(c.Error, Error(c.Sql));
+  }
+}
+
+TEST_F(DataChangesTest, InsertValuesFillTheVisibleFieldsInOrder) {
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(4), c SMALLINT)");
+  EXPECT_EQ(1, Run("INSERT INTO t VALUES (1, 'ab', NULL)"));
+  EXPECT_EQ(1, Run("INSERT INTO t (c, a) VALUES (7, 2)"));
+  EXPECT_EQ(1, Run("INSERT INTO t (b, c, a) VALUES ('x' + 'y', 3 + 4, 7.0)"));
+  EXPECT_EQ("1,ab,-;2,-,7;7,xy,7", Rows("SELECT a, b, c FROM t ORDER BY a"));
+}
+
+TEST_F(DataChangesTest, AValueThatDoesNotFitItsColumnIsRefusedAndNothingIsWritten) {
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(4), c SMALLINT)");
+  Run("INSERT INTO t VALUES (1, 'abcd', 1)");
+  struct Case {
+    const char* Sql;
+    const char* Error;
+  };
+  const std::vector<Case> cases = {
+      {"INSERT INTO t VALUES (2, 'abcde', 1)",
+       "#11950 Internal error: type mismatch between column b and constant value 'abcde' in "
+       "INSERT statement @0:0"},
+      {"INSERT INTO t (c) VALUES (40000)",
+       "#11950 Internal error: type mismatch between column c and constant value 40000 in "
+       "INSERT statement @0:0"},
+      {"UPDATE t SET b = b + 'x'",
+       "#11950 Internal error: type mismatch between column b and constant value b + 'x' in "
+       "UPDATE statement @0:0"},
+      {"INSERT INTO t (b) VALUES ('abc  ')", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(c.Error, Error(c.Sql));
+  }
+  EXPECT_EQ("-,abc,-;1,abcd,1", Rows("SELECT a, b, c FROM t ORDER BY a"));
+}
+
+TEST_F(DataChangesTest, UpdateAndDeleteChangeTheQualifyingRowsOnce) {
+  Run("CREATE TABLE t (k INTEGER, v INTEGER)");
+  Run("CREATE TABLE u (k INTEGER, w INTEGER)");
+  Run("CREATE INDEX t_v ON t (v)");
+  for (int k = 1; k <= 4; ++k) Run(("INSERT INTO t VALUES (" + std::to_string(k) + ", " + std::to_string(k * 10) + ")").c_str());
+  // Two rows of u meet each of k 1 and 2.
+  for (const char* row : {"(1, 1)", "(1, 2)", "(2, 3)", "(2, 4)", "(4, 5)"}) Run(AnsiString("INSERT INTO u VALUES ") + row);
+
+  // Moving rows within the index the WHERE clause uses changes each once.
+  EXPECT_EQ(4, Run("UPDATE t SET v = v + 100 WHERE v >= 10"));
+  EXPECT_EQ("1,110;2,120;3,130;4,140", Rows("SELECT k, v FROM t ORDER BY k"));
+  // With joins a target row that meets several joined rows is changed once; the values read the joined row.
+  EXPECT_EQ(3, Run("UPDATE t SET v = v + 1 FROM t, u WHERE t.k = u.k"));
+  EXPECT_EQ("1,111;2,121;3,130;4,141", Rows("SELECT k, v FROM t ORDER BY k"));
+  EXPECT_EQ(1, Run("UPDATE t SET v = u.w FROM t INNER JOIN u ON t.k = u.k WHERE u.w = 5"));
+  EXPECT_EQ("1,111;2,121;3,130;4,5", Rows("SELECT k, v FROM t ORDER BY k"));
+  // A LEFT OUTER JOIN reaches the target rows without a match too.
+  EXPECT_EQ(1, Run("UPDATE t SET v = v + 1000 FROM t LEFT OUTER JOIN u ON t.k = u.k WHERE u.w IS NULL"));
+  EXPECT_EQ("1,111;2,121;3,1130;4,5", Rows("SELECT k, v FROM t ORDER BY k"));
+  EXPECT_EQ(1, Run("UPDATE t SET v = v - 1000 WHERE v > 1000"));
+  // All values read the row as it was.
+  EXPECT_EQ(1, Run("UPDATE t SET k = v, v = k WHERE k = 3"));
+  EXPECT_EQ("1,111;2,121;4,5;130,3", Rows("SELECT k, v FROM t ORDER BY k"));
+
+  // A DELETE whose sub-query reads its own target sees the rows from before the statement.
+  EXPECT_EQ(3, Run("DELETE FROM t WHERE k IN (SELECT k FROM t WHERE v > 100 OR k > 100)"));
+  EXPECT_EQ("4,5", Rows("SELECT k, v FROM t"));
+  Run("INSERT INTO t VALUES (2, 0)");
+  EXPECT_EQ(2, Run("DELETE FROM t, u WHERE t.k = u.k AND u.w > 2"));
+  EXPECT_EQ("", Rows("SELECT k, v FROM t"));
+}
+
+TEST_F(DataChangesTest, ADeleteJoinedToASmallerTableRemovesEveryMatchingTargetRow) {
+  Run("CREATE TABLE t (k INTEGER, v INTEGER)");
+  Run("CREATE TABLE u (k INTEGER)");
+  Run("CREATE INDEX t_k ON t (k)");
+  Run("CREATE INDEX u_k ON u (k)");
+  for (int i = 1; i <= 8; ++i) Run(("INSERT INTO t VALUES (" + std::to_string(i % 3) + ", " + std::to_string(i) + ")").c_str());
+  Run("INSERT INTO u VALUES (1)");
+  // The one row of the smaller table meets three target rows, whichever way the joins are ordered.
+  for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(3, Run(AnsiString("DELETE FROM t, u WHERE t.k = u.k") + option));
+    EXPECT_EQ("0,3;0,6;2,2;2,5;2,8", Rows("SELECT k, v FROM t ORDER BY k, v"));
+    for (int v : {1, 4, 7}) Run(("INSERT INTO t VALUES (1, " + std::to_string(v) + ")").c_str());
+  }
+}
+
+TEST_F(DataChangesTest, MemoValuesAreWrittenClearedAndReplaced) {
+  Run("CREATE TABLE m (k INTEGER, note MEMO)");
+  Run("INSERT INTO m VALUES (1, 'first note')");
+  Run("INSERT INTO m (k) VALUES (2)");
+  Run("INSERT INTO m VALUES (3, NULL)");
+  EXPECT_EQ("1;-;-", Rows("SELECT k FROM m WHERE note IS NOT NULL ORDER BY k") + ";" +
+                          Rows("SELECT note FROM m WHERE k = 2") + ";" + Rows("SELECT note FROM m WHERE k = 3"));
+  EXPECT_EQ(1, Run("UPDATE m SET note = 'second' WHERE k = 1"));
+  EXPECT_EQ(1, Run("UPDATE m SET note = 'third' WHERE k = 2"));
+  EXPECT_EQ("1,second;2,third", Rows("SELECT k, CAST(note AS VARCHAR(20)) FROM m WHERE note IS NOT NULL ORDER BY k"));
+  EXPECT_EQ(1, Run("UPDATE m SET note = NULL WHERE k = 1"));
+  EXPECT_EQ("2", Rows("SELECT k FROM m WHERE note IS NOT NULL"));
+}
+
+TEST_F(DataChangesTest, ParametersTakeTheirNewValuesAtEachExecution) {
+  Run("CREATE TABLE t (k INTEGER, s VARCHAR(6))");
+  TQueryStatement insert(MemoryDatabase);
+  insert.Prepare("INSERT INTO t VALUES (?, ?)");
+  TQueryStatement update(MemoryDatabase);
+  update.Prepare("UPDATE t SET k = k + ? WHERE s = ?");
+  std::vector<TFieldDescriptor> definitions(2);
+  definitions[0].DataType = kTypeInteger;
+  definitions[0].PhysicalSize = 4;
+  definitions[1].DataType = kTypeString;
+  definitions[1].PhysicalSize = 7;
+  definitions[1].Offset = 5;
+  auto execute = [&](TQueryStatement& Statement, Integer K, const char* S) {
+    std::vector<Byte> values(13, 0);
+    values[0] = 1;
+    std::memcpy(&values[1], &K, 4);
+    values[5] = 1;
+    std::memcpy(&values[6], S, std::strlen(S));
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    Statement.Execute(result, 2, definitions.data(), 2, values.data(), false, plan);
+    return Statement.RowsAffected();
+  };
+  execute(insert, 1, "one");
+  execute(insert, 2, "two");
+  execute(insert, 3, "two");
+  EXPECT_EQ(2, execute(update, 10, "two"));
+  EXPECT_EQ(1, execute(update, 100, "one"));
+  EXPECT_EQ("12,two;13,two;101,one", Rows("SELECT k, s FROM t ORDER BY k"));
+}
+
+TEST_F(DataChangesTest, InsertSelectCopiesTheRowsOfItsQuery) {
+  Run("CREATE TABLE t (k INTEGER, s VARCHAR(6))");
+  Run("CREATE TABLE u (k INTEGER, s VARCHAR(6))");
+  Run("INSERT INTO u VALUES (1, 'one')");
+  Run("INSERT INTO u VALUES (2, 'two')");
+  // A live result of another table, a canned one with an expression, and the target's own rows.
+  EXPECT_EQ(2, Run("INSERT INTO t SELECT k, s FROM u"));
+  EXPECT_EQ(1, Run("INSERT INTO t (s, k) SELECT s + '!', k * 10 FROM u WHERE k = 2"));
+  EXPECT_EQ(3, Run("INSERT INTO t (SELECT k + 100, s FROM t)"));
+  EXPECT_EQ("1,one;2,two;20,two!;101,one;102,two;120,two!", Rows("SELECT k, s FROM t ORDER BY k"));
+  EXPECT_EQ("The number of columns must match match the number of values in INSERT SQL statement @1:15",
+            Error("INSERT INTO t SELECT k FROM u"));
+}
+
+TEST_F(DataChangesTest, TransactionStatementsStartCommitAndRollBack) {
+  TDataDirectory* db = FolderDatabase;
+  Run("CREATE TABLE t (k INTEGER)", db);
+  const std::string name = db->GetDisplayName();
+  const std::string none = "#11950 No transaction in progress for " + name + " database @0:0";
+  EXPECT_EQ(none, Error("COMMIT", db));
+  EXPECT_EQ(none, Error("ROLLBACK WORK", db));
+  Run("START TRANSACTION", db);
+  EXPECT_TRUE(db->TransactionActive());
+  EXPECT_EQ("#11950 Transaction already in progress for " + name + " database @0:0",
+            Error("START TRANSACTION WITH t", db));
+  Run("INSERT INTO t VALUES (1)", db);
+  Run("ROLLBACK", db);
+  EXPECT_FALSE(db->TransactionActive());
+  EXPECT_EQ("", Rows("SELECT k FROM t", db));
+  Run("START TRANSACTION WITH t", db);
+  EXPECT_TRUE(db->TransactionRestricted());
+  Run("INSERT INTO t VALUES (2)", db);
+  Run("COMMIT WORK FLUSH", db);
+  EXPECT_FALSE(db->TransactionActive());
+  EXPECT_EQ("2", Rows("SELECT k FROM t", db));
+}
+
+// A database whose tables count their commits, with small data buffers: a wide row gives a short interval.
+class CommitIntervalTest : public DataChangesTest {
+ protected:
+  CommitIntervalTest() {
+    TStorageSettings settings = Engine.Settings();
+    settings.MaxTableDataBufferSize = 8192;
+    Engine.SetSettings(settings);
+    Counted = Engine.CreateSession();
+    Counted->SetPrivateDir(Folder);
+    Counted->SetTableFactory(&Factory);
+    Database = Counted->OpenDataDirectory("Memory", "");
+    Run("CREATE TABLE w (k INTEGER, v INTEGER, p1 VARCHAR(450), p2 VARCHAR(450), p3 VARCHAR(450), "
+        "p4 VARCHAR(450), p5 VARCHAR(450), p6 VARCHAR(450))",
+        Database);
+    for (int k = 1; k <= 20; ++k) Run(("INSERT INTO w (k, v) VALUES (" + std::to_string(k) + ", 0)").c_str(), Database);
+    TDataCursor cursor(Database);
+    cursor.SetTableName("w");
+    cursor.OpenCursor();
+    Interval = ComputeCommitInterval(8192, settings.MaxTableDataBufferCount, cursor.GetRecordSize());
+    cursor.CloseCursor(true);
+    Factory.Counts = {};
+  }
+
+  // Runs the statement with a progress call-back that stops it at call Stop (0: never); whether it ran to
+  // its end, and its rows affected.
+  bool RunStopped(const AnsiString& Sql, Integer Stop, Integer& Affected) {
+    TQueryStatement statement(Database);
+    Integer calls = 0;
+    statement.SetQueryProgressCallback(nullptr, [&](TObject*, Word, bool& Abort) { Abort = ++calls == Stop; });
+    statement.Prepare(Sql);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    const bool done = statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    Affected = statement.RowsAffected();
+    return done;
+  }
+
+  // The number of rows of w that meet the condition.
+  std::string Count(const std::string& Condition) {
+    const std::string rows = Rows(("SELECT k FROM w WHERE " + Condition).c_str(), Database);
+    return std::to_string(rows.empty() ? 0 : std::count(rows.begin(), rows.end(), ';') + 1);
+  }
+
+  TCountingFactory Factory;
+  TDataSession* Counted = nullptr;
+  TDataDirectory* Database = nullptr;
+  Integer Interval = 0;
+};
+
+TEST_F(CommitIntervalTest, AnUpdateOutsideATransactionCommitsAtTheComputedInterval) {
+  ASSERT_EQ(5, Interval);
+  Integer affected = 0;
+  EXPECT_TRUE(RunStopped("UPDATE w SET v = 1", 0, affected));
+  EXPECT_EQ(20, affected);
+  EXPECT_EQ(20 / Interval, Factory.Counts.IntervalCommits);
+  EXPECT_EQ(1, Factory.Counts.FinalCommits);
+  EXPECT_EQ(0, Factory.Counts.Rollbacks);
+  EXPECT_EQ("20", Count("v = 1"));
+}
+
+TEST_F(CommitIntervalTest, AnAbortKeepsTheCommittedBatchesAndRollsBackTheRest) {
+  struct Case {
+    const char* Sql;
+    Integer Stop;      // the progress call that asks to stop: one call per driver row
+    Integer Affected;  // the rows of the interval commits before it
+    const char* Left;  // rows with v = 1 afterwards
+  };
+  const std::vector<Case> cases = {
+      {"UPDATE w SET v = 1", 13, 10, "10"},
+      {"UPDATE w SET v = 1", 5, 0, "0"},
+      {"UPDATE w SET v = 1 COMMIT INTERVAL 3", 8, 6, "6"},
+      {"DELETE FROM w WHERE k > 0", 12, 10, "10"},
+      // The sub-query reports its 20 rows first.
+      {"INSERT INTO w (k, v) SELECT k + 100, 1 FROM w", 27, 5, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    Run("DELETE FROM w WHERE k > 20", Database);
+    Run("UPDATE w SET v = 0", Database);
+    Factory.Counts = {};
+    Integer affected = -1;
+    EXPECT_FALSE(RunStopped(c.Sql, c.Stop, affected));
+    EXPECT_EQ(c.Affected, affected);
+    EXPECT_EQ(1, Factory.Counts.Rollbacks);
+    EXPECT_EQ(0, Factory.Counts.FinalCommits);
+    const bool deleted = c.Sql[0] == 'D';
+    EXPECT_EQ(deleted ? std::to_string(20 - c.Affected) : std::string("20"),
+              Count("k <= 20"));
+    if (!deleted) {
+      EXPECT_EQ(c.Left, Count("v = 1"));
+    } else {
+      // The deleted rows come back for the next case.
+      for (Integer k = 1; k <= c.Affected; ++k) {
+        Run(("INSERT INTO w (k, v) VALUES (" + std::to_string(k) + ", 0)").c_str(), Database);
+      }
+    }
+  }
+}
+
+TEST_F(CommitIntervalTest, AnErrorKeepsTheCommittedBatchesAndRollsBackTheRest) {
+  Run("CREATE UNIQUE INDEX w_k ON w (k)", Database);
+  // Rows 1 to 4 become 24 to 21; row 5 would become 20, which row 20 still holds.
+  TQueryStatement statement(Database);
+  statement.Prepare("UPDATE w SET k = 25 - k COMMIT INTERVAL 3");
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  try {
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    ADD_FAILURE() << "the duplicate key was not refused";
+  } catch (const EEngineError& e) {
+    EXPECT_EQ(9729, e.Info().Code);
+  }
+  EXPECT_EQ(1, Factory.Counts.IntervalCommits);
+  EXPECT_EQ(1, Factory.Counts.Rollbacks);
+  EXPECT_EQ(3, statement.Query()->RowsAffected);
+  EXPECT_EQ("3", Count("k > 20"));
+  EXPECT_EQ("4;5;20;22;23;24", Rows("SELECT k FROM w WHERE k IN (4, 5, 20, 21, 22, 23, 24) ORDER BY k", Database));
+  // The record lock of the failed row was given back: the row can be changed again.
+  EXPECT_EQ(1, Run("UPDATE w SET v = 9 WHERE k = 4", Database));
+}
+
+TEST_F(CommitIntervalTest, InsideATransactionOnlyCommitIntervalCommits) {
+  Run("START TRANSACTION", Database);
+  Integer affected = 0;
+  EXPECT_TRUE(RunStopped("UPDATE w SET v = 1", 0, affected));
+  EXPECT_EQ(20, affected);
+  EXPECT_EQ(0, Factory.Counts.IntervalCommits + Factory.Counts.FinalCommits);
+  EXPECT_TRUE(RunStopped("UPDATE w SET v = 2 COMMIT INTERVAL 6", 0, affected));
+  EXPECT_EQ(3, Factory.Counts.IntervalCommits);
+  EXPECT_EQ(0, Factory.Counts.FinalCommits);
+  // An abort inside the caller's transaction rolls nothing back: the rows changed are the caller's.
+  EXPECT_FALSE(RunStopped("UPDATE w SET v = 3", 8, affected));
+  EXPECT_EQ(7, affected);
+  EXPECT_EQ(0, Factory.Counts.Rollbacks);
+  EXPECT_TRUE(Database->TransactionActive());
+  Run("ROLLBACK", Database);
+  EXPECT_EQ("18", Count("v = 2"));
+  EXPECT_EQ("2", Count("v = 1"));
+}
+
+}  // namespace
