@@ -63,6 +63,7 @@ constexpr const char* kDbSuffix = "\\DBSJ";
 constexpr const char* kDbMarkerFile = "K_Karada.dat";
 
 TStarterDataFill StarterFill;
+TDataModuleEdition Edition;
 
 // The table password: a setting of the module's section, never written back by the program.
 AnsiString TablePassword() { return IniReadStr(kDataModuleSection, kTablePasswordKey, kDefaultTablePassword); }
@@ -177,6 +178,7 @@ void RefusePartialFolder(const AnsiString& Folder, const std::vector<AnsiString>
 }  // namespace
 
 void SetStarterDataFill(TStarterDataFill Fill) { StarterFill = std::move(Fill); }
+void SetDataModuleEdition(TDataModuleEdition Value) { Edition = std::move(Value); }
 
 void ClearRecordArrays() {
   ClearArray(CookFields);
@@ -263,8 +265,8 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   K_Byour2_Ds = newSource("K_Byour2_Ds", K_Byour2_Tb);
   link(K_Byour2_Tb, kKcodeIndexName, "Kcode", Knj_Ds);
 
-  OnCreate = [this](TObject* s) { DataModuleCreate(s); };
-  OnDestroy = [this](TObject* s) { DataModuleDestroy(s); };
+  OnCreate = [this, create = Edition.Create](TObject* s) { create ? create(this) : DataModuleCreate(s); };
+  OnDestroy = [this, destroy = Edition.Destroy](TObject* s) { destroy ? destroy(this) : DataModuleDestroy(s); };
   D_M1 = this;
   try {
     DoCreate();

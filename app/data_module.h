@@ -69,6 +69,17 @@ extern std::vector<TKokyakuKoz> KnjBlocks;
 using TStarterDataFill = std::function<void(TROVADATable* Table, const TTableSchema& Schema)>;
 void SetStarterDataFill(TStarterDataFill Fill);
 
+class TD_M1;
+
+// A program's own edition of the module's creation and destruction handlers (the mail program finds its
+// folder in its own way and only reads): set before a module is made, they run in place of DataModuleCreate
+// and DataModuleDestroy. Empty ones give back the module's own.
+struct TDataModuleEdition {
+  std::function<void(TD_M1* Module)> Create;
+  std::function<void(TD_M1* Module)> Destroy;
+};
+void SetDataModuleEdition(TDataModuleEdition Edition);
+
 class TD_M1 : public TDataModule {
  public:
   // Builds the components and runs DataModuleCreate: finds the folder and connects (which may ask the user,

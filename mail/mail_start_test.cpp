@@ -94,6 +94,7 @@ TEST_F(MailFolderTest, StoredFolderWinsOverTheParentsAndTheArgumentsFolder) {
       {false, false, false, "C:\\MailStart\\Prog\\DBSJ"}, {false, true, false, "C:\\MailStart\\DBSJ"},
       {false, false, true, "C:\\MailStart\\Arg"},         {false, true, true, "C:\\MailStart\\Arg"},
       {true, false, false, "D:\\Stored"},                 {true, true, true, "D:\\Stored"},
+      {true, true, false, "D:\\Stored"},                  {true, false, true, "D:\\Stored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder + (c.stored ? " stored" : "") + (c.parent_dbsj ? " parent" : "") +

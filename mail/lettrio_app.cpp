@@ -1,0 +1,77 @@
+#include "mail/lettrio_app.h"
+
+#include "app/data_module.h"
+#include "base/forms/yes_or_no3.h"
+#include "mail/mail_data_module.h"
+#include "mail/mail_main_form.h"
+#include "mail/mail_program.h"
+#include "mail/mail_start.h"
+#include "platform/os/named_mutex.h"
+#include "platform/vcl/application.h"
+
+const char kLettrioMutexName[] = "Lettrio_Mutex";
+const char kLettrioTitle[] = "食事バランス（送受信）";
+
+namespace {
+
+// The mutex made by the instance that runs, let go and closed when the run ends.
+class TInstanceMutex {
+ public:
+  TInstanceMutex() {
+    const THandle other = OpenMutex(MUTEX_ALL_ACCESS, false, kLettrioMutexName);
+    if (other != 0) {
+      CloseHandle(other);
+      return;
+    }
+    FHandle = CreateMutex(false, kLettrioMutexName);
+  }
+  ~TInstanceMutex() {
+    if (FHandle == 0) return;
+    ReleaseMutex(FHandle);
+    CloseHandle(FHandle);
+  }
+  TInstanceMutex(const TInstanceMutex&) = delete;
+  TInstanceMutex& operator=(const TInstanceMutex&) = delete;
+
+  bool First() const { return FHandle != 0; }
+
+ private:
+  THandle FHandle = 0;
+};
+
+// Frees the forms and the data module and gives the data module back its own edition, however the run ends.
+struct TRunEnd {
+  ~TRunEnd() {
+    Application->DestroyForms();
+    SetDataModuleEdition({});
+  }
+};
+
+}  // namespace
+
+int LettrioMain(const std::vector<AnsiString>& Args, const std::function<void()>& StartWindows) {
+  TInstanceMutex mutex;
+  if (!mutex.First()) return kMailExitDone;
+  if (StartWindows) StartWindows();
+  Application->Initialize();
+  Application->SetTitle(kLettrioTitle);
+  SetProgramFoldersInMail();
+  FirstRunDatabaseCopy();
+
+  TRunEnd end;
+  MailProgramArgs = Args;
+  UseMailDataModule(Args);
+  try {
+    TD_M1* module = nullptr;
+    Application->CreateForm(module);
+  } catch (...) {
+    Application->HandleException(Application);
+    return kMailExitJobFailed;
+  }
+  TLettrioF* form = nullptr;
+  Application->CreateForm(form);
+  TYesOrNo3F* question = nullptr;
+  Application->CreateForm(question);
+  Application->Run();
+  return form->ExitCode();
+}
