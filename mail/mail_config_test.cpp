@@ -168,6 +168,20 @@ TEST_F(MailConfigTest, AOneCharacterUserNameKeepsCourseCOnTheAccountPage) {
   EXPECT_TRUE(ReadRaw(MailHostFileName()).empty());
 }
 
+TEST_F(MailConfigTest, EnterMovesToTheNextFieldAndFromThePasswordToNext) {
+  DialogService().ActOnNextForm<TMail_ConfigF>([](TMail_ConfigF* f) {
+    PressControl(f->CBtn);
+    EXPECT_EQ(f->ActiveControl(), f->Frame1->NameEdit);
+    SendKey(f->Frame1->NameEdit, VK_RETURN);
+    EXPECT_EQ(f->ActiveControl(), f->Frame1->SmtpHostEdit);
+    f->Frame1->PasswordEdit->SetFocus();
+    SendKey(f->Frame1->PasswordEdit, VK_RETURN);
+    EXPECT_EQ(f->ActiveControl(), f->NextBtn);
+    PressControl(f->CancelBtn);
+  });
+  EXPECT_FALSE(ShowMailConfig());
+}
+
 TEST_F(MailConfigTest, CourseASaysThatNoTrialAccountIsSetUpAndUsesTheStarterAccountWhenThereIsOne) {
   DialogService().ActOnNextForm<TMail_ConfigF>([](TMail_ConfigF* f) {
     DialogService().AnswerNextMessage(mrYes);

@@ -60,15 +60,8 @@ TMail_IraiMF::TMail_IraiMF(TComponent* AOwner)
   FinishLayout(ContactPanel);
 }
 
-// The file is read through the program's loader, whose list and current contact stay as they were.
 void TMail_IraiMF::LoadSaved(TStrings* Lines) {
-  TStringList list;
-  list.Assign(&IraiList);
-  const TIRI_Data current = CurIrai;
-  LoadContactBook(MailIraiFileName());
-  Lines->Assign(&IraiList);
-  IraiList.Assign(&list);
-  CurIrai = current;
+  LoadSavedLines(LoadContactBook, MailIraiFileName(), IraiList, CurIrai, Lines);
 }
 
 void TMail_IraiMF::ShowLine(const AnsiString& Line) {

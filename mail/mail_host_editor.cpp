@@ -473,15 +473,8 @@ TMail_HostMF::TMail_HostMF(TComponent* AOwner)
   Frame1->OnDeleteBoxReturn = [this](TObject*) { StoreAndGoOn(); };
 }
 
-// The file is read through the program's loader, whose list and current account stay as they were.
 void TMail_HostMF::LoadSaved(TStrings* Lines) {
-  TStringList list;
-  list.Assign(&HostList);
-  const T_HostData current = CurHost;
-  LoadHostList(MailHostFileName());
-  Lines->Assign(&HostList);
-  HostList.Assign(&list);
-  CurHost = current;
+  LoadSavedLines(LoadHostList, MailHostFileName(), HostList, CurHost, Lines);
 }
 
 void TMail_HostMF::ShowLine(const AnsiString& Line) {

@@ -40,6 +40,20 @@ void PutListLine(TStrings* List, Integer Index, const AnsiString& Line);
 // The first field of each line.
 void ListLineNames(const TStrings* List, TStrings* Names);
 
+// Lines := the saved file as the program's loader reads it (LoadHostList, LoadContactBook), while the
+// program-wide list and current record the loader fills stay as they were.
+template <class TRecord>
+void LoadSavedLines(void (*Load)(const AnsiString&), const AnsiString& Path, TStringList& Global, TRecord& Current,
+                    TStrings* Lines) {
+  TStringList kept;
+  kept.Assign(&Global);
+  const TRecord current = Current;
+  Load(Path);
+  Lines->Assign(&Global);
+  Global.Assign(&kept);
+  Current = current;
+}
+
 // ---- The account frame ------------------------------------------------------------------------------------
 class TZHosuto1Fm : public TFrame {
  public:
