@@ -1,5 +1,6 @@
 // SELECT statements of the engine beside SQLite on the same rows: keyed lookups by the primary key, ranges
-// over a secondary index and a join of two tables. Both sides keep their tables in memory (the engine's
+// over a secondary index, a join of two tables, grouped counts, and a client's month of meals as a range of
+// the primary key summed day by day. Both sides keep their tables in memory (the engine's
 // canned results go to a private folder under $TMPDIR or /tmp) and prepare every statement from its text.
 // Each workload runs five times with the two sides in turn; a row's ratio is the median of the five ratios
 // engine time / SQLite time. Both sides must give the same checksum, else the run fails.
@@ -101,11 +102,22 @@ class TEngineSide {
     std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(result->GetRecordSize(), result->RecordSize)));
     long long sum = 0;
     result->SetToBegin();
+    // Sums of integers are largeints.
+    const bool large = result->GetFieldDefinition(1)->DataType == kTypeLargeInt;
     while (result->GetNextRecord(record.data()) == 0) {
       bool isNull = false;
-      Integer value = 0;
-      result->GetField(1, record.data(), isNull, &value);
-      if (!isNull) sum += value;
+      Byte value[16] = {};
+      result->GetField(1, record.data(), isNull, value);
+      if (isNull) continue;
+      if (large) {
+        Int64 v = 0;
+        std::memcpy(&v, value, sizeof v);
+        sum += v;
+      } else {
+        Integer v = 0;
+        std::memcpy(&v, value, sizeof v);
+        sum += v;
+      }
     }
     return sum;
   }
@@ -168,7 +180,8 @@ int main(int argc, char** argv) {
     // t: id (primary key), a (indexed, 1000 values), b; u: k (indexed), v.
     const char* tables[] = {"CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER, PRIMARY KEY (id))",
                             "CREATE INDEX t_a ON t (a)", "CREATE TABLE u (k INTEGER, v INTEGER)",
-                            "CREATE INDEX u_k ON u (k)"};
+                            "CREATE INDEX u_k ON u (k)",
+                            "CREATE TABLE m (k INTEGER, day INTEGER, seq INTEGER, kcal INTEGER, PRIMARY KEY (k, day, seq))"};
     for (const char* sql : tables) {
       engine.Run(sql);
       lite.Run(sql);
@@ -180,17 +193,29 @@ int main(int argc, char** argv) {
       t.push_back({i, static_cast<int>(random() % 1000), static_cast<int>(random() % 100000)});
     }
     for (int i = 1; i <= options.Rows / 10; ++i) u.push_back({static_cast<int>(random() % 1000), i});
+    // m: 50 clients, three meals a day over 200 days.
+    std::vector<std::vector<int>> m;
+    for (int day = 0; day < 200; ++day) {
+      for (int k = 1; k <= 50; ++k) {
+        for (int seq = 1; seq <= 3; ++seq) m.push_back({k, 46000 + day, seq, 200 + static_cast<int>(random() % 600)});
+      }
+    }
     engine.Fill("t", t);
     engine.Fill("u", u);
+    engine.Fill("m", m);
     lite.Run("BEGIN");
     for (const auto& r : t) {
       lite.Run("INSERT INTO t VALUES (" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " +
                std::to_string(r[2]) + ")");
     }
     for (const auto& r : u) lite.Run("INSERT INTO u VALUES (" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")");
+    for (const auto& r : m) {
+      lite.Run("INSERT INTO m VALUES (" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " +
+               std::to_string(r[2]) + ", " + std::to_string(r[3]) + ")");
+    }
     lite.Run("COMMIT");
 
-    std::vector<TWorkload> workloads = {{"keyed", {}}, {"range", {}}, {"joined", {}}};
+    std::vector<TWorkload> workloads = {{"keyed", {}}, {"range", {}}, {"joined", {}}, {"grouped", {}}, {"month", {}}};
     for (int i = 0; i < 500; ++i) {
       workloads[0].Statements.push_back("SELECT b FROM t WHERE id = " + std::to_string(1 + random() % options.Rows));
     }
@@ -203,6 +228,16 @@ int main(int argc, char** argv) {
       const int low = 1 + static_cast<int>(random() % static_cast<unsigned>(options.Rows - 500));
       workloads[2].Statements.push_back("SELECT u.v, t.id FROM t, u WHERE t.a = u.k AND t.id BETWEEN " +
                                         std::to_string(low) + " AND " + std::to_string(low + 499));
+    }
+    for (int i = 0; i < 10; ++i) {
+      workloads[3].Statements.push_back("SELECT COUNT(*), a FROM t WHERE b < " + std::to_string(random() % 100000) +
+                                        " GROUP BY a");
+    }
+    for (int i = 0; i < 100; ++i) {
+      const int first = 46000 + static_cast<int>(random() % 170);
+      workloads[4].Statements.push_back("SELECT SUM(kcal), day FROM m WHERE k = " + std::to_string(1 + random() % 50) +
+                                        " AND day BETWEEN " + std::to_string(first) + " AND " +
+                                        std::to_string(first + 29) + " GROUP BY day");
     }
     std::printf("%-8s %10s %10s %8s   (%d rows, median of %d runs)\n", "workload", "engine s", "sqlite s", "ratio",
                 options.Rows, options.Runs);

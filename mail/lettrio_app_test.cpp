@@ -3,6 +3,7 @@
 // second instance, in this process and as the staged program, ending at once while the first holds the mutex.
 #include "mail/lettrio_app.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,21 @@ TEST_F(LettrioMainTest, TheSetupIsOfferedUntilAnAccountIsRegistered) {
   EXPECT_EQ(LettrioMain({"dpath", "1,2,3,4"}), kMailExitDone);
   EXPECT_EQ(ran, Texts{"recv"});
   EXPECT_FALSE(MailRecvRecentDefault);
+}
+
+TEST_F(LettrioMainTest, AFolderWithoutTheTablesShowsTheEngineErrorAndEndsAsFailed) {
+  std::filesystem::remove_all(HostPath(kProgramDb));
+  ForceDirectories(kProgramDb);
+  Store("[Mail]\nNewSetMd=0\n");
+  DialogService().AnswerNextMessage(mrOk);
+  EXPECT_EQ(LettrioMain({"dpath", "1,2,3,4"}), kMailExitJobFailed);
+  EXPECT_TRUE(ran.empty());
+  ASSERT_EQ(DialogService().Requests().size(), 1u);
+  EXPECT_NE(DialogService().LastRequest().Text.find("Rdata"), AnsiString::npos) << Cp932ToUtf8(DialogService().LastRequest().Text);
+  // Nothing was made in the folder, and a module that never connected remembers no folder.
+  EXPECT_FALSE(std::filesystem::exists(HostPath(AnsiString(kProgramDb) + "\\Rdata.dat")));
+  EXPECT_EQ(IniReadStr("D_M1", "AppDBASEDir", ""), "");
+  EXPECT_EQ(Application->ComponentCount(), 0);
 }
 
 TEST_F(LettrioMainTest, ASecondInstanceEndsAtOnceWhileTheFirstHoldsTheMutex) {

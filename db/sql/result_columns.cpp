@@ -5,6 +5,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/sql/aggregates.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/source_tables.h"
 #include "db/storage/data_directory.h"
@@ -464,6 +465,11 @@ void ResolveResultColumns(TDataQuery& Query) {
   }
   VerifyColumns(Query);
   NameColumns(Query);
+  if (Query.HasAggregateExpressions) {
+    for (TResultField* c : Query.ResultColumns) {
+      if (c->DependsOnAggregates) ReplaceAggregateCalls(Query, c->ExpressionNode);
+    }
+  }
   CheckAggregateMix(Query);
   if (Query.SubQueryRole == kRoleExpression && VisibleCount(Query) > 1) {
     RaiseAt(Query, Query.ResultColumns[1]->ExpressionNode,

@@ -7,9 +7,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -110,6 +112,14 @@ class SelectDifferentialTest : public sql_test::SqlTest {
             row.push_back("NULL");
           } else if (field->DataType == kTypeString) {
             row.push_back(reinterpret_cast<const char*>(value.data()));
+          } else if (field->DataType == kTypeFloat) {
+            double v = 0;
+            std::memcpy(&v, value.data(), sizeof v);
+            row.push_back(FloatText(v));
+          } else if (field->DataType == kTypeLargeInt) {
+            Int64 v = 0;
+            std::memcpy(&v, value.data(), sizeof v);
+            row.push_back(std::to_string(v));
           } else {
             Integer v = 0;
             std::memcpy(&v, value.data(), sizeof v);
@@ -135,6 +145,10 @@ class SelectDifferentialTest : public sql_test::SqlTest {
     while (sqlite3_step(statement) == SQLITE_ROW) {
       std::vector<std::string> row;
       for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        if (sqlite3_column_type(statement, c) == SQLITE_FLOAT) {
+          row.push_back(FloatText(sqlite3_column_double(statement, c)));
+          continue;
+        }
         const unsigned char* text = sqlite3_column_text(statement, c);
         row.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
       }
@@ -142,6 +156,24 @@ class SelectDifferentialTest : public sql_test::SqlTest {
     }
     sqlite3_finalize(statement);
     return rows;
+  }
+
+  // Floats of both engines to six places, so that the last bits of a sum do not decide.
+  static std::string FloatText(double Value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", Value);
+    return std::strcmp(text, "-0.000000") == 0 ? "0.000000" : text;
+  }
+
+  // Fresh random tables t1, t2 and t3 in both engines for a round.
+  void MakeTables(int Round, std::mt19937& Random) {
+    if (Round > 0) {
+      for (const char* name : {"t1", "t2", "t3"}) {
+        RunEngine(std::string("DROP TABLE ") + name);
+        LiteExec(std::string("DROP TABLE ") + name);
+      }
+    }
+    for (const char* name : {"t1", "t2", "t3"}) MakeTable(name, Random);
   }
 
   sqlite3* Lite = nullptr;
@@ -340,13 +372,7 @@ TEST_F(SelectDifferentialTest, RandomSelectsAgreeWithSQLite) {
   int failures = 0;
   for (int round = 0; round < rounds && failures < 5; ++round) {
     std::mt19937 random(static_cast<unsigned>(1000 + round));
-    if (round > 0) {
-      for (const char* name : {"t1", "t2", "t3"}) {
-        RunEngine(std::string("DROP TABLE ") + name);
-        LiteExec(std::string("DROP TABLE ") + name);
-      }
-    }
-    for (const char* name : {"t1", "t2", "t3"}) MakeTable(name, random);
+    MakeTables(round, random);
     TQueryGenerator generator(random);
     for (int q = 0; q < queries && failures < 5; ++q) {
       const TQueryPair pair = generator.Make();
@@ -378,6 +404,177 @@ TEST_F(SelectDifferentialTest, RandomSelectsAgreeWithSQLite) {
           ADD_FAILURE() << "round " << round << ": " << sql << "\n  error: " << error << "\n  engine: " << Show(rows)
                         << "\n  sqlite: " << Show(expected);
         }
+      }
+    }
+  }
+}
+
+// Random grouped SELECTs: grouping keys of one table (or of two inner-joined ones), aggregates over integers,
+// the NULL column, strings and floats, a WHERE and a HAVING over an aggregate of the list; and select lists
+// of aggregates alone, which make one row. The rows compare as multisets.
+class TAggregateGenerator {
+ public:
+  explicit TAggregateGenerator(std::mt19937& Random) : R(Random) {}
+
+  std::string Make() {
+    const std::string table = "t" + std::to_string(1 + Pick(3));
+    const bool joined = Pick(4) == 0;
+    std::string from = table + " x";
+    if (joined) from += " INNER JOIN t" + std::to_string(1 + Pick(3)) + " y ON x.a = y.a";
+    static const char* const kKeys[] = {"x.a", "x.b", "x.s", "x.n"};
+    std::vector<std::string> keys;
+    const int keyCount = Pick(3);
+    for (int i = 0; i < keyCount; ++i) {
+      const std::string key = kKeys[Pick(4)];
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    const std::string other = joined ? "y" : "x";
+    const std::vector<std::string> aggregates = {
+        "COUNT(*)",        "COUNT(x.n)",      "SUM(x.b)",        "SUM(" + other + ".n)",
+        "MIN(x.b)",        "MAX(" + other + ".b)", "MIN(x.s)",   "MAX(x.s)",
+        "AVG(CAST(x.b AS FLOAT))", "SUM(CAST(" + other + ".a AS FLOAT) / 4)", "MAX(x.a * 2 - x.b)"};
+    std::vector<std::string> chosen;
+    const int count = 1 + Pick(4);
+    for (int i = 0; i < count; ++i) chosen.push_back(aggregates[static_cast<size_t>(Pick(static_cast<int>(aggregates.size())))]);
+    std::string select = "SELECT ";
+    for (size_t i = 0; i < keys.size(); ++i) select += keys[i] + ", ";
+    for (size_t i = 0; i < chosen.size(); ++i) select += (i ? ", " : "") + chosen[i];
+    std::string sql = select + " FROM " + from;
+    if (Pick(2)) sql += " WHERE x.b " + std::string(Pick(2) ? "> " : "< ") + std::to_string(Pick(12) - 4);
+    if (!keys.empty()) {
+      sql += " GROUP BY ";
+      for (size_t i = 0; i < keys.size(); ++i) sql += (i ? ", " : "") + keys[i];
+      const std::string& having = chosen[static_cast<size_t>(Pick(static_cast<int>(chosen.size())))];
+      if (Pick(2) && having.find("(x.s)") == std::string::npos) {
+        sql += " HAVING " + having + (Pick(2) ? " > " : " <= ") + std::to_string(Pick(6));
+      }
+    }
+    return sql;
+  }
+
+ private:
+  int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
+  std::mt19937& R;
+};
+
+TResultRows Sorted(TResultRows Rows) {
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+TEST_F(SelectDifferentialTest, RandomAggregatesAgreeWithSQLite) {
+  const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;
+  const int rounds = stress ? 20 : 2;
+  const int queries = stress ? 500 : 100;
+  int failures = 0;
+  for (int round = 0; round < rounds && failures < 5; ++round) {
+    std::mt19937 random(static_cast<unsigned>(2000 + round));
+    MakeTables(round, random);
+    TAggregateGenerator generator(random);
+    for (int q = 0; q < queries && failures < 5; ++q) {
+      const std::string sql = generator.Make();
+      std::string liteError;
+      const TResultRows expected = LiteRows(sql, liteError);
+      ASSERT_EQ("", liteError) << sql;
+      std::string error;
+      const TResultRows rows = EngineRows(sql, error);
+      if (!error.empty() || Sorted(rows) != Sorted(expected)) {
+        ++failures;
+        ADD_FAILURE() << "round " << round << ": " << sql << "\n  error: " << error << "\n  engine: " << Show(rows)
+                      << "\n  sqlite: " << Show(expected);
+      }
+    }
+  }
+}
+
+// A multiset of rows, as the ALL forms of the set operations see a result.
+using TRowCounts = std::map<std::vector<std::string>, int>;
+
+TRowCounts CountRows(const TResultRows& Rows) {
+  TRowCounts counts;
+  for (const auto& row : Rows) ++counts[row];
+  return counts;
+}
+
+// The set operation applied to two multisets; the forms without ALL leave each row once.
+TRowCounts Combine(const std::string& Operation, TRowCounts Left, const TRowCounts& Right) {
+  const bool all = Operation.find("ALL") != std::string::npos;
+  TRowCounts result;
+  if (Operation.rfind("UNION", 0) == 0) {
+    result = Left;
+    for (const auto& [row, n] : Right) result[row] += n;
+  } else if (Operation.rfind("INTERSECT", 0) == 0) {
+    for (const auto& [row, n] : Left) {
+      const auto other = Right.find(row);
+      if (other != Right.end()) result[row] = std::min(n, other->second);
+    }
+  } else {
+    for (const auto& [row, n] : Left) {
+      const auto other = Right.find(row);
+      const int left = all ? n - (other != Right.end() ? other->second : 0) : (other != Right.end() ? 0 : n);
+      if (left > 0) result[row] = left;
+    }
+  }
+  if (!all) {
+    for (auto& [row, n] : result) n = 1;
+  }
+  return result;
+}
+
+// Random chains of UNION, INTERSECT and EXCEPT over one to three members: the forms SQLite knows against
+// SQLite, and every form, ALL included, against the multiset model fed with each member's rows alone.
+TEST_F(SelectDifferentialTest, RandomSetOperationsAgreeWithSQLiteAndTheMultisetModel) {
+  const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;
+  const int rounds = stress ? 20 : 2;
+  const int queries = stress ? 500 : 80;
+  static const char* const kOperations[] = {"UNION", "UNION ALL", "INTERSECT", "EXCEPT", "INTERSECT ALL",
+                                            "EXCEPT ALL"};
+  static const std::vector<std::vector<std::string>> kColumnSets = {{"a"}, {"b", "a"}, {"s"}, {"a", "s", "n"}, {"n"}};
+  int failures = 0;
+  for (int round = 0; round < rounds && failures < 5; ++round) {
+    std::mt19937 random(static_cast<unsigned>(3000 + round));
+    MakeTables(round, random);
+    auto pick = [&random](int N) { return static_cast<int>(random() % static_cast<unsigned>(N)); };
+    for (int q = 0; q < queries && failures < 5; ++q) {
+      const std::vector<std::string>& columns = kColumnSets[static_cast<size_t>(pick(5))];
+      auto member = [&] {
+        std::string sql = "SELECT ";
+        for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
+        sql += " FROM t" + std::to_string(1 + pick(3));
+        if (pick(3) != 0) sql += " WHERE b " + std::string(pick(2) ? "> " : "< ") + std::to_string(pick(16) - 5);
+        return sql;
+      };
+      std::vector<std::string> members = {member()};
+      std::vector<std::string> operations;
+      const int count = 1 + pick(3);
+      bool allForm = false;
+      for (int i = 0; i < count; ++i) {
+        operations.push_back(kOperations[pick(6)]);
+        allForm = allForm || (operations.back().find("ALL") != std::string::npos && operations.back() != "UNION ALL");
+        members.push_back(member());
+      }
+      std::string sql = members[0];
+      for (size_t i = 0; i < operations.size(); ++i) sql += " " + operations[i] + " " + members[i + 1];
+      std::string error;
+      const TResultRows rows = EngineRows(sql, error);
+      std::string liteError;
+      TRowCounts model = CountRows(LiteRows(members[0], liteError));
+      for (size_t i = 0; i < operations.size(); ++i) {
+        model = Combine(operations[i], model, CountRows(LiteRows(members[i + 1], liteError)));
+      }
+      ASSERT_EQ("", liteError) << sql;
+      bool same = error.empty() && CountRows(rows) == model;
+      std::string lite;
+      if (same && !allForm) {
+        const TResultRows expected = LiteRows(sql, liteError);
+        ASSERT_EQ("", liteError) << sql;
+        same = Sorted(rows) == Sorted(expected);
+        lite = Show(expected);
+      }
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << "round " << round << ": " << sql << "\n  error: " << error << "\n  engine: " << Show(rows)
+                      << "\n  sqlite: " << lite;
       }
     }
   }

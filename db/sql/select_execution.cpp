@@ -1,6 +1,7 @@
 #include "db/sql/select_execution.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
+#include "db/sql/aggregates.h"
+#include "db/sql/grouping.h"
+#include "db/sql/set_operations.h"
 #include "db/sql/join_setup.h"
 #include "db/sql/joins.h"
 #include "db/sql/query_execution.h"
@@ -125,7 +129,25 @@ void WriteResultPlanHeading(TDataQuery& Query, bool Live) {
 void WriteCannedPlan(TDataQuery& Query) {
   if (!Query.IsPlanWanted()) return;
   WriteResultPlanHeading(Query, false);
-  if (Query.Distinct) {
+  const bool groupedRows = IsGrouped(Query) && !Query.SingleGroupedRow;
+  if (Query.SingleGroupedRow) {
+    WritePlanBlock(Query, {"Result set will consist of one grouped row"});
+  } else if (groupedRows) {
+    WritePlanBlock(Query, {"Result set will consist of one or more grouped rows",
+                           "Result set will be grouped by the following column(s) using a temporary index:"});
+    // From the items, not the table: an INTO table is made only after the plan is written.
+    for (const TGroupByField* item : Query.GroupByFields) {
+      if (item->ColumnPosition >= 1 && item->ColumnPosition <= Query.ResultColumns.size()) {
+        AddPlanLine(Query, Query.ResultColumns[item->ColumnPosition - 1u]->OutputName);
+      }
+    }
+    AddPlanLine(Query, "");
+    if (Query.HavingPresent && Query.HavingExpression != nullptr) {
+      WritePlanBlock(Query, {"The expression:", ExpressionToText(Query.HavingExpression),
+                             "will be applied to each grouped row in the result set after the result set is "
+                             "generated"});
+    }
+  } else if (Query.Distinct) {
     WritePlanBlock(Query, {"Result set will consist of one or more distinct rows",
                            "Duplicate result set rows will be removed using a temporary index on all of the result "
                            "set columns"});
@@ -140,16 +162,15 @@ void WriteCannedPlan(TDataQuery& Query) {
                                            : "Result set will be ordered by the following column(s) using a "
                                              "case-sensitive temporary index:");
     AddPlanLine(Query, "");
-    TDataCursor& result = *Query.ResultCursor;
-    const TIndexDescriptor key = result.GetIndexDefinition(0);
-    for (Integer i = 0; i < key.FieldCount(); ++i) {
-      const SmallInt number = key.FieldNumber(i);
-      if (number == kRecordIDFieldNo || number == kRecordHashFieldNo) continue;
-      const TFieldDescriptor* field = result.GetTableFieldDefinition(number);
-      if (field == nullptr) continue;
-      AddPlanLine(Query, field->Name + (key.FieldDescending(i) ? " DESC" : " ASC"));
+    // The key fields of the result table are the ORDER BY items; an INTO table does not exist yet here.
+    for (const TOrderByField* item : Query.OrderByFields) {
+      if (item->ColumnPosition < 1 || item->ColumnPosition > Query.ResultColumns.size()) continue;
+      AddPlanLine(Query, Query.ResultColumns[item->ColumnPosition - 1u]->OutputName +
+                             (item->Descending ? " DESC" : " ASC"));
     }
     AddPlanLine(Query, "");
+  } else if (groupedRows) {
+    WritePlanBlock(Query, {"Result set will be ordered by the temporary index created for the grouping"});
   }
   if (!Query.SetQueries.empty()) {
     WritePlanBlock(Query, {"Result set will be merged with another result set by the UNION, INTERSECT, or EXCEPT "
@@ -257,6 +278,10 @@ void PrepareResultTable(TDataQuery& Query) {
   result.EmptyTable();
   if (Query.Distinct) {
     result.SetIndexName("Distinct");
+  } else if (Query.SingleGroupedRow) {
+    result.SetIndexNo(0);
+  } else if (IsGrouped(Query)) {
+    result.SetIndexName("GroupBy");
   } else if (Query.SubQueryRole == kRoleExpression || IsSetMember(Query)) {
     result.SetIndexNo(kPhysicalOrderIndex);
   } else {
@@ -266,8 +291,18 @@ void PrepareResultTable(TDataQuery& Query) {
 
 bool Generate(TDataQuery& Query) {
   if (Query.SelectIdentity) return GenerateIdentityRow(Query);
-  if (Query.Distinct) return GenerateDistinctRows(Query);
-  return GenerateRows(Query);
+  bool done = false;
+  if (Query.SingleGroupedRow) {
+    done = GenerateSingleGroupRow(Query);
+  } else if (IsGrouped(Query)) {
+    done = GenerateGroupedRows(Query);
+  } else if (Query.Distinct) {
+    done = GenerateDistinctRows(Query);
+  } else {
+    done = GenerateRows(Query);
+  }
+  if (done && !Query.SetQueries.empty()) MergeSetOperations(Query);
+  return done;
 }
 
 bool ExecuteCanned(TDataQuery& Query) {
@@ -344,11 +379,19 @@ void WriteBlobText(TDataCursor& Result, const TResultField& Column, Byte* Row, c
   if (Size > 0) Result.PutBlob(Column.ColumnNumber, Row, true, Size, Data, 0);
 }
 
-// Walks the candidate rows (on the ORDER BY index of the driver when one serves) until the last one, the row
-// limit or an abort; Use takes each row that passes the row tests and answers whether it counts toward the
-// limit. False when aborted.
-template <typename TUse>
-bool WalkCandidateRows(TDataQuery& Query, TUse Use) {
+bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
+  TDataCursor& result = *Query.ResultCursor;
+  if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
+    result.AppendRecord(Row, false, false, true, true, true);
+  } else {
+    AppendTopRow(Query, Row, Spare);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WalkCandidateRows(TDataQuery& Query, const std::function<bool()>& Use) {
   if (Query.OrderByIndexed) Driver(Query)->Cursor->SetIndexNo(Query.OrderByIndexNumber);
   TRowProgress progress(Query);
   Integer count = 0;
@@ -367,18 +410,6 @@ bool WalkCandidateRows(TDataQuery& Query, TUse Use) {
   }
   return true;
 }
-
-bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
-  TDataCursor& result = *Query.ResultCursor;
-  if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
-    result.AppendRecord(Row, false, false, true, true, true);
-  } else {
-    AppendTopRow(Query, Row, Spare);
-  }
-  return true;
-}
-
-}  // namespace
 
 void OpenSourceTables(TDataQuery& Query) {
   Word number = 0;
@@ -464,6 +495,7 @@ void PrepareSelect(TDataQuery& Query) {
   if (Query.GroupByPresent) Query.Distinct = 0;
   OpenSourceTables(Query);
   ResolveResultColumns(Query);
+  PrepareGrouping(Query);
   if (Query.OrderByPresent) CheckOrderByColumns(Query);
   MatchOrderByIndex(Query);
   if (CanBeLive(Query)) {
@@ -509,17 +541,12 @@ void PrepareSelect(TDataQuery& Query) {
   CreateResultCursor(Query);
   if (HasInto(Query)) {
     CheckIntoRights(Query);
-  } else if (!IsGrouped(Query) && Query.SetQueries.empty()) {
+  } else {
     CreateResultTable(Query);
   }
 }
 
 bool ExecuteSelect(TDataQuery& Query) {
-  if (!Query.SelectIdentity && (IsGrouped(Query) || !Query.SetQueries.empty())) {
-    const AnsiString kind = Query.Owner != nullptr && Query.Owner->Parser != nullptr ? Query.Owner->Parser->ContextName
-                                                                                      : AnsiString("SQL statement");
-    Query.Owner->RaiseExecutionError(kind + " cannot be executed");
-  }
   bool done = true;
   if (Query.SelectIdentity) {
     WriteCannedPlan(Query);
@@ -580,6 +607,10 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
     bool isNull = false;
     if (field->DataType == kTypeBlob) {
       source.GetTableField(c->FieldNumber, record, isNull, nullptr);
+      if (c->AggregateKind == kAggregateCount) {
+        StoreAggregateValue(Query, *c, Row, field->DataType, isNull ? nullptr : record);
+        continue;
+      }
       if (isNull) {
         result.PutField(c->ColumnNumber, Row, false, true, nullptr);
         continue;
@@ -596,13 +627,15 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
     }
     value.assign(static_cast<size_t>(std::max<Integer>(field->PhysicalSize, 1)) + 1, 0);
     source.GetTableField(c->FieldNumber, record, isNull, value.data());
-    if (isNull && !c->CountStar) {
+    if (isNull && !c->CountStar && c->AggregateKind != kAggregateCount) {
       result.PutField(c->ColumnNumber, Row, false, true, nullptr);
     } else if (c->ResultDataType == kTypeBlob) {
       const Integer length = field->DataType == kTypeString
                                  ? static_cast<Integer>(strnlen(reinterpret_cast<const char*>(value.data()), value.size()))
                                  : field->PhysicalSize;
       WriteBlobText(result, *c, Row, value.data(), length);
+    } else if (c->AggregateKind != kAggregateNone) {
+      StoreAggregateValue(Query, *c, Row, field->DataType, isNull ? nullptr : value.data());
     } else {
       result.PutField(c->ColumnNumber, Row, false, true, value.data());
     }
@@ -610,7 +643,6 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
 }
 
 void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
-  TDataCursor& result = *Query.ResultCursor;
   if (Query.PreparedColumns.size() != Query.ResultColumns.size()) {
     for (TExpToken*& tree : Query.PreparedColumns) FreeExpressionTree(tree);
     Query.PreparedColumns.assign(Query.ResultColumns.size(), nullptr);
@@ -618,23 +650,35 @@ void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
   for (size_t i = 0; i < Query.ResultColumns.size(); ++i) {
     const TResultField* c = Query.ResultColumns[i];
     if (!IsComputed(*c) || c->DependsOnAggregates || c->ExpressionNode == nullptr || c->ColumnNumber == 0) continue;
+    // An aggregate over an expression evaluates its argument.
+    TExpToken* source = c->AggregateKind != kAggregateNone ? c->ExpressionNode->GetArgument(0) : c->ExpressionNode;
+    if (source == nullptr) continue;
     TExpToken*& tree = Query.PreparedColumns[i];
     if (tree == nullptr) {
-      tree = PrepareExpression(c->ExpressionNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true);
+      tree = PrepareExpression(source, &Query, &ReadSourceColumn, Query.LocaleId, false, true);
       if (tree == nullptr) continue;
     }
     EvaluateExpression(tree, nullptr, &Query, &ReadSourceColumn, Query.LocaleId);
-    if (c->ResultDataType == kTypeBlob) {
-      if (tree->IsNull) continue;
-      Integer size = tree->DataSize();
-      if (tree->DataType == kTypeString || tree->SubType == kSubMemo) {
-        size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(tree->Value()), static_cast<size_t>(size)));
-      }
-      WriteBlobText(result, *c, Row, tree->Value(), size);
+    if (c->AggregateKind != kAggregateNone && c->ResultDataType != kTypeBlob) {
+      StoreAggregateValue(Query, *c, Row, tree->DataType, tree->IsNull ? nullptr : tree->Value());
       continue;
     }
-    StoreValue(result, *c, Row, *tree);
+    StoreComputedValue(Query, *c, Row, *tree);
   }
+}
+
+void StoreComputedValue(TDataQuery& Query, const TResultField& Column, Byte* Row, const TExpToken& Value) {
+  TDataCursor& result = *Query.ResultCursor;
+  if (Column.ResultDataType != kTypeBlob) {
+    StoreValue(result, Column, Row, Value);
+    return;
+  }
+  if (Value.IsNull) return;
+  Integer size = Value.DataSize();
+  if (Value.DataType == kTypeString || Value.SubType == kSubMemo) {
+    size = static_cast<Integer>(strnlen(reinterpret_cast<const char*>(Value.Value()), static_cast<size_t>(size)));
+  }
+  WriteBlobText(result, Column, Row, Value.Value(), size);
 }
 
 void ReleaseSourceBlobs(TDataQuery& Query) {

@@ -5,6 +5,8 @@
 // INTO fills a table of a temporary name that replaces the target only once every row is in.
 #pragma once
 
+#include <functional>
+
 #include "db/sql/sql_model.h"
 
 class TDataCursor;
@@ -28,6 +30,10 @@ bool GenerateRows(TDataQuery& Query);
 bool GenerateDistinctRows(TDataQuery& Query);
 bool GenerateIdentityRow(TDataQuery& Query);
 
+// Walks the candidate rows (on the ORDER BY index of the driver when one serves) until the last one, the row
+// limit or an abort; Use takes each row that passes the row tests and answers whether it counts toward the
+// limit. False when aborted.
+bool WalkCandidateRows(TDataQuery& Query, const std::function<bool()>& Use);
 // Whether no further row may be added after Count rows.
 bool RowLimitReached(const TDataQuery& Query, Integer Count);
 // Keeps the TOP rows of the ORDER BY order: appends Row when it belongs to them, dropping the last one.
@@ -36,5 +42,8 @@ void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare);
 void FillResultRow(TDataQuery& Query, Byte* Row);
 // The computed columns that do not depend on aggregates, evaluated for the current joined row.
 void EvaluateComputedColumns(TDataQuery& Query, Byte* Row);
+// A computed value into its result column: NULL, a text cut to 512 bytes, a BLOB's text (a NULL BLOB
+// value leaves the column as it is), or the value as it stands.
+void StoreComputedValue(TDataQuery& Query, const TResultField& Column, Byte* Row, const TExpToken& Value);
 // The open BLOBs of every source cursor written back and released.
 void ReleaseSourceBlobs(TDataQuery& Query);
