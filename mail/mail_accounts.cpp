@@ -176,15 +176,18 @@ bool SaveHostList(const AnsiString& Path) {
   return saved;
 }
 
-bool SetDefaultHost() {
-  HostList.Insert(0, HostRecordToLine(CurHost));
-  for (Integer i = HostList.Count() - 1; i >= 1; --i) {
-    const T_HostData other = HostLineToRecord(HostList.Strings(i));
-    if (other.Items[kHostName] == CurHost.Items[kHostName] &&
-        other.Items[kHostUserName] == CurHost.Items[kHostUserName]) {
-      HostList.Delete(i);
+void PutHostFirst(TStrings* List, const T_HostData& Host) {
+  List->Insert(0, HostRecordToLine(Host));
+  for (Integer i = List->Count() - 1; i >= 1; --i) {
+    const T_HostData other = HostLineToRecord(List->Strings(i));
+    if (other.Items[kHostName] == Host.Items[kHostName] && other.Items[kHostUserName] == Host.Items[kHostUserName]) {
+      List->Delete(i);
     }
   }
+}
+
+bool SetDefaultHost() {
+  PutHostFirst(&HostList, CurHost);
   return SaveHostList(MailHostFileName());
 }
 

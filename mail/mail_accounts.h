@@ -105,8 +105,9 @@ void LoadHostList(const AnsiString& Path);
 // Writes the non-blank lines of HostList with scrambled passwords, the file readable by its owner only;
 // CurHost := the first line written. False after the box "File access error (<path>)" when it cannot.
 bool SaveHostList(const AnsiString& Path);
-// Puts CurHost's line first, drops the later lines of the same name and user name, and saves the list to
-// MailHostFileName().
+// Puts the account's line first in the list and drops the later lines of the same name and user name.
+void PutHostFirst(TStrings* List, const T_HostData& Host);
+// PutHostFirst(HostList, CurHost), then saves the list to MailHostFileName().
 bool SetDefaultHost();
 
 // IraiList := the file's non-empty lines; CurIrai := the first.
