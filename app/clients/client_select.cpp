@@ -245,6 +245,8 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   Sg2->SetFixedRows(0);
   Sg2->SetFixedCols(0);
   Sg2->SetScrollBars(ssVertical);
+  Sg2->DefDrawOptions()->SetddoTextHPos(thpCenter);
+  Sg2->DefDrawOptions()->SetddoTextVPos(tvpCenter);
   Sg2->OnClick = [this](TObject* s) { Sg2Click(s); };
   Sg2->OnDblClick = [this](TObject* s) { Sg2DblClick(s); };
   Sg2->OnSelectCell = [this](TObject* s, Integer c, Integer r, bool& can) { Sg2SelectCell(s, c, r, can); };
@@ -293,9 +295,21 @@ void TPSeleKokyakuF::FormCanResize(TObject*, Integer& NewWidth, Integer&, bool&)
 void TPSeleKokyakuF::FormActivate(TObject*) {
   KnjTbl_DispStart();
   DBaseDispOnOff();
+  SizeNameCells();
 }
 
-void TPSeleKokyakuF::DBaseDpCkBoxClick(TObject*) { DBaseDispOnOff(); }
+void TPSeleKokyakuF::SizeNameCells() {
+  // The name cells take the grid's size as it is laid out now; FormCanResize does the same at a resize.
+  Integer width = Width();
+  Integer height = Height();
+  bool resize = true;
+  FormCanResize(this, width, height, resize);
+}
+
+void TPSeleKokyakuF::DBaseDpCkBoxClick(TObject*) {
+  DBaseDispOnOff();
+  SizeNameCells();
+}
 
 void TPSeleKokyakuF::DBaseDispOnOff() {
   const bool on = DBaseDpCkBox->Checked();

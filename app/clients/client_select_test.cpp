@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/format.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
@@ -243,6 +247,43 @@ TEST_F(ClientSelectTest, BeyondNinetyNamesTheGridGrowsAndTheStatusBarCounts) {
     // An empty cell keeps the last client shown.
     ClickCell(f->Sg2, 5, 15);
     EXPECT_EQ("C094", f->E_Cood->Text());
+  });
+}
+
+TEST_F(ClientSelectTest, TheGrabShowsTheNamesOfTheTabAndTheNameEditColouredUnderOk) {
+  AddClients();
+  Select([](TPSeleKokyakuF* f) {
+    ChooseTab(f, 1);
+    MouseEnterControl(f->RetOkBtn);
+    // Beside the other grabs of the folder's tests, not in the test's own folder that goes with it.
+    const std::string file = std::string(TAVELIN_TEST_SANDBOX) + "/grabs/client_select.png";
+    ASSERT_TRUE(SavePng(f, file));
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString(file), "PNG"));
+    const TPoint origin = f->ClientToScreen(Point(0, 0));
+    auto at = [&](TControl* c, Integer X, Integer Y) {
+      const TPoint p = c->ClientToScreen(Point(X, Y));
+      return QColorToColor(png.pixelColor(p.X - origin.X, p.Y - origin.Y));
+    };
+    // Dark pixels of a name in the first three cells of the tab あ, none in the fourth.
+    auto inked = [&](Integer Col) {
+      const TRect r = f->Sg2->CellRect(Col, 0);
+      Integer n = 0;
+      for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y) {
+        for (Integer x = r.Left + 2; x < r.Right - 2; ++x) {
+          const TColor c = at(f->Sg2, x, y);
+          n += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200 ? 1 : 0;
+        }
+      }
+      return n;
+    };
+    for (Integer col = 0; col < 3; ++col) EXPECT_GT(inked(col), 5) << col;
+    EXPECT_EQ(0, inked(3));
+    EXPECT_TRUE(f->SwPnL->Visible());
+    EXPECT_EQ(static_cast<TColor>(0xAAC6FF), at(f->E_Name, 3, 3));
+    MouseLeaveControl(f->RetOkBtn);
+    std::unique_ptr<TBitmap> grab(GrabControl(f->E_Name));
+    EXPECT_EQ(static_cast<TColor>(0xDFDFDF), grab->Canvas()->Pixels(3, 3));
   });
 }
 
