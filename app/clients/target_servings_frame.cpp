@@ -12,6 +12,7 @@
 #include "controls/grid_draw.h"
 #include "controls/pl_button.h"
 #include "controls/smart_grid.h"
+#include "platform/jvcl/jv_panel.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
@@ -146,12 +147,18 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   Ms_Grd2->SetBounds(0, 28, 400, 72);
   Ms_Grd2->SetColCount(kTargetRowValues);
   Ms_Grd2->SetRowCount(3);
+  // The eight values side by side, the three rows in view.
+  Ms_Grd2->SetScrollBars(ssNone);
+  Ms_Grd2->SetDefaultColWidth((400 - kTargetRowValues - 4) / kTargetRowValues);
+  Ms_Grd2->SetDefaultRowHeight((72 - 3 - 4) / 3);
+  Ms_Grd2->DefDrawOptions()->SetddoTextHPos(thpCenter);
   Ms_Grd2->SetFixedCols(0);
   Ms_Grd2->SetFixedRows(2);
   Ms_Grd2->SetOptions(Ms_Grd2->Options() | goEditing);
   Ms_Grd2->OnKeyPress = [this](TObject* s, char& k) { Ms_Grd2KeyPress(s, k); };
   Ms_Grd2->OnSelectCell = [this](TObject* s, Integer c, Integer r, bool& can) { Ms_Grd2SelectCell(s, c, r, can); };
-  MsjBtn2 = new TPanel(this);
+  MsjBtn2 = new TJvPanel(this);
+  MsjBtn2->SetMultiLine(true);
   MsjBtn2->SetParent(MokPage);
   MsjBtn2->SetName("MsjBtn2");
   MsjBtn2->SetBounds(0, 104, 400, 60);

@@ -13,6 +13,7 @@
 
 class TArrowLIne;
 class TDrawOptions;
+class TJvPanel;
 class TMemo;
 class TPageControl;
 class TPanel;
@@ -49,7 +50,7 @@ class TTekiryouSet2Fm : public TFrame {
   TplButton* Com_BabyPl;
   TplButton* RSansouBtn;
   TSmartGrid* Ms_Grd2;
-  TPanel* MsjBtn2;
+  TJvPanel* MsjBtn2;
   TPanel* MChangeCkBtn;
   TStaticText* StaticText1;
   TplButton* NOBtn;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "app/body_metrics.h"
 
@@ -102,6 +103,7 @@ TEST_F(TargetServingsFrameTest, PregnancyShowsItsNoteAndAddsToTheChosenRow) {
   frame->Tek_DispMokStr("");
   SendKey(frame->Ms_Grd1, VK_RETURN);
   EXPECT_EQ("2050,4～5,5～7,3～5,2,3,7.5,2000,", frame->TargetRowText());
+  SavePng(form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/target_row.png");
   EXPECT_EQ(frame->MokPage, frame->SentakuPg->ActivePage());
   EXPECT_EQ(kTargetMarkColor, frame->Grd1SelectColor());
 }
