@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/clients/client_select.h"
+#include "app/clients/navigated_grid.h"
 #include "app/data_module.h"
 #include "base/ages.h"
 #include "base/check_lists.h"
@@ -75,6 +76,21 @@ TEdit* TRy_MasKnjF::NewEdit(TWinControl* Parent, const char* Name, Integer Left,
   edit->OnExit = [this](TObject* s) { E_Exit(s); };
   edit->OnChange = [this](TObject* s) { E_Change(s); };
   return edit;
+}
+
+template <size_t N>
+TComboBox* TRy_MasKnjF::NewList(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width,
+                                TComboBoxStyle Style, const char* const (&Items)[N]) {
+  auto* list = new TComboBox(this);
+  list->SetName(Name);
+  list->SetParent(Parent);
+  list->SetBounds(Left, Top, Width, 21);
+  list->SetStyle(Style);
+  for (const char* item : Items) list->Items()->Add(item);
+  list->OnEnter = [this](TObject* s) { E_Enter(s); };
+  list->OnExit = [this](TObject* s) { E_Exit(s); };
+  list->OnChange = [this](TObject* s) { E_Change(s); };
+  return list;
 }
 
 TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
@@ -197,15 +213,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   CompoString1->SetControl(E_Name);
   CompoString1->OnCompositionStr = [this](TObject* s, const AnsiString& v) { CompoString1CompositionStr(s, v); };
   label(main, "性別", 8, 36);
-  E_Sex = new TComboBox(this);
-  E_Sex->SetName("E_Sex");
-  E_Sex->SetParent(main);
-  E_Sex->SetBounds(80, 36, 100, 21);
-  E_Sex->SetStyle(csDropDownList);
-  for (const char* item : kSexItems) E_Sex->Items()->Add(item);
-  E_Sex->OnEnter = [this](TObject* s) { E_Enter(s); };
-  E_Sex->OnExit = [this](TObject* s) { E_Exit(s); };
-  E_Sex->OnChange = [this](TObject* s) { E_Change(s); };
+  E_Sex = NewList(main, "E_Sex", 80, 36, 100, csDropDownList, kSexItems);
   label(main, "生年月日", 190, 36);
   E_Seinen = new TplDateEdit(this);
   E_Seinen->SetName("E_Seinen");
@@ -246,15 +254,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   label(main, "〒", 340, 120);
   E_Yubin = NewEdit(main, "E_Yubin", 380, 120, 120);
   label(main, "地区", 8, 148);
-  E_Chikucood = new TComboBox(this);
-  E_Chikucood->SetName("E_Chikucood");
-  E_Chikucood->SetParent(main);
-  E_Chikucood->SetBounds(80, 148, 120, 21);
-  E_Chikucood->SetStyle(csDropDown);
-  for (const char* item : kDistrictItems) E_Chikucood->Items()->Add(item);
-  E_Chikucood->OnEnter = [this](TObject* s) { E_Enter(s); };
-  E_Chikucood->OnExit = [this](TObject* s) { E_Exit(s); };
-  E_Chikucood->OnChange = [this](TObject* s) { E_Change(s); };
+  E_Chikucood = NewList(main, "E_Chikucood", 80, 148, 120, csDropDown, kDistrictItems);
   label(main, "住所", 8, 176);
   E_Jyusho1 = NewEdit(main, "E_Jyusho1", 80, 176, 420);
   E_Jyusho2 = NewEdit(main, "E_Jyusho2", 80, 204, 420);
@@ -269,15 +269,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   body->SetBounds(512, 8, 150, 200);
   body->SetCaption("");
   label(body, "活動強度", 4, 4);
-  E_Kyoud = new TComboBox(this);
-  E_Kyoud->SetName("E_Kyoud");
-  E_Kyoud->SetParent(body);
-  E_Kyoud->SetBounds(74, 4, 70, 21);
-  E_Kyoud->SetStyle(csDropDownList);
-  for (const char* item : kActivityItems) E_Kyoud->Items()->Add(item);
-  E_Kyoud->OnEnter = [this](TObject* s) { E_Enter(s); };
-  E_Kyoud->OnExit = [this](TObject* s) { E_Exit(s); };
-  E_Kyoud->OnChange = [this](TObject* s) { E_Change(s); };
+  E_Kyoud = NewList(body, "E_Kyoud", 74, 4, 70, csDropDownList, kActivityItems);
   const char* const kBodyCaptions[5] = {"身長", "体重", "腹囲", "BMI", "目標体重"};
   const char* const kBodyNames[5] = {"E_Sinchou", "E_Taijyu", "E_Fukui", "E_BMI", "E_MTaijyu"};
   TEdit** bodyEdits[5] = {&E_Sinchou, &E_Taijyu, &E_Fukui, &E_BMI, &E_MTaijyu};
@@ -323,23 +315,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   // follow the client record through the data module's master links.
   auto detail = [this](TWinControl* parent, const char* grid, const char* navigator, TDataSource* source,
                        TAlign align, TDBNavigator*& nav) {
-    auto* box = new TPanel(this);
-    box->SetName(AnsiString(grid) + "PnL");
-    box->SetParent(parent);
-    box->SetAlign(align);
-    box->SetWidth(310);
-    box->SetCaption("");
-    nav = new TDBNavigator(this);
-    nav->SetName(navigator);
-    nav->SetParent(box);
-    nav->SetAlign(alTop);
-    nav->SetDataSource(source);
-    auto* g = new TDBGrid(this);
-    g->SetName(grid);
-    g->SetParent(box);
-    g->SetAlign(alClient);
-    g->SetDataSource(source);
-    return g;
+    return NewNavigatedGrid(this, parent, grid, navigator, source, align, 310, nav);
   };
   DBGrid2 = detail(sheets[1], "DBGrid2", "DBNavigator2", D_M1->K_MsavDs, alClient, DBNavigator2);
   DBGrid3 = detail(sheets[3], "DBGrid3", "DBNavigator4", D_M1->K_karadaDs, alLeft, DBNavigator4);

@@ -9,6 +9,7 @@
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/db_ctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/std_lists.h"
 
 class TCheckListBox;
 class TCompoString;
@@ -116,6 +117,9 @@ class TRy_MasKnjF : public TForm {
 
  private:
   TEdit* NewEdit(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width);
+  template <size_t N>
+  TComboBox* NewList(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width,
+                     TComboBoxStyle Style, const char* const (&Items)[N]);
   void BRCkGpChange(Integer Index);
   void FocusName();
 

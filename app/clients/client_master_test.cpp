@@ -19,6 +19,7 @@
 #include "db/components/component_test_fixture.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
+#include "platform/os/reading.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format_settings.h"
@@ -245,6 +246,18 @@ TEST_F(ClientMasterTest, EnterMovesToTheNextInputAndShiftEnterBack) {
   EXPECT_EQ(Form->E_Tel2, Form->ActiveControl());
   SendKey(Form->E_Tel2, VK_RETURN, ssShift);
   EXPECT_EQ(Form->E_Tel1, Form->ActiveControl());
+}
+
+TEST_F(ClientMasterTest, ANameTypedThroughTheInputMethodAddsItsReading) {
+  if (!ReadingDictionaryAvailable()) GTEST_SKIP() << "no reading dictionary on this machine";
+  OpenForm();
+  Form->E_Name->SetText("");
+  Form->E_Yomi->SetText("");
+  CommitImeText(Form->E_Name, "山田");
+  CommitImeText(Form->E_Name, "花子");
+  EXPECT_EQ("山田花子", Form->E_Name->Text());
+  EXPECT_EQ("ﾔﾏﾀﾞﾊﾅｺ", Form->E_Yomi->Text());
+  EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
 }
 
 }  // namespace

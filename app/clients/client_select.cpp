@@ -1,6 +1,7 @@
 #include "app/clients/client_select.h"
 
 #include "app/clients/client_select_rules.h"
+#include "app/clients/navigated_grid.h"
 #include "app/data_module.h"
 #include "base/forms/form_print.h"
 #include "base/forms/yes_or_no3.h"
@@ -155,23 +156,7 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   };
   auto dataGrid = [this](TWinControl* parent, const char* name, const char* navigator, TDataSource* source,
                          TAlign align, TDBNavigator*& nav) {
-    TPanel* box = new TPanel(this);
-    box->SetName(AnsiString(name) + "PnL");
-    box->SetParent(parent);
-    box->SetAlign(align);
-    box->SetWidth(parent->ClientWidth() / 2);
-    box->SetCaption("");
-    nav = new TDBNavigator(this);
-    nav->SetName(navigator);
-    nav->SetParent(box);
-    nav->SetAlign(alTop);
-    nav->SetDataSource(source);
-    TDBGrid* grid = new TDBGrid(this);
-    grid->SetName(name);
-    grid->SetParent(box);
-    grid->SetAlign(alClient);
-    grid->SetDataSource(source);
-    return grid;
+    return NewNavigatedGrid(this, parent, name, navigator, source, align, parent->ClientWidth() / 2, nav);
   };
   auto columns = [](TDBGrid* grid, std::vector<std::pair<const char*, const char*>> fields) {
     for (const auto& f : fields) {
