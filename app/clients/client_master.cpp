@@ -215,10 +215,11 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   label(main, "性別", 8, 36);
   E_Sex = NewList(main, "E_Sex", 80, 36, 100, csDropDownList, kSexItems);
   label(main, "生年月日", 190, 36);
+  // A date edit takes the size its parts give it; only its place is set.
   E_Seinen = new TplDateEdit(this);
   E_Seinen->SetName("E_Seinen");
   E_Seinen->SetParent(main);
-  E_Seinen->SetBounds(260, 36, 200, 22);
+  E_Seinen->SetBounds(260, 36, E_Seinen->Width(), E_Seinen->Height());
   E_Seinen->SetGengo(true);
   E_Seinen->SetYeardigit(yddigit4);
   E_Seinen->SetCanEmpty(true);
@@ -240,7 +241,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   E_Tday = new TplDateEdit(this);
   E_Tday->SetName("E_Tday");
   E_Tday->SetParent(main);
-  E_Tday->SetBounds(80, 64, 200, 22);
+  E_Tday->SetBounds(80, 64, E_Tday->Width(), E_Tday->Height());
   E_Tday->SetYeardigit(yddigit4);
   E_Tday->SetCanEmpty(true);
   E_Tday->OnChange = [this](TObject* s) { E_Change(s); };

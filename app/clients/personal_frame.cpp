@@ -108,12 +108,11 @@ double EditNumber(const TEdit* Edit) {
 
 AnsiString Fixed(Single Value) { return FloatToFixedText(5, 1, Value); }
 
-TPanel* NewPanel(TKnjFM* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Height) {
+TPanel* NewPanel(TKnjFM* Owner, TWinControl* Parent, const char* Name, Integer Top, Integer Height) {
   auto* panel = new TPanel(Owner);
   panel->SetName(Name);
   panel->SetParent(Parent);
-  panel->SetAlign(Align);
-  panel->SetHeight(Height);
+  panel->SetBounds(0, Top, 560, Height);
   panel->SetCaption("");
   return panel;
 }
@@ -158,7 +157,8 @@ TplDateEdit* TKnjFM::NewDate(TWinControl* Parent, const char* Name, Integer Tag,
   date->SetName(Name);
   date->SetParent(Parent);
   date->SetTag(Tag);
-  date->SetBounds(Left, Top, 160, 22);
+  // A date edit takes the size its parts give it; only its place is set.
+  date->SetBounds(Left, Top, date->Width(), date->Height());
   date->SetYeardigit(yddigit4);
   date->SetCanEmpty(true);
   return date;
@@ -175,7 +175,8 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
     return l;
   };
 
-  KnjCPnL = NewPanel(this, this, "KnjCPnL", alTop, kHeaderHeight);
+  // The three panels stand one under the other: the header, the inputs and the hint.
+  KnjCPnL = NewPanel(this, this, "KnjCPnL", 0, kHeaderHeight);
   Label22 = label(KnjCPnL, "初登録", 4, 4);
   Label22->SetName("Label22");
   label(KnjCPnL, "No", 60, 4);
@@ -185,10 +186,11 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   E_Code = NewEdit(KnjCPnL, "E_Code", 0, 190, 4, 90);
   E_Code->SetReadOnly(true);
   E_Tday = NewDate(KnjCPnL, "E_Tday", 0, 290, 4);
+  E_Tday->SetGengo(false);
   E_Hkday2 = NewDate(KnjCPnL, "E_Hkday2", 0, 456, 4);
   E_Hkday2->SetVisible(false);
 
-  KnjPnL = NewPanel(this, this, "KnjPnL", alTop, kInputsHeight);
+  KnjPnL = NewPanel(this, this, "KnjPnL", kHeaderHeight, kInputsHeight);
   label(KnjPnL, "氏名", 4, 4);
   E_Name = NewEdit(KnjPnL, "E_Name", 1, 60, 4, 200);
   E_Name->SetMaxLength(40);
@@ -200,16 +202,15 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   E_Yomi->SetStyle(csDropDown);
   BindInput(E_Yomi);
   E_Bday = NewDate(KnjPnL, "E_Bday", 3, 60, 32);
-  E_Bday->SetBounds(60, 32, 200, 22);
   E_Bday->SetGengo(true);
   E_Bday->OnEnter = [this](TObject* s) { E_Enter(s); };
   E_Bday->OnExit = [this](TObject* s) {
     CtrlExitStyle(E_Bday, E_Tosi);
     E_BdayExit(s);
   };
-  E_Tosi = NewEdit(KnjPnL, "E_Tosi", 4, 270, 32, 40);
+  E_Tosi = NewEdit(KnjPnL, "E_Tosi", 4, 290, 32, 40);
   E_Tosi->SetMaxLength(3);
-  label(KnjPnL, "才", 314, 32);
+  label(KnjPnL, "才", 334, 32);
   E_Sex = NewList("E_Sex", 5, 60, 60, kFrameSexItems, 6);
   E_Kyoud = NewList("E_Kyoud", 6, 270, 60, kActivityItems, 3);
   label(KnjPnL, "身長", 4, 88);
@@ -255,7 +256,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
     b->OnClick = [this](TObject* s) { plBtn_MokuhyouSub_Call(s); };
   }
 
-  KPnL2 = NewPanel(this, this, "KPnL2", alTop, kHintHeight);
+  KPnL2 = NewPanel(this, this, "KPnL2", kHeaderHeight + kInputsHeight, kHintHeight);
   KPnL2->SetColor(kClientColor);
   KPnL2->SetVisible(false);
   Stxt = new TStaticText(this);
@@ -263,8 +264,8 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   Stxt->SetParent(KPnL2);
   Stxt->SetBounds(4, 4, 420, 56);
   Stxt->SetCaption("");
-  DatePnL = NewPanel(this, KPnL2, "DatePnL", alRight, kHintHeight);
-  DatePnL->SetWidth(130);
+  DatePnL = NewPanel(this, KPnL2, "DatePnL", 0, kHintHeight);
+  DatePnL->SetBounds(430, 0, 130, kHintHeight);
   DatePnL->SetVisible(false);
   E_Hkday = NewDate(DatePnL, "E_Hkday", 0, 2, 4);
   E_Hsday = NewDate(DatePnL, "E_Hsday", 0, 2, 32);

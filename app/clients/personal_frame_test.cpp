@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/ages.h"
@@ -123,7 +124,7 @@ class KnjFrameTest : public ::testing::Test {
   KnjFrameTest() {
     SetTodayDate(EncodeDate(2024, 6, 15));
     Host = std::make_unique<TForm>(nullptr);
-    Host->SetBounds(0, 0, 600, 260);
+    Host->SetBounds(0, 0, 600, 300);
     Frame = new TKnjFM(Host.get());
     Frame->SetParent(Host.get());
     Host->Show();
@@ -222,8 +223,10 @@ TEST_F(KnjFrameTest, EnteringAnInputShowsItsHintInInputModeOnly) {
   };
   Frame->E_Sinchou->SetFocus();
   EXPECT_EQ("", Frame->Stxt->Caption());
+  Frame->InputComentoOnOff(true);
   Frame->Knj_InpStart(true);
   EXPECT_TRUE(Frame->KPnL2->Visible());
+  EXPECT_EQ(Frame->KnjCPnL->Height() + Frame->KnjPnL->Height() + Frame->KPnL2->Height(), Frame->Height());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     c.Control(Frame)->SetFocus();
@@ -235,6 +238,7 @@ TEST_F(KnjFrameTest, EnteringAnInputShowsItsHintInInputModeOnly) {
   Frame->E_Yomi->SetFocus();
   EXPECT_EQ("食事量設定の為の \r\n項目の変更・編集をします。\r\n\r\nマ－ク色の項目は　入力必須です。",
             Frame->Stxt->Caption());
+  SavePng(Host.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/personal_frame.png");
   Frame->Knj_InpEnd();
   EXPECT_FALSE(Frame->KPnL2->Visible());
   Frame->E_Tosi->SetFocus();
