@@ -97,7 +97,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("Ry_MasKnjF");
   SetCaption("利用者マスタ－");
-  SetClientWidth(1000);
+  SetClientWidth(1040);
   SetClientHeight(640);
   SetKeyPreview(true);
 
@@ -234,7 +234,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
     E_Exit(s);
     BdaySet();
   };
-  label(main, "才", 470, 36);
+  label(main, "才", 478, 36);
   E_Tosi = NewEdit(main, "E_Tosi", 500, 36, 40);
   E_Tosi->SetMaxLength(3);
   label(main, "登録日", 8, 64);
@@ -267,7 +267,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   auto* body = new TPanel(this);
   body->SetName("KaradaPnL");
   body->SetParent(main);
-  body->SetBounds(512, 8, 150, 200);
+  body->SetBounds(550, 8, 150, 200);
   body->SetCaption("");
   label(body, "活動強度", 4, 4);
   E_Kyoud = NewList(body, "E_Kyoud", 74, 4, 70, csDropDownList, kActivityItems);

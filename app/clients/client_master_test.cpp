@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include <memory>
+#include <string>
 
 #include "app/clients/client_select.h"
 #include "app/data_module.h"
@@ -25,6 +26,7 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/check_lst.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_edit.h"
@@ -228,6 +230,8 @@ TEST_F(ClientMasterTest, SearchTakesTheClientChosenByItsKanaTabWithItsDetailReco
   PressControl(Form->SearchBtn);
   EXPECT_EQ("鈴木一郎", Form->E_Name->Text());
   EXPECT_EQ("男", Form->E_Sex->Text());
+  Form->PageControl1->SetActivePageIndex(1);
+  SavePng(Form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/client_master.png");
   EXPECT_EQ("0112100002", Module->Knj_Tb->FieldByName("Kcode")->AsString());
   EXPECT_EQ(1, Form->DBGrid2->DataRowCount());
   EXPECT_EQ(0, Form->DBGrid3->DataRowCount());
