@@ -2,12 +2,18 @@
 
 #include <memory>
 
+#include "app/clients/client_select.h"
+#include "app/clients/navigated_grid.h"
 #include "app/data_module.h"
 #include "base/ages.h"
 #include "base/check_lists.h"
 #include "base/date_texts.h"
+#include "base/forms/form_print.h"
 #include "base/forms/table_helpers.h"
+#include "base/ini_controls.h"
+#include "controls/compo_string.h"
 #include "controls/pl_date_edit.h"
+#include "controls/win_place.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
 #include "platform/rtl/numbers.h"
@@ -28,6 +34,8 @@ namespace {
 const char* const kSexItems[] = {"", "男", "女", "妊娠初期", "妊娠中期", "妊娠後期", "授乳期"};
 constexpr Integer kSexItemCount = 7;
 const char* const kDistrictItems[] = {"", "南区", "東区", "西区", "博多区", "中央区", "城南区", "早良区"};
+const char* const kSection = "Ry_MasKnjF";
+const char* const kActivityItems[] = {"", "Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
 const char* const kHistoryItems[] = {"高血圧", "糖尿病", "動脈硬化", "腎不全", "血栓",
                                      "心不全", "心筋梗塞", "痛風", "悪性腫瘍", "その他"};
 const char* const kHabitItems1[] = {"運動不足", "タバコ", "肥満", "欠食", "飲酒（過度）",
@@ -70,11 +78,26 @@ TEdit* TRy_MasKnjF::NewEdit(TWinControl* Parent, const char* Name, Integer Left,
   return edit;
 }
 
+template <size_t N>
+TComboBox* TRy_MasKnjF::NewList(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width,
+                                TComboBoxStyle Style, const char* const (&Items)[N]) {
+  auto* list = new TComboBox(this);
+  list->SetName(Name);
+  list->SetParent(Parent);
+  list->SetBounds(Left, Top, Width, 21);
+  list->SetStyle(Style);
+  for (const char* item : Items) list->Items()->Add(item);
+  list->OnEnter = [this](TObject* s) { E_Enter(s); };
+  list->OnExit = [this](TObject* s) { E_Exit(s); };
+  list->OnChange = [this](TObject* s) { E_Change(s); };
+  return list;
+}
+
 TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("Ry_MasKnjF");
   SetCaption("利用者マスタ－");
-  SetClientWidth(1000);
+  SetClientWidth(1040);
   SetClientHeight(640);
   SetKeyPreview(true);
 
@@ -137,13 +160,20 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   SearchBtn = new TSpeedButton(this);
   SearchBtn->SetName("SearchBtn");
   SearchBtn->SetParent(LeftPanel);
-  SearchBtn->SetBounds(184, 4, 60, 25);
+  SearchBtn->SetBounds(184, 4, 58, 25);
   SearchBtn->SetCaption("検索");
   PrintBtn = new TSpeedButton(this);
   PrintBtn->SetName("PrintBtn");
   PrintBtn->SetParent(LeftPanel);
-  PrintBtn->SetBounds(248, 4, 60, 25);
+  PrintBtn->SetBounds(246, 4, 50, 25);
   PrintBtn->SetCaption("印刷");
+  ScCopyBtn = new TSpeedButton(this);
+  ScCopyBtn->SetName("ScCopyBtn");
+  ScCopyBtn->SetParent(LeftPanel);
+  ScCopyBtn->SetBounds(300, 4, 26, 25);
+  ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
+  ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
+  SearchBtn->OnClick = [this](TObject* s) { SearchBtnClick(s); };
   DBGrid1 = new TDBGrid(this);
   DBGrid1->SetName("DBGrid1");
   DBGrid1->SetParent(LeftPanel);
@@ -178,33 +208,40 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   label(main, "ﾖﾐ", 300, 8);
   E_Yomi = NewEdit(main, "E_Yomi", 340, 8, 160);
   E_Yomi->SetMaxLength(14);
+  CompoString1 = new TCompoString(this);
+  CompoString1->SetName("CompoString1");
+  CompoString1->SetControl(E_Name);
+  CompoString1->OnCompositionStr = [this](TObject* s, const AnsiString& v) { CompoString1CompositionStr(s, v); };
   label(main, "性別", 8, 36);
-  E_Sex = new TComboBox(this);
-  E_Sex->SetName("E_Sex");
-  E_Sex->SetParent(main);
-  E_Sex->SetBounds(80, 36, 100, 21);
-  E_Sex->SetStyle(csDropDownList);
-  for (const char* item : kSexItems) E_Sex->Items()->Add(item);
-  E_Sex->OnEnter = [this](TObject* s) { E_Enter(s); };
-  E_Sex->OnExit = [this](TObject* s) { E_Exit(s); };
-  E_Sex->OnChange = [this](TObject* s) { E_Change(s); };
+  E_Sex = NewList(main, "E_Sex", 80, 36, 100, csDropDownList, kSexItems);
   label(main, "生年月日", 190, 36);
+  // A date edit takes the size its parts give it; only its place is set.
   E_Seinen = new TplDateEdit(this);
   E_Seinen->SetName("E_Seinen");
   E_Seinen->SetParent(main);
-  E_Seinen->SetBounds(260, 36, 200, 22);
+  E_Seinen->SetBounds(260, 36, E_Seinen->Width(), E_Seinen->Height());
   E_Seinen->SetGengo(true);
   E_Seinen->SetYeardigit(yddigit4);
   E_Seinen->SetCanEmpty(true);
   E_Seinen->OnChange = [this](TObject* s) { E_Change(s); };
-  label(main, "才", 470, 36);
+  // Enter belongs to the date edit while it has the focus; leaving it gives the age of the birthday.
+  E_Seinen->OnEnter = [this](TObject* s) {
+    SetKeyPreview(false);
+    E_Enter(s);
+  };
+  E_Seinen->OnExit = [this](TObject* s) {
+    SetKeyPreview(true);
+    E_Exit(s);
+    BdaySet();
+  };
+  label(main, "才", 478, 36);
   E_Tosi = NewEdit(main, "E_Tosi", 500, 36, 40);
   E_Tosi->SetMaxLength(3);
   label(main, "登録日", 8, 64);
   E_Tday = new TplDateEdit(this);
   E_Tday->SetName("E_Tday");
   E_Tday->SetParent(main);
-  E_Tday->SetBounds(80, 64, 200, 22);
+  E_Tday->SetBounds(80, 64, E_Tday->Width(), E_Tday->Height());
   E_Tday->SetYeardigit(yddigit4);
   E_Tday->SetCanEmpty(true);
   E_Tday->OnChange = [this](TObject* s) { E_Change(s); };
@@ -218,21 +255,28 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   label(main, "〒", 340, 120);
   E_Yubin = NewEdit(main, "E_Yubin", 380, 120, 120);
   label(main, "地区", 8, 148);
-  E_Chikucood = new TComboBox(this);
-  E_Chikucood->SetName("E_Chikucood");
-  E_Chikucood->SetParent(main);
-  E_Chikucood->SetBounds(80, 148, 120, 21);
-  E_Chikucood->SetStyle(csDropDown);
-  for (const char* item : kDistrictItems) E_Chikucood->Items()->Add(item);
-  E_Chikucood->OnEnter = [this](TObject* s) { E_Enter(s); };
-  E_Chikucood->OnExit = [this](TObject* s) { E_Exit(s); };
-  E_Chikucood->OnChange = [this](TObject* s) { E_Change(s); };
+  E_Chikucood = NewList(main, "E_Chikucood", 80, 148, 120, csDropDown, kDistrictItems);
   label(main, "住所", 8, 176);
   E_Jyusho1 = NewEdit(main, "E_Jyusho1", 80, 176, 420);
   E_Jyusho2 = NewEdit(main, "E_Jyusho2", 80, 204, 420);
   for (Integer i = 0; i < 4; ++i) {
     label(main, kCheckListCaptions[i], 8, 232 + 28 * i);
     E_Br[i] = NewEdit(main, ("E_Br" + IntToStr(i)).c_str(), 80, 232 + 28 * i, 420);
+  }
+
+  auto* body = new TPanel(this);
+  body->SetName("KaradaPnL");
+  body->SetParent(main);
+  body->SetBounds(550, 8, 150, 200);
+  body->SetCaption("");
+  label(body, "活動強度", 4, 4);
+  E_Kyoud = NewList(body, "E_Kyoud", 74, 4, 70, csDropDownList, kActivityItems);
+  const char* const kBodyCaptions[5] = {"身長", "体重", "腹囲", "BMI", "目標体重"};
+  const char* const kBodyNames[5] = {"E_Sinchou", "E_Taijyu", "E_Fukui", "E_BMI", "E_MTaijyu"};
+  TEdit** bodyEdits[5] = {&E_Sinchou, &E_Taijyu, &E_Fukui, &E_BMI, &E_MTaijyu};
+  for (Integer i = 0; i < 5; ++i) {
+    label(body, kBodyCaptions[i], 4, 32 + 28 * i);
+    *bodyEdits[i] = NewEdit(body, kBodyNames[i], 74, 32 + 28 * i, 70);
   }
 
   PageControl1 = new TPageControl(this);
@@ -268,17 +312,83 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
     CkGpClr[i]->SetCaption("クリア");
     CkGpClr[i]->OnClick = [this](TObject* s) { CkGpClrClick(s); };
   }
+  // The client's saved targets on "こま用所要量", the body records and the weight diary on "体重"; the grids
+  // follow the client record through the data module's master links.
+  auto detail = [this](TWinControl* parent, const char* grid, const char* navigator, TDataSource* source,
+                       TAlign align, TDBNavigator*& nav) {
+    return NewNavigatedGrid(this, parent, grid, navigator, source, align, 310, nav);
+  };
+  DBGrid2 = detail(sheets[1], "DBGrid2", "DBNavigator2", D_M1->K_MsavDs, alClient, DBNavigator2);
+  DBGrid3 = detail(sheets[3], "DBGrid3", "DBNavigator4", D_M1->K_karadaDs, alLeft, DBNavigator4);
+  DBGrid4 = detail(sheets[3], "DBGrid4", "DBNavigator5", D_M1->K_Taijyuu_Ds, alClient, DBNavigator5);
   E_Mem0 = new TMemo(this);
   E_Mem0->SetName("E_Mem0");
   E_Mem0->SetParent(sheets[6]);
   E_Mem0->SetAlign(alClient);
   E_Mem0->OnChange = [this](TObject* s) { E_Change(s); };
   PageControl1->SetActivePageIndex(0);
+
+  WinPlace1 = new TWinPlace(this);
+  WinPlace1->SetName("WinPlace1");
+  WinPlace1->SetKeyName("Software\\DeskApp\\Project1");
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+  OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
   EndLoading();
   FormCreate(this);
 }
 
-TRy_MasKnjF::~TRy_MasKnjF() { FTracking = false; }
+TRy_MasKnjF::~TRy_MasKnjF() {
+  FTracking = false;
+  DoDestroy();
+}
+
+void TRy_MasKnjF::FormActivate(TObject* /*Sender*/) {
+  // The window comes back to the front after the client selection: only the first activation restores.
+  if (!FPlaced) {
+    FPlaced = true;
+    WinPlace1->RestorePlacement();
+    LoadDBGridColWidths(kSection, DBGrid1);
+    LoadDBGridColWidths(kSection, DBGrid2);
+  }
+  FocusName();
+}
+
+void TRy_MasKnjF::FormDestroy(TObject* /*Sender*/) {
+  WinPlace1->SavePlacement();
+  SaveDBGridColWidths(kSection, DBGrid1);
+  SaveDBGridColWidths(kSection, DBGrid2);
+}
+
+void TRy_MasKnjF::FormKeyDown(TObject* /*Sender*/, Word& /*Key*/, TShiftState Shift) { FLastShift = Shift; }
+
+void TRy_MasKnjF::FormKeyPress(TObject* /*Sender*/, char& Key) {
+  if (Key != '\r') return;
+  // The memo takes its own line breaks.
+  if (ActiveControl() == nullptr || ActiveControl() == E_Mem0) return;
+  Key = 0;
+  SelectNext(ActiveControl(), (FLastShift & ssShift) == 0, true);
+}
+
+void TRy_MasKnjF::SearchBtnClick(TObject* /*Sender*/) {
+  // The selection moves the client table while the user browses; a cancelled one goes back to the client
+  // shown before.
+  const AnsiString shown = D_M1->Knj_Tb->FieldByName("Kcode")->AsString();
+  AnsiString code;
+  SeleKokyaku_Call(code);
+  if (code.empty()) code = shown;
+  if (code.empty()) return;
+  // Locating moves the client table, and the window follows it to the chosen client.
+  KnjLocate("Kcode", Variant(code));
+  Knj_DspChange();
+}
+
+void TRy_MasKnjF::ScCopyBtnClick(TObject* /*Sender*/) { PrintFormImage(this, poLandscape); }
+
+void TRy_MasKnjF::CompoString1CompositionStr(TObject* /*Sender*/, const AnsiString& Value) {
+  E_Yomi->SetText(E_Yomi->Text() + Value);
+}
 
 void TRy_MasKnjF::FormCreate(TObject* /*Sender*/) { Knj_DspChange(); }
 
@@ -354,7 +464,8 @@ void TRy_MasKnjF::BdaySet() {
 
 void TRy_MasKnjF::Inp2KnjTbl() {
   TROVADATable* table = D_M1->Knj_Tb;
-  if (table->FieldByName("Id")->IsNull()) return;
+  // A new client has no Id until it is posted.
+  if (table->FieldByName("Id")->IsNull() && table->State() != dsInsert) return;
   KnjFields[0] = table->FieldByName("Id")->AsString();
   KnjFields[1] = table->FieldByName("Kcode")->AsString();
   KnjFields[2] = E_Name->Text();
@@ -399,6 +510,12 @@ void TRy_MasKnjF::Inp2KnjTbl() {
 }
 
 void TRy_MasKnjF::DBNavigatorBeforeAction(TObject* /*Sender*/, TNavigateBtn Button) {
+  if (Button == nbPost) {
+    // The edits are stored and posted in one step: a post of the bare record first would give a new
+    // client its Id, and the window, following the record, would reload the edits before they were kept.
+    if (IsEditMode(D_M1->Knj_Tb->State())) Inp2KnjTbl();
+    throw EAbort("");
+  }
   if (Button != nbDelete) return;
   TROVADATable* table = D_M1->Knj_Tb;
   const AnsiString code = table->FieldByName("Kcode")->AsString();
@@ -423,7 +540,6 @@ void TRy_MasKnjF::DBNavigator1Click(TObject* /*Sender*/, TNavigateBtn Button) {
       FocusName();
       break;
     }
-    case nbPost: Inp2KnjTbl(); break;
     case nbCancel:
       KnjTbl2Inp();
       FocusName();

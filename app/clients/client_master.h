@@ -1,14 +1,19 @@
 // The client master window "利用者マスタ－": edits the client table Kdata record by record (name, reading,
 // sex or life stage, birthday and age, registration date, contact and address texts, and the four history
-// texts chosen from check lists), with a navigator that appends, posts, cancels and deletes clients. The
-// window works on the data module D_M1 and its client array KnjFields. Main thread only.
+// texts chosen from check lists), with a navigator that appends, posts, cancels and deletes clients, and
+// grids of the client's saved targets, body records and weight diary that follow the current client. A
+// body section and a memo are shown for notes but never stored. The window works on the data module D_M1
+// and its client array KnjFields. Main thread only.
 #pragma once
 
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/db_ctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/std_lists.h"
 
 class TCheckListBox;
+class TCompoString;
+class TWinPlace;
 class TComboBox;
 class TDBEdit;
 class TDBGrid;
@@ -41,8 +46,18 @@ class TRy_MasKnjF : public TForm {
   TLabel* MaxLb;
   TSpeedButton* SearchBtn;
   TSpeedButton* PrintBtn;
+  TSpeedButton* ScCopyBtn;
   TDBGrid* DBGrid1;
   TDBNavigator* DBNavigator1;
+  // The client's saved targets, body records and weight diary, each with its navigator.
+  TDBGrid* DBGrid2;
+  TDBGrid* DBGrid3;
+  TDBGrid* DBGrid4;
+  TDBNavigator* DBNavigator2;
+  TDBNavigator* DBNavigator4;
+  TDBNavigator* DBNavigator5;
+  TWinPlace* WinPlace1;
+  TCompoString* CompoString1;
 
   TEdit* E_Name;
   TEdit* E_Yomi;
@@ -63,8 +78,22 @@ class TRy_MasKnjF : public TForm {
   TCheckListBox* BRCkGp[4];
   TSpeedButton* CkGpClr[4];
   TMemo* E_Mem0;
+  // The body section: shown for notes, neither loaded from nor stored into the table.
+  TComboBox* E_Kyoud;
+  TEdit* E_Sinchou;
+  TEdit* E_Taijyu;
+  TEdit* E_Fukui;
+  TEdit* E_BMI;
+  TEdit* E_MTaijyu;
 
   void FormCreate(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void FormKeyPress(TObject* Sender, char& Key);
+  void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void SearchBtnClick(TObject* Sender);
+  void ScCopyBtnClick(TObject* Sender);
+  void CompoString1CompositionStr(TObject* Sender, const AnsiString& Value);
   void E_Enter(TObject* Sender);
   void E_Exit(TObject* Sender);
   void E_Change(TObject* Sender);
@@ -88,10 +117,15 @@ class TRy_MasKnjF : public TForm {
 
  private:
   TEdit* NewEdit(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width);
+  template <size_t N>
+  TComboBox* NewList(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width,
+                     TComboBoxStyle Style, const char* const (&Items)[N]);
   void BRCkGpChange(Integer Index);
   void FocusName();
 
   bool FTracking = false;
+  bool FPlaced = false;
+  TShiftState FLastShift = 0;
 };
 
 // Creates the window, shows it modally and releases it.

@@ -9,7 +9,9 @@
 #include <QListWidget>
 
 #include <memory>
+#include <string>
 
+#include "app/clients/client_select.h"
 #include "app/data_module.h"
 #include "app/schema.h"
 #include "base/folders.h"
@@ -18,11 +20,14 @@
 #include "db/components/component_test_fixture.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
+#include "platform/os/reading.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/check_lst.h"
+#include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
@@ -201,6 +206,62 @@ TEST_F(ClientMasterTest, DeletionAsksAndRemovesTheClientWithAllItsRecords) {
     EXPECT_EQ(0, CountCode(t, code)) << t->TableName();
   }
   EXPECT_EQ(1, CountCode(Module->Knj_Tb, "0112100002"));
+}
+
+TEST_F(ClientMasterTest, SearchTakesTheClientChosenByItsKanaTabWithItsDetailRecords) {
+  ASSERT_TRUE(KnjLocateByKcode("0112100002"));
+  Module->Knj_Tb->Edit();
+  Module->Knj_Tb->FieldByName("Yomi")->SetAsString("ｽｽﾞｷ");
+  Module->Knj_Tb->Post();
+  AddPerClient(Module->K_MsavTb, "0112100002");
+  AddPerClient(Module->K_Taijyuu_Tb, "0112100002");
+  Module->Knj_Tb->First();
+  OpenForm();
+  EXPECT_EQ("山田花子", Form->E_Name->Text());
+  EXPECT_EQ(0, Form->DBGrid2->DataRowCount());
+
+  DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) {
+    f->TabC1->SetTabIndex(3);  // さ
+    f->TabC1Change(f->TabC1);
+    EXPECT_EQ("鈴木一郎", f->Sg2->Cells(0, 0));
+    EXPECT_EQ("", f->Sg2->Cells(1, 0));
+    PressControl(f->RetOkBtn);
+  });
+  PressControl(Form->SearchBtn);
+  EXPECT_EQ("鈴木一郎", Form->E_Name->Text());
+  EXPECT_EQ("男", Form->E_Sex->Text());
+  Form->PageControl1->SetActivePageIndex(1);
+  SavePng(Form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/client_master.png");
+  EXPECT_EQ("0112100002", Module->Knj_Tb->FieldByName("Kcode")->AsString());
+  EXPECT_EQ(1, Form->DBGrid2->DataRowCount());
+  EXPECT_EQ(0, Form->DBGrid3->DataRowCount());
+  EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+
+  // 中止 leaves the window on the client it showed, wherever the browsing left the table.
+  DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) { PressControl(f->RetAboutBtn); });
+  PressControl(Form->SearchBtn);
+  EXPECT_EQ("鈴木一郎", Form->E_Name->Text());
+}
+
+TEST_F(ClientMasterTest, EnterMovesToTheNextInputAndShiftEnterBack) {
+  OpenForm();
+  Form->E_Tel1->SetFocus();
+  SendKey(Form->E_Tel1, VK_RETURN);
+  EXPECT_EQ(Form->E_Tel2, Form->ActiveControl());
+  SendKey(Form->E_Tel2, VK_RETURN, ssShift);
+  EXPECT_EQ(Form->E_Tel1, Form->ActiveControl());
+}
+
+TEST_F(ClientMasterTest, ANameTypedThroughTheInputMethodAddsItsReading) {
+  if (!ReadingDictionaryAvailable()) GTEST_SKIP() << "no reading dictionary on this machine";
+  OpenForm();
+  Form->E_Name->SetText("");
+  Form->E_Yomi->SetText("");
+  CommitImeText(Form->E_Name, "山田");
+  CommitImeText(Form->E_Name, "花子");
+  EXPECT_EQ("山田花子", Form->E_Name->Text());
+  EXPECT_EQ("ﾔﾏﾀﾞﾊﾅｺ", Form->E_Yomi->Text());
+  EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/clients/client_select.h"
 
 #include "app/clients/client_select_rules.h"
+#include "app/clients/navigated_grid.h"
 #include "app/data_module.h"
 #include "base/forms/form_print.h"
 #include "base/forms/yes_or_no3.h"
@@ -155,23 +156,7 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   };
   auto dataGrid = [this](TWinControl* parent, const char* name, const char* navigator, TDataSource* source,
                          TAlign align, TDBNavigator*& nav) {
-    TPanel* box = new TPanel(this);
-    box->SetName(AnsiString(name) + "PnL");
-    box->SetParent(parent);
-    box->SetAlign(align);
-    box->SetWidth(parent->ClientWidth() / 2);
-    box->SetCaption("");
-    nav = new TDBNavigator(this);
-    nav->SetName(navigator);
-    nav->SetParent(box);
-    nav->SetAlign(alTop);
-    nav->SetDataSource(source);
-    TDBGrid* grid = new TDBGrid(this);
-    grid->SetName(name);
-    grid->SetParent(box);
-    grid->SetAlign(alClient);
-    grid->SetDataSource(source);
-    return grid;
+    return NewNavigatedGrid(this, parent, name, navigator, source, align, parent->ClientWidth() / 2, nav);
   };
   auto columns = [](TDBGrid* grid, std::vector<std::pair<const char*, const char*>> fields) {
     for (const auto& f : fields) {
@@ -245,6 +230,8 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   Sg2->SetFixedRows(0);
   Sg2->SetFixedCols(0);
   Sg2->SetScrollBars(ssVertical);
+  Sg2->DefDrawOptions()->SetddoTextHPos(thpCenter);
+  Sg2->DefDrawOptions()->SetddoTextVPos(tvpCenter);
   Sg2->OnClick = [this](TObject* s) { Sg2Click(s); };
   Sg2->OnDblClick = [this](TObject* s) { Sg2DblClick(s); };
   Sg2->OnSelectCell = [this](TObject* s, Integer c, Integer r, bool& can) { Sg2SelectCell(s, c, r, can); };
@@ -293,9 +280,21 @@ void TPSeleKokyakuF::FormCanResize(TObject*, Integer& NewWidth, Integer&, bool&)
 void TPSeleKokyakuF::FormActivate(TObject*) {
   KnjTbl_DispStart();
   DBaseDispOnOff();
+  SizeNameCells();
 }
 
-void TPSeleKokyakuF::DBaseDpCkBoxClick(TObject*) { DBaseDispOnOff(); }
+void TPSeleKokyakuF::SizeNameCells() {
+  // The name cells take the grid's size as it is laid out now; FormCanResize does the same at a resize.
+  Integer width = Width();
+  Integer height = Height();
+  bool resize = true;
+  FormCanResize(this, width, height, resize);
+}
+
+void TPSeleKokyakuF::DBaseDpCkBoxClick(TObject*) {
+  DBaseDispOnOff();
+  SizeNameCells();
+}
 
 void TPSeleKokyakuF::DBaseDispOnOff() {
   const bool on = DBaseDpCkBox->Checked();

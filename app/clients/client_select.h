@@ -114,6 +114,7 @@ class TPSeleKokyakuF : public TForm {
  private:
   // The KnjList line of display line Index; "" outside the list.
   AnsiString KnjLineOfDisplay(Integer Index) const;
+  void SizeNameCells();
 
   // The height of the tab area kept in the settings.
   Integer FTabC1Height = 10;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -13,8 +16,12 @@
 #include "base/ini_settings.h"
 #include "controls/pl_button.h"
 #include "db/components/component_test_fixture.h"
+#include "db/components/table_component.h"
+#include "platform/data/field.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/numbers.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
@@ -37,11 +44,11 @@ class ClientSelectTest : public ComponentTest {
   ClientSelectTest() {
     ForceDirectories(folder + "\\prog");
     SetProgramFileName(folder + "\\prog\\Tavelin.exe");
-    const AnsiString db = folder + "\\DBSJ";
-    ForceDirectories(db);
+    Db = folder + "\\DBSJ";
+    ForceDirectories(Db);
     Session()->SetActive(true);
-    CreateSchemaTables(db, kDefaultTablePassword);
-    IniWriteStr("D_M1", "AppDBASEDunit", db);
+    CreateSchemaTables(Db, kDefaultTablePassword);
+    IniWriteStr("D_M1", "AppDBASEDunit", Db);
     Module = std::make_unique<TD_M1>(nullptr);
     KnjCodeKind = 0;
     DialogService().Reset();
@@ -64,6 +71,36 @@ class ClientSelectTest : public ComponentTest {
   void AddClients() {
     for (const TClient& c : kClients) AddClient(c.Code, c.Name, c.Yomi);
   }
+  // A body record, a target record, a day record with one dish, a weight diary and a medical-history
+  // record of the client.
+  void AddRecordsOf(const AnsiString& Code) {
+    for (const char* name : {"K_Karada", "K_Msav", "K_Ssav", "K_Taijyuu", "K_Byou2"}) {
+      std::unique_ptr<TROVADATable> t = OpenTable(name);
+      t->Append();
+      t->FieldByName("Kcode")->SetAsString(Code);
+      t->Post();
+      if (AnsiString(name) == "K_Ssav") SsavIds.push_back(t->FieldByName("Id")->AsInteger());
+    }
+    std::unique_ptr<TROVADATable> dishes = OpenTable("K_SsavSub");
+    dishes->Append();
+    dishes->FieldByName("K_SsavId")->SetAsInteger(SsavIds.back());
+    dishes->Post();
+  }
+  // The table on its own, without the data module's master links.
+  std::unique_ptr<TROVADATable> OpenTable(const AnsiString& Name) {
+    auto t = std::make_unique<TROVADATable>(nullptr);
+    t->SetDatabaseName(Db);
+    t->SetTableName(Name);
+    t->Open();
+    return t;
+  }
+  Integer CountWhere(const AnsiString& Table, const AnsiString& Field, const AnsiString& Value) {
+    std::unique_ptr<TROVADATable> t = OpenTable(Table);
+    Integer n = 0;
+    for (t->First(); !t->Eof(); t->Next()) n += t->FieldByName(Field)->AsString() == Value ? 1 : 0;
+    return n;
+  }
+  std::vector<Integer> SsavIds;
 
   // Runs the selection with Action on the open window; the code it returned.
   static AnsiString Select(std::function<void(TPSeleKokyakuF*)> Action) {
@@ -93,6 +130,7 @@ class ClientSelectTest : public ComponentTest {
     return names;
   }
 
+  AnsiString Db;
   std::unique_ptr<TD_M1> Module;
 };
 
@@ -185,6 +223,8 @@ TEST_F(ClientSelectTest, ADoubleClickTakesAPendingCodeThatOkReplacesAndAbortClea
 
 TEST_F(ClientSelectTest, DeletingAsksFirstAndRebuildsTheListWithoutTheClient) {
   AddClients();
+  AddRecordsOf("K04");
+  AddRecordsOf("K05");
   for (const bool answer : {false, true}) {
     SCOPED_TRACE(answer);
     Select([&](TPSeleKokyakuF* f) {
@@ -198,6 +238,13 @@ TEST_F(ClientSelectTest, DeletingAsksFirstAndRebuildsTheListWithoutTheClient) {
       EXPECT_EQ(!answer, std::find(names.begin(), names.end(), "加藤") != names.end());
     });
     EXPECT_EQ(!answer, KnjLocateByKcode("K04"));
+    // None of the client's records is left in any table; the other client keeps all of his.
+    for (const char* table : {"K_Karada", "K_Msav", "K_Ssav", "K_Taijyuu", "K_Byou2"}) {
+      EXPECT_EQ(answer ? 0 : 1, CountWhere(table, "Kcode", "K04")) << table;
+      EXPECT_EQ(1, CountWhere(table, "Kcode", "K05")) << table;
+    }
+    EXPECT_EQ(answer ? 0 : 1, CountWhere("K_SsavSub", "K_SsavId", IntToStr(SsavIds[0])));
+    EXPECT_EQ(1, CountWhere("K_SsavSub", "K_SsavId", IntToStr(SsavIds[1])));
   }
   // With no client shown the button asks nothing.
   Module->Knj_Tb->First();
@@ -243,6 +290,43 @@ TEST_F(ClientSelectTest, BeyondNinetyNamesTheGridGrowsAndTheStatusBarCounts) {
     // An empty cell keeps the last client shown.
     ClickCell(f->Sg2, 5, 15);
     EXPECT_EQ("C094", f->E_Cood->Text());
+  });
+}
+
+TEST_F(ClientSelectTest, TheGrabShowsTheNamesOfTheTabAndTheNameEditColouredUnderOk) {
+  AddClients();
+  Select([](TPSeleKokyakuF* f) {
+    ChooseTab(f, 1);
+    MouseEnterControl(f->RetOkBtn);
+    // Beside the other grabs of the folder's tests, not in the test's own folder that goes with it.
+    const std::string file = std::string(TAVELIN_TEST_SANDBOX) + "/grabs/client_select.png";
+    ASSERT_TRUE(SavePng(f, file));
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString(file), "PNG"));
+    const TPoint origin = f->ClientToScreen(Point(0, 0));
+    auto at = [&](TControl* c, Integer X, Integer Y) {
+      const TPoint p = c->ClientToScreen(Point(X, Y));
+      return QColorToColor(png.pixelColor(p.X - origin.X, p.Y - origin.Y));
+    };
+    // Dark pixels of a name in the first three cells of the tab あ, none in the fourth.
+    auto inked = [&](Integer Col) {
+      const TRect r = f->Sg2->CellRect(Col, 0);
+      Integer n = 0;
+      for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y) {
+        for (Integer x = r.Left + 2; x < r.Right - 2; ++x) {
+          const TColor c = at(f->Sg2, x, y);
+          n += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200 ? 1 : 0;
+        }
+      }
+      return n;
+    };
+    for (Integer col = 0; col < 3; ++col) EXPECT_GT(inked(col), 5) << col;
+    EXPECT_EQ(0, inked(3));
+    EXPECT_TRUE(f->SwPnL->Visible());
+    EXPECT_EQ(static_cast<TColor>(0xAAC6FF), at(f->E_Name, 3, 3));
+    MouseLeaveControl(f->RetOkBtn);
+    std::unique_ptr<TBitmap> grab(GrabControl(f->E_Name));
+    EXPECT_EQ(static_cast<TColor>(0xDFDFDF), grab->Canvas()->Pixels(3, 3));
   });
 }
 

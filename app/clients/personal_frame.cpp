@@ -3,10 +3,17 @@
 #include "app/body_metrics.h"
 #include "base/ages.h"
 #include "base/date_texts.h"
+#include "base/input_fields.h"
+#include "base/mouse_pointer.h"
+#include "base/sounds.h"
+#include "base/static_hint.h"
 #include "base/text_utils.h"
 #include "controls/pl_date_edit.h"
 #include "platform/rtl/numbers.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/static_text.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/rtl/float_conv.h"
@@ -61,12 +68,38 @@ Integer BirthDayForTypedAge(Integer Age, Integer BirthDay) {
   return static_cast<Integer>(YearEndYearsAgo(Age));
 }
 
+std::array<AnsiString, 2> KnjHintLines(Integer Tag, bool Complete) {
+  const AnsiString second = Complete ? "項目の変更・編集をします。" : "必須項目を入力します。";
+  switch (Tag) {
+    case 1: return {"氏名項目から,食事量設定の為の", second};
+    case 4: return {"誕生日は正確でなくてもかまいません。", "（　悪用を避ける為　）"};
+    case 6: return {"『活動強度』ﾎﾞﾀﾝを押せば、", "内容で選択出来ます。"};
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return {"『身体測定ボタン』を押せば、", "標準的な測定の解説が表示されます。"};
+    case 12: return {"貴方が今後目標とする体重です。", "『目標体重』ﾎﾞﾀﾝで再設定できます。"};
+    default: return {"食事量設定の為の ", second};
+  }
+}
+
+AnsiString KnjHintText(const AnsiString& Line1, const AnsiString& Line2, const AnsiString& Line3) {
+  return Line1 + "\r\n" + Line2 + "\r\n\r\n" + (Line3.empty() ? AnsiString("マ－ク色の項目は　入力必須です。") : Line3);
+}
+
 // ---- The frame ----
 
 namespace {
 
 const char* const kFrameSexItems[] = {"男", "女", "妊娠初期", "妊娠中期", "妊娠後期", "授乳期"};
 const char* const kActivityItems[] = {"低い", "普通", "高い"};
+
+constexpr Integer kHeaderHeight = 30;
+constexpr Integer kInputsHeight = 170;
+constexpr Integer kHintHeight = 64;
+constexpr TColor kNewClientColor = static_cast<TColor>(0x3CEC00);
+constexpr TColor kClientColor = static_cast<TColor>(0xF2C8C6);
 
 double EditNumber(const TEdit* Edit) {
   double value = 0;
@@ -75,17 +108,34 @@ double EditNumber(const TEdit* Edit) {
 
 AnsiString Fixed(Single Value) { return FloatToFixedText(5, 1, Value); }
 
+TPanel* NewPanel(TKnjFM* Owner, TWinControl* Parent, const char* Name, Integer Top, Integer Height) {
+  auto* panel = new TPanel(Owner);
+  panel->SetName(Name);
+  panel->SetParent(Parent);
+  panel->SetBounds(0, Top, 560, Height);
+  panel->SetCaption("");
+  return panel;
+}
+
 }  // namespace
 
-TEdit* TKnjFM::NewEdit(const char* Name, Integer Tag, Integer Left, Integer Top, Integer Width) {
+void TKnjFM::BindInput(TWinControl* Control) {
+  Control->OnEnter = [this](TObject* s) { E_Enter(s); };
+  Control->OnExit = [this](TObject* s) { E_Exit(s); };
+  Control->OnClick = [this](TObject* s) { E_EdClick(s); };
+  Control->OnKeyPress = [this](TObject* s, char& k) { EditKeyPress(s, k); };
+  Control->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { EditKeyDown(s, k, sh); };
+}
+
+TEdit* TKnjFM::NewEdit(TWinControl* Parent, const char* Name, Integer Tag, Integer Left, Integer Top,
+                       Integer Width) {
   auto* edit = new TEdit(this);
   edit->SetName(Name);
-  edit->SetParent(this);
+  edit->SetParent(Parent);
   edit->SetTag(Tag);
   edit->SetBounds(Left, Top, Width, 21);
   edit->SetText("");
-  edit->OnEnter = [this](TObject* s) { E_Enter(s); };
-  edit->OnExit = [this](TObject* s) { E_Exit(s); };
+  BindInput(edit);
   return edit;
 }
 
@@ -93,71 +143,132 @@ TComboBox* TKnjFM::NewList(const char* Name, Integer Tag, Integer Left, Integer 
                            Integer Count) {
   auto* list = new TComboBox(this);
   list->SetName(Name);
-  list->SetParent(this);
+  list->SetParent(KnjPnL);
   list->SetTag(Tag);
   list->SetBounds(Left, Top, 100, 21);
   list->SetStyle(csDropDownList);
   for (Integer i = 0; i < Count; ++i) list->Items()->Add(Items[i]);
-  list->OnEnter = [this](TObject* s) { E_Enter(s); };
-  list->OnExit = [this](TObject* s) { E_Exit(s); };
+  BindInput(list);
   return list;
+}
+
+TplDateEdit* TKnjFM::NewDate(TWinControl* Parent, const char* Name, Integer Tag, Integer Left, Integer Top) {
+  auto* date = new TplDateEdit(this);
+  date->SetName(Name);
+  date->SetParent(Parent);
+  date->SetTag(Tag);
+  // A date edit takes the size its parts give it; only its place is set.
+  date->SetBounds(Left, Top, date->Width(), date->Height());
+  date->SetYeardigit(yddigit4);
+  date->SetCanEmpty(true);
+  return date;
 }
 
 TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   SetName("KnjFM");
-  SetBounds(0, 0, 560, 200);
-  E_Id = NewEdit("E_Id", 0, 40, 4, 50);
+  SetBounds(0, 0, 560, kHeaderHeight + kInputsHeight);
+  auto label = [this](TWinControl* parent, const char* caption, Integer left, Integer top) {
+    auto* l = new TLabel(this);
+    l->SetParent(parent);
+    l->SetBounds(left, top + 3, 50, 16);
+    l->SetCaption(caption);
+    return l;
+  };
+
+  // The three panels stand one under the other: the header, the inputs and the hint.
+  KnjCPnL = NewPanel(this, this, "KnjCPnL", 0, kHeaderHeight);
+  Label22 = label(KnjCPnL, "初登録", 4, 4);
+  Label22->SetName("Label22");
+  label(KnjCPnL, "No", 60, 4);
+  E_Id = NewEdit(KnjCPnL, "E_Id", 0, 84, 4, 50);
   E_Id->SetReadOnly(true);
-  E_Code = NewEdit("E_Code", 0, 140, 4, 90);
+  label(KnjCPnL, "コ－ド", 140, 4);
+  E_Code = NewEdit(KnjCPnL, "E_Code", 0, 190, 4, 90);
   E_Code->SetReadOnly(true);
-  E_Tday = new TplDateEdit(this);
-  E_Tday->SetName("E_Tday");
-  E_Tday->SetParent(this);
-  E_Tday->SetBounds(240, 4, 160, 22);
-  E_Tday->SetYeardigit(yddigit4);
-  E_Tday->SetCanEmpty(true);
-  E_Name = NewEdit("E_Name", 1, 60, 32, 200);
+  E_Tday = NewDate(KnjCPnL, "E_Tday", 0, 290, 4);
+  E_Tday->SetGengo(false);
+  E_Hkday2 = NewDate(KnjCPnL, "E_Hkday2", 0, 456, 4);
+  E_Hkday2->SetVisible(false);
+
+  KnjPnL = NewPanel(this, this, "KnjPnL", kHeaderHeight, kInputsHeight);
+  label(KnjPnL, "氏名", 4, 4);
+  E_Name = NewEdit(KnjPnL, "E_Name", 1, 60, 4, 200);
   E_Name->SetMaxLength(40);
   E_Yomi = new TComboBox(this);
   E_Yomi->SetName("E_Yomi");
-  E_Yomi->SetParent(this);
+  E_Yomi->SetParent(KnjPnL);
   E_Yomi->SetTag(2);
-  E_Yomi->SetBounds(270, 32, 150, 21);
+  E_Yomi->SetBounds(270, 4, 150, 21);
   E_Yomi->SetStyle(csDropDown);
-  E_Bday = new TplDateEdit(this);
-  E_Bday->SetName("E_Bday");
-  E_Bday->SetParent(this);
-  E_Bday->SetTag(3);
-  E_Bday->SetBounds(60, 60, 200, 22);
+  BindInput(E_Yomi);
+  E_Bday = NewDate(KnjPnL, "E_Bday", 3, 60, 32);
   E_Bday->SetGengo(true);
-  E_Bday->SetYeardigit(yddigit4);
-  E_Bday->SetCanEmpty(true);
-  E_Tosi = NewEdit("E_Tosi", 4, 270, 60, 40);
+  E_Bday->OnEnter = [this](TObject* s) { E_Enter(s); };
+  E_Bday->OnExit = [this](TObject* s) {
+    CtrlExitStyle(E_Bday, E_Tosi);
+    E_BdayExit(s);
+  };
+  E_Tosi = NewEdit(KnjPnL, "E_Tosi", 4, 290, 32, 40);
   E_Tosi->SetMaxLength(3);
-  E_Sex = NewList("E_Sex", 5, 60, 88, kFrameSexItems, 6);
-  E_Kyoud = NewList("E_Kyoud", 6, 270, 88, kActivityItems, 3);
-  E_Sinchou = NewEdit("E_Sinchou", 7, 60, 116, 60);
-  E_GTaijyu = NewEdit("E_GTaijyu", 8, 180, 116, 60);
-  E_HTaijyu = NewEdit("E_HTaijyu", 9, 300, 116, 60);
+  label(KnjPnL, "才", 334, 32);
+  E_Sex = NewList("E_Sex", 5, 60, 60, kFrameSexItems, 6);
+  E_Kyoud = NewList("E_Kyoud", 6, 270, 60, kActivityItems, 3);
+  label(KnjPnL, "身長", 4, 88);
+  E_Sinchou = NewEdit(KnjPnL, "E_Sinchou", 7, 60, 88, 60);
+  label(KnjPnL, "現体重", 124, 88);
+  E_GTaijyu = NewEdit(KnjPnL, "E_GTaijyu", 8, 180, 88, 60);
+  label(KnjPnL, "標準体重", 244, 88);
+  E_HTaijyu = NewEdit(KnjPnL, "E_HTaijyu", 9, 300, 88, 60);
   E_HTaijyu->SetReadOnly(true);
-  E_BMI = NewEdit("E_BMI", 10, 420, 116, 60);
+  label(KnjPnL, "BMI", 364, 88);
+  E_BMI = NewEdit(KnjPnL, "E_BMI", 10, 420, 88, 60);
   E_BMI->SetReadOnly(true);
-  E_Fukui = NewEdit("E_Fukui", 11, 60, 144, 60);
-  E_MTaijyu = NewEdit("E_MTaijyu", 12, 180, 144, 60);
-  auto button = [this](const char* name, const char* caption, Integer left) {
+  label(KnjPnL, "腹囲", 4, 116);
+  E_Fukui = NewEdit(KnjPnL, "E_Fukui", 11, 60, 116, 60);
+  label(KnjPnL, "目標体重", 124, 116);
+  E_MTaijyu = NewEdit(KnjPnL, "E_MTaijyu", 12, 180, 116, 60);
+  // The numeric inputs take only the characters of a number.
+  for (TEdit* e : {E_Tosi, E_Sinchou, E_GTaijyu, E_Fukui, E_MTaijyu}) e->Font()->SetName(kNumericFieldFont);
+  auto button = [this](const char* name, const char* caption, Integer left, Integer top, bool visible) {
     auto* b = new TSpeedButton(this);
     b->SetName(name);
-    b->SetParent(this);
-    b->SetBounds(left, 172, 80, 25);
+    b->SetParent(KnjPnL);
+    b->SetBounds(left, top, 80, 25);
     b->SetCaption(caption);
-    b->SetVisible(false);
+    b->SetVisible(visible);
     return b;
   };
-  MtaijyuuCallBtn = button("MtaijyuuCallBtn", "目標体重", 60);
+  MtaijyuuCallBtn = button("MtaijyuuCallBtn", "目標体重", 60, 144, false);
   MtaijyuuCallBtn->SetHint("目標体重をセットします。");
-  HakariBtn = button("HakariBtn", "食事量", 150);
+  HakariBtn = button("HakariBtn", "食事量", 150, 144, false);
   HakariBtn->SetHint("食事目標量を\r\nセットします。");
-  OkBtn = button("OkBtn", "OK", 240);
+  OkBtn = button("OkBtn", "OK", 240, 144, false);
+  HelpKyoud = button("HelpKyoud", "活動強度", 380, 60, true);
+  HelpKyoud->SetTag(0);
+  HelpKyoud->SetHint("生活活動指数");
+  SansBtn2 = button("SansBtn2", "身体測定", 484, 88, true);
+  SansBtn2->SetTag(1);
+  SansBtn2->SetHint("身体測定の参照表示");
+  SansBtn3 = button("SansBtn3", "メタボ", 250, 116, true);
+  SansBtn3->SetTag(2);
+  SansBtn3->SetHint("適量設定の参照表示");
+  for (TSpeedButton* b : {HelpKyoud, SansBtn2, SansBtn3}) {
+    b->OnClick = [this](TObject* s) { plBtn_MokuhyouSub_Call(s); };
+  }
+
+  KPnL2 = NewPanel(this, this, "KPnL2", kHeaderHeight + kInputsHeight, kHintHeight);
+  KPnL2->SetColor(kClientColor);
+  KPnL2->SetVisible(false);
+  Stxt = new TStaticText(this);
+  Stxt->SetName("Stxt");
+  Stxt->SetParent(KPnL2);
+  Stxt->SetBounds(4, 4, 420, 56);
+  Stxt->SetCaption("");
+  DatePnL = NewPanel(this, KPnL2, "DatePnL", 0, kHintHeight);
+  DatePnL->SetBounds(430, 0, 130, kHintHeight);
+  DatePnL->SetVisible(false);
+  E_Hkday = NewDate(DatePnL, "E_Hkday", 0, 2, 4);
+  E_Hsday = NewDate(DatePnL, "E_Hsday", 0, 2, 32);
   InitKojinKoz(FKojin);
 }
 
@@ -204,6 +315,9 @@ void TKnjFM::Knj2Frame(const TKojinKoz& K) {
   E_BMI->SetText(Fixed(K.BMI));
   E_Fukui->SetText(Fixed(K.Waist));
   E_MTaijyu->SetText(Fixed(K.TargetWeight));
+  const TDateTime body = K.BodyDate > 0 ? K.BodyDate : TodayDate();
+  E_Hkday->SetDateTime(body);
+  E_Hkday2->SetDateTime(body);
   FKojin = K;
   FKojin.BirthDay = birth;
   FKojin.Age = static_cast<ShortInt>(age);
@@ -244,9 +358,17 @@ bool TKnjFM::Knj_JyouHouSetCheck() {
   return FComplete;
 }
 
-void TKnjFM::E_Enter(TObject* /*Sender*/) { OkBtn->SetVisible(KjInpCheck(false)); }
+void TKnjFM::E_Enter(TObject* Sender) {
+  auto* control = dynamic_cast<TControl*>(Sender);
+  const auto lines = KnjHintLines(control != nullptr ? control->Tag() : 0, FComplete);
+  InpStxt_TextOut(lines[0], lines[1], "");
+  CtrlEnterStyle(control);
+  OkBtn->SetVisible(KjInpCheck(false));
+}
 
 void TKnjFM::E_Exit(TObject* Sender) {
+  auto* control = dynamic_cast<TWinControl*>(Sender);
+  if (control != nullptr) CtrlExitStyle(control, KnjPnL->FindNextControl(control, true, true, false));
   if (Sender == E_Tosi) {
     Integer age = 0;
     if (!TryStrToInt(Trim(E_Tosi->Text()), age) || age < 1 || age > 120) return;
@@ -263,4 +385,67 @@ void TKnjFM::E_BdayExit(TObject* /*Sender*/) {
   if (E_Bday->IsEmpty()) return;
   E_Tosi->SetText(IntToStr(AgeToday(false, E_Bday->GetDateTime())));
   if (E_Tosi->CanFocus()) E_Tosi->SetFocus();
+}
+
+void TKnjFM::E_EdClick(TObject* Sender) {
+  auto* control = dynamic_cast<TControl*>(Sender);
+  if (control == nullptr) return;
+  PutPointerOnControl(control, 3);
+  PlaySoundNo(1);
+}
+
+void TKnjFM::EditKeyPress(TObject* Sender, char& Key) { CtrlKeyPressFilter(dynamic_cast<TControl*>(Sender), Key); }
+
+void TKnjFM::EditKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  KeyTyped = true;
+  CtrlKeyDownArrows(dynamic_cast<TControl*>(Sender), Key, Shift);
+}
+
+void TKnjFM::NewKnjDpOnOff(bool NewClient) {
+  KPnL2->SetColor(NewClient ? kNewClientColor : kClientColor);
+  for (TControl* c : std::initializer_list<TControl*>{Label22, E_Id, E_Code, E_Tday}) c->SetVisible(!NewClient);
+}
+
+void TKnjFM::Knj_InpStart(bool WithHints) {
+  if (WithHints) KPnL2->SetVisible(true);
+  InpModeFlg = true;
+  PlaySoundNo(6);
+  E_Name->SetVisible(true);
+  if (E_Name->CanFocus()) E_Name->SetFocus();
+}
+
+void TKnjFM::Knj_InpEnd() {
+  KPnL2->SetVisible(false);
+  InpModeFlg = false;
+}
+
+void TKnjFM::InpStxt_TextOut(const AnsiString& Line1, const AnsiString& Line2, const AnsiString& Line3) {
+  if (!InpModeFlg) return;
+  Stxt->SetCaption(KnjHintText(Line1, Line2, Line3));
+  ShowStaticHint(Stxt, true, true, false, false);
+}
+
+void TKnjFM::InpStxt_InpEnd() { InpStxt_TextOut("栄養目標値の設定中でも", "身体情報の変更はできます。", ""); }
+
+void TKnjFM::InputComentoOnOff(bool Show) {
+  KPnL2->SetVisible(Show);
+  SetHeight(KnjPnL->Height() + (KnjCPnL->Visible() ? KnjCPnL->Height() : 0) + (Show ? KPnL2->Height() : 0));
+  OkBtn->SetVisible(false);
+}
+
+void TKnjFM::plBtn_MokuhyouSub_Call(TObject* Sender) {
+  const Integer tag = static_cast<TComponent*>(Sender)->Tag();
+  if (!OnMokuhyouSub || tag < 0 || tag > 2) return;
+  const Integer picked = OnMokuhyouSub(tag, tag == 0 ? 3 : 0, tag == 0 ? E_Kyoud->ItemIndex() : 0);
+  TWinControl* next = E_Sinchou;
+  if (tag == 0) {
+    if (picked >= 0 && picked < E_Kyoud->Items()->Count()) {
+      E_Kyoud->SetItemIndex(picked);
+    } else {
+      next = E_Kyoud;
+    }
+  } else if (tag == 2) {
+    return;
+  }
+  if (next->CanFocus()) next->SetFocus();
 }

@@ -3,6 +3,9 @@
 // forms that place the frame and their tests share one set of rules. Main thread, as the date layer.
 #pragma once
 
+#include <array>
+#include <functional>
+
 #include "base/forms/shared_records.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
@@ -36,11 +39,21 @@ Integer KjInpEntryCheck(const TKnjEntries& E, TKojinKoz& K);
 // birthday becomes 31 December of the year before the day Age years ago; otherwise BirthDay stays.
 Integer BirthDayForTypedAge(Integer Age, Integer BirthDay);
 
+// The two lines of the hint for an input of the tag (1-12); the default's second line asks for the
+// required entries, or, once they are complete, for changes.
+std::array<AnsiString, 2> KnjHintLines(Integer Tag, bool Complete);
+// The hint text: line 1, line 2, an empty line, then line 3 or, when it is empty, the note on the marked
+// inputs; lines end in CR LF.
+AnsiString KnjHintText(const AnsiString& Line1, const AnsiString& Line2, const AnsiString& Line3);
+
 // ---- The frame ----
 
 class TComboBox;
 class TEdit;
+class TLabel;
+class TPanel;
 class TSpeedButton;
+class TStaticText;
 class TplDateEdit;
 
 // The personal-data frame TKnjFM: the entries the targets need, converted to and from a TKojinKoz record
@@ -63,15 +76,38 @@ class TKnjFM : public TFrame {
   TEdit* E_BMI;           // tag 10, read-only
   TEdit* E_Fukui;         // tag 11
   TEdit* E_MTaijyu;       // tag 12
+  // The header: "初登録", the record number, the code, the registration date and the hidden body date.
+  TPanel* KnjCPnL;
+  TLabel* Label22;
   TEdit* E_Id;
   TEdit* E_Code;
   TplDateEdit* E_Tday;
+  TplDateEdit* E_Hkday2;
+  // The inputs.
+  TPanel* KnjPnL;
   TSpeedButton* MtaijyuuCallBtn;
   TSpeedButton* HakariBtn;
   TSpeedButton* OkBtn;
+  // The reference buttons: activity levels (tag 0), body measurement (1), metabolic syndrome (2).
+  TSpeedButton* HelpKyoud;
+  TSpeedButton* SansBtn2;
+  TSpeedButton* SansBtn3;
+  // The hint panel with the hint text, and a hidden panel with the body and the target dates.
+  TPanel* KPnL2;
+  TStaticText* Stxt;
+  TPanel* DatePnL;
+  TplDateEdit* E_Hkday;
+  TplDateEdit* E_Hsday;
 
   // The host allows the "食事量" button.
   bool HakariBtnFlg = false;
+  // Hints are shown only in input mode.
+  bool InpModeFlg = false;
+  // A key was typed in an input since the host cleared it.
+  bool KeyTyped = false;
+  // The goal help window on a page (0 activity levels, 1 body measurement, 2 metabolic syndrome) with the
+  // activity page's item count and preselected item; the activity picked, else -1. The host binds it.
+  std::function<Integer(Integer Page, Integer Count, Integer Index)> OnMokuhyouSub;
   // All required entries were valid at the last completion check.
   bool Complete() const { return FComplete; }
 
@@ -87,14 +123,31 @@ class TKnjFM : public TFrame {
   bool Knj_JyouHouSetCheck();
   const TKojinKoz& Kojin() const { return FKojin; }
 
+  // A new client hides the header's record fields and turns the hint panel green.
+  void NewKnjDpOnOff(bool NewClient);
+  // Input mode (with the hint panel when asked), sound 6 and the focus on the name.
+  void Knj_InpStart(bool WithHints);
+  void Knj_InpEnd();
+  // The hint text, in input mode only.
+  void InpStxt_TextOut(const AnsiString& Line1, const AnsiString& Line2, const AnsiString& Line3);
+  void InpStxt_InpEnd();
+  // The frame's height: the inputs, the header when shown and the hint panel when Show; OkBtn hidden.
+  void InputComentoOnOff(bool Show);
+
   void E_Enter(TObject* Sender);
   void E_Exit(TObject* Sender);
   void E_BdayExit(TObject* Sender);
+  void E_EdClick(TObject* Sender);
+  void EditKeyPress(TObject* Sender, char& Key);
+  void EditKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void plBtn_MokuhyouSub_Call(TObject* Sender);
 
  private:
-  TEdit* NewEdit(const char* Name, Integer Tag, Integer Left, Integer Top, Integer Width);
+  void BindInput(TWinControl* Control);
+  TEdit* NewEdit(TWinControl* Parent, const char* Name, Integer Tag, Integer Left, Integer Top, Integer Width);
   TComboBox* NewList(const char* Name, Integer Tag, Integer Left, Integer Top, const char* const* Items,
                      Integer Count);
+  TplDateEdit* NewDate(TWinControl* Parent, const char* Name, Integer Tag, Integer Left, Integer Top);
   TWinControl* EntryControl(Integer No) const;
 
   TKojinKoz FKojin;

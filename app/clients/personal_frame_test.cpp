@@ -6,14 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/ages.h"
 #include "base/date_texts.h"
 #include "controls/pl_date_edit.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/static_text.h"
+#include "platform/vcl/test_harness.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -117,7 +124,7 @@ class KnjFrameTest : public ::testing::Test {
   KnjFrameTest() {
     SetTodayDate(EncodeDate(2024, 6, 15));
     Host = std::make_unique<TForm>(nullptr);
-    Host->SetBounds(0, 0, 600, 260);
+    Host->SetBounds(0, 0, 600, 300);
     Frame = new TKnjFM(Host.get());
     Frame->SetParent(Host.get());
     Host->Show();
@@ -196,6 +203,93 @@ TEST_F(KnjFrameTest, AgeAndBirthdayFollowEachOther) {
   Frame->E_Bday->SetDateTime(EncodeDate(1990, 6, 16));
   Frame->E_BdayExit(Frame->E_Bday);
   EXPECT_EQ("33", Frame->E_Tosi->Text());
+}
+
+TEST_F(KnjFrameTest, EnteringAnInputShowsItsHintInInputModeOnly) {
+  struct Case {
+    const char* What;
+    TWinControl* (*Control)(TKnjFM*);
+    const char* Hint;
+  };
+  const Case cases[] = {
+      {"name", [](TKnjFM* f) -> TWinControl* { return f->E_Name; },
+       "氏名項目から,食事量設定の為の\r\n必須項目を入力します。\r\n\r\nマ－ク色の項目は　入力必須です。"},
+      {"age", [](TKnjFM* f) -> TWinControl* { return f->E_Tosi; },
+       "誕生日は正確でなくてもかまいません。\r\n（　悪用を避ける為　）\r\n\r\nマ－ク色の項目は　入力必須です。"},
+      {"waist", [](TKnjFM* f) -> TWinControl* { return f->E_Fukui; },
+       "『身体測定ボタン』を押せば、\r\n標準的な測定の解説が表示されます。\r\n\r\nマ－ク色の項目は　入力必須です。"},
+      {"target weight", [](TKnjFM* f) -> TWinControl* { return f->E_MTaijyu; },
+       "貴方が今後目標とする体重です。\r\n『目標体重』ﾎﾞﾀﾝで再設定できます。\r\n\r\nマ－ク色の項目は　入力必須です。"},
+  };
+  Frame->E_Sinchou->SetFocus();
+  EXPECT_EQ("", Frame->Stxt->Caption());
+  Frame->InputComentoOnOff(true);
+  Frame->Knj_InpStart(true);
+  EXPECT_TRUE(Frame->KPnL2->Visible());
+  EXPECT_EQ(Frame->KnjCPnL->Height() + Frame->KnjPnL->Height() + Frame->KPnL2->Height(), Frame->Height());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Control(Frame)->SetFocus();
+    EXPECT_EQ(c.Hint, Frame->Stxt->Caption());
+  }
+  // Once the entries are complete the default hint asks for changes.
+  FillValid();
+  ASSERT_TRUE(Frame->Knj_JyouHouSetCheck());
+  Frame->E_Yomi->SetFocus();
+  EXPECT_EQ("食事量設定の為の \r\n項目の変更・編集をします。\r\n\r\nマ－ク色の項目は　入力必須です。",
+            Frame->Stxt->Caption());
+  SavePng(Host.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/personal_frame.png");
+  Frame->Knj_InpEnd();
+  EXPECT_FALSE(Frame->KPnL2->Visible());
+  Frame->E_Tosi->SetFocus();
+  EXPECT_NE(AnsiString::npos, Frame->Stxt->Caption().find("項目の変更"));
+}
+
+TEST_F(KnjFrameTest, ANewClientHidesTheRecordFieldsAndNumbersTakeOnlyDigits) {
+  Frame->NewKnjDpOnOff(true);
+  EXPECT_FALSE(Frame->E_Id->Visible());
+  EXPECT_FALSE(Frame->E_Code->Visible());
+  EXPECT_FALSE(Frame->Label22->Visible());
+  EXPECT_EQ(static_cast<TColor>(0x3CEC00), Frame->KPnL2->Color());
+  Frame->NewKnjDpOnOff(false);
+  EXPECT_TRUE(Frame->E_Code->Visible());
+  EXPECT_EQ(static_cast<TColor>(0xF2C8C6), Frame->KPnL2->Color());
+
+  Frame->E_Sinchou->SetFocus();
+  for (Word key : {Word('1'), Word('A'), Word('6'), Word(VK_BACK), Word('5')}) SendKey(Frame->E_Sinchou, key);
+  EXPECT_EQ("15", Frame->E_Sinchou->Text());
+  SendKey(Frame->E_Sinchou, VK_RETURN);
+  EXPECT_EQ(Frame->E_GTaijyu, Host->ActiveControl());
+  Frame->E_Name->SetFocus();
+  SendKey(Frame->E_Name, 'A');
+  EXPECT_EQ("a", LowerCase(Frame->E_Name->Text()));
+}
+
+TEST_F(KnjFrameTest, TheActivityReferenceHandsOverTheItemAndTakesThePick) {
+  struct Call {
+    Integer Page, Count, Index;
+  };
+  std::vector<Call> calls;
+  Integer answer = 2;
+  Frame->OnMokuhyouSub = [&](Integer Page, Integer Count, Integer Index) {
+    calls.push_back({Page, Count, Index});
+    return answer;
+  };
+  Frame->E_Kyoud->SetItemIndex(1);
+  PressControl(Frame->HelpKyoud);
+  EXPECT_EQ(2, Frame->E_Kyoud->ItemIndex());
+  EXPECT_EQ(Frame->E_Sinchou, Host->ActiveControl());
+  answer = -1;
+  PressControl(Frame->HelpKyoud);
+  EXPECT_EQ(2, Frame->E_Kyoud->ItemIndex());
+  EXPECT_EQ(Frame->E_Kyoud, Host->ActiveControl());
+  PressControl(Frame->SansBtn2);
+  EXPECT_EQ(Frame->E_Sinchou, Host->ActiveControl());
+  ASSERT_EQ(3u, calls.size());
+  EXPECT_EQ(0, calls[0].Page);
+  EXPECT_EQ(3, calls[0].Count);
+  EXPECT_EQ(1, calls[0].Index);
+  EXPECT_EQ(1, calls[2].Page);
 }
 
 }  // namespace

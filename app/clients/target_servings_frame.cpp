@@ -4,12 +4,15 @@
 
 #include "app/body_metrics.h"
 #include "app/clients/target_servings.h"
+#include "base/forms/help_dfn.h"
 #include "base/mouse_pointer.h"
 #include "base/text_split.h"
 #include "base/view_helpers.h"
 #include "controls/arrow_line.h"
+#include "controls/grid_draw.h"
 #include "controls/pl_button.h"
 #include "controls/smart_grid.h"
+#include "platform/jvcl/jv_panel.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
@@ -34,7 +37,10 @@ TplButton* TTekiryouSet2Fm::NewButton(TWinControl* Parent, const AnsiString& Nam
   TplButton* b = new TplButton(this);
   b->SetParent(Parent);
   b->SetName(Name);
-  b->CaptionA()->SetCaption(Caption);
+  // A caption of two lines takes the button's two caption lines.
+  const AnsiString::size_type br = Caption.find("\r\n");
+  b->CaptionA()->SetCaption(Caption.substr(0, br));
+  if (br != AnsiString::npos) b->CaptionB()->SetCaption(Caption.substr(br + 2));
   b->SetBounds(Left, Top, Width, Height);
   return b;
 }
@@ -80,8 +86,7 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   TrsPnLBaby->SetName("TrsPnLBaby");
   TrsPnLBaby->SetBounds(8, 280, 230, 110);
   plButton5 = NewButton(this, "plButton5", "身体活動と\r\nｴﾈﾙｷﾞ-", 252, 0, 110, 40);
-  const char* const kGroupCaptions[4] = {"", "1400\r\n～\r\n2000kcal", "基本形\r\n2200\r\n±200kcal",
-                                         "2400\r\n～\r\n3000kcal"};
+  const char* const kGroupCaptions[4] = {"", "1400～\r\n2000kcal", "基本形\r\n2200±200kcal", "2400～\r\n3000kcal"};
   for (Integer g = 1; g <= 3; ++g) {
     SnSe1B[g] = NewButton(this, Format("SnSe1B%d", {g}), kGroupCaptions[g], 252, 44 + (g - 1) * 100, 110, 90);
     SnSe1B[g]->SetTag(g);
@@ -97,6 +102,8 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
     RplB[i] = NewButton(JvItemsPanel2, kHeaderNames[i], kHeaderCaptions[i], i * 68, 0, 68, 30);
     RplB[i]->SetTag(i);
     RplB[i]->SetColor(kTargetGroupColors[i]);
+    RplB[i]->SetGradation(false);
+    RplB[i]->OnClick = [this](TObject* s) { RplB0Click(s); };
   }
   Ms_Grd1 = new TSmartGrid(this);
   Ms_Grd1->SetParent(this);
@@ -107,6 +114,11 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   Ms_Grd1->SetFixedCols(0);
   Ms_Grd1->SetFixedRows(0);
   Ms_Grd1->SetOptions(Ms_Grd1->Options() | goRowSelect);
+  Ms_Grd1->SetScrollBars(ssNone);
+  Ms_Grd1->SetCursor(crHandPoint);
+  Ms_Grd1->DefDrawOptions()->SetddoTextHPos(thpCenter);
+  Ms_Grd1->OnDrawDefCell = [this](TObject* s, Integer c, Integer r, const TRect& rect, TGridDrawState st, bool& d,
+                                  TDrawOptions* o) { Ms_Grd1DrawDefCell(s, c, r, rect, st, d, o); };
   Ms_Grd1->OnClick = [this](TObject* s) { Ms_Grd1Click(s); };
   Ms_Grd1->OnDblClick = [this](TObject* s) { Ms_Grd1DblClick(s); };
   Ms_Grd1->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { Ms_Grd1KeyDown(s, k, sh); };
@@ -135,12 +147,18 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   Ms_Grd2->SetBounds(0, 28, 400, 72);
   Ms_Grd2->SetColCount(kTargetRowValues);
   Ms_Grd2->SetRowCount(3);
+  // The eight values side by side, the three rows in view.
+  Ms_Grd2->SetScrollBars(ssNone);
+  Ms_Grd2->SetDefaultColWidth((400 - kTargetRowValues - 4) / kTargetRowValues);
+  Ms_Grd2->SetDefaultRowHeight((72 - 3 - 4) / 3);
+  Ms_Grd2->DefDrawOptions()->SetddoTextHPos(thpCenter);
   Ms_Grd2->SetFixedCols(0);
   Ms_Grd2->SetFixedRows(2);
   Ms_Grd2->SetOptions(Ms_Grd2->Options() | goEditing);
   Ms_Grd2->OnKeyPress = [this](TObject* s, char& k) { Ms_Grd2KeyPress(s, k); };
   Ms_Grd2->OnSelectCell = [this](TObject* s, Integer c, Integer r, bool& can) { Ms_Grd2SelectCell(s, c, r, can); };
-  MsjBtn2 = new TPanel(this);
+  MsjBtn2 = new TJvPanel(this);
+  MsjBtn2->SetMultiLine(true);
   MsjBtn2->SetParent(MokPage);
   MsjBtn2->SetName("MsjBtn2");
   MsjBtn2->SetBounds(0, 104, 400, 60);
@@ -159,11 +177,58 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   OKBtn = NewButton(MChangeCkBtn, "OKBtn", "OK", 336, 24, 60, 28);
   NOBtn->OnClick = [this](TObject* s) { NOBtnClick(s); };
   OKBtn->OnClick = [this](TObject* s) { OKBtnClick(s); };
+  OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FrameCanResize(s, w, h, r); };
+  SetGrd1SelectColor(kTargetBrowseColor);
+}
+
+void TTekiryouSet2Fm::SetGrd1SelectColor(TColor Color) {
+  FGrd1SelectColor = Color;
+  Ms_Grd1->DefDrawOptions()->ddoSelectedBrush()->SetColor(Color);
+  Ms_Grd1->DefDrawOptions()->ddoFocusedBrush()->SetColor(Color);
+}
+
+void TTekiryouSet2Fm::Ms_Grd1DrawDefCell(TObject*, Integer DCol, Integer, const TRect&, TGridDrawState,
+                                         bool&, TDrawOptions* DrawOptions) {
+  if (DCol >= 0 && DCol < 6) DrawOptions->doBrush->SetColor(kTargetGroupColors[DCol]);
+}
+
+void TTekiryouSet2Fm::FrameCanResize(TObject*, Integer& NewWidth, Integer& NewHeight, bool& Resize) {
+  if (FLastSize.X == NewWidth && FLastSize.Y == NewHeight) {
+    Resize = false;
+    return;
+  }
+  FLastSize = TPoint{NewWidth, NewHeight};
+  PnL1_sizeSet();
+}
+
+void TTekiryouSet2Fm::PnL1_sizeSet() {
+  const Integer cols = Ms_Grd1->ColCount();
+  const Integer first = RplB[0]->Width() - 2;
+  const Integer w = (Ms_Grd1->Width() - cols - RplB[0]->Width()) / (cols - 1);
+  if (first <= 0 || w <= 0) return;
+  Ms_Grd1->SetColWidths(0, first);
+  for (Integer c = 1; c < cols; ++c) Ms_Grd1->SetColWidths(c, w);
+  Integer left = RplB[0]->Left() + RplB[0]->Width();
+  for (Integer i = 1; i < 6; ++i) {
+    RplB[i]->SetBounds(left, RplB[i]->Top(), w + 1, RplB[i]->Height());
+    left += w + 1;
+  }
+  const Integer rows = Ms_Grd1->RowCount();
+  const Integer h = (Ms_Grd1->Height() - rows - 6) / rows;
+  if (h > 0) Ms_Grd1->SetDefaultRowHeight(h);
+}
+
+void TTekiryouSet2Fm::RplB0Click(TObject* Sender) {
+  static const char* const kPages[6] = {"食事バランスを", "主食", "副菜", "主菜", "乳製品", "果物"};
+  const Integer tag = static_cast<TComponent*>(Sender)->Tag();
+  if (tag >= 0 && tag < 6) ShowDfnHelp(kPages[tag], 2);
 }
 
 void TTekiryouSet2Fm::FrameInit() {
+  FLastSize = TPoint{0, 0};
   FRowCount = Ms_Grd1->RowCount();
   Set_Grid2();
+  PnL1_sizeSet();
 }
 
 void TTekiryouSet2Fm::Tek_DispMain_Call(const TKojinKoz& MokKojin, const AnsiString& PrevMokStr) {
@@ -210,13 +275,17 @@ void TTekiryouSet2Fm::PageControSet() {
 void TTekiryouSet2Fm::Disp_Init() {
   for (Integer i = 1; i <= 7; ++i) plTosiB[i]->SetGradation(true);
   for (Integer i = 1; i <= 10; ++i) ArrowLIne[i]->Pen()->SetColor(i <= 6 ? kArrowManColor : kArrowWomanColor);
-  for (Integer g = 1; g <= 3; ++g) SnSe1B[g]->SetColor(kButtonFace);
+  // The energy groups stand flat in the colour of button faces, as if see-through, until one is marked.
+  for (Integer g = 1; g <= 3; ++g) {
+    SnSe1B[g]->SetGradation(false);
+    SnSe1B[g]->SetColor(kButtonFace);
+  }
   SnSe1B[2]->Font()->SetColor(clRed);
   SentakuPg->SetActivePage(ComPage);
   Com_BabyPl->SetGradation(false);
   Com_BabyPl->CaptionA()->SetCaption(kTargetChooseCaption);
   TrsPnLBaby->SetVisible(false);
-  FGrd1SelectColor = kTargetBrowseColor;
+  SetGrd1SelectColor(kTargetBrowseColor);
 }
 
 void TTekiryouSet2Fm::MsGrd1_Clear() {
@@ -296,12 +365,15 @@ AnsiString TTekiryouSet2Fm::TargetRowText() const {
 }
 
 void TTekiryouSet2Fm::Ms_Grd1_InpStart() {
-  FGrd1SelectColor = kTargetMarkColor;
+  SetGrd1SelectColor(kTargetMarkColor);
   SentakuPg->SetActivePage(ComPage);
   GridGotoCell(Ms_Grd1, Ms_Grd1->Col(), Ms_Grd1->Row());
 }
 
-void TTekiryouSet2Fm::Ms_Grd1Click(TObject*) { FGrd1SelectColor = kTargetBrowseColor; }
+void TTekiryouSet2Fm::Ms_Grd1Click(TObject*) {
+  SetGrd1SelectColor(kTargetBrowseColor);
+  Ms_Grd1->Invalidate();
+}
 
 void TTekiryouSet2Fm::Ms_Grd1DblClick(TObject*) { Grd1TwoGrd1_Check(); }
 
@@ -333,7 +405,7 @@ void TTekiryouSet2Fm::Ms_Grd2Show(bool Take) {
   SentakuMsj2(0);
   SentakuPg->SetActivePage(MokPage);
   if (Take) Tek_DispMokStr(FCandidate);
-  FGrd1SelectColor = kTargetMarkColor;
+  SetGrd1SelectColor(kTargetMarkColor);
   Ms_Grd1->Invalidate();
   GridGotoCell(Ms_Grd2, 0, 2);
 }

@@ -9,8 +9,11 @@
 
 #include "base/forms/shared_records.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/grids.h"
 
 class TArrowLIne;
+class TDrawOptions;
+class TJvPanel;
 class TMemo;
 class TPageControl;
 class TPanel;
@@ -47,7 +50,7 @@ class TTekiryouSet2Fm : public TFrame {
   TplButton* Com_BabyPl;
   TplButton* RSansouBtn;
   TSmartGrid* Ms_Grd2;
-  TPanel* MsjBtn2;
+  TJvPanel* MsjBtn2;
   TPanel* MChangeCkBtn;
   TStaticText* StaticText1;
   TplButton* NOBtn;
@@ -82,6 +85,14 @@ class TTekiryouSet2Fm : public TFrame {
   // The target row as comma text, each value followed by ",".
   AnsiString TargetRowText() const;
 
+  // Each column in its group colour, the selected row in the table's selection colour.
+  void Ms_Grd1DrawDefCell(TObject* Sender, Integer DCol, Integer DRow, const TRect& DRect, TGridDrawState DState,
+                          bool& DefaultDraw, TDrawOptions* DrawOptions);
+  // A resize to the size seen last changes nothing; else the columns and rows follow the table's size.
+  void FrameCanResize(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize);
+  void PnL1_sizeSet();
+  // The header buttons show the guide's page of their group.
+  void RplB0Click(TObject* Sender);
   void Ms_Grd1Click(TObject* Sender);
   void Ms_Grd1DblClick(TObject* Sender);
   void Ms_Grd1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
@@ -102,6 +113,7 @@ class TTekiryouSet2Fm : public TFrame {
 
  private:
   void PageControSet();
+  void SetGrd1SelectColor(TColor Color);
   TplButton* NewButton(TWinControl* Parent, const AnsiString& Name, const AnsiString& Caption, Integer Left,
                        Integer Top, Integer Width, Integer Height);
 
@@ -109,4 +121,5 @@ class TTekiryouSet2Fm : public TFrame {
   Integer FRowCount = 9;
   TColor FGrd1SelectColor = 0xDEFFBD;
   AnsiString FCandidate;
+  TPoint FLastSize{0, 0};
 };

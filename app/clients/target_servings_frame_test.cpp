@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "app/body_metrics.h"
 
@@ -100,6 +103,7 @@ TEST_F(TargetServingsFrameTest, PregnancyShowsItsNoteAndAddsToTheChosenRow) {
   frame->Tek_DispMokStr("");
   SendKey(frame->Ms_Grd1, VK_RETURN);
   EXPECT_EQ("2050,4～5,5～7,3～5,2,3,7.5,2000,", frame->TargetRowText());
+  SavePng(form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/target_row.png");
   EXPECT_EQ(frame->MokPage, frame->SentakuPg->ActivePage());
   EXPECT_EQ(kTargetMarkColor, frame->Grd1SelectColor());
 }
@@ -200,6 +204,38 @@ TEST_F(TargetServingsFrameTest, WizardEntryChoosesTheRowByPreviousTargetOrBodyEn
   frame->MChangeCkBtn->OnKeyPress(frame->MChangeCkBtn, enter);
   EXPECT_FALSE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ(frame->CandidateText(), frame->TargetRowText());
+}
+
+TEST_F(TargetServingsFrameTest, TheGrabShowsTheMarkedClassAndTheGroupColoursOfTheTable) {
+  frame->Tek_DispMain(Client(0, 45, 0, "男性"), 3, 2150);
+  frame->Ms_Grd1_InpStart();
+  ASSERT_TRUE(SavePng(form.get(), "grabs/target_servings.png"));
+  QImage png;
+  ASSERT_TRUE(png.load("grabs/target_servings.png", "PNG"));
+  const TPoint origin = form->ClientToScreen(Point(0, 0));
+  // The colour at a point of a control, in the form's picture.
+  auto at = [&](TControl* c, Integer X, Integer Y) {
+    const TPoint p = c->ClientToScreen(Point(X, Y));
+    return QColorToColor(png.pixelColor(p.X - origin.X, p.Y - origin.Y));
+  };
+  EXPECT_EQ(kTargetMarkColor, at(frame->plTosiB[4], 4, 4));
+  EXPECT_NE(kTargetMarkColor, at(frame->plTosiB[1], 4, 4));
+  EXPECT_EQ(kTargetMarkColor, at(frame->SnSe1B[2], 4, 4));
+  // The table's columns in their group colours; the selected 2200 row in the marking colour.
+  for (Integer col = 0; col < 6; ++col) {
+    SCOPED_TRACE(col);
+    const TRect unselected = frame->Ms_Grd1->CellRect(col, 0);
+    EXPECT_EQ(kTargetGroupColors[col], at(frame->Ms_Grd1, unselected.Left + 3, unselected.Top + 3));
+    const TRect selected = frame->Ms_Grd1->CellRect(col, 4);
+    EXPECT_EQ(kTargetMarkColor, at(frame->Ms_Grd1, selected.Left + 3, selected.Top + 3));
+    EXPECT_EQ(kTargetGroupColors[col], at(frame->RplB[col], 4, 4));
+  }
+  // A click in the table turns the selection to the browsing colour.
+  PressControl(frame->Ms_Grd1, mbLeft, 0, frame->Ms_Grd1->CellRect(1, 2).Left + 5,
+               frame->Ms_Grd1->CellRect(1, 2).Top + 5);
+  std::unique_ptr<TBitmap> grab(GrabControl(frame->Ms_Grd1));
+  const TRect clicked = frame->Ms_Grd1->CellRect(1, 2);
+  EXPECT_EQ(kTargetBrowseColor, grab->Canvas()->Pixels(clicked.Left + 3, clicked.Top + 3));
 }
 
 }  // namespace

@@ -4,22 +4,38 @@
 
 #include "app/body_metrics.h"
 #include "app/clients/target_weight.h"
+#include "base/folders.h"
+#include "base/forms/form_print.h"
+#include "base/forms/help_dfn.h"
+#include "base/ini_settings.h"
 #include "base/input_fields.h"
 #include "base/mouse_pointer.h"
 #include "base/sounds.h"
 #include "base/text_utils.h"
 #include "controls/pl_button.h"
+#include "controls/win_place.h"
+#include "platform/jvcl/jv_rich_edit.h"
+#include "platform/jvcl/roll_out.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
+#include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/up_down.h"
 
 bool MWaitNewClient = false;
 
 namespace {
+
+const char* const kSection = "Ry_MWaitF";
+constexpr TColor kEntryOverOkColor = static_cast<TColor>(0x0080FF);
+constexpr TColor kEntryAwayColor = static_cast<TColor>(0xFFF4FF);
 
 TEdit* NewEdit(TForm* Owner, TWinControl* Parent, const AnsiString& Name, Integer Left, Integer Top,
                Integer Width, bool ReadOnly) {
@@ -48,13 +64,25 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   SetName("Ry_MWaitF");
   SetCaption("目標体重");
   SetClientWidth(640);
-  SetClientHeight(420);
+  SetClientHeight(640);
   MWaitTaitBar = NewButton(this, this, "MWaitTaitBar", "目標体重の設定", 0, 0, 640, 30);
   JvPanel1 = new TPanel(this);
   JvPanel1->SetParent(this);
   JvPanel1->SetName("JvPanel1");
   JvPanel1->SetCaption("");
-  JvPanel1->SetBounds(480, 380, 150, 34);
+  JvPanel1->SetBounds(480, 534, 150, 34);
+  JvPanel1->OnMouseEnter = [this](TObject* s) { JvPanel1MouseEnter(s); };
+  JvPanel1->OnMouseLeave = [this](TObject* s) { JvPanel1MouseLeave(s); };
+  ScCopyBtn = new TSpeedButton(this);
+  ScCopyBtn->SetParent(MWaitTaitBar);
+  ScCopyBtn->SetName("ScCopyBtn");
+  ScCopyBtn->SetBounds(580, 3, 24, 24);
+  ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
+  ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
+  HelpBtn = new TSpeedButton(this);
+  HelpBtn->SetParent(MWaitTaitBar);
+  HelpBtn->SetName("HelpBtn");
+  HelpBtn->SetBounds(608, 3, 24, 24);
   NOBtn = NewButton(this, JvPanel1, "NOBtn", "NO", 2, 2, 70, 30);
   OKBtn = NewButton(this, JvPanel1, "OKBtn", "OK", 76, 2, 70, 30);
   NOBtn->SetModalResult(mrCancel);
@@ -64,6 +92,8 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   NawR_PaneL->SetParent(this);
   NawR_PaneL->SetName("NawR_PaneL");
   NawR_PaneL->SetBounds(0, 32, 640, 50);
+  // The name stands at the left, before the profile's edits.
+  NawR_PaneL->SetAlignment(taLeftJustify);
   E_Tosi = NewEdit(this, NawR_PaneL, "E_Tosi", 120, 24, 40, true);
   E_LSex = NewEdit(this, NawR_PaneL, "E_LSex", 164, 24, 70, true);
   E_LKyoud = NewEdit(this, NawR_PaneL, "E_LKyoud", 238, 24, 70, true);
@@ -76,6 +106,8 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
     PMCm[i] = NewButton(this, this, Format("PMCm%d", {i}), "", 8, 90 + (i - 1) * 60, 220, 54);
     PMCm[i]->SetTag(i - 1);
     PMCm[i]->OnClick = [this](TObject* s) { PMCm0Click(s); };
+    PMCm[i]->OnMouseEnter = [this](TObject* s, TShiftState sh, Integer x, Integer y) { PlBtn_MouseEnter(s, sh, x, y); };
+    PMCm[i]->OnMouseLeave = [this](TObject* s, TShiftState sh, Integer x, Integer y) { PlBtn_MouseLeave(s, sh, x, y); };
   }
   UpDown2 = new TUpDown(this);
   UpDown2->SetParent(this);
@@ -87,13 +119,18 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   NinpPlsTxt->SetName("NinpPlsTxt");
   NinpPlsTxt->SetBounds(150, 214, 70, 14);
   NinpPlsTxt->SetVisible(false);
+  ImgBaby = new TImage(this);
+  ImgBaby->SetParent(this);
+  ImgBaby->SetName("ImgBaby");
+  ImgBaby->SetBounds(120, 212, 24, 18);
+  ImgBaby->SetVisible(false);
   M_Taijyu = NewEdit(this, this, "M_Taijyu", 8, 340, 120, false);
   M_Taijyu->OnKeyPress = [this](TObject* s, char& k) { M_TaijyuKeyPress(s, k); };
-  TaijyuCM = NewButton(this, this, "TaijyuCM", "1月に2Ｋｇ以上の減量は、リバウンドの原因になります。", 140, 340,
-                       330, 30);
+  TaijyuCM = NewButton(this, this, "TaijyuCM", "1月に2Ｋｇ以上の減量は、リバウンドの原因になります。", 8, 494,
+                       460, 30);
   TaijyuCM->SetGradation(true);
   TaijyuCM->SetVisible(false);
-  Mesi_ryouPL = NewButton(this, this, "Mesi_ryouPL", "", 8, 372, 460, 44);
+  Mesi_ryouPL = NewButton(this, this, "Mesi_ryouPL", "", 8, 528, 460, 44);
   Mesi_ryouPL->SetVisible(false);
   RichEdit0 = new TMemo(this);
   RichEdit0->SetParent(this);
@@ -106,13 +143,104 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   RichEdit0->SetVisible(false);
   plButton1 = NewButton(this, this, "plButton1", "ここで、貴方が目標とする体重を設定します。", 256, 180, 380, 44);
   plButton1->CaptionB()->SetCaption("現体重・標準体重・目標体重の中から選択します。");
+
+  PageControl1 = new TPageControl(this);
+  PageControl1->SetParent(this);
+  PageControl1->SetName("PageControl1");
+  PageControl1->SetBounds(256, 228, 380, 260);
+  const char* const kPages[4] = {"体重", "BMI判定", "肥満", "妊娠・授乳"};
+  for (Integer p = 0; p < 4; ++p) {
+    TabSheet[p] = new TTabSheet(this);
+    TabSheet[p]->SetPageControl(PageControl1);
+    TabSheet[p]->SetName(Format("TabSheet%d", {p + 1}));
+    TabSheet[p]->SetCaption(kPages[p]);
+  }
+  auto rich = [this](TWinControl* parent, Integer n) {
+    jvRed[n] = new TJvRichEdit(this);
+    jvRed[n]->SetParent(parent);
+    jvRed[n]->SetName(Format("jvRed%d", {n}));
+    jvRed[n]->SetAlign(alClient);
+    jvRed[n]->SetReadOnly(true);
+  };
+  const char* const kRollOuts[4] = {"", "現体重", "標準体重 思い出して下さい。貴方の20代前半の頃の体重を", "目標体重"};
+  for (Integer r = 3; r >= 1; --r) {
+    JvRollOut[r] = new TJvRollOut(this);
+    JvRollOut[r]->SetParent(TabSheet[0]);
+    JvRollOut[r]->SetName(Format("JvRollOut%d", {r}));
+    JvRollOut[r]->SetCaption(kRollOuts[r]);
+    JvRollOut[r]->SetAlign(r == 3 ? alClient : alTop);
+    rich(JvRollOut[r], r);
+  }
+  for (Integer p = 1; p < 4; ++p) rich(TabSheet[p], p + 3);
+  PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetParent(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->Panels()->Add()->SetText("貴方の目標とする体重を決定して下さい。");
+  WinPlace1 = new TWinPlace(this);
+  WinPlace1->SetName("WinPlace1");
+  WinPlace1->SetKeyName("Software\\DeskApp\\Project1");
+
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  FormCreate(this);
 }
+
+TRy_MWaitF::~TRy_MWaitF() { DoDestroy(); }
+
+void TRy_MWaitF::FormCreate(TObject*) {
+  WinPlace1->RestorePlacement();
+  JvRollOut[1]->SetHeight(IniReadInt(kSection, "JvRollOut1", 150));
+  JvRollOut[2]->SetHeight(IniReadInt(kSection, "JvRollOut2", 150));
+}
+
+void TRy_MWaitF::FormDestroy(TObject*) {
+  WinPlace1->SavePlacement();
+  IniWriteInt(kSection, "JvRollOut1", JvRollOut[1]->ExpandedHeight());
+  IniWriteInt(kSection, "JvRollOut2", JvRollOut[2]->ExpandedHeight());
+}
+
+void TRy_MWaitF::PageControl1Change(TObject*) {
+  // The definitions are named within the text folder. Without them the pages stay empty; the weight is
+  // chosen all the same.
+  const AnsiString dfn = "Tavelin.Dfn";
+  if (!FileExists(BTextFolder + "\\" + dfn)) return;
+  switch (PageControl1->ActivePageIndex()) {
+    case 0:
+      DfnSectionsToRichEdit(dfn, Format("Gtaijyu_%d", {KBmiClass}), jvRed[1]);
+      DfnSectionsToRichEdit(dfn, "標準体重", jvRed[2]);
+      DfnSectionsToRichEdit(dfn, Format("Mtaijyu_%d", {KBmiClass}), jvRed[3]);
+      break;
+    case 1: DfnSectionsToRichEdit(dfn, "BMI判定", jvRed[4]); break;
+    case 2: DfnSectionsToRichEdit(dfn, "肥満", jvRed[5]); break;
+    case 3: DfnSectionsToRichEdit(dfn, "妊娠・授乳", jvRed[6]); break;
+    default: break;
+  }
+}
+
+void TRy_MWaitF::PlBtn_MouseEnter(TObject* Sender, TShiftState, Integer, Integer) {
+  if (auto* b = dynamic_cast<TplButton*>(Sender)) b->SetGradation(false);
+}
+
+void TRy_MWaitF::PlBtn_MouseLeave(TObject* Sender, TShiftState, Integer, Integer) {
+  if (auto* b = dynamic_cast<TplButton*>(Sender)) b->SetGradation(true);
+}
+
+void TRy_MWaitF::JvPanel1MouseEnter(TObject*) { M_Taijyu->SetColor(kEntryOverOkColor); }
+
+void TRy_MWaitF::JvPanel1MouseLeave(TObject*) {
+  M_Taijyu->SetColor(kEntryAwayColor);
+  M_Taijyu->SetText(WeightEntryText(WorkTarget));
+}
+
+void TRy_MWaitF::ScCopyBtnClick(TObject*) { PrintFormImage(this, poLandscape); }
 
 void TRy_MWaitF::FormActivate(TObject*) {
   RichEdit0->SetVisible(NoteFlag);
   DataSet();
   FormDispSet();
+  PageControl1Change(PageControl1);
 }
 
 void TRy_MWaitF::DataSet() {
@@ -145,7 +273,9 @@ void TRy_MWaitF::Wait_MokuhyouDisp1() {
   set(PMCm[3], WeightButtonCaptions(2, KStdWeight, KEnergy[2]));
   const bool baby = MokKojin.SexState >= 2;
   NinpPlsTxt->SetVisible(baby);
+  ImgBaby->SetVisible(baby);
   if (baby) NinpPlsTxt->SetCaption(Format("+%3d kcal", {KStateAdd}));
+  PageControl1->SetActivePage(TabSheet[baby ? 3 : 0]);
   if (PrevTarget > 0) {
     set(PMCm[4], WeightButtonCaptions(3, PrevTarget, 0));
     PMCm[4]->SetVisible(true);

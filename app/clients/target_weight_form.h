@@ -10,7 +10,15 @@
 #include "platform/vcl/forms.h"
 
 class TEdit;
+class TImage;
+class TJvRichEdit;
+class TJvRollOut;
 class TLabel;
+class TPageControl;
+class TSpeedButton;
+class TStatusBar;
+class TTabSheet;
+class TWinPlace;
 class TMemo;
 class TPanel;
 class TUpDown;
@@ -23,6 +31,7 @@ extern bool MWaitNewClient;
 class TRy_MWaitF : public TForm {
  public:
   explicit TRy_MWaitF(TComponent* AOwner);
+  ~TRy_MWaitF() override;
   AnsiString ClassName() const override { return "TRy_MWaitF"; }
 
   TplButton* MWaitTaitBar;
@@ -45,6 +54,16 @@ class TRy_MWaitF : public TForm {
   TplButton* Mesi_ryouPL;
   TMemo* RichEdit0;
   TplButton* plButton1;
+  TSpeedButton* ScCopyBtn;
+  TSpeedButton* HelpBtn;
+  TImage* ImgBaby;
+  // The reference pages: 体重 with its three roll-outs, BMI判定, 肥満 and 妊娠・授乳.
+  TPageControl* PageControl1;
+  std::array<TTabSheet*, 4> TabSheet{};
+  std::array<TJvRollOut*, 4> JvRollOut{};  // 1-3
+  std::array<TJvRichEdit*, 7> jvRed{};     // 1-6
+  TStatusBar* StatusBar1;
+  TWinPlace* WinPlace1;
 
   // The working client record, the working, displayed and previous target weights and the note flag.
   TKojinKoz MokKojin;
@@ -53,7 +72,16 @@ class TRy_MWaitF : public TForm {
   Single PrevTarget = 0;
   bool NoteFlag = false;
 
+  void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  // The texts of the page shown, from the guidance definitions; the weight page by the BMI class.
+  void PageControl1Change(TObject* Sender);
+  void PlBtn_MouseEnter(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+  void PlBtn_MouseLeave(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+  void JvPanel1MouseEnter(TObject* Sender);
+  void JvPanel1MouseLeave(TObject* Sender);
+  void ScCopyBtnClick(TObject* Sender);
   void DataSet();
   void FormDispSet();
   void Wait_MokuhyouDisp1();

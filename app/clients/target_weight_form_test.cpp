@@ -5,8 +5,15 @@
 #include <functional>
 
 #include "app/body_metrics.h"
+#include "base/forms/dfn_test_files.h"
+#include "base/forms/help_dfn.h"
 #include "base/heard_sounds.h"
+#include "base/ini_settings.h"
 #include "controls/pl_button.h"
+#include "platform/jvcl/jv_rich_edit.h"
+#include "platform/jvcl/roll_out.h"
+#include "platform/rtl/strings.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
@@ -92,6 +99,78 @@ TEST_F(TargetWeightFormTest, NoKeepsTheRecord) {
     f->NOBtn->Click();
   }));
   EXPECT_FLOAT_EQ(62.5f, k.TargetWeight);
+}
+
+// The window over a program folder whose guidance definitions hold the pages' sections.
+class TargetWeightPagesTest : public DfnFilesTest {
+ protected:
+  void SetUp() override {
+    DfnFilesTest::SetUp();
+    WriteDfn("Tavelin.Dfn", {"<chapter>Gtaijyu_1", "痩せすぎではありません", "<chapter>Gtaijyu_2", "肥満の範囲です",
+                             "<chapter>標準体重", "身長×身長×22", "<chapter>Mtaijyu_2", "少しずつ減らします",
+                             "<chapter>BMI判定", "BMIの表", "<chapter>肥満", "肥満の話",
+                             "<chapter>妊娠・授乳", "妊娠中の体重"});
+  }
+  void TearDown() override {
+    delete HelpDfnF;
+    EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
+    DialogService().Reset();
+    DfnFilesTest::TearDown();
+  }
+  static bool Run(TKojinKoz& k, std::function<void(TRy_MWaitF*)> action) {
+    EXPECT_TRUE(CalcKaradaFromKojin(k));
+    DialogService().ActOnNextForm<TRy_MWaitF>(action);
+    return MWait_Call(k, false);
+  }
+  static AnsiString Shown(const TJvRichEdit* e) { return Trim(e->Text()); }
+  THeardSounds sounds;
+};
+
+TEST_F(TargetWeightPagesTest, PagesShowTheirSectionsTheWeightPageByTheBmiClass) {
+  TKojinKoz k = Man();
+  k.Weight = 80;  // BMI 27.7: class 2
+  Run(k, [](TRy_MWaitF* f) {
+    EXPECT_EQ(f->TabSheet[0], f->PageControl1->ActivePage());
+    SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/target_weight.png");
+    EXPECT_EQ("肥満の範囲です", Shown(f->jvRed[1]));
+    EXPECT_EQ("身長×身長×22", Shown(f->jvRed[2]));
+    EXPECT_EQ("少しずつ減らします", Shown(f->jvRed[3]));
+    const TRect tab = f->PageControl1->TabRect(1);
+    PressControl(f->PageControl1, mbLeft, 0, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    EXPECT_EQ(f->TabSheet[1], f->PageControl1->ActivePage());
+    EXPECT_EQ("BMIの表", Shown(f->jvRed[4]));
+    f->NOBtn->Click();
+  });
+  TKojinKoz w = Man();
+  w.SexState = 3;
+  Run(w, [](TRy_MWaitF* f) {
+    EXPECT_EQ(f->TabSheet[3], f->PageControl1->ActivePage());
+    EXPECT_EQ("妊娠中の体重", Shown(f->jvRed[6]));
+    EXPECT_TRUE(f->NinpPlsTxt->Visible());
+    f->NOBtn->Click();
+  });
+}
+
+TEST_F(TargetWeightPagesTest, TheOkPanelColoursTheEntryAndRollOutHeightsAreKept) {
+  TKojinKoz k = Man();
+  Run(k, [](TRy_MWaitF* f) {
+    EXPECT_EQ(150, f->JvRollOut[1]->Height());
+    MouseEnterControl(f->JvPanel1);
+    EXPECT_EQ(static_cast<TColor>(0x0080FF), f->M_Taijyu->Color());
+    f->M_Taijyu->SetText("70");
+    MouseLeaveControl(f->JvPanel1);
+    EXPECT_EQ(static_cast<TColor>(0xFFF4FF), f->M_Taijyu->Color());
+    EXPECT_EQ("  64.0", f->M_Taijyu->Text());
+    f->JvRollOut[1]->SetHeight(96);
+    f->JvRollOut[2]->Collapse();
+    f->NOBtn->Click();
+  });
+  EXPECT_EQ(96, IniReadInt("Ry_MWaitF", "JvRollOut1", 150));
+  Run(k, [](TRy_MWaitF* f) {
+    EXPECT_EQ(96, f->JvRollOut[1]->Height());
+    EXPECT_EQ(150, f->JvRollOut[2]->Height());
+    f->NOBtn->Click();
+  });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/clients/yes_select.h"
 
+#include <memory>
+
 #include "app/clients/client_select.h"
 #include "app/clients/client_select_rules.h"
 #include "base/help_by_name.h"
@@ -101,9 +103,9 @@ void TYesSelF::TaitolTxDblClick(TObject*) {
 
 Integer YesSel_Call(const AnsiString& Title, const AnsiString& Items, Integer FontSize, Integer HelpNo,
                     Integer Preselected) {
-  TPoint saved;
-  SaveMousePos(saved);
-  TYesSelF* form = new TYesSelF(Application);
+  // Declared before the form: the pointer goes back after the form is freed, also when the dialog fails.
+  const TMousePosKeeper pointer;
+  std::unique_ptr<TYesSelF> form(new TYesSelF(Application));
   form->SelIndex = Preselected;
   form->TaitolTx->CaptionA()->SetCaption(Title);
   TStringList items;
@@ -116,8 +118,6 @@ Integer YesSel_Call(const AnsiString& Title, const AnsiString& Items, Integer Fo
   const Integer result = ok ? form->SelIndex : -1;
   PlayYesNoSound(ok);
   form->WinPlace1->SavePlacement();
-  delete form;
-  RestoreMousePos(saved);
   return result;
 }
 

@@ -7,6 +7,8 @@
 
 #include "app/clients/client_select.h"
 #include "platform/rtl/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/controls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/test_harness.h"
 
@@ -92,6 +94,16 @@ TEST_F(YesSelectTest, TheClientChoiceGivesItsResultAndClearsTheNewGoalFlagUnless
     EXPECT_EQ(c.Result, SeleKokyakuChoice_Call(c.Flag));
     EXPECT_EQ(c.FlagKept, NewMokuhyouFlg);
   }
+}
+
+TEST_F(YesSelectTest, AFailingMenuIsFreedAndPutsThePointerBack) {
+  Mouse->SetCursorPos(Point(7, 9));
+  const int forms = Screen->FormCount();
+  // A script that leaves the menu open makes the modal call fail after the menu moved the pointer.
+  DialogService().ActOnNextForm<TYesSelF>([](TYesSelF*) { EXPECT_FALSE(Point(7, 9) == Mouse->CursorPos()); });
+  EXPECT_THROW(YesSel_Call("題", "a,b", 12, 0, 1), EUnscriptedDialog);
+  EXPECT_EQ(Point(7, 9), Mouse->CursorPos());
+  EXPECT_EQ(forms, Screen->FormCount());
 }
 
 }  // namespace
