@@ -195,7 +195,7 @@ AnsiString MealAdviceKeys() {
 }
 
 bool MealAdviceShow(TJvRichEdit* Edit) {
-  return DfnSectionsToRichEdit(BTextFolder + "\\Tavelin.Dfn", MealAdviceKeys(), Edit);
+  return DfnSectionsToRichEdit("Tavelin.Dfn", MealAdviceKeys(), Edit);
 }
 
 AnsiString EvalAnimationPath() {

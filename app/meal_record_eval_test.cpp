@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/meal_record_rows.h"
+#include "base/forms/dfn_test_files.h"
+#include "base/forms/help_dfn.h"
+#include "platform/jvcl/jv_rich_edit.h"
 #include "base/folders.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/forms.h"
@@ -192,3 +195,19 @@ TEST(MokuhyouTest, TargetTableRowGivesTheTargetsWithTheTotalOfTheHighBounds) {
 }
 
 }  // namespace
+
+// The meal advice comes from the program's own guidance definitions in the text folder.
+class MealAdviceShowTest : public DfnFilesTest {
+ protected:
+  void TearDown() override {
+    delete HelpDfnF;
+    DfnFilesTest::TearDown();
+  }
+};
+
+TEST_F(MealAdviceShowTest, ReadsTheSectionsOfTheDefinitionsInTheTextFolder) {
+  WriteDfn("Tavelin.Dfn", {"<chapter>Ac_1", "朝食の話"});
+  TJvRichEdit edit(nullptr);
+  EXPECT_TRUE(MealAdviceShow(&edit));
+  EXPECT_NE(std::string::npos, edit.Text().find("朝食の話"));
+}
