@@ -50,6 +50,9 @@ constexpr Integer kMaxRightNumber = 10;
 constexpr const char* kDefaultConfigFileName = "riruve.scf";
 // The log category of the configuration's own entries.
 constexpr Byte kConfigLogCategory = 14;
+// The scrambler seeds of the texts in files below version 40000.
+constexpr Byte kOldConfigSeedLow = 0x3C;
+constexpr Byte kOldConfigSeedHigh = 0xA7;
 // The name of the administrator the defaults create.
 constexpr const char* kDefaultAdminName = "Admin";
 
@@ -251,7 +254,15 @@ class TConfiguration : public TObject {
   AnsiString TempDirectory() const;
 
  private:
-  struct TCipher;
+  // The file's cipher: an engine crypto context keyed with the MD5 digest of the password.
+  struct TCipher {
+    explicit TCipher(const AnsiString& Password);
+    ~TCipher();
+    TCipher(const TCipher&) = delete;
+    TCipher& operator=(const TCipher&) = delete;
+    void* Context = nullptr;
+    Integer ContextSize = 0;
+  };
   class TImageReader;
   class TImageWriter;
 
