@@ -25,6 +25,7 @@
 class TAdminSession;
 class TAdminThread;
 class TConfiguration;
+struct TConfigEvent;
 class TServerSession;
 class TThreadTimer;
 class TScheduledEventThread;
@@ -83,6 +84,8 @@ class TDataServer : public TEngineServer, public TObject {
   TConfiguration& Configuration() const { return *FConfiguration; }
   // The main port's handlers by request code.
   TRequestTable& MainRequests() { return FMainRequests; }
+  // The administration port's handlers by request code.
+  TAdminRequestTable& AdminRequests() { return FAdminRequests; }
   const TServerOptions& Options() const { return FOptions; }
   TDateTime Now() const;
 
@@ -147,19 +150,21 @@ class TDataServer : public TEngineServer, public TObject {
   // monthly events).
   void CheckScheduledEvents();
   // Whether the event, as configured, is due at Now (its running flag aside).
-  static bool EventIsDue(const struct TConfigEvent& Event, TDateTime Now);
+  static bool EventIsDue(const TConfigEvent& Event, TDateTime Now);
   void RunScheduledEvent(const AnsiString& EventName);
   // Waits until every scheduled-event thread has ended.
   void WaitForScheduledEvents();
 
  private:
   friend class TScheduledEventThread;
-  template <typename TSession>
-  struct TRegistry;
   void ScheduledEventEnded(TScheduledEventThread* Thread);
-  void FreeSession(TServerSession* Session, const char* FailureText, Byte Category);
-  LongWord NewSessionID() const;
-  bool SessionLeaving(TServerSession& Session) const;
+  // Frees a session taken out of its registry; a failure is logged with FailureText.
+  void FreeSession(TBaseSession* Session, const char* FailureText, Byte Category);
+  // A random number, never 0, that no registered session of either registry has. REQUIRES: the lock of the
+  // registry the session goes into.
+  static LongWord NewSessionID(const std::function<bool(LongWord)>& Taken);
+  std::vector<TServerSession*>::iterator Registered(TServerSession* Session);
+  void PointHandlersAt(TServerSession& Session);
 
   TDataEngine& FEngine;
   TEngineServerSettings FSettings;
@@ -169,6 +174,7 @@ class TDataServer : public TEngineServer, public TObject {
   Integer FCryptoContextSize = 0;
   std::unique_ptr<TConfiguration> FConfiguration;
   TRequestTable FMainRequests;
+  TAdminRequestTable FAdminRequests;
 
   TTcpServer FMainListener;
   TTcpServer FAdminListener;
@@ -205,8 +211,10 @@ class TScheduledEventThread {
  private:
   void Execute();
 
+  friend class TDataServer;
   TDataServer& FServer;
   AnsiString FEventName;
+  bool FFinished = false;  // under the server's event lock
   std::thread FThread;
 };
 

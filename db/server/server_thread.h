@@ -14,6 +14,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,7 @@ class TDataDirectory;
 class TDataServer;
 class TServerSession;
 class TServerThread;
+class TAdminThread;
 
 // The largest request a connection takes unless the server is set otherwise.
 constexpr Integer kDefaultMaxRequestLength = 64 * 1024 * 1024;
@@ -47,20 +50,24 @@ constexpr Word kCallbackRecordError = 8;
 // WriteReplyItem..., FinishReply) or an error reply. What it raises becomes an error reply. A connect or
 // reconnect handler returns false when it refused: the connection closes after that reply. Other handlers'
 // results are not used.
-using TRequestHandler = std::function<bool(TServerThread& Thread)>;
-
-class TRequestTable {
+template <typename TThread>
+class TRequestTableOf {
  public:
-  void Add(Word Code, TRequestHandler Handler) { FHandlers[Code] = std::move(Handler); }
+  using THandler = std::function<bool(TThread& Thread)>;
+  void Add(Word Code, THandler Handler) { FHandlers[Code] = std::move(Handler); }
   // nullptr when the code has no handler.
-  const TRequestHandler* Find(Word Code) const {
+  const THandler* Find(Word Code) const {
     auto i = FHandlers.find(Code);
     return i == FHandlers.end() ? nullptr : &i->second;
   }
 
  private:
-  std::unordered_map<Word, TRequestHandler> FHandlers;
+  std::unordered_map<Word, THandler> FHandlers;
 };
+
+using TRequestHandler = std::function<bool(TServerThread& Thread)>;
+using TRequestTable = TRequestTableOf<TServerThread>;
+using TAdminRequestTable = TRequestTableOf<TAdminThread>;
 
 class TBaseThread {
  public:
@@ -87,12 +94,12 @@ class TBaseThread {
   LongWord ClientThread = 0;
   LongWord ThreadID() const { return FConnection.ThreadID(); }
   bool Terminated() const { return FConnection.Terminated(); }
-  bool Connected() const { return FConnection.Socket().Connected(); }
+  bool Connected() const { return FConnection.Socket().Connected() && !FConnection.Closed(); }
   // This connection's copy of the server's cipher.
   void* CryptoContext() const { return FCryptoContext; }
 
   // ---- The request ----
-  Word RequestCode() const { return FRequestCode; }
+  Word RequestCode() const { return Current().RequestCode; }
   // Copies the next item into Buffer and returns its length. 11308 when the item is longer than Capacity or
   // runs past the request's end; the request is then not carried out.
   Integer ReadRequestItem(void* Buffer, Integer Capacity);
@@ -107,12 +114,10 @@ class TBaseThread {
   AnsiString ReadRequestText(Integer MaxLength = 255);
   // A block of at most MaxLength bytes.
   std::vector<Byte> ReadRequestBytes(Integer MaxLength);
-  // Bytes of the request not yet read.
-  Integer RequestBytesLeft() const;
 
   // ---- The reply ----
-  void SetReplyCode(Word Code) { FReplyCode = Code; }
-  Word ReplyCode() const { return FReplyCode; }
+  void SetReplyCode(Word Code) { Current().ReplyCode = Code; }
+  Word ReplyCode() const { return Current().ReplyCode; }
   void BeginReply();
   void WriteReplyItem(const void* Data, Integer Length);
   void WriteReplyByte(Byte Value) { WriteReplyItem(&Value, 1); }
@@ -124,8 +129,8 @@ class TBaseThread {
   // Compresses at the client's level, fills the header and enciphers (not during the first exchange).
   void FinishReply();
   // The finished reply packet.
-  const Byte* ReplyBuffer() const { return FReply.data(); }
-  Integer ReplyLength() const { return FReplyLength; }
+  const Byte* ReplyBuffer() const { return Current().Packet.RequestBuffer(); }
+  Integer ReplyLength() const { return Current().Packet.RequestLength(); }
   // Logs the failure (engine errors 8708, 8709, 8710 and 9729 excepted) and makes it the reply: its code
   // (11279 for anything but an engine error) and the error items.
   void ReplyError(const std::exception_ptr& Error, const AnsiString& Context = "");
@@ -136,6 +141,10 @@ class TBaseThread {
   // The session has a user; otherwise ReplyInvalidRequest and false.
   bool CheckLoggedIn();
   AnsiString GetUserName() const;
+  // The longest wait for the client in milliseconds (ConnectTimeout).
+  Integer WaitTimeoutMs() const;
+  // Whether the caller runs on this connection's thread.
+  bool IsCurrentThread() const { return std::this_thread::get_id() == FOwner; }
   // Closes the connection; safe from any thread.
   void CloseConnection() { FConnection.CloseConnection(); }
   bool SendReply();
@@ -165,48 +174,47 @@ class TBaseThread {
   // Kind 7: status and percent of a server procedure; Abort as for kind 3.
   void ProcedureProgressCallback(const AnsiString& Status, Word Percent, bool& Abort);
   // How deep call-backs are nested now.
-  Integer CallbackDepth() const { return static_cast<Integer>(FSaved.size()); }
+  Integer CallbackDepth() const { return static_cast<Integer>(FLevels.size()) - 1; }
 
  protected:
   virtual void BeginConnection();
   virtual void EndConnection();
   virtual void DispatchRequest(Word Code) = 0;
-  // The longest wait for the client in milliseconds (ConnectTimeout).
-  Integer WaitTimeoutMs() const;
+  // The dispatch rules both ports share. False when the request is settled without its handler: a ping
+  // (nothing to do), a request without an attached session or, but for login, without a logged-in one, and
+  // a second connect or reconnect on one connection (those get ReplyInvalidRequest).
+  bool MayDispatch(Word Code);
+  // Runs the request's handler (none: ReplyInvalidRequest); what it raises becomes an error reply. A connect
+  // or reconnect that is refused, fails or has no handler closes the connection after its reply.
+  void RunHandler(Word Code, const std::function<bool()>& Handler);
+
+ protected:
+  // One level of exchange: the connection's own, and one more for each call-back that waits for its answer,
+  // so that the requests served while it waits leave the request and reply under way untouched.
+  struct TLevel {
+    explicit TLevel(TStorageEngine& Engine) : Packet(Engine) {}
+    TRemotePacket Packet;  // its reply side holds the received request, its request side the reply we build
+    Word RequestCode = 0;
+    Word ReplyCode = 0;
+    bool ReplyFinished = false;
+  };
+  TLevel& Current() const { return *FLevels.back(); }
 
  private:
   // 0 nothing within the time-out, 1 a request, 2 a broken, foreign or oversized one.
   Integer ReceiveRequest();
-  // Deciphers and unpacks the received request; false when it is damaged (the connection then closes).
-  bool DecodeRequest();
   void ProcessRequest();
-  void ShrinkBuffers();
+  [[noreturn]] void RaiseInvalidItem() const;
+  void LogRequestError(const std::exception_ptr& Error, const AnsiString& Context);
   void LogInternalError(const char* What, const std::exception_ptr& Error);
   void WriteErrorItems(const std::exception_ptr& Error);
-
-  struct TSaved {
-    Word ReplyCode;
-    std::vector<Byte> Reply;
-    Integer ReplyLength;
-    Word RequestCode;
-    std::vector<Byte> Request;
-    Integer RequestLength;
-    Integer ReadPosition;
-  };
 
   TDataServer& FServer;
   TTcpServerConnection& FConnection;
   void* FCryptoContext = nullptr;
   Integer FCryptoContextSize = 0;
-  Word FRequestCode = 0;
-  std::vector<Byte> FRequest;
-  Integer FRequestLength = 0;
-  Integer FReadPosition = kPacketHeaderSize;
-  Byte FRequestHeader[kPacketHeaderSize] = {};
-  Word FReplyCode = 0;
-  std::vector<Byte> FReply;
-  Integer FReplyLength = 0;
-  std::vector<TSaved> FSaved;
+  std::vector<std::unique_ptr<TLevel>> FLevels;
+  std::thread::id FOwner;
 };
 
 class TServerThread : public TBaseThread {
@@ -228,6 +236,17 @@ class TServerThread : public TBaseThread {
 
  protected:
   // Lowers the user's connection count and hands the session back to the registry.
+  void EndConnection() override;
+  void DispatchRequest(Word Code) override;
+};
+
+// The administration port's thread: the same loop and dispatch rules, with the administration handlers.
+class TAdminThread : public TBaseThread {
+ public:
+  using TBaseThread::TBaseThread;
+
+ protected:
+  // Hands the session back to the administration registry.
   void EndConnection() override;
   void DispatchRequest(Word Code) override;
 };

@@ -59,7 +59,21 @@ bool TTcpServerConnection::Terminated() const {
 
 void TTcpServerConnection::CloseConnection() {
   std::lock_guard<std::mutex> guard(FLock);
+  FClosed = true;
   if (FShutdownHandle >= 0) ::shutdown(FShutdownHandle, SHUT_RDWR);
+}
+
+bool TTcpServerConnection::PeerClosed() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FShutdownHandle < 0) return true;
+  pollfd item{FShutdownHandle, static_cast<short>(POLLIN | POLLRDHUP), 0};
+  if (::poll(&item, 1, 0) <= 0) return false;
+  return (item.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool TTcpServerConnection::Closed() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FClosed;
 }
 
 // ---- TTcpServer ----

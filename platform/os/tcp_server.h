@@ -33,6 +33,10 @@ class TTcpServerConnection {
   bool Terminated() const;
   // Shuts the connection down in both directions; safe from any thread, also after the socket is closed.
   void CloseConnection();
+  // Whether CloseConnection has been called.
+  bool Closed() const;
+  // Whether the peer has closed its end or the connection has failed, seen without reading; any thread.
+  bool PeerClosed() const;
 
  private:
   friend class TTcpServer;
@@ -44,6 +48,7 @@ class TTcpServerConnection {
   int FShutdownHandle = -1;  // a duplicate of the socket's descriptor, kept for CloseConnection
   mutable std::mutex FLock;
   bool FTerminated = false;
+  bool FClosed = false;
   std::thread FThread;
   bool FDone = false;
 };
