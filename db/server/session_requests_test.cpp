@@ -533,6 +533,33 @@ TEST_F(SessionRequestsTest, TheEngineSessionsHandlersAnswerForTheUsersRights) {
       EXPECT_EQ("Shared", error.ErrorDatabaseName());
     }
   }
+
+  // Each request that changes or maintains a table needs its one right; the others need none.
+  auto& thread = static_cast<TServerThread&>(*Server->FindSession(client->SessionID)->Thread());
+  const struct {
+    Word Code;
+    Integer Right;
+  } requests[] = {
+      {REQUEST_OPENCURSOR, 0},        {REQUEST_APPENDRECORD, 1},      {REQUEST_ADDRECORDBLOCK, 1},
+      {REQUEST_IMPORTTABLE, 1},       {REQUEST_LOADFROMSTREAM, 1},    {REQUEST_MODIFYRECORD, 2},
+      {REQUEST_UPDATERECORDBLOCK, 2}, {REQUEST_DELETERECORD, 3},      {REQUEST_DELETERECORDBLOCK, 3},
+      {REQUEST_EMPTYTABLE, 3},        {REQUEST_CREATETABLE, 4},       {REQUEST_COPYTABLE, 4},
+      {REQUEST_ADDPRIMARYINDEX, 4},   {REQUEST_ADDSECONDARYINDEX, 4}, {REQUEST_SAVERESULT, 4},
+      {REQUEST_ALTERTABLE, 5},        {REQUEST_DELETETABLE, 6},       {REQUEST_DELETEINDEX, 6},
+      {REQUEST_DELETEALLINDEXES, 6},  {REQUEST_RENAMETABLE, 7},       {REQUEST_REPAIRTABLE, 8},
+      {REQUEST_UPGRADETABLE, 8},      {REQUEST_OPTIMIZETABLE, 8},     {REQUEST_BACKUP, 9},
+      {REQUEST_BACKUPINFO, 10},       {REQUEST_RESTORE, 10},          {REQUEST_LOGIN, -1},
+      {REQUEST_PING, -1},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(GetRequestName(r.Code));
+    database->Rights = r.Right < 0 ? 0 : 1u << r.Right;
+    EXPECT_NO_THROW(CheckRequestRight(thread, r.Code, database));
+    database->Rights = r.Right < 0 ? 0 : TConfiguration::GetAllRights() & ~(1u << r.Right);
+    if (r.Right >= 0) {
+      EXPECT_THROW(CheckRequestRight(thread, r.Code, database), EROVADAEngineError);
+    }
+  }
   data->CloseDataDirectory(database);
 }
 
