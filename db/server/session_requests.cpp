@@ -56,13 +56,16 @@ bool Guarded(TServerThread& Thread, bool (*Handler)(TServerThread&)) {
   }
 }
 
-bool Connect(TServerThread& Thread) {
+// The client's items of a connect or reconnect (the reconnect's session number between the version and the
+// encryption flag), stored in the thread. False when the connection has a session already: a second
+// connect would orphan it.
+bool ReadClient(TServerThread& Thread, LongWord* SessionID) {
   const Int64 version = Thread.ReadRequestInt64();
+  if (SessionID != nullptr) *SessionID = Thread.ReadRequestLongWord();
   const bool encrypted = Thread.ReadRequestBoolean();
   const AnsiString clientId = Thread.ReadRequestText();
   const LongWord clientThread = Thread.ReadRequestLongWord();
   if (Thread.Session != nullptr) {
-    // A second connect would orphan the session this connection already has.
     Thread.ReplyInvalidRequest();
     return false;
   }
@@ -70,60 +73,48 @@ bool Connect(TServerThread& Thread) {
   Thread.IsEncrypted = encrypted;
   Thread.ClientId = clientId;
   Thread.ClientThread = clientThread;
+  return true;
+}
 
+// The tests a connect and a reconnect share; Kind starts their log texts ("Connection", "Re-connection").
+// False when one refused.
+bool Admitted(TServerThread& Thread, const AnsiString& Kind) {
   TDataServer& server = Thread.Server();
-  if (version / 10000 != 4) {
-    return Refuse(Thread, ROVADA_REMOTEVERSION, kLogClientVersion, "Connection rejected, incorrect client version");
-  }
-  if (server.EncryptedOnly() && !encrypted) {
+  if (server.EncryptedOnly() && !Thread.IsEncrypted) {
     return Refuse(Thread, ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired,
-                  "Connection rejected, encrypted connection required");
+                  Kind + " rejected, encrypted connection required");
   }
   if (!server.CanAcceptConnection()) {
-    return Refuse(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Connection rejected, max connections reached");
+    return Refuse(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, Kind + " rejected, max connections reached");
   }
   if (!server.Configuration().IsAddressAllowed(Thread.RemoteAddress)) {
-    return Refuse(Thread, ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, "Connection rejected, address is blocked");
+    return Refuse(Thread, ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, Kind + " rejected, address is blocked");
   }
-  TServerSession* session = server.AddSession(Thread);
+  return true;
+}
+
+bool Connect(TServerThread& Thread) {
+  if (!ReadClient(Thread, nullptr)) return false;
+  if (Thread.ClientVersion / 10000 != 4) {
+    return Refuse(Thread, ROVADA_REMOTEVERSION, kLogClientVersion, "Connection rejected, incorrect client version");
+  }
+  if (!Admitted(Thread, "Connection")) return false;
+  TServerSession* session = Thread.Server().AddSession(Thread);
   Thread.WriteLog(kLogInformation, kLogConnect, "Connection accepted");
   Thread.SetReplyCode(0);
   Thread.BeginReply();
   Thread.WriteReplyInteger(static_cast<Integer>(session->SessionID()));
   Thread.WriteReplyInt64(kServerVersion);
-  if (version >= kConnectExtraVersion) Thread.WriteReplyInteger(kConnectExtraValue);
+  if (Thread.ClientVersion >= kConnectExtraVersion) Thread.WriteReplyInteger(kConnectExtraValue);
   Thread.WriteReplyText(kServerEdition);
   Thread.FinishReply();
   return true;
 }
 
 bool Reconnect(TServerThread& Thread) {
-  const Int64 version = Thread.ReadRequestInt64();
-  const LongWord sessionID = Thread.ReadRequestLongWord();
-  const bool encrypted = Thread.ReadRequestBoolean();
-  const AnsiString clientId = Thread.ReadRequestText();
-  const LongWord clientThread = Thread.ReadRequestLongWord();
-  if (Thread.Session != nullptr) {
-    Thread.ReplyInvalidRequest();
-    return false;
-  }
-  Thread.ClientVersion = version;
-  Thread.IsEncrypted = encrypted;
-  Thread.ClientId = clientId;
-  Thread.ClientThread = clientThread;
-
+  LongWord sessionID = 0;
+  if (!ReadClient(Thread, &sessionID) || !Admitted(Thread, "Re-connection")) return false;
   TDataServer& server = Thread.Server();
-  if (server.EncryptedOnly() && !encrypted) {
-    return Refuse(Thread, ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired,
-                  "Re-connection rejected, encrypted connection required");
-  }
-  if (!server.CanAcceptConnection()) {
-    return Refuse(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections,
-                  "Re-connection rejected, max connections reached");
-  }
-  if (!server.Configuration().IsAddressAllowed(Thread.RemoteAddress)) {
-    return Refuse(Thread, ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, "Re-connection rejected, address is blocked");
-  }
   // A session still served by a live connection is not taken from it: the client that owns it is there.
   if (server.ReattachSession(Thread, sessionID) != raAttached) {
     return Refuse(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found");

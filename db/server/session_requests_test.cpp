@@ -213,162 +213,117 @@ class SessionRequestsTest : public ::testing::Test {
 
 
 TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
+  using TClients = std::vector<std::unique_ptr<TWireClient>>;
   struct TCase {
     const char* Name;
     bool EncryptedOnly;
-    std::function<void(SessionRequestsTest&)> Configure;
-    // The step refused; the clients before it stay open until the case ends.
-    std::function<Integer(SessionRequestsTest&, std::vector<std::unique_ptr<TWireClient>>&)> Act;
+    std::function<void(TConfigSettings&)> Configure;
+    Word AnnsLimit;
+    // The step refused, on the last client; the clients before it stay open until the case ends.
+    std::function<Integer(SessionRequestsTest&, TClients&)> Act;
     Word Code;
     Byte Category;
     const char* Message;
     bool Closes;
   };
-  auto connected = [](SessionRequestsTest& T, std::vector<std::unique_ptr<TWireClient>>& Clients) -> TWireClient& {
+  auto fresh = [](SessionRequestsTest& T, TClients& Clients) -> TWireClient& {
     Clients.push_back(T.Client());
-    EXPECT_EQ(0, Clients.back()->Connect());
     return *Clients.back();
   };
-  auto loggedIn = [&](SessionRequestsTest& T, std::vector<std::unique_ptr<TWireClient>>& Clients,
-                      const AnsiString& ClientId = "HOST-1") -> TWireClient& {
-    Clients.push_back(T.Client());
-    EXPECT_EQ(0, Clients.back()->Connect(ClientId));
-    EXPECT_EQ(0, Clients.back()->Login("Ann", "pw"));
-    return *Clients.back();
+  auto connected = [&](SessionRequestsTest& T, TClients& Clients) -> TWireClient& {
+    TWireClient& client = fresh(T, Clients);
+    EXPECT_EQ(0, client.Connect());
+    return client;
   };
-  auto nothing = [](SessionRequestsTest&) {};
+  auto loggedIn = [&](SessionRequestsTest& T, TClients& Clients, const AnsiString& ClientId) -> TWireClient& {
+    TWireClient& client = fresh(T, Clients);
+    EXPECT_EQ(0, client.Connect(ClientId));
+    EXPECT_EQ(0, client.Login("Ann", "pw"));
+    return client;
+  };
+  // A logged-in client whose connection broke: its session waits for a reconnect.
+  auto dropped = [&](SessionRequestsTest& T, TClients& Clients, const AnsiString& ClientId) {
+    TWireClient& client = loggedIn(T, Clients, ClientId);
+    const Integer ends = T.Ends();
+    client.Close();
+    EXPECT_TRUE(T.WaitForEnds(ends + 1));
+    return client.SessionID;
+  };
+  auto defaults = [](TConfigSettings&) {};
+  auto oneConnection = [](TConfigSettings& S) { S.MaxConnections = 1; };
   const TCase cases[] = {
-      {"a 3.x client", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Connect("HOST-1", 7, 39000);
-       },
+      {"a 3.x client", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Connect("HOST-1", 7, 39000); },
        ROVADA_REMOTEVERSION, kLogClientVersion, "Connection rejected, incorrect client version", true},
-      {"a 5.x client", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Connect("HOST-1", 7, 50000);
-       },
+      {"a 5.x client", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Connect("HOST-1", 7, 50000); },
        ROVADA_REMOTEVERSION, kLogClientVersion, "Connection rejected, incorrect client version", true},
-      {"a plain connect where encryption is required", true, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Connect();
-       },
+      {"a plain connect where encryption is required", true, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Connect(); },
        ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired, "Connection rejected, encrypted connection required", true},
-      {"a connect beyond MaxConnections", false,
-       [](SessionRequestsTest& T) {
-         TConfigSettings settings = T.Config().GetConfig();
-         settings.MaxConnections = 1;
-         T.Config().SetConfig(settings);
-       },
-       [&](SessionRequestsTest& T, auto& C) {
+      {"a connect beyond MaxConnections", false, oneConnection, 5,
+       [&](SessionRequestsTest& T, TClients& C) {
          connected(T, C);
-         C.push_back(T.Client());
-         return C.back()->Connect();
+         return fresh(T, C).Connect();
        },
        ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Connection rejected, max connections reached", true},
-      {"a blocked address", false,
-       [](SessionRequestsTest& T) {
-         TConfigSettings settings = T.Config().GetConfig();
-         settings.AuthorizedAddresses = {"10.*"};
-         T.Config().SetConfig(settings);
-       },
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Connect();
-       },
+      {"a blocked address", false, [](TConfigSettings& S) { S.AuthorizedAddresses = {"10.*"}; }, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Connect(); },
        ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, "Connection rejected, address is blocked", true},
-      {"a wrong password", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) { return connected(T, C).Login("Ann", "PW"); },
+      {"a wrong password", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return connected(T, C).Login("Ann", "PW"); },
        ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid login", false},
-      {"an unknown user", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) { return connected(T, C).Login("Bob", "pw"); },
+      {"an unknown user", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return connected(T, C).Login("Bob", "pw"); },
        ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid login", false},
-      {"the default administrator without a configured password", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) { return connected(T, C).Login("Admin", ""); },
+      {"the default administrator without a configured password", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return connected(T, C).Login("Admin", ""); },
        ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid login", false},
-      {"a login while DenyLogins is set", false,
-       [](SessionRequestsTest& T) {
-         TConfigSettings settings = T.Config().GetConfig();
-         settings.DenyLogins = 1;
-         T.Config().SetConfig(settings);
-       },
-       [&](SessionRequestsTest& T, auto& C) { return connected(T, C).Login("Ann", "pw"); },
+      {"a login while DenyLogins is set", false, [](TConfigSettings& S) { S.DenyLogins = 1; }, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return connected(T, C).Login("Ann", "pw"); },
        ROVADA_REMOTENOLOGIN, kLogLoginDenied, "Login denied", false},
-      {"a user at the limit of his connections", false,
-       [](SessionRequestsTest& T) { T.Config().ModifyUser("Ann", "pw", "", false, 1); },
-       [&](SessionRequestsTest& T, auto& C) {
-         loggedIn(T, C);
+      {"a user at the limit of his connections", false, defaults, 1,
+       [&](SessionRequestsTest& T, TClients& C) {
+         loggedIn(T, C, "HOST-1");
          return connected(T, C).Login("Ann", "pw");
        },
        ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Connection rejected, max user connections reached", false},
-      {"a reconnect to an unknown session", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Reconnect(12345);
+      {"a reconnect to an unknown session", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Reconnect(12345); },
+       ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found", true},
+      {"a reconnect from another client thread", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) {
+         const LongWord session = dropped(T, C, "HOST-1");
+         return fresh(T, C).Reconnect(session, "HOST-1", 8);
        },
        ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found", true},
-      {"a reconnect from another client thread", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         TWireClient& first = loggedIn(T, C);
-         const Integer ends = T.Ends();
-         first.Close();
-         EXPECT_TRUE(T.WaitForEnds(ends + 1));
-         C.push_back(T.Client());
-         return C.back()->Reconnect(first.SessionID, "HOST-1", 8);
-       },
-       ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found", true},
-      {"a reconnect to a session whose connection is alive", false, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         TWireClient& first = loggedIn(T, C);
-         C.push_back(T.Client());
-         const Integer code = C.back()->Reconnect(first.SessionID);
+      {"a reconnect to a session whose connection is alive", false, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) {
+         TWireClient& owner = loggedIn(T, C, "HOST-1");
+         const Integer code = fresh(T, C).Reconnect(owner.SessionID);
          // The client that owns the session keeps it and is served.
-         EXPECT_NE(-1, first.Login("Ann", "pw"));
+         EXPECT_NE(-1, owner.Login("Ann", "pw"));
          return code;
        },
        ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found", true},
-      {"a plain reconnect where encryption is required", true, nothing,
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Reconnect(1);
-       },
+      {"a plain reconnect where encryption is required", true, defaults, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Reconnect(1); },
        ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired, "Re-connection rejected, encrypted connection required",
        true},
-      {"a reconnect beyond MaxConnections", false,
-       [](SessionRequestsTest& T) {
-         TConfigSettings settings = T.Config().GetConfig();
-         settings.MaxConnections = 1;
-         T.Config().SetConfig(settings);
-       },
-       [&](SessionRequestsTest& T, auto& C) {
+      {"a reconnect beyond MaxConnections", false, oneConnection, 5,
+       [&](SessionRequestsTest& T, TClients& C) {
          connected(T, C);
-         C.push_back(T.Client());
-         return C.back()->Reconnect(1);
+         return fresh(T, C).Reconnect(1);
        },
        ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Re-connection rejected, max connections reached", true},
-      {"a reconnect from a blocked address", false,
-       [](SessionRequestsTest& T) {
-         TConfigSettings settings = T.Config().GetConfig();
-         settings.BlockedAddresses = {"127.*"};
-         T.Config().SetConfig(settings);
-       },
-       [&](SessionRequestsTest& T, auto& C) {
-         C.push_back(T.Client());
-         return C.back()->Reconnect(1);
-       },
+      {"a reconnect from a blocked address", false, [](TConfigSettings& S) { S.BlockedAddresses = {"127.*"}; }, 5,
+       [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Reconnect(1); },
        ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, "Re-connection rejected, address is blocked", true},
-      {"a reconnect of a user at his limit", false,
-       [](SessionRequestsTest& T) { T.Config().ModifyUser("Ann", "pw", "", false, 1); },
-       [&](SessionRequestsTest& T, auto& C) {
-         TWireClient& first = loggedIn(T, C, "HOST-A");
-         const Integer ends = T.Ends();
-         first.Close();
-         EXPECT_TRUE(T.WaitForEnds(ends + 1));
+      {"a reconnect of a user at his limit", false, defaults, 1,
+       [&](SessionRequestsTest& T, TClients& C) {
+         const LongWord session = dropped(T, C, "HOST-A");
          loggedIn(T, C, "HOST-B");
-         C.push_back(T.Client());
-         return C.back()->Reconnect(first.SessionID, "HOST-A");
+         return fresh(T, C).Reconnect(session, "HOST-A");
        },
        ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Connection rejected, max user connections reached", true},
   };
@@ -376,13 +331,15 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
     SCOPED_TRACE(c.Name);
     Settings.EncryptedOnly = c.EncryptedOnly;
     Start();
-    ASSERT_TRUE(Config().AddUser("Ann", "pw", "", false, 5));
-    c.Configure(*this);
+    ASSERT_TRUE(Config().AddUser("Ann", "pw", "", false, c.AnnsLimit));
+    TConfigSettings settings = Config().GetConfig();
+    c.Configure(settings);
+    Config().SetConfig(settings);
     {
       std::lock_guard<std::mutex> guard(FLogLock);
       Log.clear();
     }
-    std::vector<std::unique_ptr<TWireClient>> clients;
+    TClients clients;
     EXPECT_EQ(c.Code, c.Act(*this, clients));
     TSeenLog warning = LastWarning();
     EXPECT_EQ(c.Category, warning.Category);
