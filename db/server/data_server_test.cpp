@@ -1,0 +1,1 @@
+#include "db/server/data_server.h"
