@@ -72,6 +72,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   FConfiguration->SetClock([this] { return Now(); });
   FConfiguration->SetFileName(FConfigFileName);
   FConfiguration->SetConfigPassword(FSettings.ConfigurationPassword);
+  FConfiguration->SetAdminPassword(FSettings.AdminPassword);
   FConfiguration->Load();
   FConfiguration->EnsureTempDirectory();
   InstallSessionRequests(FMainRequests);

@@ -251,6 +251,55 @@ void InstallSessionRequests(TRequestTable& Table) {
   Table.Add(REQUEST_SESSIONPARAMS, [](TServerThread& Thread) { return Guarded(Thread, SessionParams); });
 }
 
+Integer RequestRight(Word RequestCode) {
+  switch (RequestCode) {
+    case REQUEST_OPENCURSOR:
+      return 0;
+    case REQUEST_APPENDRECORD:
+    case REQUEST_ADDRECORDBLOCK:
+    case REQUEST_IMPORTTABLE:
+    case REQUEST_LOADFROMSTREAM:
+      return 1;
+    case REQUEST_MODIFYRECORD:
+    case REQUEST_UPDATERECORDBLOCK:
+      return 2;
+    case REQUEST_DELETERECORD:
+    case REQUEST_DELETERECORDBLOCK:
+    case REQUEST_EMPTYTABLE:
+      return 3;
+    case REQUEST_CREATETABLE:
+    case REQUEST_COPYTABLE:
+    case REQUEST_ADDPRIMARYINDEX:
+    case REQUEST_ADDSECONDARYINDEX:
+    case REQUEST_SAVERESULT:
+      return 4;
+    case REQUEST_ALTERTABLE:
+      return 5;
+    case REQUEST_DELETETABLE:
+    case REQUEST_DELETEINDEX:
+    case REQUEST_DELETEALLINDEXES:
+      return 6;
+    case REQUEST_RENAMETABLE:
+      return 7;
+    case REQUEST_REPAIRTABLE:
+    case REQUEST_UPGRADETABLE:
+    case REQUEST_OPTIMIZETABLE:
+      return 8;
+    case REQUEST_BACKUP:
+      return 9;
+    case REQUEST_BACKUPINFO:
+    case REQUEST_RESTORE:
+      return 10;
+    default:
+      return -1;
+  }
+}
+
+void CheckRequestRight(TServerThread& Thread, Word RequestCode, TDataDirectory* Database) {
+  const Integer right = RequestRight(RequestCode);
+  if (right >= 0) Thread.CheckDatabaseRight(Database, right);
+}
+
 void TServerThread::ResolveDatabase(const AnsiString& DatabaseName, AnsiString& Directory) {
   TServerSession* session = ServerSession();
   if (session == nullptr) RaiseServerError(*this, ROVADA_REMOTENODB, DatabaseName);
