@@ -336,7 +336,7 @@ TReattachResult TDataServer::ReattachSession(TServerThread& Thread, LongWord Ses
     return nullptr;
   };
   TServerSession* session = find();
-  if (session == nullptr || CompareText(session->ClientId, Thread.ClientId) != 0 ||
+  if (session == nullptr || session->RemovePending || CompareText(session->ClientId, Thread.ClientId) != 0 ||
       session->ClientThread != Thread.ClientThread)
     return raNotFound;
   if (session->Attached()) {
@@ -363,6 +363,7 @@ bool TDataServer::ReleaseSession(TServerSession* Session) {
   auto i = Registered(Session);
   if (i == FSessions.end()) return false;
   if (Session->Attached()) --FConnectedCount;
+  if (Session->RemovePending) Session->UserName.clear();
   Session->DetachThread();
   if (Session->UserName.empty()) {
     FSessions.erase(i);
@@ -380,13 +381,14 @@ bool TDataServer::RemoveSession(TServerSession* Session) {
     FConfiguration->RemoveUserConnection(Session->UserName);
     Session->UserCounted = false;
   }
-  Session->UserName.clear();
   if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
-    // Another connection is using the session right now: closing it makes its thread hand the session
-    // back, and a session without user is then freed.
+    // Another connection is using the session right now and reads its fields without the lock: closing
+    // the connection makes that thread hand the session back, and it is freed then.
+    Session->RemovePending = true;
     Session->Thread()->CloseConnection();
     return true;
   }
+  Session->UserName.clear();
   if (Session->Attached()) --FConnectedCount;
   Session->DetachThread();
   FSessions.erase(i);
@@ -446,7 +448,7 @@ TReattachResult TDataServer::ReattachAdminSession(TBaseThread& Thread, LongWord 
   std::lock_guard<std::mutex> guard(FAdminSessionLock);
   for (TAdminSession* s : FAdminSessions) {
     if (s->SessionID() != SessionID) continue;
-    if (CompareText(s->ClientId, Thread.ClientId) != 0 || s->ClientThread != Thread.ClientThread) break;
+    if (s->RemovePending || CompareText(s->ClientId, Thread.ClientId) != 0 || s->ClientThread != Thread.ClientThread) break;
     if (s->Attached()) return raBusy;
     s->AttachThread(&Thread);
     return raAttached;
@@ -458,6 +460,7 @@ bool TDataServer::ReleaseAdminSession(TAdminSession* Session) {
   std::lock_guard<std::mutex> guard(FAdminSessionLock);
   auto i = std::find(FAdminSessions.begin(), FAdminSessions.end(), Session);
   if (i == FAdminSessions.end()) return false;
+  if (Session->RemovePending) Session->UserName.clear();
   Session->DetachThread();
   if (Session->UserName.empty()) {
     FAdminSessions.erase(i);
@@ -470,11 +473,12 @@ bool TDataServer::RemoveAdminSession(TAdminSession* Session) {
   std::lock_guard<std::mutex> guard(FAdminSessionLock);
   auto i = std::find(FAdminSessions.begin(), FAdminSessions.end(), Session);
   if (i == FAdminSessions.end()) return false;
-  Session->UserName.clear();
   if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
+    Session->RemovePending = true;
     Session->Thread()->CloseConnection();
     return true;
   }
+  Session->UserName.clear();
   Session->DetachThread();
   FAdminSessions.erase(i);
   FreeSession(Session, "Internal error removing admin session [", kLogDisconnect);

@@ -47,6 +47,9 @@ class TBaseSession : public TSafeObject {
   AnsiString ClientId;
   LongWord ClientThread = 0;
   bool IsEncrypted = false;
+  // Set by the registry (under its lock) when the session was removed while another thread served it; that
+  // thread frees it when it hands the session back.
+  bool RemovePending = false;
 
  private:
   TDataServer& FServer;

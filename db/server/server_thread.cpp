@@ -533,8 +533,10 @@ void TServerThread::DispatchRequest(Word Code) {
 void TServerThread::EndConnection() {
   TBaseThread::EndConnection();
   Current().RequestCode = 0;
-  WriteLog(kLogInformation, kLogDisconnect, "Connection closed");
+  // The entry goes out once the registry has the session back, with what the connection knew of it.
+  const TLogContext context = LogContext();
   if (Session != nullptr) Server().ReleaseSession(ServerSession());
+  Server().WriteLog(kLogInformation, kLogDisconnect, "Connection closed", context);
 }
 
 // ---- The administration port ----
@@ -548,6 +550,7 @@ void TAdminThread::DispatchRequest(Word Code) {
 void TAdminThread::EndConnection() {
   TBaseThread::EndConnection();
   Current().RequestCode = 0;
-  WriteLog(kLogInformation, kLogDisconnect, "Admin connection closed");
+  const TLogContext context = LogContext();
   if (Session != nullptr) Server().ReleaseAdminSession(static_cast<TAdminSession*>(Session));
+  Server().WriteLog(kLogInformation, kLogDisconnect, "Admin connection closed", context);
 }
