@@ -138,10 +138,10 @@ Word TRawClient::Receive() {
   try {
     FPacket.ReceiveReply(FSocket, 10000, nullptr);
   } catch (const Exception&) {
-    return 0xFFFF;
+    return LastReply = 0xFFFF;
   }
   FFirst = false;
-  return FPacket.GetReplyCode();
+  return LastReply = FPacket.GetReplyCode();
 }
 
 bool TRawClient::ClosedByServer() {

@@ -111,6 +111,8 @@ class TRawClient {
   Byte Compression = 0;
   Int64 Version = 42800;
   LongWord SessionID = 0;
+  // The code of the last reply, 0xFFFF when the connection closed instead.
+  Word LastReply = 0;
 
  private:
   TDataEngine& FEngine;

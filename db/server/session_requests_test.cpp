@@ -17,134 +17,69 @@
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_connection.h"
-#include "db/remote/remote_packet.h"
 #include "db/remote/remote_requests.h"
 #include "db/remote/remote_session.h"
 #include "db/server/configuration.h"
 #include "db/server/data_server.h"
 #include "db/server/log_record.h"
 #include "db/server/server_session.h"
+#include "db/server/server_test_support.h"
 #include "db/storage/data_directory.h"
-#include "db/storage/digest.h"
-#include "platform/os/tcp_socket.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 
 namespace {
 
-using TItem = std::vector<Byte>;
+using server_test::TRawClient;
+using TItem = std::string;
 
 template <typename T>
 TItem Item(T Value) {
-  const Byte* p = reinterpret_cast<const Byte*>(&Value);
-  return TItem(p, p + sizeof(T));
+  return TItem(reinterpret_cast<const char*>(&Value), sizeof(T));
 }
-TItem TextItem(const AnsiString& Text) { return TItem(Text.begin(), Text.end()); }
 
-constexpr Integer kWaitMs = 10000;
-
-// One client connection that speaks the protocol item by item, as a client of any version could.
-class TWireClient {
+// The raw client with each handshake step answering its reply code, -1 when the server closed the connection
+// instead; its steps hide the raw client's own, which answer less.
+class TWireClient : public TRawClient {
  public:
-  TWireClient(TDataEngine& Engine, Integer Port, bool Encrypted = false)
-      : FEngine(Engine), FPacket(Engine), FEncrypted(Encrypted) {
-    const TMD5Digest key = MD5DigestOfText(Engine.DefaultEncryptionPassword());
-    Engine.DoCryptoInit(key.data(), kDigestSize, FContextSize, FContext);
-    FPacket.CryptoContext = FContext;
-    FPacket.RemoteEncryption = Encrypted;
-    FPacket.EncryptionSuspended = true;
-    FPacket.ServerVersion = kServerVersion;
-    EXPECT_TRUE(FSocket.Connect("127.0.0.1", Port, kWaitMs));
-  }
-  ~TWireClient() { TDataEngine::FreeCryptoContext(FContext, FContextSize); }
+  TWireClient(TDataEngine& Engine, Integer Port, bool Encrypted) : TRawClient(Engine, Port), FEncrypted(Encrypted) {}
 
-  // Sends one request; the reply's code, or -1 when the server closed the connection instead.
   Integer Request(Word Code, const std::vector<TItem>& Items) {
-    Send(Code, Items);
-    return Receive();
+    Exchange(Code, Items);
+    return ReplyOrClosed();
   }
-  void Send(Word Code, const std::vector<TItem>& Items) {
-    FPacket.SetRequestCode(Code);
-    FPacket.BeginRequest();
-    for (const TItem& item : Items) FPacket.WriteRequestItem(item.data(), static_cast<Integer>(item.size()));
-    FPacket.FinishRequest();
-    FSocket.SendAll(FPacket.RequestBuffer(), FPacket.RequestLength(), kWaitMs);
-  }
-  Integer Receive() {
-    try {
-      FPacket.ReceiveReply(FSocket, kWaitMs, [] { return false; });
-    } catch (...) {
-      return -1;
-    }
-    // After the first exchange the client's requests and the server's replies are enciphered as asked.
-    FPacket.EncryptionSuspended = false;
-    return FPacket.GetReplyCode();
-  }
-  // Whether the server has closed the connection (waits for it).
-  bool ClosedByServer() {
-    Byte b;
-    Integer received = 0;
-    return FSocket.ReceiveAll(&b, 1, kWaitMs, received) == TTcpSocket::srClosed;
-  }
-
   Integer Connect(const AnsiString& ClientId = "HOST-1", LongWord ClientThread = 7, Int64 Version = 42800) {
-    const Integer code = Request(REQUEST_CONNECTPARAMS, {Item<Int64>(Version), Item<Byte>(FEncrypted ? 1 : 0),
-                                                         TextItem(ClientId), Item<LongWord>(ClientThread)});
-    if (code == 0) SessionID = static_cast<LongWord>(FPacket.ReadReplyInteger());
-    return code;
+    TRawClient::Connect(FEncrypted, Version, ClientId, ClientThread);
+    return ReplyOrClosed();
   }
   Integer Reconnect(LongWord Session, const AnsiString& ClientId = "HOST-1", LongWord ClientThread = 7) {
-    return Request(REQUEST_RECONNECT, {Item<Int64>(42800), Item<LongWord>(Session), Item<Byte>(FEncrypted ? 1 : 0),
-                                       TextItem(ClientId), Item<LongWord>(ClientThread)});
+    TRawClient::Reconnect(Session, FEncrypted, ClientId, ClientThread);
+    return ReplyOrClosed();
   }
   Integer Login(const AnsiString& User, const AnsiString& Password) {
-    const std::vector<Byte> block = MakeLoginBlock(FEngine, FContext, User, Password);
-    return Request(REQUEST_LOGIN, {Item<Integer>(static_cast<Integer>(block.size())), block});
+    TRawClient::Login(User, Password);
+    return ReplyOrClosed();
   }
-  TRemotePacket& Packet() { return FPacket; }
-  void Close() { FSocket.Close(); }
-
-  LongWord SessionID = 0;
+  void Close() { Socket().Close(); }
 
  private:
-  TDataEngine& FEngine;
-  TRemotePacket FPacket;
+  Integer ReplyOrClosed() const { return LastReply == 0xFFFF ? -1 : LastReply; }
   bool FEncrypted;
-  TTcpSocket FSocket;
-  void* FContext = nullptr;
-  Integer FContextSize = 0;
-};
-
-struct TSeenLog {
-  Byte EventType;
-  Byte Category;
-  AnsiString Message;
-  AnsiString UserName;
 };
 
 // The cases of a table reach the fixture through a reference, so its helpers are public.
-class SessionRequestsTest : public ::testing::Test {
+class SessionRequestsTest : public server_test::ServerFixture {
  public:
   SessionRequestsTest() {
     Folder = "C:\\srvhs_" + std::to_string(getpid()) + "\\";
     ForceDirectories(Folder);
-    Engine.SetEngineType(etServer);
-    Engine.SetServerLogEventHook([this](TObject*, const TServerLogRecord& Bytes) {
-      TLogRecord record = TLogRecord::Unpack(Bytes);
-      std::lock_guard<std::mutex> guard(FLogLock);
-      Log.push_back({record.EventType, record.Category, record.Message, record.UserName});
-      FLogged.notify_all();
-    });
     auto ended = [this](TObject*, TObject*) {
-      std::lock_guard<std::mutex> guard(FLogLock);
+      std::lock_guard<std::mutex> guard(FEndLock);
       ++SessionEnds;
-      FLogged.notify_all();
+      FEnded.notify_all();
     };
     Engine.SetServerLogoutHook(ended);
     Engine.SetServerDisconnectHook(ended);
-    Settings.MainPort = 0;
-    Settings.AdminPort = 0;
-    Settings.ConfigurationFileName = Folder + "server";
     Settings.AdminPassword = "admin pw";
   }
   ~SessionRequestsTest() override {
@@ -154,63 +89,36 @@ class SessionRequestsTest : public ::testing::Test {
     std::filesystem::remove_all(HostPath(Folder), ignored);
   }
 
-  void Start() {
-    TServerOptions options;
-    options.Clock = [this] { return Clock; };
-    Server = std::make_unique<TDataServer>(Engine, Settings, options);
-    Server->StartServer();
-    Port = Server->MainListenPort();
-  }
+  void Start() { MakeServer(true, Settings); }
   TConfiguration& Config() { return Server->Configuration(); }
   std::unique_ptr<TWireClient> Client(bool Encrypted = false) {
-    return std::make_unique<TWireClient>(Engine, Port, Encrypted);
+    return std::make_unique<TWireClient>(Engine, Port(), Encrypted);
   }
 
-  // Waits until the server log holds Message (the server writes it from a connection's thread).
-  bool WaitForLog(const AnsiString& Message, size_t Count = 1) {
-    std::unique_lock<std::mutex> lock(FLogLock);
-    return FLogged.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
-      size_t n = 0;
-      for (const TSeenLog& line : Log) n += line.Message == Message ? 1 : 0;
-      return n >= Count;
-    });
-  }
   // A session's connection has ended when the server has detached it (its logout or disconnect event, which
   // the registry raises under its lock once the counts are down). Call Ends() before the step, then this.
   Integer Ends() {
-    std::lock_guard<std::mutex> guard(FLogLock);
+    std::lock_guard<std::mutex> guard(FEndLock);
     return SessionEnds;
   }
   bool WaitForEnds(Integer Count) {
-    std::unique_lock<std::mutex> lock(FLogLock);
-    return FLogged.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return SessionEnds >= Count; });
+    std::unique_lock<std::mutex> lock(FEndLock);
+    return FEnded.wait_for(lock, std::chrono::seconds(10), [&] { return SessionEnds >= Count; });
   }
-  TSeenLog LastWarning() {
-    std::lock_guard<std::mutex> guard(FLogLock);
-    for (auto it = Log.rbegin(); it != Log.rend(); ++it) {
+  TLogRecord LastWarning() {
+    std::vector<TLogRecord> records = Log.Records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
       if (it->EventType == kLogWarning) return *it;
     }
     return {};
   }
-  size_t LogCount(const AnsiString& Message) {
-    std::lock_guard<std::mutex> guard(FLogLock);
-    size_t n = 0;
-    for (const TSeenLog& line : Log) n += line.Message == Message ? 1 : 0;
-    return n;
-  }
 
-  TDataEngine Engine;
   TEngineServerSettings Settings;
-  std::unique_ptr<TDataServer> Server;
-  Integer Port = 0;
   AnsiString Folder;
-  TDateTime Clock = 46000.5;
-  std::mutex FLogLock;
-  std::condition_variable FLogged;
-  std::vector<TSeenLog> Log;
+  std::mutex FEndLock;
+  std::condition_variable FEnded;
   Integer SessionEnds = 0;
 };
-
 
 TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
   using TClients = std::vector<std::unique_ptr<TWireClient>>;
@@ -335,13 +243,10 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
     TConfigSettings settings = Config().GetConfig();
     c.Configure(settings);
     Config().SetConfig(settings);
-    {
-      std::lock_guard<std::mutex> guard(FLogLock);
-      Log.clear();
-    }
+    Log.Clear();
     TClients clients;
     EXPECT_EQ(c.Code, c.Act(*this, clients));
-    TSeenLog warning = LastWarning();
+    TLogRecord warning = LastWarning();
     EXPECT_EQ(c.Category, warning.Category);
     EXPECT_EQ(c.Message, warning.Message);
     if (c.Closes) {
@@ -350,13 +255,10 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
       // The refused client may try again on the same connection.
       EXPECT_NE(-1, clients.back()->Login("Ann", "pw"));
     }
-    {
-      std::lock_guard<std::mutex> guard(FLogLock);
-      for (const TSeenLog& line : Log) EXPECT_EQ(AnsiString::npos, line.Message.find("pw")) << line.Message;
-    }
+    for (const TLogRecord& line : Log.Records()) EXPECT_EQ(AnsiString::npos, line.Message.find("pw")) << line.Message;
     clients.clear();
     Server.reset();
-    ASSERT_TRUE(DeleteFile(Folder + "server.scf"));
+    ASSERT_TRUE(DeleteFile(ConfigFile + ".scf"));
   }
 }
 
@@ -673,7 +575,7 @@ TEST_F(SessionRequestsTest, ARemoteSessionKeepsItsServerSessionAcrossACutConnect
   InstallRemoteChannels();
   TDataSession* session = Engine.CreateSession();
   session->SetRemote(true);
-  session->RemotePort = Port;
+  session->RemotePort = Port();
   session->RemoteUser = "Kato";
   session->RemotePassword = "secret";
   session->SetLockRetryCount(9);
@@ -699,7 +601,7 @@ TEST_F(SessionRequestsTest, ARemoteSessionKeepsItsServerSessionAcrossACutConnect
   EXPECT_FALSE(data->StrictChangeDetection());
   EXPECT_EQ("Kato_" + std::to_string(info.SessionID), data->Name);
   EXPECT_EQ(1, Config().UserConnectionCount("Kato"));
-  ASSERT_TRUE(WaitForLog("Login"));
+  ASSERT_TRUE(Log.WaitFor("Login"));
 
   // A ping gets no reply: were there one, the next request would read it as its own.
   TRemoteConnection* connection = RemoteConnectionOf(*session);
@@ -719,13 +621,13 @@ TEST_F(SessionRequestsTest, ARemoteSessionKeepsItsServerSessionAcrossACutConnect
   EXPECT_EQ(1, Server->GetSessionCount());
   EXPECT_EQ(served, Server->FindSession(info.SessionID));
   EXPECT_EQ(1, Config().UserConnectionCount("Kato"));
-  EXPECT_TRUE(WaitForLog("Re-connection accepted"));
+  EXPECT_TRUE(Log.WaitFor("Re-connection accepted"));
 
   session->Logout();
   ASSERT_TRUE(WaitForEnds(ends + 2));
   EXPECT_EQ(0, Server->GetSessionCount());
   EXPECT_EQ(0, Config().UserConnectionCount("Kato"));
-  EXPECT_TRUE(WaitForLog("Logout"));
+  EXPECT_TRUE(Log.WaitFor("Logout"));
   Engine.FreeSession(session);
 }
 
