@@ -29,17 +29,6 @@ AnsiString AddressText(const AnsiString& Address, Integer Port, const char* Name
   return AnsiString(Named) + Address + " and port " + std::to_string(Port);
 }
 
-AnsiString MessageOf(const std::exception_ptr& Error) {
-  try {
-    std::rethrow_exception(Error);
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-  }
-  return "Unknown exception";
-}
 
 Int64 WholeCount(double Value) { return static_cast<Int64>(Value + kCountSlack); }
 
@@ -132,7 +121,7 @@ void TDataServer::StartAdminServer() {
         }))
       throw Exception(std::strerror(FAdminListener.LastError()));
   } catch (...) {
-    WriteLog(kLogError, kLogStart, "Internal error starting admin server [" + MessageOf(std::current_exception()) + "]");
+    WriteLog(kLogError, kLogStart, "Internal error starting admin server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
 }
@@ -145,7 +134,7 @@ void TDataServer::StopAdminServer() {
   try {
     FAdminListener.Close();
   } catch (...) {
-    WriteLog(kLogError, kLogStop, "Internal error stopping admin server [" + MessageOf(std::current_exception()) + "]");
+    WriteLog(kLogError, kLogStop, "Internal error stopping admin server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
 }
@@ -162,7 +151,7 @@ void TDataServer::StartServer() {
         }))
       throw Exception(std::strerror(FMainListener.LastError()));
   } catch (...) {
-    WriteLog(kLogError, kLogStart, "Internal error starting server [" + MessageOf(std::current_exception()) + "]");
+    WriteLog(kLogError, kLogStart, "Internal error starting server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
   {
@@ -186,7 +175,7 @@ void TDataServer::StopServer() {
     // Waits for every connection thread: none may hold the session lock meanwhile, and none does.
     FMainListener.Close();
   } catch (...) {
-    WriteLog(kLogError, kLogStop, "Internal error stopping server [" + MessageOf(std::current_exception()) + "]");
+    WriteLog(kLogError, kLogStop, "Internal error stopping server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
   FEngine.DoServerStop(this);
@@ -259,7 +248,7 @@ void TDataServer::FreeSession(TBaseSession* Session, const char* FailureText, By
   try {
     delete Session;
   } catch (...) {
-    WriteLog(kLogError, Category, AnsiString(FailureText) + MessageOf(std::current_exception()) + "]");
+    WriteLog(kLogError, Category, AnsiString(FailureText) + ExceptionMessage(std::current_exception()) + "]");
   }
 }
 
@@ -519,7 +508,7 @@ void TDataServer::SweepDeadSessions() {
         WriteLog(kLogWarning, kLogDeadSession, "Dead session removed", context);
       } catch (...) {
         WriteLog(kLogError, kLogDeadSession,
-                 "Internal error removing dead session [" + MessageOf(std::current_exception()) + "]", context);
+                 "Internal error removing dead session [" + ExceptionMessage(std::current_exception()) + "]", context);
       }
       removed = true;
       break;
@@ -648,7 +637,7 @@ void TScheduledEventThread::Execute() {
       FServer.WriteLog(kLogWarning, kLogScheduledEvent, prefix + " did not complete");
     }
   } catch (...) {
-    FServer.WriteLog(kLogError, kLogScheduledEvent, prefix + " error [" + MessageOf(std::current_exception()) + "]");
+    FServer.WriteLog(kLogError, kLogScheduledEvent, prefix + " error [" + ExceptionMessage(std::current_exception()) + "]");
   }
   configuration.SetEventRunning(FEventName, false);
   FServer.ScheduledEventEnded(this);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/exceptions.h"
+
 namespace {
 
 constexpr Integer kDateTimeAt = 0;
@@ -78,4 +80,16 @@ TLogRecord TLogRecord::Unpack(const TServerLogRecord& Bytes) {
   r.ThreadID = Get<LongWord>(Bytes, kThreadIDAt);
   r.SessionID = Get<LongWord>(Bytes, kSessionIDAt);
   return r;
+}
+
+AnsiString ExceptionMessage(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "Unknown exception";
 }

@@ -20,6 +20,8 @@
 // Plain data; any thread may use it.
 #pragma once
 
+#include <exception>
+
 #include "db/engine/data_engine.h"
 #include "platform/rtl/sys_types.h"
 
@@ -80,3 +82,6 @@ struct TLogRecord {
   TServerLogRecord Pack() const;
   static TLogRecord Unpack(const TServerLogRecord& Bytes);
 };
+
+// The message of a caught failure as log entries and error replies quote it.
+AnsiString ExceptionMessage(const std::exception_ptr& Error);

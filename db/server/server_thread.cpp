@@ -28,17 +28,6 @@ bool IsQuietError(Word Code) {
          Code == ROVADA_KEYVIOL;
 }
 
-AnsiString MessageOf(const std::exception_ptr& Error) {
-  try {
-    std::rethrow_exception(Error);
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-  }
-  return "Unknown exception";
-}
 
 AnsiString WithoutExtension(const AnsiString& Name, const AnsiString& Extension) {
   if (!Extension.empty() && Name.size() >= Extension.size()) {
@@ -345,7 +334,7 @@ void TBaseThread::WriteErrorItems(const std::exception_ptr& Error) {
   } catch (...) {
   }
   for (int i = 0; i < 5; ++i) WriteReplyText("");
-  WriteReplyText(MessageOf(Error));
+  WriteReplyText(ExceptionMessage(Error));
   WriteReplyText("");
   WriteReplyText("");
   if (positions) {
@@ -361,7 +350,7 @@ void TBaseThread::LogRequestError(const std::exception_ptr& Error, const AnsiStr
     if (IsQuietError(e.ErrorCode())) return;
   } catch (...) {
   }
-  AnsiString message = "Engine error [" + MessageOf(Error) + "]";
+  AnsiString message = "Engine error [" + ExceptionMessage(Error) + "]";
   if (!Context.empty()) message += " Additional info [" + Context + "]";
   WriteLog(kLogError, kLogRequestError, message);
 }
@@ -425,7 +414,7 @@ void TBaseThread::WriteLog(Byte EventType, Byte Category, const AnsiString& Mess
 }
 
 void TBaseThread::LogInternalError(const char* What, const std::exception_ptr& Error) {
-  WriteLog(kLogError, kLogRequestError, AnsiString(What) + " [" + MessageOf(Error) + "]");
+  WriteLog(kLogError, kLogRequestError, AnsiString(What) + " [" + ExceptionMessage(Error) + "]");
 }
 
 // ---- Call-backs ----

@@ -335,6 +335,26 @@ TEST_F(ServerThreadTest, ACallbackWithoutAnswerEndsWithTheDefaultWhenTheClientGo
   ExpectNextClientServed();
 }
 
+TEST_F(ServerThreadTest, AClientThatStopsReadingIsDroppedAtTheTimeOut) {
+  auto c = LoggedIn();
+  // A reply far larger than the socket buffers: the server's send waits for room that never comes.
+  c->Send(kEcho, {IntegerItem(32 * 1024 * 1024)});
+  EXPECT_TRUE(Log.WaitFor("Connection closed"));
+  ExpectNextClientServed();
+}
+
+TEST_F(ServerThreadTest, TheAdministrationPortAppliesTheSameRules) {
+  Server->StartAdminServer();
+  TRawClient c(Engine, Server->AdminListenPort());
+  EXPECT_EQ(c.Exchange(REQUEST_GETUPTIME, {}), ROVADA_REMOTEINVREQUEST);  // no session
+  // No administration handlers are installed here: a connect is refused and the connection closes.
+  EXPECT_EQ(c.Exchange(REQUEST_CONNECTPARAMS, {Int64Item(42800), ByteItem(0), "host4711", IntegerItem(7)}),
+            ROVADA_REMOTEINVREQUEST);
+  EXPECT_TRUE(c.ClosedByServer());
+  EXPECT_TRUE(Log.WaitFor("Admin connection closed"));
+  EXPECT_EQ(Server->GetAdminSessionCount(), 0);
+}
+
 // ---- Handles ----
 
 class TTestObject : public TSafeObject {};
