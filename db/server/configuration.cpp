@@ -439,8 +439,8 @@ bool TConfiguration::DeleteDatabaseUser(const AnsiString& Database, const AnsiSt
 bool TConfiguration::GetDatabaseUser(const AnsiString& Database, const AnsiString& Pattern,
                                      LongWord& Rights) const {
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  TConfigDatabase* database = const_cast<TConfigDatabase*>(Find(FDatabases, Database));
-  TConfigUserRights* entry = database == nullptr ? nullptr : FindEntry(database->DatabaseUsers, Pattern);
+  const TConfigDatabase* database = Find(FDatabases, Database);
+  const TConfigUserRights* entry = database == nullptr ? nullptr : FindEntry(database->DatabaseUsers, Pattern);
   if (entry == nullptr) return false;
   Rights = entry->Rights;
   return true;
@@ -514,8 +514,8 @@ bool TConfiguration::DeleteProcedureUser(const AnsiString& Procedure, const Ansi
 bool TConfiguration::GetProcedureUser(const AnsiString& Procedure, const AnsiString& Pattern,
                                       LongWord& Rights) const {
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  TConfigProcedure* procedure = const_cast<TConfigProcedure*>(Find(FProcedures, Procedure));
-  TConfigUserRights* entry = procedure == nullptr ? nullptr : FindEntry(procedure->ProcedureUsers, Pattern);
+  const TConfigProcedure* procedure = Find(FProcedures, Procedure);
+  const TConfigUserRights* entry = procedure == nullptr ? nullptr : FindEntry(procedure->ProcedureUsers, Pattern);
   if (entry == nullptr) return false;
   Rights = entry->Rights;
   return true;

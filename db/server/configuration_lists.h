@@ -67,6 +67,10 @@ inline TConfigUserRights* FindEntry(TEntries& Entries, const AnsiString& Pattern
   return &*it;
 }
 
+inline const TConfigUserRights* FindEntry(const TEntries& Entries, const AnsiString& Pattern) {
+  return FindEntry(const_cast<TEntries&>(Entries), Pattern);
+}
+
 inline bool AddEntry(TEntries& Entries, const AnsiString& Pattern, LongWord Rights) {
   AnsiString pattern = Short(Pattern);
   auto it = EntryBound(Entries, pattern);

@@ -291,7 +291,8 @@ TEST_F(ConfigurationTest, SavingWritesOnlyWhatChangedAndKeepsThePreviousFileAsSc
 TEST_F(ConfigurationTest, ASaveThatFailsIsLoggedAndStaysPending) {
   auto config = Loaded();
   config->SetFileName(Folder + "missing folder\\riruve.scf");
-  EXPECT_FALSE(config->AddUser("One", "1", "", false, 1) && !config->Modified());
+  // The change stands in memory; the file waits for the next save.
+  EXPECT_TRUE(config->AddUser("One", "1", "", false, 1));
   EXPECT_TRUE(config->Modified());
   ASSERT_EQ(1u, Log.size());
   EXPECT_EQ(2, Log[0].EventType);
