@@ -198,7 +198,7 @@ void TROVADAEngine::ApplyActive(bool Value) {
     TEngineServerSettings server = FServer;
     for (AnsiString* text : {&server.ServerName, &server.ServerDescription, &server.MainAddress,
                              &server.AdminAddress, &server.EncryptionPassword, &server.ConfigurationFileName,
-                             &server.ConfigurationPassword}) {
+                             &server.ConfigurationPassword, &server.AdminPassword}) {
       *text = CutToBytes(*text, kMaxEngineTextLength);
     }
     FEngine->Start(FLockFileName, server);
@@ -417,6 +417,9 @@ void TROVADAEngine::SetServerConfigFileName(const AnsiString& Value) {
 }
 void TROVADAEngine::SetServerConfigPassword(const AnsiString& Value) {
   SetServerText(&TEngineServerSettings::ConfigurationPassword, Value, "ServerConfigPassword");
+}
+void TROVADAEngine::SetServerAdminPassword(const AnsiString& Value) {
+  SetServerText(&TEngineServerSettings::AdminPassword, Value, "ServerAdminPassword");
 }
 
 // ---- Events over the core's hooks ----

@@ -200,6 +200,7 @@ class TROVADAEngine : public TComponent {
   void SetServerEncryptionPassword(const AnsiString& Value);
   void SetServerConfigFileName(const AnsiString& Value);
   void SetServerConfigPassword(const AnsiString& Value);
+  void SetServerAdminPassword(const AnsiString& Value);
 
   // ---- Events that replace the core's built-in behaviour while assigned ----
   // A context OnCryptoInit hands back with a size above 0 is the core's to free, with std::free.

@@ -65,6 +65,9 @@ struct TEngineServerSettings {
   AnsiString EncryptionPassword;
   AnsiString ConfigurationFileName;
   AnsiString ConfigurationPassword;
+  // The password of the administrator "Admin" that a new configuration gets; none by default, and while it
+  // is empty that administrator cannot log in.
+  AnsiString AdminPassword;
 };
 
 // The database server as the engine starts and stops it.

@@ -1,0 +1,137 @@
+// The sessions of the database server: a client's state that outlives its connection. TBaseSession holds what
+// both ports share (the serving thread, the user, the addresses, the client's identification); TServerSession
+// adds the engine session in which the client's databases, cursors and statements live, and the table of the
+// handles its replies have given out; TAdminSession adds nothing. The server's registry owns the sessions and
+// attaches, detaches and frees them under its session lock; in between only the attached thread uses one.
+#pragma once
+
+#include <map>
+
+#include "db/engine/data_session.h"
+#include "db/storage/system_services.h"
+#include "platform/rtl/sys_types.h"
+
+class TBaseThread;
+class TDataServer;
+
+class TBaseSession : public TSafeObject {
+ public:
+  // The session number is drawn at random by the registry (never 0, unique among the registered sessions).
+  TBaseSession(TDataServer& Server, LongWord SessionID);
+  ~TBaseSession() override;
+
+  TDataServer& Server() const { return FServer; }
+  // The number the client names the session by.
+  LongWord SessionID() const { return FSessionID; }
+
+  // The thread's Session and this Thread point at each other; the addresses, the client's identification and
+  // the encryption flag come from the thread; LastActivity is now.
+  virtual void AttachThread(TBaseThread* Thread);
+  // A session without user is ending (DoLogout), one with a user stays for a reconnect (DoDisconnect). The
+  // attached connection is closed and the two let go of each other. Nothing happens while none is attached.
+  virtual void DetachThread();
+  virtual void DoConnect() {}
+  virtual void DoReconnect() {}
+  virtual void DoLogin() {}
+  virtual void DoLogout() {}
+  virtual void DoDisconnect() {}
+
+  TBaseThread* Thread() const { return FThread; }
+  bool Attached() const { return FThread != nullptr; }
+
+  TDateTime CreatedAt = 0;
+  TDateTime LastActivity = 0;
+  AnsiString UserName;
+  AnsiString ConnectAddress;
+  AnsiString LastConnectAddress;
+  AnsiString ClientId;
+  LongWord ClientThread = 0;
+  bool IsEncrypted = false;
+  // Set by the registry (under its lock) when the session was removed while another thread served it; that
+  // thread frees it when it hands the session back.
+  bool RemovePending = false;
+
+ private:
+  TDataServer& FServer;
+  LongWord FSessionID;
+  TBaseThread* FThread = nullptr;
+};
+
+// The kinds of object a main-port handle can name.
+enum TServerObjectKind { okDatabase, okCursor, okStatement, okFilter, okBlob };
+
+class TServerSession : public TBaseSession {
+ public:
+  // Makes the engine session (private directory: the configuration's TempDirectory as a full path).
+  TServerSession(TDataServer& Server, LongWord SessionID);
+  // Frees the engine session with everything open in it.
+  ~TServerSession() override;
+
+  void AttachThread(TBaseThread* Thread) override;
+  void DetachThread() override;
+  void DoConnect() override;
+  void DoReconnect() override;
+  void DoLogin() override;
+  void DoLogout() override;
+  void DoDisconnect() override;
+
+  TDataSession* DataSession() const { return FDataSession; }
+  // Set by whoever counted this session's connection against its user (login, reconnect); the detach lowers
+  // the count once and clears it, whatever ends the connection.
+  bool UserCounted = false;
+  // What the connect event handed back; given to the later session events.
+  TObject* UserData = nullptr;
+
+  // ---- Handles given to the client ----
+  // Lists Object under Kind and returns the handle to send. REQUIRES: Object is live.
+  LongWord AddObject(TServerObjectKind Kind, TSafeObject* Object);
+  // Forgets a handle (the object was freed); unknown handles are ignored.
+  void RemoveObject(LongWord Handle);
+  // The live object a handle from the wire names. Engine error 11308 when the handle is not this session's,
+  // names another kind of object or its object is gone.
+  TSafeObject* FindObject(LongWord Handle, TServerObjectKind Kind) const;
+  template <typename T>
+  T* Find(LongWord Handle, TServerObjectKind Kind) const {
+    T* object = dynamic_cast<T*>(FindObject(Handle, Kind));
+    if (object == nullptr) RaiseInvalidHandle();
+    return object;
+  }
+  // As FindObject, for a request that closes or frees the object: 11308 also while an operation that waits
+  // for a call-back answer uses it.
+  TSafeObject* FindObjectToFree(LongWord Handle, TServerObjectKind Kind) const;
+  // Marks the handles an operation uses while it may wait for call-back answers; see TObjectUse.
+  void UseObject(LongWord Handle);
+  void ReleaseObject(LongWord Handle);
+  bool ObjectInUse(LongWord Handle) const;
+
+ private:
+  struct TEntry {
+    TServerObjectKind Kind;
+    TSafeObject* Object;
+    Integer Uses = 0;
+  };
+  [[noreturn]] void RaiseInvalidHandle() const;
+
+  TDataSession* FDataSession = nullptr;
+  std::map<LongWord, TEntry> FObjects;
+};
+
+// Keeps a handle marked in use for the life of the guard.
+class TObjectUse {
+ public:
+  TObjectUse(TServerSession& Session, LongWord Handle) : FSession(Session), FHandle(Handle) {
+    FSession.UseObject(FHandle);
+  }
+  ~TObjectUse() { FSession.ReleaseObject(FHandle); }
+  TObjectUse(const TObjectUse&) = delete;
+  TObjectUse& operator=(const TObjectUse&) = delete;
+
+ private:
+  TServerSession& FSession;
+  LongWord FHandle;
+};
+
+class TAdminSession : public TBaseSession {
+ public:
+  using TBaseSession::TBaseSession;
+};

@@ -1,0 +1,180 @@
+#include "db/server/server_test_support.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "db/remote/remote_connection.h"
+#include "db/remote/remote_requests.h"
+#include "db/server/configuration.h"
+#include "db/storage/digest.h"
+#include "platform/rtl/exceptions.h"
+
+namespace server_test {
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+template <typename T>
+std::string Raw(T Value) {
+  return std::string(reinterpret_cast<const char*>(&Value), sizeof(T));
+}
+
+}  // namespace
+
+std::string Int64Item(Int64 Value) { return Raw(Value); }
+std::string IntegerItem(Integer Value) { return Raw(Value); }
+std::string WordItem(Word Value) { return Raw(Value); }
+std::string ByteItem(Byte Value) { return Raw(Value); }
+
+// ---- TLogCollector ----
+
+void TLogCollector::Add(const TLogRecord& Record) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FRecords.push_back(Record);
+  FChanged.notify_all();
+}
+
+std::vector<TLogRecord> TLogCollector::Records() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FRecords;
+}
+
+std::vector<TLogRecord> TLogCollector::WithMessage(const AnsiString& Message) const {
+  std::vector<TLogRecord> out;
+  for (const TLogRecord& r : Records())
+    if (r.Message == Message) out.push_back(r);
+  return out;
+}
+
+bool TLogCollector::WaitFor(const AnsiString& Message, size_t Count) const {
+  std::unique_lock<std::mutex> guard(FLock);
+  return FChanged.wait_for(guard, kWait, [&] {
+    size_t n = 0;
+    for (const TLogRecord& r : FRecords)
+      if (r.Message == Message) ++n;
+    return n >= Count;
+  });
+}
+
+void TLogCollector::Clear() {
+  std::lock_guard<std::mutex> guard(FLock);
+  FRecords.clear();
+}
+
+// ---- ServerFixture ----
+
+ServerFixture::ServerFixture() {
+  Engine.SetEngineType(etServer);
+  Engine.SetServerLogEventHook(
+      [this](TObject*, const TServerLogRecord& Record) { Log.Add(TLogRecord::Unpack(Record)); });
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  ConfigFile = AnsiString("srv_") + info->test_suite_name() + "_" + info->name();
+  for (char& c : ConfigFile)
+    if (c == '/') c = '_';
+  std::remove((ConfigFile + ".scf").c_str());
+  std::remove((ConfigFile + ".scb").c_str());
+  Options.Clock = [this] { return Clock.Now(); };
+  Options.ConnectTimeoutMs = 5000;
+  Options.MaxRequestLength = 1024 * 1024;
+}
+
+ServerFixture::~ServerFixture() {
+  Server.reset();
+  std::remove((ConfigFile + ".scf").c_str());
+  std::remove((ConfigFile + ".scb").c_str());
+}
+
+void ServerFixture::MakeServer(bool Start, TEngineServerSettings Settings) {
+  Settings.MainAddress = "127.0.0.1";
+  Settings.MainPort = 0;
+  Settings.AdminAddress = "127.0.0.1";
+  Settings.AdminPort = 0;
+  Settings.ConfigurationFileName = ConfigFile;
+  Server = std::make_unique<TDataServer>(Engine, Settings, Options);
+  Server->Configuration().AddUser("guest", "secret", "", false, 100);
+  if (Start) Server->StartServer();
+}
+
+void ServerFixture::SetConfig(const std::function<void(TConfigSettings&)>& Change) {
+  TConfigSettings settings = Server->Configuration().GetConfig();
+  Change(settings);
+  Server->Configuration().SetConfig(settings);
+}
+
+// ---- TRawClient ----
+
+TRawClient::TRawClient(TDataEngine& Engine, Integer Port) : FEngine(Engine), FPacket(Engine) {
+  EXPECT_TRUE(FSocket.Connect("127.0.0.1", Port, 5000));
+  TMD5Digest digest = MD5DigestOfText(Engine.DefaultEncryptionPassword());
+  Engine.DoCryptoInit(digest.data(), static_cast<Integer>(digest.size()), FContextSize, FContext);
+  FPacket.CryptoContext = FContext;
+}
+
+TRawClient::~TRawClient() {
+  FSocket.Close();
+  TDataEngine::FreeCryptoContext(FContext, FContextSize);
+}
+
+std::vector<Byte> TRawClient::Build(Word Code, const TItems& Items) {
+  FPacket.ServerVersion = Version;
+  FPacket.RemoteCompression = Compression;
+  FPacket.RemoteEncryption = FEncrypted;
+  FPacket.EncryptionSuspended = FFirst;
+  FPacket.SetRequestCode(Code);
+  FPacket.BeginRequest();
+  for (const std::string& item : Items) FPacket.WriteRequestItem(item.data(), static_cast<Integer>(item.size()));
+  FPacket.FinishRequest();
+  return std::vector<Byte>(FPacket.RequestBuffer(), FPacket.RequestBuffer() + FPacket.RequestLength());
+}
+
+void TRawClient::SendBytes(const std::vector<Byte>& Bytes) {
+  FSocket.SendAll(Bytes.data(), static_cast<Integer>(Bytes.size()), 5000);
+}
+
+Word TRawClient::Receive() {
+  FPacket.RemoteEncryption = FEncrypted;
+  FPacket.EncryptionSuspended = FFirst;
+  try {
+    FPacket.ReceiveReply(FSocket, 10000, nullptr);
+  } catch (const Exception&) {
+    return LastReply = 0xFFFF;
+  }
+  FFirst = false;
+  return LastReply = FPacket.GetReplyCode();
+}
+
+bool TRawClient::ClosedByServer() {
+  if (!FSocket.Connected()) return true;
+  Byte byte;
+  Integer got = 0;
+  return FSocket.ReceiveAll(&byte, 1, 10000, got) == TTcpSocket::srClosed;
+}
+
+LongWord TRawClient::Connect(bool Encrypted, Int64 Version, const AnsiString& ClientId, LongWord ClientThread) {
+  this->Version = Version;
+  Word code = Exchange(REQUEST_CONNECTPARAMS,
+                       {Int64Item(Version), ByteItem(Encrypted ? 1 : 0), ClientId, IntegerItem(ClientThread)});
+  if (code != 0) return 0;
+  FEncrypted = Encrypted;
+  SessionID = static_cast<LongWord>(FPacket.ReadReplyInteger());
+  return SessionID;
+}
+
+Word TRawClient::Reconnect(LongWord SessionID, bool Encrypted, const AnsiString& ClientId, LongWord ClientThread) {
+  Word code = Exchange(REQUEST_RECONNECT, {Int64Item(Version), IntegerItem(static_cast<Integer>(SessionID)),
+                                           ByteItem(Encrypted ? 1 : 0), ClientId, IntegerItem(ClientThread)});
+  if (code == 0) {
+    FEncrypted = Encrypted;
+    this->SessionID = SessionID;
+  }
+  return code;
+}
+
+Word TRawClient::Login(const AnsiString& User, const AnsiString& Password) {
+  std::vector<Byte> block = MakeLoginBlock(FEngine, FContext, User, Password);
+  return Exchange(REQUEST_LOGIN, {IntegerItem(static_cast<Integer>(block.size())),
+                                  std::string(block.begin(), block.end())});
+}
+
+}  // namespace server_test
