@@ -128,7 +128,8 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   plButton2->SetParent(this);
   plButton2->SetAlign(alTop);
   plButton2->SetHeight(36);
-  plButton2->SetCaption("エネルギ－と食事の量の設定");
+  plButton2->SetCaption("  エネルギ－と食事の量の設定");
+  plButton2->SetAlignment(taLeftJustify);
   Btn_MCom_New = NewButton(plButton2, "Btn_MCom_New", "新規利用者", 1, 300, 4, 110);
   Btn_MCom_New->SetHint("やり直し");
   Btn_MCom_Kensaku = NewButton(plButton2, "Btn_MCom_Kensaku", "登録済み利用者", 3, 414, 4, 120);
