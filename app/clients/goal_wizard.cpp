@@ -246,6 +246,7 @@ void TRy_MokuhyouF::FormCreate(TObject*) {
   MokKaradaLoaded = false;
   MokOldText.clear();
   T_setFm->FrameInit();
+  FShownRow = T_setFm->TargetRowText();
   KComFm->KaradaCom_Init();
 }
 
@@ -285,15 +286,21 @@ void TRy_MokuhyouF::MRiyoushaSelect_Call() {
 }
 
 void TRy_MokuhyouF::Fcall_Call(Integer Action) {
+  // A target row chosen or typed since it was shown counts as input too.
+  if (T_setFm->TargetRowText() != FShownRow) MokDirty = true;
   if (GoalActionAsks(Action, MokDirty) &&
       !AskOkNo("全てクリア－確認", ",,入力デ－タ無視します。,,よろしいですか。", 11)) {
     Action = 9;
   }
+  const Integer previous = MokMode;
   MokMode = Action;
   switch (Action) {
     case 1: Fcall_NewKnj(); break;
     case 2: Fcall_OldKnj(); break;
-    case 3: Fcall_Kensaku(); break;
+    case 3:
+      // A search that chose nobody leaves everything as it was.
+      if (!Fcall_Kensaku()) MokMode = previous;
+      break;
     case 4: Fcall_End(); break;
     case 5:
     case 9:
@@ -312,12 +319,13 @@ void TRy_MokuhyouF::Fcall_NewKnj() { HajimeteDisp(); }
 
 void TRy_MokuhyouF::Fcall_End() { RunFlg = 0; }
 
-void TRy_MokuhyouF::Fcall_Kensaku() {
+bool TRy_MokuhyouF::Fcall_Kensaku() {
   AnsiString code;
   SeleKokyaku_Call(code);
-  if (code.empty()) return;
+  if (code.empty()) return false;
   SelKnjCode = code;
   Fcall_OldKnj();
+  return true;
 }
 
 void TRy_MokuhyouF::MokuhyouInit() {
@@ -337,6 +345,7 @@ void TRy_MokuhyouF::HajimeteDisp() {
   MokuhyouInit();
   FFilling = true;
   T_setFm->Disp_Clear();
+  FShownRow = T_setFm->TargetRowText();
   FFilling = false;
   const bool started =
       KjinJp_Call("Tavelin.Dfn", "初めてのご利用", "ﾌﾟﾛｸﾞﾗﾑ　流れ図", false, true, 0xFFF4FF);
@@ -436,6 +445,7 @@ void TRy_MokuhyouF::TekiryouDispCall() {
   MokKojin = k;
   const AnsiString text = MokMode > 1 ? ReorderTargetRow(MokOldText) : AnsiString();
   T_setFm->Tek_DispMain_Call(MokKojin, text);
+  FShownRow = T_setFm->TargetRowText();
 }
 
 void TRy_MokuhyouF::NextBtn_MouseSet(Integer Target) {
@@ -537,32 +547,9 @@ bool TRy_MokuhyouF::Mokuhyou_Save() {
   CurKojin = k;
   MokuhyouDataSave();
   MokDirty = false;
+  FShownRow = T_setFm->TargetRowText();
   FLastSaveDone = true;
   return true;
-}
-
-void TRy_MokuhyouF::WriteClientRecord(TDateTime BirthDay, TDateTime RegDate) {
-  TROVADATable* table = D_M1->Knj_Tb;
-  if (!IsEditMode(table->State())) table->Edit();
-  for (Integer i = 1; i < table->FieldCount() && i <= kKnjFieldsHigh; ++i) {
-    TField* field = table->Fields()->Fields(i);
-    // The dates go in as dates, never through a two-digit date text.
-    if (i == kKnjBday || i == kKnjTday) {
-      const TDateTime day = i == kKnjBday ? BirthDay : RegDate;
-      if (day > 0) {
-        field->SetAsDateTime(day);
-      } else {
-        field->Clear();
-      }
-    } else if (KnjFields[i].empty()) {
-      field->Clear();
-    } else {
-      field->SetAsString(KnjFields[i]);
-    }
-  }
-  KnjChanged = true;
-  table->Post();
-  KnjFields[kKnjId] = table->FieldByName("Id")->AsString();
 }
 
 void TRy_MokuhyouF::MokuhyouDataSave() {
@@ -586,7 +573,8 @@ void TRy_MokuhyouF::MokuhyouDataSave() {
   KnjFields[kKnjAge] = IntToStr(CurKojin.Age);
   KnjFields[kKnjSanshou] = CurKokyaku.SanshouF ? "True" : "False";
   const TDateTime reg = CurKojin.RegDate > 0 ? CurKojin.RegDate : TodayDate();
-  WriteClientRecord(CurKojin.BirthDay, reg);
+  KnjArrayToRecordDated(CurKojin.BirthDay, reg);
+  KnjFields[kKnjId] = D_M1->Knj_Tb->FieldByName("Id")->AsString();
   CurKojin.Id = StrToIntDef(KnjFields[kKnjId], 0);
   FFilling = true;
   kjf->E_Id->SetText(KnjFields[kKnjId]);

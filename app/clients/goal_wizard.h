@@ -102,7 +102,8 @@ class TRy_MokuhyouF : public TForm {
   void Fcall_Call(Integer Action);
   void Fcall_NewKnj();
   void Fcall_OldKnj();
-  void Fcall_Kensaku();
+  // False when the selection chose no client.
+  bool Fcall_Kensaku();
   void Fcall_End();
   void HajimeteDisp();
   void MokuhyouInit();
@@ -125,10 +126,10 @@ class TRy_MokuhyouF : public TForm {
                           Integer Top, Integer Width);
   void WatchEdits();
   void MarkDirty();
-  // The client record the table holds now, written from KnjFields with the dates as dates, and posted.
-  void WriteClientRecord(TDateTime BirthDay, TDateTime RegDate);
   void CloseWhenDone();
 
+  // The target row as the wizard last showed or saved it.
+  AnsiString FShownRow;
   bool FOpened = false;
   bool FFilling = false;
   bool FShift = false;

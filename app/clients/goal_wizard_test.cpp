@@ -369,8 +369,14 @@ TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnothe
     // The age follows the stored birthday.
     EXPECT_EQ(IntToStr(AgeToday(false, EncodeDate(1940, 4, 1))), w->kjf->E_Tosi->Text());
     EXPECT_FALSE(MokDirty);
-    w->kjf->E_GTaijyu->SetText("68");
+    // Enter in the weight refreshes the table's row before the focus moves on.
+    const Integer rowBefore = w->T_setFm->Ms_Grd1->Row();
+    w->kjf->E_GTaijyu->SetFocus();
+    w->kjf->E_GTaijyu->SetText("95");
     EXPECT_TRUE(MokDirty);
+    SendKey(w->kjf->E_GTaijyu, VK_RETURN);
+    EXPECT_GT(w->T_setFm->Ms_Grd1->Row(), rowBefore);
+    EXPECT_NE(w->kjf->E_GTaijyu, w->ActiveControl());
     SetTargetWeight(w);
     ChooseRow(w, 1);
     // Another screen moves the client table, and the client array with it, to A.
@@ -391,7 +397,7 @@ TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnothe
   // The old body record stays, today's is new.
   EXPECT_EQ(2, CountCode(Module->K_karadaTb, kB));
   EXPECT_TRUE(LocateKcodeHkday(1, kB, TodayDate()));
-  EXPECT_NEAR(68, Module->K_karadaTb->FieldByName("Taijyu")->AsFloat(), 0.01);
+  EXPECT_NEAR(95, Module->K_karadaTb->FieldByName("Taijyu")->AsFloat(), 0.01);
   EXPECT_EQ(1, CountCode(Module->K_MsavTb, kB));
 }
 
@@ -420,6 +426,11 @@ TEST_F(GoalWizardTest, NewClientAfterARegisteredOneGetsItsOwnRecordAndCode) {
 
 TEST_F(GoalWizardTest, SwitchingWithUnsavedEditsAsksFirst) {
   Run([&](TRy_MokuhyouF* w) {
+    // A search that chooses nobody changes nothing.
+    DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) { PressControl(f->RetAboutBtn); });
+    PressControl(w->Btn_MCom_Kensaku);
+    EXPECT_EQ(2, MokMode);
+    EXPECT_EQ("鈴木一郎", w->kjf->E_Name->Text());
     // Nothing typed yet: a search starts without a question.
     const size_t asked = DialogService().Requests().size();
     SelectClient("山田花子");
@@ -427,15 +438,19 @@ TEST_F(GoalWizardTest, SwitchingWithUnsavedEditsAsksFirst) {
     EXPECT_EQ("山田花子", w->kjf->E_Name->Text());
     EXPECT_EQ(asked + 1, DialogService().Requests().size());
 
-    w->kjf->E_Fukui->SetText("75");
-    ASSERT_TRUE(MokDirty);
-    // "No" keeps the input and continues.
+    // A target row chosen in the table counts as input: "No" keeps it and continues.
+    ChooseRow(w, 4);
+    // Her saved targets are replaced only after the frame's question.
+    ASSERT_TRUE(w->T_setFm->MChangeCkBtn->Visible());
+    PressControl(w->T_setFm->OKBtn);
+    const AnsiString chosen = w->T_setFm->TargetRowText();
     DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* f) { PressControl(f->NoBtn); });
     PressControl(w->Btn_MCom_New);
     EXPECT_EQ(9, MokMode);
     EXPECT_EQ("山田花子", w->kjf->E_Name->Text());
-    EXPECT_EQ("75", w->kjf->E_Fukui->Text());
+    EXPECT_EQ(chosen, w->T_setFm->TargetRowText());
     EXPECT_TRUE(MokDirty);
+    w->kjf->E_Fukui->SetText("75");
     // "OK" drops it; the greeting cancelled closes the window.
     DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* f) { PressControl(f->OkBtn); });
     Greet(false);
