@@ -52,6 +52,23 @@ TSpeedButton* NewSpeedButton(TComponent* Owner, TWinControl* Parent, const char*
   return b;
 }
 
+// The borderless window's name, size and font, and its title bar plButton1 along the top.
+TplButton* StartSmallWindow(TForm* Form, const char* Name, Integer Width, Integer Height) {
+  Form->SetName(Name);
+  Form->SetBorderStyle(bsNone);
+  Form->SetClientWidth(Width);
+  Form->SetClientHeight(Height);
+  Form->Font()->SetName("ＭＳ Ｐゴシック");
+  Form->Font()->SetHeight(-13);
+  auto* bar = new TplButton(Form);
+  bar->SetName("plButton1");
+  bar->SetParent(Form);
+  bar->SetAlign(alTop);
+  bar->SetHeight(32);
+  bar->SetHasFocus(false);
+  return bar;
+}
+
 // The page index of a requested page: 6 is the dish examples; anything unknown shows the first page.
 Integer PageIndexOf(Integer Page) {
   if (Page == 6) return kExamplePage;
@@ -89,19 +106,7 @@ TJvRichEdit* TRy_MokuhyouSubF::NewRich(TWinControl* Parent, const char* Name, co
 
 TRy_MokuhyouSubF::TRy_MokuhyouSubF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
-  SetName("Ry_MokuhyouSubF");
-  SetBorderStyle(bsNone);
-  SetClientWidth(640);
-  SetClientHeight(480);
-  Font()->SetName("ＭＳ Ｐゴシック");
-  Font()->SetHeight(-13);
-
-  plButton1 = new TplButton(this);
-  plButton1->SetName("plButton1");
-  plButton1->SetParent(this);
-  plButton1->SetAlign(alTop);
-  plButton1->SetHeight(32);
-  plButton1->SetHasFocus(false);
+  plButton1 = StartSmallWindow(this, "Ry_MokuhyouSubF", 640, 480);
   plButton1->CaptionA()->SetCaption("");
   plButton1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, Integer x, Integer y) {
     plButton1MouseDown(s, b, sh, x, y);
@@ -367,28 +372,15 @@ Integer MokuhyouSub_Call(Integer Page) {
 
 TRy_KjinJpF::TRy_KjinJpF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
-  SetName("Ry_KjinJpF");
-  SetBorderStyle(bsNone);
-  SetClientWidth(560);
-  SetClientHeight(420);
-  Font()->SetName("ＭＳ Ｐゴシック");
-  Font()->SetHeight(-13);
-
+  plButton1 = StartSmallWindow(this, "Ry_KjinJpF", 560, 420);
+  plButton1->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, Integer, Integer) {
+    if (b == mbLeft) MoveByCaption();
+  };
   JvGradient1 = new TJvGradient(this);
   JvGradient1->SetName("JvGradient1");
   JvGradient1->SetParent(this);
   JvGradient1->SetStartColor(0xFFF4FF);
   JvGradient1->SetEndColor(0xC08080);
-
-  plButton1 = new TplButton(this);
-  plButton1->SetName("plButton1");
-  plButton1->SetParent(this);
-  plButton1->SetAlign(alTop);
-  plButton1->SetHeight(32);
-  plButton1->SetHasFocus(false);
-  plButton1->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, Integer, Integer) {
-    if (b == mbLeft) MoveByCaption();
-  };
   ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "", 450, 4, 24);
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   FmCloseBtn = NewSpeedButton(this, plButton1, "FmCloseBtn", "戻る", 480, 4, 70);

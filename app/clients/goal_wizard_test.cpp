@@ -107,6 +107,8 @@ class GoalWizardTest : public ComponentTest {
     ForceDirectories(BTextFolder);
     std::ofstream(HostPath(BTextFolder + "\\Tavelin.Dfn"), std::ios::binary)
         << AnsiString("<chapter>初めてのご利用\r\nようこそ。\r\n");
+    std::ofstream(HostPath(BTextFolder + "\\TavelinMes.Dfn"), std::ios::binary)
+        << AnsiString("<chapter>1800a\r\n千八百の献立。\r\n");
     const AnsiString db = folder + "\\DBSJ";
     ForceDirectories(db);
     Session()->SetActive(true);
@@ -280,7 +282,7 @@ class GoalWizardTest : public ComponentTest {
 };
 
 TEST_F(GoalWizardTest, NewClientIsRegisteredWithBodyRecordAndTargetsAndThePictureShowsTheMarkedClass) {
-  AnsiString code, row, standard;
+  AnsiString code, row, standard, exampleTab;
   Integer marked = 0;
   Integer markedPixels = 0, buttonPixels = 0;
   const TModalResult result = Run([&](TRy_MokuhyouF* w) {
@@ -292,6 +294,12 @@ TEST_F(GoalWizardTest, NewClientIsRegisteredWithBodyRecordAndTargetsAndThePictur
     EXPECT_FALSE(w->KComFmPnL->Collapsed());
     ChooseRow(w, 2);
     row = w->T_setFm->TargetRowText();
+    // The examples of the chosen row's energy: row 2 (1800 kcal) opens the tab "1800a".
+    DialogService().ActOnNextForm<TRy_MokuhyouSubF>([&](TRy_MokuhyouSubF* f) {
+      exampleTab = f->TabControl1->Tabs()->Strings(f->TabControl1->TabIndex());
+      PressControl(f->FmCloseBtn);
+    });
+    PressControl(w->T_setFm->RSansouBtn);
 
     // The picture: the class marked for a woman of 30 with low activity.
     TTargetClassMark mark;
@@ -319,6 +327,7 @@ TEST_F(GoalWizardTest, NewClientIsRegisteredWithBodyRecordAndTargetsAndThePictur
   EXPECT_EQ(mrAbort, result);
   EXPECT_EQ("2050,4～5,5～7,3～5,2,3,7.5,2000,", row);
   EXPECT_EQ("56.3", Trim(standard));
+  EXPECT_EQ("1800a", exampleTab);
   EXPECT_GT(marked, 0);
   EXPECT_GT(markedPixels, buttonPixels / 2);
   ASSERT_EQ(10u, code.size());
