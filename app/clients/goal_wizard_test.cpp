@@ -281,6 +281,23 @@ class GoalWizardTest : public ComponentTest {
   std::unique_ptr<TRy_MokuhyouF> Wizard;
 };
 
+TEST_F(GoalWizardTest, BodyCommentHeightIsKeptButNeverBelowItsMinimum) {
+  const struct {
+    Integer Stored, Restored;
+  } cases[] = {{100, 190}, {250, 250}};
+  for (const auto& c : cases) {
+    Wizard.reset();
+    IniWriteInt("Ry_MokuhyouF", "KComFmPnL", c.Stored);
+    Wizard = std::make_unique<TRy_MokuhyouF>(nullptr);
+    Wizard->DoCreate();  // as the program makes it at start-up
+    EXPECT_EQ(c.Restored, Wizard->KComFmPnL->ExpandedHeight()) << c.Stored;
+  }
+  Wizard->KComFmPnL->SetHeight(300);
+  Wizard.reset();
+  EXPECT_EQ(300, IniReadInt("Ry_MokuhyouF", "KComFmPnL", 0));
+  Wizard = std::make_unique<TRy_MokuhyouF>(nullptr);
+}
+
 TEST_F(GoalWizardTest, NewClientIsRegisteredWithBodyRecordAndTargetsAndThePictureShowsTheMarkedClass) {
   AnsiString code, row, standard, exampleTab;
   Integer marked = 0;
@@ -487,6 +504,12 @@ TEST_F(GoalWizardTest, DailyRecordOpensOnlyAfterASaveAndTheReopenedWizardContinu
     EXPECT_EQ(1, CountCode(Module->K_karadaTb, kB));
     SetTargetWeight(w);
     ChooseRow(w, 3);
+    // Enter through the last cell completes the row; the keys then go to the buttons.
+    EXPECT_TRUE(w->KeyPreview());
+    w->T_setFm->Ms_Grd2->SetCol(7);
+    SendKey(w->T_setFm->Ms_Grd2, VK_RETURN);
+    EXPECT_EQ(0, w->T_setFm->Grd2InpFlg);
+    EXPECT_FALSE(w->KeyPreview());
     PressControl(w->PL_NextBtn);
     EXPECT_TRUE(w->LastSaveDone());
     PressControl(w->PL_RetBtn);
