@@ -368,6 +368,12 @@ Integer MokuhyouSub_Call(Integer Page) {
   return form->Result;
 }
 
+Integer MokuhyouSubPage_Call(Integer Page, Integer Count, Integer Index) {
+  MokSubCount = Count;
+  MokSubIdx = Index;
+  return MokuhyouSub_Call(Page);
+}
+
 // ---- The greeting window ----
 
 TRy_KjinJpF::TRy_KjinJpF(TComponent* AOwner) : TForm(AOwner) {

@@ -116,6 +116,9 @@ class TRy_MokuhyouSubF : public TForm {
 // target table, 6 the dish examples) and returns the activity picked on page 0, else -1. The pointer goes
 // back where it was.
 Integer MokuhyouSub_Call(Integer Page);
+// The same with the activity page's item count and preselected item (or the dish page's tab) handed over
+// in MokSubCount and MokSubIdx first, as the personal-data frame's reference buttons open it.
+Integer MokuhyouSubPage_Call(Integer Page, Integer Count, Integer Index);
 
 // ---- The greeting window ----
 

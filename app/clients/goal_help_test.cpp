@@ -100,8 +100,6 @@ class GoalHelpTest : public DfnFilesTest {
 };
 
 TEST_F(GoalHelpTest, ActivityPageGivesThePickedLevelOrNone) {
-  MokSubCount = 3;
-  MokSubIdx = 1;
   bool onlyFirstTab = false;
   AnsiString caption;
   DialogService().ActOnNextForm<TRy_MokuhyouSubF>([&](TRy_MokuhyouSubF* f) {
@@ -109,7 +107,8 @@ TEST_F(GoalHelpTest, ActivityPageGivesThePickedLevelOrNone) {
     caption = f->DpLaberu->Caption();
     ClickItem(f->KyoudoPL, 2);
   });
-  EXPECT_EQ(2, MokuhyouSub_Call(0));
+  EXPECT_EQ(2, MokuhyouSubPage_Call(0, 3, 1));
+  EXPECT_EQ(1, MokSubIdx);
   EXPECT_TRUE(onlyFirstTab);
   EXPECT_EQ("  身体活動レベル", caption);
 

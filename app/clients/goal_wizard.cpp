@@ -196,8 +196,7 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   if (!kjf->MtaijyuuCallBtn->OnClick) kjf->MtaijyuuCallBtn->OnClick = [this](TObject*) { MtaijyuuSet_Call(); };
   if (!T_setFm->RSansouBtn->OnClick) {
     T_setFm->RSansouBtn->OnClick = [this](TObject*) {
-      MokSubIdx = ExampleTabOfTargetRow(T_setFm->Ms_Grd1->Row());
-      MokuhyouSub_Call(6);
+      MokuhyouSubPage_Call(6, 0, ExampleTabOfTargetRow(T_setFm->Ms_Grd1->Row()));
     };
   }
   WatchEdits();
