@@ -162,7 +162,9 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   T_setFm = new TTekiryouSet2Fm(this);
   T_setFm->SetName("T_setFm");
   T_setFm->SetParent(this);
-  T_setFm->SetBounds(0, 244, 780, 460);
+  // The target table stands below the personal data, and the window's bottom bars below the table.
+  T_setFm->SetBounds(0, kjf->Top() + kjf->Height() + 4, 780, 460);
+  SetClientHeight(T_setFm->Top() + T_setFm->Height() + 64);
 
   StatusBar1 = new TStatusBar(this);
   StatusBar1->SetName("StatusBar1");
