@@ -397,6 +397,8 @@ TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnothe
     EXPECT_FALSE(MokDirty);
     // Enter in the weight refreshes the table's row before the focus moves on.
     const Integer rowBefore = w->T_setFm->Ms_Grd1->Row();
+    // From the name the input goes on to the reading, and from there to the weight.
+    w->kjf->E_Yomi->SetFocus();
     w->kjf->E_GTaijyu->SetFocus();
     w->kjf->E_GTaijyu->SetText("95");
     EXPECT_TRUE(MokDirty);
