@@ -500,6 +500,30 @@ void KnjArrayToRecord() {
   KnjChanged = true;
 }
 
+void KnjArrayToRecordDated(TDateTime BirthDay, TDateTime RegDate) {
+  TROVADATable* table = D_M1->Knj_Tb;
+  constexpr Integer kBdayField = 5;
+  constexpr Integer kTdayField = 7;
+  if (!IsEditMode(table->State())) table->Edit();
+  for (Integer i = 1; i < table->FieldCount() && i <= kKnjFieldsHigh; ++i) {
+    TField* field = table->Fields()->Fields(i);
+    if (i == kBdayField || i == kTdayField) {
+      const TDateTime day = i == kBdayField ? BirthDay : RegDate;
+      if (day > 0) {
+        field->SetAsDateTime(day);
+      } else {
+        field->Clear();
+      }
+    } else if (KnjFields[i].empty()) {
+      field->Clear();
+    } else {
+      field->SetAsString(KnjFields[i]);
+    }
+  }
+  KnjChanged = true;
+  table->Post();
+}
+
 void KnjRecordToArray() { GetRowStrings(KnjFields, kKnjFieldsHigh, D_M1->Knj_Tb); }
 
 bool KnjLocate(const AnsiString& Fields, const Variant& Values) {

@@ -177,6 +177,10 @@ void CookRecordToArray();
 // (NextDateCode, width 4) and returns that code; the record is left for the caller to fill and post.
 AnsiString KnjAppendNew(Integer Kind);
 void KnjArrayToRecord();
+// KnjFields 1 to the last into the current client record (put into edit unless it is being edited or
+// inserted already), Bday and Tday as the dates BirthDay and RegDate (0 clears them) and never through their
+// texts, an empty text clearing its field; posted, with the client list marked for rebuilding.
+void KnjArrayToRecordDated(TDateTime BirthDay, TDateTime RegDate);
 void KnjRecordToArray();
 bool KnjLocate(const AnsiString& Fields, const Variant& Values);
 // When found, the record is read into KnjFields.

@@ -487,24 +487,7 @@ void TRy_MasKnjF::Inp2KnjTbl() {
   // The dates go into their fields as dates; the texts of the array stay out of them.
   const bool tracking = FTracking;
   FTracking = false;
-  if (!IsEditMode(table->State())) table->Edit();
-  for (Integer i = 1; i < table->FieldCount() && i <= kKnjFieldsHigh; ++i) {
-    TField* field = KnjField(i);
-    if (i == kBdayField || i == kTdayField) {
-      const TDateTime day = i == kBdayField ? birth : registered;
-      if (day > 0) {
-        field->SetAsDateTime(day);
-      } else {
-        field->Clear();
-      }
-    } else if (KnjFields[i].empty()) {
-      field->Clear();
-    } else {
-      field->SetAsString(KnjFields[i]);
-    }
-  }
-  table->Post();
-  KnjChanged = true;
+  KnjArrayToRecordDated(birth, registered);
   KnjRecordToArray();
   FTracking = tracking;
 }
