@@ -286,18 +286,23 @@ Integer TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
   if (FOpenCount == 0) {
     ReadOnlyByAttribute = false;
-    const Integer state = GetFileReadOnlyState(FileName);
-    if (state < 0) return -FEngine.SaveOSError();
-    if (state == 1) {
-      ReadOnly = true;
-      ReadOnlyByAttribute = true;
-    }
-    THandle h = OpenOSFile(FileName, ReadOnly, Exclusive, Temporary, Hidden);
+    // A file marked read-only never opens for writing, so one that does carries no such mark: the mark is
+    // looked up only for a file to be read only, or one that would not open for writing.
+    THandle h = ReadOnly ? INVALID_HANDLE_VALUE : OpenOSFile(FileName, false, Exclusive, Temporary, Hidden);
     if (h == INVALID_HANDLE_VALUE) {
-      if (ReadOnly) return -FEngine.SaveOSError();
-      h = OpenOSFile(FileName, true, Exclusive, Temporary, Hidden);
-      if (h == INVALID_HANDLE_VALUE) return -FEngine.SaveOSError();
-      ReadOnly = true;
+      const Integer state = GetFileReadOnlyState(FileName);
+      if (state < 0) return -FEngine.SaveOSError();
+      if (state == 1) {
+        ReadOnly = true;
+        ReadOnlyByAttribute = true;
+      }
+      h = OpenOSFile(FileName, ReadOnly, Exclusive, Temporary, Hidden);
+      if (h == INVALID_HANDLE_VALUE) {
+        if (ReadOnly) return -FEngine.SaveOSError();
+        h = OpenOSFile(FileName, true, Exclusive, Temporary, Hidden);
+        if (h == INVALID_HANDLE_VALUE) return -FEngine.SaveOSError();
+        ReadOnly = true;
+      }
     }
     FHandle = h;
   }

@@ -422,16 +422,25 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
 }
 
 void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset) {
-  const size_t bytes = Count * static_cast<size_t>(Size);
-  FWriteBuffer.assign(bytes, 0);
-  for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SaveTo(FWriteBuffer.data() + k * Size);
+  // A long run goes out in pieces through a scratch area small enough to be kept: a transaction's appends
+  // would otherwise need an area as large as all of them, zeroed and given back on every commit.
+  const size_t perPiece = std::max<size_t>(kKeptScratchSize / static_cast<size_t>(Size), 1);
+  size_t done = 0;
   try {
-    TFileAccessGuard guard(*this);
-    Seek(0, DataOffset + static_cast<Int64>(FWriteList[First]->Number() - 1) * Size);
-    Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
+    while (done < Count) {
+      const size_t n = std::min(perPiece, Count - done);
+      const size_t bytes = n * static_cast<size_t>(Size);
+      FWriteBuffer.assign(bytes, 0);
+      for (size_t k = 0; k < n; ++k) FWriteList[First + done + k]->SaveTo(FWriteBuffer.data() + k * Size);
+      TFileAccessGuard guard(*this);
+      Seek(0, DataOffset + static_cast<Int64>(FWriteList[First + done]->Number() - 1) * Size);
+      Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
+      done += n;
+    }
   } catch (...) {
-    // The units did not reach the file: they stay modified, so no later pass takes them for clean.
+    // The units did not all reach the file: they stay modified, so no later pass takes them for clean.
     for (size_t k = 0; k < Count; ++k) FWriteList[First + k]->SetModified(true);
+    if (done > 0) FTable->MarkWritten();
     throw;
   }
   FTable->MarkWritten();

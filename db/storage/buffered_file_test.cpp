@@ -378,6 +378,24 @@ TEST_F(BufferedFileTest, ConsecutiveModifiedUnitsAreWrittenAsOneRun) {
   EXPECT_EQ(6, FirstByte(*file, 6));
 }
 
+TEST_F(BufferedFileTest, ALongRunGoesOutInPiecesThatMeetEndToEnd) {
+  // Two pieces and a bit: a piece takes as many whole units as fit in 64 KB.
+  constexpr Integer kPerPiece = 65536 / kUnit;
+  constexpr Integer kCount = 2 * kPerPiece + 5;
+  Seed(0);
+  auto file = OpenFile(kCount);
+  for (Integer n = 1; n <= kCount; ++n) Modify(*file, n, static_cast<Byte>(n % 251));
+  EXPECT_TRUE(file->WriteModifiedBuffers(false));
+  const std::vector<std::pair<Int64, Integer>> pieces = {{kHeaderSize, kPerPiece * kUnit},
+                                                         {kHeaderSize + kPerPiece * kUnit, kPerPiece * kUnit},
+                                                         {kHeaderSize + 2 * kPerPiece * kUnit, 5 * kUnit}};
+  EXPECT_EQ(pieces, file->UnitWrites);
+  EXPECT_EQ(0, file->ModifiedCount());
+  file->FreeBuffers();
+  for (Integer n : {1, kPerPiece, kPerPiece + 1, 2 * kPerPiece + 1, kCount})
+    EXPECT_EQ(n % 251, FirstByte(*file, n)) << n;
+}
+
 TEST_F(BufferedFileTest, AFlushWritesExactlyTheBuffersStillModifiedInTheCache) {
   Seed(8);
   auto file = OpenFile(4);

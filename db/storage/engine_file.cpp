@@ -26,12 +26,13 @@ void TEngineFile::CheckResult(Integer Result) const {
 }
 
 void TEngineFile::Open() {
-  if (!Exists()) RaiseFileError(kFileNotFoundCode);
   TBaseFile* file = nullptr;
   bool readOnly = ReadOnly;
   bool byAttribute = false;
   const Integer result = StorageEngine().FileTable().OpenFile(FileName, InMemory, Hidden, Temporary, Exclusive,
                                                               readOnly, byAttribute, file);
+  // Whether the file is there is asked only when it could not be opened, not on every open.
+  if (result < 0 && !Exists()) RaiseFileError(kFileNotFoundCode);
   CheckResult(result);
   FFile = file;
   FHandle = result;
