@@ -685,4 +685,9 @@ void SetLiveFieldDefinitions(TDataQuery& Query, TDataCursor& Driver) {
     fields.push_back(field);
   }
   Driver.SetFieldDefinitions(static_cast<Integer>(fields.size()), fields.data());
+  // The computed values lie behind the table's record: the record buffers the cursor made when it opened grow
+  // with the record.
+  for (TRecord* r : Driver.RecordBuffers) {
+    if (r != nullptr && r->DataSize() < Driver.RecordSize) r->SetSize(Driver.RecordSize);
+  }
 }

@@ -219,6 +219,17 @@ TEST_F(SelectTest, ALiveResultIsTheTablesOwnCursorAndEditsReachTheTable) {
   EXPECT_TRUE(PlanHas("Result set will be canned"));
 }
 
+TEST_F(SelectTest, TheRecordBuffersOfALiveResultHoldItsComputedColumns) {
+  EXPECT_EQ("2,pear!,30;5,peach!,30", Select("SELECT id, s + '!', a * 10 FROM t WHERE a = 3", true));
+  ASSERT_TRUE(Statement->LiveResult());
+  ASSERT_GT(Result->RecordSize, Result->GetRecordSize());
+  for (TRecord* r : Result->RecordBuffers) {
+    if (r != nullptr) {
+      EXPECT_GE(r->DataSize(), Result->RecordSize);
+    }
+  }
+}
+
 TEST_F(SelectTest, AnInSubQueryAddsItsFilterOnceForAllOuterRows) {
   const std::string rows = Select("SELECT v FROM u WHERE k IN (SELECT a FROM t WHERE id = 4)");
   EXPECT_EQ(1000 / 7 + 1, std::count(rows.begin(), rows.end(), ';') + 1);
