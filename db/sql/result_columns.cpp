@@ -249,11 +249,6 @@ void CheckAggregateMix(TDataQuery& Query) {
   }
 }
 
-size_t VisibleCount(const TDataQuery& Query) {
-  size_t n = 0;
-  for (const TResultField* c : Query.ResultColumns) n += c->Hidden ? 0 : 1;
-  return n;
-}
 
 void CheckSetMembers(TDataQuery& Query) {
   const TExpressionVerifier& verifier = VerifierOf(Query);
@@ -342,6 +337,12 @@ bool HasIntersectMember(const TDataQuery& Query) {
 }
 
 }  // namespace
+
+size_t VisibleCount(const TDataQuery& Query) {
+  size_t n = 0;
+  for (const TResultField* c : Query.ResultColumns) n += c->Hidden ? 0 : 1;
+  return n;
+}
 
 AnsiString FitComputedString(const AnsiString& Value) { return CutToBytes(Value, kMaxResultStringLength); }
 
