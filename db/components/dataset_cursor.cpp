@@ -40,7 +40,8 @@ bool CursorIsOpen(TDataCursor* Cursor) { return Cursor->IsOpen; }
 
 Integer CursorRecordSize(TDataCursor* Cursor) { return Cursor->GetRecordSize(); }
 Integer CursorKeySize(TDataCursor* Cursor) { return Cursor->GetKeySize(); }
-Integer CursorFieldCount(TDataCursor* Cursor) { return Cursor->GetFieldCount(); }
+// The cursor's own definitions: a query result may show fewer columns than its table holds.
+Integer CursorFieldCount(TDataCursor* Cursor) { return Cursor->FieldCount; }
 
 void CursorFieldInfo(TDataCursor* Cursor, Integer N, TCursorFieldInfo& Info) {
   const TCursorField* field = Cursor->GetFieldDefinition(N);
