@@ -20,6 +20,7 @@ enum TUpdateKind { ukModify, ukInsert, ukDelete };
 enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
 
 inline constexpr const char* SProviderSQLNotSupported = "SQL not supported: %s";  // class name
+inline constexpr const char* SProviderExecuteNotSupported = "Execute not supported: %s";  // class name
 
 // A change the provider could not apply: the message and context of the cause, the cause's error code,
 // the error code of the error before it in the same apply (0 for the first) and the cause itself.
@@ -52,6 +53,8 @@ class IProviderSupport {
   // ---- Statements ----
   virtual bool PSIsSQLBased() { return false; }
   virtual bool PSIsSQLSupported() { return false; }
+  // Runs the dataset's own command. Here: SProviderExecuteNotSupported.
+  virtual void PSExecute();
   // Runs SQL with Params (may be nullptr) and answers the rows it affected; when ResultSet is given it
   // receives a new dataset on the statement's result, which the caller frees. Here: SProviderSQLNotSupported.
   virtual Integer PSExecuteStatement(const AnsiString& SQL, TParams* Params,
@@ -83,6 +86,14 @@ class IProviderSupport {
   // The dataset the operations answer for: the object that derives from this interface.
   virtual TDataSet* PSDataSet() = 0;
 };
+
+// The platform's readings of a statement text, for datasets whose command is SQL. Quoted texts and
+// parenthesised parts are passed over.
+// The table after the first FROM when it is the statement's only table (no list, no JOIN); else empty.
+AnsiString TableNameFromSQL(const AnsiString& SQL);
+// The order of the statement's ORDER BY as a new definition without collection (DESC items go into
+// DescFields; a column number names the dataset's field of that position); none without ORDER BY.
+std::unique_ptr<TIndexDef> IndexForOrderBy(const AnsiString& SQL, TDataSet* DataSet);
 
 // Copies of the definitions of Source with any of IndexTypes (all for an empty set), in a new collection
 // that belongs to no dataset.

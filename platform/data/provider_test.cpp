@@ -76,3 +76,45 @@ TEST(ProviderDefaults, IndexSelectionByKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderSqlTexts, TableNameIsTheOnlyTableAfterFrom) {
+  struct Case {
+    const char* SQL;
+    const char* Table;
+  };
+  for (const Case& c : {Case{"SELECT * FROM Kdata", "Kdata"},
+                        Case{"select Kcode, Name from K_Ssav where Sday > 1 order by Kcode", "K_Ssav"},
+                        Case{"SELECT * FROM \"Cook Tb\" c WHERE c.Name = 'FROM x'", "Cook Tb"},
+                        Case{"SELECT (SELECT MAX(Sday) FROM K_Ssav) FROM Kdata", "Kdata"},
+                        Case{"SELECT * FROM Kdata, K_Ssav", ""},
+                        Case{"SELECT * FROM Kdata k JOIN K_Ssav s ON k.Kcode = s.Kcode", ""},
+                        Case{"SELECT * FROM (SELECT * FROM Kdata) t", ""},
+                        Case{"UPDATE Kdata SET Name = 'x'", ""}}) {
+    EXPECT_EQ(c.Table, TableNameFromSQL(c.SQL)) << c.SQL;
+  }
+}
+
+TEST(ProviderSqlTexts, OrderByBecomesAnIndexDefinition) {
+  TMemoryDataSet data;
+  data.Columns = {{"Kcode", ftString, 10, false}, {"Sday", ftInteger, 0, false}};
+  data.Open();
+  struct Case {
+    const char* SQL;
+    const char* Fields;
+    const char* DescFields;
+  };
+  for (const Case& c : {Case{"SELECT * FROM K_Ssav ORDER BY Kcode", "Kcode", ""},
+                        Case{"SELECT * FROM K_Ssav s ORDER BY s.Kcode, Sday DESC", "Kcode;Sday", "Sday"},
+                        Case{"SELECT * FROM K_Ssav ORDER BY 2 DESC, 1", "Sday;Kcode", "Sday"},
+                        Case{"SELECT * FROM K_Ssav s ORDER BY \"s\".\"Kcode\" ASC", "Kcode", ""}}) {
+    const std::unique_ptr<TIndexDef> order = IndexForOrderBy(c.SQL, &data);
+    ASSERT_NE(nullptr, order) << c.SQL;
+    EXPECT_EQ(c.Fields, order->Fields()) << c.SQL;
+    EXPECT_EQ(c.DescFields, order->DescFields()) << c.SQL;
+  }
+  EXPECT_EQ(nullptr, IndexForOrderBy("SELECT * FROM K_Ssav WHERE Memo = 'ORDER BY x'", &data));
+}
+
+}  // namespace
