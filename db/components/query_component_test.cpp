@@ -10,6 +10,7 @@
 #include "db/components/database_component.h"
 #include "db/engine/engine_params.h"
 #include "platform/data/data_source.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
 namespace {
@@ -203,6 +204,31 @@ TEST_P(QueryTest, AParameterFollowsTheMasterAtEveryScrollWhileABoundOneKeepsItsV
   back.SetDataSet(detail.get());
   EXPECT_EQ("Circular data links are not allowed", ErrorOf([&] { master->SetDataSource(&back); }));
   detail->Close();
+}
+
+TEST_P(QueryTest, TheResultExportsAndStreamsAndThePlanDescribesTheLastStatement) {
+  auto query = NewQuery("SELECT k, s FROM t WHERE k < 3");
+  const AnsiString file = folder + "\\result.txt";
+  EXPECT_ANY_THROW(query->ExportTable(file, ',', false, "", "", "", '.'));
+  query->SetGeneratePlan(true);
+  query->Open();
+  EXPECT_NE(std::string::npos, std::string(query->Plan()->Text()).find("SELECT k, s FROM t WHERE k < 3"));
+  query->ExportTable(file, ',', false, "", "", "", '.');
+  Run("CREATE TABLE c (k INTEGER, s VARCHAR(10))");
+  auto copy = NewQuery("SELECT k, s FROM c");
+  copy->SetRequestLive(true);
+  copy->Open();
+  copy->ImportTable(file, ',', false, "", "", "", '.');
+  EXPECT_EQ("1,one;2,two", RowsOf(*copy));
+
+  TMemoryStream stream;
+  query->SaveToStream(&stream);
+  EXPECT_GT(stream.Size(), 0);
+  copy->Close();
+  Run("DELETE FROM c");
+  copy->Open();
+  copy->LoadFromStream(&stream);
+  EXPECT_EQ("1,one;2,two", RowsOf(*copy));
 }
 
 TEST_P(QueryTest, EmptyTextAndRefusedStatementsGiveTheirErrors) {
