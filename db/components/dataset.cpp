@@ -32,7 +32,7 @@ void TROVADABaseDataSet::AddFieldDefinition(const TFieldDefValues& Values) {
 
 TROVADADataSet::TROVADADataSet(TComponent* AOwner) : TROVADABaseDataSet(AOwner) {}
 
-TROVADADataSet::~TROVADADataSet() = default;
+TROVADADataSet::~TROVADADataSet() { SetUpdateObject(nullptr); }
 
 bool TROVADADataSet::IsResultCursor() const { return FCursor != nullptr && CursorIsResult(FCursor); }
 

@@ -21,12 +21,14 @@
 
 #include "db/engine/definitions.h"
 #include "platform/data/dataset.h"
+#include "platform/data/provider.h"
 #include "platform/rtl/sys_types.h"
 
 class TDataCursor;
 class TDataDirectory;
 class TFilter;
 class TROVADADatabase;
+class TROVADADataSetUpdateObject;
 class TROVADASession;
 class TStream;
 
@@ -94,7 +96,11 @@ class TROVADABaseDataSet : public TDataSet {
   TDataCursor* FCursor = nullptr;
 };
 
-class TROVADADataSet : public TROVADABaseDataSet {
+// Applies one change a provider hands over; UpdateAction starts as uaFail and uaApplied says it was applied.
+using TUpdateRecordEvent =
+    std::function<void(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& UpdateAction)>;
+
+class TROVADADataSet : public TROVADABaseDataSet, public IProviderSupport {
  public:
   explicit TROVADADataSet(TComponent* AOwner);
   ~TROVADADataSet() override;
@@ -130,6 +136,18 @@ class TROVADADataSet : public TROVADABaseDataSet {
   void Post() override;
   void Cancel() override;
 
+  // ---- Provider support (provider_dataset.cpp) ----
+  TUpdateRecordEvent OnUpdateRecord;
+  TROVADADataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  // Links Value to this dataset alone: a dataset it served before loses it.
+  void SetUpdateObject(TROVADADataSetUpdateObject* Value);
+  // An engine error keeps its code in the update error.
+  std::unique_ptr<EUpdateError> PSGetUpdateException(std::exception_ptr E, const EUpdateError* Prev) override;
+  bool PSIsSQLSupported() override { return true; }
+  void PSReset() override;
+  // Through OnUpdateRecord; false without a handler.
+  bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+
   // ---- BLOB access (through the cursor's BLOB operations) ----
   TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
   Integer GetBlobFieldData(Integer FieldNo, TBlobByteData& Buffer) override;
@@ -157,6 +175,9 @@ class TROVADADataSet : public TROVADABaseDataSet {
   // An exception of OnFilterRecord passes on and stops the cursor operation.
   static bool FilterRecordCallback(void* UserData, Integer RecordSize, const Byte* Record, Integer PhysicalRecordNo);
   bool LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
+
+  TDataSet* PSDataSet() override { return this; }
+  TROVADADataSetUpdateObject* FUpdateObject = nullptr;
 
   TFilter* FExpressionFilter = nullptr;  // owned by the cursor
   TFilter* FCallbackFilter = nullptr;    // owned by the cursor
@@ -324,6 +345,18 @@ class TROVADADBDataSet : public TROVADADataSet {
   virtual void CloseForDatabase() { Close(); }
   virtual bool SetDatabaseFlag(Integer Flag, bool Value);
   Word DatabaseFlags() const { return FDatabaseFlags; }
+
+  // ---- Provider support (provider_dataset.cpp) ----
+  bool PSIsSQLBased() override { return false; }
+  AnsiString PSGetQuoteChar() override { return "\""; }
+  bool PSInTransaction() override;
+  // Between these two the dataset holds its database (use flag 6).
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool Commit) override;
+  // Runs SQL as it stands in the dataset's database; the values of Params go in as its parameters. No
+  // result set is made: ResultSet, when given, is left empty.
+  Integer PSExecuteStatement(const AnsiString& SQL, TParams* Params,
+                             std::unique_ptr<TDataSet>* ResultSet = nullptr) override;
 
  protected:
   void OpenCursor(bool InfoQuery) override;

@@ -108,7 +108,22 @@ class TROVADATable : public TROVADADBDataSet {
   void CancelRange();
   void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields) override;
 
+  // ---- Provider support (provider_table.cpp) ----
+  AnsiString PSGetTableName() override { return FTableName; }
+  // A plain table name of the bound database; a text that names a folder or drive is refused.
+  void PSSetCommandText(const AnsiString& CommandText) override;
+  std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions IndexTypes) override;
+  // The index named by IndexName or serving IndexFieldNames, else the primary, else the first unique one.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder() override;
+  // The flagged key fields, else the fields of the first unique index.
+  AnsiString PSGetKeyFields() override;
+  // The values as a range start = end; no parameters cancel the range.
+  void PSSetParams(TParams* Params) override;
+  // The first index definition with Option whose fields are all fields of the dataset; none when none.
+  TIndexDef* FindIndexOfKind(TIndexOption Option);
+
  protected:
+  void AssignRangeParams(const TParams* Params);
   void MasterChanged(TObject* Sender);
   void MasterDisabled(TObject* Sender);
   void SetMasterLinkRange();

@@ -249,11 +249,6 @@ void CheckAggregateMix(TDataQuery& Query) {
   }
 }
 
-size_t VisibleCount(const TDataQuery& Query) {
-  size_t n = 0;
-  for (const TResultField* c : Query.ResultColumns) n += c->Hidden ? 0 : 1;
-  return n;
-}
 
 void CheckSetMembers(TDataQuery& Query) {
   const TExpressionVerifier& verifier = VerifierOf(Query);
@@ -342,6 +337,12 @@ bool HasIntersectMember(const TDataQuery& Query) {
 }
 
 }  // namespace
+
+size_t VisibleCount(const TDataQuery& Query) {
+  size_t n = 0;
+  for (const TResultField* c : Query.ResultColumns) n += c->Hidden ? 0 : 1;
+  return n;
+}
 
 AnsiString FitComputedString(const AnsiString& Value) { return CutToBytes(Value, kMaxResultStringLength); }
 
@@ -685,4 +686,9 @@ void SetLiveFieldDefinitions(TDataQuery& Query, TDataCursor& Driver) {
     fields.push_back(field);
   }
   Driver.SetFieldDefinitions(static_cast<Integer>(fields.size()), fields.data());
+  // The computed values lie behind the table's record: the record buffers the cursor made when it opened grow
+  // with the record.
+  for (TRecord* r : Driver.RecordBuffers) {
+    if (r != nullptr && r->DataSize() < Driver.RecordSize) r->SetSize(Driver.RecordSize);
+  }
 }

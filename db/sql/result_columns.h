@@ -64,6 +64,8 @@ std::vector<TIndexDescriptor> ResultIndexDefinitions(const TDataQuery& Query);
 void CreateResultTable(TDataQuery& Query);
 // Gives the driver cursor of a live result the result columns as its field list.
 void SetLiveFieldDefinitions(TDataQuery& Query, TDataCursor& Driver);
+// The result columns the statement shows: all but the hidden aggregate columns.
+size_t VisibleCount(const TDataQuery& Query);
 
 // The text a computed string column stores: at most 512 bytes, cut on a character boundary.
 AnsiString FitComputedString(const AnsiString& Value);

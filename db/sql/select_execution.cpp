@@ -281,6 +281,8 @@ void FinishIntoTable(TDataQuery& Query) {
 
 void PrepareResultTable(TDataQuery& Query) {
   TDataCursor& result = *Query.ResultCursor;
+  // While the rows are made the hidden helper columns are the result's as well.
+  result.FieldCount = static_cast<Word>(result.GetFieldCount());
   result.DropAllFilters();
   result.EmptyTable();
   if (Query.Distinct) {
@@ -342,6 +344,11 @@ bool ExecuteCanned(TDataQuery& Query) {
   result.ResetToBegin();
   result.SetIndexNo(0);
   result.SetToBegin();
+  // The caller sees the visible columns only; the hidden aggregate helpers, which follow them, stay in the
+  // result table.
+  if (!HasInto(Query) && Query.SubQueryRole == kRoleMain && !IsSetMember(Query)) {
+    result.FieldCount = static_cast<Word>(std::min<size_t>(result.FieldCount, VisibleCount(Query)));
+  }
   return done;
 }
 

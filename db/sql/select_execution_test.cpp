@@ -219,6 +219,32 @@ TEST_F(SelectTest, ALiveResultIsTheTablesOwnCursorAndEditsReachTheTable) {
   EXPECT_TRUE(PlanHas("Result set will be canned"));
 }
 
+TEST_F(SelectTest, TheRecordBuffersOfALiveResultHoldItsComputedColumns) {
+  EXPECT_EQ("2,pear!,30;5,peach!,30", Select("SELECT id, s + '!', a * 10 FROM t WHERE a = 3", true));
+  ASSERT_TRUE(Statement->LiveResult());
+  ASSERT_GT(Result->RecordSize, Result->GetRecordSize());
+  for (TRecord* r : Result->RecordBuffers) {
+    if (r != nullptr) {
+      EXPECT_GE(r->DataSize(), Result->RecordSize);
+    }
+  }
+}
+
+TEST_F(SelectTest, AGroupedResultShowsOnlyItsVisibleColumnsAlsoWhenRunAgain) {
+  const AnsiString sql = "SELECT a, AVG(n), STDDEV(n), SUM(n) + 1 AS s1 FROM t WHERE n IS NOT NULL GROUP BY a";
+  const std::string rows = Select(sql);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_NE(nullptr, Result);
+    ASSERT_EQ(4, Result->FieldCount);
+    EXPECT_EQ("s1", std::string(Result->GetFieldDefinition(4)->Name));
+    EXPECT_EQ(rows, Rows(*Result));
+    Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  }
+  EXPECT_EQ(0u, rows.find("1,2,"));
+  EXPECT_EQ(1, std::count(rows.begin(), rows.end(), ';'));
+}
+
 TEST_F(SelectTest, AnInSubQueryAddsItsFilterOnceForAllOuterRows) {
   const std::string rows = Select("SELECT v FROM u WHERE k IN (SELECT a FROM t WHERE id = 4)");
   EXPECT_EQ(1000 / 7 + 1, std::count(rows.begin(), rows.end(), ';') + 1);

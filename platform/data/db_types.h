@@ -85,6 +85,10 @@ enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 enum TFieldAttribute { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = TEnumSet<TFieldAttribute>;
 
+// How a provider uses a field: in the changes it writes, in their conditions, as a key, or not at all.
+enum TProviderFlag { pfInUpdate, pfInWhere, pfInKey, pfHidden };
+using TProviderFlags = TEnumSet<TProviderFlag>;
+
 enum TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained };
 using TIndexOptions = TEnumSet<TIndexOption>;
 

@@ -56,6 +56,8 @@ class TField : public TComponent {
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value) { FVisible = Value; }
+  TProviderFlags ProviderFlags() const { return FProviderFlags; }
+  void SetProviderFlags(TProviderFlags Value) { FProviderFlags = Value; }
   // The place in the dataset's field list.
   Integer Index() const;
   void SetIndex(Integer Value);
@@ -186,6 +188,7 @@ class TField : public TComponent {
   bool FRequired = false;
   bool FReadOnly = false;
   bool FVisible = true;
+  TProviderFlags FProviderFlags{pfInUpdate, pfInWhere};
   bool FValidating = false;
   AnsiString FDisplayLabel;
   Integer FDisplayWidth = 0;
