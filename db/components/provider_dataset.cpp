@@ -9,6 +9,8 @@
 #include "db/components/session_component.h"
 #include "db/components/dataset_cursor.h"
 #include "db/engine/engine_exception.h"
+#include "db/engine/engine_params.h"
+#include "platform/data/params.h"
 
 // ---- TROVADADataSetUpdateObject ----
 
@@ -89,7 +91,12 @@ void TROVADADBDataSet::PSEndTransaction(bool Commit) {
 Integer TROVADADBDataSet::PSExecuteStatement(const AnsiString& SQL, TParams* Params,
                                              std::unique_ptr<TDataSet>* ResultSet) {
   if (ResultSet != nullptr) ResultSet->reset();
-  const std::vector<TStatementParam> values = StatementParams(Params);
+  TROVADAParams values;
+  for (Integer i = 0; Params != nullptr && i < Params->Count(); ++i) values.AddParam()->Assign(Params->Items(i));
+  std::vector<Byte> descriptors, buffer;
+  TParamBlobs blobs;
+  const Integer count = values.WriteToBuffers(descriptors, buffer, blobs);
   TFlagScope flag(this, kFlagProviderTransaction);
-  return RunStatement(DataDirectory(), SQL, values);
+  return RunStatement(DataDirectory(), SQL, count, descriptors, buffer,
+                      [&blobs](LongWord Handle) { return blobs.Find(Handle); });
 }
