@@ -1,8 +1,10 @@
 #include "db/components/database_component.h"
 
+#include <memory>
 #include <vector>
 
 #include "db/components/engine_component.h"
+#include "db/components/query_component.h"
 #include "db/components/session_component.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_text.h"
@@ -242,4 +244,20 @@ void TROVADADatabase::Rollback() {
   if (!Connected()) DatabaseError(rovada_msg::SDatabaseClosed);
   if (!InTransaction()) DatabaseErrorFmt(rovada_msg::SNoTransaction, {FDatabaseName});
   FDirectoryObject->RollbackTransaction(false);
+}
+
+Integer TROVADADatabase::Execute(const AnsiString& SQL, const TROVADAParams* Params, TROVADAQuery* Query) {
+  Open();
+  std::unique_ptr<TROVADAQuery> own;
+  if (Query == nullptr) {
+    own = std::make_unique<TROVADAQuery>(nullptr);
+    Query = own.get();
+  }
+  Query->Close();
+  Query->SetSessionName(FSession != nullptr ? FSession->SessionName() : AnsiString());
+  Query->SetDatabaseName(FDatabaseName);
+  Query->SQL()->SetText(SQL);
+  if (Params != nullptr) Query->SetParams(Params);
+  Query->ExecSQL();
+  return Query->RowsAffected();
 }

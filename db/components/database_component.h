@@ -11,6 +11,8 @@
 #include "platform/rtl/sys_types.h"
 
 class TDataDirectory;
+class TROVADAParams;
+class TROVADAQuery;
 class TROVADASession;
 class TStrings;
 
@@ -55,6 +57,10 @@ class TROVADADatabase : public TCustomConnection {
   virtual void Commit(bool ForceFlush = false);
   virtual void Rollback();
   bool InTransaction() const;
+
+  // Connects and runs the SQL script through Query (or a query of its own, freed again whatever happens) with
+  // the values of Params (may be nullptr); the rows the statements affected.
+  Integer Execute(const AnsiString& SQL, const TROVADAParams* Params = nullptr, TROVADAQuery* Query = nullptr);
 
   // Takes a directory someone else holds open (a trigger's); disconnecting leaves it open.
   void AttachDirectory(TDataDirectory* Directory);

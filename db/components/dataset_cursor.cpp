@@ -1,6 +1,7 @@
 // The dataset components' calls into the cursor layer (see dataset_cursor.h).
 #include "db/components/dataset_cursor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "db/cursor/data_cursor.h"
@@ -38,7 +39,10 @@ bool CursorIsExclusive(TDataCursor* Cursor) { return Cursor->Exclusive; }
 bool CursorIsResult(TDataCursor* Cursor) { return Cursor->ResultCursor; }
 bool CursorIsOpen(TDataCursor* Cursor) { return Cursor->IsOpen; }
 
-Integer CursorRecordSize(TDataCursor* Cursor) { return Cursor->GetRecordSize(); }
+// A live result's computed columns lie behind the table's record.
+Integer CursorRecordSize(TDataCursor* Cursor) {
+  return std::max<Integer>(Cursor->RecordSize, Cursor->GetRecordSize());
+}
 Integer CursorKeySize(TDataCursor* Cursor) { return Cursor->GetKeySize(); }
 // The cursor's own definitions: a query result may show fewer columns than its table holds.
 Integer CursorFieldCount(TDataCursor* Cursor) { return Cursor->FieldCount; }

@@ -209,22 +209,32 @@ TEST_P(ProviderTest, StatementsRunWithTheirValuesAsParameters) {
   TParams params;
   params.CreateParam(ftString, "m", ptInput)->SetAsString("x' OR 'a'='a");
   params.CreateParam(ftString, "k", ptInput)->SetAsString("0001");
-  EXPECT_EQ(1, days->PSExecuteStatement("UPDATE K_Ssav SET Memo = ? WHERE Kcode = ? AND Sday = 2", &params));
+  EXPECT_EQ(1, days->PSExecuteStatement("UPDATE K_Ssav SET Memo = :m WHERE Kcode = :k AND Sday = 2", &params));
   days->Refresh();
   EXPECT_EQ((Rows_t{"0001/1/a", "0001/2/x' OR 'a'='a", "0002/1/c", "0100/5/d"}), Rows());
 
   // A quoted value is a value: it matches no record and changes nothing.
   TParams quoted;
   quoted.CreateParam(ftString, "k", ptInput)->SetAsString("0002' OR 'a'='a");
-  EXPECT_EQ(0, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Kcode = ?", &quoted));
+  EXPECT_EQ(0, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Kcode = :k", &quoted));
   EXPECT_EQ(0, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Kcode = '9999'", nullptr));
   EXPECT_FALSE(ProviderFlag());
+
+  // A result set asked for is the query that ran the statement, open on its result.
+  std::unique_ptr<TDataSet> result;
+  TParams code;
+  code.CreateParam(ftString, "k", ptInput)->SetAsString("0001");
+  days->PSExecuteStatement("SELECT Sday, Memo FROM K_Ssav WHERE Kcode = :k ORDER BY Sday", &code, &result);
+  ASSERT_NE(nullptr, result);
+  ASSERT_TRUE(result->Active());
+  EXPECT_EQ(2, result->RecordCount());
+  EXPECT_EQ("a", result->FieldByName("Memo")->AsString());
 
   // Inside a provider transaction the flag stays set; a failing statement passes its error on.
   days->PSStartTransaction();
   TParams day;
   day.CreateParam(ftInteger, "d", ptInput)->SetAsInteger(5);
-  EXPECT_EQ(1, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Sday = ?", &day));
+  EXPECT_EQ(1, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Sday = :d", &day));
   EXPECT_TRUE(ProviderFlag());
   days->PSEndTransaction(false);
   days->Close();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/components/query_component_statement.h"
 #include "db/components/table_component.h"
 #include "platform/data/data_link.h"
 #include "platform/rtl/exceptions.h"
@@ -155,9 +156,12 @@ class TROVADAQuery : public TROVADADBDataSet {
   bool GetCanModify() override;
 
   void SQLChanged(TObject* Sender);
+  // Prepares the current statement text (the query's state unchecked).
+  void PrepareStatement();
   // Fills the parameters the application did not bind from the master's fields of the same name.
   void SetParamsFromMaster();
-  void AttachCallbacks(bool& ProgressWanted, bool& LogWanted, bool& DataLostWanted, bool& ScriptTransaction);
+  // The call-backs of the current statement by its kind; notes whether it begins or ends a transaction.
+  TStatementCalls StatementCalls(bool& ScriptTransaction);
   void RestartScript();
   // The file operation on the open result's cursor.
   void RunOnResult(const std::function<void(TDataCursor*)>& Operation);
@@ -168,7 +172,7 @@ class TROVADAQuery : public TROVADADBDataSet {
   // The parameters in the platform's form, for the data-provider interface.
   std::unique_ptr<TParams> FProviderParams;
   std::unique_ptr<TROVADAQueryDataLink> FDataLink;
-  std::unique_ptr<TQueryStatement> FStatement;
+  std::unique_ptr<TQueryStatement, TStatementDeleter> FStatement;
   AnsiString FStatementText;
   TScriptPosition FScript;
   TScriptPosition FSavedScript;
