@@ -353,8 +353,8 @@ class TROVADADBDataSet : public TROVADADataSet {
   // Between these two the dataset holds its database (use flag 6).
   void PSStartTransaction() override;
   void PSEndTransaction(bool Commit) override;
-  // Runs SQL as it stands in the dataset's database; the values of Params go in as its parameters. No
-  // result set is made: ResultSet, when given, is left empty.
+  // Runs SQL as it stands through the dataset's database, the values of Params going in as its named
+  // parameters; ResultSet, when given, receives the query that ran it, open on a SELECT's result.
   Integer PSExecuteStatement(const AnsiString& SQL, TParams* Params,
                              std::unique_ptr<TDataSet>* ResultSet = nullptr) override;
 

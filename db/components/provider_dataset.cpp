@@ -4,11 +4,13 @@
 #include "db/components/database_component.h"
 #include "db/components/dataset.h"
 #include "db/components/engine_component.h"
-#include "db/components/provider_statement.h"
+#include "db/components/query_component.h"
 #include "db/components/provider_update_object.h"
 #include "db/components/session_component.h"
 #include "db/components/dataset_cursor.h"
 #include "db/engine/engine_exception.h"
+#include "db/engine/engine_params.h"
+#include "platform/data/params.h"
 
 // ---- TROVADADataSetUpdateObject ----
 
@@ -88,8 +90,17 @@ void TROVADADBDataSet::PSEndTransaction(bool Commit) {
 
 Integer TROVADADBDataSet::PSExecuteStatement(const AnsiString& SQL, TParams* Params,
                                              std::unique_ptr<TDataSet>* ResultSet) {
-  if (ResultSet != nullptr) ResultSet->reset();
-  const std::vector<TStatementParam> values = StatementParams(Params);
   TFlagScope flag(this, kFlagProviderTransaction);
-  return RunStatement(DataDirectory(), SQL, values);
+  std::unique_ptr<TROVADAParams> values;
+  if (Params != nullptr && Params->Count() > 0) {
+    values = std::make_unique<TROVADAParams>();
+    for (Integer i = 0; i < Params->Count(); ++i) values->AddParam()->Assign(Params->Items(i));
+  }
+  TROVADAQuery* query = nullptr;
+  if (ResultSet != nullptr) {
+    auto made = std::make_unique<TROVADAQuery>(nullptr);
+    query = made.get();
+    *ResultSet = std::move(made);
+  }
+  return Database()->Execute(SQL, values.get(), query);
 }

@@ -8,6 +8,7 @@
 #include "db/components/component_test_fixture.h"
 #include "db/components/database_component.h"
 #include "db/components/provider_update_object.h"
+#include "db/components/query_component.h"
 #include "db/components/table_component.h"
 #include "db/engine/engine_exception.h"
 #include "platform/data/field_defs.h"
@@ -209,22 +210,32 @@ TEST_P(ProviderTest, StatementsRunWithTheirValuesAsParameters) {
   TParams params;
   params.CreateParam(ftString, "m", ptInput)->SetAsString("x' OR 'a'='a");
   params.CreateParam(ftString, "k", ptInput)->SetAsString("0001");
-  EXPECT_EQ(1, days->PSExecuteStatement("UPDATE K_Ssav SET Memo = ? WHERE Kcode = ? AND Sday = 2", &params));
+  EXPECT_EQ(1, days->PSExecuteStatement("UPDATE K_Ssav SET Memo = :m WHERE Kcode = :k AND Sday = 2", &params));
   days->Refresh();
   EXPECT_EQ((Rows_t{"0001/1/a", "0001/2/x' OR 'a'='a", "0002/1/c", "0100/5/d"}), Rows());
 
   // A quoted value is a value: it matches no record and changes nothing.
   TParams quoted;
   quoted.CreateParam(ftString, "k", ptInput)->SetAsString("0002' OR 'a'='a");
-  EXPECT_EQ(0, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Kcode = ?", &quoted));
+  EXPECT_EQ(0, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Kcode = :k", &quoted));
   EXPECT_EQ(0, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Kcode = '9999'", nullptr));
   EXPECT_FALSE(ProviderFlag());
+
+  // A result set asked for is the query that ran the statement, open on its result.
+  std::unique_ptr<TDataSet> result;
+  TParams code;
+  code.CreateParam(ftString, "k", ptInput)->SetAsString("0001");
+  days->PSExecuteStatement("SELECT Sday, Memo FROM K_Ssav WHERE Kcode = :k ORDER BY Sday", &code, &result);
+  ASSERT_NE(nullptr, result);
+  ASSERT_TRUE(result->Active());
+  EXPECT_EQ(2, result->RecordCount());
+  EXPECT_EQ("a", result->FieldByName("Memo")->AsString());
 
   // Inside a provider transaction the flag stays set; a failing statement passes its error on.
   days->PSStartTransaction();
   TParams day;
   day.CreateParam(ftInteger, "d", ptInput)->SetAsInteger(5);
-  EXPECT_EQ(1, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Sday = ?", &day));
+  EXPECT_EQ(1, days->PSExecuteStatement("DELETE FROM K_Ssav WHERE Sday = :d", &day));
   EXPECT_TRUE(ProviderFlag());
   days->PSEndTransaction(false);
   days->Close();
@@ -317,6 +328,43 @@ TEST_P(ProviderTest, CommandTextNamesOnlyATableOfTheBoundDatabase) {
     EXPECT_EQ("Kdata", days->TableName());
     EXPECT_EQ(DatabaseName(), days->DatabaseName());
   }
+}
+
+TEST_P(ProviderTest, AQueryTakesItsCommandAndParametersFromTheProvider) {
+  TROVADAQuery query(nullptr);
+  query.SetDatabaseName(DatabaseName());
+  query.PSSetCommandText("SELECT Sday, Memo FROM K_Ssav WHERE Kcode = :Kcode ORDER BY Sday DESC");
+  EXPECT_EQ("K_Ssav", query.PSGetTableName());
+  const std::unique_ptr<TIndexDef> order = query.PSGetDefaultOrder();
+  ASSERT_NE(nullptr, order);
+  EXPECT_EQ("Sday", order->Fields());
+  EXPECT_EQ("Sday", order->DescFields());
+
+  TParams* params = query.PSGetParams();
+  ASSERT_EQ(1, params->Count());
+  EXPECT_EQ("Kcode", params->Items(0)->Name());
+  TParams values;
+  values.CreateParam(ftString, "Kcode", ptInput)->SetAsString("0001");
+  query.PSSetParams(&values);
+  EXPECT_EQ("0001", query.PSGetParams()->Items(0)->AsString());
+  query.Open();
+  EXPECT_EQ(2, query.RecordCount());
+  EXPECT_EQ("b", query.FieldByName("Memo")->AsString());
+  query.PSSetParams(&values);
+  EXPECT_FALSE(query.Active());
+
+  // The provider's own command runs the query's text; an empty text keeps it.
+  query.PSSetCommandText("DELETE FROM K_Ssav WHERE Kcode = :Kcode");
+  query.PSSetParams(&values);
+  query.PSSetCommandText("");
+  query.PSStartTransaction();
+  EXPECT_TRUE(query.PSInTransaction());
+  query.PSExecute();
+  EXPECT_EQ(2, query.RowsAffected());
+  query.PSEndTransaction(true);
+  EXPECT_FALSE(query.PSInTransaction());
+  days->Refresh();
+  EXPECT_EQ((Rows_t{"0002/1/c", "0100/5/d"}), Rows());
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, ProviderTest, ::testing::Bool(),

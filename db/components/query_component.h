@@ -110,6 +110,17 @@ class TROVADAQuery : public TROVADADBDataSet {
   void RefreshParams();
   void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields) override;
 
+  // ---- Provider support (provider_query.cpp) ----
+  void PSExecute() override;
+  // The query's parameters in the platform's form (a copy the query keeps).
+  TParams* PSGetParams() override;
+  // Non-empty Params give their values to the same-named parameters; the query closes.
+  void PSSetParams(TParams* Params) override;
+  void PSSetCommandText(const AnsiString& CommandText) override;
+  AnsiString PSGetTableName() override;
+  // The dataset's default order, else the order of the SQL text's ORDER BY.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder() override;
+
   // ---- Results of the last run ----
   Integer RowsAffected() const { return FRowsAffected; }
   double ExecutionTime() const { return FExecutionTime; }
