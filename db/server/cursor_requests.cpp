@@ -453,6 +453,118 @@ bool ReadAbsoluteBlock(TServerThread& Thread) {
   return true;
 }
 
+// ---- Locks, buffers, refresh ----
+
+bool Refresh(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  ReadPosition(Thread, cursor);
+  cursor.Refresh();
+  ReplyState(Thread, cursor);
+  return true;
+}
+
+bool LockTable(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  cursor.LockTable();
+  ReplyState(Thread, cursor);
+  return true;
+}
+
+bool UnlockTable(TServerThread& Thread) {
+  ReadOpenCursor(Thread).UnlockTable();
+  ReplyNone(Thread);
+  return true;
+}
+
+bool UnlockRecord(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  cursor.UnlockRecord(Thread.ReadRequestInteger());
+  ReplyNone(Thread);
+  return true;
+}
+
+bool Semaphore(TServerThread& Thread, bool Lock) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  const Integer number = Thread.ReadRequestInteger();
+  const bool result = Lock ? cursor.LockSemaphore(number) : cursor.UnlockSemaphore(number);
+  BeginReply(Thread);
+  Thread.WriteReplyBoolean(result);
+  Thread.FinishReply();
+  return true;
+}
+
+bool FlushBuffers(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  const bool force = Thread.ReadRequestBoolean();
+  const bool trim = Thread.ReadRequestBoolean();
+  const bool dataChanged = Thread.ReadRequestBoolean();
+  const bool indexChanged = Thread.ReadRequestBoolean();
+  const bool blobsChanged = Thread.ReadRequestBoolean();
+  cursor.FlushBuffers(force, trim, blobsChanged, indexChanged, dataChanged);
+  ReplyNone(Thread);
+  return true;
+}
+
+bool FlushOSBuffers(TServerThread& Thread) {
+  ReadOpenCursor(Thread).FlushOSBuffers();
+  ReplyNone(Thread);
+  return true;
+}
+
+bool TableSize(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  BeginReply(Thread);
+  Thread.WriteReplyInt64(cursor.GetTableSize());
+  Thread.FinishReply();
+  return true;
+}
+
+// ---- Tables by name ----
+
+// A closed cursor named after the request's table.
+TDataCursor& ReadNamedCursor(TServerThread& Thread) {
+  TDataCursor& cursor = ReadCursor(Thread);
+  const AnsiString name = Thread.ReadRequestText();
+  if (cursor.IsOpen) RaiseInvalidRequest();
+  cursor.SetTableName(name);
+  return cursor;
+}
+
+bool GetDataHeader(TServerThread& Thread) {
+  TDataCursor& cursor = ReadNamedCursor(Thread);
+  std::vector<Byte> header(kTableHeaderSize);
+  AnsiString password;
+  cursor.GetDataHeader(header.data(), password, -1);
+  // Only a password the client gave its session goes back to it; one stored with an old table does not.
+  TDataSession* session = cursor.GetSession();
+  if (session == nullptr || !session->PasswordExists(password)) password.clear();
+  BeginReply(Thread);
+  Thread.WriteReplyItem(header.data(), kTableHeaderSize);
+  Thread.WriteReplyText(password);
+  Thread.FinishReply();
+  return true;
+}
+
+bool DeleteTable(TServerThread& Thread) {
+  ReadNamedCursor(Thread).DeleteTable();
+  ReplyNone(Thread);
+  return true;
+}
+
+bool RenameTable(TServerThread& Thread) {
+  TDataCursor& cursor = ReadNamedCursor(Thread);
+  cursor.RenameTable(Thread.ReadRequestText());
+  ReplyNone(Thread);
+  return true;
+}
+
+bool EmptyTable(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  cursor.EmptyTable();
+  ReplyState(Thread, cursor);
+  return true;
+}
+
 }  // namespace
 
 void InstallCursorRequests(TRequestTable& Table) {
@@ -485,4 +597,17 @@ void InstallCursorRequests(TRequestTable& Table) {
   Table.Add(REQUEST_READLASTRECORDBLOCK,
             [](TServerThread& Thread) { return ReadBlock(Thread, &TDataCursor::ReadLastRecordBlock); });
   Table.Add(REQUEST_READABSOLUTERECORDBLOCK, ReadAbsoluteBlock);
+  Table.Add(REQUEST_REFRESH, Refresh);
+  Table.Add(REQUEST_LOCKTABLE, LockTable);
+  Table.Add(REQUEST_UNLOCKTABLE, UnlockTable);
+  Table.Add(REQUEST_UNLOCKRECORD, UnlockRecord);
+  Table.Add(REQUEST_LOCKSEMAPHORE, [](TServerThread& Thread) { return Semaphore(Thread, true); });
+  Table.Add(REQUEST_UNLOCKSEMAPHORE, [](TServerThread& Thread) { return Semaphore(Thread, false); });
+  Table.Add(REQUEST_FLUSHBUFFERS, FlushBuffers);
+  Table.Add(REQUEST_FLUSHOSBUFFERS, FlushOSBuffers);
+  Table.Add(REQUEST_TABLESIZE, TableSize);
+  Table.Add(REQUEST_GETDATAHEADER, GetDataHeader);
+  Table.Add(REQUEST_DELETETABLE, DeleteTable);
+  Table.Add(REQUEST_RENAMETABLE, RenameTable);
+  Table.Add(REQUEST_EMPTYTABLE, EmptyTable);
 }

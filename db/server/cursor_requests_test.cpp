@@ -240,6 +240,19 @@ std::string RunScript(TDataCursor* C) {
     C->SetToRecNo(99);
     position();
   });
+  Step(out, "locks", [&] {
+    C->LockTable();
+    out << " semaphore " << C->LockSemaphore(3) << C->UnlockSemaphore(3);
+    C->UnlockTable();
+    C->FlushBuffers(true, false, true, true, true);
+    C->Refresh();
+    out << " size " << (C->GetTableSize() > 0);
+    position();
+  });
+  Step(out, "empty", [&] {
+    C->EmptyTable();
+    forward();
+  });
   return out.str();
 }
 
@@ -249,7 +262,8 @@ TEST_F(CursorRequestsTest, AScriptRunsAlikeOnALocalAndARemoteCursor) {
   MakeTable("remote_items");
   const std::string local = RunScript(Open(LocalDatabase));
   const std::string remote = RunScript(Open(RemoteDatabase(), "remote_items"));
-  EXPECT_NE(std::string::npos, local.find("duplicate: error"));
+  EXPECT_NE(std::string::npos, local.find("duplicate: error")) << local;
+  EXPECT_NE(std::string::npos, local.find("locks: semaphore 11 size 1")) << local;
   EXPECT_EQ(local, remote);
 }
 
@@ -287,6 +301,33 @@ TEST_F(CursorRequestsTest, AUserWithoutWriteRightsOpensReadOnlyAndCannotAppend) 
   } catch (const EEngineError& e) {
     EXPECT_EQ(ROVADA_REMOTENOTAUTH, e.Info().Code);
   }
+}
+
+// Tables named by a closed cursor: renamed and deleted on the server, within the user's rights.
+TEST_F(CursorRequestsTest, ATableIsRenamedAndDeletedByName) {
+  MakeTable("old_name");
+  TDataDirectory* reader = RemoteDatabase(kReadRightOnly);
+  TDataDirectory* owner = RemoteDatabase();
+  auto named = [&](TDataDirectory* Database, const AnsiString& Name) {
+    Cursors.push_back(new TDataCursor(Database));
+    Cursors.back()->SetTableName(Name);
+    return Cursors.back();
+  };
+  auto code = [](auto Action) {
+    try {
+      Action();
+    } catch (const EEngineError& e) {
+      return static_cast<Integer>(e.Info().Code);
+    }
+    return 0;
+  };
+  EXPECT_EQ(ROVADA_REMOTENOTAUTH, code([&] { named(reader, "old_name")->RenameTable("new_name"); }));
+  EXPECT_EQ(0, code([&] { named(owner, "old_name")->RenameTable("new_name"); }));
+  EXPECT_FALSE(LocalDatabase->TableExists("old_name", false, false));
+  EXPECT_TRUE(LocalDatabase->TableExists("new_name", false, false));
+  EXPECT_EQ(ROVADA_REMOTENOTAUTH, code([&] { named(reader, "new_name")->DeleteTable(); }));
+  EXPECT_EQ(0, code([&] { named(owner, "new_name")->DeleteTable(); }));
+  EXPECT_FALSE(LocalDatabase->TableExists("new_name", false, false));
 }
 
 // Requests no client of ours would send get an error reply, and the connection goes on serving.
