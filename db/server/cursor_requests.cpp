@@ -3,6 +3,7 @@
 // and the cursor's table before a buffer is sized from it.
 #include "db/server/cursor_requests.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -10,7 +11,11 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
+#include "db/expr/exp_token.h"
+#include "db/expr/exp_tree_ops.h"
+#include "db/expr/expression_stream.h"
 #include "db/remote/remote_requests.h"
 #include "db/server/configuration.h"
 #include "db/server/server_session.h"
@@ -565,6 +570,139 @@ bool EmptyTable(TServerThread& Thread) {
   return true;
 }
 
+// ---- Filters ----
+
+// Clients before this version send a filter's text along with it.
+constexpr Int64 kFilterTextVersion = 41100;
+// Clients from this version receive the time an activation took.
+constexpr Int64 kEvaluationTimeVersion = 40600;
+// The longest stored expression a filter request may carry.
+constexpr Integer kMaxExpressionSize = 16 * 1024 * 1024;
+
+// What a filter handle names: the cursor's filter. The cursor owns the filter; the session's handle table
+// lists this, and the session frees it with the cursors.
+class TServerFilter : public TSafeObject {
+ public:
+  TServerFilter(TDataCursor& Cursor, TFilter* Filter) : Cursor(Cursor), Filter(Filter) {}
+  TDataCursor& Cursor;
+  TFilter* Filter;
+};
+
+LongWord ListFilter(TServerSession& Session, TDataCursor& Cursor, TFilter* Filter) {
+  auto entry = std::make_unique<TServerFilter>(Cursor, Filter);
+  const LongWord handle = Session.AddObject(okFilter, entry.get());
+  entry.release();
+  return handle;
+}
+
+// The cursor's filter a handle from the wire names (0: every filter, nullptr); 11308 for a handle that is
+// not a filter of this cursor.
+TFilter* ReadFilter(TServerThread& Thread, TDataCursor& Cursor, LongWord& Handle) {
+  Handle = Thread.ReadRequestLongWord();
+  if (Handle == 0) return nullptr;
+  TServerFilter* entry = SessionOf(Thread).Find<TServerFilter>(Handle, okFilter);
+  const auto& filters = Cursor.Filters;
+  if (&entry->Cursor != &Cursor || std::find(filters.begin(), filters.end(), entry->Filter) == filters.end())
+    RaiseInvalidRequest();
+  return entry->Filter;
+}
+
+bool AddExpressionFilter(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  const Integer size = Thread.ReadRequestInteger();
+  if (size <= 0 || size > kMaxExpressionSize) RaiseInvalidRequest();
+  const std::vector<Byte> stream = Thread.ReadRequestBytes(size);
+  if (static_cast<Integer>(stream.size()) != size) RaiseInvalidRequest();
+  Thread.ReadRequestBoolean();  // the client's own tree ownership; the server's copy is always the filter's
+  if (Thread.ClientVersion < kFilterTextVersion) Thread.ReadRequestText(kMaxExpressionSize);
+  const bool placeLast = Thread.ReadRequestBoolean();
+  TExpToken* tree = nullptr;
+  if (LoadExpressionTree(stream.data(), size, tree) != size) {
+    FreeExpressionTree(tree);
+    RaiseInvalidRequest();
+  }
+  TFilter* filter = nullptr;
+  try {
+    if (Thread.ClientVersion <= kLastOldKindNumberingVersion) ExpressionKindsFromOldVersion(tree);
+    // A tree from the wire is typed against this table before any record is tested with it.
+    cursor.VerifyFilterExpression(tree);
+    cursor.AddFilter(nullptr, "", filter, false, false, true, placeLast, {}, nullptr, true, tree);
+  } catch (...) {
+    if (filter == nullptr) FreeExpressionTree(tree);
+    throw;
+  }
+  const LongWord handle = ListFilter(SessionOf(Thread), cursor, filter);
+  BeginReply(Thread);
+  Thread.WriteReplyByte(filter->OptimizeLevel);
+  Thread.WriteReplyInteger(static_cast<Integer>(handle));
+  Thread.FinishReply();
+  return true;
+}
+
+bool AddCallbackFilter(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  if (Thread.ClientVersion < kFilterTextVersion) Thread.ReadRequestText(kMaxExpressionSize);
+  const bool placeLast = Thread.ReadRequestBoolean();
+  TServerSession& session = SessionOf(Thread);
+  // The client decides: the record and its number go to it, its answer byte comes back. The thread is the
+  // session's at the time of the test, which a reconnect may have changed.
+  auto test = [&session](void*, Integer RecordSize, const Byte* Record, Integer PhysicalRecordNo) {
+    TBaseThread* thread = session.Thread();
+    if (thread == nullptr) return false;
+    bool passes = false;
+    thread->Callback(
+        kCallbackFilter,
+        [&] {
+          thread->WriteReplyItem(Record, RecordSize);
+          thread->WriteReplyInteger(PhysicalRecordNo);
+        },
+        true, [&] { passes = thread->ReadRequestBoolean(); });
+    return passes;
+  };
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, "", filter, false, false, false, placeLast, test, nullptr, false, nullptr);
+  const LongWord handle = ListFilter(session, cursor, filter);
+  BeginReply(Thread);
+  Thread.WriteReplyInteger(static_cast<Integer>(handle));
+  Thread.FinishReply();
+  return true;
+}
+
+bool DropFilter(TServerThread& Thread) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  ReadPosition(Thread, cursor);
+  LongWord handle = 0;
+  TFilter* filter = ReadFilter(Thread, cursor, handle);
+  cursor.DropFilter(filter);
+  if (handle != 0) {
+    TSafeObject* entry = SessionOf(Thread).FindObject(handle, okFilter);
+    SessionOf(Thread).RemoveObject(handle);
+    delete entry;
+  }
+  ReplyState(Thread, cursor);
+  return true;
+}
+
+bool SwitchFilter(TServerThread& Thread, bool Activate) {
+  TDataCursor& cursor = ReadOpenCursor(Thread);
+  ReadPosition(Thread, cursor);
+  LongWord handle = 0;
+  TFilter* filter = ReadFilter(Thread, cursor, handle);
+  if (Activate) {
+    cursor.ActivateFilter(filter);
+  } else {
+    cursor.DeactivateFilter(filter);
+  }
+  BeginReply(Thread);
+  WriteState(Thread, cursor);
+  if (Activate && Thread.ClientVersion >= kEvaluationTimeVersion) {
+    const double seconds = cursor.EvaluationTime;
+    Thread.WriteReplyItem(&seconds, 8);
+  }
+  Thread.FinishReply();
+  return true;
+}
+
 }  // namespace
 
 void InstallCursorRequests(TRequestTable& Table) {
@@ -610,4 +748,9 @@ void InstallCursorRequests(TRequestTable& Table) {
   Table.Add(REQUEST_DELETETABLE, DeleteTable);
   Table.Add(REQUEST_RENAMETABLE, RenameTable);
   Table.Add(REQUEST_EMPTYTABLE, EmptyTable);
+  Table.Add(REQUEST_ADDEXPRFILTER, AddExpressionFilter);
+  Table.Add(REQUEST_ADDCALLBACKFILTER, AddCallbackFilter);
+  Table.Add(REQUEST_DROPFILTER, DropFilter);
+  Table.Add(REQUEST_ACTIVATEFILTER, [](TServerThread& Thread) { return SwitchFilter(Thread, true); });
+  Table.Add(REQUEST_DEACTIVATEFILTER, [](TServerThread& Thread) { return SwitchFilter(Thread, false); });
 }

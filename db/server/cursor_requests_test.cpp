@@ -13,6 +13,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/filter.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_requests.h"
@@ -249,6 +250,24 @@ std::string RunScript(TDataCursor* C) {
     out << " size " << (C->GetTableSize() > 0);
     position();
   });
+  Step(out, "expression filter", [&] {
+    TFilter* filter = nullptr;
+    C->AddFilter(nullptr, "Qty >= 50", filter, false, false, true, false, {}, nullptr, false, nullptr);
+    C->ActivateFilter(filter);
+    forward();
+    C->DeactivateFilter(filter);
+    forward();
+    C->DropFilter(filter);
+  });
+  Step(out, "callback filter", [&] {
+    TFilter* filter = nullptr;
+    auto odd = [C](void*, Integer, const Byte* Record, Integer) { return FieldOf(C, Record, 1) % 2 == 1; };
+    C->AddFilter(nullptr, "", filter, false, false, false, true, odd, nullptr, false, nullptr);
+    C->ActivateFilter(filter);
+    forward();
+    C->DropFilter(filter);
+    forward();
+  });
   Step(out, "empty", [&] {
     C->EmptyTable();
     forward();
@@ -264,6 +283,8 @@ TEST_F(CursorRequestsTest, AScriptRunsAlikeOnALocalAndARemoteCursor) {
   const std::string remote = RunScript(Open(RemoteDatabase(), "remote_items"));
   EXPECT_NE(std::string::npos, local.find("duplicate: error")) << local;
   EXPECT_NE(std::string::npos, local.find("locks: semaphore 11 size 1")) << local;
+  EXPECT_EQ(std::string::npos, local.find("filter: error")) << local;
+  EXPECT_NE(std::string::npos, local.find("callback filter: 1 5 7 9")) << local;
   EXPECT_EQ(local, remote);
 }
 
@@ -366,6 +387,12 @@ TEST_F(CursorRequestsTest, HostileRequestsGetAnErrorAndTheServerKeepsServing) {
         IntegerItem(0), IntegerItem(0)}},
       {"short record", REQUEST_APPENDRECORD,
        {IntegerItem(cursor), key, ByteItem(1), ByteItem(0), "abc", ByteItem(0), IntegerItem(0)}},
+      {"malformed tree", REQUEST_ADDEXPRFILTER,
+       {IntegerItem(cursor), IntegerItem(8), std::string("\x07\xff\xff\x7f\x01\x00\x00\x00", 8), ByteItem(0),
+        ByteItem(0)}},
+      {"tree length above its bytes", REQUEST_ADDEXPRFILTER,
+       {IntegerItem(cursor), IntegerItem(1 << 20), std::string(8, '\0'), ByteItem(0), ByteItem(0)}},
+      {"unknown filter", REQUEST_ACTIVATEFILTER, {IntegerItem(cursor), key, ByteItem(1), ByteItem(0), IntegerItem(4711)}},
       {"unknown cursor", REQUEST_SETTOBEGIN, {IntegerItem(cursor + 1)}},
       {"database handle as a cursor", REQUEST_SETTOBEGIN, {IntegerItem(static_cast<Integer>(database))}},
   };
