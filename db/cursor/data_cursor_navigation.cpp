@@ -896,6 +896,8 @@ Integer TDataCursor::GetTableRecordCount() {
 }
 
 Integer TDataCursor::GetRecNo() {
+  // A remote cursor's number is the server's, counted within its range already.
+  if (IsRemote()) return IsPhysicalOrder() ? 0 : LogicalRecordNo;
   if (IsPhysicalOrder()) return 0;
   if (LogicalRecordNo > 0 && GetRecordCount() != 0) return LogicalRecordNo - RangeFirst + 1;
   return 0;

@@ -333,7 +333,7 @@ void TDataTable::ReadRemoteTableState(const TReplyItemReader& Reader) {
   std::vector<Byte> header(kTableHeaderSize);
   Reader(header.data(), kTableHeaderSize);
   const Integer fieldCount = HeaderWord(header.data(), kDataHeaderFieldCount);
-  std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * sizeof(TFieldDescriptor));
+  std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * kFieldDescriptorSize);
   if (!definitions.empty()) Reader(definitions.data(), static_cast<Integer>(definitions.size()));
   DataFile->ReadRemoteHeader(header.data(), definitions.data());
   std::vector<Byte> indexHeader(kIndexHeaderSize);

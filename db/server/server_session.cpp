@@ -51,6 +51,14 @@ TServerSession::TServerSession(TDataServer& Server, LongWord SessionID) : TBaseS
 }
 
 TServerSession::~TServerSession() {
+  // The client's filter entries and cursors go before their databases: a database does not free the cursors
+  // on it. An object freed already (its handle no longer names it) is passed over.
+  for (TServerObjectKind kind : {okFilter, okCursor}) {
+    for (auto& [handle, entry] : FObjects) {
+      if (entry.Kind == kind && TSafeObject::FindHandle(handle) == entry.Object) delete entry.Object;
+    }
+  }
+  FObjects.clear();
   if (FDataSession != nullptr) Server().Engine().FreeSession(FDataSession);
 }
 

@@ -64,7 +64,7 @@ class TServerSession : public TBaseSession {
  public:
   // Makes the engine session (private directory: the configuration's TempDirectory as a full path).
   TServerSession(TDataServer& Server, LongWord SessionID);
-  // Frees the engine session with everything open in it.
+  // Frees the client's cursors, then the engine session with everything open in it.
   ~TServerSession() override;
 
   void AttachThread(TBaseThread* Thread) override;
