@@ -28,6 +28,16 @@
 Integer MokSubCount = 3;
 Integer MokSubIdx = 0;
 
+TSpeedButton* NewSpeedButton(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
+                             Integer Left, Integer Top, Integer Width, Integer Height) {
+  auto* b = new TSpeedButton(Owner);
+  b->SetName(Name);
+  b->SetParent(Parent);
+  b->SetBounds(Left, Top, Width, Height);
+  b->SetCaption(Caption);
+  return b;
+}
+
 namespace {
 
 const char* const kSubSection = "Ry_MokuhyouSubF";
@@ -42,15 +52,6 @@ const char* const kGroupNames[kDishExampleGroups] = {"主食", "副菜", "主菜
 const TColor kGroupColors[kDishExampleGroups] = {0xCFFEFC, 0xCEFFCA, 0xFFF0FF, 0xFFDDDD, 0xFED8B6};
 constexpr Integer kExamplePage = 4;
 
-TSpeedButton* NewSpeedButton(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
-                             Integer Left, Integer Top, Integer Width) {
-  auto* b = new TSpeedButton(Owner);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(Left, Top, Width, 24);
-  b->SetCaption(Caption);
-  return b;
-}
 
 // The borderless window's name, size and font, and its title bar plButton1 along the top.
 TplButton* StartSmallWindow(TForm* Form, const char* Name, Integer Width, Integer Height) {

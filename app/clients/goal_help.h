@@ -29,6 +29,10 @@ class TplButton;
 extern Integer MokSubCount;
 extern Integer MokSubIdx;
 
+// A speed button of the wizard's windows, owned by Owner, on Parent at its place and size, with its caption.
+TSpeedButton* NewSpeedButton(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
+                             Integer Left, Integer Top, Integer Width, Integer Height = 24);
+
 // ---- The example dishes ----
 
 constexpr Integer kDishExampleGroups = 5;  // 主食, 副菜, 主菜, 乳製品, 果物

@@ -57,47 +57,7 @@ const char* const kWizardSection = "Ry_MokuhyouF";
 const char* const kRollOutKey = "KComFmPnL";
 constexpr Integer kRollOutMinHeight = 190;
 
-// Client array elements and body array elements the wizard reads and writes.
-enum : Integer { kKnjId = 0, kKnjCode = 1, kKnjName = 2, kKnjYomi = 3, kKnjSex = 4, kKnjBday = 5, kKnjAge = 6,
-                 kKnjTday = 7, kKnjSanshou = 24 };
-enum : Integer { kKrdActivity = 3, kKrdHeight = 4, kKrdWeight = 5, kKrdWaist = 6, kKrdBmi = 7, kKrdTarget = 8 };
-
-Integer IntOf(const AnsiString& Text, Integer Default) { return StrToIntDef(Trim(Text), Default); }
-
-Single SingleOf(const AnsiString& Text) {
-  double value = 0;
-  return TryStrToFloat(Trim(Text), value) ? static_cast<Single>(value) : 0;
-}
-
 }  // namespace
-
-TKojinKoz KojinOfClientArrays(const AnsiString* Knj, const AnsiString* Karada, bool HasBody, TDateTime BirthDay,
-                              TDateTime RegDate) {
-  TKojinKoz k;
-  InitKojinKoz(k);
-  k.Id = IntOf(Knj[kKnjId], 0);
-  k.Kcode = ShortText(Knj[kKnjCode], 10);
-  k.Name = ShortText(Knj[kKnjName], 30);
-  k.Yomi = ShortText(Knj[kKnjYomi], 14);
-  const Integer sex = IntOf(Knj[kKnjSex], -1);
-  k.SexState = static_cast<ShortInt>(sex >= 0 && sex <= 5 ? sex : -1);
-  const Integer age = IntOf(Knj[kKnjAge], 0);
-  k.Age = static_cast<ShortInt>(age >= 0 && age <= 127 ? age : 0);
-  k.BirthDay = static_cast<Integer>(BirthDay);
-  k.RegDate = RegDate;
-  k.BodyDate = 0;
-  if (HasBody) {
-    const Integer activity = IntOf(Karada[kKrdActivity], -1);
-    k.Activity = static_cast<ShortInt>(activity >= 0 && activity <= 2 ? activity : -1);
-    k.Height = SingleOf(Karada[kKrdHeight]);
-    k.Weight = SingleOf(Karada[kKrdWeight]);
-    k.Waist = SingleOf(Karada[kKrdWaist]);
-    k.BMI = SingleOf(Karada[kKrdBmi]);
-    k.TargetWeight = SingleOf(Karada[kKrdTarget]);
-    k.StdWeight = CalcStdWeight(k.Height);
-  }
-  return k;
-}
 
 bool GoalActionAsks(Integer Action, bool Dirty) { return Dirty && Action >= 1 && Action <= 3; }
 
@@ -105,11 +65,7 @@ bool GoalActionAsks(Integer Action, bool Dirty) { return Dirty && Action >= 1 &&
 
 TSpeedButton* TRy_MokuhyouF::NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag,
                                        Integer Left, Integer Top, Integer Width) {
-  auto* b = new TSpeedButton(this);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(Left, Top, Width, 28);
-  b->SetCaption(Caption);
+  TSpeedButton* b = NewSpeedButton(this, Parent, Name, Caption, Left, Top, Width, 28);
   b->SetTag(Tag);
   return b;
 }
@@ -147,7 +103,8 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   kjf = new TKnjFM(this);
   kjf->SetName("kjf");
   kjf->SetParent(this);
-  kjf->SetBounds(0, 40, 560, 200);
+  // Room for the header, the inputs and the hint panel that input shows below them.
+  kjf->SetBounds(0, 40, 560, TKnjFM::FullHeight());
 
   KComFmPnL = new TJvRollOut(this);
   KComFmPnL->SetName("KComFmPnL");
@@ -195,7 +152,9 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
     kjfE_MTaijyuExit(s);
   };
   T_setFm->Ms_Grd2->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { T_setFmMs_Grd2KeyDown(s, k, sh); };
-  if (!kjf->MtaijyuuCallBtn->OnClick) kjf->MtaijyuuCallBtn->OnClick = [this](TObject*) { MtaijyuuSet_Call(); };
+  kjf->OnMokuhyouSub = [](Integer Page, Integer Count, Integer Index) {
+    return MokuhyouSubPage_Call(Page, Count, Index);
+  };
   if (!T_setFm->RSansouBtn->OnClick) {
     T_setFm->RSansouBtn->OnClick = [this](TObject*) {
       MokuhyouSubPage_Call(6, 0, ExampleTabOfTargetRow(T_setFm->Ms_Grd1->Row()));
@@ -242,10 +201,8 @@ TModalResult TRy_MokuhyouF::ShowModal() {
 void TRy_MokuhyouF::FormCreate(TObject*) {
   WinPlace1->RestorePlacement();
   KComFmPnL->SetHeight(std::max(kRollOutMinHeight, IniReadInt(kWizardSection, kRollOutKey, kRollOutMinHeight)));
+  kjf->KnjFM_InitFlgClear();
   kjf->HakariBtnFlg = true;
-  MokDirty = false;
-  MokKaradaLoaded = false;
-  MokOldText.clear();
   T_setFm->FrameInit();
   FShownRow = T_setFm->TargetRowText();
   KComFm->KaradaCom_Init();
@@ -331,11 +288,9 @@ bool TRy_MokuhyouF::Fcall_Kensaku() {
 
 void TRy_MokuhyouF::MokuhyouInit() {
   TKojinKoz fresh;
-  InitKojinKoz(fresh);
   FFilling = true;
-  kjf->Knj2Frame(fresh);
+  kjf->KjInp_Init(fresh);
   FFilling = false;
-  MokDirty = false;
   MokKaradaLoaded = false;
   InitTensouKozBody(CurKokyaku);
   ClearKaradaValues();
@@ -356,16 +311,18 @@ void TRy_MokuhyouF::HajimeteDisp() {
     return;
   }
   MokMode = 1;
+  kjf->NewKnjDpOnOff(MokMode == 1);
   MokOldText.clear();
   NextBtn_MouseSet(0);
 }
 
 void TRy_MokuhyouF::Fcall_OldKnj() {
   MokMode = 2;
-  MokDirty = false;
-  MokKaradaLoaded = false;
-  MokOldText.clear();
+  kjf->KnjFM_InitFlgClear();
   MokOldText = MokuhyouOldRead();
+  FFilling = true;
+  kjf->E_Hsday->SetDateTime(MokHsday);
+  FFilling = false;
   KaradaComentMake();
   TekiryouDispCall();
   kjf->Frame2Knj(MokKojin);
@@ -382,15 +339,14 @@ AnsiString TRy_MokuhyouF::MokuhyouOldRead() {
   const TDateTime birth = clients->FieldByName("Bday")->IsNull() ? 0 : clients->FieldByName("Bday")->AsDateTime();
   const TDateTime reg = clients->FieldByName("Tday")->IsNull() ? 0 : clients->FieldByName("Tday")->AsDateTime();
   const bool hasBody = KaradaRecordToArray();
-  const TKojinKoz k = KojinOfClientArrays(KnjFields, KaradaFields, hasBody, birth, reg);
   CurKokyaku.SanshouF = SameText(Trim(KnjFields[kKnjSanshou]), "True");
   FFilling = true;
-  kjf->Knj2Frame(k);
+  kjf->KnjH2Frame(KnjFields, KaradaFields, hasBody, birth, reg);
   MokKaradaLoaded = true;
   AnsiString text;
   Single target = 0;
   if (MsavRecordToArray()) {
-    target = SingleOf(MsavFields[3]);
+    target = static_cast<Single>(StrToFloatDef(Trim(MsavFields[3]), 0));
     MokHsday = D_M1->K_MsavTb->FieldByName("Hsday")->IsNull() ? 0
                                                                  : D_M1->K_MsavTb->FieldByName("Hsday")->AsDateTime();
     text = MokuhyouFromMsav();
@@ -407,14 +363,14 @@ void TRy_MokuhyouF::Kjf_InpStart() {
   SetKeyPreview(true);
   MokNotedTarget = KTargetWork;
   StatusBar1->Panels()->Items(0)->SetText("名前..目標体重までを入力します。");
-  PlaySoundNo(6);
-  if (kjf->E_Name->CanFocus()) kjf->E_Name->SetFocus();
+  kjf->Knj_InpStart(true);
   if (kjf->KjInpCheck(false)) FmDispKnj();
   kjf->Knj_JyouHouSetCheck();
   MoveMouseToControl(kjf->E_Name, 3, 1);
 }
 
 void TRy_MokuhyouF::Kjf_InpEnd() {
+  kjf->Knj_InpEnd();
   kjf->Frame2Knj(MokKojin);
   FmDispKnj();
   PlaySoundName("SubStart");
@@ -432,6 +388,7 @@ void TRy_MokuhyouF::FmDispKnj() {
 
 void TRy_MokuhyouF::KjfOkBtnClick() {
   kjf->OkBtn->SetVisible(false);
+  kjf->InpStxt_InpEnd();
   T_setFm->Ms_Grd1_InpStart();
 }
 
@@ -490,20 +447,6 @@ void TRy_MokuhyouF::T_setFmMs_Grd2KeyDown(TObject* Sender, Word& Key, TShiftStat
   }
 }
 
-void TRy_MokuhyouF::MtaijyuuSet_Call() {
-  if (!kjf->KjInpCheck(true)) return;
-  TKojinKoz k;
-  kjf->Frame2Knj(k);
-  MWaitNewClient = MokMode == 1;
-  CalcKaradaFromKojin(k);
-  if (MWait_Call(k, false)) {
-    KTargetWork = MokNotedTarget;
-    kjf->E_MTaijyu->SetText(Format("%4.1f", {k.TargetWeight}));
-  }
-  kjf->MtaijyuuCallBtn->SetVisible(true);
-  kjf->HakariBtn->SetVisible(kjf->HakariBtnFlg);
-}
-
 void TRy_MokuhyouF::FmCloseBtnClick(TObject*) {
   RunFlg = 0;
   CloseWhenDone();
@@ -543,8 +486,8 @@ bool TRy_MokuhyouF::Mokuhyou_Save() {
   MokuhyouFromGridRow(T_setFm->Ms_Grd2, 2);
   TKojinKoz k;
   kjf->Frame2Knj(k);
-  const TDateTime bodyDate = kjf->Kojin().BodyDate;
-  k.BodyDate = bodyDate > 0 ? bodyDate : TodayDate();
+  // The body record is kept under the frame's body date.
+  k.BodyDate = kjf->BodyDate();
   CurKojin = k;
   MokuhyouDataSave();
   MokDirty = false;

@@ -41,12 +41,6 @@ extern Single MokNotedTarget;
 
 // ---- Rules ----
 
-// The client record of a registered client from the data module's client and body arrays: the client array's
-// code, name, reading, sex/state and age, the two dates as the table holds them, and, when HasBody, the body
-// array's activity, height, weight, waist, BMI and target weight. The body date stays 0 (today when saved).
-TKojinKoz KojinOfClientArrays(const AnsiString* Knj, const AnsiString* Karada, bool HasBody, TDateTime BirthDay,
-                              TDateTime RegDate);
-
 // The question before an action that would drop input: only actions 1-3 with unsaved input ask, and a "no"
 // turns the action into 9 (continue).
 bool GoalActionAsks(Integer Action, bool Dirty);
@@ -118,8 +112,6 @@ class TRy_MokuhyouF : public TForm {
   void Mokuhyou_NextCall(Integer Tag);
   bool Mokuhyou_Save();
   void MokuhyouDataSave();
-  // The target-weight window for the frame's entries, as the frame's "目標体重" button opens it.
-  void MtaijyuuSet_Call();
 
  private:
   TSpeedButton* NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag, Integer Left,

@@ -31,6 +31,7 @@
 #include "controls/pl_button.h"
 #include "controls/pl_date_edit.h"
 #include "controls/smart_grid.h"
+#include "controls/tab_control_ex.h"
 #include "db/components/component_test_fixture.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
@@ -45,6 +46,8 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/static_text.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
@@ -208,9 +211,11 @@ class GoalWizardTest : public ComponentTest {
   static void ChooseClient(Integer Index) {
     DialogService().ActOnNextForm<TYesSelF>([Index](TYesSelF* f) { ClickItem(f->SeLMenue, Index); });
   }
-  // The client selection answered with the client of Name.
-  static void SelectClient(const AnsiString& Name) {
-    DialogService().ActOnNextForm<TPSeleKokyakuF>([Name](TPSeleKokyakuF* f) {
+  // The client selection answered with the client of Name, looked up under the kana tab Tab (0 all).
+  static void SelectClient(const AnsiString& Name, Integer Tab = 0) {
+    DialogService().ActOnNextForm<TPSeleKokyakuF>([Name, Tab](TPSeleKokyakuF* f) {
+      f->TabC1->SetTabIndex(Tab);
+      f->TabC1Change(f->TabC1);
       for (Integer r = 0; r < f->Sg2->RowCount(); ++r) {
         for (Integer c = 0; c < f->Sg2->ColCount(); ++c) {
           if (f->Sg2->Cells(c, r) != Name) continue;
@@ -256,13 +261,24 @@ class GoalWizardTest : public ComponentTest {
     type(k->E_GTaijyu, "55");
     type(k->E_Fukui, "80");
   }
-  // The frame's "目標体重" answered with the standard weight, then Enter in the target weight.
-  static void SetTargetWeight(TRy_MokuhyouF* w) {
+  // The target-weight window answered with the standard weight.
+  static void TakeStandardWeight() {
     DialogService().ActOnNextForm<TRy_MWaitF>([](TRy_MWaitF* f) {
       f->PMCm[3]->Click();
       f->OKBtn->Click();
     });
+  }
+  // The frame's "目標体重" answered with the standard weight, then Enter in the target weight.
+  static void SetTargetWeight(TRy_MokuhyouF* w) {
+    TakeStandardWeight();
     PressControl(w->kjf->MtaijyuuCallBtn);
+    w->kjf->E_MTaijyu->SetFocus();
+    SendKey(w->kjf->E_MTaijyu, VK_RETURN);
+  }
+  // After the new client's entries: leaving the waist opens the target-weight window, answered with the
+  // standard weight, then Enter in the target weight.
+  static void LeaveWaistForTargetWeight(TRy_MokuhyouF* w) {
+    TakeStandardWeight();
     w->kjf->E_MTaijyu->SetFocus();
     SendKey(w->kjf->E_MTaijyu, VK_RETURN);
   }
@@ -306,11 +322,15 @@ TEST_F(GoalWizardTest, NewClientIsRegisteredWithBodyRecordAndTargetsAndThePictur
     EXPECT_EQ(1, MokMode);
     EXPECT_TRUE(w->KeyPreview());
     TypeNewClient(w->kjf);
-    SetTargetWeight(w);
+    LeaveWaistForTargetWeight(w);
     standard = w->kjf->E_MTaijyu->Text();
     EXPECT_FALSE(w->KComFmPnL->Collapsed());
     ChooseRow(w, 2);
     row = w->T_setFm->TargetRowText();
+    // The row of values stands whole in its grid.
+    const TRect values = w->T_setFm->Ms_Grd2->CellRect(kTargetRowValues - 1, 2);
+    EXPECT_LE(values.Bottom, w->T_setFm->Ms_Grd2->ClientHeight());
+    EXPECT_LE(values.Right, w->T_setFm->Ms_Grd2->ClientWidth());
     // The examples of the chosen row's energy: row 2 (1800 kcal) opens the tab "1800a".
     DialogService().ActOnNextForm<TRy_MokuhyouSubF>([&](TRy_MokuhyouSubF* f) {
       exampleTab = f->TabControl1->Tabs()->Strings(f->TabControl1->TabIndex());
@@ -384,6 +404,11 @@ TEST_F(GoalWizardTest, NewClientIsRegisteredWithBodyRecordAndTargetsAndThePictur
   EXPECT_EQ(3, Module->Knj_Tb->RecordCount());
   EXPECT_EQ(1, CountCode(Module->K_karadaTb, kA));
   EXPECT_EQ(1, CountCode(Module->K_MsavTb, kA));
+  // The client selection finds her under her kana tab た and returns her code.
+  SelectClient("田中恵子", 4);
+  AnsiString found;
+  SeleKokyaku_Call(found);
+  EXPECT_EQ(code, found);
 }
 
 TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnotherClient) {
@@ -439,7 +464,7 @@ TEST_F(GoalWizardTest, NewClientAfterARegisteredOneGetsItsOwnRecordAndCode) {
     EXPECT_EQ("", w->kjf->E_Code->Text());
     EXPECT_EQ("", w->kjf->E_Name->Text());
     TypeNewClient(w->kjf);
-    SetTargetWeight(w);
+    LeaveWaistForTargetWeight(w);
     ChooseRow(w, 2);
     PressControl(w->PL_SaveBtn);
     code = w->kjf->E_Code->Text();
@@ -528,6 +553,89 @@ TEST_F(GoalWizardTest, DailyRecordOpensOnlyAfterASaveAndTheReopenedWizardContinu
     PressControl(w->FmCloseBtn);
   });
   EXPECT_EQ(asked + 1, DialogService().Requests().size());
+}
+
+// The frame shows which client is entered: a new client gets the green hint panel without the record fields,
+// a registered one its record fields and the date of its targets; the hints last as long as the input.
+TEST_F(GoalWizardTest, FrameLookAndHintsFollowTheClientAndTheInput) {
+  Run([&](TRy_MokuhyouF* w) {
+    TKnjFM* k = w->kjf;
+    EXPECT_EQ(static_cast<TColor>(0x3CEC00), k->KPnL2->Color());
+    EXPECT_TRUE(k->KPnL2->Visible());
+    EXPECT_LE(k->KPnL2->Top() + k->KPnL2->Height(), k->Height());
+    EXPECT_TRUE(k->InpModeFlg);
+    for (TControl* c : {static_cast<TControl*>(k->Label22), static_cast<TControl*>(k->E_Id),
+                        static_cast<TControl*>(k->E_Code), static_cast<TControl*>(k->E_Tday)})
+      EXPECT_FALSE(c->Visible()) << c->Name();
+    k->E_Tosi->SetFocus();
+    EXPECT_NE(AnsiString::npos, k->Stxt->Caption().find("誕生日は正確でなくてもかまいません。"));
+    TypeNewClient(k);
+    LeaveWaistForTargetWeight(w);
+    // The input ended with the target weight: the hints are gone.
+    EXPECT_FALSE(k->InpModeFlg);
+    EXPECT_FALSE(k->KPnL2->Visible());
+
+    DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* f) { PressControl(f->OkBtn); });
+    SelectClient("山田花子");
+    PressControl(w->Btn_MCom_Kensaku);
+    EXPECT_EQ(2, MokMode);
+    EXPECT_EQ(static_cast<TColor>(0xF2C8C6), k->KPnL2->Color());
+    EXPECT_TRUE(k->KPnL2->Visible());
+    EXPECT_TRUE(k->InpModeFlg);
+    EXPECT_TRUE(k->E_Code->Visible());
+    EXPECT_TRUE(k->E_Tday->Visible());
+    EXPECT_EQ(EncodeDate(2024, 1, 10), k->E_Hsday->GetDateTime());
+    PressControl(w->FmCloseBtn);
+  }, [] {
+    ChooseClient(0);
+    Greet(true);
+  });
+}
+
+TEST_F(GoalWizardTest, BodyRecordIsSavedUnderTheFramesBodyDate) {
+  const TDateTime day = EncodeDate(2024, 3, 5);
+  Run([&](TRy_MokuhyouF* w) {
+    w->kjf->E_Hkday->SetDateTime(day);
+    SetTargetWeight(w);
+    ChooseRow(w, 1);
+    PressControl(w->PL_SaveBtn);
+    EXPECT_TRUE(w->LastSaveDone());
+    PressControl(w->PL_RetBtn);
+  }, [] { OpenRegistered("鈴木一郎"); });
+  EXPECT_EQ(2, CountCode(Module->K_karadaTb, kB));
+  EXPECT_TRUE(LocateKcodeHkday(1, kB, day));
+  EXPECT_FALSE(LocateKcodeHkday(1, kB, TodayDate()));
+}
+
+// The activity levels open with the client's level and hand the picked one back; the dish examples open on
+// the tab of the energy of the table's row, the nearest one for 1400 and 3000 kcal.
+TEST_F(GoalWizardTest, ReferenceButtonsOpenTheHelpOnThePagesTheirRulesGive) {
+  const struct {
+    Integer Row;
+    const char* Tab;
+  } examples[] = {{0, "1600a"}, {2, "1800a"}, {8, "2800a"}};
+  std::vector<AnsiString> tabs;
+  Integer preselected = -1;
+  Run([&](TRy_MokuhyouF* w) {
+    DialogService().ActOnNextForm<TRy_MokuhyouSubF>([&](TRy_MokuhyouSubF* f) {
+      preselected = MokSubIdx;
+      ClickItem(f->KyoudoPL, 2);
+    });
+    PressControl(w->kjf->HelpKyoud);
+    EXPECT_EQ(2, w->kjf->E_Kyoud->ItemIndex());
+    for (const auto& e : examples) {
+      DialogService().ActOnNextForm<TRy_MokuhyouSubF>([&](TRy_MokuhyouSubF* f) {
+        tabs.push_back(f->TabControl1->Tabs()->Strings(f->TabControl1->TabIndex()));
+        PressControl(f->FmCloseBtn);
+      });
+      w->T_setFm->Ms_Grd1->SetRow(e.Row);
+      PressControl(w->T_setFm->RSansouBtn);
+    }
+    PressControl(w->FmCloseBtn);
+  }, [] { OpenRegistered("鈴木一郎"); });
+  EXPECT_EQ(0, preselected);
+  ASSERT_EQ(3u, tabs.size());
+  for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(examples[i].Tab, tabs[i]) << examples[i].Row;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/clients/personal_frame.h"
 
 #include "app/body_metrics.h"
+#include "app/clients/goal_wizard.h"
+#include "app/clients/target_weight_form.h"
 #include "base/ages.h"
 #include "base/date_texts.h"
 #include "base/input_fields.h"
@@ -17,6 +19,7 @@
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/rtl/float_conv.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"
 
 namespace {
@@ -61,6 +64,45 @@ Integer KjInpEntryCheck(const TKnjEntries& E, TKojinKoz& K) {
   K.Weight = static_cast<Single>(NumberOf(E.Weight));
   K.Waist = static_cast<Single>(NumberOf(E.Waist));
   return KjInpValCheck(K);
+}
+
+namespace {
+
+Integer IntOf(const AnsiString& Text, Integer Default) { return StrToIntDef(Trim(Text), Default); }
+
+Single SingleOf(const AnsiString& Text) {
+  double value = 0;
+  return TryStrToFloat(Trim(Text), value) ? static_cast<Single>(value) : 0;
+}
+
+}  // namespace
+
+TKojinKoz KojinOfClientArrays(const AnsiString* Knj, const AnsiString* Karada, bool HasBody, TDateTime BirthDay,
+                              TDateTime RegDate) {
+  TKojinKoz k;
+  InitKojinKoz(k);
+  k.Id = IntOf(Knj[kKnjId], 0);
+  k.Kcode = ShortText(Knj[kKnjCode], 10);
+  k.Name = ShortText(Knj[kKnjName], 30);
+  k.Yomi = ShortText(Knj[kKnjYomi], 14);
+  const Integer sex = IntOf(Knj[kKnjSex], -1);
+  k.SexState = static_cast<ShortInt>(sex >= 0 && sex <= 5 ? sex : -1);
+  const Integer age = IntOf(Knj[kKnjAge], 0);
+  k.Age = static_cast<ShortInt>(age >= 0 && age <= 127 ? age : 0);
+  k.BirthDay = static_cast<Integer>(BirthDay);
+  k.RegDate = RegDate;
+  k.BodyDate = 0;
+  if (HasBody) {
+    const Integer activity = IntOf(Karada[kKrdActivity], -1);
+    k.Activity = static_cast<ShortInt>(activity >= 0 && activity <= 2 ? activity : -1);
+    k.Height = SingleOf(Karada[kKrdHeight]);
+    k.Weight = SingleOf(Karada[kKrdWeight]);
+    k.Waist = SingleOf(Karada[kKrdWaist]);
+    k.BMI = SingleOf(Karada[kKrdBmi]);
+    k.TargetWeight = SingleOf(Karada[kKrdTarget]);
+    k.StdWeight = CalcStdWeight(k.Height);
+  }
+  return k;
 }
 
 Integer BirthDayForTypedAge(Integer Age, Integer BirthDay) {
@@ -252,6 +294,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   SansBtn3 = button("SansBtn3", "メタボ", 250, 116, true);
   SansBtn3->SetTag(2);
   SansBtn3->SetHint("適量設定の参照表示");
+  MtaijyuuCallBtn->OnClick = [this](TObject*) { MtaijyuuSet_Call(); };
   for (TSpeedButton* b : {HelpKyoud, SansBtn2, SansBtn3}) {
     b->OnClick = [this](TObject* s) { plBtn_MokuhyouSub_Call(s); };
   }
@@ -358,6 +401,54 @@ bool TKnjFM::Knj_JyouHouSetCheck() {
   return FComplete;
 }
 
+void TKnjFM::KjInp_Init(TKojinKoz& K) {
+  MokDirty = false;
+  InitKojinKoz(K);
+  Knj2Frame(K);
+  K = FKojin;
+}
+
+void TKnjFM::KnjFM_InitFlgClear() {
+  FComplete = false;
+  InpModeFlg = false;
+  MokDirty = false;
+  MokKaradaLoaded = false;
+  MokOldText.clear();
+  NewKnjDpOnOff(MokMode == 1);
+}
+
+void TKnjFM::KnjH2Frame(const AnsiString* Knj, const AnsiString* Karada, bool HasBody, TDateTime BirthDay,
+                        TDateTime RegDate) {
+  Knj2Frame(KojinOfClientArrays(Knj, Karada, HasBody, BirthDay, RegDate));
+}
+
+bool TKnjFM::FukuiEndCheck() {
+  if (!Knj_JyouHouSetCheck()) return false;
+  Frame2Knj(MokKojin);
+  MtaijyuuSet_Call();
+  return true;
+}
+
+void TKnjFM::MtaijyuuSet_Call() {
+  // The check first, so that the record takes the BMI it computes.
+  if (!KjInpCheck(true)) return;
+  TKojinKoz k;
+  Frame2Knj(k);
+  MWaitNewClient = MokMode == 1;
+  CalcKaradaFromKojin(k);
+  if (MWait_Call(k, false)) {
+    KTargetWork = MokNotedTarget;
+    E_MTaijyu->SetText(Format("%4.1f", {k.TargetWeight}));
+  }
+  MtaijyuuCallBtn->SetVisible(true);
+  HakariBtn->SetVisible(HakariBtnFlg);
+}
+
+TDateTime TKnjFM::BodyDate() {
+  const TDateTime day = E_Hkday->IsEmpty() ? 0 : E_Hkday->GetDateTime();
+  return day > 0 ? day : TodayDate();
+}
+
 void TKnjFM::E_Enter(TObject* Sender) {
   auto* control = dynamic_cast<TControl*>(Sender);
   const auto lines = KnjHintLines(control != nullptr ? control->Tag() : 0, FComplete);
@@ -377,7 +468,7 @@ void TKnjFM::E_Exit(TObject* Sender) {
     if (newBirth != birth) E_Bday->SetDateTime(newBirth);
     FKojin.Age = static_cast<ShortInt>(age);
   } else if (Sender == E_Fukui) {
-    Knj_JyouHouSetCheck();
+    FukuiEndCheck();
   }
 }
 
@@ -426,6 +517,8 @@ void TKnjFM::InpStxt_TextOut(const AnsiString& Line1, const AnsiString& Line2, c
 }
 
 void TKnjFM::InpStxt_InpEnd() { InpStxt_TextOut("栄養目標値の設定中でも", "身体情報の変更はできます。", ""); }
+
+Integer TKnjFM::FullHeight() { return kHeaderHeight + kInputsHeight + kHintHeight; }
 
 void TKnjFM::InputComentoOnOff(bool Show) {
   KPnL2->SetVisible(Show);

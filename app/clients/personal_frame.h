@@ -39,6 +39,21 @@ Integer KjInpEntryCheck(const TKnjEntries& E, TKojinKoz& K);
 // birthday becomes 31 December of the year before the day Age years ago; otherwise BirthDay stays.
 Integer BirthDayForTypedAge(Integer Age, Integer BirthDay);
 
+// The elements of the data module's client array and body array that the frame reads.
+enum TKnjArrayElement : Integer {
+  kKnjId = 0, kKnjCode = 1, kKnjName = 2, kKnjYomi = 3, kKnjSex = 4, kKnjBday = 5, kKnjAge = 6, kKnjTday = 7,
+  kKnjSanshou = 24
+};
+enum TKaradaArrayElement : Integer {
+  kKrdActivity = 3, kKrdHeight = 4, kKrdWeight = 5, kKrdWaist = 6, kKrdBmi = 7, kKrdTarget = 8
+};
+
+// The client record of a registered client from the data module's client and body arrays: the client array's
+// code, name, reading, sex/state and age, the two dates as the table holds them, and, when HasBody, the body
+// array's activity, height, weight, waist, BMI and target weight. The body date stays 0 (today when saved).
+TKojinKoz KojinOfClientArrays(const AnsiString* Knj, const AnsiString* Karada, bool HasBody, TDateTime BirthDay,
+                              TDateTime RegDate);
+
 // The two lines of the hint for an input of the tag (1-12); the default's second line asks for the
 // required entries, or, once they are complete, for changes.
 std::array<AnsiString, 2> KnjHintLines(Integer Tag, bool Complete);
@@ -123,6 +138,24 @@ class TKnjFM : public TFrame {
   bool Knj_JyouHouSetCheck();
   const TKojinKoz& Kojin() const { return FKojin; }
 
+  // A fresh record shown in the frame and handed back in K, its age remembered; the goal wizard's
+  // unsaved-input flag is cleared.
+  void KjInp_Init(TKojinKoz& K);
+  // Clears the complete flag, the input mode and the goal wizard's unsaved-input flag, body-loaded flag and
+  // previous target text, then shows the look of the wizard's mode (new client when MokMode is 1).
+  void KnjFM_InitFlgClear();
+  // A registered client from the data module's arrays, as KojinOfClientArrays reads them.
+  void KnjH2Frame(const AnsiString* Knj, const AnsiString* Karada, bool HasBody, TDateTime BirthDay,
+                  TDateTime RegDate);
+  // Leaving the waist: when the entries are complete, the edits go into the wizard's working record and the
+  // target-weight window opens; false when they are not complete.
+  bool FukuiEndCheck();
+  // The target-weight window for the entries (for a new client while the wizard handles one); its answer
+  // shows the new target weight and puts the working target weight back as noted when input started.
+  void MtaijyuuSet_Call();
+  // The body date of E_Hkday, today when it is empty.
+  TDateTime BodyDate();
+
   // A new client hides the header's record fields and turns the hint panel green.
   void NewKnjDpOnOff(bool NewClient);
   // Input mode (with the hint panel when asked), sound 6 and the focus on the name.
@@ -131,6 +164,8 @@ class TKnjFM : public TFrame {
   // The hint text, in input mode only.
   void InpStxt_TextOut(const AnsiString& Line1, const AnsiString& Line2, const AnsiString& Line3);
   void InpStxt_InpEnd();
+  // The height of the header, the inputs and the hint panel together.
+  static Integer FullHeight();
   // The frame's height: the inputs, the header when shown and the hint panel when Show; OkBtn hidden.
   void InputComentoOnOff(bool Show);
 
