@@ -128,6 +128,7 @@ inline constexpr Word VK_SUBTRACT = 0x6D;
 inline constexpr Word VK_DECIMAL = 0x6E;
 inline constexpr Word VK_DIVIDE = 0x6F;
 inline constexpr Word VK_F1 = 0x70;  // VK_F1 + n - 1 is Fn, up to F12
+inline constexpr Word VK_F2 = VK_F1 + 1;
 inline constexpr Word VK_F12 = 0x7B;
 
 // ---- Event types ----------------------------------------------------------------------------------------

@@ -5,21 +5,11 @@
 #include "platform/data/data_source.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
+#include "platform/vcl/data_controls_util.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 
 namespace {
-
-class TNesting {
- public:
-  explicit TNesting(int& Counter) : FCounter(Counter) { ++FCounter; }
-  ~TNesting() { --FCounter; }
-  TNesting(const TNesting&) = delete;
-  TNesting& operator=(const TNesting&) = delete;
-
- private:
-  int& FCounter;
-};
 
 struct TNavButtonText {
   const char* Caption;
@@ -32,8 +22,6 @@ constexpr TNavButtonText kNavButtonTexts[kNavButtonCount] = {
     {"^", "レコードの編集"},    {"OK", "編集結果の保存"},    {"X", "編集の取り消し"},
     {"@", "データの再表示"},
 };
-
-bool IsTextKind(TFieldType Type) { return Type == ftString || Type == ftFixedChar || Type == ftWideString; }
 
 }  // namespace
 
@@ -259,13 +247,13 @@ void TDBEdit::UpdateEditReadOnly() {
   // Typing is open only where it can reach the field (by itself into dsEdit, or already editing).
   const bool autoEdit = FDataLink->DataSource() != nullptr && FDataLink->DataSource()->AutoEdit();
   TCustomEdit::SetReadOnly(!FDataLink->CanModify() || (!autoEdit && !FDataLink->Editing()));
-  if (field != nullptr && IsTextKind(field->DataType())) SetMaxLength(field->Size());
+  if (field != nullptr && data_controls::IsTextKind(field->DataType())) SetMaxLength(field->Size());
 }
 
 void TDBEdit::DataChange() {
   if (FStartingEdit) return;
   TField* field = FDataLink->Field();
-  TNesting loading(FLoading);
+  data_controls::TNesting loading(FLoading);
   if (field == nullptr) {
     SetText("");
   } else if (FFocused && FDataLink->CanModify()) {

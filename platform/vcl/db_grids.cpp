@@ -6,22 +6,11 @@
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/data_controls_util.h"
 
 namespace {
 
 constexpr Integer kIndicatorWidth = 11;
-
-// Counts a nesting for the life of a scope, also when the scope is left by an exception.
-class TNesting {
- public:
-  explicit TNesting(int& Counter) : FCounter(Counter) { ++FCounter; }
-  ~TNesting() { --FCounter; }
-  TNesting(const TNesting&) = delete;
-  TNesting& operator=(const TNesting&) = delete;
-
- private:
-  int& FCounter;
-};
 
 // Puts a link's active record back when a scope that read other records of its window ends.
 class TActiveRecordKeeper {
@@ -195,7 +184,7 @@ void TDBGridColumns::SetState(TDBGridColumnsState Value) {
 
 void TDBGridColumns::RebuildColumns() {
   {
-    TNesting building(FBuilding);
+    data_controls::TNesting building(FBuilding);
     BeginUpdate();
     try {
       Clear();
@@ -234,27 +223,27 @@ class TDBGrid::TGridDataLink : public TDataLink {
 
  protected:
   void ActiveChanged() override {
-    TNesting event(FGrid->FLinkEvent);
+    data_controls::TNesting event(FGrid->FLinkEvent);
     FGrid->LinkActive(Active());
   }
   void DataSetChanged() override {
-    TNesting event(FGrid->FLinkEvent);
+    data_controls::TNesting event(FGrid->FLinkEvent);
     FGrid->DataChanged();
   }
   void DataSetScrolled(Integer Distance) override {
-    TNesting event(FGrid->FLinkEvent);
+    data_controls::TNesting event(FGrid->FLinkEvent);
     FGrid->Scroll(Distance);
   }
   void EditingChanged() override {
-    TNesting event(FGrid->FLinkEvent);
+    data_controls::TNesting event(FGrid->FLinkEvent);
     FGrid->EditingChanged();
   }
   void LayoutChanged() override {
-    TNesting event(FGrid->FLinkEvent);
+    data_controls::TNesting event(FGrid->FLinkEvent);
     FGrid->LayoutChanged();
   }
   void RecordChanged(TField* Field) override {
-    TNesting event(FGrid->FLinkEvent);
+    data_controls::TNesting event(FGrid->FLinkEvent);
     FGrid->RecordChanged(Field);
   }
   void UpdateData() override { FGrid->UpdateData(); }
@@ -369,7 +358,7 @@ void TDBGrid::ColumnsChanged() {
 }
 
 void TDBGrid::LayoutColumns() {
-  TNesting lock(FLayoutLock);
+  data_controls::TNesting lock(FLayoutLock);
   FShown.clear();
   for (Integer i = 0; i < FColumns->Count(); ++i) {
     if (FColumns->Items(i)->Visible()) FShown.push_back(i);

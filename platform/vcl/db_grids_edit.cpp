@@ -5,21 +5,11 @@
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/data_controls_util.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 
 namespace {
-
-class TNesting {
- public:
-  explicit TNesting(int& Counter) : FCounter(Counter) { ++FCounter; }
-  ~TNesting() { --FCounter; }
-  TNesting(const TNesting&) = delete;
-  TNesting& operator=(const TNesting&) = delete;
-
- private:
-  int& FCounter;
-};
 
 Integer AlignedX(TCanvas* Canvas, const TRect& Rect, TAlignment Alignment, const AnsiString& Text) {
   switch (Alignment) {
@@ -28,8 +18,6 @@ Integer AlignedX(TCanvas* Canvas, const TRect& Rect, TAlignment Alignment, const
     default: return Rect.Left + 2;
   }
 }
-
-bool IsTextKind(TFieldType Type) { return Type == ftString || Type == ftFixedChar || Type == ftWideString; }
 
 }  // namespace
 
@@ -103,7 +91,7 @@ bool TDBGrid::CanEditShow() {
 
 bool TDBGrid::CanEditModify() {
   if (!ColumnEditable(SelectedIndex())) return false;
-  TNesting editing(FInEditText);
+  data_controls::TNesting editing(FInEditText);
   return DataLink()->Edit();
 }
 
@@ -140,7 +128,7 @@ AnsiString TDBGrid::GetEditMask(Integer ACol, Integer) {
 
 Integer TDBGrid::GetEditLimit() {
   TField* field = SelectedField();
-  return field != nullptr && IsTextKind(field->DataType()) ? field->Size() : 0;
+  return field != nullptr && data_controls::IsTextKind(field->DataType()) ? field->Size() : 0;
 }
 
 bool TDBGrid::SelectCell(Integer ACol, Integer ARow) {

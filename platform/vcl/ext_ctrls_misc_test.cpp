@@ -18,10 +18,9 @@
 #include "platform/vcl/panel.h"
 #include "platform/vcl/spin.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/widget_test_util.h"
 
 namespace {
-
-TColor PixelAt(const TBitmap& Bitmap, int X, int Y) { return QColorToColor(Bitmap.Image().pixelColor(X, Y)); }
 
 TEST(Bevel, EachShapeDrawsItsShadowAndHighlightEdges) {
   const TColor shadow = ColorToRGB(clBtnShadow);

@@ -19,6 +19,7 @@
 #include "platform/vcl/panel.h"
 #include "platform/vcl/qt_text.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/widget_test_util.h"
 
 namespace {
 
@@ -87,8 +88,6 @@ class TLayoutForm : public TForm {
     return panel;
   }
 };
-
-TColor PixelAt(const TBitmap& Bitmap, int X, int Y) { return QColorToColor(Bitmap.Image().pixelColor(X, Y)); }
 
 TEST_F(FormsTest, AFormBuiltInCodeLaysOutPaintsAndKeepsItsJapaneseCaption) {
   TLayoutForm form(nullptr);

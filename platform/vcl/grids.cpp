@@ -13,7 +13,7 @@
 namespace {
 
 // The width of a scroll bar, as the system metrics of the original platform give it at 96 dots an inch.
-constexpr int kScrollBarSize = 17;
+constexpr int kGridScrollBarSize = 17;
 
 void CheckIndex(Integer Index, Integer Count) {
   if (Index < 0 || Index >= Count) throw EInvalidGridOperation(vcl_msg::SGridIndexOutOfRange);
@@ -113,7 +113,7 @@ TCustomGrid::TAxis TCustomGrid::HorzAxis() const {
   a.FixedCount = FFixedCols;
   a.First = FTopLeft.X;
   a.LineWidth = (FOptions & goVertLine) ? FGridLineWidth : 0;
-  a.Extent = std::max(0, ClientWidth() - (FVertBarShown ? kScrollBarSize : 0));
+  a.Extent = std::max(0, ClientWidth() - (FVertBarShown ? kGridScrollBarSize : 0));
   return a;
 }
 
@@ -124,7 +124,7 @@ TCustomGrid::TAxis TCustomGrid::VertAxis() const {
   a.FixedCount = FFixedRows;
   a.First = FTopLeft.Y;
   a.LineWidth = (FOptions & goHorzLine) ? FGridLineWidth : 0;
-  a.Extent = std::max(0, ClientHeight() - (FHorzBarShown ? kScrollBarSize : 0));
+  a.Extent = std::max(0, ClientHeight() - (FHorzBarShown ? kGridScrollBarSize : 0));
   return a;
 }
 
@@ -463,14 +463,14 @@ void TCustomGrid::UpdateScrollBars() {
   const int ch = ClientHeight();
   if (h) {
     const TAxis ha = HorzAxis();
-    FHorzBar->setGeometry(inset, inset + ch - kScrollBarSize, cw - (v ? kScrollBarSize : 0), kScrollBarSize);
+    FHorzBar->setGeometry(inset, inset + ch - kGridScrollBarSize, cw - (v ? kGridScrollBarSize : 0), kGridScrollBarSize);
     FHorzBar->setRange(FFixedCols, std::max(FFixedCols, ha.MaxFirst()));
     FHorzBar->setPageStep(std::max(1, VisibleColCount()));
     FHorzBar->setValue(FTopLeft.X);
   }
   if (v) {
     const TAxis va = VertAxis();
-    FVertBar->setGeometry(inset + cw - kScrollBarSize, inset, kScrollBarSize, ch - (h ? kScrollBarSize : 0));
+    FVertBar->setGeometry(inset + cw - kGridScrollBarSize, inset, kGridScrollBarSize, ch - (h ? kGridScrollBarSize : 0));
     FVertBar->setRange(FFixedRows, std::max(FFixedRows, va.MaxFirst()));
     FVertBar->setPageStep(std::max(1, VisibleRowCount()));
     FVertBar->setValue(FTopLeft.Y);

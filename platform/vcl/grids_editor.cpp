@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr Word kVkF2 = VK_F1 + 1;
 
 // The bytes of the CP932 text before a position of the Qt text.
 Integer BytesBefore(const QString& Text, int Position) {
@@ -190,9 +189,9 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
       }
       break;
-    case kVkF2:
+    case VK_F2:
       if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
-      if (Key == kVkF2) {
+      if (Key == VK_F2) {
         Deselect();
         Key = 0;
       }

@@ -11,7 +11,6 @@ namespace {
 constexpr Integer kSizingSlack = 3;
 // The narrowest a column or row can be dragged to.
 constexpr Integer kMinSize = 4;
-constexpr Word kVkF2 = VK_F1 + 1;
 
 }  // namespace
 
@@ -169,7 +168,7 @@ void TCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
           Shift &= ~ssShift;
         }
         break;
-      case kVkF2:
+      case VK_F2:
         SetEditorMode(true);
         return;
       case VK_ESCAPE:

@@ -6,10 +6,9 @@
 
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/widget_test_util.h"
 
 namespace {
-
-TColor PixelAt(const TBitmap& Bitmap, int X, int Y) { return QColorToColor(Bitmap.Image().pixelColor(X, Y)); }
 
 TEST(Panel, AlignedChildrenStayInsideTheBevelsAndTheBorder) {
   const struct {

@@ -15,15 +15,9 @@
 #include "platform/vcl/qt_text.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/widget_test_util.h"
 
 namespace {
-
-// What an input method hands the focused widget when the user commits a composition.
-void Commit(QWidget* Widget, const AnsiString& Text) {
-  QInputMethodEvent event;
-  event.setCommitString(ToQString(Text));
-  QApplication::sendEvent(Widget, &event);
-}
 
 // The caret to the end, as the user would put it before typing more.
 void CaretToEnd(TCustomEdit* Edit) { Edit->SetSelStart(Length(Edit->Text())); }

@@ -17,14 +17,9 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/widget_test_util.h"
 
 namespace {
-
-void Commit(QWidget* Widget, const AnsiString& Text) {
-  QInputMethodEvent event;
-  event.setCommitString(ToQString(Text));
-  QApplication::sendEvent(Widget, &event);
-}
 
 void Fill(TStrings* Items) {
   Items->Clear();

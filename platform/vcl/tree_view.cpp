@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kScrollBarSize = 17;
+constexpr int kTreeScrollBarSize = 17;
 
 }  // namespace
 
@@ -168,7 +168,7 @@ void TCustomTreeView::UpdateScrollBar() {
   const bool show = total > rows;
   if (show) {
     const int inset = BorderInset();
-    FScrollBar->setGeometry(inset + ClientWidth() - kScrollBarSize, inset, kScrollBarSize, ClientHeight());
+    FScrollBar->setGeometry(inset + ClientWidth() - kTreeScrollBarSize, inset, kTreeScrollBarSize, ClientHeight());
     FScrollBar->setRange(0, total - rows);
     FScrollBar->setPageStep(rows);
     FScrollBar->setValue(first);

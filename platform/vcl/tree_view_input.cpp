@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr Word kVkF2 = VK_F1 + 1;
 
 void FocusInForm(TWinControl* Control) {
   TCustomForm* form = GetParentForm(Control);
@@ -107,7 +106,7 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
     case VK_MULTIPLY:
       if (FSelected != nullptr) FSelected->Expand(true);
       break;
-    case kVkF2:
+    case VK_F2:
       if (FSelected != nullptr) FSelected->EditText();
       break;
     default:
