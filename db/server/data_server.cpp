@@ -9,6 +9,7 @@
 #include "db/remote/remote_requests.h"
 #include "db/server/configuration.h"
 #include "db/server/server_session.h"
+#include "db/server/database_requests.h"
 #include "db/server/session_requests.h"
 #include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
@@ -65,6 +66,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   FConfiguration->Load();
   FConfiguration->EnsureTempDirectory();
   InstallSessionRequests(FMainRequests);
+  InstallDatabaseRequests(FMainRequests);
 
   if (!FOptions.Clock) {
     FDeadSessionTimer = std::make_unique<TThreadTimer>();

@@ -1,0 +1,12 @@
+// The main port's database requests: in-memory tables, databases and their table lists, table passwords,
+// transactions, backup and restore, and what a client may ask about the server and its own account.
+#pragma once
+
+#include "db/server/server_thread.h"
+
+// Puts the database requests' handlers into the main port's table.
+void InstallDatabaseRequests(TRequestTable& Table);
+
+// Whether a file name from the wire is a plain name: no drive, no folder of its own, no "..". Only such
+// names are resolved, and only inside the database's folder.
+bool IsPlainFileName(const AnsiString& Name);

@@ -1,0 +1,1 @@
+#include "db/server/database_requests.h"
