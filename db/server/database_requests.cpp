@@ -13,6 +13,7 @@
 #include "db/server/data_server.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
+#include "db/server/statement_requests.h"
 #include "db/storage/backup_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
@@ -46,16 +47,10 @@ TDateTime UtcNow() {
   RaiseEngineError(info);
 }
 
-TServerSession& SessionOf(TServerThread& Thread) {
-  TServerSession* session = Thread.ServerSession();
-  if (session == nullptr) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST);
-  return *session;
-}
-
 // The database a handle from the wire names, with the request's right checked on it.
 TDataDirectory* ReadDatabase(TServerThread& Thread) {
   const LongWord handle = Thread.ReadRequestLongWord();
-  TDataDirectory* database = SessionOf(Thread).Find<TDataDirectory>(handle, okDatabase);
+  TDataDirectory* database = AttachedSession(Thread).Find<TDataDirectory>(handle, okDatabase);
   CheckRequestRight(Thread, Thread.RequestCode(), database);
   return database;
 }
@@ -127,7 +122,7 @@ class TMaintenanceCallbacks {
 
 bool DeleteAllMemoryTables(TServerThread& Thread) {
   Thread.ReadRequestText();  // the client's prefix: a session deletes in its own in-memory database only
-  TServerSession& session = SessionOf(Thread);
+  TServerSession& session = AttachedSession(Thread);
   TDataEngine& engine = Thread.Server().Engine();
   const TStorageSettings& s = engine.Settings();
   const AnsiString base = IncludeTrailingBackslash(MemoryDirectoryName(session)) + "*";
@@ -161,7 +156,7 @@ bool GetTableNames(TServerThread& Thread) {
 bool OpenDatabase(TServerThread& Thread) {
   const AnsiString name = Thread.ReadRequestText();
   const bool keepTablesOpen = Thread.ClientVersion >= kKeepTablesOpenVersion && Thread.ReadRequestBoolean();
-  TServerSession& session = SessionOf(Thread);
+  TServerSession& session = AttachedSession(Thread);
   TDataSession* data = session.DataSession();
   const bool memory = IsMemoryDatabaseName(name);
   AnsiString directory;
@@ -183,7 +178,7 @@ bool OpenDatabase(TServerThread& Thread) {
 
 bool CloseDatabase(TServerThread& Thread) {
   const LongWord handle = Thread.ReadRequestLongWord();
-  TServerSession& session = SessionOf(Thread);
+  TServerSession& session = AttachedSession(Thread);
   auto* database = dynamic_cast<TDataDirectory*>(session.FindObjectToFree(handle, okDatabase));
   if (database == nullptr) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST);
   // The database is counted once per open; the handle goes with the last reference.
@@ -196,20 +191,20 @@ bool CloseDatabase(TServerThread& Thread) {
 
 bool AddPassword(TServerThread& Thread) {
   const AnsiString password = Thread.ReadRequestText();
-  SessionOf(Thread).DataSession()->AddPassword(password);
+  AttachedSession(Thread).DataSession()->AddPassword(password);
   ReplyEmpty(Thread);
   return true;
 }
 
 bool RemovePassword(TServerThread& Thread) {
   const AnsiString password = Thread.ReadRequestText();
-  SessionOf(Thread).DataSession()->RemovePassword(password);
+  AttachedSession(Thread).DataSession()->RemovePassword(password);
   ReplyEmpty(Thread);
   return true;
 }
 
 bool RemoveAllPasswords(TServerThread& Thread) {
-  SessionOf(Thread).DataSession()->RemoveAllPasswords();
+  AttachedSession(Thread).DataSession()->RemoveAllPasswords();
   ReplyEmpty(Thread);
   return true;
 }
@@ -370,16 +365,6 @@ bool GetUtcDateTime(TServerThread& Thread) {
   return true;
 }
 
-// Runs a handler; what it raises becomes the error reply.
-bool Guarded(TServerThread& Thread, bool (*Handler)(TServerThread&)) {
-  try {
-    return Handler(Thread);
-  } catch (...) {
-    Thread.ReplyError(std::current_exception());
-    return true;
-  }
-}
-
 }  // namespace
 
 bool IsPlainFileName(const AnsiString& Name) {
@@ -390,11 +375,28 @@ bool IsPlainFileName(const AnsiString& Name) {
   return true;
 }
 
+TServerSession& AttachedSession(TServerThread& Thread) {
+  TServerSession* session = Thread.ServerSession();
+  if (session == nullptr) RaiseEngineError(ROVADA_REMOTEINVREQUEST);
+  return *session;
+}
+
+void AddSessionHandlers(TRequestTable& Table, std::initializer_list<std::pair<Word, TSessionHandler>> Handlers) {
+  for (const auto& entry : Handlers) {
+    const TSessionHandler handler = entry.second;
+    Table.Add(entry.first, [handler](TServerThread& Thread) {
+      try {
+        return handler(Thread);
+      } catch (...) {
+        Thread.ReplyError(std::current_exception());
+        return true;
+      }
+    });
+  }
+}
+
 void InstallDatabaseRequests(TRequestTable& Table) {
-  const struct {
-    Word Code;
-    bool (*Handler)(TServerThread&);
-  } handlers[] = {
+  AddSessionHandlers(Table, {
       {REQUEST_DELALLMEMTABLES, DeleteAllMemoryTables},
       {REQUEST_GETTABLENAMES, GetTableNames},
       {REQUEST_OPENDATADIR, OpenDatabase},
@@ -416,9 +418,6 @@ void InstallDatabaseRequests(TRequestTable& Table) {
       {REQUEST_GETSERVERDESC, GetServerDescription},
       {REQUEST_GETDATETIME, GetDateTime},
       {REQUEST_GETUTCDATETIME, GetUtcDateTime},
-  };
-  for (const auto& h : handlers) {
-    auto handler = h.Handler;
-    Table.Add(h.Code, [handler](TServerThread& Thread) { return Guarded(Thread, handler); });
-  }
+  });
+  InstallStatementRequests(Table);
 }

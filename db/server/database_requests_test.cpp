@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "db/server/server_session.h"
 #include "db/server/server_test_support.h"
 #include "db/server/session_requests.h"
+#include "db/sql/query_statement.h"
 #include "db/storage/base_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
@@ -225,6 +227,65 @@ TEST_F(DatabaseRequestsTest, FileNamesOutsideTheDatabaseFolderAreRefused) {
   EXPECT_TRUE(RemoteGetBackupInfo(*foods, "foods.bak", info));
   EXPECT_EQ("all", info.Description);
   EXPECT_FALSE(RemoteGetBackupInfo(*foods, "missing.bak", info));
+  remote->CloseDataDirectory(foods);
+}
+
+// A script of statements runs through the server on a remote database: each step answers the rows
+// affected that the same statement gives on a local database, or fails with the same error code.
+TEST_F(DatabaseRequestsTest, StatementsGiveTheirRowsAffectedAndErrorsRemotely) {
+  TDataSession* remote = Remote();
+  TDataDirectory* foods = remote->OpenDataDirectory("Foods", "");
+
+  std::vector<TFieldDescriptor> definitions(2);
+  definitions[0].DataType = kTypeString;
+  definitions[0].PhysicalSize = 11;
+  definitions[1].DataType = kTypeInteger;
+  definitions[1].PhysicalSize = 4;
+  definitions[1].Offset = 12;
+  // The rows affected, or the negated error code.
+  auto run = [&](const AnsiString& Sql, const char* Name, Integer Kcal) -> Integer {
+    try {
+      TQueryStatement statement(foods);
+      statement.Prepare(Sql);
+      std::vector<Byte> values(17, 0);
+      values[0] = 1;
+      std::memcpy(&values[1], Name, std::strlen(Name));
+      values[12] = 1;
+      std::memcpy(&values[13], &Kcal, 4);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      const Word count = Name[0] != 0 ? 2 : 0;
+      statement.Execute(result, count, definitions.data(), count, values.data(), false, plan);
+      return statement.RowsAffected();
+    } catch (const EROVADAEngineError& error) {
+      return -static_cast<Integer>(error.ErrorCode());
+    }
+  };
+  const struct {
+    const char* Sql;
+    const char* Name;
+    Integer Kcal;
+    Integer Answer;  // rows affected, or the negated error code
+  } steps[] = {
+      {"CREATE TABLE Meals (Name VARCHAR(10), Kcal INTEGER)", "", 0, 0},
+      {"INSERT INTO Meals VALUES (?, ?)", "rice", 252, 1},
+      {"INSERT INTO Meals VALUES (?, ?)", "miso", 40, 1},
+      {"INSERT INTO Meals VALUES (?, ?)", "natto", 100, 1},
+      {"UPDATE Meals SET Kcal = Kcal + 1 WHERE Kcal < 200", "", 0, 2},
+      {"DELETE FROM Meals WHERE Name = 'miso'", "", 0, 1},
+      {"DELETE FROM Meals WHERE Name = 'miso'", "", 0, 0},
+      {"INSERT INTO Missing VALUES (1)", "", 0, -11010},
+      {"UPDATE Meals SET", "", 0, -11949},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Sql);
+    EXPECT_EQ(step.Answer, run(step.Sql, step.Name, step.Kcal));
+  }
+  EXPECT_TRUE(std::filesystem::exists(HostPath(Folder + "foods\\Meals.dat")));
+  // Every statement was freed on the server with its client object.
+  TServerSession* served = Served(1);
+  ASSERT_NE(nullptr, served);
+  EXPECT_EQ(0, served->DataSession()->Databases()[0]->StatementCount());
   remote->CloseDataDirectory(foods);
 }
 
