@@ -91,6 +91,15 @@ void BeginOk(TServerThread& Thread) {
   Thread.BeginReply();
 }
 
+// A reply of the items that Write adds.
+template <typename F>
+bool ReplyWith(TServerThread& Thread, F&& Write) {
+  BeginOk(Thread);
+  Write();
+  Thread.FinishReply();
+  return true;
+}
+
 // A file name from the wire, resolved inside the database's folder; 11308 for anything but a plain name.
 AnsiString DatabaseFile(TServerThread& Thread, TDataDirectory& Database, const AnsiString& Name) {
   if (!IsPlainFileName(Name)) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST, Database.DatabaseName());
@@ -234,24 +243,30 @@ bool RollbackTransaction(TServerThread& Thread) {
   return true;
 }
 
+// The tail that backup and restore share: the wanted flags, the file inside the database's folder, the work
+// with the call-backs wired, and its result as the reply.
+template <typename F>
+bool RunWithFile(TServerThread& Thread, TDataDirectory& Database, const AnsiString& FileName, F&& Work) {
+  const bool progress = Thread.ReadRequestBoolean();
+  const bool log = Thread.ReadRequestBoolean();
+  const AnsiString path = DatabaseFile(Thread, Database, FileName);
+  bool result;
+  {
+    TMaintenanceCallbacks callbacks(Thread, Database, progress, log);
+    result = Work(path);
+  }
+  return ReplyWith(Thread, [&] { Thread.WriteReplyBoolean(result); });
+}
+
 bool Backup(TServerThread& Thread) {
   TDataDirectory* database = ReadDatabase(Thread);
   const AnsiString fileName = Thread.ReadRequestText();
   const AnsiString description = Thread.ReadRequestText();
   const Byte compression = Thread.ReadRequestByte();
   const std::vector<AnsiString> tables = ReadNames(Thread);
-  const bool progress = Thread.ReadRequestBoolean();
-  const bool log = Thread.ReadRequestBoolean();
-  const AnsiString path = DatabaseFile(Thread, *database, fileName);
-  bool result;
-  {
-    TMaintenanceCallbacks callbacks(Thread, *database, progress, log);
-    result = BackupDatabase(*database, path, description, compression, tables);
-  }
-  BeginOk(Thread);
-  Thread.WriteReplyBoolean(result);
-  Thread.FinishReply();
-  return true;
+  return RunWithFile(Thread, *database, fileName, [&](const AnsiString& Path) {
+    return BackupDatabase(*database, Path, description, compression, tables);
+  });
 }
 
 bool BackupInfo(TServerThread& Thread) {
@@ -274,18 +289,8 @@ bool Restore(TServerThread& Thread) {
   TDataDirectory* database = ReadDatabase(Thread);
   const AnsiString fileName = Thread.ReadRequestText();
   const std::vector<AnsiString> tables = ReadNames(Thread);
-  const bool progress = Thread.ReadRequestBoolean();
-  const bool log = Thread.ReadRequestBoolean();
-  const AnsiString path = DatabaseFile(Thread, *database, fileName);
-  bool result;
-  {
-    TMaintenanceCallbacks callbacks(Thread, *database, progress, log);
-    result = RestoreDatabase(*database, path, tables);
-  }
-  BeginOk(Thread);
-  Thread.WriteReplyBoolean(result);
-  Thread.FinishReply();
-  return true;
+  return RunWithFile(Thread, *database, fileName,
+                     [&](const AnsiString& Path) { return RestoreDatabase(*database, Path, tables); });
 }
 
 bool SetOwnPassword(TServerThread& Thread) {
@@ -299,22 +304,23 @@ bool SetOwnPassword(TServerThread& Thread) {
   return true;
 }
 
-bool GetDatabaseNames(TServerThread& Thread) {
+// The names a configuration list gives the session's user (only those the user may use).
+bool ReplyUserNames(TServerThread& Thread,
+                    void (TConfiguration::*List)(const AnsiString&, bool, TStrings*) const) {
   TStringList names;
-  Thread.Server().Configuration().GetUserDatabaseNames(Thread.GetUserName(), true, &names);
+  (Thread.Server().Configuration().*List)(Thread.GetUserName(), true, &names);
   BeginOk(Thread);
   WriteNames(Thread, names);
   Thread.FinishReply();
   return true;
 }
 
+bool GetDatabaseNames(TServerThread& Thread) {
+  return ReplyUserNames(Thread, &TConfiguration::GetUserDatabaseNames);
+}
+
 bool GetProcedureNames(TServerThread& Thread) {
-  TStringList names;
-  Thread.Server().Configuration().GetUserProcedureNames(Thread.GetUserName(), true, &names);
-  BeginOk(Thread);
-  WriteNames(Thread, names);
-  Thread.FinishReply();
-  return true;
+  return ReplyUserNames(Thread, &TConfiguration::GetUserProcedureNames);
 }
 
 bool GetDatabaseUser(TServerThread& Thread) {
@@ -338,31 +344,19 @@ bool GetDatabaseUser(TServerThread& Thread) {
 }
 
 bool GetServerName(TServerThread& Thread) {
-  BeginOk(Thread);
-  Thread.WriteReplyText(Thread.Server().Name());
-  Thread.FinishReply();
-  return true;
+  return ReplyWith(Thread, [&] { Thread.WriteReplyText(Thread.Server().Name()); });
 }
 
 bool GetServerDescription(TServerThread& Thread) {
-  BeginOk(Thread);
-  Thread.WriteReplyText(Thread.Server().Description());
-  Thread.FinishReply();
-  return true;
+  return ReplyWith(Thread, [&] { Thread.WriteReplyText(Thread.Server().Description()); });
 }
 
 bool GetDateTime(TServerThread& Thread) {
-  BeginOk(Thread);
-  WriteDateTime(Thread, Thread.Server().Now());
-  Thread.FinishReply();
-  return true;
+  return ReplyWith(Thread, [&] { WriteDateTime(Thread, Thread.Server().Now()); });
 }
 
 bool GetUtcDateTime(TServerThread& Thread) {
-  BeginOk(Thread);
-  WriteDateTime(Thread, UtcNow());
-  Thread.FinishReply();
-  return true;
+  return ReplyWith(Thread, [&] { WriteDateTime(Thread, UtcNow()); });
 }
 
 }  // namespace
