@@ -26,6 +26,7 @@
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
+#include "db/storage/field_keys.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
@@ -287,6 +288,51 @@ TEST_F(DatabaseRequestsTest, StatementsGiveTheirRowsAffectedAndErrorsRemotely) {
   ASSERT_NE(nullptr, served);
   EXPECT_EQ(0, served->DataSession()->Databases()[0]->StatementCount());
   remote->CloseDataDirectory(foods);
+}
+
+// Parameters that do not hold together are refused before the statement runs, and the server goes on
+// serving the connection.
+TEST_F(DatabaseRequestsTest, HostileStatementRequestsGetAnErrorReply) {
+  TRawClient client(Engine, Port());
+  const LongWord database = OpenFoods(client, TConfiguration::GetAllRights());
+  ASSERT_EQ(0, client.Exchange(790, {IntegerItem(static_cast<Integer>(database))}));
+  const Integer statement = client.Packet().ReadReplyInteger();
+  const std::string sql = "CREATE TABLE Hostile (A INTEGER)";
+  ASSERT_EQ(0, client.Exchange(800, {IntegerItem(statement), IntegerItem(static_cast<Integer>(sql.size())), sql,
+                                     ByteItem(0),
+                                     IntegerItem(-1), IntegerItem(1), IntegerItem(1)}));
+
+  TFieldDescriptor blob;
+  blob.DataType = 3;
+  blob.PhysicalSize = 8;
+  std::string raw(kFieldDescriptorSize, '\0');
+  SaveFieldDescriptor(blob, reinterpret_cast<Byte*>(&raw[0]));
+  auto blobValue = [](Integer Length) {
+    std::string value(9, '\0');
+    value[0] = 1;
+    std::memcpy(&value[1], &Length, 4);
+    return value;
+  };
+  const std::string flags = ByteItem(0) + ByteItem(0) + ByteItem(0) + ByteItem(0);
+  const struct {
+    const char* What;
+    TItems Items;
+  } cases[] = {
+      {"a BLOB length above its bytes", {IntegerItem(statement), server_test::WordItem(1), raw, blobValue(100), "abc"}},
+      {"a BLOB length below its bytes", {IntegerItem(statement), server_test::WordItem(1), raw, blobValue(1), "abc"}},
+      {"a definition cut short", {IntegerItem(statement), server_test::WordItem(1), raw.substr(0, 100)}},
+      {"more parameters than sent", {IntegerItem(statement), server_test::WordItem(3), raw, blobValue(0), ""}},
+      {"an unknown statement", {IntegerItem(statement + 1), server_test::WordItem(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TItems items = c.Items;
+    for (char flag : flags) items.push_back(std::string(1, flag));
+    EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(810, items));
+    ASSERT_EQ(0, client.Exchange(REQUEST_GETSERVERNAME, {}));
+  }
+  EXPECT_EQ(0, client.Exchange(820, {IntegerItem(statement)}));
+  EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(820, {IntegerItem(statement)})) << "freed once";
 }
 
 TEST(PlainFileNameTest, OnlyNamesWithoutFolderOrDrivePass) {

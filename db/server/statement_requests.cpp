@@ -3,6 +3,7 @@
 // reply of prepare and free.
 #include "db/server/statement_requests.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -151,7 +152,8 @@ TParams ReadParams(TServerThread& Thread) {
     std::memcpy(&length, field + 1, 4);
     std::vector<Byte> bytes = Thread.ReadRequestBytes(kDefaultMaxRequestLength);
     // The length in the value must be the length of the bytes that came with it.
-    if (field[0] != 0 && length != static_cast<Integer>(bytes.size())) RaiseInvalid();
+    // (A length below 1 names no bytes.)
+    if (field[0] != 0 && std::max<Integer>(length, 0) != static_cast<Integer>(bytes.size())) RaiseInvalid();
     params.Blobs.emplace_back(bytes.begin(), bytes.end());
     const LongWord blobHandle = static_cast<LongWord>(params.Blobs.size());
     std::memcpy(field + 5, &blobHandle, 4);
