@@ -10,6 +10,7 @@
 #include "db/server/configuration.h"
 #include "db/server/server_session.h"
 #include "db/server/cursor_requests.h"
+#include "db/server/database_requests.h"
 #include "db/server/session_requests.h"
 #include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
@@ -67,6 +68,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   FConfiguration->EnsureTempDirectory();
   InstallSessionRequests(FMainRequests);
   InstallCursorRequests(FMainRequests);
+  InstallDatabaseRequests(FMainRequests);
 
   if (!FOptions.Clock) {
     FDeadSessionTimer = std::make_unique<TThreadTimer>();

@@ -2,6 +2,7 @@
 // names and rights the engine session asks its thread for.
 #include "db/server/session_requests.h"
 
+#include <string>
 #include <vector>
 
 #include "db/engine/data_session.h"
@@ -242,6 +243,10 @@ void InstallSessionRequests(TRequestTable& Table) {
   Table.Add(REQUEST_SESSIONPARAMS, [](TServerThread& Thread) { return Guarded(Thread, SessionParams); });
 }
 
+AnsiString MemoryDirectoryName(const TServerSession& Session) {
+  return "Session_" + std::to_string(Session.SessionID());
+}
+
 Integer RequestRight(Word RequestCode) {
   switch (RequestCode) {
     case REQUEST_OPENCURSOR:
@@ -294,9 +299,10 @@ void CheckRequestRight(TServerThread& Thread, Word RequestCode, TDataDirectory* 
 void TServerThread::ResolveDatabase(const AnsiString& DatabaseName, AnsiString& Directory) {
   TServerSession* session = ServerSession();
   if (session == nullptr) RaiseServerError(*this, ROVADA_REMOTENODB, DatabaseName);
-  // Every client identification has an in-memory database of its own.
+  // Every session has an in-memory database of its own, named by the server's session number: the client's
+  // identification is the client's to choose, so two clients naming themselves alike must not share one.
   if (IsMemoryDatabaseName(DatabaseName)) {
-    Directory = session->ClientId;
+    Directory = MemoryDirectoryName(*session);
     return;
   }
   // A name the user may not open gets the same answer as one that does not exist.

@@ -10,6 +10,11 @@ constexpr Integer kMaxRefusedLogins = 3;
 // Puts the session requests' handlers into the main port's table.
 void InstallSessionRequests(TRequestTable& Table);
 
+class TServerSession;
+
+// The folder of the session's own in-memory database, named by the server's session number.
+AnsiString MemoryDirectoryName(const TServerSession& Session);
+
 // The right (0 to 10) a main-port request needs on the database of its cursor or statement; -1 for a request
 // that needs none.
 Integer RequestRight(Word RequestCode);

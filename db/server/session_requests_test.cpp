@@ -360,7 +360,8 @@ TEST_F(SessionRequestsTest, TheEngineSessionsHandlersAnswerForTheUsersRights) {
   ASSERT_EQ(0, client->Login("Ann", "pw"));
   TDataSession* data = Server->FindSession(client->SessionID)->DataSession();
 
-  EXPECT_EQ("Client-Machine42", data->DoResolveDatabase("memory"));
+  // The in-memory database is the server session's, whatever the client calls itself.
+  EXPECT_EQ("Session_" + std::to_string(client->SessionID), data->DoResolveDatabase("memory"));
   EXPECT_EQ(TConfiguration::GetAllRights(), data->DoGetDatabaseRights("MEMORY"));
   EXPECT_EQ(Folder + "shared", data->DoResolveDatabase("shared"));
   EXPECT_EQ(0x3u, data->DoGetDatabaseRights("Shared"));

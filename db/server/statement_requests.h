@@ -1,0 +1,8 @@
+// The main port's statement requests: creating, preparing, running and freeing SQL statements on a database
+// the client has open.
+#pragma once
+
+#include "db/server/server_thread.h"
+
+// Puts the statement requests' handlers into the main port's table.
+void InstallStatementRequests(TRequestTable& Table);
