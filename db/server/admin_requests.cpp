@@ -1,0 +1,3 @@
+#include "db/server/admin_requests.h"
+
+void InstallAdminRequests(TAdminRequestTable& Table) { (void)Table; }
