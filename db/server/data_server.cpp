@@ -492,6 +492,10 @@ bool TDataServer::RemoveAdminSession(TAdminSession* Session) {
   std::lock_guard<std::mutex> guard(FAdminSessionLock);
   auto i = std::find(FAdminSessions.begin(), FAdminSessions.end(), Session);
   if (i == FAdminSessions.end()) return false;
+  if (Session->UserCounted) {
+    FConfiguration->RemoveUserConnection(Session->UserName);
+    Session->UserCounted = false;
+  }
   if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
     Session->RemovePending = true;
     Session->Thread()->CloseConnection();
