@@ -68,6 +68,35 @@ bool ReadLoginBlock(TBaseThread& Thread, std::vector<Byte>& Block, AnsiString& U
   return true;
 }
 
+bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Password) {
+  const Integer size = Thread.ReadRequestInteger();
+  if (size < 0 || size > kMaxLoginBlockSize) {
+    Thread.ReplyInvalidRequest();
+    return false;
+  }
+  std::vector<Byte> block = Thread.ReadRequestBytes(size);
+  // A second login on a logged-in session would count its user twice.
+  if (static_cast<Integer>(block.size()) != size || !ReadLoginBlock(Thread, block, User, Password) ||
+      Thread.Session == nullptr || !Thread.Session->UserName.empty()) {
+    Thread.ReplyInvalidRequest();
+    return false;
+  }
+  return true;
+}
+
+bool CountReattachedUser(TBaseThread& Thread) {
+  TBaseSession* session = Thread.Session;
+  if (session->UserName.empty()) return true;
+  if (!Thread.Server().Configuration().AddUserConnection(session->UserName)) {
+    // The session stays attached until the connection closes after this reply; it was not counted, so
+    // the detach lowers nothing.
+    return RefuseRequest(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections,
+                         "Connection rejected, max user connections reached");
+  }
+  session->UserCounted = true;
+  return true;
+}
+
 void ReplyConnectAccepted(TBaseThread& Thread, LongWord SessionID) {
   Thread.SetReplyCode(0);
   Thread.BeginReply();
@@ -134,36 +163,16 @@ bool Reconnect(TServerThread& Thread) {
   if (server.ReattachSession(Thread, sessionID) != raAttached) {
     return RefuseRequest(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found");
   }
-  TServerSession* session = Thread.ServerSession();
-  if (!session->UserName.empty()) {
-    if (!server.Configuration().AddUserConnection(session->UserName)) {
-      // The session stays attached until the connection closes after this reply; it was not counted, so
-      // the detach lowers nothing.
-      return RefuseRequest(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections,
-                    "Connection rejected, max user connections reached");
-    }
-    session->UserCounted = true;
-  }
+  if (!CountReattachedUser(Thread)) return false;
   Thread.WriteLog(kLogInformation, kLogReconnect, "Re-connection accepted");
   ReplyEmpty(Thread);
   return true;
 }
 
 bool Login(TServerThread& Thread) {
-  const Integer size = Thread.ReadRequestInteger();
-  if (size < 0 || size > kMaxLoginBlockSize) {
-    Thread.ReplyInvalidRequest();
-    return true;
-  }
-  std::vector<Byte> block = Thread.ReadRequestBytes(size);
   AnsiString user, password;
+  if (!ReadLoginRequest(Thread, user, password)) return true;
   TServerSession* session = Thread.ServerSession();
-  // A second login on a logged-in session would count its user twice.
-  if (static_cast<Integer>(block.size()) != size || !ReadLoginBlock(Thread, block, user, password) ||
-      session == nullptr || !session->UserName.empty()) {
-    Thread.ReplyInvalidRequest();
-    return true;
-  }
 
   TDataServer& server = Thread.Server();
   TConfiguration& config = server.Configuration();

@@ -25,6 +25,12 @@ bool ReadConnectItems(TBaseThread& Thread, LongWord* SessionID);
 // The user and password of a login block, deciphered with the connection's cipher. False when the block
 // does not hold two short strings.
 bool ReadLoginBlock(TBaseThread& Thread, std::vector<Byte>& Block, AnsiString& User, AnsiString& Password);
+// The user and password of a login request. False when the request is malformed, or the connection has no
+// session or a logged-in one: answered as an invalid request.
+bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Password);
+// After a reattach, the connection is counted against the session's user, if it has one. False when the
+// user has no connection left: refused.
+bool CountReattachedUser(TBaseThread& Thread);
 // The reply of an accepted connect: the session number, the server's version, for newer clients one more
 // value, and the edition text.
 void ReplyConnectAccepted(TBaseThread& Thread, LongWord SessionID);
