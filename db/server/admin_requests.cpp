@@ -177,33 +177,16 @@ bool Reconnect(TAdminThread& Thread) {
     return RefuseRequest(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound,
                          "Admin re-connection rejected, session not found");
   }
-  TAdminSession* session = AdminSession(Thread);
-  if (!session->UserName.empty()) {
-    if (!server.Configuration().AddUserConnection(session->UserName)) {
-      return RefuseRequest(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections,
-                           "Connection rejected, max user connections reached");
-    }
-    session->UserCounted = true;
-  }
+  if (!CountReattachedUser(Thread)) return false;
   Thread.WriteLog(kLogInformation, kLogReconnect, "Admin re-connection accepted");
   ReplyEmpty(Thread);
   return true;
 }
 
 bool Login(TAdminThread& Thread) {
-  const Integer size = Thread.ReadRequestInteger();
-  if (size < 0 || size > kMaxLoginBlockSize) {
-    Thread.ReplyInvalidRequest();
-    return true;
-  }
-  std::vector<Byte> block = Thread.ReadRequestBytes(size);
   AnsiString user, password;
+  if (!ReadLoginRequest(Thread, user, password)) return true;
   TAdminSession* session = AdminSession(Thread);
-  if (static_cast<Integer>(block.size()) != size || !ReadLoginBlock(Thread, block, user, password) ||
-      session == nullptr || !session->UserName.empty()) {
-    Thread.ReplyInvalidRequest();
-    return true;
-  }
   TDataServer& server = Thread.Server();
   TConfiguration& config = server.Configuration();
   TLogContext context = Thread.LogContext();
