@@ -58,26 +58,17 @@ class AdminTest : public ServerFixture {
     for (AnsiString& n : names) n = C.Packet().ReadReplyText();
     return names;
   }
-  static Word ReadWord(TRawClient& C) {
-    Word value = 0;
-    EXPECT_EQ(C.Packet().ReadReplyItem(&value, 2), 2);
+  // A fixed-width item of the reply.
+  template <typename T>
+  static T ReadRaw(TRawClient& C) {
+    T value{};
+    EXPECT_EQ(C.Packet().ReadReplyItem(&value, sizeof value), static_cast<Integer>(sizeof value));
     return value;
   }
-  static Byte ReadByte(TRawClient& C) {
-    Byte value = 0;
-    EXPECT_EQ(C.Packet().ReadReplyItem(&value, 1), 1);
-    return value;
-  }
-  static double ReadDouble(TRawClient& C) {
-    double value = 0;
-    EXPECT_EQ(C.Packet().ReadReplyItem(&value, 8), 8);
-    return value;
-  }
-  static Int64 ReadInt64(TRawClient& C) {
-    Int64 value = 0;
-    EXPECT_EQ(C.Packet().ReadReplyItem(&value, 8), 8);
-    return value;
-  }
+  static Word ReadWord(TRawClient& C) { return ReadRaw<Word>(C); }
+  static Byte ReadByte(TRawClient& C) { return ReadRaw<Byte>(C); }
+  static double ReadDouble(TRawClient& C) { return ReadRaw<double>(C); }
+  static Int64 ReadInt64(TRawClient& C) { return ReadRaw<Int64>(C); }
 
   std::unique_ptr<TRawClient> LoggedInGuest() {
     auto c = std::make_unique<TRawClient>(Engine, Port());
