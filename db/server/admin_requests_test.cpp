@@ -134,10 +134,21 @@ TEST_F(AdminTest, AnAdministratorsConnectionIsCountedUntilLogoutOrItsEnd) {
   EXPECT_EQ(Server->Configuration().UserConnectionCount("boss"), 0);
   EXPECT_EQ(Server->GetAdminSessionCount(), 0);
 
+  // A connection that ends keeps its logged-in session for a reconnect, which counts the user again.
   a = Admin();
+  const LongWord id = a->SessionID;
   a.reset();
   ASSERT_TRUE(Log.WaitFor("Admin connection closed", 2));
   EXPECT_EQ(Server->Configuration().UserConnectionCount("boss"), 0);
+  EXPECT_EQ(Server->GetAdminSessionCount(), 1);
+  TRawClient plain(Engine, Server->AdminListenPort());
+  EXPECT_EQ(plain.Reconnect(id, false), ROVADA_REMOTEENCRYPTREQ);
+  TRawClient stranger(Engine, Server->AdminListenPort());
+  EXPECT_EQ(stranger.Reconnect(id, true, "elsewhere"), ROVADA_REMOTECONNECT);
+  TRawClient back(Engine, Server->AdminListenPort());
+  ASSERT_EQ(back.Reconnect(id, true), 0);
+  EXPECT_EQ(Server->Configuration().UserConnectionCount("boss"), 1);
+  EXPECT_EQ(back.Exchange(REQUEST_GETSERVERNAME, {}), 0);
 }
 
 TEST_F(AdminTest, AUserNoLongerAnAdministratorIsRefusedAndUnknownCodesAreInvalid) {
