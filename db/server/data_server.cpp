@@ -7,10 +7,11 @@
 
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_requests.h"
+#include "db/server/admin_requests.h"
 #include "db/server/configuration.h"
-#include "db/server/server_session.h"
 #include "db/server/cursor_requests.h"
 #include "db/server/database_requests.h"
+#include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
@@ -69,6 +70,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   InstallSessionRequests(FMainRequests);
   InstallCursorRequests(FMainRequests);
   InstallDatabaseRequests(FMainRequests);
+  InstallAdminRequests(FAdminRequests);
 
   if (!FOptions.Clock) {
     FDeadSessionTimer = std::make_unique<TThreadTimer>();
@@ -353,8 +355,18 @@ TReattachResult TDataServer::ReattachSession(TServerThread& Thread, LongWord Ses
 
 bool TDataServer::ReleaseSession(TServerSession* Session) {
   std::lock_guard<std::mutex> guard(FSessionLock);
+  return ReleaseLocked(Session);
+}
+
+bool TDataServer::ReleaseLocked(TServerSession* Session) {
   auto i = Registered(Session);
   if (i == FSessions.end()) return false;
+  if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
+    // The serving thread may be in the middle of a request that uses the session: it detaches the session
+    // itself once its connection has ended.
+    Session->Thread()->CloseConnection();
+    return true;
+  }
   if (Session->Attached()) --FConnectedCount;
   if (Session->RemovePending) Session->UserName.clear();
   Session->DetachThread();
@@ -368,6 +380,10 @@ bool TDataServer::ReleaseSession(TServerSession* Session) {
 
 bool TDataServer::RemoveSession(TServerSession* Session) {
   std::lock_guard<std::mutex> guard(FSessionLock);
+  return RemoveLocked(Session);
+}
+
+bool TDataServer::RemoveLocked(TServerSession* Session) {
   auto i = Registered(Session);
   if (i == FSessions.end()) return false;
   if (Session->UserCounted) {
@@ -388,6 +404,20 @@ bool TDataServer::RemoveSession(TServerSession* Session) {
   FreeSession(Session, "Internal error removing session [", kLogDisconnect);
   FSessionChanged.notify_all();
   return true;
+}
+
+bool TDataServer::DisconnectSessionByID(LongWord SessionID) {
+  std::lock_guard<std::mutex> guard(FSessionLock);
+  for (TServerSession* s : FSessions)
+    if (s->SessionID() == SessionID) return ReleaseLocked(s);
+  return false;
+}
+
+bool TDataServer::RemoveSessionByID(LongWord SessionID) {
+  std::lock_guard<std::mutex> guard(FSessionLock);
+  for (TServerSession* s : FSessions)
+    if (s->SessionID() == SessionID) return RemoveLocked(s);
+  return false;
 }
 
 Integer TDataServer::GetSessionCount() {
@@ -466,6 +496,10 @@ bool TDataServer::RemoveAdminSession(TAdminSession* Session) {
   std::lock_guard<std::mutex> guard(FAdminSessionLock);
   auto i = std::find(FAdminSessions.begin(), FAdminSessions.end(), Session);
   if (i == FAdminSessions.end()) return false;
+  if (Session->UserCounted) {
+    FConfiguration->RemoveUserConnection(Session->UserName);
+    Session->UserCounted = false;
+  }
   if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
     Session->RemovePending = true;
     Session->Thread()->CloseConnection();
@@ -484,6 +518,10 @@ Integer TDataServer::GetAdminSessionCount() {
 }
 
 // ---- Dead-session sweep ----
+
+void TDataServer::SetDeadSessionInterval(Word Seconds) {
+  if (FDeadSessionTimer) FDeadSessionTimer->SetInterval(std::max<LongWord>(1, Seconds) * 1000);
+}
 
 void TDataServer::SweepDeadSessions() {
   const Integer maxDead = FConfiguration->MaxDeadSessions();

@@ -118,10 +118,16 @@ class TDataServer : public TEngineServer, public TObject {
   // whose connection has gone is taken over once its old thread has let go.
   TReattachResult ReattachSession(TServerThread& Thread, LongWord SessionID);
   // The connection of Session has ended: a session with a user stays registered, detached; one without is
-  // freed. False when Session is not registered.
+  // freed. Called for a session that another thread is serving, it only closes that connection: the
+  // serving thread hands the session back when its request is done. False when Session is not registered.
   bool ReleaseSession(TServerSession* Session);
-  // Frees a registered session, attached or not (its connection is closed). False when not registered.
+  // Frees a registered session, attached or not (its connection is closed). One that another thread is
+  // serving is marked and freed by that thread once its request is done. False when not registered.
   bool RemoveSession(TServerSession* Session);
+  // ReleaseSession and RemoveSession for the session of a number, looked up and acted on under one lock.
+  // False when no session has that number.
+  bool DisconnectSessionByID(LongWord SessionID);
+  bool RemoveSessionByID(LongWord SessionID);
   // The registered session of a number, nullptr when none. The pointer is valid only while the caller can
   // be sure the session is not freed (its own attached thread, or under LockSessions).
   TServerSession* FindSession(LongWord SessionID);
@@ -143,6 +149,8 @@ class TDataServer : public TEngineServer, public TObject {
   Integer GetAdminSessionCount();
 
   // ---- Timers ----
+  // Gives the dead-session timer a new period (in seconds, at least 1).
+  void SetDeadSessionInterval(Word Seconds);
   // Frees detached sessions beyond MaxDeadSessions (the oldest stay) and those idle for more than
   // DeadSessionExpiration seconds.
   void SweepDeadSessions();
@@ -164,6 +172,9 @@ class TDataServer : public TEngineServer, public TObject {
   // registry the session goes into.
   static LongWord NewSessionID(const std::function<bool(LongWord)>& Taken);
   std::vector<TServerSession*>::iterator Registered(TServerSession* Session);
+  // ReleaseSession and RemoveSession. REQUIRES: the session lock.
+  bool ReleaseLocked(TServerSession* Session);
+  bool RemoveLocked(TServerSession* Session);
   void PointHandlersAt(TServerSession& Session);
 
   TDataEngine& FEngine;

@@ -30,6 +30,10 @@ void TBaseSession::AttachThread(TBaseThread* Thread) {
 
 void TBaseSession::DetachThread() {
   if (FThread == nullptr) return;
+  if (UserCounted) {
+    FServer.Configuration().RemoveUserConnection(UserName);
+    UserCounted = false;
+  }
   if (UserName.empty())
     DoLogout();
   else
@@ -68,10 +72,6 @@ void TServerSession::AttachThread(TBaseThread* Thread) {
 }
 
 void TServerSession::DetachThread() {
-  if (Attached() && UserCounted) {
-    Server().Configuration().RemoveUserConnection(UserName);
-    UserCounted = false;
-  }
   TBaseSession::DetachThread();
   FDataSession->RemoteAddress = ConnectAddress;
 }

@@ -27,8 +27,9 @@ class TBaseSession : public TSafeObject {
   // The thread's Session and this Thread point at each other; the addresses, the client's identification and
   // the encryption flag come from the thread; LastActivity is now.
   virtual void AttachThread(TBaseThread* Thread);
-  // A session without user is ending (DoLogout), one with a user stays for a reconnect (DoDisconnect). The
-  // attached connection is closed and the two let go of each other. Nothing happens while none is attached.
+  // A session without user is ending (DoLogout), one with a user stays for a reconnect (DoDisconnect). A
+  // counted connection is taken off the user's count, the attached connection is closed and the two let go
+  // of each other. Nothing happens while none is attached.
   virtual void DetachThread();
   virtual void DoConnect() {}
   virtual void DoReconnect() {}
@@ -47,6 +48,9 @@ class TBaseSession : public TSafeObject {
   AnsiString ClientId;
   LongWord ClientThread = 0;
   bool IsEncrypted = false;
+  // Set by whoever counted this session's connection against its user (login, reconnect); the detach lowers
+  // the count once and clears it, whatever ends the connection.
+  bool UserCounted = false;
   // Set by the registry (under its lock) when the session was removed while another thread served it; that
   // thread frees it when it hands the session back.
   bool RemovePending = false;
@@ -76,9 +80,6 @@ class TServerSession : public TBaseSession {
   void DoDisconnect() override;
 
   TDataSession* DataSession() const { return FDataSession; }
-  // Set by whoever counted this session's connection against its user (login, reconnect); the detach lowers
-  // the count once and clears it, whatever ends the connection.
-  bool UserCounted = false;
   // What the connect event handed back; given to the later session events.
   TObject* UserData = nullptr;
 

@@ -347,9 +347,9 @@ TEST_F(ServerThreadTest, TheAdministrationPortAppliesTheSameRules) {
   Server->StartAdminServer();
   TRawClient c(Engine, Server->AdminListenPort());
   EXPECT_EQ(c.Exchange(REQUEST_GETUPTIME, {}), ROVADA_REMOTEINVREQUEST);  // no session
-  // No administration handlers are installed here: a connect is refused and the connection closes.
+  // A refused connect closes the connection.
   EXPECT_EQ(c.Exchange(REQUEST_CONNECTPARAMS, {Int64Item(42800), ByteItem(0), "host4711", IntegerItem(7)}),
-            ROVADA_REMOTEINVREQUEST);
+            ROVADA_REMOTEENCRYPTREQ);
   EXPECT_TRUE(c.ClosedByServer());
   EXPECT_TRUE(Log.WaitFor("Admin connection closed"));
   EXPECT_EQ(Server->GetAdminSessionCount(), 0);

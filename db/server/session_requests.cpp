@@ -23,12 +23,11 @@ const char* const kServerEdition = "Standard Srv";
 // Servers send a fourth connect item to clients from this version.
 constexpr Int64 kConnectExtraVersion = 42300;
 constexpr Integer kConnectExtraValue = 6;
-// The login block holds two short strings, padded to whole cipher blocks.
-constexpr Integer kMaxLoginBlockSize = 520;
 
-// A refusal: logged as a warning, answered with its code and no items.
-bool Refuse(TServerThread& Thread, Word Code, Byte Category, const AnsiString& Message,
-            const TLogContext* Context = nullptr) {
+}  // namespace
+
+bool RefuseRequest(TBaseThread& Thread, Word Code, Byte Category, const AnsiString& Message,
+                   const TLogContext* Context) {
   if (Context != nullptr) {
     Thread.Server().WriteLog(kLogWarning, Category, Message, *Context);
   } else {
@@ -40,27 +39,7 @@ bool Refuse(TServerThread& Thread, Word Code, Byte Category, const AnsiString& M
   return false;
 }
 
-void ReplyEmpty(TServerThread& Thread) {
-  Thread.SetReplyCode(0);
-  Thread.BeginReply();
-  Thread.FinishReply();
-}
-
-// Runs a handshake handler: whatever it raises becomes the error reply and, for connect and reconnect, a
-// refusal.
-bool Guarded(TServerThread& Thread, bool (*Handler)(TServerThread&)) {
-  try {
-    return Handler(Thread);
-  } catch (...) {
-    Thread.ReplyError(std::current_exception());
-    return false;
-  }
-}
-
-// The client's items of a connect or reconnect (the reconnect's session number between the version and the
-// encryption flag), stored in the thread. False when the connection has a session already: a second
-// connect would orphan it.
-bool ReadClient(TServerThread& Thread, LongWord* SessionID) {
+bool ReadConnectItems(TBaseThread& Thread, LongWord* SessionID) {
   const Int64 version = Thread.ReadRequestInt64();
   if (SessionID != nullptr) *SessionID = Thread.ReadRequestLongWord();
   const bool encrypted = Thread.ReadRequestBoolean();
@@ -77,67 +56,7 @@ bool ReadClient(TServerThread& Thread, LongWord* SessionID) {
   return true;
 }
 
-// The tests a connect and a reconnect share; Kind starts their log texts ("Connection", "Re-connection").
-// False when one refused.
-bool Admitted(TServerThread& Thread, const AnsiString& Kind) {
-  TDataServer& server = Thread.Server();
-  if (server.EncryptedOnly() && !Thread.IsEncrypted) {
-    return Refuse(Thread, ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired,
-                  Kind + " rejected, encrypted connection required");
-  }
-  if (!server.CanAcceptConnection()) {
-    return Refuse(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, Kind + " rejected, max connections reached");
-  }
-  if (!server.Configuration().IsAddressAllowed(Thread.RemoteAddress)) {
-    return Refuse(Thread, ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, Kind + " rejected, address is blocked");
-  }
-  return true;
-}
-
-bool Connect(TServerThread& Thread) {
-  if (!ReadClient(Thread, nullptr)) return false;
-  if (Thread.ClientVersion / 10000 != 4) {
-    return Refuse(Thread, ROVADA_REMOTEVERSION, kLogClientVersion, "Connection rejected, incorrect client version");
-  }
-  if (!Admitted(Thread, "Connection")) return false;
-  TServerSession* session = Thread.Server().AddSession(Thread);
-  Thread.WriteLog(kLogInformation, kLogConnect, "Connection accepted");
-  Thread.SetReplyCode(0);
-  Thread.BeginReply();
-  Thread.WriteReplyInteger(static_cast<Integer>(session->SessionID()));
-  Thread.WriteReplyInt64(kServerVersion);
-  if (Thread.ClientVersion >= kConnectExtraVersion) Thread.WriteReplyInteger(kConnectExtraValue);
-  Thread.WriteReplyText(kServerEdition);
-  Thread.FinishReply();
-  return true;
-}
-
-bool Reconnect(TServerThread& Thread) {
-  LongWord sessionID = 0;
-  if (!ReadClient(Thread, &sessionID) || !Admitted(Thread, "Re-connection")) return false;
-  TDataServer& server = Thread.Server();
-  // A session still served by a live connection is not taken from it: the client that owns it is there.
-  if (server.ReattachSession(Thread, sessionID) != raAttached) {
-    return Refuse(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found");
-  }
-  TServerSession* session = Thread.ServerSession();
-  if (!session->UserName.empty()) {
-    if (!server.Configuration().AddUserConnection(session->UserName)) {
-      // The session stays attached until the connection closes after this reply; it was not counted, so
-      // the detach lowers nothing.
-      return Refuse(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections,
-                    "Connection rejected, max user connections reached");
-    }
-    session->UserCounted = true;
-  }
-  Thread.WriteLog(kLogInformation, kLogReconnect, "Re-connection accepted");
-  ReplyEmpty(Thread);
-  return true;
-}
-
-// The user and password of a login block, deciphered with the connection's cipher. False when the block
-// does not hold two short strings.
-bool ReadLoginBlock(TServerThread& Thread, std::vector<Byte>& Block, AnsiString& User, AnsiString& Password) {
+bool ReadLoginBlock(TBaseThread& Thread, std::vector<Byte>& Block, AnsiString& User, AnsiString& Password) {
   const Integer size = static_cast<Integer>(Block.size());
   Thread.Server().Engine().DecryptBuffer(Thread.CryptoContext(), Block.data(), size);
   if (size < 2) return false;
@@ -150,21 +69,111 @@ bool ReadLoginBlock(TServerThread& Thread, std::vector<Byte>& Block, AnsiString&
   return true;
 }
 
-bool Login(TServerThread& Thread) {
+bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Password) {
   const Integer size = Thread.ReadRequestInteger();
   if (size < 0 || size > kMaxLoginBlockSize) {
     Thread.ReplyInvalidRequest();
-    return true;
+    return false;
   }
   std::vector<Byte> block = Thread.ReadRequestBytes(size);
-  AnsiString user, password;
-  TServerSession* session = Thread.ServerSession();
   // A second login on a logged-in session would count its user twice.
-  if (static_cast<Integer>(block.size()) != size || !ReadLoginBlock(Thread, block, user, password) ||
-      session == nullptr || !session->UserName.empty()) {
+  if (static_cast<Integer>(block.size()) != size || !ReadLoginBlock(Thread, block, User, Password) ||
+      Thread.Session == nullptr || !Thread.Session->UserName.empty()) {
     Thread.ReplyInvalidRequest();
-    return true;
+    return false;
   }
+  return true;
+}
+
+bool CountReattachedUser(TBaseThread& Thread) {
+  TBaseSession* session = Thread.Session;
+  if (session->UserName.empty()) return true;
+  if (!Thread.Server().Configuration().AddUserConnection(session->UserName)) {
+    // The session stays attached until the connection closes after this reply; it was not counted, so
+    // the detach lowers nothing.
+    return RefuseRequest(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections,
+                         "Connection rejected, max user connections reached");
+  }
+  session->UserCounted = true;
+  return true;
+}
+
+void ReplyConnectAccepted(TBaseThread& Thread, LongWord SessionID) {
+  Thread.SetReplyCode(0);
+  Thread.BeginReply();
+  Thread.WriteReplyInteger(static_cast<Integer>(SessionID));
+  Thread.WriteReplyInt64(kServerVersion);
+  if (Thread.ClientVersion >= kConnectExtraVersion) Thread.WriteReplyInteger(kConnectExtraValue);
+  Thread.WriteReplyText(kServerEdition);
+  Thread.FinishReply();
+}
+
+void ReplyEmpty(TBaseThread& Thread) {
+  Thread.SetReplyCode(0);
+  Thread.BeginReply();
+  Thread.FinishReply();
+}
+
+namespace {
+
+// Runs a handshake handler: whatever it raises becomes the error reply and, for connect and reconnect, a
+// refusal.
+bool Guarded(TServerThread& Thread, bool (*Handler)(TServerThread&)) {
+  try {
+    return Handler(Thread);
+  } catch (...) {
+    Thread.ReplyError(std::current_exception());
+    return false;
+  }
+}
+
+// The tests a connect and a reconnect share; Kind starts their log texts ("Connection", "Re-connection").
+// False when one refused.
+bool Admitted(TServerThread& Thread, const AnsiString& Kind) {
+  TDataServer& server = Thread.Server();
+  if (server.EncryptedOnly() && !Thread.IsEncrypted) {
+    return RefuseRequest(Thread, ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired,
+                  Kind + " rejected, encrypted connection required");
+  }
+  if (!server.CanAcceptConnection()) {
+    return RefuseRequest(Thread, ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, Kind + " rejected, max connections reached");
+  }
+  if (!server.Configuration().IsAddressAllowed(Thread.RemoteAddress)) {
+    return RefuseRequest(Thread, ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, Kind + " rejected, address is blocked");
+  }
+  return true;
+}
+
+bool Connect(TServerThread& Thread) {
+  if (!ReadConnectItems(Thread, nullptr)) return false;
+  if (Thread.ClientVersion / 10000 != 4) {
+    return RefuseRequest(Thread, ROVADA_REMOTEVERSION, kLogClientVersion, "Connection rejected, incorrect client version");
+  }
+  if (!Admitted(Thread, "Connection")) return false;
+  TServerSession* session = Thread.Server().AddSession(Thread);
+  Thread.WriteLog(kLogInformation, kLogConnect, "Connection accepted");
+  ReplyConnectAccepted(Thread, session->SessionID());
+  return true;
+}
+
+bool Reconnect(TServerThread& Thread) {
+  LongWord sessionID = 0;
+  if (!ReadConnectItems(Thread, &sessionID) || !Admitted(Thread, "Re-connection")) return false;
+  TDataServer& server = Thread.Server();
+  // A session still served by a live connection is not taken from it: the client that owns it is there.
+  if (server.ReattachSession(Thread, sessionID) != raAttached) {
+    return RefuseRequest(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found");
+  }
+  if (!CountReattachedUser(Thread)) return false;
+  Thread.WriteLog(kLogInformation, kLogReconnect, "Re-connection accepted");
+  ReplyEmpty(Thread);
+  return true;
+}
+
+bool Login(TServerThread& Thread) {
+  AnsiString user, password;
+  if (!ReadLoginRequest(Thread, user, password)) return true;
+  TServerSession* session = Thread.ServerSession();
 
   TDataServer& server = Thread.Server();
   TConfiguration& config = server.Configuration();
@@ -173,7 +182,7 @@ bool Login(TServerThread& Thread) {
   auto refuse = [&](Word Code, Byte Category, const char* Message) {
     // Whoever keeps guessing loses the connection.
     if (++Thread.RefusedLogins >= kMaxRefusedLogins) Thread.CloseAfterReply = true;
-    return Refuse(Thread, Code, Category, Message, &context);
+    return RefuseRequest(Thread, Code, Category, Message, &context);
   };
   if (config.DenyLogins() != 0) return refuse(ROVADA_REMOTENOLOGIN, kLogLoginDenied, "Login denied");
   if (!config.CheckLogin(user, password)) return refuse(ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid login");

@@ -2,10 +2,40 @@
 // database rights the other requests check.
 #pragma once
 
+#include <vector>
+
+#include "db/server/log_record.h"
 #include "db/server/server_thread.h"
 
 // A connection whose logins are refused this many times is closed after the last refusal.
 constexpr Integer kMaxRefusedLogins = 3;
+
+// The login block holds two short strings, padded to whole cipher blocks.
+constexpr Integer kMaxLoginBlockSize = 520;
+
+// ---- What the handshakes of both ports share ----
+// A refusal: logged as a warning (with Context when given, else with the thread's), answered with its code
+// and no items; false.
+bool RefuseRequest(TBaseThread& Thread, Word Code, Byte Category, const AnsiString& Message,
+                   const TLogContext* Context = nullptr);
+// The client's items of a connect or reconnect (the reconnect's session number between the version and the
+// encryption flag), stored in the thread. False when the connection has a session already (a second
+// connect would orphan it): answered as an invalid request.
+bool ReadConnectItems(TBaseThread& Thread, LongWord* SessionID);
+// The user and password of a login block, deciphered with the connection's cipher. False when the block
+// does not hold two short strings.
+bool ReadLoginBlock(TBaseThread& Thread, std::vector<Byte>& Block, AnsiString& User, AnsiString& Password);
+// The user and password of a login request. False when the request is malformed, or the connection has no
+// session or a logged-in one: answered as an invalid request.
+bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Password);
+// After a reattach, the connection is counted against the session's user, if it has one. False when the
+// user has no connection left: refused.
+bool CountReattachedUser(TBaseThread& Thread);
+// The reply of an accepted connect: the session number, the server's version, for newer clients one more
+// value, and the edition text.
+void ReplyConnectAccepted(TBaseThread& Thread, LongWord SessionID);
+// A success reply without items.
+void ReplyEmpty(TBaseThread& Thread);
 
 // Puts the session requests' handlers into the main port's table.
 void InstallSessionRequests(TRequestTable& Table);
