@@ -383,9 +383,7 @@ bool TDataServer::RemoveSession(TServerSession* Session) {
   return RemoveLocked(Session);
 }
 
-bool TDataServer::RemoveLocked(TServerSession* Session) {
-  auto i = Registered(Session);
-  if (i == FSessions.end()) return false;
+bool TDataServer::ReadyForRemoval(TBaseSession* Session) {
   if (Session->UserCounted) {
     FConfiguration->RemoveUserConnection(Session->UserName);
     Session->UserCounted = false;
@@ -395,9 +393,16 @@ bool TDataServer::RemoveLocked(TServerSession* Session) {
     // the connection makes that thread hand the session back, and it is freed then.
     Session->RemovePending = true;
     Session->Thread()->CloseConnection();
-    return true;
+    return false;
   }
   Session->UserName.clear();
+  return true;
+}
+
+bool TDataServer::RemoveLocked(TServerSession* Session) {
+  auto i = Registered(Session);
+  if (i == FSessions.end()) return false;
+  if (!ReadyForRemoval(Session)) return true;
   if (Session->Attached()) --FConnectedCount;
   Session->DetachThread();
   FSessions.erase(i);
@@ -496,16 +501,7 @@ bool TDataServer::RemoveAdminSession(TAdminSession* Session) {
   std::lock_guard<std::mutex> guard(FAdminSessionLock);
   auto i = std::find(FAdminSessions.begin(), FAdminSessions.end(), Session);
   if (i == FAdminSessions.end()) return false;
-  if (Session->UserCounted) {
-    FConfiguration->RemoveUserConnection(Session->UserName);
-    Session->UserCounted = false;
-  }
-  if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
-    Session->RemovePending = true;
-    Session->Thread()->CloseConnection();
-    return true;
-  }
-  Session->UserName.clear();
+  if (!ReadyForRemoval(Session)) return true;
   Session->DetachThread();
   FAdminSessions.erase(i);
   FreeSession(Session, "Internal error removing admin session [", kLogDisconnect);

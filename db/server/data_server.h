@@ -24,6 +24,7 @@
 
 class TAdminSession;
 class TAdminThread;
+class TBaseSession;
 class TConfiguration;
 struct TConfigEvent;
 class TServerSession;
@@ -175,6 +176,9 @@ class TDataServer : public TEngineServer, public TObject {
   // ReleaseSession and RemoveSession. REQUIRES: the session lock.
   bool ReleaseLocked(TServerSession* Session);
   bool RemoveLocked(TServerSession* Session);
+  // Lowers the session's user count once. When another connection is serving the session, marks it, closes
+  // that connection (its thread frees the session after its request) and answers false; otherwise true.
+  bool ReadyForRemoval(TBaseSession* Session);
   void PointHandlersAt(TServerSession& Session);
 
   TDataEngine& FEngine;
