@@ -11,6 +11,7 @@
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
+#include "platform/rtl/streams.h"
 
 TDataCursor* NewTableCursor(TDataDirectory* Database, const AnsiString& TableName, bool Exclusive, bool ReadOnly) {
   InstallDataTableFactory();
@@ -269,3 +270,22 @@ bool DirectoryTableExists(TDataDirectory* Database, const AnsiString& TableName)
   return Database->TableExists(TableName, false, false);
 }
 bool DirectoryIsMemory(TDataDirectory* Database) { return Database->IsMemoryDatabase(); }
+
+void CursorLoadFromStream(TDataCursor* Cursor, TStream* Stream, const TCursorProgress& Progress) {
+  std::vector<Byte> block(static_cast<size_t>(Stream->Size()));
+  Stream->SetPosition(0);
+  if (!block.empty()) Stream->ReadBuffer(block.data(), static_cast<Integer>(block.size()));
+  CursorLoadFromStream(Cursor, block, Progress);
+}
+
+void CursorSaveToStream(TDataCursor* Cursor, TStream* Stream, const TCursorProgress& Progress) {
+  const std::vector<Byte> block = CursorSaveToStream(Cursor, Progress);
+  Stream->SetSize(0);
+  Stream->SetPosition(0);
+  if (!block.empty()) Stream->WriteBuffer(block.data(), static_cast<Integer>(block.size()));
+}
+
+TCursorProgress ComponentProgress(TObject* Sender, const std::function<void(TObject*, Word)>& Event) {
+  if (!Event) return nullptr;
+  return [Sender, &Event](Integer Percent) { Event(Sender, static_cast<Word>(Percent)); };
+}

@@ -9,6 +9,8 @@
 
 #include "platform/rtl/sys_types.h"
 
+class TStream;
+
 class TDataCursor;
 class TDataDirectory;
 
@@ -119,6 +121,13 @@ Integer CursorExportTable(TDataCursor* Cursor, const AnsiString& FileName, char 
 // The cursor's records as one record stream.
 std::vector<Byte> CursorSaveToStream(TDataCursor* Cursor, const TCursorProgress& Progress);
 void CursorLoadFromStream(TDataCursor* Cursor, const std::vector<Byte>& Block, const TCursorProgress& Progress);
+// The same over a stream object: loading reads the whole stream from its start; saving replaces the stream's
+// previous content whole, also where the new one is shorter.
+void CursorLoadFromStream(TDataCursor* Cursor, TStream* Stream, const TCursorProgress& Progress);
+void CursorSaveToStream(TDataCursor* Cursor, TStream* Stream, const TCursorProgress& Progress);
+// A component's progress event (Sender, percent done) as a cursor progress; empty for an empty event. The
+// event is referred to, not copied: it must outlive the transfer.
+TCursorProgress ComponentProgress(TObject* Sender, const std::function<void(TObject*, Word)>& Event);
 
 bool DirectoryTableExists(TDataDirectory* Database, const AnsiString& TableName);
 bool DirectoryIsMemory(TDataDirectory* Database);

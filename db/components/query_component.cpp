@@ -21,11 +21,6 @@ namespace {
 // The use flag a prepared statement holds its database open by.
 constexpr Integer kFlagPrepared = 1;
 
-TCursorProgress Forwarder(TROVADAQuery* Query, const TProgressEvent& Event) {
-  if (!Event) return nullptr;
-  return [Query, &Event](Integer Percent) { Event(Query, static_cast<Word>(Percent)); };
-}
-
 bool IsBlank(const AnsiString& Text) { return Trim(Text).empty(); }
 
 }  // namespace
@@ -432,7 +427,7 @@ void TROVADAQuery::ImportTable(const AnsiString& FileName, char Delimiter, bool 
   const std::vector<AnsiString> names = SplitFieldNames(FieldsToImport);
   RunOnResult([&](TDataCursor* Cursor) {
     CursorImportTable(Cursor, FileName, Delimiter, names, ReadHeaders, DateFormat, TimeFormat, DecimalSeparator,
-                      Forwarder(this, OnImportProgress));
+                      ComponentProgress(this, OnImportProgress));
   });
 }
 
@@ -442,24 +437,18 @@ void TROVADAQuery::ExportTable(const AnsiString& FileName, char Delimiter, bool 
   const std::vector<AnsiString> names = SplitFieldNames(FieldsToExport);
   RunOnResult([&](TDataCursor* Cursor) {
     CursorExportTable(Cursor, FileName, Delimiter, names, WriteHeaders, DateFormat, TimeFormat, DecimalSeparator,
-                      Forwarder(this, OnExportProgress));
+                      ComponentProgress(this, OnExportProgress));
   });
 }
 
 void TROVADAQuery::LoadFromStream(TStream* Stream) {
   RunOnResult([&](TDataCursor* Cursor) {
-    std::vector<Byte> block(static_cast<size_t>(Stream->Size()));
-    Stream->SetPosition(0);
-    if (!block.empty()) Stream->ReadBuffer(block.data(), static_cast<Integer>(block.size()));
-    CursorLoadFromStream(Cursor, block, Forwarder(this, OnLoadFromStreamProgress));
+    CursorLoadFromStream(Cursor, Stream, ComponentProgress(this, OnLoadFromStreamProgress));
   });
 }
 
 void TROVADAQuery::SaveToStream(TStream* Stream) {
   RunOnResult([&](TDataCursor* Cursor) {
-    const std::vector<Byte> block = CursorSaveToStream(Cursor, Forwarder(this, OnSaveToStreamProgress));
-    Stream->SetSize(0);
-    Stream->SetPosition(0);
-    if (!block.empty()) Stream->WriteBuffer(block.data(), static_cast<Integer>(block.size()));
+    CursorSaveToStream(Cursor, Stream, ComponentProgress(this, OnSaveToStreamProgress));
   });
 }

@@ -9,15 +9,6 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
 
-namespace {
-
-TCursorProgress Forwarder(TROVADATable* Table, const TProgressEvent& Event) {
-  if (!Event) return nullptr;
-  return [Table, &Event](Integer Percent) { Event(Table, static_cast<Word>(Percent)); };
-}
-
-}  // namespace
-
 void TROVADATable::RunFileOperation(bool Resynchronise, const std::function<void(TDataCursor*)>& Operation) {
   const bool active = Active();
   if (active) CheckBrowseMode();
@@ -52,7 +43,7 @@ void TROVADATable::ImportTable(const AnsiString& FileName, char Delimiter, bool 
   const std::vector<AnsiString> names = SplitFieldNames(FieldsToImport);
   RunFileOperation(true, [&](TDataCursor* Cursor) {
     CursorImportTable(Cursor, FileName, Delimiter, names, ReadHeaders, DateFormat, TimeFormat, DecimalSeparator,
-                      Forwarder(this, OnImportProgress));
+                      ComponentProgress(this, OnImportProgress));
   });
 }
 
@@ -62,25 +53,18 @@ void TROVADATable::ExportTable(const AnsiString& FileName, char Delimiter, bool 
   const std::vector<AnsiString> names = SplitFieldNames(FieldsToExport);
   RunFileOperation(false, [&](TDataCursor* Cursor) {
     CursorExportTable(Cursor, FileName, Delimiter, names, WriteHeaders, DateFormat, TimeFormat, DecimalSeparator,
-                      Forwarder(this, OnExportProgress));
+                      ComponentProgress(this, OnExportProgress));
   });
 }
 
 void TROVADATable::LoadFromStream(TStream* Stream) {
   RunFileOperation(true, [&](TDataCursor* Cursor) {
-    std::vector<Byte> block(static_cast<size_t>(Stream->Size()));
-    Stream->SetPosition(0);
-    if (!block.empty()) Stream->ReadBuffer(block.data(), static_cast<Integer>(block.size()));
-    CursorLoadFromStream(Cursor, block, Forwarder(this, OnLoadFromStreamProgress));
+    CursorLoadFromStream(Cursor, Stream, ComponentProgress(this, OnLoadFromStreamProgress));
   });
 }
 
 void TROVADATable::SaveToStream(TStream* Stream) {
   RunFileOperation(false, [&](TDataCursor* Cursor) {
-    const std::vector<Byte> block = CursorSaveToStream(Cursor, Forwarder(this, OnSaveToStreamProgress));
-    // The previous content goes whole, also where the new one is shorter.
-    Stream->SetSize(0);
-    Stream->SetPosition(0);
-    if (!block.empty()) Stream->WriteBuffer(block.data(), static_cast<Integer>(block.size()));
+    CursorSaveToStream(Cursor, Stream, ComponentProgress(this, OnSaveToStreamProgress));
   });
 }
