@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/date_test_util.h"
 #include "base/date_texts.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {
-
-TDateTime D(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
 
 TEST(AgesTest, YearsAndMonthsByBothBirthdayRules) {
   struct Case {

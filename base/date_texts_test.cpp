@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/date_test_util.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text_codec.h"
 
 namespace {
-
-TDateTime D(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
 
 TEST(DateTextsTest, FormatDateByCodeKinds) {
   const TDateTime t = EncodeDateTime(2008, 3, 15, 14, 5, 9, 0);

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/date_test_util.h"
 #include "platform/rtl/date_time.h"
 
 namespace {
-
-TDateTime D(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
 
 TEST(MonthCalendarTest, WeekRowsByTheWeekdayOfTheFirst) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/dib_utils.h"
 #include "controls/shifted_stream.h"
 #include "platform/vcl/clipboard.h"
 
@@ -15,11 +16,6 @@ void PutWord(Byte* p, Word v) {
 void PutCardinal(Byte* p, Cardinal v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<Byte>(v >> (8 * i));
 }
-Cardinal GetCardinal(const Byte* p) {
-  return static_cast<Cardinal>(p[0]) | (static_cast<Cardinal>(p[1]) << 8) | (static_cast<Cardinal>(p[2]) << 16) |
-         (static_cast<Cardinal>(p[3]) << 24);
-}
-Word GetWord(const Byte* p) { return static_cast<Word>(p[0] | (p[1] << 8)); }
 
 bool Indexed(TBBPixelFormat f) { return f != bb24bit; }
 
@@ -365,13 +361,13 @@ void TBigBitmap::LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE /
   auto* memory = static_cast<Byte*>(GlobalLock(AData));
   if (memory == nullptr) throw EInvalidGraphic(bigbmp_msg::SClipboardBlock);
   try {
-    const Cardinal headerSize = GetCardinal(memory);
+    const Cardinal headerSize = DIBReadCardinal(memory);
     Int64 table = 0;
     if (headerSize >= 40) {
       if (size < 40) throw EInvalidGraphic(bigbmp_msg::SClipboardBlock);
-      const Integer bits = GetWord(memory + 12) * GetWord(memory + 14);
-      const Cardinal compression = GetCardinal(memory + 16);
-      const Cardinal used = GetCardinal(memory + 32);
+      const Integer bits = DIBReadWord(memory + 12) * DIBReadWord(memory + 14);
+      const Cardinal compression = DIBReadCardinal(memory + 16);
+      const Cardinal used = DIBReadCardinal(memory + 32);
       if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw EInvalidGraphic(bigbmp_msg::SClipboardFormat);
       if (headerSize == 40 && compression == BI_BITFIELDS) table += 12;
@@ -380,7 +376,7 @@ void TBigBitmap::LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE /
       else
         table += Int64{ColorCountOfBits(bits)} * 4;
     } else if (headerSize == 12) {
-      const Integer bits = GetWord(memory + 8) * GetWord(memory + 10);
+      const Integer bits = DIBReadWord(memory + 8) * DIBReadWord(memory + 10);
       if (bits != 1 && bits != 4 && bits != 8 && bits != 24) throw EInvalidGraphic(bigbmp_msg::SClipboardFormat);
       table = Int64{ColorCountOfBits(bits)} * 3;
     } else {

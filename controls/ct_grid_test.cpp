@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr Integer kInset = 2;
-
 class TTally : public TObject {
  public:
   explicit TTally(int* Freed) : FFreed(Freed) {}
@@ -64,7 +62,7 @@ class CtGridTest : public testing::Test {
     const TRect rect = grid->CellRect(c, r);
     PressControl(grid, mbLeft, 0, rect.Left + 5, rect.Top + 5);
   }
-  TColor PixelAt(TBitmap* Shot, Integer X, Integer Y) { return Shot->Canvas()->Pixels(X + kInset, Y + kInset); }
+  TColor PixelAt(TBitmap* Shot, Integer X, Integer Y) { return Shot->Canvas()->Pixels(X + kGrabFrameInset, Y + kGrabFrameInset); }
 
   std::unique_ptr<TForm> form;
   TCtGrid* grid = nullptr;

@@ -10,12 +10,6 @@ namespace {
 // A picture that RLE data of a few bytes could otherwise make as large as its header claims.
 constexpr Int64 kMaxDecodedBytes = Int64{256} << 20;
 
-Word GetWord(const Byte* p) { return static_cast<Word>(p[0] | (p[1] << 8)); }
-Cardinal GetCardinal(const Byte* p) {
-  return static_cast<Cardinal>(p[0]) | (static_cast<Cardinal>(p[1]) << 8) | (static_cast<Cardinal>(p[2]) << 16) |
-         (static_cast<Cardinal>(p[3]) << 24);
-}
-
 void ReadExact(TStream* Stream, void* Buffer, Int64 Count) {
   if (Count <= 0) return;
   if (Count > 0x7FFFFFFF || Stream->Read(Buffer, static_cast<Integer>(Count)) != Count)
@@ -124,41 +118,41 @@ void LoadDIBFromStream(TSepDIB& DIB, TStream* Stream) {
   const Int64 streamSize = Stream->Size();
   Byte fileHeader[14];
   ReadExact(Stream, fileHeader, 14);
-  if (GetWord(fileHeader) != 0x4D42) throw EDIBUtilsError(dib_msg::SFileType);
-  const Int64 fileSize = GetCardinal(fileHeader + 2);
-  const Int64 dataOffset = GetCardinal(fileHeader + 10);
+  if (DIBReadWord(fileHeader) != 0x4D42) throw EDIBUtilsError(dib_msg::SFileType);
+  const Int64 fileSize = DIBReadCardinal(fileHeader + 2);
+  const Int64 dataOffset = DIBReadCardinal(fileHeader + 10);
 
   TSepDIB dib;
   Byte sizeBytes[4];
   ReadExact(Stream, sizeBytes, 4);
-  const Cardinal headerSize = GetCardinal(sizeBytes);
+  const Cardinal headerSize = DIBReadCardinal(sizeBytes);
   TBitmapInfoHeader& h = dib.Header;
   if (headerSize < 40) {
     if (headerSize != 12) throw EDIBUtilsError(dib_msg::SHeaderSize);
     Byte core[8];
     ReadExact(Stream, core, 8);
-    const Word bitCount = GetWord(core + 6);
+    const Word bitCount = DIBReadWord(core + 6);
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
       throw EDIBUtilsError(dib_msg::SCoreBitCount);
     std::vector<Byte> rgb(static_cast<size_t>(ColorCountOfBits(bitCount)) * 3);
     ReadExact(Stream, rgb.data(), static_cast<Int64>(rgb.size()));
-    ConvertCoreHeader(dib, GetWord(core), GetWord(core + 2), GetWord(core + 4), bitCount, rgb.data());
+    ConvertCoreHeader(dib, DIBReadWord(core), DIBReadWord(core + 2), DIBReadWord(core + 4), bitCount, rgb.data());
   } else {
     if (!KnownInfoHeaderSize(headerSize)) throw EDIBUtilsError(dib_msg::SHeaderSize);
     std::vector<Byte> rest(headerSize - 4);
     ReadExact(Stream, rest.data(), static_cast<Int64>(rest.size()));
     const Byte* p = rest.data() - 4;  // offsets below count from the header's start
     h.biSize = headerSize;
-    h.biWidth = static_cast<Integer>(GetCardinal(p + 4));
-    h.biHeight = static_cast<Integer>(GetCardinal(p + 8));
-    h.biPlanes = GetWord(p + 12);
-    h.biBitCount = GetWord(p + 14);
-    h.biCompression = GetCardinal(p + 16);
-    h.biSizeImage = GetCardinal(p + 20);
-    h.biXPelsPerMeter = static_cast<Integer>(GetCardinal(p + 24));
-    h.biYPelsPerMeter = static_cast<Integer>(GetCardinal(p + 28));
-    h.biClrUsed = GetCardinal(p + 32);
-    h.biClrImportant = GetCardinal(p + 36);
+    h.biWidth = static_cast<Integer>(DIBReadCardinal(p + 4));
+    h.biHeight = static_cast<Integer>(DIBReadCardinal(p + 8));
+    h.biPlanes = DIBReadWord(p + 12);
+    h.biBitCount = DIBReadWord(p + 14);
+    h.biCompression = DIBReadCardinal(p + 16);
+    h.biSizeImage = DIBReadCardinal(p + 20);
+    h.biXPelsPerMeter = static_cast<Integer>(DIBReadCardinal(p + 24));
+    h.biYPelsPerMeter = static_cast<Integer>(DIBReadCardinal(p + 28));
+    h.biClrUsed = DIBReadCardinal(p + 32);
+    h.biClrImportant = DIBReadCardinal(p + 36);
     switch (h.biBitCount) {
       case 1: case 4: case 8: case 16: case 24: case 32: break;
       default: throw EDIBUtilsError(dib_msg::SInfoBitCount);
@@ -198,7 +192,7 @@ void ConvertBitFieldsTo24Bit(const TSepDIB& Source, TSepDIB& Dest) {
     masks[1] = sixteen ? 0x03E0 : 0x00FF00;
     masks[2] = sixteen ? 0x001F : 0x0000FF;
   } else {
-    for (int i = 0; i < 3; ++i) masks[i] = GetCardinal(Source.Colors.data() + i * 4);
+    for (int i = 0; i < 3; ++i) masks[i] = DIBReadCardinal(Source.Colors.data() + i * 4);
   }
   Integer shifts[3];
   Int64 shifted[3];
@@ -221,7 +215,7 @@ void ConvertBitFieldsTo24Bit(const TSepDIB& Source, TSepDIB& Dest) {
     const Byte* src = Source.Bits.data() + y * srcStride;
     Byte* dst = out.Bits.data() + y * dstStride;
     for (Int64 x = 0; x < width; ++x) {
-      const Cardinal w = sixteen ? GetWord(src + 2 * x) : GetCardinal(src + 4 * x);
+      const Cardinal w = sixteen ? DIBReadWord(src + 2 * x) : DIBReadCardinal(src + 4 * x);
       for (int i = 0; i < 3; ++i) {
         const Int64 part = Int64{w & masks[i]};
         const Int64 value = shifts[i] >= 0 ? (part >> shifts[i]) : (part << -shifts[i]);

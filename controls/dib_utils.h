@@ -49,6 +49,13 @@ struct TSepDIB {
   std::array<Byte, kDIBColorAreaSize> Colors{};
 };
 
+// The little-endian words of the file headers.
+inline Word DIBReadWord(const Byte* p) { return static_cast<Word>(p[0] | (p[1] << 8)); }
+inline Cardinal DIBReadCardinal(const Byte* p) {
+  return static_cast<Cardinal>(p[0]) | (static_cast<Cardinal>(p[1]) << 8) | (static_cast<Cardinal>(p[2]) << 16) |
+         (static_cast<Cardinal>(p[3]) << 24);
+}
+
 // 2, 16, 256 for 1, 4, 8 bits; 0 for any other count.
 Integer ColorCountOfBits(Integer BitCount);
 // ((Width * BitCount + 31) div 32) * 4, counted wide enough for any header.

@@ -32,20 +32,6 @@ AnsiString InvalidJpegMessage(const AnsiString& FileName) {
 
 bool IsJpgFileName(const AnsiString& FileName) { return LowerCase(ExtractFileExt(FileName)) == ".jpg"; }
 
-bool LoadPictureFile(TImage* Image, const AnsiString& FileName, bool ClearIfMissing) {
-  TPicture* picture = Image->Picture();
-  if (FileSizeOf(FileName) > 0) {
-    try {
-      picture->LoadFromFile(FileName);
-    } catch (const EInvalidGraphic&) {
-      picture->Assign(nullptr);
-    }
-    return picture->Graphic() != nullptr && !picture->Graphic()->Empty();
-  }
-  if (ClearIfMissing) picture->Assign(nullptr);
-  return false;
-}
-
 bool SaveImageAsJpeg(TImage* Image, const AnsiString& FileName, Integer Quality) {
   if (!IsJpgFileName(FileName)) return false;
   const TGraphic* graphic = Image->Picture()->Graphic();

@@ -19,7 +19,6 @@
 namespace {
 
 // The grid's sunken border around its cells, in a grab.
-constexpr Integer kInset = 2;
 
 // Counts its own destruction, to see which cell objects a grid frees.
 class TCountedObject : public TObject {
@@ -78,7 +77,7 @@ class SGridExTest : public testing::Test {
     const TRect rect = grid->CellRect(c, r);
     PressControl(grid, mbLeft, 0, rect.Left + 5, rect.Top + 5);
   }
-  TColor PixelAt(TBitmap* Shot, Integer X, Integer Y) { return Shot->Canvas()->Pixels(X + kInset, Y + kInset); }
+  TColor PixelAt(TBitmap* Shot, Integer X, Integer Y) { return Shot->Canvas()->Pixels(X + kGrabFrameInset, Y + kGrabFrameInset); }
 
   std::unique_ptr<TForm> form;
   TSGridEx* grid = nullptr;

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The widget's frame around the client area, in a grab.
-constexpr Integer kInset = 2;
-
 // The whole tree as "text/level" items in tree order.
 std::string Outline(const TTreeView* View) {
   std::string s;
@@ -631,7 +628,7 @@ TEST_F(TrViewTest, TheInsertMarkShowsWhereTheDropWillGo) {
   Build(tree, {"a", "b", "c"});
   const TRect row = Node(tree, "b")->DisplayRect(false);
   const Integer x = 100;
-  auto red = [&](Integer y) { return grab->Canvas()->Pixels(kInset + x, kInset + y) == clRed; };
+  auto red = [&](Integer y) { return grab->Canvas()->Pixels(kGrabFrameInset + x, kGrabFrameInset + y) == clRed; };
   struct Case {
     bool LowerHalf;
     Integer ToX;
@@ -649,7 +646,7 @@ TEST_F(TrViewTest, TheInsertMarkShowsWhereTheDropWillGo) {
     EXPECT_FALSE(red((row.Top + row.Bottom) / 2));
     // After the drop the mark is gone.
     const std::unique_ptr<TBitmap> after(GrabControl(tree));
-    EXPECT_NE(after->Canvas()->Pixels(kInset + x, kInset + row.Top + 2), clRed);
+    EXPECT_NE(after->Canvas()->Pixels(kGrabFrameInset + x, kGrabFrameInset + row.Top + 2), clRed);
     Build(tree, {"a", "b", "c"});
   }
 }
@@ -664,15 +661,15 @@ TEST_F(TrViewTest, ARubberBandFromLeftOfTheIconsSelectsTheRangeWithBranches) {
   grabWhileMoving = false;
   ASSERT_NE(grab, nullptr);
   // While moving: the band's corner in grey, the row the range reached in the range colour.
-  EXPECT_EQ(grab->Canvas()->Pixels(kInset + 4, kInset + rowA.Top + 4), clGray);
+  EXPECT_EQ(grab->Canvas()->Pixels(kGrabFrameInset + 4, kGrabFrameInset + rowA.Top + 4), clGray);
   const TRect textB = Node(tree, "b")->DisplayRect(true);
-  EXPECT_EQ(grab->Canvas()->Pixels(kInset + textB.Right + 10, kInset + (rowB.Top + rowB.Bottom) / 2),
+  EXPECT_EQ(grab->Canvas()->Pixels(kGrabFrameInset + textB.Right + 10, kGrabFrameInset + (rowB.Top + rowB.Bottom) / 2),
             tree->fCutColor());
   // The range reaches to the last descendant of the node under the band's end.
   EXPECT_EQ(SelectionOf(tree), "a* b b1 b2");
   EXPECT_EQ(tree->RangeState(), 0);
   const std::unique_ptr<TBitmap> after(GrabControl(tree));
-  EXPECT_NE(after->Canvas()->Pixels(kInset + 4, kInset + rowA.Top + 4), clGray);
+  EXPECT_NE(after->Canvas()->Pixels(kGrabFrameInset + 4, kGrabFrameInset + rowA.Top + 4), clGray);
 }
 
 TEST_F(TrViewTest, ClicksAreSingleOrDoubleAtOnceAndAClickOnNothingKeepsThePrimaryNode) {
@@ -783,7 +780,7 @@ TEST_F(TrViewTest, DrawnRowsShowTheirStateIconCheckAndLines) {
   Node(tree, "b")->SetCut(true);
   tree->SetSelected(Node(tree, "a1"));
   const Integer indent = tree->Indent();
-  auto pixel = [](TBitmap* b, Integer x, Integer y) { return b->Canvas()->Pixels(kInset + x, kInset + y); };
+  auto pixel = [](TBitmap* b, Integer x, Integer y) { return b->Canvas()->Pixels(kGrabFrameInset + x, kGrabFrameInset + y); };
   std::unique_ptr<TBitmap> image(GrabControl(tree));
   struct Row {
     const char* Node;

@@ -68,7 +68,7 @@ TLabel* NewLabel(TComponent* Owner, TWinControl* Parent, const AnsiString& Capti
   return label;
 }
 
-TButton* NewButton(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
+TButton* NewFrameButton(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
                    Integer Left, Integer Top, Integer Width) {
   auto* button = new TButton(Owner);
   button->SetName(Name);
@@ -132,9 +132,9 @@ TZHosuto1Fm::TZHosuto1Fm(TComponent* AOwner) : TFrame(AOwner) {
     if (OnDeleteBoxReturn) OnDeleteBoxReturn(s);
   };
 
-  ClearAllBtn = NewButton(this, this, "ClearAllBtn", "一部クリア－", 8, 98, 86);
-  ClearPartBtn = NewButton(this, this, "ClearPartBtn", "一部クリア－", 8, 248, 86);
-  RestoreBtn = NewButton(this, this, "RestoreBtn", "元に戻す", 100, 248, 86);
+  ClearAllBtn = NewFrameButton(this, this, "ClearAllBtn", "一部クリア－", 8, 98, 86);
+  ClearPartBtn = NewFrameButton(this, this, "ClearPartBtn", "一部クリア－", 8, 248, 86);
+  RestoreBtn = NewFrameButton(this, this, "RestoreBtn", "元に戻す", 100, 248, 86);
   RestoreBtn->SetVisible(false);
   ClearAllBtn->OnClick = [this](TObject*) {
     DispClear(true);
@@ -278,7 +278,7 @@ TMailListEditorF::TMailListEditorF(TComponent* AOwner, const char* Name, const A
   HeaderPanel->SetHeight(34);
   HeaderPanel->SetCaption(Header);
   HeaderPanel->Font()->SetStyle(fsBold);
-  HelpBtn = NewButton(this, HeaderPanel, "HelpBtn", "?", 520, 4, 30);
+  HelpBtn = NewFrameButton(this, HeaderPanel, "HelpBtn", "?", 520, 4, 30);
   HelpBtn->OnClick = [this](TObject*) { ShowHelpContext(0, FHelpTopic); };
 
   ToolBar1 = new TToolBar(this);
@@ -320,8 +320,8 @@ TMailListEditorF::TMailListEditorF(TComponent* AOwner, const char* Name, const A
   bottom->SetAlign(alBottom);
   bottom->SetHeight(44);
   bottom->SetCaption("");
-  RegBtn = NewButton(this, bottom, "RegBtn", "登録", 340, 8, 96);
-  CancelBtn = NewButton(this, bottom, "CancelBtn", "中止", 450, 8, 96);
+  RegBtn = NewFrameButton(this, bottom, "RegBtn", "登録", 340, 8, 96);
+  CancelBtn = NewFrameButton(this, bottom, "CancelBtn", "中止", 450, 8, 96);
   RegBtn->OnClick = [this](TObject* s) { RegBtnClick(s); };
   CancelBtn->OnClick = [this](TObject* s) { CancelBtnClick(s); };
 

@@ -19,7 +19,7 @@ namespace {
 constexpr Integer kButtonWidth = 110;
 constexpr Integer kButtonHeight = 32;
 
-TButton* NewButton(TForm* Form, TWinControl* Parent, const char* Name, TModalResult Result) {
+TButton* NewResultButton(TForm* Form, TWinControl* Parent, const char* Name, TModalResult Result) {
   auto* button = new TButton(Form);
   button->SetName(Name);
   button->SetParent(Parent);
@@ -95,8 +95,8 @@ TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner, const char* Name, Integer
   ButtonPanel->SetHeight(48);
   ButtonPanel->SetCaption("");
   ButtonPanel->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { ButtonPanelKeyDown(s, k, sh); };
-  SecondBtn = NewButton(this, ButtonPanel, "SecondBtn", mrAbort);
-  OkBtn = NewButton(this, ButtonPanel, "OkBtn", mrOk);
+  SecondBtn = NewResultButton(this, ButtonPanel, "SecondBtn", mrAbort);
+  OkBtn = NewResultButton(this, ButtonPanel, "OkBtn", mrOk);
 
   MessageLabel = new TLabel(this);
   MessageLabel->SetName("MessageLabel");
@@ -237,9 +237,9 @@ TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
   MessageLabel->SetParentFont(false);
   MessageLabel->Font()->SetName("ＭＳ Ｐゴシック");
 
-  OkBtn = NewButton(this, this, "OkBtn", mrOk);
+  OkBtn = NewResultButton(this, this, "OkBtn", mrOk);
   OkBtn->SetCaption("OK");
-  NoBtn = NewButton(this, this, "NoBtn", mrNo);
+  NoBtn = NewResultButton(this, this, "NoBtn", mrNo);
   NoBtn->SetCaption("NO");
   OkBtn->SetWidth(75);
   NoBtn->SetWidth(75);

@@ -34,6 +34,8 @@ void SendKey(TWinControl* Control, Word Key, TShiftState Shift = 0);
 
 // What the control paints now, at its own size. The caller owns the bitmap.
 TBitmap* GrabControl(TControl* Control);
+// The frame a bordered control draws around its client area, in pixels of its grab.
+constexpr Integer kGrabFrameInset = 2;
 // Writes the grab as a PNG file at a host path (folders made as needed); false when it cannot be written.
 bool SavePng(TControl* Control, const std::string& HostFileName);
 
