@@ -10,6 +10,7 @@
 #include "base/text_files.h"
 #include "base/text_split.h"
 #include "controls/win_place.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
@@ -219,6 +220,7 @@ TLBunrui4F::TLBunrui4F(TComponent* AOwner) : TForm(AOwner) {
   WinPlace1 = new TWinPlace(this);
   WinPlace1->SetName("WinPlace1");
 
+  OnCreate = [this](TObject*) { WinPlace1->RestorePlacement(); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   EndLoading();
@@ -242,7 +244,10 @@ void TLBunrui4F::FormDestroy(TObject*) {
   for (TPckListBoxFm* g : FGroups) delete g;
   FGroups.clear();
   WinPlace1->SavePlacement();
-  if (!FRefFileName.empty()) SaveTextFile(KonCmpbox->Items(), FRefFileName, false);
+  // Without the data folder there is nothing to keep the list beside.
+  if (!FRefFileName.empty() && FolderExists(ExtractFileDir(FRefFileName))) {
+    SaveTextFile(KonCmpbox->Items(), FRefFileName, false);
+  }
 }
 
 void TLBunrui4F::PCkGpAllSet(const AnsiString& Folder) {

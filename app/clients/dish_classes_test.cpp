@@ -204,13 +204,15 @@ TEST_F(DishClassChooserTest, WordsCheckedReachTheResultAndKeepTheDishsPresetWord
   }
 }
 
-TEST_F(DishClassChooserTest, WithoutTheWordGroupFileTheChooserHasNoGroups) {
-  std::filesystem::remove(HostPath(Folder + "\\SData\\献立分類.txt"));
+TEST_F(DishClassChooserTest, WithoutTheDataFolderTheChooserHasNoGroupsAndWritesNothing) {
+  std::filesystem::remove_all(HostPath(Folder + "\\SData"));
   DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) {
     EXPECT_TRUE(f->Groups().empty());
     PressControl(f->RetOkBtn);
   });
   EXPECT_EQ("肉類", LBunrui4_Call("料理", "肉類"));
+  for (const TDialogRequest& r : DialogService().Requests()) EXPECT_NE(dkMessage, r.Kind) << r.Text;
+  EXPECT_FALSE(std::filesystem::exists(HostPath(Folder + "\\SData")));
 }
 
 TEST_F(DishClassChooserTest, OnlyTheFirstSixteenLinesBecomeGroups) {
