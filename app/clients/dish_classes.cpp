@@ -48,11 +48,11 @@ TWordGroup ParseWordGroupLine(const AnsiString& Line) {
   return group;
 }
 
-std::vector<TWordGroup> LoadWordGroups(const AnsiString& FileName) {
+std::vector<AnsiString> LoadWordGroupLines(const AnsiString& FileName) {
   TStringList lines;
   LoadTextFile(&lines, FileName, false);
-  std::vector<TWordGroup> groups;
-  for (Integer i = 0; i < lines.Count() && i < kMaxWordGroups; ++i) groups.push_back(ParseWordGroupLine(lines[i]));
+  std::vector<AnsiString> groups;
+  for (Integer i = 0; i < lines.Count() && i < kMaxWordGroups; ++i) groups.push_back(lines[i]);
   return groups;
 }
 
@@ -103,12 +103,13 @@ TPckListBoxFm::TPckListBoxFm(TComponent* AOwner) : TFrame(AOwner) {
   CkLBox->OnClickCheck = [this](TObject* s) { CkLBox_ClickCheck(s); };
 }
 
-void TPckListBoxFm::FmInit(const TWordGroup& Group) {
-  SpBtn1->SetCaption(GroupButtonCaption(Group.Name));
+void TPckListBoxFm::FmInit(const AnsiString& GroupLine) {
+  const TWordGroup group = ParseWordGroupLine(GroupLine);
+  SpBtn1->SetCaption(GroupButtonCaption(group.Name));
   CkLBox->Items()->Clear();
-  if (Group.Words.empty()) return;
-  for (const AnsiString& w : Group.Words) CkLBox->Items()->Add(w);
-  CkLBox->SetColumns(GroupColumns(static_cast<Integer>(Group.Words.size())));
+  if (group.Words.empty()) return;
+  for (const AnsiString& w : group.Words) CkLBox->Items()->Add(w);
+  CkLBox->SetColumns(GroupColumns(static_cast<Integer>(group.Words.size())));
 }
 
 void TPckListBoxFm::SpBtn1Click(TObject*) {
@@ -123,7 +124,8 @@ void TPckListBoxFm::CkLBox_ClickCheck(TObject*) {
 void TPckListBoxFm::CkLBox_Change(TObject* Sender) { CkLBox_ClickCheck(Sender); }
 
 void TPckListBoxFm::CheckWords(const std::vector<AnsiString>& Words) {
-  for (Integer i = 0; i < CkLBox->Items()->Count(); ++i) CkLBox->SetChecked(i, Contains(Words, CkLBox->Items()->Strings(i)));
+  TStrings* items = CkLBox->Items();
+  for (Integer i = 0; i < items->Count(); ++i) CkLBox->SetChecked(i, Contains(Words, items->Strings(i)));
   CkLBox_ClickCheck(this);
 }
 
@@ -251,7 +253,7 @@ void TLBunrui4F::FormDestroy(TObject*) {
 }
 
 void TLBunrui4F::PCkGpAllSet(const AnsiString& Folder) {
-  const std::vector<TWordGroup> groups = LoadWordGroups(Folder + "\\" + kWordGroupFile);
+  const std::vector<AnsiString> groups = LoadWordGroupLines(Folder + "\\" + kWordGroupFile);
   TPckListBoxFm1->SetVisible(false);
   MPanel->SetVisible(false);
   FGroups.assign(groups.size(), nullptr);

@@ -32,8 +32,8 @@ struct TWordGroup {
 // every "%" removed, holds the words at "," (blanks around them dropped, empty ones skipped). A line
 // without "=" is both name and word list.
 TWordGroup ParseWordGroupLine(const AnsiString& Line);
-// The groups of the file's first kMaxWordGroups lines; none for a missing file.
-std::vector<TWordGroup> LoadWordGroups(const AnsiString& FileName);
+// The file's first kMaxWordGroups lines, those that make groups; none for a missing file.
+std::vector<AnsiString> LoadWordGroupLines(const AnsiString& FileName);
 // The group name right-aligned in 8 characters (a longer one as it is).
 AnsiString GroupButtonCaption(const AnsiString& Name);
 // The check list's columns for a group of WordCount words: 5 up to 5 words, 10 for 6 to 9, else one a word.
@@ -57,8 +57,8 @@ class TPckListBoxFm : public TFrame {
   // For each checked word, in list order, "," + the word.
   AnsiString SelText;
 
-  // The group's name on the clear button, its words in the check list.
-  void FmInit(const TWordGroup& Group);
+  // The name of the group line on the clear button, its words in the check list.
+  void FmInit(const AnsiString& GroupLine);
   // Empties the selection and unchecks every word.
   void SpBtn1Click(TObject* Sender);
   // The selection rebuilt from the check marks.

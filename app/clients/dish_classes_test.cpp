@@ -224,14 +224,14 @@ TEST_F(DishClassChooserTest, OnlyTheFirstSixteenLinesBecomeGroups) {
     EXPECT_EQ("    群16", f->Groups().back()->SpBtn1->Caption());
   }, mrAbort);
   LBunrui4_Call("料理", "");
-  EXPECT_TRUE(LoadWordGroups(Folder + "\\SData\\none.txt").empty());
+  EXPECT_TRUE(LoadWordGroupLines(Folder + "\\SData\\none.txt").empty());
 }
 
 TEST_F(DishClassChooserTest, AnEmptyWordPartLeavesTheListEmptyAndTheColumnsAsTheyWere) {
   TPckListBoxFm frame(nullptr);
-  frame.FmInit(ParseWordGroupLine("群=a,b,c,d,e,f"));
+  frame.FmInit("群=a,b,c,d,e,f");
   EXPECT_EQ(10, frame.CkLBox->Columns());
-  frame.FmInit(ParseWordGroupLine("空="));
+  frame.FmInit("空=");
   EXPECT_EQ(0, frame.CkLBox->Items()->Count());
   EXPECT_EQ(10, frame.CkLBox->Columns());
   EXPECT_EQ("      空", frame.SpBtn1->Caption());
