@@ -8,12 +8,15 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/clients/goal_wizard.h"
 #include "app/clients/personal_frame.h"
 #include "app/meal_record_eval.h"
 #include "base/folders.h"
 #include "base/forms/dfn_test_files.h"
+#include "base/forms/help_dfn.h"
+#include "platform/jvcl/jv_rich_edit.h"
 #include "base/forms/yes_or_no3.h"
 #include "base/heard_sounds.h"
 #include "base/ini_settings.h"
@@ -257,6 +260,21 @@ TEST_F(SurveySheetTest, TableIsClearedOnlyAfterTheQuestionIsAnsweredOk) {
   EXPECT_EQ("ご飯", kept);
   EXPECT_EQ("", cleared);
   EXPECT_EQ("計", title);
+}
+
+TEST_F(SurveySheetTest, BarAndHeaderButtonsShowTheSectionsOfTheirCaptions) {
+  WriteDfn("Tavelin.Dfn", {"<chapter>主食", "ご飯・パン・麺。", "<chapter>乳製", "牛乳とチーズ。",
+                           "<chapter>イラスト", "コマの絵です。", "<chapter>食事バランスを", "献立の考え方。"});
+  std::vector<AnsiString> shown;
+  Open([&](TRy_List0F* f) {
+    for (TControl* button : std::vector<TControl*>{f->KomaBtn[0], f->SgHedBtn[3], f->BalanceBtn, f->HelpKondate}) {
+      DialogService().ActOnNextForm<THelpDfnF>([&](THelpDfnF* h) { shown.push_back(h->Redit->Text()); }, mrOk);
+      PressControl(button);
+    }
+  });
+  ASSERT_EQ(4u, shown.size());
+  const char* const texts[4] = {"ご飯・パン・麺。", "牛乳とチーズ。", "コマの絵です。", "献立の考え方。"};
+  for (Integer i = 0; i < 4; ++i) EXPECT_NE(AnsiString::npos, shown[i].find(texts[i])) << texts[i];
 }
 
 }  // namespace
