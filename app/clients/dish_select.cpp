@@ -1,0 +1,5 @@
+#include "app/clients/dish_select.h"
+
+TLSelKonF* LSelKonF = nullptr;
+
+Integer LSelKon_Call(const AnsiString&, const AnsiString&, bool) { return 2; }
