@@ -501,8 +501,11 @@ void TLSelKonF::SelMark(Integer Row) {
   if (Row < 0) {
     if (page == 2 && rows < 30) SG1->SetTopRow(0);
   } else if (Row < rows) {
-    if (page == 0) {
+    if (page == 0 && Visible()) {
       SelectListViewItem(Lv2, Row);
+    } else if (page == 0) {
+      // Not shown yet (a preset before the opening): selected, focused when it shows.
+      Lv2->SetItemIndex(Row);
     } else if (page == 1) {
       Lv3->SetItemIndex(Row);
       Lv3->Items()->Item(Row)->MakeVisible(false);
