@@ -188,16 +188,17 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
     KonTvMouseUp(s, b, sh, x, y);
   };
 
+  TPanel* right = NewPanel(this, this, "RightPn", alClient, 0);
   TabControlEx1 = new TTabControlEx(this);
   TabControlEx1->SetName("TabControlEx1");
-  TabControlEx1->SetParent(this);
+  TabControlEx1->SetParent(right);
   TabControlEx1->SetAlign(alTop);
   TabControlEx1->SetHeight(30);
   for (const char* tab : kTabs) TabControlEx1->Tabs()->Add(tab);
   TabControlEx1->SetTabIndex(0);
   TabControlEx1->OnChange = [this](TObject*) { KMojSearch(); };
 
-  BottomPn = NewPanel(this, this, "BottomPn", alBottom, 32);
+  BottomPn = NewPanel(this, right, "BottomPn", alBottom, 32);
   RNameCBox = new TComboBox(this);
   RNameCBox->SetName("RNameCBox");
   RNameCBox->SetParent(BottomPn);
@@ -222,7 +223,7 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
 
   PageEx = new TPageControlEx(this);
   PageEx->SetName("PageEx");
-  PageEx->SetParent(this);
+  PageEx->SetParent(right);
   PageEx->SetAlign(alClient);
   auto page = [this](const char* name, const char* caption) {
     TTabSheet* sheet = new TTabSheet(this);
