@@ -288,6 +288,9 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
   OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
   EndLoading();
 
+  // The daily record's dish lookup reads the dishes as this window does.
+  InstallCookCacheLoader();
+
   // The settings of the window, read once at its creation.
   WinPlace1->RestorePlacement();
   ShortDateFormat = "yy/mm/dd";
@@ -395,9 +398,10 @@ void TLSelKonF::CBoxBunruiSelect(TObject*) {
   const Integer i = CBoxBunrui->ItemIndex();
   if (i >= 0 && i < CBoxBunrui->Items()->Count()) CBoxBunrui->SetText(CBoxBunrui->Items()->Strings(i));
   KboxChange();
+  // The first page shows the table, so the table's list takes the focus (the name list is on a hidden page).
   PageEx->SetActivePageIndex(0);
-  Lv3->SetFocus();
-  MoveMouseToListSelection(Lv3, Lv3);
+  if (Visible()) Lv2->SetFocus();
+  MoveMouseToListSelection(Lv2, Lv2);
 }
 
 void TLSelKonF::KonShuBetuSearchSet(const AnsiString& ClassText, const AnsiString& Code) {

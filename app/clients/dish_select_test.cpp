@@ -50,9 +50,9 @@ class DishSelectTest : public StarterDishesTest {
 
   // Opens the dish selection and runs Action on it; the result of the opening.
   static Integer Open(const AnsiString& Class, const AnsiString& Code, std::function<void(TLSelKonF*)> Action,
-                      TModalResult Otherwise = mrCancel) {
-    DialogService().ActOnNextForm<TLSelKonF>(Action, Otherwise);
-    return LSelKon_Call(Class, Code, false);
+                      bool Hint = false) {
+    DialogService().ActOnNextForm<TLSelKonF>(Action, mrCancel);
+    return LSelKon_Call(Class, Code, Hint);
   }
 
   static TPoint Centre(const TRect& R) { return Point((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
@@ -174,6 +174,11 @@ TEST_F(DishSelectTest, TreeLeavesChooseOnePerGroupAndTheRiceComesByDoubleClickIn
     EXPECT_EQ(0, ChosenRyouri.Id);
     f->Lv2->OnDblClick(f->Lv2);
     EXPECT_EQ("0011002", ChosenRyouri.Rcode);
+    // The row chosen stays selected on the other pages.
+    ChoosePage(f, 1);
+    EXPECT_EQ(row, f->Lv3->ItemIndex());
+    ChoosePage(f, 2);
+    EXPECT_EQ(row, f->SG1->Row() * 6 + f->SG1->Col());
     // Leaving the leaf again leaves only the bowl.
     DoubleClickNode(f, "主食");
     EXPECT_EQ("茶碗,", f->CBoxBunrui->Text());
@@ -181,6 +186,30 @@ TEST_F(DishSelectTest, TreeLeavesChooseOnePerGroupAndTheRiceComesByDoubleClickIn
   });
   EXPECT_EQ(1, result);
   EXPECT_EQ("0011002", ChosenRyouri.Rcode);
+}
+
+TEST_F(DishSelectTest, ClassPresetsMarkTheirWordsAndTheClearingsEmptyTheClass) {
+  Open("-", "", [&](TLSelKonF* f) {
+    ChoosePage(f, 2);
+    f->CBoxBunrui->SetItemIndex(0);
+    f->CBoxBunrui->OnSelect(f->CBoxBunrui);
+    EXPECT_EQ("肉,主菜,大皿", f->CBoxBunrui->Text());
+    EXPECT_EQ(0, f->PageEx->ActivePageIndex());
+    EXPECT_EQ("主菜,肉,大皿,", TreeMarkedText(f->KonTv));
+    EXPECT_TRUE(AllHold("肉"));
+    EXPECT_TRUE(AllHold("大皿"));
+    const Integer fills = f->FillCount();
+    // A right-button release only clears the class and the marks; the clear button searches again.
+    PressControl(f->KonTv, mbRight);
+    EXPECT_EQ("", f->CBoxBunrui->Text());
+    EXPECT_EQ("", TreeMarkedText(f->KonTv));
+    EXPECT_EQ(fills, f->FillCount());
+    f->CBoxBunrui->SetText("肉");
+    PressControl(f->TreeClearBtn);
+    EXPECT_EQ("", f->CBoxBunrui->Text());
+    EXPECT_EQ(fills + 1, f->FillCount());
+    EXPECT_EQ(CookCount, f->Lv3->Items()->Count());
+  });
 }
 
 TEST_F(DishSelectTest, OneClickChoosesInModeZeroAndTheButtonsGiveTheirResults) {
@@ -201,9 +230,12 @@ TEST_F(DishSelectTest, OneClickChoosesInModeZeroAndTheButtonsGiveTheirResults) {
     });
     EXPECT_EQ(c.Result, result);
   }
-  // Closed otherwise: 2, with the choice of this opening cleared at its start.
-  EXPECT_EQ(2, Open("", "", nullptr));
+  // Closed otherwise: 2, with the choice of this opening cleared at its start; the hint asks for a similar
+  // dish.
+  AnsiString hint;
+  EXPECT_EQ(2, Open("", "", [&](TLSelKonF* f) { hint = f->StatusBar1->Panels()->Items(1)->Text(); }, true));
   EXPECT_EQ(0, ChosenRyouri.Id);
+  EXPECT_EQ("該当する料理がない時は、類似する料理で代用して下さい。", hint);
 }
 
 TEST_F(DishSelectTest, APresetCodeSelectsItsRowAndAnEmptyClassKeepsTheLastOpeningsSearch) {
@@ -299,6 +331,10 @@ TEST_F(DishSelectTest, SettingsAreReadAtCreationAndWrittenAtTheEnd) {
   IniWriteShort("LSelKonF", "LSelKonPNo", 1);
   LSelKonF = new TLSelKonF(nullptr);
   EXPECT_EQ("yy/mm/dd", ShortDateFormat);
+  // The daily record's lookup now reads the cache as the window does.
+  EXPECT_EQ(1.5, DishFromCache("0011002").Val[1]);
+  EXPECT_EQ(static_cast<Integer>(CookCache.size()), CookCount);
+  EXPECT_GT(CookCount, 100);
   EXPECT_EQ(0, LSelKonF->SelectMode());
   EXPECT_EQ(1, LSelKonF->PageEx->ActivePageIndex());
   LSelKonF->LselKonSW_Btn->SetItemIndex(1);
