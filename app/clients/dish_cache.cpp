@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/data_module.h"
-#include "app/meal_record_rows.h"
+#include "app/meal_record.h"
 #include "base/input_fields.h"
 #include "base/kana.h"
 #include "base/text_split.h"
@@ -24,9 +24,6 @@ Integer CookPrintCount = 0;
 
 namespace {
 
-// The fields of a dish record whose texts make the cache's value list: Shushoku ... P, then Gazou.
-constexpr Integer kFirstValueField = 5;
-constexpr Integer kLastValueField = 21;
 // The class words a search takes at most.
 constexpr Integer kClassWordsHigh = 19;
 
@@ -75,15 +72,7 @@ Integer CookTableToCache(TDataSet* Table, std::vector<TSelRyouri0>& Cache, Integ
   };
   try {
     for (Table->First(); !Table->Eof() && static_cast<Integer>(Cache.size()) <= Last; Table->Next()) {
-      TSelRyouri0 dish;
-      dish.Id = Table->FieldByName("Id")->AsInteger();
-      dish.Rcode = ShortText(Table->FieldByName("Rcode")->AsString(), 10);
-      dish.Rname = ShortText(Table->FieldByName("Rname")->AsString(), 40);
-      dish.Rkana = ShortText(Table->FieldByName("Rkana")->AsString(), 20);
-      dish.Bunrui = ShortText(Table->FieldByName("Bunrui")->AsString(), 40);
-      for (Integer i = kFirstValueField; i <= kLastValueField; ++i) {
-        dish.Values += Table->Fields()->Fields(i)->AsString() + ",";
-      }
+      const TSelRyouri0 dish = DishOfRecord(Table);
       if (codes) CookCodeList.Add(dish.Rcode);
       Cache.push_back(dish);
     }
