@@ -225,6 +225,8 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   Cook_Tb = newTable("Rdata");
   Cook_Tb->BeforeInsert = [this](TDataSet* d) { Cook_TbBeforeInsert(d); };
   Cook_Tb->AfterPost = [this](TDataSet* d) { Cook_TbAfterPost(d); };
+  // A deleted dish leaves the cache as stale as a posted one.
+  Cook_Tb->AfterDelete = [this](TDataSet* d) { Cook_TbAfterPost(d); };
   Cook_Ds = newSource("Cook_Ds", Cook_Tb);
   Cook_Ds->OnStateChange = [this](TObject* s) { Cook_DsStateChange(s); };
   Cook_Ds->OnDataChange = [this](TObject* s, TField* f) { Cook_DsDataChange(s, f); };

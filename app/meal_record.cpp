@@ -373,6 +373,17 @@ void SavedDayList(const AnsiString& Code, const AnsiString& Label, TDateTime ToD
   restore();
 }
 
+TSelRyouri0 DishOfRecord(TDataSet* Table) {
+  TSelRyouri0 dish;
+  dish.Id = Table->FieldByName("Id")->AsInteger();
+  dish.Rcode = ShortText(Table->FieldByName("Rcode")->AsString(), 10);
+  dish.Rname = ShortText(Table->FieldByName("Rname")->AsString(), 40);
+  dish.Rkana = ShortText(Table->FieldByName("Rkana")->AsString(), 20);
+  dish.Bunrui = ShortText(Table->FieldByName("Bunrui")->AsString(), 40);
+  for (Integer i = 5; i <= 21; ++i) dish.Values += Table->Fields()->Fields(i)->AsString() + ",";
+  return dish;
+}
+
 void LoadDishCache(TROVADATable* Table) {
   SelRyouriCache.clear();
   SelRyouriCodes.Clear();
@@ -380,13 +391,7 @@ void LoadDishCache(TROVADATable* Table) {
   Table->SetFiltered(false);
   const TBookmark mark = Table->IsEmpty() ? TBookmark() : Table->GetBookmark();
   for (Table->First(); !Table->Eof(); Table->Next()) {
-    TSelRyouri0 dish;
-    dish.Id = Table->FieldByName("Id")->AsInteger();
-    dish.Rcode = ShortText(Table->FieldByName("Rcode")->AsString(), 10);
-    dish.Rname = ShortText(Table->FieldByName("Rname")->AsString(), 40);
-    dish.Rkana = ShortText(Table->FieldByName("Rkana")->AsString(), 20);
-    dish.Bunrui = ShortText(Table->FieldByName("Bunrui")->AsString(), 40);
-    for (Integer i = 5; i <= 21; ++i) dish.Values += Table->Fields()->Fields(i)->AsString() + ",";
+    const TSelRyouri0 dish = DishOfRecord(Table);
     SelRyouriCache.push_back(dish);
     SelRyouriCodes.Add(dish.Rcode);
   }

@@ -11,6 +11,8 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
 
+class TDataSet;
+
 class TROVADATable;
 
 // The key of a day record.
@@ -85,3 +87,6 @@ void SavedDayList(const AnsiString& Code, const AnsiString& Label, TDateTime ToD
 
 // Reads every dish of Table (unfiltered) into the dish cache and its code list and marks it loaded.
 void LoadDishCache(TROVADATable* Table);
+// The dish of the current record of a dish table: its texts cut to their lengths and the texts of its value
+// fields and picture (Shushoku ... P, Gazou), each followed by ",".
+TSelRyouri0 DishOfRecord(TDataSet* Table);
