@@ -225,6 +225,7 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   Cook_Tb = newTable("Rdata");
   Cook_Tb->BeforeInsert = [this](TDataSet* d) { Cook_TbBeforeInsert(d); };
   Cook_Tb->AfterPost = [this](TDataSet* d) { Cook_TbAfterPost(d); };
+  Cook_Tb->AfterDelete = [this](TDataSet* d) { Cook_TbAfterDelete(d); };
   Cook_Ds = newSource("Cook_Ds", Cook_Tb);
   Cook_Ds->OnStateChange = [this](TObject* s) { Cook_DsStateChange(s); };
   Cook_Ds->OnDataChange = [this](TObject* s, TField* f) { Cook_DsDataChange(s, f); };
@@ -421,6 +422,9 @@ void TD_M1::Cook_DsStateChange(TObject* /*Sender*/) {
 
 void TD_M1::Cook_TbAfterPost(TDataSet* /*DataSet*/) { CookCacheLoaded = false; }
 
+// A deleted dish must leave the dish cache as a posted one changes it.
+void TD_M1::Cook_TbAfterDelete(TDataSet* /*DataSet*/) { CookCacheLoaded = false; }
+
 void TD_M1::Cook_DsDataChange(TObject* /*Sender*/, TField* /*Field*/) {}
 void TD_M1::Knj_TbAfterScroll(TDataSet* /*DataSet*/) {}
 void TD_M1::Knj_DsDataChange(TObject* /*Sender*/, TField* /*Field*/) {}
@@ -445,7 +449,8 @@ void CookFilterLike(const AnsiString& Field, const AnsiString& Value) {
     ClearFilter(D_M1->Cook_Tb);
     return;
   }
-  ApplyFilter(D_M1->Cook_Tb, Field + "=" + FilterLiteral("*" + Value + "*"));
+  // "=" with a "*" matches only a prefix; LIKE with "%" on both sides finds the value anywhere in the field.
+  ApplyFilter(D_M1->Cook_Tb, Field + " LIKE " + FilterLiteral("%" + Value + "%"));
 }
 
 void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes) {
@@ -481,7 +486,7 @@ void CookDuplicateWithNewCode(Integer Kind) {
   table->Post();
 }
 
-void CookArrayToRecord() { PutRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook_Tb); }
+bool CookArrayToRecord() { return PutRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook_Tb); }
 void CookRecordToArray() { GetRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook_Tb); }
 
 // ---- Clients ----
