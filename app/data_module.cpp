@@ -225,7 +225,8 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   Cook_Tb = newTable("Rdata");
   Cook_Tb->BeforeInsert = [this](TDataSet* d) { Cook_TbBeforeInsert(d); };
   Cook_Tb->AfterPost = [this](TDataSet* d) { Cook_TbAfterPost(d); };
-  Cook_Tb->AfterDelete = [this](TDataSet* d) { Cook_TbAfterDelete(d); };
+  // A deleted dish leaves the cache as stale as a posted one.
+  Cook_Tb->AfterDelete = [this](TDataSet* d) { Cook_TbAfterPost(d); };
   Cook_Ds = newSource("Cook_Ds", Cook_Tb);
   Cook_Ds->OnStateChange = [this](TObject* s) { Cook_DsStateChange(s); };
   Cook_Ds->OnDataChange = [this](TObject* s, TField* f) { Cook_DsDataChange(s, f); };
@@ -421,9 +422,6 @@ void TD_M1::Cook_DsStateChange(TObject* /*Sender*/) {
 }
 
 void TD_M1::Cook_TbAfterPost(TDataSet* /*DataSet*/) { CookCacheLoaded = false; }
-
-// A deleted dish must leave the dish cache as a posted one changes it.
-void TD_M1::Cook_TbAfterDelete(TDataSet* /*DataSet*/) { CookCacheLoaded = false; }
 
 void TD_M1::Cook_DsDataChange(TObject* /*Sender*/, TField* /*Field*/) {}
 void TD_M1::Knj_TbAfterScroll(TDataSet* /*DataSet*/) {}

@@ -128,7 +128,6 @@ class TD_M1 : public TDataModule {
   void Cook_TbCopyBefor(TDataSet* DataSet);
   void Cook_DsStateChange(TObject* Sender);
   void Cook_TbAfterPost(TDataSet* DataSet);
-  void Cook_TbAfterDelete(TDataSet* DataSet);
   void Cook_DsDataChange(TObject* Sender, TField* Field);
   void Knj_TbAfterScroll(TDataSet* DataSet);
   void Knj_DsDataChange(TObject* Sender, TField* Field);
