@@ -9,6 +9,7 @@
 #include "app/data_module.h"
 #include "base/forms/table_helpers.h"
 #include "base/ini_controls.h"
+#include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
 #include "controls/compo_string.h"
 #include "controls/picture_choose.h"
@@ -272,7 +273,12 @@ TRy_RMasF::~TRy_RMasF() {
 void TRy_RMasF::FormCreate(TObject* /*Sender*/) {
   WinPlace1->RestorePlacement();
   LoadDBGridColWidths(Name(), DBGrid1);
-  ZmImgFm->ZmIni_Read(Name(), true);
+  // Until the frame's bounds were stored once, it keeps its place below the edits.
+  if (IniReadStr(Name(), ZmImgFm->Name(), "").empty()) {
+    ZmImgFm->SetVisible(true);
+  } else {
+    ZmImgFm->ZmIni_Read(Name(), true);
+  }
   CookCopySw = CopyCheckBox->Checked();
   Cook2Edit();
 }
@@ -327,7 +333,9 @@ void TRy_RMasF::BunruiBoxChange(TObject* Sender) {
 }
 
 void TRy_RMasF::SearchBtnClick(TObject* /*Sender*/) {
-  if (LSelKon_Call(ChosenRyouri.Rname, "", false) != 1) return;
+  // A dish name is no class text: as one it would hide every dish. The selection opens on the class and the
+  // search of its last opening.
+  if (LSelKon_Call("", "", false) != 1) return;
   CookLocate("Id", Variant(ChosenRyouri.Id));
   MoveMouseToControl(DBGrid1, 3, 1);
 }

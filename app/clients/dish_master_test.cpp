@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/clients/dish_cache.h"
+#include "app/clients/dish_cache_test_fixture.h"
+#include "app/clients/dish_classes.h"
 #include "app/clients/dish_printouts.h"
+#include "app/clients/dish_select.h"
 #include "app/data_module.h"
 #include "app/meal_record_rows.h"
 #include "app/schema.h"
@@ -26,15 +32,21 @@
 #include "platform/data/field.h"
 #include "platform/os/reading.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/rtl/host_path.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/check_lst.h"
 #include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/label.h"
+#include "platform/vcl/list_view.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
+#include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
@@ -300,6 +312,131 @@ TEST_F(DishMasterTest, ANameTypedThroughTheInputMethodBuildsTheReading) {
   EXPECT_EQ("カレーライス", Edit(2)->Text());
   EXPECT_EQ("ｶﾚｰﾗｲｽ", Edit(3)->Text());
   EXPECT_EQ(dsEdit, Module->Cook_Tb->State());
+}
+
+// The window over the starter master, with the dish selection and the class chooser it opens.
+class DishMasterStarterTest : public StarterDishesTest {
+ protected:
+  DishMasterStarterTest() {
+    LSelKonTreeLoaded = false;
+    SavedDateFormat = ShortDateFormat;
+    ForceDirectories(ProgramFolder + "\\SData");
+    std::ofstream(HostPath(ProgramFolder + "\\SData\\献立分類.txt"), std::ios::binary) << "行事=試食会,祝い\r\n";
+    ForceDirectories(BDataFolder);
+    WriteBytes(BDataFolder + "\\nigiri.jpg", JpegBytes(60, 40, clBlue));
+    CurrentPicturePath.clear();
+  }
+  ~DishMasterStarterTest() override {
+    Form.reset();
+    delete LSelKonF;
+    ShortDateFormat = SavedDateFormat;
+    CurrentPicturePath.clear();
+  }
+  void OpenForm() {
+    Form = std::make_unique<TRy_RMasF>(nullptr);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  static Integer RowOf(TListView* List, const AnsiString& Name, Integer From = 0) {
+    for (Integer i = From; i < List->Items()->Count(); ++i) {
+      if (List->Items()->Item(i)->Caption() == Name) return i;
+    }
+    return -1;
+  }
+  static Integer AllDishes() {
+    TROVADATable t(nullptr);
+    t.SetDatabaseName(kDatabaseName);
+    t.SetTableName("Rdata");
+    t.Open();
+    return t.RecordCount();
+  }
+  // Checks a word of the chooser's first group and closes it with OK.
+  static void CheckWordAndOk(TLBunrui4F* f, const AnsiString& Word) {
+    ASSERT_FALSE(f->Groups().empty());
+    TCheckListBox* list = f->Groups().front()->CkLBox;
+    const Integer row = list->Items()->IndexOf(Word);
+    ASSERT_GE(row, 0) << Word;
+    QListWidgetItem* item = static_cast<QListWidget*>(list->Widget())->item(row);
+    item->setCheckState(Qt::Checked);
+    PressControl(f->RetOkBtn);
+  }
+
+  AnsiString SavedDateFormat;
+  std::unique_ptr<TRy_RMasF> Form;
+};
+
+TEST_F(DishMasterStarterTest, AnEditedDishAndItsCopyShowAtTheNextDishSelection) {
+  OpenForm();
+  // The search finds the rice by a part of its name and the window moves to it.
+  DialogService().ActOnNextForm<TLSelKonF>([](TLSelKonF* f) {
+    CommitImeText(f->RNameCBox, "中盛り");
+    const Integer row = RowOf(f->Lv2, "ご飯（中盛り）");
+    ASSERT_GE(row, 0);
+    f->SelectView(row);
+    PressControl(f->BtnOK);
+  });
+  PressControl(Form->SearchBtn);
+  ASSERT_EQ("0011002", Form->Edits[1]->Text());
+
+  Form->Edits[5]->SetText("2.5");
+  Form->Edits[21]->SetText("nigiri.jpg");
+  EXPECT_EQ(BDataFolder + "\\nigiri.jpg", ZmPicturePath);
+  PressControl(Form->SaveBtn);
+  PressControl(Form->ShineSpeedButton1);
+  const AnsiString copy = Form->Edits[1]->Text();
+  ASSERT_NE("0011002", copy);
+  EXPECT_EQ("001", copy.substr(0, 3));
+  EXPECT_EQ("ご飯（中盛り）", Form->Edits[2]->Text());
+  SavePng(Form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/dish_master.png");
+
+  // The selection opens on its last search and shows both dishes with the new values; choosing the copy
+  // brings the window to it.
+  DialogService().ActOnNextForm<TLSelKonF>([&](TLSelKonF* f) {
+    const Integer first = RowOf(f->Lv2, "ご飯（中盛り）");
+    const Integer second = RowOf(f->Lv2, "ご飯（中盛り）", first + 1);
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    for (Integer row : {first, second}) {
+      EXPECT_EQ("2.5", f->Lv2->Items()->Item(row)->SubItems()->Strings(0));
+      f->SelectView(row);
+      EXPECT_EQ("nigiri.jpg", ChosenRyouri.Gazou);
+      if (ChosenRyouri.Rcode == copy) break;
+    }
+    EXPECT_EQ(copy, ChosenRyouri.Rcode);
+    PressControl(f->BtnOK);
+  });
+  Form->Edits[1]->SetFocus();
+  PressControl(Form->SearchBtn);
+  EXPECT_EQ(copy, Form->Edits[1]->Text());
+  EXPECT_EQ(2.5, ChosenRyouri.Val[1]);
+}
+
+TEST_F(DishMasterStarterTest, WordsCheckedInTheClassChooserReachBunruiAndTheClassFilterCountsTheDish) {
+  OpenForm();
+  ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
+  DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) { CheckWordAndOk(f, "試食会"); });
+  PressControl(Form->Edits[22]);
+  EXPECT_NE(AnsiString::npos, Form->Edits[22]->Text().find("試食会")) << Form->Edits[22]->Text();
+  PressControl(Form->SaveBtn);
+  EXPECT_NE(AnsiString::npos, Module->Cook_Tb->FieldByName("Bunrui")->AsString().find("試食会"));
+
+  DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) { CheckWordAndOk(f, "試食会"); });
+  PressControl(Form->BunruiBoxSetBtn);
+  EXPECT_EQ("試食会", Form->BunruiBox->Text());
+  EXPECT_EQ(Format(" %.4d/%.4d", {1, AllDishes()}), Form->MaxLb->Caption());
+  EXPECT_EQ("0011002", Form->Edits[1]->Text());
+
+  // The detail list prints the one dish of the filter.
+  pdf_test_tools::TPdfPrinter printer(folder + "\\master.pdf");
+  PressControl(Form->PrintBtn2);
+  EXPECT_EQ(1, CookPrintCount);
+  AnsiString words;
+  ASSERT_TRUE(pdf_test_tools::PdfWords(folder + "\\master.pdf", {"-raw"}, words));
+  EXPECT_NE(AnsiString::npos, words.find("献立集 (試食会)"));
+  EXPECT_NE(AnsiString::npos, words.find("[ 0011002] ｺﾞﾊﾝ ご飯（中盛り）"));
+
+  PressControl(Form->BunruiBoxClearBtn);
+  EXPECT_EQ(Format(" %.4d/%.4d", {AllDishes(), AllDishes()}), Form->MaxLb->Caption());
 }
 
 }  // namespace
