@@ -67,6 +67,25 @@ const TDishRow kDishes[] = {
     {"0031002", "O'Neilのシチュー", "ｼﾁｭｰ", 0, "", "主菜,O'Neil風"},
 };
 
+// The dishes as stored, read through a table of its own, so that the window's table stays where it is.
+AnsiString Stored(const AnsiString& Rcode, const char* Field) {
+  TROVADATable t(nullptr);
+  t.SetDatabaseName(kDatabaseName);
+  t.SetTableName("Rdata");
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("Rcode")->AsString() == Rcode) return t.FieldByName(Field)->AsString();
+  }
+  return "(none)";
+}
+Integer DishCount() {
+  TROVADATable t(nullptr);
+  t.SetDatabaseName(kDatabaseName);
+  t.SetTableName("Rdata");
+  t.Open();
+  return t.RecordCount();
+}
+
 class DishMasterTest : public ComponentTest {
  protected:
   DishMasterTest() {
@@ -115,24 +134,6 @@ class DishMasterTest : public ComponentTest {
     Application->ProcessMessages();
   }
   TEdit* Edit(Integer N) const { return Form->Edits[N]; }
-  // The dishes as stored, read through a table of its own, so that the window's table stays where it is.
-  static AnsiString Stored(const AnsiString& Rcode, const char* Field) {
-    TROVADATable t(nullptr);
-    t.SetDatabaseName(kDatabaseName);
-    t.SetTableName("Rdata");
-    t.Open();
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (t.FieldByName("Rcode")->AsString() == Rcode) return t.FieldByName(Field)->AsString();
-    }
-    return "(none)";
-  }
-  static Integer DishCount() {
-    TROVADATable t(nullptr);
-    t.SetDatabaseName(kDatabaseName);
-    t.SetTableName("Rdata");
-    t.Open();
-    return t.RecordCount();
-  }
 
   AnsiString DbFolder;
   std::unique_ptr<TD_M1> Module;
@@ -343,13 +344,6 @@ class DishMasterStarterTest : public StarterDishesTest {
     }
     return -1;
   }
-  static Integer AllDishes() {
-    TROVADATable t(nullptr);
-    t.SetDatabaseName(kDatabaseName);
-    t.SetTableName("Rdata");
-    t.Open();
-    return t.RecordCount();
-  }
   // Checks a word of the chooser's first group and closes it with OK.
   static void CheckWordAndOk(TLBunrui4F* f, const AnsiString& Word) {
     ASSERT_FALSE(f->Groups().empty());
@@ -423,7 +417,7 @@ TEST_F(DishMasterStarterTest, WordsCheckedInTheClassChooserReachBunruiAndTheClas
   DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) { CheckWordAndOk(f, "試食会"); });
   PressControl(Form->BunruiBoxSetBtn);
   EXPECT_EQ("試食会", Form->BunruiBox->Text());
-  EXPECT_EQ(Format(" %.4d/%.4d", {1, AllDishes()}), Form->MaxLb->Caption());
+  EXPECT_EQ(Format(" %.4d/%.4d", {1, DishCount()}), Form->MaxLb->Caption());
   EXPECT_EQ("0011002", Form->Edits[1]->Text());
 
   // The detail list prints the one dish of the filter.
@@ -436,7 +430,7 @@ TEST_F(DishMasterStarterTest, WordsCheckedInTheClassChooserReachBunruiAndTheClas
   EXPECT_NE(AnsiString::npos, words.find("[ 0011002] ｺﾞﾊﾝ ご飯（中盛り）"));
 
   PressControl(Form->BunruiBoxClearBtn);
-  EXPECT_EQ(Format(" %.4d/%.4d", {AllDishes(), AllDishes()}), Form->MaxLb->Caption());
+  EXPECT_EQ(Format(" %.4d/%.4d", {DishCount(), DishCount()}), Form->MaxLb->Caption());
 }
 
 }  // namespace
