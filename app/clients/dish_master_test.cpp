@@ -431,6 +431,16 @@ TEST_F(DishMasterStarterTest, WordsCheckedInTheClassChooserReachBunruiAndTheClas
 
   PressControl(Form->BunruiBoxClearBtn);
   EXPECT_EQ(Format(" %.4d/%.4d", {DishCount(), DishCount()}), Form->MaxLb->Caption());
+
+  // Typing into the class box opens the chooser once; its answer takes the box without opening it again.
+  DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) {
+    EXPECT_EQ("祝", f->Edit1->Text());
+    f->Edit1->SetText("");
+    CheckWordAndOk(f, "祝い");
+  });
+  Form->BunruiBox->SetText("祝");
+  EXPECT_EQ("祝い", Form->BunruiBox->Text());
+  EXPECT_EQ(Format(" %.4d/%.4d", {0, DishCount()}), Form->MaxLb->Caption());
 }
 
 }  // namespace
