@@ -11,6 +11,7 @@
 #include "base/date_texts.h"
 #include "base/folders.h"
 #include "base/pdf_test_tools.h"
+#include "controls/jpeg_test_util.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
@@ -144,6 +145,20 @@ TEST_F(DishPrintoutTest, PhotoListPrintsTenDishesAPageAndNoDishesPrintAnEmptyJob
   CookPrintPhotoList("料理マスタ－", "", nullptr);
   EXPECT_TRUE(FileExists(Pdf()));
   EXPECT_EQ(AnsiString::npos, Words().find("献立集"));
+}
+
+TEST_F(DishPrintoutTest, PhotoListDrawsThePictureOfEachRowFromThePictureFolderOnly) {
+  ForceDirectories(BDataFolder);
+  WriteBytes(BDataFolder + "\\gohan.jpg", JpegBytes(60, 40, clBlue));
+  FillDishes(2);
+  CookPrintList[1].Values = "1.5,0,0,0,0,0,0,252,0,0,150,3.8,0.5,55.7,0,0,..\\bdata\\gohan.jpg,";
+  CookPrintPhotoList("料理マスタ－", "主食", nullptr);
+  pdf_test_tools::TRaster page;
+  ASSERT_TRUE(pdf_test_tools::PdfRaster(Pdf(), page, 150));
+  // The middle of each row's picture box: 3.25 cm across, 3.6 and 6.2 cm down (rows of 2.6 cm from 2.3 cm).
+  const auto dot = [](double cm) { return static_cast<int>(cm * 150 / 2.54); };
+  EXPECT_TRUE(Near(page.Pixel(dot(3.25), dot(3.6)), clBlue));
+  EXPECT_FALSE(Near(page.Pixel(dot(3.25), dot(6.2)), clBlue));
 }
 
 TEST_F(DishPrintoutTest, PictureNamesOutsideThePictureFolderAreNotRead) {
