@@ -447,7 +447,8 @@ void CookFilterLike(const AnsiString& Field, const AnsiString& Value) {
     ClearFilter(D_M1->Cook_Tb);
     return;
   }
-  ApplyFilter(D_M1->Cook_Tb, Field + "=" + FilterLiteral("*" + Value + "*"));
+  // "=" with a "*" matches only a prefix; LIKE with "%" on both sides finds the value anywhere in the field.
+  ApplyFilter(D_M1->Cook_Tb, Field + " LIKE " + FilterLiteral("%" + Value + "%"));
 }
 
 void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes) {
@@ -483,7 +484,7 @@ void CookDuplicateWithNewCode(Integer Kind) {
   table->Post();
 }
 
-void CookArrayToRecord() { PutRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook_Tb); }
+bool CookArrayToRecord() { return PutRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook_Tb); }
 void CookRecordToArray() { GetRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook_Tb); }
 
 // ---- Clients ----

@@ -161,8 +161,8 @@ extern TD_M1* D_M1;
 // ...Append writes them into a new record and puts its Id into element 0.
 
 bool CookLocate(const AnsiString& Fields, const Variant& Values);
-// Rdata filtered with Field = '*Value*' (Value a literal, its quotes doubled); an empty Value clears the
-// filter.
+// Rdata filtered on Field containing Value: Field LIKE '%Value%' (Value a literal, its quotes doubled); an
+// empty Value clears the filter.
 void CookFilterLike(const AnsiString& Field, const AnsiString& Value);
 // Appends a set meal ("定食") of Name and Picture whose numeric fields 15-20 hold the first six codes of
 // Codes (comma-separated).
@@ -170,7 +170,8 @@ void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const
 // The current dish copied (kinds 0 and 1 insert the copy, 2 appends it) under the next code of Kind
 // (NextCodeFromField), posted.
 void CookDuplicateWithNewCode(Integer Kind);
-void CookArrayToRecord();
+// False, with nothing written, when element 0 names an Id that no dish has.
+bool CookArrayToRecord();
 void CookRecordToArray();
 
 // Cancels pending edits, appends a client record whose Kcode is the next code of Kind and this month

@@ -349,9 +349,10 @@ TEST_F(DataModuleRoutinesTest, DishFilterTakesAnyTextAsALiteral) {
     const char* Filter;
     Integer Count;
   } cases[] = {
-      {"O'Neil", "Rname='*O''Neil*'", 0},
+      {"O'Neil", "Rname LIKE '%O''Neil%'", 1},
+      {"ご飯", "Rname LIKE '%ご飯%'", 2},
       // Were the quote not doubled, this would select every dish.
-      {"' OR Rname<>'", "Rname='*'' OR Rname<>''*'", 0},
+      {"' OR Rname<>'", "Rname LIKE '%'' OR Rname<>''%'", 0},
       {"", "", 3},
   };
   for (const auto& c : cases) {

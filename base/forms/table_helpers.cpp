@@ -408,7 +408,8 @@ bool PutRowStrings(const AnsiString* Row, Integer High, TROVADADataSet* Table) {
   const Integer count = Table->FieldCount();
   if (count - 1 > High) throw ERangeError(Format("フィールド %d は配列の範囲外です", {High + 1}));
   if (Row[0].empty() || Row[0] == "0") {
-    Table->Insert();
+    // A record being inserted takes the row; inserting again would post it first as it stands.
+    if (Table->State() != dsInsert) Table->Insert();
   } else {
     // Writing into whatever record is current when the Id is missing would overwrite another record.
     Integer id = 0;

@@ -109,7 +109,8 @@ void ClearAllFields(TROVADADataSet* Table);
 void GetRowStrings(AnsiString* Row, Integer High, TROVADADataSet* Table);
 // The last record's texts; false when the table is empty.
 bool LastRowStrings(AnsiString* Row, Integer High, TROVADADataSet* Table);
-// Writes Row into a new record (element 0 empty or "0") or into the record with that Id, and posts it. An Id
+// Writes Row into a new record (element 0 empty or "0"; the record being inserted, when there is one) or into
+// the record with that Id, and posts it. An Id
 // that no record has changes nothing and answers false.
 bool PutRowStrings(const AnsiString* Row, Integer High, TROVADADataSet* Table);
 
