@@ -2,6 +2,7 @@
 // operation writes and reads, in its order. Every count and size from the wire is checked against its place
 // and the cursor's table before a buffer is sized from it.
 #include "db/server/cursor_requests.h"
+#include "db/server/cursor_request_items.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +27,7 @@
 #include "db/storage/index_descriptor.h"
 #include "db/storage/table_header.h"
 
-namespace {
-
-using TKey = std::array<Byte, kMaxKeyLength>;
+namespace cursor_items {
 
 // The rights that let a user change a table's records: without any of them an open table is read-only.
 constexpr Integer kInsertRight = 1;
@@ -36,8 +35,6 @@ constexpr Integer kUpdateRight = 2;
 constexpr Integer kDeleteRight = 3;
 // The field-number list of a locate request: room for this many 2-byte field numbers.
 constexpr Integer kLocateListSize = kMaxIndexFields * static_cast<Integer>(sizeof(SmallInt));
-// The most bytes one block reply may carry: what a connection takes as one packet at most.
-constexpr Int64 kMaxBlockBytes = kDefaultMaxRequestLength;
 
 [[noreturn]] void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
 
@@ -127,6 +124,12 @@ void ReplyNone(TServerThread& Thread) {
   BeginReply(Thread);
   Thread.FinishReply();
 }
+
+}  // namespace cursor_items
+
+namespace {
+
+using namespace cursor_items;
 
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
 // header with the field definitions, the index header with the descriptors of the secondary indexes and
