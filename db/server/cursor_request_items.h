@@ -43,4 +43,12 @@ void WriteState(TServerThread& Thread, TDataCursor& Cursor);
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor);
 void ReplyNone(TServerThread& Thread);
 
+// The buffers of a block of Count records and their bookmarks; a count whose block would not fit one reply
+// is refused before anything is allocated.
+struct TBlockBuffers {
+  TBlockBuffers(TDataCursor& Cursor, Integer Count);
+  std::vector<Byte> Records;
+  std::vector<Byte> Bookmarks;
+};
+
 }  // namespace cursor_items

@@ -125,6 +125,14 @@ void ReplyNone(TServerThread& Thread) {
   Thread.FinishReply();
 }
 
+TBlockBuffers::TBlockBuffers(TDataCursor& Cursor, Integer Count) {
+  const Int64 keySize = Cursor.GetKeySize();
+  if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
+    RaiseInvalidRequest();
+  Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
+  Bookmarks.resize(static_cast<size_t>(Count * keySize));
+}
+
 }  // namespace cursor_items
 
 namespace {
@@ -415,20 +423,6 @@ bool ResetRange(TServerThread& Thread) {
 }
 
 // ---- Record blocks ----
-
-// The buffers of a block of Count records and their bookmarks; a count whose block would not fit one reply
-// is refused before anything is allocated.
-struct TBlockBuffers {
-  TBlockBuffers(TDataCursor& Cursor, Integer Count) {
-    const Int64 keySize = Cursor.GetKeySize();
-    if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
-      RaiseInvalidRequest();
-    Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
-    Bookmarks.resize(static_cast<size_t>(Count * keySize));
-  }
-  std::vector<Byte> Records;
-  std::vector<Byte> Bookmarks;
-};
 
 void ReplyBlock(TServerThread& Thread, TDataCursor& Cursor, Word Result, Integer Count, const TBlockBuffers& Block) {
   BeginReply(Thread);
