@@ -18,6 +18,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_stream.h"
 #include "db/remote/remote_requests.h"
+#include "db/server/blob_requests.h"
 #include "db/server/configuration.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
@@ -308,21 +309,12 @@ bool StepRecords(TServerThread& Thread, bool Forward) {
 
 // ---- Writing ----
 
-// The BLOB list of a single-record write. The server gives out no BLOB handles of its own yet, so every
-// listed BLOB names an unknown handle; the count is checked against the table's BLOB fields first.
-void ReadBlobList(TServerThread& Thread, TDataCursor& Cursor) {
-  const Integer count = Thread.ReadRequestInteger();
-  if (count < 0 || count > Cursor.GetBlobFieldCount()) RaiseInvalidRequest();
-  TServerSession& session = SessionOf(Thread);
-  for (Integer i = 0; i < count; ++i) session.FindObject(Thread.ReadRequestLongWord(), okBlob);
-}
-
 bool AppendRecord(TServerThread& Thread) {
   TDataCursor& cursor = ReadOpenCursor(Thread);
   ReadPosition(Thread, cursor);
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool reposition = Thread.ReadRequestBoolean();
-  ReadBlobList(Thread, cursor);
+  ApplyBlobList(Thread, cursor, record.data());
   cursor.AppendRecord(record.data(), reposition, false, false, false, true);
   ReplyState(Thread, cursor);
   return true;
@@ -334,7 +326,7 @@ bool ModifyRecord(TServerThread& Thread) {
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool releaseLock = Thread.ReadRequestBoolean();
   const bool reposition = Thread.ReadRequestBoolean();
-  ReadBlobList(Thread, cursor);
+  ApplyBlobList(Thread, cursor, record.data());
   cursor.ModifyRecord(record.data(), releaseLock, false, reposition);
   ReplyState(Thread, cursor);
   return true;
