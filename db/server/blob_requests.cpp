@@ -21,8 +21,9 @@ using namespace cursor_items;
 
 namespace {
 
-// A BLOB field's entry in a record: the NULL flag, then the 4-byte reference.
+// A BLOB field's entry in a record: the NULL flag, the 4-byte reference and the 4-byte BLOB stamp.
 constexpr Integer kReferenceOffset = 1;
+constexpr Integer kBlobEntryBytes = 9;
 
 // The field number and record that open with every request on one BLOB.
 struct TBlobItems {
@@ -189,7 +190,7 @@ bool CloneCurrentRecord(TServerThread& Thread) {
 
 }  // namespace
 
-void ApplyBlobList(TServerThread& Thread, TDataCursor& Cursor, Byte* Record) {
+void ApplyBlobList(TServerThread& Thread, TDataCursor& Cursor, Byte* Record, const Byte* Stored) {
   const Integer count = Thread.ReadRequestInteger();
   if (count < 0 || count > Cursor.GetBlobFieldCount()) RaiseInvalidRequest();
   for (Integer i = 0; i < count; ++i) {
@@ -214,6 +215,18 @@ void ApplyBlobList(TServerThread& Thread, TDataCursor& Cursor, Byte* Record) {
     entry[0] = length > 0 ? 1 : 0;
     const Integer reference = NegateHandle(static_cast<Integer>(b->Handle()));
     std::memcpy(entry + kReferenceOffset, &reference, 4);
+  }
+  if (Stored == nullptr) return;
+  // A BLOB the client opened but did not change is named by the client's own handle, which means nothing
+  // here: the record keeps the value it has.
+  for (Integer n = 1; n <= Cursor.GetFieldCount(); ++n) {
+    const TCursorField* f = Cursor.GetFieldDefinition(n);
+    if (f->DataType != ftBlob || f->NoSpace) continue;
+    Byte* entry = Record + f->Offset;
+    Integer reference = 0;
+    std::memcpy(&reference, entry + kReferenceOffset, 4);
+    if (reference >= 0 || CursorBlob(Cursor, static_cast<LongWord>(NegateHandle(reference))) != nullptr) continue;
+    std::memcpy(entry, Stored + f->Offset, kBlobEntryBytes);
   }
 }
 

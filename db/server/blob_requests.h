@@ -16,5 +16,6 @@ void InstallBlobRequests(TRequestTable& Table);
 // Reads the BLOB list of a single-record append or modify and applies it to Record: each listed BLOB of the
 // cursor takes the bytes sent and the record names it. 11308 for a count above the table's BLOB fields, a
 // handle that is not one of the cursor's open BLOBs and a length that its bytes do not bear out; 10030 for a
-// BLOB the cursor opened only for reading.
-void ApplyBlobList(TServerThread& Thread, TDataCursor& Cursor, Byte* Record);
+// BLOB the cursor opened only for reading. For a modify, Stored is the record being changed: a BLOB field
+// that names none of the cursor's buffers (one the client opened and left unchanged) keeps its stored value.
+void ApplyBlobList(TServerThread& Thread, TDataCursor& Cursor, Byte* Record, const Byte* Stored);

@@ -170,6 +170,18 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
     C->ModifyRecord(r.data(), true, false, true);
     all();
   });
+  Step(out, "a BLOB open for reading stays through a write", [&] {
+    C->SetToRecNo(3);
+    C->GetCurrentRecord(r.data(), false);
+    C->GetCurrentRecord(r.data(), true);
+    Integer size = 0;
+    C->OpenBlob(kMemo, r.data(), false, size, false, false, kBlobOpenRead);
+    Integer qty = 5;
+    C->PutField(1, r.data(), false, false, &qty);
+    C->ModifyRecord(r.data(), true, false, true);
+    C->FreeBlob(kMemo, r.data(), true, false);
+    all();
+  });
   Step(out, "clone", [&] {
     C->SetToRecNo(3);
     std::vector<Byte> copy(C->RecordSize);
@@ -258,6 +270,7 @@ TEST_F(BlobRequestsTest, BlobsAndRecordBlocksRunAlikeOnALocalAndARemoteCursor) {
   EXPECT_NE(std::string::npos, local.find("picture bytes: 1")) << local;
   EXPECT_NE(std::string::npos, local.find("[3 rice 3+soup null]")) << local;
   EXPECT_NE(std::string::npos, local.find("[11 rice 1 bowls 700]")) << local;
+  EXPECT_NE(std::string::npos, local.find("write: [2 rice 2 bowls null] [3 rice 3+soup null] [5 rice 1 bowls 700]")) << local;
   EXPECT_NE(std::string::npos, local.find("again 0 status 2 code 9729")) << local;
   EXPECT_EQ(std::string::npos, local.find("error")) << local;
   EXPECT_EQ(local, remoteTrace);

@@ -314,7 +314,7 @@ bool AppendRecord(TServerThread& Thread) {
   ReadPosition(Thread, cursor);
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool reposition = Thread.ReadRequestBoolean();
-  ApplyBlobList(Thread, cursor, record.data());
+  ApplyBlobList(Thread, cursor, record.data(), nullptr);
   cursor.AppendRecord(record.data(), reposition, false, false, false, true);
   ReplyState(Thread, cursor);
   return true;
@@ -326,7 +326,7 @@ bool ModifyRecord(TServerThread& Thread) {
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool releaseLock = Thread.ReadRequestBoolean();
   const bool reposition = Thread.ReadRequestBoolean();
-  ApplyBlobList(Thread, cursor, record.data());
+  ApplyBlobList(Thread, cursor, record.data(), cursor.RecordBuffers[rbCurrent]->Data());
   cursor.ModifyRecord(record.data(), releaseLock, false, reposition);
   ReplyState(Thread, cursor);
   return true;
