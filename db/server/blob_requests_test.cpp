@@ -266,11 +266,13 @@ TEST_F(BlobRequestsTest, BlobsAndRecordBlocksRunAlikeOnALocalAndARemoteCursor) {
   const std::string local = RunScript(Open(LocalDatabase, "notes"), Open(LocalDatabase, "notes"), LocalDatabase);
   TDataDirectory* remote = RemoteDatabase();
   const std::string remoteTrace = RunScript(Open(remote, "remote_notes"), Open(remote, "remote_notes"), remote);
-  EXPECT_NE(std::string::npos, local.find("[1 rice 1 bowls 700] [2 rice 2 bowls null] [3 rice 3 bowls 700] count 3")) << local;
+  EXPECT_NE(std::string::npos, local.find("[1 rice 1 bowls 700] [2 rice 2 bowls null] [3 rice 3 bowls 700] count 3"))
+      << local;
   EXPECT_NE(std::string::npos, local.find("picture bytes: 1")) << local;
   EXPECT_NE(std::string::npos, local.find("[3 rice 3+soup null]")) << local;
   EXPECT_NE(std::string::npos, local.find("[11 rice 1 bowls 700]")) << local;
-  EXPECT_NE(std::string::npos, local.find("write: [2 rice 2 bowls null] [3 rice 3+soup null] [5 rice 1 bowls 700]")) << local;
+  EXPECT_NE(std::string::npos, local.find("write: [2 rice 2 bowls null] [3 rice 3+soup null] [5 rice 1 bowls 700]"))
+      << local;
   EXPECT_NE(std::string::npos, local.find("again 0 status 2 code 9729")) << local;
   EXPECT_EQ(std::string::npos, local.find("error")) << local;
   EXPECT_EQ(local, remoteTrace);
@@ -291,7 +293,8 @@ TEST_F(BlobRequestsTest, BlockWritesNeedTheirRights) {
     }
     return 0;
   };
-  EXPECT_EQ(ROVADA_REMOTENOTAUTH, code([&] { c->AddRecordBlock(count, values.Image.data(), key.data(), record.data()); }));
+  EXPECT_EQ(ROVADA_REMOTENOTAUTH,
+            code([&] { c->AddRecordBlock(count, values.Image.data(), key.data(), record.data()); }));
   EXPECT_EQ(ROVADA_REMOTENOTAUTH,
             code([&] { c->UpdateRecordBlock(count, values.Image.data(), key.data(), record.data()); }));
   EXPECT_EQ(ROVADA_REMOTENOTAUTH, code([&] { c->DeleteRecordBlock(1, count, key.data(), record.data()); }));
@@ -337,8 +340,8 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
   std::memcpy(&unknown[static_cast<size_t>(memoOffset + 1)], &stranger, 4);
 
   auto put = [&](const std::string& Record, Integer Offset, Integer Length, const std::string& Bytes) {
-    return TItems{IntegerItem(cursor), WordItem(kMemo), Record, IntegerItem(Offset), IntegerItem(Length), Bytes,
-                  ByteItem(0)};
+    return TItems{IntegerItem(cursor), WordItem(kMemo), Record,     IntegerItem(Offset),
+                  IntegerItem(Length), Bytes,           ByteItem(0)};
   };
   auto slots = [&](Integer Count, size_t Records) {
     return TItems{IntegerItem(cursor), IntegerItem(Count), std::string(Records * empty.size(), '\0'),
@@ -370,7 +373,9 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
        REQUEST_GETBLOB,
        {IntegerItem(cursor), WordItem(kMemo), opened, IntegerItem(-1), IntegerItem(4), ByteItem(0)},
        ROVADA_REMOTEINVREQUEST},
-      {"free an unknown BLOB", REQUEST_FREEBLOB, {IntegerItem(cursor), WordItem(kMemo), unknown, ByteItem(0), ByteItem(1)},
+      {"free an unknown BLOB",
+       REQUEST_FREEBLOB,
+       {IntegerItem(cursor), WordItem(kMemo), unknown, ByteItem(0), ByteItem(1)},
        ROVADA_INVALIDBLOBHANDLE},
       {"open a field that is no BLOB",
        REQUEST_OPENBLOB,
@@ -408,10 +413,12 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
        ROVADA_REMOTEINVREQUEST},
       {"set to an unknown cursor",
        REQUEST_SETTOCURSOR,
-       {IntegerItem(cursor), position, ByteItem(1), ByteItem(0), IntegerItem(otherCursor + 99), position,
-        ByteItem(1), ByteItem(0)},
+       {IntegerItem(cursor), position, ByteItem(1), ByteItem(0), IntegerItem(otherCursor + 99), position, ByteItem(1),
+        ByteItem(0)},
        ROVADA_REMOTEINVREQUEST},
-      {"table name with a folder", REQUEST_TABLEEXISTS, {IntegerItem(static_cast<Integer>(database)), "..\\notes"},
+      {"table name with a folder",
+       REQUEST_TABLEEXISTS,
+       {IntegerItem(static_cast<Integer>(database)), "..\\notes"},
        ROVADA_REMOTEINVREQUEST},
       {"table exists on a cursor handle", REQUEST_TABLEEXISTS, {IntegerItem(cursor), "notes"}, ROVADA_REMOTEINVREQUEST},
   };

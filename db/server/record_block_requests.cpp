@@ -39,9 +39,8 @@ bool ReadBookmarkBlock(TServerThread& Thread) {
   const bool restore = Thread.ReadRequestBoolean();
   Integer count = Thread.ReadRequestInteger();
   TBlockBuffers block(cursor, count);
-  const Word result =
-      cursor.ReadBookmarkRecordBlock(offset, bookmark.data(), block.Records.data(), block.Bookmarks.data(), count,
-                                     restore);
+  const Word result = cursor.ReadBookmarkRecordBlock(offset, bookmark.data(), block.Records.data(),
+                                                     block.Bookmarks.data(), count, restore);
   BeginReply(Thread);
   Thread.WriteReplyWord(result);
   WriteState(Thread, cursor);
@@ -168,7 +167,8 @@ bool TableExists(TServerThread& Thread) {
 void InstallRecordBlockRequests(TRequestTable& Table) {
   Table.Add(REQUEST_READBOOKMARKRECORDBLOCK, ReadBookmarkBlock);
   Table.Add(REQUEST_REFRESHRECORDBLOCK, RefreshBlock);
-  Table.Add(REQUEST_ADDRECORDBLOCK, [](TServerThread& Thread) { return WriteBlock(Thread, &TDataCursor::AddRecordBlock); });
+  Table.Add(REQUEST_ADDRECORDBLOCK,
+            [](TServerThread& Thread) { return WriteBlock(Thread, &TDataCursor::AddRecordBlock); });
   Table.Add(REQUEST_UPDATERECORDBLOCK,
             [](TServerThread& Thread) { return WriteBlock(Thread, &TDataCursor::UpdateRecordBlock); });
   Table.Add(REQUEST_DELETERECORDBLOCK, DeleteBlock);

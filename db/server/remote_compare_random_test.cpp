@@ -52,9 +52,9 @@ enum TOpKind {
   opKindCount
 };
 
-const char* const kOpNames[] = {"append",    "first",       "last",         "next",        "prior",
-                                "recno",     "modify",      "delete",       "locate",      "index",
-                                "range",     "reset range", "filter",       "read memo",   "read block",
+const char* const kOpNames[] = {"append",    "first",       "last",          "next",        "prior",
+                                "recno",     "modify",      "delete",        "locate",      "index",
+                                "range",     "reset range", "filter",        "read memo",   "read block",
                                 "del block", "add block",   "refresh block", "update block"};
 
 // One step with its arguments, drawn once and run on both cursors.
@@ -68,11 +68,11 @@ struct TOp {
 
 TOp RandomOp(std::mt19937& Random) {
   // Appends and moves come more often than the rest, so that the table fills and the cursor wanders.
-  static const TOpKind kWeighted[] = {opAppend, opAppend,   opAppend, opAppend,      opFirst,       opLast,
-                                      opNext,   opNext,     opPrior,  opRecNo,       opModify,      opModify,
-                                      opDelete, opLocate,   opIndex,  opRange,       opResetRange,  opFilter,
-                                      opReadMemo, opReadBlock, opReadBlock, opDeleteBlock, opAddBlock, opRefreshBlock,
-                                      opUpdateBlock};
+  static const TOpKind kWeighted[] = {opAppend,    opAppend,      opAppend,   opAppend,       opFirst,
+                                      opLast,      opNext,        opNext,     opPrior,        opRecNo,
+                                      opModify,    opModify,      opDelete,   opLocate,       opIndex,
+                                      opRange,     opResetRange,  opFilter,   opReadMemo,     opReadBlock,
+                                      opReadBlock, opDeleteBlock, opAddBlock, opRefreshBlock, opUpdateBlock};
   auto below = [&](Integer N) { return static_cast<Integer>(Random() % static_cast<unsigned>(N)); };
   TOp op;
   op.Kind = kWeighted[below(static_cast<Integer>(sizeof(kWeighted) / sizeof(kWeighted[0])))];
@@ -426,10 +426,10 @@ TEST_F(RemoteCompareRandomTest, EditsLeavingTheFilterOrFailingRunAlike) {
   TSide local(Open(LocalDatabase, "local_edits"));
   TSide remote(Open(Remote, "remote_edits"));
   const TOp script[] = {
-      {opAppend, 1, 0, 60, "rice"},  {opAppend, 2, 1, 70, ""},   {opAppend, 4, 2, 80, "miso soup"},
-      {opFilter, 0, 0, 50, ""},      {opFirst, 0, 0, 0, ""},     {opModify, 2, 0, 10, "fish"},
-      {opFirst, 0, 0, 0, ""},        {opModify, 3, 4, 99, ""},   {opReadMemo, 0, 0, 0, ""},
-      {opFilter, 0, 0, 0, ""},       {opFirst, 0, 0, 0, ""},     {opReadMemo, 0, 0, 0, ""},
+      {opAppend, 1, 0, 60, "rice"}, {opAppend, 2, 1, 70, ""}, {opAppend, 4, 2, 80, "miso soup"},
+      {opFilter, 0, 0, 50, ""},     {opFirst, 0, 0, 0, ""},   {opModify, 2, 0, 10, "fish"},
+      {opFirst, 0, 0, 0, ""},       {opModify, 3, 4, 99, ""}, {opReadMemo, 0, 0, 0, ""},
+      {opFilter, 0, 0, 0, ""},      {opFirst, 0, 0, 0, ""},   {opReadMemo, 0, 0, 0, ""},
   };
   std::string trace;
   for (const TOp& op : script) {

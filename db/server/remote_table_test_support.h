@@ -38,7 +38,6 @@ class RemoteTableFixture : public ServerFixture {
 };
 
 // A field definition of the given number, name and type.
-TFieldDescriptor MakeField(Integer FieldNo, const AnsiString& Name, Byte DataType, Byte SubType = 0,
-                           Word Size = 0);
+TFieldDescriptor MakeField(Integer FieldNo, const AnsiString& Name, Byte DataType, Byte SubType = 0, Word Size = 0);
 
 }  // namespace server_test
