@@ -19,9 +19,13 @@
 
 namespace {
 
+using server_test::BlobText;
 using server_test::ByteItem;
+using server_test::FieldOf;
 using server_test::IntegerItem;
 using server_test::MakeField;
+using server_test::Step;
+using server_test::TFieldValues;
 using server_test::TItems;
 using server_test::TRawClient;
 using server_test::WordItem;
@@ -49,28 +53,6 @@ class BlobRequestsTest : public server_test::RemoteTableFixture {
   }
 };
 
-Integer IdOf(TDataCursor* C, const Byte* Record) {
-  bool isNull = false;
-  Integer value = 0;
-  C->GetField(1, Record, isNull, &value);
-  return isNull ? -1 : value;
-}
-
-// The BLOB's value as the cursor reads it through an open, a read and a free; "null" for an empty field.
-std::string BlobOf(TDataCursor* C, std::vector<Byte> Record, Integer Field) {
-  if (Record[static_cast<size_t>(C->GetFieldDefinition(Field)->Offset)] == 0) return "null";
-  Integer size = 0;
-  C->OpenBlob(Field, Record.data(), false, size, false, false, kBlobOpenRead);
-  std::string value(static_cast<size_t>(size), '\0');
-  Integer count = 0;
-  C->GetBlob(Field, Record.data(), false, count, size, &value[0], 0);
-  Integer reported = 0;
-  C->GetBlobSize(Field, Record.data(), false, reported);
-  C->FreeBlob(Field, Record.data(), true, false);
-  value.resize(static_cast<size_t>(count));
-  return reported == count ? value : value + " (size " + std::to_string(reported) + ")";
-}
-
 // Opens the BLOB of the record for writing and sets its value: Cut bytes kept, then Text put after them.
 void WriteBlob(TDataCursor* C, Byte* Record, Integer Field, const std::string& Text, Integer Cut = 0) {
   Integer size = 0;
@@ -86,38 +68,6 @@ std::string Picture(Integer Seed) {
   return bytes;
 }
 
-// The field-values image of a block write: the Id, a memo with contents, no picture.
-struct TFieldValues {
-  TFieldValues(TDataCursor* C, Integer Id, const std::string& Memo)
-      : Image(static_cast<size_t>(C->GetFieldBlockSize())),
-        Text(Memo),
-        Contents(Text.data(), static_cast<Integer>(Text.size())) {
-    Byte* at = Image.data();
-    at[0] = 1;
-    std::memcpy(at + 1, &Id, 4);
-    at += 1 + C->GetFieldDefinition(1)->PhysicalSize;
-    at[0] = 1;
-    const Integer length = static_cast<Integer>(Memo.size());
-    const LongWord handle = Contents.Handle();
-    std::memcpy(at + 1, &length, 4);
-    std::memcpy(at + 5, &handle, 4);
-  }
-  std::vector<Byte> Image;
-  std::string Text;
-  TFieldBlockBlob Contents;
-};
-
-template <typename TAction>
-void Step(std::ostringstream& Out, const char* Name, TAction Action) {
-  Out << Name << ":";
-  try {
-    Action();
-  } catch (const EEngineError& e) {
-    Out << " error " << e.Info().Code;
-  }
-  Out << "\n";
-}
-
 // One script of BLOB and record-block operations; its trace holds every value, count, status and error met.
 std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Database) {
   std::ostringstream out;
@@ -125,8 +75,8 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
   const auto all = [&] {
     C->SetToBegin();
     while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-      const std::string picture = BlobOf(C, r, kPicture);
-      out << " [" << IdOf(C, r.data()) << " " << BlobOf(C, r, kMemo) << " "
+      const std::string picture = BlobText(C, r, kPicture);
+      out << " [" << FieldOf(C, r.data(), 1) << " " << BlobText(C, r, kMemo) << " "
           << (picture == "null" ? picture : std::to_string(picture.size())) << "]";
     }
     out << " count " << C->GetRecordCount();
@@ -143,13 +93,13 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
     }
     out << " count " << C->GetRecordCount() << " rec " << C->GetRecNo();
     C->SetToRecNo(1);
-    out << " first " << C->GetCurrentRecord(r.data(), false) << " id " << IdOf(C, r.data());
+    out << " first " << C->GetCurrentRecord(r.data(), false) << " id " << FieldOf(C, r.data(), 1);
     all();
   });
   Step(out, "picture bytes", [&] {
     C->SetToBegin();
     C->GetNextRecord(r.data());
-    out << " " << (BlobOf(C, r, kPicture) == Picture(1));
+    out << " " << (BlobText(C, r, kPicture) == Picture(1));
   });
   Step(out, "modify, truncate and empty", [&] {
     C->SetToRecNo(3);
@@ -185,7 +135,7 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
   Step(out, "clone", [&] {
     C->SetToRecNo(3);
     std::vector<Byte> copy(C->RecordSize);
-    out << " result " << C->CloneCurrentRecord(copy.data()) << " id " << IdOf(C, copy.data());
+    out << " result " << C->CloneCurrentRecord(copy.data()) << " id " << FieldOf(C, copy.data(), 1);
   });
   Step(out, "set to cursor", [&] {
     Other->SetToRecNo(2);
@@ -193,25 +143,25 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
     C->SetToBegin();
     C->SetToCursor(Other);
     C->GetCurrentRecord(r.data(), false);
-    out << " id " << IdOf(C, r.data()) << " rec " << C->GetRecNo();
+    out << " id " << FieldOf(C, r.data(), 1) << " rec " << C->GetRecNo();
   });
   std::vector<Byte> records(static_cast<size_t>(4) * C->RecordSize);
   std::vector<Byte> bookmarks(static_cast<size_t>(4) * C->GetKeySize());
   const auto block = [&](Integer Count) {
     for (Integer i = 0; i < Count; ++i) {
       out << " " << static_cast<int>(records[static_cast<size_t>(i * C->RecordSize)]) << "/"
-          << IdOf(C, records.data() + i * C->RecordSize);
+          << FieldOf(C, records.data() + i * C->RecordSize, 1);
     }
   };
   Step(out, "add block", [&] {
-    TFieldValues values(C, 7, "miso");
+    TFieldValues values(C, {7}, "miso");
     std::vector<Byte> record(C->RecordSize);
     std::vector<Byte> key(C->GetKeySize());
     Integer count = -1;
-    C->AddRecordBlock(count, values.Image.data(), key.data(), record.data());
-    out << " count " << count << " status " << static_cast<int>(record[0]) << " id " << IdOf(C, record.data());
-    TFieldValues duplicate(C, 7, "");
-    C->AddRecordBlock(count, duplicate.Image.data(), key.data(), record.data());
+    C->AddRecordBlock(count, values.Image(), key.data(), record.data());
+    out << " count " << count << " status " << static_cast<int>(record[0]) << " id " << FieldOf(C, record.data(), 1);
+    TFieldValues duplicate(C, {7}, "");
+    C->AddRecordBlock(count, duplicate.Image(), key.data(), record.data());
     Integer code = 0;
     std::memcpy(&code, record.data() + 1, 4);
     out << " again " << count << " status " << static_cast<int>(record[0]) << " code " << code;
@@ -225,12 +175,12 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
     out << " result " << C->ReadBookmarkRecordBlock(1, from.data(), records.data(), bookmarks.data(), count, true)
         << " n " << count;
     block(count);
-    TFieldValues values(C, 8, "fruit");
+    TFieldValues values(C, {8}, "fruit");
     std::vector<Byte> record(records.begin(), records.begin() + C->RecordSize);
     std::vector<Byte> key(bookmarks.begin(), bookmarks.begin() + C->GetKeySize());
     Integer updated = -1;
-    C->UpdateRecordBlock(updated, values.Image.data(), key.data(), record.data());
-    out << " updated " << updated << " id " << IdOf(C, record.data());
+    C->UpdateRecordBlock(updated, values.Image(), key.data(), record.data());
+    out << " updated " << updated << " id " << FieldOf(C, record.data(), 1);
     all();
   });
   Step(out, "refresh and delete block", [&] {
@@ -281,7 +231,7 @@ TEST_F(BlobRequestsTest, BlobsAndRecordBlocksRunAlikeOnALocalAndARemoteCursor) {
 // A user with the read right only may read blocks but not add, update or delete them.
 TEST_F(BlobRequestsTest, BlockWritesNeedTheirRights) {
   TDataCursor* c = Open(RemoteDatabase(kReadRightOnly), "notes");
-  TFieldValues values(c, 1, "x");
+  TFieldValues values(c, {1}, "x");
   std::vector<Byte> record(c->RecordSize);
   std::vector<Byte> key(c->GetKeySize());
   Integer count = 0;
@@ -293,10 +243,9 @@ TEST_F(BlobRequestsTest, BlockWritesNeedTheirRights) {
     }
     return 0;
   };
+  EXPECT_EQ(ROVADA_REMOTENOTAUTH, code([&] { c->AddRecordBlock(count, values.Image(), key.data(), record.data()); }));
   EXPECT_EQ(ROVADA_REMOTENOTAUTH,
-            code([&] { c->AddRecordBlock(count, values.Image.data(), key.data(), record.data()); }));
-  EXPECT_EQ(ROVADA_REMOTENOTAUTH,
-            code([&] { c->UpdateRecordBlock(count, values.Image.data(), key.data(), record.data()); }));
+            code([&] { c->UpdateRecordBlock(count, values.Image(), key.data(), record.data()); }));
   EXPECT_EQ(ROVADA_REMOTENOTAUTH, code([&] { c->DeleteRecordBlock(1, count, key.data(), record.data()); }));
   EXPECT_EQ(0, code([&] {
               count = 1;

@@ -69,24 +69,8 @@ std::vector<Byte> Row(TDataCursor* C, Integer Id, Integer Grp, Integer Qty) {
   return r;
 }
 
-Integer FieldOf(TDataCursor* C, const Byte* Record, Integer N) {
-  bool isNull = false;
-  Integer value = 0;
-  C->GetField(N, Record, isNull, &value);
-  return isNull ? -1 : value;
-}
-
-// Runs an action and writes what it did: the engine code it raised, else its own text.
-template <typename TAction>
-void Step(std::ostringstream& Out, const char* Name, TAction Action) {
-  Out << Name << ":";
-  try {
-    Action();
-  } catch (const EEngineError& e) {
-    Out << " error " << e.Info().Code;
-  }
-  Out << "\n";
-}
+using server_test::FieldOf;
+using server_test::Step;
 
 // One script of cursor operations; its trace holds every record, count, position and error it met.
 std::string RunScript(TDataCursor* C) {

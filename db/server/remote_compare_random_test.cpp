@@ -21,7 +21,10 @@
 
 namespace {
 
+using server_test::BlobText;
+using server_test::FieldOf;
 using server_test::MakeField;
+using server_test::TFieldValues;
 
 constexpr Integer kId = 1;
 constexpr Integer kGrp = 2;
@@ -106,28 +109,15 @@ struct TSide {
   Integer BlockCount = 0;
 };
 
-Integer IntegerOf(TDataCursor* C, const Byte* Record, Integer Field) {
-  bool isNull = false;
-  Integer value = 0;
-  C->GetField(Field, Record, isNull, &value);
-  return isNull ? -1 : value;
-}
-
 // The memo as the cursor reads it: its length and first bytes, "-" when NULL.
-std::string MemoOf(TDataCursor* C, std::vector<Byte> Record) {
-  if (Record[static_cast<size_t>(C->GetFieldDefinition(kMemo)->Offset)] == 0) return "-";
-  Integer size = 0;
-  C->OpenBlob(kMemo, Record.data(), false, size, false, false, kBlobOpenRead);
-  std::string value(static_cast<size_t>(size), '\0');
-  Integer count = 0;
-  C->GetBlob(kMemo, Record.data(), false, count, size, &value[0], 0);
-  C->FreeBlob(kMemo, Record.data(), true, false);
-  return std::to_string(count) + ":" + value.substr(0, 12);
+std::string MemoOf(TDataCursor* C, const std::vector<Byte>& Record) {
+  const std::string value = BlobText(C, Record, kMemo);
+  return value == "null" ? "-" : std::to_string(value.size()) + ":" + value.substr(0, 12);
 }
 
 std::string RowOf(TDataCursor* C, const Byte* Record) {
   std::ostringstream out;
-  out << IntegerOf(C, Record, kId) << "/" << IntegerOf(C, Record, kGrp) << "/" << IntegerOf(C, Record, kQty);
+  out << FieldOf(C, Record, kId) << "/" << FieldOf(C, Record, kGrp) << "/" << FieldOf(C, Record, kQty);
   return out.str();
 }
 
@@ -143,29 +133,6 @@ void WriteMemo(TDataCursor* C, Byte* Record, const std::string& Memo) {
   C->TruncateBlob(kMemo, Record, false, 0);
   if (!Memo.empty()) C->PutBlob(kMemo, Record, false, static_cast<Integer>(Memo.size()), Memo.data(), 0);
 }
-
-// The field-values image of a block write: the three integers and the memo (NULL when empty).
-struct TFieldValues {
-  TFieldValues(TDataCursor* C, Integer Id, Integer Grp, Integer Qty, const std::string& Memo)
-      : Image(static_cast<size_t>(C->GetFieldBlockSize())),
-        Text(Memo),
-        Contents(Text.data(), static_cast<Integer>(Text.size())) {
-    Byte* at = Image.data();
-    for (Integer value : {Id, Grp, Qty}) {
-      at[0] = 1;
-      std::memcpy(at + 1, &value, 4);
-      at += 5;
-    }
-    at[0] = Memo.empty() ? 0 : 1;
-    const Integer length = static_cast<Integer>(Text.size());
-    const LongWord handle = Contents.Handle();
-    std::memcpy(at + 1, &length, 4);
-    std::memcpy(at + 5, &handle, 4);
-  }
-  std::vector<Byte> Image;
-  std::string Text;
-  TFieldBlockBlob Contents;
-};
 
 void WriteBlock(std::ostringstream& Out, TSide& S) {
   Out << " n " << S.BlockCount;
@@ -329,7 +296,7 @@ void RunOp(std::ostringstream& Out, TSide& S, const TOp& Op) {
     case opAddBlock:
     case opUpdateBlock: {
       if (Op.Kind == opUpdateBlock && S.BlockCount == 0) break;
-      TFieldValues values(C, Op.A, Op.B % 5, Op.Qty, Op.Memo);
+      TFieldValues values(C, {Op.A, Op.B % 5, Op.Qty}, Op.Memo);
       std::vector<Byte> record(static_cast<size_t>(C->RecordSize));
       std::vector<Byte> key(static_cast<size_t>(C->GetKeySize()));
       if (Op.Kind == opUpdateBlock) {
@@ -338,9 +305,9 @@ void RunOp(std::ostringstream& Out, TSide& S, const TOp& Op) {
       }
       Integer count = -1;
       if (Op.Kind == opAddBlock) {
-        C->AddRecordBlock(count, values.Image.data(), key.data(), record.data());
+        C->AddRecordBlock(count, values.Image(), key.data(), record.data());
       } else {
-        C->UpdateRecordBlock(count, values.Image.data(), key.data(), record.data());
+        C->UpdateRecordBlock(count, values.Image(), key.data(), record.data());
       }
       Integer code = 0;
       std::memcpy(&code, record.data() + 1, 4);
@@ -358,7 +325,7 @@ void RunOp(std::ostringstream& Out, TSide& S, const TOp& Op) {
 }
 
 // What one step did on one cursor, with the position and count it left.
-std::string Step(TSide& S, const TOp& Op) {
+std::string RunStep(TSide& S, const TOp& Op) {
   std::ostringstream out;
   try {
     RunOp(out, S, Op);
@@ -403,8 +370,8 @@ class RemoteCompareRandomTest : public server_test::RemoteTableFixture {
     std::vector<std::string> recent;
     for (Integer step = 0; step < Steps; ++step) {
       const TOp op = RandomOp(random);
-      const std::string want = Step(local, op);
-      const std::string got = Step(remote, op);
+      const std::string want = RunStep(local, op);
+      const std::string got = RunStep(remote, op);
       std::string history;
       for (const std::string& line : recent) history += line + "\n";
       ASSERT_EQ(want, got) << "seed " << Seed << " step " << step << ": " << Describe(op) << "\nafter\n" << history;
@@ -433,8 +400,8 @@ TEST_F(RemoteCompareRandomTest, EditsLeavingTheFilterOrFailingRunAlike) {
   };
   std::string trace;
   for (const TOp& op : script) {
-    const std::string want = Step(local, op);
-    EXPECT_EQ(want, Step(remote, op)) << Describe(op);
+    const std::string want = RunStep(local, op);
+    EXPECT_EQ(want, RunStep(remote, op)) << Describe(op);
     trace += Describe(op) + ":" + want + "\n";
   }
   EXPECT_NE(std::string::npos, trace.find("qty=10 memo=4: current 0 current 0 2/1/70 - | rec 2 count 2")) << trace;

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "db/cursor/data_table.h"
 #include "db/engine/data_session.h"
 #include "db/remote/remote_session.h"
 #include "db/server/server_session.h"
+#include "db/storage/blob_file.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 
@@ -76,6 +78,60 @@ TDataCursor* RemoteTableFixture::Open(TDataDirectory* Database, const AnsiString
   Cursors.back()->SetTableName(Table);
   Cursors.back()->OpenCursor();
   return Cursors.back();
+}
+
+Integer FieldOf(TDataCursor* C, const Byte* Record, Integer Field) {
+  bool isNull = false;
+  Integer value = 0;
+  C->GetField(Field, Record, isNull, &value);
+  return isNull ? -1 : value;
+}
+
+std::string BlobText(TDataCursor* C, std::vector<Byte> Record, Integer Field) {
+  if (Record[static_cast<size_t>(C->GetFieldDefinition(Field)->Offset)] == 0) return "null";
+  Integer size = 0;
+  C->OpenBlob(Field, Record.data(), false, size, false, false, kBlobOpenRead);
+  std::string value(static_cast<size_t>(size), '\0');
+  Integer count = 0;
+  Integer reported = 0;
+  try {
+    C->GetBlob(Field, Record.data(), false, count, size, &value[0], 0);
+    C->GetBlobSize(Field, Record.data(), false, reported);
+  } catch (...) {
+    C->FreeBlob(Field, Record.data(), true, false);
+    throw;
+  }
+  C->FreeBlob(Field, Record.data(), true, false);
+  value.resize(static_cast<size_t>(count));
+  return reported == count ? value : value + " (size " + std::to_string(reported) + ")";
+}
+
+TFieldValues::TFieldValues(TDataCursor* C, const std::vector<Integer>& Integers, const std::string& Text)
+    : FImage(static_cast<size_t>(C->GetFieldBlockSize())),
+      FText(Text),
+      FContents(FText.data(), static_cast<Integer>(FText.size())) {
+  Byte* at = FImage.data();
+  size_t next = 0;
+  bool firstBlob = true;
+  for (Integer n = 1; n <= C->GetFieldCount(); ++n) {
+    const TCursorField* f = C->GetFieldDefinition(n);
+    if (f->DataType != ftBlob) {
+      const Integer value = next < Integers.size() ? Integers[next++] : 0;
+      at[0] = 1;
+      std::memcpy(at + 1, &value, 4);
+      at += 1 + f->PhysicalSize;
+      continue;
+    }
+    if (firstBlob && !FText.empty()) {
+      const Integer length = static_cast<Integer>(FText.size());
+      const LongWord handle = FContents.Handle();
+      at[0] = 1;
+      std::memcpy(at + 1, &length, 4);
+      std::memcpy(at + 5, &handle, 4);
+    }
+    firstBlob = false;
+    at += 9;
+  }
 }
 
 TFieldDescriptor MakeField(Integer FieldNo, const AnsiString& Name, Byte DataType, Byte SubType, Word Size) {
