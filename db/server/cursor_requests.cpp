@@ -28,8 +28,6 @@
 
 namespace {
 
-using TKey = std::array<Byte, kMaxKeyLength>;
-
 // The rights that let a user change a table's records: without any of them an open table is read-only.
 constexpr Integer kInsertRight = 1;
 constexpr Integer kUpdateRight = 2;
@@ -38,8 +36,14 @@ constexpr Integer kDeleteRight = 3;
 constexpr Integer kLocateListSize = kMaxIndexFields * static_cast<Integer>(sizeof(SmallInt));
 // The most bytes one block reply may carry: what a connection takes as one packet at most.
 constexpr Int64 kMaxBlockBytes = kDefaultMaxRequestLength;
+// Clients from this version receive the table's password with the table info.
+constexpr Int64 kTableInfoPasswordVersion = 41600;
 
-[[noreturn]] void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
+}  // namespace
+
+namespace cursor_items {
+
+void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
 
 TServerSession& SessionOf(TServerThread& Thread) {
   TServerSession* session = Thread.ServerSession();
@@ -129,7 +133,7 @@ void ReplyNone(TServerThread& Thread) {
 }
 
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
-// header with the field definitions, the index header with the descriptors of the secondary indexes and
+// header with the table's password (for newer clients) and the field definitions, the index header with the descriptors of the secondary indexes and
 // the text index, and the BLOB header.
 void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   const LongWord rights = Cursor.Database->Rights;
@@ -139,9 +143,11 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyBoolean(Cursor.ReadOnly || !mayChange);
   Thread.WriteReplyBoolean(Cursor.Table->MediaReadOnly);
   std::vector<Byte> header(kTableHeaderSize);
+  // The password of an open table is the one of the session's own list that opened it.
   AnsiString password;
-  Cursor.GetDataHeader(header.data(), password, 0);
+  Cursor.GetDataHeader(header.data(), password, 255);
   Thread.WriteReplyItem(header.data(), kTableHeaderSize);
+  if (Thread.ClientVersion >= kTableInfoPasswordVersion) Thread.WriteReplyText(password);
   const Integer fieldCount = Cursor.Table->GetFieldCount();
   std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * kFieldDescriptorSize);
   for (Integer n = 1; n <= fieldCount; ++n) {
@@ -164,6 +170,12 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Cursor.GetBlobFileHeader(blobHeader.data());
   Thread.WriteReplyItem(blobHeader.data(), kTableHeaderSize);
 }
+
+}  // namespace cursor_items
+
+using namespace cursor_items;
+
+namespace {
 
 // ---- Create, open, close ----
 
