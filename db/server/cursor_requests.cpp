@@ -2,6 +2,7 @@
 // operation writes and reads, in its order. Every count and size from the wire is checked against its place
 // and the cursor's table before a buffer is sized from it.
 #include "db/server/cursor_requests.h"
+#include "db/server/cursor_request_items.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +27,7 @@
 #include "db/storage/index_descriptor.h"
 #include "db/storage/table_header.h"
 
-namespace {
+namespace cursor_items {
 
 // The rights that let a user change a table's records: without any of them an open table is read-only.
 constexpr Integer kInsertRight = 1;
@@ -34,16 +35,8 @@ constexpr Integer kUpdateRight = 2;
 constexpr Integer kDeleteRight = 3;
 // The field-number list of a locate request: room for this many 2-byte field numbers.
 constexpr Integer kLocateListSize = kMaxIndexFields * static_cast<Integer>(sizeof(SmallInt));
-// The most bytes one block reply may carry: what a connection takes as one packet at most.
-constexpr Int64 kMaxBlockBytes = kDefaultMaxRequestLength;
-// Clients from this version receive the table's password with the table info.
-constexpr Int64 kTableInfoPasswordVersion = 41600;
 
-}  // namespace
-
-namespace cursor_items {
-
-void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
+[[noreturn]] void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
 
 TServerSession& SessionOf(TServerThread& Thread) {
   TServerSession* session = Thread.ServerSession();
@@ -132,9 +125,26 @@ void ReplyNone(TServerThread& Thread) {
   Thread.FinishReply();
 }
 
+TBlockBuffers::TBlockBuffers(TDataCursor& Cursor, Integer Count) {
+  const Int64 keySize = Cursor.GetKeySize();
+  if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
+    RaiseInvalidRequest();
+  Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
+  Bookmarks.resize(static_cast<size_t>(Count * keySize));
+}
+
+}  // namespace cursor_items
+
+namespace {
+
+using namespace cursor_items;
+
+// Clients from this version receive the table's password with the table info.
+constexpr Int64 kTableInfoPasswordVersion = 41600;
+
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
-// header with the table's password (for newer clients) and the field definitions, the index header with the descriptors of the secondary indexes and
-// the text index, and the BLOB header.
+// header with the table's password (for newer clients) and the field definitions, the index header with the
+// descriptors of the secondary indexes and the text index, and the BLOB header.
 void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   const LongWord rights = Cursor.Database->Rights;
   const bool mayChange = TConfiguration::HasRight(rights, kInsertRight) ||
@@ -170,12 +180,6 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Cursor.GetBlobFileHeader(blobHeader.data());
   Thread.WriteReplyItem(blobHeader.data(), kTableHeaderSize);
 }
-
-}  // namespace cursor_items
-
-using namespace cursor_items;
-
-namespace {
 
 // ---- Create, open, close ----
 
@@ -424,20 +428,6 @@ bool ResetRange(TServerThread& Thread) {
 }
 
 // ---- Record blocks ----
-
-// The buffers of a block of Count records and their bookmarks; a count whose block would not fit one reply
-// is refused before anything is allocated.
-struct TBlockBuffers {
-  TBlockBuffers(TDataCursor& Cursor, Integer Count) {
-    const Int64 keySize = Cursor.GetKeySize();
-    if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
-      RaiseInvalidRequest();
-    Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
-    Bookmarks.resize(static_cast<size_t>(Count * keySize));
-  }
-  std::vector<Byte> Records;
-  std::vector<Byte> Bookmarks;
-};
 
 void ReplyBlock(TServerThread& Thread, TDataCursor& Cursor, Word Result, Integer Count, const TBlockBuffers& Block) {
   BeginReply(Thread);
