@@ -100,6 +100,8 @@ void BeginReply(TServerThread& Thread) {
   Thread.BeginReply();
 }
 
+}  // namespace
+
 // The cursor's state, as replies end with it.
 void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyInteger(Cursor.GetRecNo());
@@ -117,6 +119,8 @@ void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyBoolean(Cursor.EndCrack);
 }
 
+namespace {
+
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor) {
   BeginReply(Thread);
   WriteState(Thread, Cursor);
@@ -127,6 +131,8 @@ void ReplyNone(TServerThread& Thread) {
   BeginReply(Thread);
   Thread.FinishReply();
 }
+
+}  // namespace
 
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
 // header with the field definitions, the index header with the descriptors of the secondary indexes and
@@ -165,6 +171,16 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyItem(blobHeader.data(), kTableHeaderSize);
 }
 
+bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor) {
+  for (TSafeObject* object : Session.LiveObjects(okCursor)) {
+    const auto* other = dynamic_cast<const TDataCursor*>(object);
+    if (other != nullptr && other != &Cursor && other->IsOpen && other->Table == Cursor.Table) return false;
+  }
+  return true;
+}
+
+namespace {
+
 // ---- Create, open, close ----
 
 bool CreateCursor(TServerThread& Thread) {
@@ -190,7 +206,7 @@ bool OpenCursor(TServerThread& Thread) {
   cursor.ReadOnly = readOnly;
   cursor.OpenCursor();
   BeginReply(Thread);
-  if (cursor.Table->CursorReferences == 1) WriteTableInfo(Thread, cursor);
+  if (FirstClientCursor(SessionOf(Thread), cursor)) WriteTableInfo(Thread, cursor);
   WriteState(Thread, cursor);
   Thread.WriteReplyByte(static_cast<Byte>(cursor.ActiveIndex));
   Thread.FinishReply();
@@ -198,7 +214,10 @@ bool OpenCursor(TServerThread& Thread) {
 }
 
 bool CloseCursor(TServerThread& Thread) {
-  ReadCursor(Thread).CloseCursor(true);
+  TDataCursor& cursor = ReadCursor(Thread);
+  // A statement's result is closed with its statement.
+  if (SessionOf(Thread).IsBorrowed(cursor.Handle())) RaiseInvalidRequest();
+  cursor.CloseCursor(true);
   ReplyNone(Thread);
   return true;
 }
