@@ -198,9 +198,14 @@ void RunOp(std::ostringstream& Out, TSide& S, const TOp& Op) {
         Integer id = Op.B;
         C->PutField(kId, S.R.data(), false, false, &id);
       }
+      // Now and then the memo is open for reading through the edit, unchanged.
+      const bool reading = Op.A % 2 != 0 && Op.B % 4 == 0;
       try {
         if (Op.A % 2 == 0) WriteMemo(C, S.R.data(), Op.Memo);
+        Integer size = 0;
+        if (reading) C->OpenBlob(kMemo, S.R.data(), false, size, false, false, kBlobOpenRead);
         C->ModifyRecord(S.R.data(), true, false, true);
+        if (reading) C->FreeBlob(kMemo, S.R.data(), true, false);
       } catch (...) {
         C->ReleaseRecordBlobs(S.R.data());
         C->FreeAllBlobs(true, false);
