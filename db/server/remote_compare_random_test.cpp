@@ -52,13 +52,14 @@ enum TOpKind {
   opAddBlock,
   opRefreshBlock,
   opUpdateBlock,
+  opBookmarkBlock,
   opKindCount
 };
 
-const char* const kOpNames[] = {"append",    "first",       "last",          "next",        "prior",
-                                "recno",     "modify",      "delete",        "locate",      "index",
-                                "range",     "reset range", "filter",        "read memo",   "read block",
-                                "del block", "add block",   "refresh block", "update block"};
+const char* const kOpNames[] = {"append",    "first",       "last",          "next",         "prior",
+                                "recno",     "modify",      "delete",        "locate",       "index",
+                                "range",     "reset range", "filter",        "read memo",    "read block",
+                                "del block", "add block",   "refresh block", "update block", "bookmark block"};
 
 // One step with its arguments, drawn once and run on both cursors.
 struct TOp {
@@ -71,11 +72,11 @@ struct TOp {
 
 TOp RandomOp(std::mt19937& Random) {
   // Appends and moves come more often than the rest, so that the table fills and the cursor wanders.
-  static const TOpKind kWeighted[] = {opAppend,    opAppend,      opAppend,   opAppend,       opFirst,
-                                      opLast,      opNext,        opNext,     opPrior,        opRecNo,
-                                      opModify,    opModify,      opDelete,   opLocate,       opIndex,
-                                      opRange,     opResetRange,  opFilter,   opReadMemo,     opReadBlock,
-                                      opReadBlock, opDeleteBlock, opAddBlock, opRefreshBlock, opUpdateBlock};
+  static const TOpKind kWeighted[] = {
+      opAppend,      opAppend,   opAppend,       opAppend,      opFirst,        opLast,      opNext,
+      opNext,        opPrior,    opRecNo,        opModify,      opModify,       opDelete,    opLocate,
+      opIndex,       opRange,    opResetRange,   opFilter,      opReadMemo,     opReadBlock, opReadBlock,
+      opDeleteBlock, opAddBlock, opRefreshBlock, opUpdateBlock, opBookmarkBlock};
   auto below = [&](Integer N) { return static_cast<Integer>(Random() % static_cast<unsigned>(N)); };
   TOp op;
   op.Kind = kWeighted[below(static_cast<Integer>(sizeof(kWeighted) / sizeof(kWeighted[0])))];
@@ -291,6 +292,17 @@ void RunOp(std::ostringstream& Out, TSide& S, const TOp& Op) {
       C->DeleteRecordBlock(count, deleted, S.Bookmarks.data(), S.Records.data());
       Out << " deleted " << deleted;
       S.BlockCount = count;
+      WriteBlock(Out, S);
+      break;
+    }
+    case opBookmarkBlock: {
+      if (S.BlockCount == 0) break;
+      const std::vector<Byte> from(S.Bookmarks.begin(), S.Bookmarks.begin() + C->GetKeySize());
+      Integer count = Op.A % kMaxBlock + 1;
+      const Word result = C->ReadBookmarkRecordBlock(Op.B % 3 - 1, from.data(), S.Records.data(), S.Bookmarks.data(),
+                                                     count, Op.Qty % 2 == 0);
+      S.BlockCount = count;
+      Out << " result " << result;
       WriteBlock(Out, S);
       break;
     }
