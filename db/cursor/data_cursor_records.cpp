@@ -423,6 +423,9 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
 
 void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition) {
   if (IsRemote()) {
+    // The reply moves the cursor (a reposition, a filter the record left): the lock noted here is the one of
+    // the record that was edited.
+    const Integer edited = PhysicalRecordNo;
     RemoteRequest(
         kRequestModifyRecord,
         [&] {
@@ -433,7 +436,7 @@ void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicat
           WritePendingBlobsHook(*this, Buffer);
         },
         [&] { ReadPosition(); });
-    if (ReleaseLock && UsesPessimisticLocks() && Table != nullptr) UnlockRecord(PhysicalRecordNo, true);
+    if (ReleaseLock && UsesPessimisticLocks() && Table != nullptr) UnlockRecord(edited, true);
     return;
   }
   CheckWritable();
@@ -611,5 +614,6 @@ void TDataCursor::CancelRecord() {
   } else if (UsesPessimisticLocks()) {
     ReleaseHeldRecordLock(PhysicalRecordNo);
   }
-  ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
+  // A remote cursor keeps no edit record of its own: the server's is cleared by the request.
+  if (RecordBuffers[rbEdit] != nullptr) ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
 }

@@ -2,6 +2,7 @@
 // operation writes and reads, in its order. Every count and size from the wire is checked against its place
 // and the cursor's table before a buffer is sized from it.
 #include "db/server/cursor_requests.h"
+#include "db/server/cursor_request_items.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_stream.h"
 #include "db/remote/remote_requests.h"
+#include "db/server/blob_requests.h"
 #include "db/server/configuration.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
@@ -26,9 +28,7 @@
 #include "db/storage/index_descriptor.h"
 #include "db/storage/table_header.h"
 
-namespace {
-
-using TKey = std::array<Byte, kMaxKeyLength>;
+namespace cursor_items {
 
 // The rights that let a user change a table's records: without any of them an open table is read-only.
 constexpr Integer kInsertRight = 1;
@@ -36,8 +36,6 @@ constexpr Integer kUpdateRight = 2;
 constexpr Integer kDeleteRight = 3;
 // The field-number list of a locate request: room for this many 2-byte field numbers.
 constexpr Integer kLocateListSize = kMaxIndexFields * static_cast<Integer>(sizeof(SmallInt));
-// The most bytes one block reply may carry: what a connection takes as one packet at most.
-constexpr Int64 kMaxBlockBytes = kDefaultMaxRequestLength;
 
 [[noreturn]] void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
 
@@ -100,6 +98,36 @@ void BeginReply(TServerThread& Thread) {
   Thread.BeginReply();
 }
 
+void ReplyState(TServerThread& Thread, TDataCursor& Cursor) {
+  BeginReply(Thread);
+  WriteState(Thread, Cursor);
+  Thread.FinishReply();
+}
+
+void ReplyNone(TServerThread& Thread) {
+  BeginReply(Thread);
+  Thread.FinishReply();
+}
+
+TBlockBuffers::TBlockBuffers(TDataCursor& Cursor, Integer Count) {
+  const Int64 keySize = Cursor.GetKeySize();
+  if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
+    RaiseInvalidRequest();
+  Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
+  Bookmarks.resize(static_cast<size_t>(Count * keySize));
+}
+
+}  // namespace cursor_items
+
+namespace {
+
+using namespace cursor_items;
+
+// Clients from this version receive the table's password with the table info.
+constexpr Int64 kTableInfoPasswordVersion = 41600;
+
+}  // namespace
+
 // The cursor's state, as replies end with it.
 void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyInteger(Cursor.GetRecNo());
@@ -117,20 +145,9 @@ void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyBoolean(Cursor.EndCrack);
 }
 
-void ReplyState(TServerThread& Thread, TDataCursor& Cursor) {
-  BeginReply(Thread);
-  WriteState(Thread, Cursor);
-  Thread.FinishReply();
-}
-
-void ReplyNone(TServerThread& Thread) {
-  BeginReply(Thread);
-  Thread.FinishReply();
-}
-
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
-// header with the field definitions, the index header with the descriptors of the secondary indexes and
-// the text index, and the BLOB header.
+// header with the table's password (for newer clients) and the field definitions, the index header with the
+// descriptors of the secondary indexes and the text index, and the BLOB header.
 void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   const LongWord rights = Cursor.Database->Rights;
   const bool mayChange = TConfiguration::HasRight(rights, kInsertRight) ||
@@ -139,9 +156,11 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyBoolean(Cursor.ReadOnly || !mayChange);
   Thread.WriteReplyBoolean(Cursor.Table->MediaReadOnly);
   std::vector<Byte> header(kTableHeaderSize);
+  // The password of an open table is the one of the session's own list that opened it.
   AnsiString password;
-  Cursor.GetDataHeader(header.data(), password, 0);
+  Cursor.GetDataHeader(header.data(), password, 255);
   Thread.WriteReplyItem(header.data(), kTableHeaderSize);
+  if (Thread.ClientVersion >= kTableInfoPasswordVersion) Thread.WriteReplyText(password);
   const Integer fieldCount = Cursor.Table->GetFieldCount();
   std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * kFieldDescriptorSize);
   for (Integer n = 1; n <= fieldCount; ++n) {
@@ -164,6 +183,16 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Cursor.GetBlobFileHeader(blobHeader.data());
   Thread.WriteReplyItem(blobHeader.data(), kTableHeaderSize);
 }
+
+bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor) {
+  for (TSafeObject* object : Session.LiveObjects(okCursor)) {
+    const auto* other = dynamic_cast<const TDataCursor*>(object);
+    if (other != nullptr && other != &Cursor && other->IsOpen && other->Table == Cursor.Table) return false;
+  }
+  return true;
+}
+
+namespace {
 
 // ---- Create, open, close ----
 
@@ -190,7 +219,7 @@ bool OpenCursor(TServerThread& Thread) {
   cursor.ReadOnly = readOnly;
   cursor.OpenCursor();
   BeginReply(Thread);
-  if (cursor.Table->CursorReferences == 1) WriteTableInfo(Thread, cursor);
+  if (FirstClientCursor(SessionOf(Thread), cursor)) WriteTableInfo(Thread, cursor);
   WriteState(Thread, cursor);
   Thread.WriteReplyByte(static_cast<Byte>(cursor.ActiveIndex));
   Thread.FinishReply();
@@ -198,7 +227,10 @@ bool OpenCursor(TServerThread& Thread) {
 }
 
 bool CloseCursor(TServerThread& Thread) {
-  ReadCursor(Thread).CloseCursor(true);
+  TDataCursor& cursor = ReadCursor(Thread);
+  // A statement's result is closed with its statement.
+  if (SessionOf(Thread).IsBorrowed(cursor.Handle())) RaiseInvalidRequest();
+  cursor.CloseCursor(true);
   ReplyNone(Thread);
   return true;
 }
@@ -297,21 +329,12 @@ bool StepRecords(TServerThread& Thread, bool Forward) {
 
 // ---- Writing ----
 
-// The BLOB list of a single-record write. The server gives out no BLOB handles of its own yet, so every
-// listed BLOB names an unknown handle; the count is checked against the table's BLOB fields first.
-void ReadBlobList(TServerThread& Thread, TDataCursor& Cursor) {
-  const Integer count = Thread.ReadRequestInteger();
-  if (count < 0 || count > Cursor.GetBlobFieldCount()) RaiseInvalidRequest();
-  TServerSession& session = SessionOf(Thread);
-  for (Integer i = 0; i < count; ++i) session.FindObject(Thread.ReadRequestLongWord(), okBlob);
-}
-
 bool AppendRecord(TServerThread& Thread) {
   TDataCursor& cursor = ReadOpenCursor(Thread);
   ReadPosition(Thread, cursor);
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool reposition = Thread.ReadRequestBoolean();
-  ReadBlobList(Thread, cursor);
+  ApplyBlobList(Thread, cursor, record.data(), nullptr);
   cursor.AppendRecord(record.data(), reposition, false, false, false, true);
   ReplyState(Thread, cursor);
   return true;
@@ -323,7 +346,7 @@ bool ModifyRecord(TServerThread& Thread) {
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool releaseLock = Thread.ReadRequestBoolean();
   const bool reposition = Thread.ReadRequestBoolean();
-  ReadBlobList(Thread, cursor);
+  ApplyBlobList(Thread, cursor, record.data(), cursor.RecordBuffers[rbCurrent]->Data());
   cursor.ModifyRecord(record.data(), releaseLock, false, reposition);
   ReplyState(Thread, cursor);
   return true;
@@ -412,20 +435,6 @@ bool ResetRange(TServerThread& Thread) {
 }
 
 // ---- Record blocks ----
-
-// The buffers of a block of Count records and their bookmarks; a count whose block would not fit one reply
-// is refused before anything is allocated.
-struct TBlockBuffers {
-  TBlockBuffers(TDataCursor& Cursor, Integer Count) {
-    const Int64 keySize = Cursor.GetKeySize();
-    if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
-      RaiseInvalidRequest();
-    Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
-    Bookmarks.resize(static_cast<size_t>(Count * keySize));
-  }
-  std::vector<Byte> Records;
-  std::vector<Byte> Bookmarks;
-};
 
 void ReplyBlock(TServerThread& Thread, TDataCursor& Cursor, Word Result, Integer Count, const TBlockBuffers& Block) {
   BeginReply(Thread);

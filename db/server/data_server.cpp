@@ -8,9 +8,11 @@
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_requests.h"
 #include "db/server/admin_requests.h"
+#include "db/server/blob_requests.h"
 #include "db/server/configuration.h"
 #include "db/server/cursor_requests.h"
 #include "db/server/database_requests.h"
+#include "db/server/record_block_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/storage/digest.h"
@@ -69,6 +71,8 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   FConfiguration->EnsureTempDirectory();
   InstallSessionRequests(FMainRequests);
   InstallCursorRequests(FMainRequests);
+  InstallBlobRequests(FMainRequests);
+  InstallRecordBlockRequests(FMainRequests);
   InstallDatabaseRequests(FMainRequests);
   InstallAdminRequests(FAdminRequests);
 
