@@ -11,6 +11,7 @@
 #include "db/server/configuration.h"
 #include "db/server/cursor_requests.h"
 #include "db/server/database_requests.h"
+#include "db/server/maintenance_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/storage/digest.h"
@@ -70,6 +71,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   InstallSessionRequests(FMainRequests);
   InstallCursorRequests(FMainRequests);
   InstallDatabaseRequests(FMainRequests);
+  InstallMaintenanceRequests(FMainRequests);
   InstallAdminRequests(FAdminRequests);
 
   if (!FOptions.Clock) {
