@@ -16,6 +16,7 @@
 #include "db/remote/remote_requests.h"
 #include "db/server/remote_table_test_support.h"
 #include "db/server/server_session.h"
+#include "db/server/session_requests.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
@@ -82,6 +83,11 @@ std::string Join(const std::vector<T>& Values) {
 class MaintenanceRequestsTest : public server_test::RemoteTableFixture {
  protected:
   MaintenanceRequestsTest() : RemoteTableFixture("srvmaint") {}
+
+ public:
+  LongWord ServerDatabaseOf(LongWord SessionID, LongWord Rights) { return ServerDatabase(SessionID, Rights); }
+
+ protected:
 
   // A closed, exclusive cursor named after the table, with its call-backs writing into the trace.
   TDataCursor* Closed(TDataDirectory* Database, const AnsiString& Table) {
@@ -287,6 +293,168 @@ TEST_F(MaintenanceRequestsTest, AScriptOfTableMaintenanceRunsAlikeOnALocalAndARe
                            "unique index over a duplicate: lost 1 Unique", "stopped: lost 4 Name error 10000",
                            "physical numbers 2 4 6 3 5 1", "sound 1 status", "by name 10022"}) {
     EXPECT_NE(std::string::npos, local.find(seen)) << seen << "\n" << local;
+  }
+}
+
+// A raw client logged in with the database "data" at Rights, and a cursor of it, open on Table unless
+// Table is empty.
+struct TRawCursor {
+  TRawCursor(MaintenanceRequestsTest& Test, TDataEngine& Engine, Integer Port, LongWord Rights,
+             const AnsiString& Table = "", Int64 Version = 42800)
+      : Client(Engine, Port) {
+    Client.Version = Version;
+    EXPECT_NE(0u, Client.Connect(false, Version));
+    EXPECT_EQ(0, Client.Login());
+    Database = Test.ServerDatabaseOf(Client.SessionID, Rights);
+    EXPECT_EQ(0, Client.Exchange(REQUEST_CREATECURSOR, {IntegerItem(static_cast<Integer>(Database))}));
+    Cursor = Client.Packet().ReadReplyInteger();
+    if (!Table.empty()) Client.Exchange(REQUEST_OPENCURSOR, {IntegerItem(Cursor), Table, ByteItem(0), ByteItem(0)});
+  }
+  // The cursor handle followed by Items.
+  TItems With(const TItems& Items) const {
+    TItems all{IntegerItem(Cursor)};
+    all.insert(all.end(), Items.begin(), Items.end());
+    return all;
+  }
+  TRawClient Client;
+  LongWord Database = 0;
+  Integer Cursor = 0;
+};
+
+std::string FieldItem(const TFieldDescriptor& Field) {
+  std::string raw(kFieldDescriptorSize, '\0');
+  SaveFieldDescriptor(Field, reinterpret_cast<Byte*>(&raw[0]));
+  return raw;
+}
+
+// The position a client sends before it has moved: an empty key, before the first record.
+const TItems kStartPosition{std::string(4, '\0'), ByteItem(1), ByteItem(0)};
+
+TItems operator+(TItems Left, const TItems& Right) {
+  Left.insert(Left.end(), Right.begin(), Right.end());
+  return Left;
+}
+
+// Import and export of FileName, of the field Id.
+TItems TransferItems(const std::string& FileName) {
+  return kStartPosition + TItems{FileName,    ByteItem(','), WordItem(1), FieldItem(Field(1, "Id", ftInteger)),
+                                 "yyyy/mm/dd", "hh:nn:ss",   ByteItem('.'), ByteItem(1), ByteItem(0)};
+}
+
+// A create request up to the field count: the options and defaults, then Definition.
+TItems CreateItems(const TItems& Words, const TItems& Definition) {
+  return TItems{"made", ByteItem(0), IntegerItem(0), WordItem(1), WordItem(0), ByteItem(0), "", "",
+                IntegerItem(4096), IntegerItem(512), IntegerItem(0)} +
+         Words + TItems{"", "", ByteItem(1)} + Definition;
+}
+
+TEST_F(MaintenanceRequestsTest, HostileRequestsGetAnErrorReplyAndTheServerKeepsServing) {
+  CreateTable("foods", FoodFields(), FoodIndexes(), 1);
+  TRawCursor raw(*this, Engine, Port(), TConfiguration::GetAllRights(), "foods");
+  TRawClient& client = raw.Client;
+  const std::string oneField = FieldItem(Field(1, "Id", ftInteger));
+  const std::string index(kIndexDescriptorSize, '\0');
+  struct TCase {
+    const char* Name;
+    Word Code;
+    TItems Items;
+  };
+  const std::vector<TCase> cases = {
+      {"export to the parent folder", REQUEST_EXPORTTABLE, TransferItems("..\\x")},
+      {"export to a drive", REQUEST_EXPORTTABLE, TransferItems("C:\\x")},
+      {"export into a sub-folder", REQUEST_EXPORTTABLE, TransferItems("sub\\x")},
+      {"export to a host path", REQUEST_EXPORTTABLE, TransferItems("/tmp/x")},
+      {"export to no name", REQUEST_EXPORTTABLE, TransferItems("")},
+      {"import from a drive", REQUEST_IMPORTTABLE, TransferItems("C:\\x")},
+      {"copy into a folder of the server", REQUEST_COPYTABLE, {"C:\\elsewhere", "copied", ByteItem(1), ByteItem(0)}},
+      {"field count above a table's", REQUEST_CREATETABLE, CreateItems({IntegerItem(-1)}, {WordItem(5000)})},
+      {"index count above the slots", REQUEST_CREATETABLE,
+       CreateItems({IntegerItem(-1)}, {WordItem(1), oneField, ByteItem(40)})},
+      {"stop words the request does not hold", REQUEST_CREATETABLE,
+       CreateItems({IntegerItem(1 << 30)}, {WordItem(1), oneField, ByteItem(0), index, index})},
+      {"alter of an open cursor", REQUEST_ALTERTABLE, {"foods"}},
+      {"stream shorter than its length", REQUEST_LOADFROMSTREAM,
+       kStartPosition + TItems{IntegerItem(1 << 30), std::string(8, 'x'), ByteItem(0), ByteItem(0), ByteItem(0)}},
+      {"stream of a negative length", REQUEST_LOADFROMSTREAM,
+       kStartPosition + TItems{IntegerItem(-1), "", ByteItem(0), ByteItem(0), ByteItem(0)}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(c.Code, raw.With(c.Items))) << c.Name;
+    EXPECT_EQ(0, client.Exchange(REQUEST_SETTOBEGIN, raw.With({}))) << "after " << c.Name;
+  }
+  EXPECT_FALSE(FileExists(Folder + "..\\x"));
+  EXPECT_FALSE(FileExists("C:\\x"));
+  EXPECT_FALSE(LocalDatabase->TableExists("made", false, false));
+  EXPECT_FALSE(LocalDatabase->TableExists("copied", false, false));
+  // A plain name lands in the database's folder.
+  EXPECT_EQ(0, client.Exchange(REQUEST_EXPORTTABLE, raw.With(TransferItems("plain.txt"))));
+  EXPECT_TRUE(FileExists(Folder + "plain.txt"));
+}
+
+// The password of an encrypted table comes with the table info to clients from 4.16 on, and a remote
+// session opens and reads the table.
+TEST_F(MaintenanceRequestsTest, ARemoteOpenOfAnEncryptedTableGetsItsPasswordFromVersion41600) {
+  Local->AddPassword("kome");
+  TDataCursor* maker = Closed(LocalDatabase, "secret");
+  std::vector<TFieldDescriptor> fields = FoodFields();
+  std::vector<TIndexDescriptor> indexes = FoodIndexes();
+  maker->CreateTable(0, 1, true, indexes.data(), 1, fields.data(), 3, true, TCharSet(), TCharSet(), nullptr, 0, 512,
+                     4096, "", "kome", true, 0);
+  std::vector<Byte> r(maker->RecordSize);
+  const Integer id = 7;
+  maker->PutField(1, r.data(), false, false, &id);
+  maker->PutField(2, r.data(), false, false, "梅干し");
+  maker->AppendRecord(r.data(), false, false, false, false, true);
+  maker->CloseCursor(false);
+
+  TDataDirectory* remote = RemoteDatabase();
+  dynamic_cast<TDataSession*>(remote->Session())->AddPassword("kome");
+  TDataCursor* c = Open(remote, "secret");
+  EXPECT_EQ("kome", c->Table->GetPasswordText());
+  EXPECT_EQ(" [7 梅干し -]", Rows(c));
+
+  const struct {
+    Int64 Version;
+    Integer AfterHeader;  // the length of the item after the data header
+  } versions[] = {{41500, 3 * kFieldDescriptorSize}, {41600, 4}};
+  for (const auto& v : versions) {
+    SCOPED_TRACE(v.Version);
+    TRawCursor raw(*this, Engine, Port(), TConfiguration::GetAllRights(), "", v.Version);
+    Server->FindSession(raw.Client.SessionID)->DataSession()->AddPassword("kome");
+    ASSERT_EQ(0, raw.Client.Exchange(REQUEST_OPENCURSOR, raw.With({"secret", ByteItem(0), ByteItem(0)})));
+    TRemotePacket& reply = raw.Client.Packet();
+    std::vector<Byte> item(kTableHeaderSize);
+    for (Integer length : {1, 1, kTableHeaderSize}) EXPECT_EQ(length, reply.ReadReplyItem(item.data(), length));
+    EXPECT_EQ(v.AfterHeader, reply.NextReplyItemLength());
+  }
+}
+
+// Every request that needs a right checks it right after its handle: with only the handle sent, a user
+// without the right gets 11288 and one with every right meets the missing items instead. (The result
+// requests name a statement first and have tests of their own.)
+TEST_F(MaintenanceRequestsTest, EveryRequestChecksItsRightRightAfterItsHandle) {
+  std::vector<Word> codes;
+  for (Integer code = 0; code <= 2000; ++code) {
+    const Word c = static_cast<Word>(code);
+    if (RequestRight(c) >= 0 && c != REQUEST_SAVERESULT && Server->MainRequests().Find(c) != nullptr) codes.push_back(c);
+  }
+  ASSERT_GE(codes.size(), 20u);
+  const auto handleOf = [](const TRawCursor& Raw, Word Code) {
+    const bool database = Code == REQUEST_BACKUP || Code == REQUEST_BACKUPINFO || Code == REQUEST_RESTORE;
+    return IntegerItem(static_cast<Integer>(database ? Raw.Database : static_cast<LongWord>(Raw.Cursor)));
+  };
+  TRawCursor all(*this, Engine, Port(), TConfiguration::GetAllRights());
+  for (Integer right = 0; right <= 10; ++right) {
+    SCOPED_TRACE(right);
+    TRawCursor lacking(*this, Engine, Port(), TConfiguration::GetAllRights() & ~(1u << right));
+    for (Word code : codes) {
+      const bool needed = RequestRight(code) == right;
+      const Word reply = lacking.Client.Exchange(code, {handleOf(lacking, code)});
+      EXPECT_EQ(needed, reply == ROVADA_REMOTENOTAUTH) << code;
+      if (right == 0) {
+        EXPECT_NE(ROVADA_REMOTENOTAUTH, all.Client.Exchange(code, {handleOf(all, code)})) << code;
+      }
+    }
   }
 }
 
