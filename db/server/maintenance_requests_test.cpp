@@ -458,4 +458,79 @@ TEST_F(MaintenanceRequestsTest, EveryRequestChecksItsRightRightAfterItsHandle) {
   }
 }
 
+// A change stream whose first change meets a key violation is loaded into a local table and into the same
+// table over the server: the record-error questions, the client's answers and the records left match.
+TEST_F(MaintenanceRequestsTest, RecordErrorsOfAChangeStreamAreAskedOfTheRemoteClient) {
+  auto append = [](TDataCursor* C, Integer Id, const char* Name) {
+    std::vector<Byte> r(C->RecordSize);
+    C->PutField(1, r.data(), false, false, &Id);
+    C->PutField(2, r.data(), false, false, Name);
+    C->AppendRecord(r.data(), false, false, false, false, true);
+  };
+  // An identical copy (record headers and all) of Source under Name.
+  auto copyOf = [this](TDataCursor* Source, const AnsiString& Name) {
+    CreateFoods(Closed(LocalDatabase, Name));
+    Byte* block = nullptr;
+    Integer length = 0;
+    Source->SaveToStream(block, length, 0, 1);
+    std::unique_ptr<Byte[]> owned(block);
+    TDataCursor* copy = Opened(LocalDatabase, Name);
+    copy->LoadFromStream(block, length, 0, 0, 1);
+    return copy;
+  };
+  CreateFoods(Closed(LocalDatabase, "target"));
+  TDataCursor* target = Opened(LocalDatabase, "target");
+  for (Integer id = 1; id <= 3; ++id) append(target, id, "x");
+  TDataCursor* changed = copyOf(target, "changed");
+  changed->ChangeMarking = true;
+  append(target, 7, "g");
+  copyOf(target, "remote_target")->CloseCursor(false);
+  // The changed copy renames its Id 2 to 7, which the targets have already, and deletes Id 3.
+  std::vector<Byte> r(changed->RecordSize);
+  auto seek = [&](Integer Id) {
+    changed->SetToBegin();
+    while (changed->GetNextRecord(r.data()) == ROVADA_NONE) {
+      Integer id = 0;
+      bool isNull = false;
+      changed->GetField(1, r.data(), isNull, &id);
+      if (id == Id) return;
+    }
+    FAIL() << "no record " << Id;
+  };
+  seek(3);
+  changed->DeleteRecord(r.data(), true);
+  seek(2);
+  changed->GetCurrentRecord(r.data(), true);
+  const Integer renamed = 7;
+  changed->PutField(1, r.data(), false, false, &renamed);
+  changed->ModifyRecord(r.data(), true, false, false);
+  Byte* block = nullptr;
+  Integer length = 0;
+  changed->SaveToStream(block, length, 0, 2);
+  std::unique_ptr<Byte[]> stream(block);
+
+  auto load = [&](TDataCursor* C) {
+    std::ostringstream out;
+    C->SetTriggerCallback(
+        [&out, C](TObject*, Integer Value, Integer, Byte& Action, Byte, Byte Kind, const TEngineErrorInfo* Error,
+                  Byte* Old, Byte* Record) {
+          Integer oldId = 0, newId = 0;
+          bool isNull = false;
+          C->GetField(1, Old, isNull, &oldId);
+          C->GetField(1, Record, isNull, &newId);
+          out << " asked " << Value << " kind " << static_cast<int>(Kind) << " " << oldId << "->" << newId
+              << " index " << (Error != nullptr ? Error->IndexName : AnsiString("?"));
+          Action = 3;  // on with the next record
+        },
+        nullptr);
+    const Integer code = cursor_test::EngineErrorCode([&] { C->LoadFromStream(stream.get(), length, 1, 0, 2); });
+    out << " code " << code << Rows(C);
+    return out.str();
+  };
+  const std::string local = load(target);
+  const std::string remote = load(Open(RemoteDatabase(), "remote_target"));
+  EXPECT_EQ(" asked 2 kind 1 2->7 index Primary code 0 [1 x -] [2 x -] [7 g -]", local);
+  EXPECT_EQ(local, remote);
+}
+
 }  // namespace
