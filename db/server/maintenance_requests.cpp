@@ -18,7 +18,6 @@
 #include "db/storage/engine_text.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
-#include "db/storage/locale_string_list.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 
@@ -321,21 +320,6 @@ bool CopyTable(TServerThread& Thread) {
   return true;
 }
 
-// ---- Text-index parameters ----
-
-bool TextIndexParams(TServerThread& Thread) {
-  TDataCursor& cursor = ReadOpenCursor(Thread);
-  cursor.LoadTextIndexParams();
-  TLocaleStringList* words = cursor.GetTextIndexStopWords();
-  BeginReply(Thread);
-  Thread.WriteReplyInteger(words->Count());
-  for (Integer i = 0; i < words->Count(); ++i) Thread.WriteReplyText(words->Strings(i));
-  Thread.WriteReplyText(TextOfCharSet(cursor.GetTextIndexSpaceChars()));
-  Thread.WriteReplyText(TextOfCharSet(cursor.GetTextIndexIncludeChars()));
-  Thread.FinishReply();
-  return true;
-}
-
 // ---- Indexes ----
 
 bool AddIndex(TServerThread& Thread, bool Primary) {
@@ -455,7 +439,6 @@ void InstallMaintenanceRequests(TRequestTable& Table) {
   Table.Add(REQUEST_UPGRADETABLE, UpgradeTable);
   Table.Add(REQUEST_OPTIMIZETABLE, OptimizeTable);
   Table.Add(REQUEST_COPYTABLE, CopyTable);
-  Table.Add(REQUEST_TEXTINDEXPARAMS, TextIndexParams);
   Table.Add(REQUEST_ADDPRIMARYINDEX, [](TServerThread& Thread) { return AddIndex(Thread, true); });
   Table.Add(REQUEST_ADDSECONDARYINDEX, [](TServerThread& Thread) { return AddIndex(Thread, false); });
   Table.Add(REQUEST_DELETEINDEX, DeleteIndex);

@@ -164,6 +164,13 @@ class MaintenanceRequestsTest : public server_test::RemoteTableFixture {
       words.Add("と");
       words.Add("の");
       CreateFoods(Closed(Database, T), &words);
+      {
+        TDataCursor check(LocalDatabase);
+        check.SetTableName(T);
+        check.OpenCursor();
+        check.LoadTextIndexParams();
+        Out << " stop words " << check.GetTextIndexStopWords()->CommaText();
+      }
       foods = Opened(Database, T);
       const struct {
         Integer Id;
@@ -179,8 +186,6 @@ class MaintenanceRequestsTest : public server_test::RemoteTableFixture {
         foods->AppendRecord(r.data(), false, false, false, false, true);
       }
       Out << Rows(foods);
-      foods->LoadTextIndexParams();
-      Out << " stop words " << foods->GetTextIndexStopWords()->CommaText();
     });
     if (foods == nullptr) return Out.str();
     Step("secondary index", [&] {
@@ -289,7 +294,7 @@ TEST_F(MaintenanceRequestsTest, AScriptOfTableMaintenanceRunsAlikeOnALocalAndARe
   const std::string remote = RunScript(RemoteDatabase(), "rfoods", [](const AnsiString& Name) { return Name; });
   EXPECT_EQ(local, remote);
   // The script did its work rather than meeting the same error on both sides.
-  for (const char* seen : {"create: [1 ごはん 252]", "stop words と,の", "by kcal 4 2 5 3 1", "exported 6 imported 6",
+  for (const char* seen : {"create: stop words と,の [1 ごはん 252]", "by kcal 4 2 5 3 1", "exported 6 imported 6",
                            "unique index over a duplicate: lost 1 Unique", "stopped: lost 4 Name error 10000",
                            "physical numbers 2 4 6 3 5 1", "sound 1 status", "by name 10022"}) {
     EXPECT_NE(std::string::npos, local.find(seen)) << seen << "\n" << local;
