@@ -13,7 +13,12 @@
 class TDataCursor;
 class TServerSession;
 
+// The cursor's state, as replies end with it.
+void WriteState(TServerThread& Thread, TDataCursor& Cursor);
+
 namespace cursor_items {
+
+using ::WriteState;
 
 using TKey = std::array<Byte, kMaxKeyLength>;
 // The most bytes one block reply may carry: what a connection takes as one packet at most.
@@ -37,8 +42,6 @@ TKey ReadKey(TServerThread& Thread);
 void ReadPosition(TServerThread& Thread, TDataCursor& Cursor);
 // Reply code 0 and an empty payload to add to.
 void BeginReply(TServerThread& Thread);
-// The cursor's state, as replies end with it.
-void WriteState(TServerThread& Thread, TDataCursor& Cursor);
 // A reply of the state alone, and one of no items.
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor);
 void ReplyNone(TServerThread& Thread);

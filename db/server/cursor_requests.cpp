@@ -97,23 +97,6 @@ void BeginReply(TServerThread& Thread) {
   Thread.BeginReply();
 }
 
-// The cursor's state, as replies end with it.
-void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
-  Thread.WriteReplyInteger(Cursor.GetRecNo());
-  Thread.WriteReplyInteger(Cursor.GetPhysicalRecordNo());
-  Thread.WriteReplyInteger(Cursor.GetRecordCount());
-  Thread.WriteReplyInteger(Cursor.GetPhysicalCount());
-  Thread.WriteReplyInteger(Cursor.GetNextAutoIncValue());
-  const double lastUpdated = Cursor.GetLastUpdated();
-  Thread.WriteReplyItem(&lastUpdated, 8);
-  Thread.WriteReplyInteger(Cursor.GetTableRecordCount());
-  TKey bookmark{};
-  Cursor.GetBookmark(bookmark.data());
-  Thread.WriteReplyItem(bookmark.data(), Cursor.KeySize);
-  Thread.WriteReplyBoolean(Cursor.BeginCrack);
-  Thread.WriteReplyBoolean(Cursor.EndCrack);
-}
-
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor) {
   BeginReply(Thread);
   WriteState(Thread, Cursor);
@@ -141,6 +124,25 @@ using namespace cursor_items;
 
 // Clients from this version receive the table's password with the table info.
 constexpr Int64 kTableInfoPasswordVersion = 41600;
+
+}  // namespace
+
+// The cursor's state, as replies end with it.
+void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
+  Thread.WriteReplyInteger(Cursor.GetRecNo());
+  Thread.WriteReplyInteger(Cursor.GetPhysicalRecordNo());
+  Thread.WriteReplyInteger(Cursor.GetRecordCount());
+  Thread.WriteReplyInteger(Cursor.GetPhysicalCount());
+  Thread.WriteReplyInteger(Cursor.GetNextAutoIncValue());
+  const double lastUpdated = Cursor.GetLastUpdated();
+  Thread.WriteReplyItem(&lastUpdated, 8);
+  Thread.WriteReplyInteger(Cursor.GetTableRecordCount());
+  TKey bookmark{};
+  Cursor.GetBookmark(bookmark.data());
+  Thread.WriteReplyItem(bookmark.data(), Cursor.KeySize);
+  Thread.WriteReplyBoolean(Cursor.BeginCrack);
+  Thread.WriteReplyBoolean(Cursor.EndCrack);
+}
 
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
 // header with the table's password (for newer clients) and the field definitions, the index header with the
@@ -181,6 +183,16 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyItem(blobHeader.data(), kTableHeaderSize);
 }
 
+bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor) {
+  for (TSafeObject* object : Session.LiveObjects(okCursor)) {
+    const auto* other = dynamic_cast<const TDataCursor*>(object);
+    if (other != nullptr && other != &Cursor && other->IsOpen && other->Table == Cursor.Table) return false;
+  }
+  return true;
+}
+
+namespace {
+
 // ---- Create, open, close ----
 
 bool CreateCursor(TServerThread& Thread) {
@@ -206,7 +218,7 @@ bool OpenCursor(TServerThread& Thread) {
   cursor.ReadOnly = readOnly;
   cursor.OpenCursor();
   BeginReply(Thread);
-  if (cursor.Table->CursorReferences == 1) WriteTableInfo(Thread, cursor);
+  if (FirstClientCursor(SessionOf(Thread), cursor)) WriteTableInfo(Thread, cursor);
   WriteState(Thread, cursor);
   Thread.WriteReplyByte(static_cast<Byte>(cursor.ActiveIndex));
   Thread.FinishReply();
@@ -214,7 +226,10 @@ bool OpenCursor(TServerThread& Thread) {
 }
 
 bool CloseCursor(TServerThread& Thread) {
-  ReadCursor(Thread).CloseCursor(true);
+  TDataCursor& cursor = ReadCursor(Thread);
+  // A statement's result is closed with its statement.
+  if (SessionOf(Thread).IsBorrowed(cursor.Handle())) RaiseInvalidRequest();
+  cursor.CloseCursor(true);
   ReplyNone(Thread);
   return true;
 }

@@ -55,11 +55,14 @@ TServerSession::TServerSession(TDataServer& Server, LongWord SessionID) : TBaseS
 }
 
 TServerSession::~TServerSession() {
-  // The client's filter entries and cursors go before their databases: a database does not free the cursors
-  // on it. An object freed already (its handle no longer names it) is passed over.
-  for (TServerObjectKind kind : {okFilter, okCursor}) {
+  // The client's filter entries, statements and cursors go before their databases: a database does not free
+  // the cursors on it. A statement frees its result cursors itself; an object freed already (its handle no
+  // longer names it) and a borrowed one are passed over.
+  for (TServerObjectKind kind : {okFilter, okStatement, okCursor}) {
     for (auto& [handle, entry] : FObjects) {
-      if (entry.Kind == kind && TSafeObject::FindHandle(handle) == entry.Object) delete entry.Object;
+      if (entry.Kind == kind && !entry.Borrowed && TSafeObject::FindHandle(handle) == entry.Object) {
+        delete entry.Object;
+      }
     }
   }
   FObjects.clear();
@@ -88,15 +91,37 @@ void TServerSession::RaiseInvalidHandle() const {
   RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0);
 }
 
-LongWord TServerSession::AddObject(TServerObjectKind Kind, TSafeObject* Object) {
+LongWord TServerSession::AddObject(TServerObjectKind Kind, TSafeObject* Object, bool Borrowed) {
   LongWord handle = Object->Handle();
-  TEntry& entry = FObjects[handle];
-  entry.Kind = Kind;
-  entry.Object = Object;
+  auto [i, added] = FObjects.try_emplace(handle);
+  TEntry& entry = i->second;
+  if (!added && entry.Kind == Kind && entry.Object == Object) {
+    entry.Borrowed = entry.Borrowed && Borrowed;
+    return handle;
+  }
+  entry = TEntry{Kind, Object, 0, Borrowed};
   return handle;
 }
 
 void TServerSession::RemoveObject(LongWord Handle) { FObjects.erase(Handle); }
+
+void TServerSession::RemoveBorrowed(LongWord Handle) {
+  auto i = FObjects.find(Handle);
+  if (i != FObjects.end() && i->second.Borrowed) FObjects.erase(i);
+}
+
+bool TServerSession::IsBorrowed(LongWord Handle) const {
+  auto i = FObjects.find(Handle);
+  return i != FObjects.end() && i->second.Borrowed;
+}
+
+std::vector<TSafeObject*> TServerSession::LiveObjects(TServerObjectKind Kind) const {
+  std::vector<TSafeObject*> objects;
+  for (const auto& [handle, entry] : FObjects) {
+    if (entry.Kind == Kind && TSafeObject::FindHandle(handle) == entry.Object) objects.push_back(entry.Object);
+  }
+  return objects;
+}
 
 TSafeObject* TServerSession::FindObject(LongWord Handle, TServerObjectKind Kind) const {
   auto i = FObjects.find(Handle);
@@ -108,7 +133,7 @@ TSafeObject* TServerSession::FindObject(LongWord Handle, TServerObjectKind Kind)
 
 TSafeObject* TServerSession::FindObjectToFree(LongWord Handle, TServerObjectKind Kind) const {
   TSafeObject* object = FindObject(Handle, Kind);
-  if (ObjectInUse(Handle)) RaiseInvalidHandle();
+  if (ObjectInUse(Handle) || IsBorrowed(Handle)) RaiseInvalidHandle();
   return object;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "db/engine/data_session.h"
 #include "db/storage/system_services.h"
@@ -68,7 +69,7 @@ class TServerSession : public TBaseSession {
  public:
   // Makes the engine session (private directory: the configuration's TempDirectory as a full path).
   TServerSession(TDataServer& Server, LongWord SessionID);
-  // Frees the client's cursors, then the engine session with everything open in it.
+  // Frees the client's statements and cursors, then the engine session with everything open in it.
   ~TServerSession() override;
 
   void AttachThread(TBaseThread* Thread) override;
@@ -84,10 +85,18 @@ class TServerSession : public TBaseSession {
   TObject* UserData = nullptr;
 
   // ---- Handles given to the client ----
-  // Lists Object under Kind and returns the handle to send. REQUIRES: Object is live.
-  LongWord AddObject(TServerObjectKind Kind, TSafeObject* Object);
+  // Lists Object under Kind and returns the handle to send. A borrowed object belongs to another object of
+  // the session (a statement's result cursor and its database): the session never frees it and no request
+  // may free or close it through this handle. Listing an object again keeps its entry, borrowed only while
+  // every listing borrowed it. REQUIRES: Object is live.
+  LongWord AddObject(TServerObjectKind Kind, TSafeObject* Object, bool Borrowed = false);
   // Forgets a handle (the object was freed); unknown handles are ignored.
   void RemoveObject(LongWord Handle);
+  // Forgets a handle only while it is borrowed: its owner lets go of the object.
+  void RemoveBorrowed(LongWord Handle);
+  bool IsBorrowed(LongWord Handle) const;
+  // The live objects listed under Kind.
+  std::vector<TSafeObject*> LiveObjects(TServerObjectKind Kind) const;
   // The live object a handle from the wire names. Engine error 11308 when the handle is not this session's,
   // names another kind of object or its object is gone.
   TSafeObject* FindObject(LongWord Handle, TServerObjectKind Kind) const;
@@ -98,7 +107,7 @@ class TServerSession : public TBaseSession {
     return object;
   }
   // As FindObject, for a request that closes or frees the object: 11308 also while an operation that waits
-  // for a call-back answer uses it.
+  // for a call-back answer uses it, and for a borrowed object.
   TSafeObject* FindObjectToFree(LongWord Handle, TServerObjectKind Kind) const;
   // Marks the handles an operation uses while it may wait for call-back answers; see TObjectUse.
   void UseObject(LongWord Handle);
@@ -110,6 +119,7 @@ class TServerSession : public TBaseSession {
     TServerObjectKind Kind;
     TSafeObject* Object;
     Integer Uses = 0;
+    bool Borrowed = false;
   };
   [[noreturn]] void RaiseInvalidHandle() const;
 

@@ -414,4 +414,31 @@ TEST_F(ServerThreadTest, HandlesFromTheWireMustBeTheSessionsOwnLiveObjectsOfThei
   sb->RemoveObject(theirs);
 }
 
+TEST_F(ServerThreadTest, ABorrowedObjectIsFoundButNeverFreedByRequestsOrTheSession) {
+  auto a = LoggedIn();
+  TServerSession* session = Server->FindSession(a->SessionID);
+  ASSERT_NE(session, nullptr);
+  // Objects of the test's own: a session that deleted them at its end would crash the test.
+  TTestObject result;
+  TTestObject shared;
+  const LongWord borrowed = session->AddObject(okCursor, &result, true);
+  EXPECT_EQ(session->Find<TTestObject>(borrowed, okCursor), &result);
+  try {
+    session->FindObjectToFree(borrowed, okCursor);
+    ADD_FAILURE() << "a borrowed object was handed out to be freed";
+  } catch (const EEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), ROVADA_REMOTEINVREQUEST);
+  }
+  // An object the client holds of its own stays the client's when a statement lends it out as well.
+  const LongWord owned = session->AddObject(okDatabase, &shared);
+  EXPECT_EQ(session->AddObject(okDatabase, &shared, true), owned);
+  EXPECT_FALSE(session->IsBorrowed(owned));
+  session->RemoveBorrowed(owned);
+  EXPECT_EQ(session->FindObject(owned, okDatabase), &shared);
+  session->RemoveObject(owned);
+  EXPECT_EQ(session->AddObject(okDatabase, &shared, true), owned);
+  EXPECT_TRUE(session->IsBorrowed(owned));
+  Server.reset();
+}
+
 }  // namespace
