@@ -538,4 +538,38 @@ TEST_F(MaintenanceRequestsTest, RecordErrorsOfAChangeStreamAreAskedOfTheRemoteCl
   EXPECT_EQ(local, remote);
 }
 
+// Older clients send fewer items: the stream's mode and record-error flag from 4.17, the data-lost flag of
+// an index build from 4.25.
+TEST_F(MaintenanceRequestsTest, StreamAndIndexRequestsFollowTheClientsVersion) {
+  CreateTable("foods", FoodFields(), FoodIndexes(), 1);
+  auto index = [](const char* Name) {
+    const TIndexDescriptor d = Index(Name, {3});
+    return std::string(reinterpret_cast<const char*>(d.Bytes()), kIndexDescriptorSize);
+  };
+  const struct {
+    Int64 Version;
+    Word Code;
+    TItems Items;
+  } cases[] = {
+      {41600, REQUEST_SAVETOSTREAM, {ByteItem(0)}},
+      {41700, REQUEST_SAVETOSTREAM, {ByteItem(1), ByteItem(0)}},
+      {41600, REQUEST_LOADFROMSTREAM, {IntegerItem(0), "", ByteItem(0)}},
+      {41700, REQUEST_LOADFROMSTREAM, {IntegerItem(0), "", ByteItem(0), ByteItem(0), ByteItem(0)}},
+      {42400, REQUEST_ADDSECONDARYINDEX, {index("Old"), ByteItem(0)}},
+      {42500, REQUEST_ADDSECONDARYINDEX, {index("New"), ByteItem(0), ByteItem(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Version) + " " + std::to_string(c.Code));
+    TRawCursor raw(*this, Engine, Port(), TConfiguration::GetAllRights(), "", c.Version);
+    ASSERT_EQ(0, raw.Client.Exchange(REQUEST_OPENCURSOR, raw.With({"foods", ByteItem(1), ByteItem(0)})));
+    EXPECT_EQ(0, raw.Client.Exchange(c.Code, raw.With(kStartPosition + c.Items)));
+    if (c.Code == REQUEST_SAVETOSTREAM) {
+      EXPECT_GT(raw.Client.Packet().ReadReplyInteger(), 16);
+    }
+    ASSERT_EQ(0, raw.Client.Exchange(REQUEST_CLOSECURSOR, raw.With({})));
+  }
+  TDataCursor* c = Open(LocalDatabase, "foods");
+  for (const char* name : {"Old", "New"}) EXPECT_EQ(0, cursor_test::EngineErrorCode([&] { c->SetIndexName(name); }));
+}
+
 }  // namespace
