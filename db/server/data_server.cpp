@@ -12,6 +12,7 @@
 #include "db/server/configuration.h"
 #include "db/server/cursor_requests.h"
 #include "db/server/database_requests.h"
+#include "db/server/maintenance_requests.h"
 #include "db/server/record_block_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
@@ -74,6 +75,7 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
   InstallBlobRequests(FMainRequests);
   InstallRecordBlockRequests(FMainRequests);
   InstallDatabaseRequests(FMainRequests);
+  InstallMaintenanceRequests(FMainRequests);
   InstallAdminRequests(FAdminRequests);
 
   if (!FOptions.Clock) {

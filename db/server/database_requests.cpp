@@ -20,6 +20,7 @@
 #include "db/storage/engine_file_table.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/mbcs.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 
@@ -363,7 +364,9 @@ bool GetUtcDateTime(TServerThread& Thread) {
 
 bool IsPlainFileName(const AnsiString& Name) {
   if (Trim(Name).empty() || Name == "." || Name == "..") return false;
-  for (char c : Name) {
+  // By characters: the second byte of a double-byte character (表 ends in 0x5C) is no separator.
+  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
+    const char c = Name[i];
     if (c == '\\' || c == '/' || c == ':') return false;
   }
   return true;

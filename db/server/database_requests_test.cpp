@@ -340,7 +340,8 @@ TEST(PlainFileNameTest, OnlyNamesWithoutFolderOrDrivePass) {
     const char* Name;
     bool Plain;
   } cases[] = {{"foods.bak", true}, {"a..b", true},  {"..", false},     {".", false},   {"", false},
-               {"C:x", false},      {"..\\x", false}, {"\\\\h\\s", false}, {"a/b", false}, {"  ", false}};
+               {"C:x", false},      {"..\\x", false}, {"\\\\h\\s", false}, {"a/b", false}, {"  ", false},
+               {"献立表.txt", true}, {"表\\x", false}};
   for (const auto& c : cases) EXPECT_EQ(c.Plain, IsPlainFileName(c.Name)) << c.Name;
 }
 
