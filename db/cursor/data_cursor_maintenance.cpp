@@ -129,7 +129,8 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
   definition.PasswordText = Password;
   definition.Encrypted = Encrypted;
   {
-    // The files are made by a table object of their own, closed again before the cursor opens them.
+    // The files are made by a table object of their own, closed again before the cursor opens them; a
+    // temporary table's files stay until the last cursor that opened them closes.
     TDataTable table(Database, FTableName, GetDisplayName());
     table.Exclusive = true;
     table.CreateTable(definition);
@@ -150,9 +151,16 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
     if (!KeepOpen) CloseCursor(false);
   } catch (...) {
     CloseQuietly(*this);
-    // A table that could not be completed is not left behind.
+    // A table that could not be completed is not left behind. A temporary one that the cursor opened went
+    // with its close; one it could not open is deleted under its temporary names.
     try {
-      if (!Temporary) DeleteFileSet(files);
+      if (!Temporary) {
+        DeleteFileSet(files);
+      } else {
+        TDataTable table(Database, FTableName, GetDisplayName());
+        table.Temporary = true;
+        table.DeleteTableFiles();
+      }
     } catch (const Exception&) {
     }
     throw;

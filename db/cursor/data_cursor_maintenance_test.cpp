@@ -133,11 +133,11 @@ class MaintenanceTest : public cursor_test::CursorTest, public ::testing::WithPa
     return c;
   }
 
-  void Create(TDataCursor* C, Integer PageSize, bool Overwrite, TStrings* StopWords = nullptr) {
+  void Create(TDataCursor* C, Integer PageSize, bool Overwrite, TStrings* StopWords = nullptr, bool KeepOpen = false) {
     cursor_test::TTableSpec spec = Spec();
     std::vector<TIndexDescriptor> descriptors(kIndexSlotCount);
     for (size_t i = 0; i < spec.Secondary.size(); ++i) descriptors[i + 1] = spec.Secondary[i];
-    C->CreateTable(0, 0, false, descriptors.data(), static_cast<Integer>(spec.Secondary.size()), spec.Fields.data(),
+    C->CreateTable(0, 0, KeepOpen, descriptors.data(), static_cast<Integer>(spec.Secondary.size()), spec.Fields.data(),
                    static_cast<Integer>(spec.Fields.size()), Overwrite, TCharSet(), TCharSet(), StopWords, 0, 512,
                    PageSize, "", "", false, 0);
   }
@@ -214,6 +214,47 @@ TEST_P(MaintenanceTest, CreateFailingAtAnyFileStepLeavesNoTableBehind) {
     EXPECT_FALSE(c->IsOpen);
     EXPECT_FALSE(Db()->TableExists("Rdata", false, false)) << disk.FailedStep;
     EXPECT_FALSE(FileExists("Rdata.idx")) << disk.FailedStep;
+  }
+}
+
+// A temporary table made by a cursor that keeps it open takes records like any other, and its files stay
+// until that cursor closes; one not kept open, or one whose making fails at any file step, leaves nothing.
+TEST_P(MaintenanceTest, ATemporaryTableLastsUntilItsCursorCloses) {
+  const auto leftNothing = [&] {
+    EXPECT_FALSE(Db()->TableExists("Tdata", false, true));
+    for (const char* name : {"Tdata.dat", "Tdata.idx"}) EXPECT_FALSE(FileExists(name)) << name;
+  };
+  for (const bool keepOpen : {true, false}) {
+    SCOPED_TRACE(keepOpen);
+    TDataCursor* c = Exclusive("Tdata");
+    c->Temporary = true;
+    Create(c, 1024, false, nullptr, keepOpen);
+    EXPECT_EQ(keepOpen, c->IsOpen);
+    if (keepOpen) {
+      EXPECT_TRUE(FileExists("Tdata.dat"));
+      for (const auto& row : Three) Append(*c, row.first, row.second);
+      EXPECT_EQ(3u, Rows(*c, 2).size());
+      c->CloseCursor(false);
+    }
+    leftNothing();
+  }
+  for (Integer n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    TFailingDisk disk(n);
+    TDataCursor* c = Exclusive("Tdata");
+    c->Temporary = true;
+    bool raised = false;
+    try {
+      Create(c, 1024, false, nullptr, true);
+    } catch (const Exception&) {
+      raised = true;
+    }
+    SetTableFileStepHook({});
+    EXPECT_EQ(!disk.FailedStep.empty(), raised);
+    EXPECT_EQ(!raised, c->IsOpen);
+    c->CloseCursor(false);
+    leftNothing();
+    if (!raised) break;
   }
 }
 

@@ -273,6 +273,14 @@ TEST_P(RepairTest, EachDamageIsFoundByVerifyUntouchedAndMendedByRepair) {
        {"Recursive intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4)"},
        {"Recursive intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
        [](TRows&) {}},
+      {"field offset past the record's end",
+       [](RepairTest& T) {
+         // The offset of the second definition (Name, a key field); the records are not read at it.
+         raw_files::PatchValue<Word>(T.Db(), "Kdata.dat", 512 + 768 + 172, static_cast<Word>(T.RecordSize + 900));
+       },
+       {"Invalid field offset for field Name in table header"},
+       {"Invalid field offset for field Name in table header, error fixed"},
+       [](TRows&) {}},
       {"wrong record count",
        [](RepairTest& T) { raw_files::PatchValue<Integer>(T.Db(), "Kdata.dat", kDataHeaderRecordCount, 99); },
        {"Invalid total record count of 99"},

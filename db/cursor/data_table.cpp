@@ -380,7 +380,10 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
   Temporary = Definition.Temporary;
   bool blobs = false;
   try {
-    SetFileNames(true);
+    // A temporary table's files take the temporary names but outlive this creating object: they go with the
+    // last cursor that opens the table.
+    SetFileNames(false);
+    DataFile->Temporary = IndexFile->Temporary = BlobFile->Temporary = false;
     TableFileStep("create data file");
     DataFile->CreateFile();
     Byte check[kPasswordCheckSize] = {};

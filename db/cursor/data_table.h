@@ -84,7 +84,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
 
   // ---- Files ----
   // Creates the three files (the BLOB file only with BLOB fields) and opens the table (counted). Every
-  // file this call created is deleted again when it fails.
+  // file this call created is deleted again when it fails. A temporary table's files are kept when this
+  // object closes them: the cursors that open the table next let them go.
   void CreateTable(const TTableDefinition& Definition);
   void DeleteTableFiles();
   // Renames every existing file to the target database's folder and NewName's file-name part with the
