@@ -10,6 +10,7 @@
 
 #include "db/engine/engine_errors.h"
 #include "db/server/database_requests.h"
+#include "db/server/select_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/sql/query_statement.h"
@@ -100,14 +101,13 @@ bool PrepareStatement(TServerThread& Thread) {
     firstColumn = Thread.ReadRequestInteger();
   }
   return WithContext(Thread, statement, [&] {
+    // The old result goes with the new text.
+    ForgetSelectResult(AttachedSession(Thread), *statement);
     statement->RequestLive = live != 0;
     statement->SetMaxRowCount(maxRows);
     statement->Prepare(text, firstLine, firstColumn);
-    // A result is read through a cursor of the client's own on the server's result; that road is not
-    // served here, so a SELECT is refused rather than answered with a reply the client cannot follow.
-    if (statement->StatementKind() == kStatementSelect) {
-      RaiseEngineError(ROVADA_REMOTEINVREQUEST);
-    }
+    const bool select = statement->StatementKind() == kStatementSelect;
+    if (select) CheckSelectServed(*statement);
     Thread.SetReplyCode(0);
     Thread.BeginReply();
     Thread.WriteReplyByte(statement->StatementKind());
@@ -115,7 +115,11 @@ bool PrepareStatement(TServerThread& Thread) {
     Thread.WriteReplyByte(statement->SourceCursorResult());
     Thread.WriteReplyByte(statement->SelectStar());
     if (Thread.ClientVersion > kParameterCountVersion) Thread.WriteReplyInteger(statement->ParameterCount());
-    if (Thread.ClientVersion >= kTargetNameVersion) Thread.WriteReplyText(statement->TargetTableName());
+    if (select) {
+      WriteSelectResult(Thread, *statement);
+    } else if (Thread.ClientVersion >= kTargetNameVersion) {
+      Thread.WriteReplyText(statement->TargetTableName());
+    }
     Thread.FinishReply();
   });
 }
@@ -240,6 +244,7 @@ bool ExecuteStatement(TServerThread& Thread) {
       Thread.WriteReplyInteger(static_cast<Integer>(plan.size()));
       Thread.WriteReplyItem(plan.data(), static_cast<Integer>(plan.size()));
     }
+    if (statement->StatementKind() == kStatementSelect) WriteSelectState(Thread, *statement);
     if (statement->StatementKind() == kStatementStartTransaction && Thread.ClientVersion >= kTransactionListVersion) {
       TDataDirectory* database = statement->GetDatabase();
       std::vector<AnsiString> names;
@@ -260,6 +265,7 @@ bool FreeStatement(TServerThread& Thread) {
   if (statement == nullptr) RaiseInvalid();
   const AnsiString context = Context(*statement);
   try {
+    ForgetSelectResult(session, *statement);
     session.RemoveObject(handle);
     delete statement;
   } catch (...) {

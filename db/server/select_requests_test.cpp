@@ -1,0 +1,204 @@
+#include "db/server/select_requests.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
+#include "db/engine/engine_errors.h"
+#include "db/remote/remote_requests.h"
+#include "db/remote/remote_session.h"
+#include "db/server/configuration.h"
+#include "db/server/server_session.h"
+#include "db/server/server_test_support.h"
+#include "db/sql/query_statement.h"
+#include "db/storage/data_directory.h"
+#include "db/storage/engine_error.h"
+#include "db/storage/field_keys.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/host_path.h"
+
+namespace {
+
+using server_test::ByteItem;
+using server_test::IntegerItem;
+using server_test::TRawClient;
+
+constexpr LongWord kAllRights = 0xFFFFFFFFu;
+
+// One database twice: "data" served from one folder to remote sessions, and a local session of the
+// server's own process on a folder of its own, so that one script runs on both and their answers compare.
+class SelectRequestsTest : public server_test::ServerFixture {
+ protected:
+  SelectRequestsTest() {
+    Folder = "C:\\srvsel_" + std::to_string(getpid()) + "\\";
+    ForceDirectories(Folder + "served");
+    ForceDirectories(Folder + "local");
+    ForceDirectories(Folder + "other");
+    ForceDirectories(Folder + "localtemp");
+    ForceDirectories(Folder + "servertemp");
+    InstallDataTableFactory();
+    InstallRemoteChannels();
+    MakeServer();
+    SetConfig([this](TConfigSettings& Settings) { Settings.TempDirectory = Folder + "servertemp"; });
+    bool failed = false;
+    Config().AddDatabase("data", "", Folder + "served", failed);
+    Config().AddDatabaseUser("data", "*", TConfiguration::GetAllRights());
+    Config().AddDatabase("other", "", Folder + "other", failed);
+    Config().AddDatabaseUser("other", "*", TConfiguration::GetAllRights());
+    Local = Engine.CreateSession();
+    // The server's own process has every right on its local databases.
+    Local->SetCheckDatabaseRightHandler([](TDataDirectory*, Integer) {});
+    Local->SetPrivateDir(Folder + "localtemp\\");
+    LocalDatabase = Local->OpenDataDirectory("data", Folder + "local");
+  }
+  ~SelectRequestsTest() override {
+    Statements.clear();
+    for (TDataSession* session : Remotes) Engine.FreeSession(session);
+    Server.reset();
+    Engine.FreeSessions();
+    std::error_code ignored;
+    std::filesystem::remove_all(HostPath(Folder), ignored);
+  }
+
+  TConfiguration& Config() { return Server->Configuration(); }
+
+  TDataDirectory* RemoteDatabase(const AnsiString& Name = "data") {
+    TDataSession* session = Engine.CreateSession();
+    session->SetRemote(true);
+    session->RemotePort = Port();
+    session->RemoteUser = "guest";
+    session->RemotePassword = "secret";
+    session->Connect();
+    session->Login();
+    Remotes.push_back(session);
+    return session->OpenDataDirectory(Name, "");
+  }
+  TServerSession* Served() {
+    TServerSessionInfo info;
+    if (!Server->GetSessionInfo(1, info)) return nullptr;
+    return Server->FindSession(info.SessionID);
+  }
+
+  // The rows of a result as "a,b;a,b" (NULL as "-").
+  static std::string Rows(TDataCursor& Cursor) {
+    std::string s;
+    std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(Cursor.GetRecordSize(), Cursor.RecordSize)), 0);
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(record.data()) == 0) {
+      if (!s.empty()) s += ";";
+      for (Integer f = 1; f <= Cursor.FieldCount; ++f) {
+        const TCursorField* field = Cursor.GetFieldDefinition(f);
+        std::vector<Byte> value(1024, 0);
+        bool isNull = false;
+        Cursor.GetField(f, record.data(), isNull, value.data());
+        if (f > 1) s += ",";
+        if (isNull) {
+          s += "-";
+        } else if (field->DataType == kTypeString) {
+          s += reinterpret_cast<const char*>(value.data());
+        } else if (field->DataType == kTypeFloat) {
+          double v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          s += std::to_string(v);
+        } else {
+          Integer v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          s += std::to_string(v);
+        }
+      }
+    }
+    return s;
+  }
+
+  // One statement's answer: the rows of a result with its count, the rows affected, or the error code.
+  std::string Run(TDataDirectory* Database, const AnsiString& Sql, bool Live = false) {
+    try {
+      auto statement = std::make_unique<TQueryStatement>(Database);
+      statement->RequestLive = Live ? 1 : 0;
+      statement->Prepare(Sql);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      statement->Execute(result, 0, nullptr, 0, nullptr, false, plan);
+      std::string answer = std::to_string(statement->RowsAffected());
+      if (statement->StatementKind() == kStatementSelect) {
+        if (result == nullptr) return "no result";
+        answer += " [" + Rows(*result) + "] " + std::to_string(result->GetRecordCount());
+      }
+      Statements.push_back(std::move(statement));
+      return answer;
+    } catch (const EEngineError& e) {
+      return "#" + std::to_string(e.ErrorCode()) + " " + std::string(e.what());
+    }
+  }
+
+  AnsiString Folder;
+  TDataSession* Local = nullptr;
+  TDataDirectory* LocalDatabase = nullptr;
+  std::vector<TDataSession*> Remotes;
+  std::vector<std::unique_ptr<TQueryStatement>> Statements;
+};
+
+// The script of statements a remote session must answer as a local one does.
+const char* const kScript[] = {
+    "CREATE TABLE visits (Id INTEGER, Client INTEGER, Month INTEGER, Kcal INTEGER, Name VARCHAR(12), "
+    "PRIMARY KEY (Id))",
+    "CREATE INDEX ByClient ON visits (Client, Month)",
+    "CREATE TABLE clients (Client INTEGER, Town VARCHAR(10), PRIMARY KEY (Client))",
+    "INSERT INTO clients VALUES (1, 'Sapporo')",
+    "INSERT INTO clients VALUES (2, 'Naha')",
+    "INSERT INTO clients VALUES (3, 'Kobe')",
+    "INSERT INTO visits VALUES (1, 1, 4, 1800, 'rice')",
+    "INSERT INTO visits VALUES (2, 1, 5, 2100, 'miso')",
+    "INSERT INTO visits VALUES (3, 2, 4, 1650, 'natto')",
+    "INSERT INTO visits VALUES (4, 2, 5, 2400, 'tofu')",
+    "INSERT INTO visits VALUES (5, 1, 5, 1900, 'soba')",
+    "INSERT INTO visits VALUES (6, 3, 6, NULL, NULL)",
+    "SELECT * FROM visits",
+    "SELECT Name, Kcal FROM visits WHERE Client = 1 AND Month = 5",
+    "SELECT Id, Kcal / 100 AS Hundreds FROM visits WHERE Kcal > 1800 ORDER BY Hundreds DESC, Id",
+    "SELECT Client, COUNT(*) AS Visits, SUM(Kcal) AS Total FROM visits GROUP BY Client",
+    "SELECT Client, MAX(Kcal) AS Most FROM visits GROUP BY Client HAVING MAX(Kcal) > 2000",
+    "SELECT DISTINCT Month FROM visits",
+    "SELECT v.Name, c.Town FROM visits v JOIN clients c ON v.Client = c.Client WHERE v.Month = 4",
+    "SELECT c.Town, v.Id FROM clients c LEFT OUTER JOIN visits v ON v.Client = c.Client AND v.Month = 6",
+    "SELECT Id FROM visits WHERE Name LIKE 's%' ORDER BY Id",
+    "UPDATE visits SET Kcal = Kcal + 100 WHERE Client = 2",
+    "SELECT Id, Kcal FROM visits WHERE Client = 2",
+    "DELETE FROM visits WHERE Kcal IS NULL",
+    "DELETE FROM visits WHERE Id = 99",
+    "SELECT COUNT(*) FROM visits",
+    "SELECT Missing FROM visits",
+    "SELECT * FROM nowhere",
+    "INSERT INTO visits VALUES (1, 1, 1, 1, 'again')",
+    "SELECT Id FROM visits WHERE",
+};
+
+TEST_F(SelectRequestsTest, AScriptOfStatementsAnswersRemotelyAsItDoesLocally) {
+  TDataDirectory* remote = RemoteDatabase();
+  for (const char* sql : kScript) {
+    SCOPED_TRACE(sql);
+    const std::string local = Run(LocalDatabase, sql);
+    const std::string served = Run(remote, sql);
+    EXPECT_EQ(local, served);
+  }
+  // Live results where the query allows them, canned ones where it does not, on both sides alike.
+  for (const char* sql : {"SELECT * FROM visits WHERE Kcal < 2000", "SELECT Id, Name FROM visits ORDER BY Id",
+                          "SELECT Id, Kcal * 2 AS Twice FROM visits WHERE Client = 1",
+                          "SELECT Client, COUNT(*) FROM visits GROUP BY Client"}) {
+    SCOPED_TRACE(sql);
+    const std::string local = Run(LocalDatabase, sql, true);
+    const std::string served = Run(remote, sql, true);
+    EXPECT_EQ(local, served);
+  }
+}
+
+}  // namespace
