@@ -202,3 +202,78 @@ TEST_F(SelectRequestsTest, AScriptOfStatementsAnswersRemotelyAsItDoesLocally) {
 }
 
 }  // namespace
+
+class SaveResultTest : public SelectRequestsTest {
+ protected:
+  // Runs the first steps of the script (the tables and their rows) on Database.
+  void Fill(TDataDirectory* Database) {
+    for (size_t i = 0; i < 12; ++i) ASSERT_EQ(i < 3 ? "0" : "1", Run(Database, kScript[i])) << kScript[i];
+  }
+  // SAVERESULT of a grouped SELECT; "" or the error.
+  std::string Save(TDataDirectory* Database, const AnsiString& Table, const AnsiString& Target) {
+    try {
+      TQueryStatement statement(Database);
+      statement.Prepare("SELECT Client, SUM(Kcal) AS Total FROM visits GROUP BY Client");
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+      Integer percent = -1;
+      statement.SetProgressCallback(nullptr, [&percent](TObject*, Integer Percent) { percent = Percent; });
+      statement.SaveResult(Table, Target, true);
+      return percent == 100 ? "" : "progress " + std::to_string(percent);
+    } catch (const EEngineError& e) {
+      return "#" + std::to_string(e.ErrorCode());
+    }
+  }
+};
+
+TEST_F(SaveResultTest, ASavedResultIsTheSameTableRemotelyAsLocally) {
+  TDataDirectory* remote = RemoteDatabase();
+  Fill(LocalDatabase);
+  Fill(remote);
+  // Into the statement's own database (by its folder locally, by its name or none remotely), and into the
+  // session's in-memory one.
+  EXPECT_EQ("", Save(LocalDatabase, "totals", Folder + "local"));
+  EXPECT_EQ("", Save(remote, "totals", ""));
+  EXPECT_EQ("", Save(remote, "named", "data"));
+  EXPECT_EQ(Run(remote, "SELECT * FROM named"), Run(remote, "SELECT * FROM totals"));
+  EXPECT_EQ(Run(LocalDatabase, "SELECT * FROM totals"), Run(remote, "SELECT * FROM totals"));
+  EXPECT_EQ("3 [1,5800;2,4050;3,-] 3", Run(remote, "SELECT * FROM totals"));
+  EXPECT_TRUE(FileExists(Folder + "served\\totals.dat"));
+
+  EXPECT_EQ("", Save(remote, "kept", "Memory"));
+  TDataDirectory* memory = Remotes.back()->OpenDataDirectory("Memory", "");
+  EXPECT_EQ("3 [1,5800;2,4050;3,-] 3", Run(memory, "SELECT * FROM kept"));
+  // Another client's in-memory database is its own.
+  TDataDirectory* stranger = RemoteDatabase("Memory");
+  EXPECT_EQ("#11010", Run(stranger, "SELECT * FROM kept").substr(0, 6));
+}
+
+TEST_F(SaveResultTest, SavingNeedsTheRightToCreateATableInTheTargetDatabase) {
+  TDataDirectory* remote = RemoteDatabase();
+  Fill(remote);
+  constexpr LongWord kCreateRight = 1u << 4;
+  struct TCase {
+    const char* Name;
+    LongWord DataRights;
+    LongWord OtherRights;
+    const char* Target;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"the statement's database without the right", kAllRights & ~kCreateRight, kAllRights, "", "#11288"},
+      {"another database without the right", kAllRights, kAllRights & ~kCreateRight, "other", "#11288"},
+      // Reading the statement's database is enough to save its result elsewhere.
+      {"another database with the right", 1u, kAllRights, "other", ""},
+      {"a database that does not exist", kAllRights, kAllRights, "nowhere", "#11294"},
+      {"a folder of the server", kAllRights, kAllRights, "C:\\", "#11294"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Config().ModifyDatabaseUser("data", "*", c.DataRights));
+    ASSERT_TRUE(Config().ModifyDatabaseUser("other", "*", c.OtherRights));
+    EXPECT_EQ(c.Answer, Save(remote, "saved", c.Target));
+    EXPECT_EQ(c.Answer[0] == 0 && std::string(c.Target) == "other", FileExists(Folder + "other\\saved.dat"));
+    DeleteFile(Folder + "other\\saved.dat");
+  }
+}

@@ -17,7 +17,9 @@
 #include "db/sql/sql_model.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
+#include "db/storage/engine_text.h"
 #include "db/storage/field_keys.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr Word kRequestCreateStatement = 790;
 constexpr Word kRequestPrepareStatement = 800;
 constexpr Word kRequestExecuteStatement = 810;
 constexpr Word kRequestFreeStatement = 820;
+constexpr Word kRequestSaveResult = 830;
 
 // The versions at which the statement's items change.
 constexpr Int64 kTargetNameVersion = 40100;
@@ -258,6 +261,44 @@ bool ExecuteStatement(TServerThread& Thread) {
   });
 }
 
+// SAVERESULT: the result goes into a database of the configuration (the statement's own when none is named),
+// so the right it needs is that of creating a table there, not on the statement's database.
+bool SaveResult(TServerThread& Thread) {
+  const LongWord handle = Thread.ReadRequestLongWord();
+  TServerSession& session = AttachedSession(Thread);
+  TQueryStatement* statement = session.Find<TQueryStatement>(handle, okStatement);
+  const AnsiString tableName = Thread.ReadRequestText();
+  const AnsiString databaseName = Trim(Thread.ReadRequestText());
+  const bool progress = Thread.ReadRequestBoolean();
+  return WithContext(Thread, statement, [&] {
+    TObjectUse use(session, handle);
+    const AnsiString name = databaseName.empty() ? statement->GetDatabase()->DatabaseName() : databaseName;
+    AnsiString directory;
+    Thread.ResolveDatabase(name, directory);
+    TDataSession* data = session.DataSession();
+    TDataDirectory* target = data->OpenDataDirectory(name, directory, false, false, !IsMemoryDatabaseName(name));
+    try {
+      target->Rights = Thread.DatabaseRights(name);
+      Thread.CheckDatabaseRight(target, RequestRight(kRequestSaveResult));
+      statement->SetProgressCallback(nullptr, progress ? TProgressProc([&Thread](TObject*, Integer Percent) {
+        Thread.ProgressCallback(static_cast<Word>(Percent));
+      })
+                                                        : TProgressProc());
+      // The copy finds the target by its folder: the database opened here, held open until it is done.
+      statement->SaveResult(tableName, target->DirectoryPath(), progress);
+      statement->SetProgressCallback(nullptr, TProgressProc());
+    } catch (...) {
+      statement->SetProgressCallback(nullptr, TProgressProc());
+      data->CloseDataDirectory(target);
+      throw;
+    }
+    data->CloseDataDirectory(target);
+    Thread.SetReplyCode(0);
+    Thread.BeginReply();
+    Thread.FinishReply();
+  });
+}
+
 bool FreeStatement(TServerThread& Thread) {
   const LongWord handle = Thread.ReadRequestLongWord();
   TServerSession& session = AttachedSession(Thread);
@@ -286,5 +327,6 @@ void InstallStatementRequests(TRequestTable& Table) {
       {kRequestPrepareStatement, PrepareStatement},
       {kRequestExecuteStatement, ExecuteStatement},
       {kRequestFreeStatement, FreeStatement},
+      {kRequestSaveResult, SaveResult},
   });
 }

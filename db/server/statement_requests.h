@@ -1,5 +1,5 @@
 // The main port's statement requests: creating, preparing, running and freeing SQL statements on a database
-// the client has open.
+// the client has open, and saving a statement's result as a table of a database of the configuration.
 #pragma once
 
 #include "db/server/server_thread.h"
