@@ -1,7 +1,7 @@
 // The SELECT results of the main port's statement requests. A prepared SELECT hands its client the server's
 // result cursor: the client reads it through the cursor requests by the cursor's handle, as it reads any
 // table. The result belongs to the statement, so its cursor and database are lent to the session's handle
-// table (no request may close or free them) and taken off it when the statement lets its result go. Used
+// table (no request may close or free them) and the cursor is taken off it when the statement goes. Used
 // by the thread that serves the statement's session.
 #pragma once
 
@@ -27,6 +27,5 @@ void WriteSelectResult(TServerThread& Thread, TQueryStatement& Statement);
 // The SELECT part of the execute reply: the rights granted again, then the result cursor's state.
 void WriteSelectState(TServerThread& Thread, TQueryStatement& Statement);
 
-// Takes the statement's result cursor off the session's handle table before the statement prepares again
-// or is freed.
+// Takes the statement's result cursor off the session's handle table before the statement is freed.
 void ForgetSelectResult(TServerSession& Session, const TQueryStatement& Statement);

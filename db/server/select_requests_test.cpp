@@ -20,6 +20,7 @@
 #include "db/server/server_session.h"
 #include "db/server/server_test_support.h"
 #include "db/sql/query_statement.h"
+#include "db/sql/sql_model.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/field_keys.h"
@@ -202,6 +203,117 @@ TEST_F(SelectRequestsTest, AScriptOfStatementsAnswersRemotelyAsItDoesLocally) {
 }
 
 }  // namespace
+
+// A statement run again reads the table as it is then, through the same result cursor.
+TEST_F(SelectRequestsTest, AResultRunAgainShowsTheRowsOfItsNewRun) {
+  TDataDirectory* remote = RemoteDatabase();
+  for (TDataDirectory* database : {LocalDatabase, remote}) {
+    for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(database, kScript[i])[0]) << kScript[i];
+  }
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "canned");
+    std::vector<std::string> answers[2];
+    const TDataDirectory* databases[] = {LocalDatabase, remote};
+    for (int side = 0; side < 2; ++side) {
+      TDataDirectory* database = const_cast<TDataDirectory*>(databases[side]);
+      TQueryStatement statement(database);
+      statement.RequestLive = live ? 1 : 0;
+      statement.Prepare("SELECT Id, Name FROM visits WHERE Client = 2");
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      for (const char* change : {"INSERT INTO visits VALUES (20, 2, 7, 1500, 'udon')",
+                                 "DELETE FROM visits WHERE Id = 3", "DELETE FROM visits WHERE Client = 2"}) {
+        statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+        answers[side].push_back(Rows(*result) + " " + std::to_string(result->GetRecordCount()));
+        Run(database, change);
+      }
+      statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+      answers[side].push_back(Rows(*result) + " " + std::to_string(result->GetRecordCount()));
+      Run(database, "INSERT INTO visits VALUES (3, 2, 4, 1650, 'natto')");
+      Run(database, "INSERT INTO visits VALUES (4, 2, 5, 2400, 'tofu')");
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ("3,natto;4,tofu 2", answers[1][0]);
+    EXPECT_EQ(" 0", answers[1][3]);
+  }
+}
+
+// The result's cursor and its database are the statement's: the client may read them by their handles but
+// never close or free them. A SELECT INTO, whose table exists only once it has run, is refused, and so is new
+// text for a statement that has its query already.
+TEST_F(SelectRequestsTest, AResultsHandlesCannotBeClosedOrFreedByTheClient) {
+  TDataDirectory* writer = RemoteDatabase();
+  for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(writer, kScript[i])[0]) << kScript[i];
+  TRawClient client(Engine, Port());
+  client.Connect();
+  ASSERT_EQ(0, client.Login());
+  ASSERT_EQ(0, client.Exchange(REQUEST_OPENDATADIR, {std::string("data"), ByteItem(0)}));
+  const Integer database = client.Packet().ReadReplyInteger();
+  auto create = [&] {
+    EXPECT_EQ(0, client.Exchange(790, {IntegerItem(database)}));
+    return client.Packet().ReadReplyInteger();
+  };
+  auto prepare = [&](Integer Statement, const std::string& Sql, Byte Live) {
+    return client.Exchange(800, {IntegerItem(Statement), IntegerItem(static_cast<Integer>(Sql.size())), Sql,
+                                 ByteItem(Live), IntegerItem(-1), IntegerItem(1), IntegerItem(1)});
+  };
+  auto execute = [&](Integer Statement) {
+    return client.Exchange(810, {IntegerItem(Statement), server_test::WordItem(0), ByteItem(0), ByteItem(0),
+                                 ByteItem(0), ByteItem(0)});
+  };
+  for (Byte live : {0, 1}) {
+    SCOPED_TRACE(live ? "live" : "canned");
+    const Integer statement = create();
+    ASSERT_EQ(0, prepare(statement, "SELECT Id, Name FROM visits WHERE Client = 1", live));
+    for (int i = 0; i < 4; ++i) client.Packet().ReadReplyBytes();
+    client.Packet().ReadReplyInteger();  // the parameter count
+    if (live) {
+      client.Packet().ReadReplyText();
+      EXPECT_EQ(database, client.Packet().ReadReplyInteger()) << "the result's database is the client's own";
+    }
+    const Integer cursor = client.Packet().ReadReplyInteger();
+    EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(REQUEST_FREECURSOR, {IntegerItem(cursor)}));
+    EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(REQUEST_CLOSECURSOR, {IntegerItem(cursor)}));
+    ASSERT_EQ(0, execute(statement));
+    EXPECT_EQ(kSqlExecutionError, prepare(statement, "SELECT Name FROM clients", live));
+    ASSERT_EQ(0, execute(statement));
+    ASSERT_EQ(0, client.Exchange(REQUEST_SETTOBEGIN, {IntegerItem(cursor)}));
+    EXPECT_EQ(0, client.Exchange(820, {IntegerItem(statement)}));
+    EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(REQUEST_SETTOBEGIN, {IntegerItem(cursor)}))
+        << "the result went with its statement";
+  }
+  const Integer into = create();
+  EXPECT_EQ(kSqlExecutionError, prepare(into, "SELECT Id INTO copied FROM visits", 0));
+  EXPECT_EQ(0, client.Exchange(820, {IntegerItem(into)}));
+  EXPECT_FALSE(FileExists(Folder + "served\\copied.dat"));
+  // The client's own database handle stays its own to close.
+  EXPECT_EQ(0, client.Exchange(REQUEST_CLOSEDATADIR, {IntegerItem(database)}));
+  EXPECT_EQ(0, client.Exchange(REQUEST_GETSERVERNAME, {}));
+}
+
+// The all-rights of a canned result are the private folder's; a database of the configuration that shares
+// the folder keeps the user's own rights.
+TEST_F(SelectRequestsTest, ACannedResultGrantsNoRightsOnADatabaseSharingItsFolder) {
+  SetConfig([this](TConfigSettings& Settings) { Settings.TempDirectory = Folder + "served"; });
+  TDataDirectory* writer = RemoteDatabase();
+  for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(writer, kScript[i])[0]) << kScript[i];
+  ASSERT_TRUE(Config().ModifyDatabaseUser("data", "*", 1u));
+  TDataDirectory* reader = RemoteDatabase();
+  TDataCursor visits(reader);
+  visits.SetTableName("visits");
+  visits.OpenCursor();
+  EXPECT_EQ("3 [1,3;2,2;3,1] 3", Run(reader, "SELECT Client, COUNT(*) FROM visits GROUP BY Client"));
+  std::vector<Byte> record(visits.RecordSize, 0);
+  Integer id = 30;
+  visits.PutField(1, record.data(), false, false, &id);
+  try {
+    visits.AppendRecord(record.data(), false, false, false, false, true);
+    ADD_FAILURE() << "appended without the right";
+  } catch (const EEngineError& e) {
+    EXPECT_EQ(ROVADA_REMOTENOTAUTH, e.ErrorCode());
+  }
+  EXPECT_EQ("1 [6] 1", Run(writer, "SELECT COUNT(*) FROM visits"));
+}
 
 class SaveResultTest : public SelectRequestsTest {
  protected:

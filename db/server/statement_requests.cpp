@@ -104,8 +104,9 @@ bool PrepareStatement(TServerThread& Thread) {
     firstColumn = Thread.ReadRequestInteger();
   }
   return WithContext(Thread, statement, [&] {
-    // The old result goes with the new text.
-    ForgetSelectResult(AttachedSession(Thread), *statement);
+    // A statement keeps the query of its first text (an executed one would run it again in place of the new
+    // one): new text needs a new statement.
+    if (!statement->SqlText().empty()) statement->RaiseExecutionError("The statement is prepared already");
     statement->RequestLive = live != 0;
     statement->SetMaxRowCount(maxRows);
     statement->Prepare(text, firstLine, firstColumn);
