@@ -10,6 +10,7 @@
 
 #include "db/engine/engine_errors.h"
 #include "db/server/database_requests.h"
+#include "db/server/procedure_requests.h"
 #include "db/server/select_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
@@ -128,47 +129,6 @@ bool PrepareStatement(TServerThread& Thread) {
   });
 }
 
-// The parameters of an execute: definitions, one record buffer and the BLOBs' bytes, each BLOB's handle in
-// the record pointing at its entry.
-struct TParams {
-  std::vector<TFieldDescriptor> Definitions;
-  std::vector<Byte> Record;
-  std::vector<AnsiString> Blobs;
-};
-
-TParams ReadParams(TServerThread& Thread) {
-  TParams params;
-  const Word count = Thread.ReadRequestWord();
-  std::vector<Byte> raw(kFieldDescriptorSize);
-  Integer size = 0;
-  for (Word i = 0; i < count; ++i) {
-    if (Thread.ReadRequestItem(raw.data(), kFieldDescriptorSize) != kFieldDescriptorSize) RaiseInvalid();
-    TFieldDescriptor definition;
-    LoadFieldDescriptor(raw.data(), definition);
-    // A BLOB's place holds its length and handle.
-    if (definition.DataType == kBlobType && definition.PhysicalSize < 8) RaiseInvalid();
-    size = std::max<Integer>(size, definition.Offset + 1 + definition.PhysicalSize);
-    params.Definitions.push_back(definition);
-  }
-  params.Record.assign(static_cast<size_t>(size), 0);
-  for (Word i = 0; i < count; ++i) {
-    const TFieldDescriptor& definition = params.Definitions[i];
-    Thread.ReadRequestItem(params.Record.data() + definition.Offset, 1 + definition.PhysicalSize);
-    if (definition.DataType != kBlobType) continue;
-    Byte* field = params.Record.data() + definition.Offset;
-    Integer length = 0;
-    std::memcpy(&length, field + 1, 4);
-    std::vector<Byte> bytes = Thread.ReadRequestBytes(kDefaultMaxRequestLength);
-    // The length in the value must be the length of the bytes that came with it.
-    // (A length below 1 names no bytes.)
-    if (field[0] != 0 && std::max<Integer>(length, 0) != static_cast<Integer>(bytes.size())) RaiseInvalid();
-    params.Blobs.emplace_back(bytes.begin(), bytes.end());
-    const LongWord blobHandle = static_cast<LongWord>(params.Blobs.size());
-    std::memcpy(field + 5, &blobHandle, 4);
-  }
-  return params;
-}
-
 void DataLossCallback(TServerThread& Thread, Byte Cause, const AnsiString& Context, bool& CarryOn, bool& StopAsking) {
   Thread.Callback(
       kCallbackDataLoss,
@@ -222,7 +182,7 @@ void WireCallbacks(TServerThread& Thread, TQueryStatement& Statement, bool Progr
 bool ExecuteStatement(TServerThread& Thread) {
   LongWord handle = 0;
   TQueryStatement* statement = ReadStatement(Thread, handle);
-  const TParams params = ReadParams(Thread);
+  const TParameterList params = ReadParameterList(Thread);
   const bool planWanted = Thread.ClientVersion >= kPlanVersion && Thread.ReadRequestBoolean();
   const bool progress = Thread.ReadRequestBoolean();
   const bool dataLost = Thread.ReadRequestBoolean();
@@ -235,7 +195,7 @@ bool ExecuteStatement(TServerThread& Thread) {
     AnsiString plan;
     const std::vector<AnsiString>& blobs = params.Blobs;
     statement->Execute(result, static_cast<Word>(params.Definitions.size()), params.Definitions.data(),
-                       static_cast<Integer>(params.Record.size()), params.Record.data(), planWanted, plan, progress,
+                       static_cast<Integer>(params.Values.size()), params.Values.data(), planWanted, plan, progress,
                        dataLost, log, [&blobs](LongWord Blob) -> const AnsiString* {
                          return Blob >= 1 && Blob <= blobs.size() ? &blobs[Blob - 1] : nullptr;
                        });
@@ -322,6 +282,77 @@ bool FreeStatement(TServerThread& Thread) {
 
 }  // namespace
 
+TParameterList ReadParameterList(TServerThread& Thread) {
+  TParameterList params;
+  const Word count = Thread.ReadRequestWord();
+  std::vector<Byte> raw(kFieldDescriptorSize);
+  Integer size = 0;
+  for (Word i = 0; i < count; ++i) {
+    if (Thread.ReadRequestItem(raw.data(), kFieldDescriptorSize) != kFieldDescriptorSize) RaiseInvalid();
+    TFieldDescriptor definition;
+    LoadFieldDescriptor(raw.data(), definition);
+    // A BLOB's place holds its length and handle.
+    if (definition.DataType == kBlobType && definition.PhysicalSize < 8) RaiseInvalid();
+    size = std::max<Integer>(size, definition.Offset + 1 + definition.PhysicalSize);
+    params.Definitions.push_back(definition);
+  }
+  params.Values.assign(static_cast<size_t>(size), 0);
+  for (Word i = 0; i < count; ++i) {
+    const TFieldDescriptor& definition = params.Definitions[i];
+    Thread.ReadRequestItem(params.Values.data() + definition.Offset, 1 + definition.PhysicalSize);
+    if (definition.DataType != kBlobType) continue;
+    Byte* field = params.Values.data() + definition.Offset;
+    Integer length = 0;
+    std::memcpy(&length, field + 1, 4);
+    std::vector<Byte> bytes = Thread.ReadRequestBytes(kDefaultMaxRequestLength);
+    // The length in the value must be the length of the bytes that came with it.
+    // (A length below 1 names no bytes.)
+    if (field[0] != 0 && std::max<Integer>(length, 0) != static_cast<Integer>(bytes.size())) RaiseInvalid();
+    params.Blobs.emplace_back(bytes.begin(), bytes.end());
+    const LongWord blobHandle = static_cast<LongWord>(params.Blobs.size());
+    std::memcpy(field + 5, &blobHandle, 4);
+  }
+  return params;
+}
+
+void WriteParameterList(TServerThread& Thread, const TParameterList& Params) {
+  const size_t count = Params.Values.empty() ? 0 : Params.Definitions.size();
+  if (count > 0xFFFF) RaiseInvalid();
+  // Every value must lie inside the buffer before anything is written.
+  for (size_t i = 0; i < count; ++i) {
+    const TFieldDescriptor& definition = Params.Definitions[i];
+    if (static_cast<size_t>(definition.Offset) + 1 + definition.PhysicalSize > Params.Values.size() ||
+        (definition.DataType == kBlobType && definition.PhysicalSize < 8)) {
+      RaiseEngineError(ROVADA_SQLEXEC, "Parameter " + std::to_string(i + 1) + " lies outside its values");
+    }
+  }
+  Thread.WriteReplyWord(static_cast<Word>(count));
+  std::vector<Byte> raw(kFieldDescriptorSize);
+  for (size_t i = 0; i < count; ++i) {
+    SaveFieldDescriptor(Params.Definitions[i], raw.data());
+    Thread.WriteReplyItem(raw.data(), kFieldDescriptorSize);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const TFieldDescriptor& definition = Params.Definitions[i];
+    const Byte* field = Params.Values.data() + definition.Offset;
+    Thread.WriteReplyItem(field, 1 + definition.PhysicalSize);
+    if (definition.DataType != kBlobType) continue;
+    // A BLOB's bytes follow its value: those its handle names, as long as its length says.
+    Integer length = 0;
+    LongWord handle = 0;
+    std::memcpy(&length, field + 1, 4);
+    std::memcpy(&handle, field + 5, 4);
+    const AnsiString* bytes = handle >= 1 && handle <= Params.Blobs.size() ? &Params.Blobs[handle - 1] : nullptr;
+    if (field[0] == 0 || length <= 0) {
+      Thread.WriteReplyItem(nullptr, 0);
+    } else if (bytes == nullptr || static_cast<size_t>(length) != bytes->size()) {
+      RaiseEngineError(ROVADA_SQLEXEC, "The value of parameter " + std::to_string(i + 1) + " is missing");
+    } else {
+      Thread.WriteReplyItem(bytes->data(), length);
+    }
+  }
+}
+
 void InstallStatementRequests(TRequestTable& Table) {
   AddSessionHandlers(Table, {
       {kRequestCreateStatement, CreateStatement},
@@ -330,4 +361,5 @@ void InstallStatementRequests(TRequestTable& Table) {
       {kRequestFreeStatement, FreeStatement},
       {kRequestSaveResult, SaveResult},
   });
+  InstallProcedureRequests(Table);
 }
