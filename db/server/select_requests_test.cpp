@@ -238,6 +238,31 @@ TEST_F(SelectRequestsTest, AResultRunAgainShowsTheRowsOfItsNewRun) {
   }
 }
 
+// The client holds a table's info once per table: a live result on a table it has open comes without it,
+// and a table it opens while a statement of its own reads the same table comes with it.
+TEST_F(SelectRequestsTest, TableInfoComesWithTheClientsFirstCursorOnATable) {
+  TDataDirectory* remote = RemoteDatabase();
+  for (TDataDirectory* database : {LocalDatabase, remote}) {
+    for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(database, kScript[i])[0]) << kScript[i];
+  }
+  const char* canned = "SELECT Client, COUNT(*) FROM visits GROUP BY Client";
+  const char* live = "SELECT Id, Name FROM visits WHERE Month = 5";
+  for (TDataDirectory* database : {LocalDatabase, remote}) {
+    SCOPED_TRACE(database == remote ? "remote" : "local");
+    // The canned statement keeps its own cursor on the table, which the client never sees.
+    EXPECT_EQ("3 [1,3;2,2;3,1] 3", Run(database, canned));
+    TDataCursor visits(database);
+    visits.SetTableName("visits");
+    visits.OpenCursor();
+    EXPECT_EQ(6, visits.GetRecordCount());
+    EXPECT_EQ("3 [2,miso;4,tofu;5,soba] 3", Run(database, live, true));
+    EXPECT_EQ(1, Statements.back()->LiveResult());
+    Statements.clear();
+    visits.CloseCursor(true);
+    EXPECT_EQ("3 [2,miso;4,tofu;5,soba] 3", Run(database, live, true));
+  }
+}
+
 // The result's cursor and its database are the statement's: the client may read them by their handles but
 // never close or free them. A SELECT INTO, whose table exists only once it has run, is refused, and so is new
 // text for a statement that has its query already.
