@@ -2,6 +2,7 @@
 // operation writes and reads, in its order. Every count and size from the wire is checked against its place
 // and the cursor's table before a buffer is sized from it.
 #include "db/server/cursor_requests.h"
+#include "db/server/cursor_request_items.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +27,7 @@
 #include "db/storage/index_descriptor.h"
 #include "db/storage/table_header.h"
 
-namespace {
-
-using TKey = std::array<Byte, kMaxKeyLength>;
+namespace cursor_items {
 
 // The rights that let a user change a table's records: without any of them an open table is read-only.
 constexpr Integer kInsertRight = 1;
@@ -36,8 +35,6 @@ constexpr Integer kUpdateRight = 2;
 constexpr Integer kDeleteRight = 3;
 // The field-number list of a locate request: room for this many 2-byte field numbers.
 constexpr Integer kLocateListSize = kMaxIndexFields * static_cast<Integer>(sizeof(SmallInt));
-// The most bytes one block reply may carry: what a connection takes as one packet at most.
-constexpr Int64 kMaxBlockBytes = kDefaultMaxRequestLength;
 
 [[noreturn]] void RaiseInvalidRequest() { RaiseEngineError(ROVADA_REMOTEINVREQUEST, "", "", "", 0, 0); }
 
@@ -100,8 +97,6 @@ void BeginReply(TServerThread& Thread) {
   Thread.BeginReply();
 }
 
-}  // namespace
-
 // The cursor's state, as replies end with it.
 void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyInteger(Cursor.GetRecNo());
@@ -119,8 +114,6 @@ void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyBoolean(Cursor.EndCrack);
 }
 
-namespace {
-
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor) {
   BeginReply(Thread);
   WriteState(Thread, Cursor);
@@ -132,7 +125,13 @@ void ReplyNone(TServerThread& Thread) {
   Thread.FinishReply();
 }
 
-}  // namespace
+TBlockBuffers::TBlockBuffers(TDataCursor& Cursor, Integer Count) {
+  const Int64 keySize = Cursor.GetKeySize();
+  if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
+    RaiseInvalidRequest();
+  Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
+  Bookmarks.resize(static_cast<size_t>(Count * keySize));
+}
 
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
 // header with the field definitions, the index header with the descriptors of the secondary indexes and
@@ -179,7 +178,11 @@ bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor) {
   return true;
 }
 
+}  // namespace cursor_items
+
 namespace {
+
+using namespace cursor_items;
 
 // ---- Create, open, close ----
 
@@ -431,20 +434,6 @@ bool ResetRange(TServerThread& Thread) {
 }
 
 // ---- Record blocks ----
-
-// The buffers of a block of Count records and their bookmarks; a count whose block would not fit one reply
-// is refused before anything is allocated.
-struct TBlockBuffers {
-  TBlockBuffers(TDataCursor& Cursor, Integer Count) {
-    const Int64 keySize = Cursor.GetKeySize();
-    if (Count < 0 || static_cast<Int64>(Count) * (Cursor.RecordSize + keySize) > kMaxBlockBytes)
-      RaiseInvalidRequest();
-    Records.resize(static_cast<size_t>(Count) * Cursor.RecordSize);
-    Bookmarks.resize(static_cast<size_t>(Count * keySize));
-  }
-  std::vector<Byte> Records;
-  std::vector<Byte> Bookmarks;
-};
 
 void ReplyBlock(TServerThread& Thread, TDataCursor& Cursor, Word Result, Integer Count, const TBlockBuffers& Block) {
   BeginReply(Thread);

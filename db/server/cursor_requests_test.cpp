@@ -19,6 +19,7 @@
 #include "db/remote/remote_requests.h"
 #include "db/remote/remote_session.h"
 #include "db/server/server_session.h"
+#include "db/server/remote_table_test_support.h"
 #include "db/server/server_test_support.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
@@ -38,91 +39,26 @@ using server_test::WordItem;
 constexpr LongWord kReadRightOnly = 1u << 0;
 
 // A table of three integer fields: Id, Grp and Qty, its primary index on Id and a secondary one on Grp.
-class CursorRequestsTest : public server_test::ServerFixture {
+class CursorRequestsTest : public server_test::RemoteTableFixture {
  protected:
-  CursorRequestsTest() {
-    Folder = "C:\\srvcur_" + std::to_string(getpid()) + "\\";
-    ForceDirectories(Folder);
-    InstallDataTableFactory();
-    InstallRemoteChannels();
-    MakeServer();
-    bool failed = false;
-    Server->Configuration().AddDatabase("data", "", Folder, failed);
-    Server->Configuration().AddDatabaseUser("data", "*", TConfiguration::GetAllRights());
-    Local = Engine.CreateSession();
-    LocalDatabase = Local->OpenDataDirectory("data", Folder);
-    MakeTable("items");
-  }
-  ~CursorRequestsTest() override {
-    for (TDataCursor* c : Cursors) delete c;
-    Server.reset();
-    Engine.FreeSessions();
-    std::error_code ignored;
-    std::filesystem::remove_all(HostPath(Folder), ignored);
-  }
+  CursorRequestsTest() : RemoteTableFixture("srvcur") { MakeTable("items"); }
 
   void MakeTable(const AnsiString& Name) {
-    std::vector<TFieldDescriptor> fields(3);
-    const char* names[] = {"Id", "Grp", "Qty"};
-    for (Integer i = 0; i < 3; ++i) {
-      fields[static_cast<size_t>(i)].FieldNo = static_cast<SmallInt>(i + 1);
-      fields[static_cast<size_t>(i)].Name = names[i];
-      fields[static_cast<size_t>(i)].DataType = ftInteger;
-    }
+    std::vector<TFieldDescriptor> fields = {server_test::MakeField(1, "Id", ftInteger),
+                                            server_test::MakeField(2, "Grp", ftInteger),
+                                            server_test::MakeField(3, "Qty", ftInteger)};
     std::vector<TIndexDescriptor> descriptors(kIndexSlotCount);
     descriptors[0].SetName("");
     descriptors[0].SetUnique(true);
     descriptors[0].SetFieldNumber(0, 1);
     descriptors[1].SetName("ByGrp");
     descriptors[1].SetFieldNumber(0, 2);
-    TDataCursor checker(LocalDatabase);
-    checker.SetTableName(Name);
-    checker.ValidateTableDefinition(0, false, "", descriptors.data(), 1, fields.data(), 3, 512, 4096);
-    TTableDefinition definition;
-    definition.FieldDefinitions = fields;
-    definition.IndexDescriptors = descriptors;
-    definition.SecondaryIndexCount = 1;
-    definition.IndexPageSize = 4096;
-    definition.BlobBlockSize = 512;
-    TDataTable table(LocalDatabase, Name, Name);
-    table.CreateTable(definition);
-  }
-
-  // The server-side database of a client session, listed in its handle table as the open request lists
-  // it, with the given rights.
-  LongWord ServerDatabase(LongWord SessionID, LongWord Rights) {
-    TServerSession* session = Server->FindSession(SessionID);
-    EXPECT_NE(nullptr, session);
-    TDataDirectory* database = session->DataSession()->OpenDataDirectory("data", Folder);
-    database->Rights = Rights;
-    return session->AddObject(okDatabase, database);
-  }
-
-  // A logged-in remote session with the database "data" of the server.
-  TDataDirectory* RemoteDatabase(LongWord Rights = TConfiguration::GetAllRights()) {
-    TDataSession* remote = Engine.CreateSession();
-    remote->SetRemote(true);
-    remote->RemotePort = Port();
-    remote->RemoteUser = "guest";
-    remote->RemotePassword = "secret";
-    remote->Connect();
-    remote->Login();
-    TDataDirectory* database = remote->OpenDataDirectory("data", "", false, true);
-    database->RemoteHandle = ServerDatabase(RemoteConnectionOf(*remote)->ServerSessionNumber(), Rights);
-    return database;
+    CreateTable(Name, fields, descriptors, 1);
   }
 
   TDataCursor* Open(TDataDirectory* Database, const AnsiString& Table = "items") {
-    Cursors.push_back(new TDataCursor(Database));
-    Cursors.back()->SetTableName(Table);
-    Cursors.back()->OpenCursor();
-    return Cursors.back();
+    return RemoteTableFixture::Open(Database, Table);
   }
-
-  AnsiString Folder;
-  TDataSession* Local = nullptr;
-  TDataDirectory* LocalDatabase = nullptr;
-  std::vector<TDataCursor*> Cursors;
 };
 
 std::vector<Byte> Row(TDataCursor* C, Integer Id, Integer Grp, Integer Qty) {

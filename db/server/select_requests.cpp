@@ -10,7 +10,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_stream.h"
 #include "db/server/configuration.h"
-#include "db/server/cursor_requests.h"
+#include "db/server/cursor_request_items.h"
 #include "db/server/server_session.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_model.h"
@@ -22,6 +22,10 @@
 #include "platform/rtl/strings.h"
 
 namespace {
+
+using cursor_items::FirstClientCursor;
+using cursor_items::WriteState;
+using cursor_items::WriteTableInfo;
 
 // From this client version a live result names its database's handle.
 constexpr Int64 kResultHandleVersion = 42400;

@@ -252,6 +252,14 @@ std::vector<Byte> TBaseThread::ReadRequestBytes(Integer MaxLength) {
   return bytes;
 }
 
+Integer TBaseThread::NextRequestItemLength() const {
+  try {
+    return Current().Packet.NextReplyItemLength();
+  } catch (const Exception&) {
+    RaiseInvalidItem();
+  }
+}
+
 // ---- Replies ----
 
 void TBaseThread::BeginReply() {

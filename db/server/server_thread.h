@@ -114,6 +114,9 @@ class TBaseThread {
   AnsiString ReadRequestText(Integer MaxLength = 255);
   // A block of at most MaxLength bytes.
   std::vector<Byte> ReadRequestBytes(Integer MaxLength);
+  // The length of the next item without reading it; -1 when the request has no more items, 11308 when the
+  // item runs past the request's end.
+  Integer NextRequestItemLength() const;
 
   // ---- The reply ----
   void SetReplyCode(Word Code) { Current().ReplyCode = Code; }

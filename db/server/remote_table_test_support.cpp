@@ -1,0 +1,91 @@
+#include "db/server/remote_table_test_support.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "db/cursor/data_table.h"
+#include "db/engine/data_session.h"
+#include "db/remote/remote_session.h"
+#include "db/server/server_session.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/host_path.h"
+
+namespace server_test {
+
+RemoteTableFixture::RemoteTableFixture(const std::string& Prefix) {
+  Folder = "C:\\" + Prefix + "_" + std::to_string(getpid()) + "\\";
+  ForceDirectories(Folder);
+  InstallDataTableFactory();
+  InstallRemoteChannels();
+  MakeServer();
+  bool failed = false;
+  Server->Configuration().AddDatabase("data", "", Folder, failed);
+  Server->Configuration().AddDatabaseUser("data", "*", TConfiguration::GetAllRights());
+  Local = Engine.CreateSession();
+  LocalDatabase = Local->OpenDataDirectory("data", Folder);
+}
+
+RemoteTableFixture::~RemoteTableFixture() {
+  for (TDataCursor* c : Cursors) delete c;
+  Server.reset();
+  Engine.FreeSessions();
+  std::error_code ignored;
+  std::filesystem::remove_all(HostPath(Folder), ignored);
+}
+
+void RemoteTableFixture::CreateTable(const AnsiString& Name, std::vector<TFieldDescriptor> Fields,
+                                     std::vector<TIndexDescriptor> Descriptors, Integer SecondaryCount) {
+  TDataCursor checker(LocalDatabase);
+  checker.SetTableName(Name);
+  checker.ValidateTableDefinition(0, false, "", Descriptors.data(), SecondaryCount, Fields.data(),
+                                  static_cast<Integer>(Fields.size()), 512, 4096);
+  TTableDefinition definition;
+  definition.FieldDefinitions = std::move(Fields);
+  definition.IndexDescriptors = std::move(Descriptors);
+  definition.SecondaryIndexCount = SecondaryCount;
+  definition.IndexPageSize = 4096;
+  definition.BlobBlockSize = 512;
+  TDataTable table(LocalDatabase, Name, Name);
+  table.CreateTable(definition);
+}
+
+LongWord RemoteTableFixture::ServerDatabase(LongWord SessionID, LongWord Rights) {
+  TServerSession* session = Server->FindSession(SessionID);
+  EXPECT_NE(nullptr, session);
+  TDataDirectory* database = session->DataSession()->OpenDataDirectory("data", Folder);
+  database->Rights = Rights;
+  return session->AddObject(okDatabase, database);
+}
+
+TDataDirectory* RemoteTableFixture::RemoteDatabase(LongWord Rights) {
+  TDataSession* remote = Engine.CreateSession();
+  remote->SetRemote(true);
+  remote->RemotePort = Port();
+  remote->RemoteUser = "guest";
+  remote->RemotePassword = "secret";
+  remote->Connect();
+  remote->Login();
+  TDataDirectory* database = remote->OpenDataDirectory("data", "", false, true);
+  database->RemoteHandle = ServerDatabase(RemoteConnectionOf(*remote)->ServerSessionNumber(), Rights);
+  return database;
+}
+
+TDataCursor* RemoteTableFixture::Open(TDataDirectory* Database, const AnsiString& Table) {
+  Cursors.push_back(new TDataCursor(Database));
+  Cursors.back()->SetTableName(Table);
+  Cursors.back()->OpenCursor();
+  return Cursors.back();
+}
+
+TFieldDescriptor MakeField(Integer FieldNo, const AnsiString& Name, Byte DataType, Byte SubType, Word Size) {
+  TFieldDescriptor f;
+  f.FieldNo = static_cast<SmallInt>(FieldNo);
+  f.Name = Name;
+  f.DataType = DataType;
+  f.SubType = SubType;
+  f.Size = Size;
+  return f;
+}
+
+}  // namespace server_test
