@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_bench_tools.h"
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
@@ -65,22 +66,6 @@ void RunStatement(TDataDirectory* Database, const std::string& Sql) {
   TDataCursor* result = nullptr;
   AnsiString plan;
   statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
-}
-
-// Appends rows of integers through the table's cursor.
-void Fill(TDataDirectory* Database, const std::string& Table, const std::vector<std::vector<int>>& Rows) {
-  TDataCursor cursor(Database);
-  cursor.SetTableName(Table);
-  cursor.OpenCursor();
-  std::vector<Byte> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
-  for (const auto& row : Rows) {
-    cursor.InitRecord(record.data());
-    for (size_t f = 0; f < row.size(); ++f) {
-      cursor.PutTableField(static_cast<Integer>(f + 1), record.data(), false, &row[f]);
-    }
-    cursor.AppendRecord(record.data(), false, false, false, false, true);
-  }
-  cursor.CloseCursor(true);
 }
 
 Integer IntegerField(TDataCursor& Cursor, Integer Field, const Byte* Record) {
@@ -147,7 +132,7 @@ long long Append(TSide& Side) {
   for (int i = 0; i < kAppends; ++i) rows.push_back({1 + i % kClients, kFirstDay + i / kClients, 1, 300 + i});
   long long count = 0;
   {
-    Fill(Side.Database, "appends", rows);
+    bench_tools::AppendIntegerRows(Side.Database, "appends", rows);
     TDataCursor cursor(Side.Database);
     cursor.SetTableName("appends");
     cursor.OpenCursor();
@@ -156,12 +141,6 @@ long long Append(TSide& Side) {
   }
   RunStatement(Side.Database, "DROP TABLE appends");
   return count;
-}
-
-double Seconds(const std::function<void()>& Work) {
-  const auto start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double Median(std::vector<double> Values) {
@@ -173,12 +152,8 @@ double Median(std::vector<double> Values) {
 
 int main(int argc, char** argv) {
   const TOptions options = ParseOptions(argc, argv);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tavelin_remote_XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) return 1;
-  const std::string folder = name.data();
+  const std::string folder = bench_tools::MakeScratchFolder("tavelin_remote");
+  if (folder.empty()) return 1;
   int status = 0;
   try {
     const AnsiString local = WinPath(folder + "/local") + "\\";
@@ -209,7 +184,7 @@ int main(int argc, char** argv) {
       TDataDirectory* database = session->OpenDataDirectory("bench", path);
       RunStatement(database, "CREATE TABLE meals (k INTEGER, day INTEGER, seq INTEGER, kcal INTEGER, "
                              "PRIMARY KEY (k, day, seq))");
-      Fill(database, "meals", meals);
+      bench_tools::AppendIntegerRows(database, "meals", meals);
       session->CloseDataDirectory(database);
     }
 
@@ -266,7 +241,7 @@ int main(int argc, char** argv) {
         double t[2] = {0, 0};
         for (int turn = 0; turn < 2; ++turn) {
           const int side = (run % 2 == 0) ? turn : 1 - turn;
-          t[side] = Seconds([&] { sums[side] = w.Run(sides[side]); });
+          t[side] = bench_tools::Seconds([&] { sums[side] = w.Run(sides[side]); });
           times[side].push_back(t[side]);
         }
         if (sums[0] != sums[1]) {
