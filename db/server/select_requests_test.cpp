@@ -238,6 +238,29 @@ TEST_F(SelectRequestsTest, AResultRunAgainShowsTheRowsOfItsNewRun) {
   }
 }
 
+// A live result is its table: a row appended through it is in the table, remotely as locally.
+TEST_F(SelectRequestsTest, ARowAppendedThroughALiveResultIsInItsTable) {
+  TDataDirectory* remote = RemoteDatabase();
+  for (TDataDirectory* database : {LocalDatabase, remote}) {
+    SCOPED_TRACE(database == remote ? "remote" : "local");
+    for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(database, kScript[i])[0]) << kScript[i];
+    TQueryStatement statement(database);
+    statement.RequestLive = 1;
+    statement.Prepare("SELECT * FROM visits WHERE Client = 3");
+    ASSERT_EQ(1, statement.LiveResult());
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+    std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(result->GetRecordSize(), result->RecordSize)), 0);
+    result->InitRecord(record.data());
+    const Integer values[] = {7, 3, 7, 1234};
+    for (Integer f = 1; f <= 4; ++f) result->PutField(f, record.data(), false, false, &values[f - 1]);
+    result->AppendRecord(record.data(), false, false, false, false, true);
+    EXPECT_EQ("6,3,6,-,-;7,3,7,1234,- 2", Rows(*result) + " " + std::to_string(result->GetRecordCount()));
+    EXPECT_EQ("1 [1234] 1", Run(database, "SELECT Kcal FROM visits WHERE Id = 7"));
+  }
+}
+
 // The client holds a table's info once per table: a live result on a table it has open comes without it,
 // and a table it opens while a statement of its own reads the same table comes with it.
 TEST_F(SelectRequestsTest, TableInfoComesWithTheClientsFirstCursorOnATable) {
