@@ -256,7 +256,7 @@ void TDataCursor::ReadCursorInfo() {
 }
 
 void TDataCursor::ReadRemoteTableInfo() {
-  Table->ReadRemoteTableState([this](void* Buffer, Integer Size) { ReadReplyItem(Buffer, Size); });
+  Table->ReadRemoteTableState([this](void* Buffer, Integer Size) { return ReadReplyItem(Buffer, Size); });
 }
 
 void TDataCursor::ReadPosition() {

@@ -16,6 +16,11 @@
 
 namespace {
 
+// Servers from this version send the table's password after its data header.
+constexpr Integer kTableInfoPasswordVersion = 41600;
+// A password text item is at most this long.
+constexpr Integer kMaxPasswordTextLength = 255;
+
 class TDataTableFactory : public TDirectoryTableFactory {
  public:
   TDirectoryTable* NewTable(TDataDirectory* Directory, const AnsiString& TableName,
@@ -332,6 +337,18 @@ void TDataTable::ReadRemoteTableState(const TReplyItemReader& Reader) {
   MediaReadOnly = mediaReadOnly;
   std::vector<Byte> header(kTableHeaderSize);
   Reader(header.data(), kTableHeaderSize);
+  if (Database->GetServerVersion() >= kTableInfoPasswordVersion) {
+    AnsiString password(kMaxPasswordTextLength, '\0');
+    password.resize(static_cast<size_t>(Reader(&password[0], kMaxPasswordTextLength)));
+    password.resize(std::min(password.size(), password.find('\0')));
+    if (!password.empty()) {
+      if (TDataPassword* known = FindPassword(password)) {
+        Password->Assign(*known);
+      } else {
+        Password->SetPassword(password);
+      }
+    }
+  }
   const Integer fieldCount = HeaderWord(header.data(), kDataHeaderFieldCount);
   std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * kFieldDescriptorSize);
   if (!definitions.empty()) Reader(definitions.data(), static_cast<Integer>(definitions.size()));

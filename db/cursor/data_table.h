@@ -74,9 +74,10 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   void OpenTable(bool Uncounted, bool VerifyHeaders);
   // Unless Uncounted, one user fewer; closes when none is left and no transaction or KeepTablesOpen holds it.
   void CloseTable(bool Force, bool Uncounted);
-  // A remote reply: ReadOnly and MediaReadOnly, then the data, index and BLOB headers. Items are read with
-  // Reader (the session's next reply item into a buffer of the given size).
-  using TReplyItemReader = std::function<void(void* Buffer, Integer Size)>;
+  // A remote reply: ReadOnly and MediaReadOnly, then the data header (from servers of 4.16 on followed by the
+  // table's password, which the table then holds), the index and BLOB headers. Items are read with Reader
+  // (the session's next reply item into a buffer of at most the given size; it returns the item's length).
+  using TReplyItemReader = std::function<Integer(void* Buffer, Integer Size)>;
   void ReadRemoteTableState(const TReplyItemReader& Reader);
   void ReadRemoteDataHeader(Integer PhysicalRecordCount, Integer AutoIncValue, TDateTime LastUpdated,
                             Integer RecordCount);

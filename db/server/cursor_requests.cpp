@@ -133,9 +133,12 @@ TBlockBuffers::TBlockBuffers(TDataCursor& Cursor, Integer Count) {
   Bookmarks.resize(static_cast<size_t>(Count * keySize));
 }
 
+// Clients from this version receive the table's password with the table info.
+constexpr Int64 kTableInfoPasswordVersion = 41600;
+
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
-// header with the field definitions, the index header with the descriptors of the secondary indexes and
-// the text index, and the BLOB header.
+// header with the table's password (for newer clients) and the field definitions, the index header with the
+// descriptors of the secondary indexes and the text index, and the BLOB header.
 void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   const LongWord rights = Cursor.Database->Rights;
   const bool mayChange = TConfiguration::HasRight(rights, kInsertRight) ||
@@ -144,9 +147,11 @@ void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor) {
   Thread.WriteReplyBoolean(Cursor.ReadOnly || !mayChange);
   Thread.WriteReplyBoolean(Cursor.Table->MediaReadOnly);
   std::vector<Byte> header(kTableHeaderSize);
+  // The password of an open table is the one of the session's own list that opened it.
   AnsiString password;
-  Cursor.GetDataHeader(header.data(), password, 0);
+  Cursor.GetDataHeader(header.data(), password, 255);
   Thread.WriteReplyItem(header.data(), kTableHeaderSize);
+  if (Thread.ClientVersion >= kTableInfoPasswordVersion) Thread.WriteReplyText(password);
   const Integer fieldCount = Cursor.Table->GetFieldCount();
   std::vector<Byte> definitions(static_cast<size_t>(fieldCount) * kFieldDescriptorSize);
   for (Integer n = 1; n <= fieldCount; ++n) {

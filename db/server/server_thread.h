@@ -137,6 +137,8 @@ class TBaseThread {
   // Logs the failure (engine errors 8708, 8709, 8710 and 9729 excepted) and makes it the reply: its code
   // (11279 for anything but an engine error) and the error items.
   void ReplyError(const std::exception_ptr& Error, const AnsiString& Context = "");
+  // The error items of a failure as error replies and record-error call-backs carry them.
+  void WriteErrorItems(const std::exception_ptr& Error);
   // Reply code 11308 with empty error items; nothing is logged.
   void ReplyInvalidRequest();
   // The attached session is valid; otherwise ReplyInvalidRequest and false.
@@ -210,7 +212,6 @@ class TBaseThread {
   [[noreturn]] void RaiseInvalidItem() const;
   void LogRequestError(const std::exception_ptr& Error, const AnsiString& Context);
   void LogInternalError(const char* What, const std::exception_ptr& Error);
-  void WriteErrorItems(const std::exception_ptr& Error);
 
   TDataServer& FServer;
   TTcpServerConnection& FConnection;

@@ -30,10 +30,13 @@ TItems operator+(TItems Left, const TItems& Right) {
 TItems CursorInfo(Integer Handle, bool Live) {
   return {F::IntegerItem(Handle), "Orders", F::ByteItem(0), F::ByteItem(0), F::ByteItem(1), F::ByteItem(Live)};
 }
-// A table without fields: flags, data header, index header and the primary and text descriptors, BLOB header.
-TItems TableInfo() {
-  return {F::ByteItem(0), F::ByteItem(0), Zeros(kTableHeaderSize), Zeros(kIndexHeaderSize),
-          Zeros(kIndexDescriptorSize), Zeros(kIndexDescriptorSize), Zeros(kTableHeaderSize)};
+// A table without fields: flags, data header (from servers of 4.16 on with an empty password), index header
+// and the primary and text descriptors, BLOB header.
+TItems TableInfo(Integer ServerVersion) {
+  TItems items = {F::ByteItem(0), F::ByteItem(0), Zeros(kTableHeaderSize)};
+  if (ServerVersion >= 41600) items.push_back("");
+  return items + TItems{Zeros(kIndexHeaderSize), Zeros(kIndexDescriptorSize), Zeros(kIndexDescriptorSize),
+                        Zeros(kTableHeaderSize)};
 }
 // A position before the first record with RecordCount records.
 TItems Position(Integer RecordCount = 0) {
@@ -177,7 +180,7 @@ TEST_F(RemoteStatementTest, ItemsFollowTheServersVersion) {
     // A live SELECT on a database the session had not open: its handle is in the reply from 42400.
     reply = {"Other"};
     if (version >= 42400) reply.push_back(F::IntegerItem(55));
-    reply = reply + CursorInfo(31, true) + TableInfo() + Position() + TItems{F::ByteItem(0), F::WordItem(0)};
+    reply = reply + CursorInfo(31, true) + TableInfo(ServerVersion) + Position() + TItems{F::ByteItem(0), F::WordItem(0)};
     Channel->Replies.push_back({0, 0, PrepareReply(1, true, false, reply)});
     statement->Prepare("SELECT Id FROM Other.Orders");
     ExpectReplyRead();
@@ -193,7 +196,7 @@ TEST_F(RemoteStatementTest, ItemsFollowTheServersVersion) {
 TEST_F(RemoteStatementTest, AResultThatIsNotLiveIsReadFromTheQueryDatabase) {
   auto statement = NewStatement();
   Channel->Replies.push_back(
-      {0, 0, PrepareReply(1, false, false, CursorInfo(40, false) + TableInfo() + Position() + TItems{F::ByteItem(0)})});
+      {0, 0, PrepareReply(1, false, false, CursorInfo(40, false) + TableInfo(ServerVersion) + Position() + TItems{F::ByteItem(0)})});
   statement->Prepare("SELECT COUNT(*) FROM Orders");
   ExpectReplyRead();
   TDataDirectory* query = statement->RemoteResultDatabase();
@@ -232,7 +235,7 @@ TEST_F(RemoteStatementTest, ADamagedResultIsRefusedAndNothingOfItStays) {
   const TCase cases[] = {
       {"no cursor", {}},
       {"table info cut short", CursorInfo(40, false) + TItems{F::ByteItem(0), F::ByteItem(0)}},
-      {"no active index", CursorInfo(40, false) + TableInfo() + Position()},
+      {"no active index", CursorInfo(40, false) + TableInfo(ServerVersion) + Position()},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -250,7 +253,7 @@ TEST_F(RemoteStatementTest, ADamagedResultIsRefusedAndNothingOfItStays) {
 TEST_F(RemoteStatementTest, ALiveResultOfAllColumnsTakesItsFieldOrigins) {
   auto statement = NewStatement();
   Channel->Replies.push_back({0, 0, PrepareReply(1, true, true, TItems{"Shop", F::IntegerItem(77)} +
-                                                                    CursorInfo(41, true) + TableInfo() +
+                                                                    CursorInfo(41, true) + TableInfo(ServerVersion) +
                                                                     Position() + TItems{F::ByteItem(0)})});
   statement->Prepare("SELECT * FROM Orders");
   ExpectReplyRead();
