@@ -238,6 +238,38 @@ TEST_F(SelectRequestsTest, AResultRunAgainShowsTheRowsOfItsNewRun) {
   }
 }
 
+// A SELECT with a parameter marker answers for the value of each run, canned or live.
+TEST_F(SelectRequestsTest, ASelectWithAParameterAnswersForTheValueOfEachRun) {
+  TDataDirectory* remote = RemoteDatabase();
+  TFieldDescriptor parameter;
+  parameter.DataType = kTypeInteger;
+  parameter.PhysicalSize = 4;
+  for (bool live : {false, true}) {
+    std::vector<std::string> answers[2];
+    TDataDirectory* databases[] = {LocalDatabase, remote};
+    for (int side = 0; side < 2; ++side) {
+      if (!live) {
+        for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(databases[side], kScript[i])[0]) << kScript[i];
+      }
+      TQueryStatement statement(databases[side]);
+      statement.RequestLive = live ? 1 : 0;
+      statement.Prepare("SELECT Id, Kcal FROM visits WHERE Client = ?");
+      EXPECT_EQ(1, statement.ParameterCount());
+      for (Integer client : {1, 2, 9}) {
+        Byte values[5] = {1};
+        std::memcpy(values + 1, &client, 4);
+        TDataCursor* result = nullptr;
+        AnsiString plan;
+        statement.Execute(result, 1, &parameter, 1, values, false, plan);
+        answers[side].push_back(Rows(*result));
+      }
+    }
+    SCOPED_TRACE(live ? "live" : "canned");
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ((std::vector<std::string>{"1,1800;2,2100;5,1900", "3,1650;4,2400", ""}), answers[1]);
+  }
+}
+
 // A live result is its table: a row appended through it is in the table, remotely as locally.
 TEST_F(SelectRequestsTest, ARowAppendedThroughALiveResultIsInItsTable) {
   TDataDirectory* remote = RemoteDatabase();
