@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_requests.h"
 #include "db/server/configuration.h"
@@ -52,15 +53,15 @@ std::string BlobValue(Integer Length) {
 }
 
 // Procedures as a program's hook would run them: "Double" doubles its integer parameter in place and
-// appends to its text, "Total" hands back a list of its own, "Quiet" leaves nothing; "Secret" may be run by
-// no one but administrators.
+// appends to its text, "Total" hands back a list of its own, "Quiet" leaves nothing, "Slow" reports its
+// progress and answers whether the client stopped it; "Secret" may be run by no one but administrators.
 class ProcedureRequestsTest : public server_test::ServerFixture {
  protected:
   ProcedureRequestsTest() {
     MakeServer();
     TConfiguration& config = Server->Configuration();
-    for (const char* name : {"Double", "Total", "Quiet", "Secret"}) config.AddProcedure(name, "");
-    for (const char* name : {"Double", "Total", "Quiet"}) config.AddProcedureUser(name, "*", 1);
+    for (const char* name : {"Double", "Total", "Quiet", "Slow", "Secret"}) config.AddProcedure(name, "");
+    for (const char* name : {"Double", "Total", "Quiet", "Slow"}) config.AddProcedureUser(name, "*", 1);
     Engine.SetServerProcedureHook(
         [this](TObject*, TDataSession* Session, const AnsiString& Name, TServerProcedureResult& Result) {
           Calls.push_back(Name);
@@ -84,6 +85,10 @@ class ProcedureRequestsTest : public server_test::ServerFixture {
             Result.Count = 1;
           } else if (Name == "Quiet") {
             params->Values.clear();
+          } else if (Name == "Slow") {
+            bool stop = false;
+            Session->ProcedureProgressHandler()("halfway", 50, stop);
+            params->Values.assign({1, static_cast<Byte>(stop ? 1 : 0), 0, 0, 0});
           }
         });
   }
@@ -138,6 +143,24 @@ TEST_F(ProcedureRequestsTest, AProcedureGetsTheClientsParametersAndAnswersThemAs
   count = reply.ReadReplyBytes();
   EXPECT_EQ(0, count[0] | count[1] << 8);
   EXPECT_EQ((std::vector<AnsiString>{"Double", "Total", "Quiet"}), Calls);
+}
+
+TEST_F(ProcedureRequestsTest, AProcedureReportsItsProgressToTheClientWhichMayStopIt) {
+  TRawClient client(Engine, Port());
+  client.Connect();
+  ASSERT_EQ(0, client.Login());
+  client.Send(REQUEST_PROCEDURE, {"Slow", WordItem(1), DefinitionItem(Definition(kInteger, 4, 0)), IntegerValue(0)});
+  ASSERT_EQ(ROVADA_REMOTECALLBACK, client.Receive());
+  TRemotePacket& packet = client.Packet();
+  EXPECT_EQ(7, packet.ReadReplyBytes().at(0));
+  EXPECT_EQ("halfway", packet.ReadReplyText());
+  EXPECT_EQ(50, packet.ReadReplyBytes().at(0));
+  ASSERT_EQ(0, client.Exchange(REQUEST_CALLBACKRESPONSE, {ByteItem(1)}));
+  packet.ReadReplyBytes();
+  packet.ReadReplyBytes();
+  const std::vector<Byte> value = packet.ReadReplyBytes();
+  ASSERT_EQ(5u, value.size());
+  EXPECT_EQ(1, value[1]) << "the client's stop reached the procedure";
 }
 
 TEST_F(ProcedureRequestsTest, AForbiddenUnknownOrMalformedCallIsRefusedBeforeTheProcedureRuns) {
