@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_bench_tools.h"
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
@@ -78,19 +79,9 @@ class TEngineSide {
 
   // Appends rows of integers through the table's cursor (NULL never).
   void Fill(const std::string& Table, const std::vector<std::vector<int>>& Rows) {
-    TDataCursor cursor(FDatabase);
-    cursor.SetTableName(Table);
-    cursor.OpenCursor();
-    std::vector<Byte> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
-    for (const auto& row : Rows) {
-      cursor.InitRecord(record.data());
-      for (size_t f = 0; f < row.size(); ++f) {
-        cursor.PutTableField(static_cast<Integer>(f + 1), record.data(), false, &row[f]);
-      }
-      cursor.AppendRecord(record.data(), false, false, false, false, true);
-    }
-    cursor.CloseCursor(true);
+    bench_tools::AppendIntegerRows(FDatabase, Table, Rows);
   }
+
 
   // The sum of the first column of every row of the result.
   long long Sum(const std::string& Sql) {
@@ -157,22 +148,14 @@ class TSqliteSide {
   sqlite3* FDb = nullptr;
 };
 
-double Seconds(const std::function<void()>& Work) {
-  const auto start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench_tools::Seconds;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const TOptions options = ParseOptions(argc, argv);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tavelin_select_XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) return 1;
-  const std::string folder = name.data();
+  const std::string folder = bench_tools::MakeScratchFolder("tavelin_select");
+  if (folder.empty()) return 1;
   int status = 0;
   try {
     TEngineSide engine(folder);

@@ -45,6 +45,11 @@ void BeginReply(TServerThread& Thread);
 // A reply of the state alone, and one of no items.
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor);
 void ReplyNone(TServerThread& Thread);
+// The table info a cursor's first user receives with its open. REQUIRES: Cursor is open.
+void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor);
+// Whether no other cursor the client holds (by handle) is open on Cursor's table: the client then lacks
+// the table's info. Cursors the session's statements use among themselves are not the client's.
+bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor);
 
 // The buffers of a block of Count records and their bookmarks; a count whose block would not fit one reply
 // is refused before anything is allocated.

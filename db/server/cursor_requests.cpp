@@ -98,6 +98,27 @@ void BeginReply(TServerThread& Thread) {
   Thread.BeginReply();
 }
 
+}  // namespace cursor_items
+
+// The cursor's state, as replies end with it.
+void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
+  Thread.WriteReplyInteger(Cursor.GetRecNo());
+  Thread.WriteReplyInteger(Cursor.GetPhysicalRecordNo());
+  Thread.WriteReplyInteger(Cursor.GetRecordCount());
+  Thread.WriteReplyInteger(Cursor.GetPhysicalCount());
+  Thread.WriteReplyInteger(Cursor.GetNextAutoIncValue());
+  const double lastUpdated = Cursor.GetLastUpdated();
+  Thread.WriteReplyItem(&lastUpdated, 8);
+  Thread.WriteReplyInteger(Cursor.GetTableRecordCount());
+  cursor_items::TKey bookmark{};
+  Cursor.GetBookmark(bookmark.data());
+  Thread.WriteReplyItem(bookmark.data(), Cursor.KeySize);
+  Thread.WriteReplyBoolean(Cursor.BeginCrack);
+  Thread.WriteReplyBoolean(Cursor.EndCrack);
+}
+
+namespace cursor_items {
+
 void ReplyState(TServerThread& Thread, TDataCursor& Cursor) {
   BeginReply(Thread);
   WriteState(Thread, Cursor);
@@ -117,33 +138,8 @@ TBlockBuffers::TBlockBuffers(TDataCursor& Cursor, Integer Count) {
   Bookmarks.resize(static_cast<size_t>(Count * keySize));
 }
 
-}  // namespace cursor_items
-
-namespace {
-
-using namespace cursor_items;
-
 // Clients from this version receive the table's password with the table info.
 constexpr Int64 kTableInfoPasswordVersion = 41600;
-
-}  // namespace
-
-// The cursor's state, as replies end with it.
-void WriteState(TServerThread& Thread, TDataCursor& Cursor) {
-  Thread.WriteReplyInteger(Cursor.GetRecNo());
-  Thread.WriteReplyInteger(Cursor.GetPhysicalRecordNo());
-  Thread.WriteReplyInteger(Cursor.GetRecordCount());
-  Thread.WriteReplyInteger(Cursor.GetPhysicalCount());
-  Thread.WriteReplyInteger(Cursor.GetNextAutoIncValue());
-  const double lastUpdated = Cursor.GetLastUpdated();
-  Thread.WriteReplyItem(&lastUpdated, 8);
-  Thread.WriteReplyInteger(Cursor.GetTableRecordCount());
-  TKey bookmark{};
-  Cursor.GetBookmark(bookmark.data());
-  Thread.WriteReplyItem(bookmark.data(), Cursor.KeySize);
-  Thread.WriteReplyBoolean(Cursor.BeginCrack);
-  Thread.WriteReplyBoolean(Cursor.EndCrack);
-}
 
 // The table as a cursor's first user in the client's session receives it: the read-only flags, the data
 // header with the table's password (for newer clients) and the field definitions, the index header with the
@@ -192,7 +188,11 @@ bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor) {
   return true;
 }
 
+}  // namespace cursor_items
+
 namespace {
+
+using namespace cursor_items;
 
 // ---- Create, open, close ----
 

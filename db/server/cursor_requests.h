@@ -6,16 +6,5 @@
 
 #include "db/server/server_thread.h"
 
-class TDataCursor;
-class TServerSession;
-
 // Puts the cursor requests' handlers into the main port's table.
 void InstallCursorRequests(TRequestTable& Table);
-
-// The cursor's state, as replies end with it.
-void WriteState(TServerThread& Thread, TDataCursor& Cursor);
-// The table info a cursor's first user receives with its open. REQUIRES: Cursor is open.
-void WriteTableInfo(TServerThread& Thread, TDataCursor& Cursor);
-// Whether no other cursor the client holds (by handle) is open on Cursor's table: the client then lacks
-// the table's info. Cursors the session's statements use among themselves are not the client's.
-bool FirstClientCursor(TServerSession& Session, const TDataCursor& Cursor);

@@ -10,13 +10,17 @@
 
 #include "db/engine/engine_errors.h"
 #include "db/server/database_requests.h"
+#include "db/server/procedure_requests.h"
+#include "db/server/select_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_model.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
+#include "db/storage/engine_text.h"
 #include "db/storage/field_keys.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -24,6 +28,7 @@ constexpr Word kRequestCreateStatement = 790;
 constexpr Word kRequestPrepareStatement = 800;
 constexpr Word kRequestExecuteStatement = 810;
 constexpr Word kRequestFreeStatement = 820;
+constexpr Word kRequestSaveResult = 830;
 
 // The versions at which the statement's items change.
 constexpr Int64 kTargetNameVersion = 40100;
@@ -100,14 +105,14 @@ bool PrepareStatement(TServerThread& Thread) {
     firstColumn = Thread.ReadRequestInteger();
   }
   return WithContext(Thread, statement, [&] {
+    // A statement keeps the query of its first text (an executed one would run it again in place of the new
+    // one): new text needs a new statement.
+    if (!statement->SqlText().empty()) statement->RaiseExecutionError("The statement is prepared already");
     statement->RequestLive = live != 0;
     statement->SetMaxRowCount(maxRows);
     statement->Prepare(text, firstLine, firstColumn);
-    // A result is read through a cursor of the client's own on the server's result; that road is not
-    // served here, so a SELECT is refused rather than answered with a reply the client cannot follow.
-    if (statement->StatementKind() == kStatementSelect) {
-      RaiseEngineError(ROVADA_REMOTEINVREQUEST);
-    }
+    const bool select = statement->StatementKind() == kStatementSelect;
+    if (select) CheckSelectServed(*statement);
     Thread.SetReplyCode(0);
     Thread.BeginReply();
     Thread.WriteReplyByte(statement->StatementKind());
@@ -115,50 +120,13 @@ bool PrepareStatement(TServerThread& Thread) {
     Thread.WriteReplyByte(statement->SourceCursorResult());
     Thread.WriteReplyByte(statement->SelectStar());
     if (Thread.ClientVersion > kParameterCountVersion) Thread.WriteReplyInteger(statement->ParameterCount());
-    if (Thread.ClientVersion >= kTargetNameVersion) Thread.WriteReplyText(statement->TargetTableName());
+    if (select) {
+      WriteSelectResult(Thread, *statement);
+    } else if (Thread.ClientVersion >= kTargetNameVersion) {
+      Thread.WriteReplyText(statement->TargetTableName());
+    }
     Thread.FinishReply();
   });
-}
-
-// The parameters of an execute: definitions, one record buffer and the BLOBs' bytes, each BLOB's handle in
-// the record pointing at its entry.
-struct TParams {
-  std::vector<TFieldDescriptor> Definitions;
-  std::vector<Byte> Record;
-  std::vector<AnsiString> Blobs;
-};
-
-TParams ReadParams(TServerThread& Thread) {
-  TParams params;
-  const Word count = Thread.ReadRequestWord();
-  std::vector<Byte> raw(kFieldDescriptorSize);
-  Integer size = 0;
-  for (Word i = 0; i < count; ++i) {
-    if (Thread.ReadRequestItem(raw.data(), kFieldDescriptorSize) != kFieldDescriptorSize) RaiseInvalid();
-    TFieldDescriptor definition;
-    LoadFieldDescriptor(raw.data(), definition);
-    // A BLOB's place holds its length and handle.
-    if (definition.DataType == kBlobType && definition.PhysicalSize < 8) RaiseInvalid();
-    size = std::max<Integer>(size, definition.Offset + 1 + definition.PhysicalSize);
-    params.Definitions.push_back(definition);
-  }
-  params.Record.assign(static_cast<size_t>(size), 0);
-  for (Word i = 0; i < count; ++i) {
-    const TFieldDescriptor& definition = params.Definitions[i];
-    Thread.ReadRequestItem(params.Record.data() + definition.Offset, 1 + definition.PhysicalSize);
-    if (definition.DataType != kBlobType) continue;
-    Byte* field = params.Record.data() + definition.Offset;
-    Integer length = 0;
-    std::memcpy(&length, field + 1, 4);
-    std::vector<Byte> bytes = Thread.ReadRequestBytes(kDefaultMaxRequestLength);
-    // The length in the value must be the length of the bytes that came with it.
-    // (A length below 1 names no bytes.)
-    if (field[0] != 0 && std::max<Integer>(length, 0) != static_cast<Integer>(bytes.size())) RaiseInvalid();
-    params.Blobs.emplace_back(bytes.begin(), bytes.end());
-    const LongWord blobHandle = static_cast<LongWord>(params.Blobs.size());
-    std::memcpy(field + 5, &blobHandle, 4);
-  }
-  return params;
 }
 
 void DataLossCallback(TServerThread& Thread, Byte Cause, const AnsiString& Context, bool& CarryOn, bool& StopAsking) {
@@ -214,7 +182,7 @@ void WireCallbacks(TServerThread& Thread, TQueryStatement& Statement, bool Progr
 bool ExecuteStatement(TServerThread& Thread) {
   LongWord handle = 0;
   TQueryStatement* statement = ReadStatement(Thread, handle);
-  const TParams params = ReadParams(Thread);
+  const TParameterList params = ReadParameterList(Thread);
   const bool planWanted = Thread.ClientVersion >= kPlanVersion && Thread.ReadRequestBoolean();
   const bool progress = Thread.ReadRequestBoolean();
   const bool dataLost = Thread.ReadRequestBoolean();
@@ -227,7 +195,7 @@ bool ExecuteStatement(TServerThread& Thread) {
     AnsiString plan;
     const std::vector<AnsiString>& blobs = params.Blobs;
     statement->Execute(result, static_cast<Word>(params.Definitions.size()), params.Definitions.data(),
-                       static_cast<Integer>(params.Record.size()), params.Record.data(), planWanted, plan, progress,
+                       static_cast<Integer>(params.Values.size()), params.Values.data(), planWanted, plan, progress,
                        dataLost, log, [&blobs](LongWord Blob) -> const AnsiString* {
                          return Blob >= 1 && Blob <= blobs.size() ? &blobs[Blob - 1] : nullptr;
                        });
@@ -240,6 +208,7 @@ bool ExecuteStatement(TServerThread& Thread) {
       Thread.WriteReplyInteger(static_cast<Integer>(plan.size()));
       Thread.WriteReplyItem(plan.data(), static_cast<Integer>(plan.size()));
     }
+    if (statement->StatementKind() == kStatementSelect) WriteSelectState(Thread, *statement);
     if (statement->StatementKind() == kStatementStartTransaction && Thread.ClientVersion >= kTransactionListVersion) {
       TDataDirectory* database = statement->GetDatabase();
       std::vector<AnsiString> names;
@@ -253,6 +222,44 @@ bool ExecuteStatement(TServerThread& Thread) {
   });
 }
 
+// SAVERESULT: the result goes into a database of the configuration (the statement's own when none is named),
+// so the right it needs is that of creating a table there, not on the statement's database.
+bool SaveResult(TServerThread& Thread) {
+  const LongWord handle = Thread.ReadRequestLongWord();
+  TServerSession& session = AttachedSession(Thread);
+  TQueryStatement* statement = session.Find<TQueryStatement>(handle, okStatement);
+  const AnsiString tableName = Thread.ReadRequestText();
+  const AnsiString databaseName = Trim(Thread.ReadRequestText());
+  const bool progress = Thread.ReadRequestBoolean();
+  return WithContext(Thread, statement, [&] {
+    TObjectUse use(session, handle);
+    const AnsiString name = databaseName.empty() ? statement->GetDatabase()->DatabaseName() : databaseName;
+    AnsiString directory;
+    Thread.ResolveDatabase(name, directory);
+    TDataSession* data = session.DataSession();
+    TDataDirectory* target = data->OpenDataDirectory(name, directory, false, false, !IsMemoryDatabaseName(name));
+    try {
+      target->Rights = Thread.DatabaseRights(name);
+      Thread.CheckDatabaseRight(target, RequestRight(kRequestSaveResult));
+      statement->SetProgressCallback(nullptr, progress ? TProgressProc([&Thread](TObject*, Integer Percent) {
+        Thread.ProgressCallback(static_cast<Word>(Percent));
+      })
+                                                        : TProgressProc());
+      // The copy finds the target by its folder: the database opened here, held open until it is done.
+      statement->SaveResult(tableName, target->DirectoryPath(), progress);
+      statement->SetProgressCallback(nullptr, TProgressProc());
+    } catch (...) {
+      statement->SetProgressCallback(nullptr, TProgressProc());
+      data->CloseDataDirectory(target);
+      throw;
+    }
+    data->CloseDataDirectory(target);
+    Thread.SetReplyCode(0);
+    Thread.BeginReply();
+    Thread.FinishReply();
+  });
+}
+
 bool FreeStatement(TServerThread& Thread) {
   const LongWord handle = Thread.ReadRequestLongWord();
   TServerSession& session = AttachedSession(Thread);
@@ -260,6 +267,7 @@ bool FreeStatement(TServerThread& Thread) {
   if (statement == nullptr) RaiseInvalid();
   const AnsiString context = Context(*statement);
   try {
+    ForgetSelectResult(session, *statement);
     session.RemoveObject(handle);
     delete statement;
   } catch (...) {
@@ -274,11 +282,84 @@ bool FreeStatement(TServerThread& Thread) {
 
 }  // namespace
 
+TParameterList ReadParameterList(TServerThread& Thread) {
+  TParameterList params;
+  const Word count = Thread.ReadRequestWord();
+  std::vector<Byte> raw(kFieldDescriptorSize);
+  Integer size = 0;
+  for (Word i = 0; i < count; ++i) {
+    if (Thread.ReadRequestItem(raw.data(), kFieldDescriptorSize) != kFieldDescriptorSize) RaiseInvalid();
+    TFieldDescriptor definition;
+    LoadFieldDescriptor(raw.data(), definition);
+    // A BLOB's place holds its length and handle.
+    if (definition.DataType == kBlobType && definition.PhysicalSize < 8) RaiseInvalid();
+    size = std::max<Integer>(size, definition.Offset + 1 + definition.PhysicalSize);
+    params.Definitions.push_back(definition);
+  }
+  params.Values.assign(static_cast<size_t>(size), 0);
+  for (Word i = 0; i < count; ++i) {
+    const TFieldDescriptor& definition = params.Definitions[i];
+    Thread.ReadRequestItem(params.Values.data() + definition.Offset, 1 + definition.PhysicalSize);
+    if (definition.DataType != kBlobType) continue;
+    Byte* field = params.Values.data() + definition.Offset;
+    Integer length = 0;
+    std::memcpy(&length, field + 1, 4);
+    std::vector<Byte> bytes = Thread.ReadRequestBytes(kDefaultMaxRequestLength);
+    // The length in the value must be the length of the bytes that came with it.
+    // (A length below 1 names no bytes.)
+    if (field[0] != 0 && std::max<Integer>(length, 0) != static_cast<Integer>(bytes.size())) RaiseInvalid();
+    params.Blobs.emplace_back(bytes.begin(), bytes.end());
+    const LongWord blobHandle = static_cast<LongWord>(params.Blobs.size());
+    std::memcpy(field + 5, &blobHandle, 4);
+  }
+  return params;
+}
+
+void WriteParameterList(TServerThread& Thread, const TParameterList& Params) {
+  const size_t count = Params.Values.empty() ? 0 : Params.Definitions.size();
+  if (count > 0xFFFF) RaiseInvalid();
+  // Every value must lie inside the buffer before anything is written.
+  for (size_t i = 0; i < count; ++i) {
+    const TFieldDescriptor& definition = Params.Definitions[i];
+    if (static_cast<size_t>(definition.Offset) + 1 + definition.PhysicalSize > Params.Values.size() ||
+        (definition.DataType == kBlobType && definition.PhysicalSize < 8)) {
+      RaiseEngineError(ROVADA_SQLEXEC, "Parameter " + std::to_string(i + 1) + " lies outside its values");
+    }
+  }
+  Thread.WriteReplyWord(static_cast<Word>(count));
+  std::vector<Byte> raw(kFieldDescriptorSize);
+  for (size_t i = 0; i < count; ++i) {
+    SaveFieldDescriptor(Params.Definitions[i], raw.data());
+    Thread.WriteReplyItem(raw.data(), kFieldDescriptorSize);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const TFieldDescriptor& definition = Params.Definitions[i];
+    const Byte* field = Params.Values.data() + definition.Offset;
+    Thread.WriteReplyItem(field, 1 + definition.PhysicalSize);
+    if (definition.DataType != kBlobType) continue;
+    // A BLOB's bytes follow its value: those its handle names, as long as its length says.
+    Integer length = 0;
+    LongWord handle = 0;
+    std::memcpy(&length, field + 1, 4);
+    std::memcpy(&handle, field + 5, 4);
+    const AnsiString* bytes = handle >= 1 && handle <= Params.Blobs.size() ? &Params.Blobs[handle - 1] : nullptr;
+    if (field[0] == 0 || length <= 0) {
+      Thread.WriteReplyItem(nullptr, 0);
+    } else if (bytes == nullptr || static_cast<size_t>(length) != bytes->size()) {
+      RaiseEngineError(ROVADA_SQLEXEC, "The value of parameter " + std::to_string(i + 1) + " is missing");
+    } else {
+      Thread.WriteReplyItem(bytes->data(), length);
+    }
+  }
+}
+
 void InstallStatementRequests(TRequestTable& Table) {
   AddSessionHandlers(Table, {
       {kRequestCreateStatement, CreateStatement},
       {kRequestPrepareStatement, PrepareStatement},
       {kRequestExecuteStatement, ExecuteStatement},
       {kRequestFreeStatement, FreeStatement},
+      {kRequestSaveResult, SaveResult},
   });
+  InstallProcedureRequests(Table);
 }

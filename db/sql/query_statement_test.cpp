@@ -266,6 +266,29 @@ TEST_F(ServerStatementTest, EachStatementKindAsksForItsRightOnTheTargetDatabase)
   EXPECT_EQ(-1, StatementRight(kStatementStartTransaction));
 }
 
+TEST_F(ServerStatementTest, TablesNamedWithoutADatabaseAreThoseOfTheStatementsOwnFolder) {
+  // The session resolves no database names: an unqualified table is found in the statement's own folder.
+  MakeFoods();
+  struct Case { const char* Sql; Integer Rows; };
+  const Case cases[] = {
+      {"INSERT INTO foods VALUES (1, 'rice')", 1}, {"INSERT INTO foods VALUES (2, 'miso')", 1},
+      {"UPDATE foods SET name = 'natto' WHERE id = 2", 1}, {"SELECT name FROM foods WHERE id > 0", 2},
+      {"DELETE FROM foods WHERE id = 1", 1},       {"SELECT f.name FROM foods f WHERE f.id = 2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    Asked.clear();
+    TQueryStatement statement(FolderDatabase);
+    statement.Prepare(c.Sql);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    EXPECT_EQ(c.Rows, statement.RowsAffected());
+    ASSERT_FALSE(Asked.empty());
+    EXPECT_EQ(FolderDatabase, Asked[0].first);
+  }
+}
+
 TEST_F(ServerStatementTest, ATargetInAnotherDatabaseIsResolvedByTheServerWithTheUsersRights) {
   const AnsiString sales = Folder + "sales\\";
   ForceDirectories(sales);

@@ -4,6 +4,7 @@
 #include "db/engine/data_session.h"
 #include "db/sql/query_execution.h"
 #include "db/storage/data_directory.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -57,7 +58,12 @@ void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live) {
   if (session == nullptr) Query.Owner->RaiseExecutionError("The statement has no database session");
   try {
     if (Query.Owner->IsServerSession()) {
-      const AnsiString directory = session->DoResolveDatabase(Table.DatabaseName);
+      // A table of the statement's own database is in the folder that database was opened on; only the
+      // names of other databases go through the server's resolution (a session of the server's own process
+      // resolves none).
+      const bool ownDatabase = SameText(Trim(Table.DatabaseName), Trim(own->DatabaseName()));
+      const AnsiString directory =
+          ownDatabase ? own->DirectoryPath() : session->DoResolveDatabase(Table.DatabaseName);
       Table.Database = session->OpenDataDirectory(Table.DatabaseName, directory, own->KeepTablesOpen(), false, true);
       Table.Database->Rights = session->DoGetDatabaseRights(Table.DatabaseName);
       session->DoCheckDatabaseRight(Table.Database, 0);
