@@ -7,6 +7,7 @@
 #include "base/ranges.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
+#include "controls/grid_draw.h"
 #include "db/components/dataset.h"
 #include "platform/data/field.h"
 #include "platform/rtl/exceptions.h"
@@ -113,6 +114,18 @@ void KomaBarDraw(TKomaBar& Bar, double Servings, Integer LineWidth) {
   const Integer filled = static_cast<Integer>(v);
   Bar.Width = LineWidth * (Bar.Goal + 1) + Bar.ColWidth * std::max(filled, Bar.Goal);
   Bar.Filled = filled;
+}
+
+// ---- Hover marks ----
+
+void SGridMarkSet(TDrawOptions* Options, Integer FormFontSize) {
+  if (Options == nullptr) return;
+  for (TFont* font : {Options->doFont, Options->doFocusedFont, Options->doSelectedFont}) {
+    if (font == nullptr) continue;
+    font->SetColor(clRed);
+    font->SetStyle(fsBold);
+    font->SetSize(FormFontSize + 1);
+  }
 }
 
 // ---- Set-meal creation ----

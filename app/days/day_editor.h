@@ -12,6 +12,7 @@
 #include "base/forms/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
+class TDrawOptions;
 class TROVADADataSet;
 class TStringGrid;
 
@@ -65,6 +66,12 @@ TKomaBar KomaBarOf(const AnsiString& RangeText, bool MinMaxSW, Integer DesignWid
 // Draws Servings into the bar: the servings rounded half to even, kept within 0..19; the grid is as wide as
 // the goal, or as the filled columns when they pass the goal. A bar with a goal of 0 stays empty.
 void KomaBarDraw(TKomaBar& Bar, double Servings, Integer LineWidth);
+
+// ---- Hover marks ----
+
+// A marked cell's look: red bold text one point larger than FormFontSize, in the normal, focused and
+// selected fonts alike.
+void SGridMarkSet(TDrawOptions* Options, Integer FormFontSize);
 
 // ---- Set-meal creation ----
 

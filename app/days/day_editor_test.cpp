@@ -6,6 +6,7 @@
 
 #include "app/clients/dish_cache_test_fixture.h"
 #include "base/forms/table_helpers.h"
+#include "controls/grid_draw.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
@@ -561,6 +562,17 @@ TEST_F(DayEditorTest, HoverMarksRowsHoldingTheGroupAndItsColumns) {
   EXPECT_FALSE(Editor->Cell1Marked(0, kShokujiTotalRow));
   Editor->SetHoveredGroup(9);
   EXPECT_EQ(0, Editor->HoveredGroup());
+
+  TDrawOptions options;
+  const Integer fixedSize = options.doFixedFont->Size();
+  SGridMarkSet(&options, 9);
+  for (const TFont* font : {options.doFont, options.doFocusedFont, options.doSelectedFont}) {
+    EXPECT_EQ(clRed, font->Color());
+    EXPECT_EQ(10, font->Size());
+    EXPECT_TRUE(font->Style() & fsBold);
+  }
+  EXPECT_EQ(fixedSize, options.doFixedFont->Size());
+  SGridMarkSet(nullptr, 9);
 }
 
 TEST_F(DayEditorTest, ShowingAMatrixRebuildsItsRowsFromTheMaster) {
