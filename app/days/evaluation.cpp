@@ -1,0 +1,3 @@
+#include "app/days/evaluation.h"
+
+void Kiroku2_Call(Integer, const AnsiString&, TImage*, TStringGrid*, TDateTime) {}
