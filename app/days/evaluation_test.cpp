@@ -19,7 +19,9 @@
 #include "base/forms/help_dfn.h"
 #include "base/ini_settings.h"
 #include "base/text_utils.h"
+#include "controls/jpeg_test_util.h"
 #include "controls/pl_button.h"
+#include "controls/zm_image.h"
 #include "controls/s_grid_ex.h"
 #include "controls/shine_speed_button.h"
 #include "controls/smart_grid.h"
@@ -98,6 +100,10 @@ class EvaluationTest : public ComponentTest {
           dfn.push_back("<chapter>" + key);
           dfn.push_back("text of " + key);
         }
+    for (const char* section : {"主食", "果物", "バランスチェック"}) {
+      dfn.push_back(AnsiString("<chapter>") + section);
+      dfn.push_back(AnsiString("about ") + section);
+    }
     WriteFile(BTextFolder + "\\Tavelin.Dfn", dfn);
     const char* gifs[4] = {"Tavelin21.gif", "Tavelin23.gif", "Tavelin24.gif", "Tavelin22.gif"};
     for (Integer level = 0; level < 4; ++level) {
@@ -314,6 +320,35 @@ TEST_F(EvaluationTest, ADayWithoutARecordIsScoredFromTheTotalsHandedIn) {
   EXPECT_FALSE(ricePicture);
   EXPECT_EQ("Ck101", keys[0]);
   EXPECT_EQ("Cf100", keys[1]);
+}
+
+TEST_F(EvaluationTest, PhotoButtonsShowTheDaysOwnPhotoAndGroupButtonsTheirHelp) {
+  SaveTheDay();
+  FillTotals();
+  ForceDirectories(ScrJpgFolder);
+  {
+    std::ofstream out(HostPath(ScrJpgFolder + "\\lunch.jpg"), std::ios::binary | std::ios::trunc);
+    out << JpegBytes(30, 20);
+  }
+  // The daily screen has no lunch photo: the button still shows the evaluated day's.
+  for (AnsiString& p : MealPhotos) p.clear();
+  bool shown = false;
+  Integer width = 0;
+  std::vector<AnsiString> help;
+  Open(kDay, [&](TRy_Kiroku2F* f) {
+    PressControl(f->GzDispFm[1]->SBtn1);
+    shown = f->ZmImgFm->Visible();
+    width = f->ZmImgFm->Zm_img->Picture()->Width();
+    for (TSpeedButton* b : {f->SBtn[0], f->SBtn[4], f->BnsHpBtn}) {
+      DialogService().ActOnNextForm<THelpDfnF>([&](THelpDfnF* h) { help.push_back(Trim(h->Redit->Text())); },
+                                               mrOk);
+      PressControl(b);
+    }
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ("", MealPhotos[1]);
+  EXPECT_EQ((std::vector<AnsiString>{"about 主食", "about 果物", "about バランスチェック"}), help);
 }
 
 TEST_F(EvaluationTest, TheZoomIsKeptBetweenOpeningsAndPrintingShowsTheAdviceAsPlainText) {
