@@ -100,6 +100,8 @@ class EvaluationTest : public ComponentTest {
           dfn.push_back("<chapter>" + key);
           dfn.push_back("text of " + key);
         }
+    dfn.push_back("<chapter>Ac_1");
+    dfn.push_back("breakfast advice");
     for (const char* section : {"主食", "果物", "バランスチェック"}) {
       dfn.push_back(AnsiString("<chapter>") + section);
       dfn.push_back(AnsiString("about ") + section);
@@ -235,7 +237,7 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
   struct TSeen {
     std::vector<AnsiString> Names, Header, Keys, Memos, Labels;
     std::vector<double> Area, Line;
-    AnsiString Total1, Energy, Mark, Day;
+    AnsiString Total1, Energy, Mark, Day, Advice;
     bool RicePicture = false, FishPicture = true, SidePicture = true;
     std::vector<bool> PhotoButtons;
     Integer Frames = -1, KomaWidth = 0;
@@ -260,6 +262,7 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
       seen.Line.push_back(f->Series2->YValue(i));
     }
     seen.Mark = f->SjLab->Caption();
+    seen.Advice = f->MCmtRed->Text();
     seen.Frames = f->GifAnim->Image()->FrameCount();
     seen.KomaWidth = f->KomaImg->Picture()->Width();
     SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/evaluation.png");
@@ -293,6 +296,7 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
   EXPECT_EQ(CurHyouka.Text, seen.Mark);
   EXPECT_EQ(CurHyouka.Level + 1, seen.Frames);
   EXPECT_EQ(40, seen.KomaWidth);
+  EXPECT_NE(AnsiString::npos, seen.Advice.find("breakfast advice"));
 
   // The daily screen's day is as it was.
   for (Integer r = 1; r <= kShokujiTotalRow; ++r) {
@@ -303,6 +307,29 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
   EXPECT_EQ("snack.jpg", MealPhotos[3]);
   EXPECT_EQ("", MealPhotos[1]);
   EXPECT_EQ("少なめ", RowNoteLines()->Strings(4));
+}
+
+TEST_F(EvaluationTest, TheHeaderLeavesANegativeAgeANoWaistAndAnUnsetDateEmpty) {
+  const struct {
+    ShortInt Age;
+    Single Waist;
+    TDateTime RegDate;
+    const char *AgeText, *WaistText, *DateText;
+  } cases[] = {
+      {-1, 0, 0, "", "", ""},
+      {0, 82.5f, EncodeDate(2009, 4, 1), "0", "82.5", "09/04/01"},
+      {45, 70, 0.5, "45", "70", ""},
+  };
+  TRy_Kiroku2F form(nullptr);
+  for (const auto& c : cases) {
+    CurKojin.Age = c.Age;
+    CurKojin.Waist = c.Waist;
+    CurKojin.RegDate = c.RegDate;
+    form.RKoz2Frame();
+    EXPECT_EQ(c.AgeText, form.E_Tosi->Text()) << c.DateText;
+    EXPECT_EQ(c.WaistText, Trim(form.E_Fukui->Text())) << c.DateText;
+    EXPECT_EQ(c.DateText, form.E_Tday->Text()) << c.DateText;
+  }
 }
 
 TEST_F(EvaluationTest, ADayWithoutARecordIsScoredFromTheTotalsHandedIn) {
