@@ -288,6 +288,7 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   Series1 = new TAreaSeries(this);
   Series1->SetName("Series1");
   Series1->SetParentChart(Chart1);
+  Series1->SetSeriesColor(static_cast<TColor>(0xE0C080));
   Series2 = new TLineSeries(this);
   Series2->SetName("Series2");
   Series2->SetParentChart(Chart1);
@@ -382,6 +383,7 @@ void TRy_Kiroku2F::FormCreate(TObject*) {
   LoadGridColWidths(Name(), "SGrid2", SGrid2);
   WinPlace3->RestorePlacement();
   const AnsiString section = IniSection();
+  // Without stored widths the panels keep their design widths: a first opening shows the dishes.
   KirokuPaL->SetWidth(std::max<Integer>(10, IniReadInt(section, "KirokuPaL", 760)));
   Gp_MainPL->SetWidth(std::max<Integer>(10, IniReadInt(section, "Gp_MainPL", 170)));
   JvRollOut0->SetHeight(IniReadInt(section, "JvRollOut0", 100));
