@@ -1,0 +1,3 @@
+#include "app/days/month_calendar.h"
+
+bool MonthCalendar_Call(TDateTime&, TDateTime&) { return false; }

@@ -1,0 +1,5 @@
+#include "app/days/saved_records.h"
+
+AnsiString SanshouLabel;
+
+bool Sanshou_Call(AnsiString&, Integer&) { return false; }
