@@ -1,0 +1,3 @@
+#include "app/days/daily_record.h"
+
+#include <gtest/gtest.h>
