@@ -12,6 +12,7 @@
 #include "base/forms/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
+class TDrawOptions;
 class TROVADADataSet;
 class TStringGrid;
 
@@ -66,6 +67,12 @@ TKomaBar KomaBarOf(const AnsiString& RangeText, bool MinMaxSW, Integer DesignWid
 // the goal, or as the filled columns when they pass the goal. A bar with a goal of 0 stays empty.
 void KomaBarDraw(TKomaBar& Bar, double Servings, Integer LineWidth);
 
+// ---- Hover marks ----
+
+// A marked cell's look: red bold text one point larger than FormFontSize, in the normal, focused and
+// selected fonts alike.
+void SGridMarkSet(TDrawOptions* Options, Integer FormFontSize);
+
 // ---- Set-meal creation ----
 
 // True when Name can name a set meal and its picture: not blank, no "\", "/", ":", "*", "?", """, "<", ">",
@@ -83,8 +90,8 @@ AnsiString SetMealPictureName(const AnsiString& Folder, const AnsiString& Name);
 // followed by ",".
 AnsiString SetMealCodesText(const TShokujiRows& Matrix, Integer Meal);
 // Appends the set meal ("定食") to Dishes under the next code of SetMealCodeClass(CurrentCode), with its
-// picture and its first six member codes, and returns the new code. Raises EDatabaseError in the system's
-// words when the class is full or the name is not allowed; nothing is written then.
+// picture and its first six member codes, and returns the new code. Raises Exception in the system's words
+// when the name is not allowed or the class has no code left; nothing is written then.
 AnsiString TeiShokuAppend(TROVADADataSet* Dishes, const AnsiString& CurrentCode, const AnsiString& Name,
                           const AnsiString& Picture, const AnsiString& Codes);
 
@@ -219,6 +226,8 @@ class TDayEditor {
   // Marks meal Meal (0: none): the rows its selection covers; with a range the bars show the sums of the
   // marked rows only and the dish grid's "計" row is empty; without one the full totals are shown.
   void MarkMeal(Integer Meal);
+  // Marks the rows of a selection of the dish grid in the same way (a single row is no range).
+  void MarkRows(Integer Top, Integer Bottom);
   bool RangeMarked() const { return FRange; }
   Integer MarkTop() const { return FMarkTop; }
   Integer MarkBottom() const { return FMarkBottom; }
