@@ -49,6 +49,8 @@ class TYesInpF : public TForm {
   void OkBtnClick(TObject* Sender);
   void ClearBtnClick(TObject* Sender);
   void InpCbxKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  // The centring FormCanResize applies, for a form of the given width.
+  void CentreButtons(Integer FormWidth);
 };
 
 // The title and the comma-text message of the next YesInp_Call; an empty title hides the title bar.
