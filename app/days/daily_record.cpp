@@ -203,6 +203,19 @@ void TRy_CkDayF::BuildTop() {
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   FmCloseBtn = NewButton(plButton1, "FmCloseBtn", "戻る", 0, 1090, 6, 80);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
+
+  // The client's header: the personal-data frame's first lines show through the strip.
+  auto* strip = new TPanel(this);
+  strip->SetName("PnL_Kjf");
+  strip->SetParent(this);
+  strip->SetAlign(alTop);
+  strip->SetHeight(44);
+  strip->SetCaption("");
+  kjf = new TKnjFM(this);
+  kjf->SetName("kjf");
+  kjf->SetParent(strip);
+  kjf->SetBounds(0, 0, 1180, TKnjFM::FullHeight());
+  kjf->SetEnabled(false);
 }
 
 void TRy_CkDayF::BuildMeals() {
@@ -289,6 +302,7 @@ void TRy_CkDayF::BuildGrids() {
   SGrid1->SetColCount(kDayGridCols);
   SGrid1->SetRowCount(kDayGrid1Rows);
   SGrid1->SetFixedRows(1);
+  SGrid1->SetFixedCols(0);
   SGrid1->SetDefaultRowHeight(22);
   SGrid1->SetColWidths(0, 220);
   SGrid1->SetOptions(SGrid1->Options() | goRowSelect | goRangeSelect);
@@ -466,7 +480,7 @@ void TRy_CkDayF::FormCreate(TObject*) {
   TeishokuSetCk->SetChecked(IniReadBool(kSection, "TeishokuSetCk", true));
   LoadGridColWidths(kSection, "SGrid1", SGrid1);
   LoadGridColWidths(kSection, "SGrid2", SGrid2);
-  IniReadControlBounds(kSection, "Ck_PnL", Ck_PnL);
+  if (!IniReadStr(kSection, "Ck_PnL", "").empty()) IniReadControlBounds(kSection, "Ck_PnL", Ck_PnL);
   SpinEdit1->SetValue(IniReadInt(kSection, "SpinEdit", 10));
   SGrid2->Rows(1)->SetCommaText(kUnitRow);
   FormInit_Gazou();
@@ -633,6 +647,8 @@ void TRy_CkDayF::ApplyTargets() {
 
 bool TRy_CkDayF::NewKnjGet_MokAndShokuji(TDateTime Day) {
   DayKey.Date = Day;
+  // Targets left from an earlier client must not stand in for a client who has none.
+  ClearMokuhyou();
   const TMsavMokuhyou targets = LoadDayTargets(Day);
   if (targets.Kcode.empty()) return false;
   CurTargets = targets;

@@ -109,7 +109,7 @@ void TRy_CkDayF::GzLabOn(Integer Row) {
   TLabel* lab = RowLab[Row];
   const bool small = Row % 6 == 0 || Row % 6 == 5;
   lab->Font()->SetColor(clRed);
-  lab->Font()->SetStyle(TFontStyles{fsBold});
+  lab->Font()->SetStyle(fsBold);
   lab->Font()->SetSize(small ? 8 : 9);
   lab->SetEnabled(true);
   lab->SetVisible(true);
@@ -119,7 +119,7 @@ void TRy_CkDayF::GzLabOff(Integer Row) {
   TLabel* lab = RowLab[Row];
   const bool small = Row % 6 == 0 || Row % 6 == 5;
   lab->Font()->SetColor(clBlack);
-  lab->Font()->SetStyle(TFontStyles{fsBold});
+  lab->Font()->SetStyle(fsBold);
   lab->Font()->SetSize(small ? 6 : 7);
   lab->SetEnabled(false);
   lab->SetVisible(RowImg[Row]->Picture()->Graphic() == nullptr || RowImg[Row]->Picture()->Graphic()->Empty());
@@ -329,7 +329,7 @@ namespace {
 void SGridMarkSet(TDrawOptions* Options, const TFont* FormFont) {
   for (TFont* font : {Options->doFont, Options->doFocusedFont, Options->doSelectedFont}) {
     font->SetColor(clRed);
-    font->SetStyle(TFontStyles{fsBold});
+    font->SetStyle(fsBold);
     font->SetSize(FormFont->Size() + 1);
   }
 }
@@ -384,8 +384,11 @@ void TRy_CkDayF::ZmImgFmZm_CloseBtnClick(TObject* Sender) {
 void TRy_CkDayF::Cyapuchar() {
   // Painted from the window's own controls, so whatever covers the window on the screen is not taken.
   const std::unique_ptr<TBitmap> form(GetFormImage());
-  const TPoint origin = PnL_Right->ClientToScreen(TPoint{0, 0});
-  const TPoint local = ScreenToClient(origin);
+  TPoint local{0, 0};
+  for (const TControl* c = PnL_Right; c != nullptr && c != this; c = c->Parent()) {
+    local.X += c->Left();
+    local.Y += c->Top();
+  }
   const Integer w = PnL_Right->Width();
   const Integer h = KomaImg->Top() + KomaImg->Height();
   KomaBitmap->SetSize(w, h);
