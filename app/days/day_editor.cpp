@@ -1,0 +1,3 @@
+#include "app/days/day_editor.h"
+
+TDayCopyBuffer DayCopyBuffer;
