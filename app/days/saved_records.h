@@ -99,7 +99,11 @@ class TRy_SanshouF : public TForm {
  private:
   // Whether the grid's selected row holds a shown line.
   bool SelectedRowHoldsLine() const;
+  // SsavMas_Read with the label filter, and with the period while its panel shows.
+  void ReadRecords();
   TColor FSelColor = clHighlight;
+  bool FActivated = false;
+  bool FDestroyed = false;
 };
 
 // The label filter of the list; it lasts for the run.

@@ -105,6 +105,7 @@ TRy_DaySelF::TRy_DaySelF(TComponent* AOwner) : TForm(AOwner) {
   Splitter1->SetName("Splitter1");
   Splitter1->SetParent(this);
   Splitter1->SetAlign(alBottom);
+  Splitter1->SetHeight(4);
 
   CalFm = new TCalList3Fm(this);
   CalFm->SetParent(this);
