@@ -17,23 +17,32 @@
 #include "app/clients/yes_select.h"
 #include "app/days/evaluation.h"
 #include "app/days/input_dialog.h"
+#include "app/days/month_calendar.h"
+#include "app/days/survey_day.h"
 #include "app/meal_record_eval.h"
 #include "base/forms/shared_records.h"
 #include "base/forms/yes_or_no3.h"
 #include "base/heard_sounds.h"
+#include "base/ini_settings.h"
+#include "base/month_calendar.h"
+#include "app/clients/daily_record_opener.h"
 #include "controls/ct_grid.h"
 #include "controls/pl_button.h"
+#include "controls/s_grid2.h"
 #include "controls/shine_speed_button.h"
 #include "controls/smart_grid.h"
 #include "platform/jvcl/gif_animator.h"
 #include "platform/jvcl/items_panel.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/date_pickers.h"
+#include "platform/vcl/spin.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/list_view.h"
@@ -171,6 +180,20 @@ class DailyRecordTest : public StarterDishesTest {
       PressControl(f->SeLMenue, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     });
   }
+  // "調査日指定" answered with the calendar, Day clicked there and taken with OK.
+  static void AnswerCalendar(TDateTime Day) {
+    DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) {
+      const TRect r = f->SeLMenue->ItemRect(1);
+      PressControl(f->SeLMenue, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    });
+    DialogService().ActOnNextForm<TRy_DaySelF>([Day](TRy_DaySelF* f) {
+      Integer col = 0, row = 0;
+      WeekIndexOfDate(col, row, Day);
+      const TRect r = f->CalFm->Sg1->CellRect(col, row);
+      PressControl(f->CalFm->Sg1, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      PressControl(f->RetOkBtn);
+    });
+  }
   // The label dialog answered with OK and Label, or with NO.
   static void AnswerLabel(const AnsiString& Label, bool* Asked = nullptr) {
     DialogService().ActOnNextForm<TYesInpF>([Label, Asked](TYesInpF* f) {
@@ -233,7 +256,9 @@ class DailyRecordTest : public StarterDishesTest {
 TEST_F(DailyRecordTest, DayFilledThroughTheControlsIsSavedWithItsLabelAndShownAgainAfterReopening) {
   TShown before;
   AnsiString rowPreset;
+  const TDateTime day = Date() - 1;  // in the month the calendar opens on
   Open([&](TRy_CkDayF* f) {
+    EXPECT_EQ(day, f->SjInp_DatePic->DateTime());
     EXPECT_EQ("ｶﾘｳﾑ", f->SGrid1->Cells(9, 0));
     EXPECT_EQ("(SV)", f->SGrid2->Cells(1, 1));
     EXPECT_EQ("5～7", f->SGrid2->Cells(1, 7));
@@ -271,9 +296,9 @@ TEST_F(DailyRecordTest, DayFilledThroughTheControlsIsSavedWithItsLabelAndShownAg
     EXPECT_FALSE(f->SaveBtn->Visible());
     before = Shown(f);
     PressControl(f->RetBtn1);  // nothing unsaved: no question
-  }, AnswerToday);
+  }, [day]() { AnswerCalendar(day); });
   EXPECT_EQ("主食", rowPreset);
-  ASSERT_TRUE(LocateDay(kA, Date()));
+  ASSERT_TRUE(LocateDay(kA, day));
   EXPECT_EQ("昼食会", Module->Table(stSsav)->FieldByName("LabelStr")->AsString());
   ASSERT_EQ(21u, before.Rows.size());
   EXPECT_NE(AnsiString::npos, before.Rows[0].find(DishFromCache("0011002").Rname));
@@ -411,6 +436,65 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
     f->Close();
   }, AnswerToday);
   EXPECT_TRUE(koma);
+}
+
+TEST_F(DailyRecordTest, GoalWizardAndMonthlyRecordOpenTheScreenInTheirModes) {
+  InstallDailyRecordOpener();
+  AnsiString month;
+  const TDateTime given = EncodeDate(2024, 1, 12);
+  CurKokyaku = LoadKokyakuBlock(kA);  // the goal wizard has the client in hand
+  DialogService().ActOnNextForm<TRy_CkDayF>([&](TRy_CkDayF* f) {
+    EXPECT_EQ(2, f->Mode);
+    EXPECT_TRUE(f->SjInp_DayHBtn->Enabled());
+    EXPECT_FALSE(f->SjInp_DatePic->Enabled());
+    EXPECT_TRUE(f->NextBtn1->Enabled());
+    SetCkMonthOpener([&](const AnsiString& Code, Integer Mode, TDateTime Day) {
+      month = Code + "/" + IntToStr(Mode) + "/" + FormatDateTime("yyyy/mm/dd", Day);
+    });
+    PressControl(f->NextBtn1);
+    PressControl(f->RetBtn1);
+  }, mrCancel);
+  AnswerToday();
+  OpenDailyRecord(kA, 2, 0);
+  EXPECT_EQ(AnsiString(kA) + "/2/" + FormatDateTime("yyyy/mm/dd", Date()), month);
+
+  // From the monthly record: the given day, no day asked, and the way back is the only way on.
+  month.clear();
+  DialogService().ActOnNextForm<TRy_CkDayF>([&](TRy_CkDayF* f) {
+    EXPECT_EQ(given, f->SjInp_DatePic->DateTime());
+    EXPECT_FALSE(f->SjInp_DayHBtn->Enabled());
+    EXPECT_FALSE(f->NextBtn1->Enabled());
+    f->NextBtn1Click(f->NextBtn1);  // as the keyboard shortcut would
+  }, mrCancel);
+  CkDay_Call(kA, 3, given);
+  EXPECT_TRUE(month.empty());
+  EXPECT_TRUE(Form->NextBtn1->Enabled());
+  EXPECT_EQ(0, Form->Mode);
+  SetCkMonthOpener(nullptr);
+  SetDailyRecordOpener(nullptr);
+}
+
+TEST_F(DailyRecordTest, SettingsAreKeptUnderTheWindowsSection) {
+  Form->DayKey.Switch = false;
+  Form->TeishokuSetCk->SetChecked(false);
+  Form->SpinEdit1->SetValue(12);
+  Form.reset();
+  EXPECT_FALSE(IniReadBool("Ry_CkDayF", "MinMaxSW", true));
+  EXPECT_FALSE(IniReadBool("Ry_CkDayF", "TeishokuSetCk", true));
+  EXPECT_EQ(12, IniReadInt("Ry_CkDayF", "SpinEdit", 0));
+  MakeForm();
+  EXPECT_FALSE(Form->DayKey.Switch);
+  EXPECT_FALSE(Form->TeishokuSetCk->Checked());
+  EXPECT_EQ(12, Form->SpinEdit1->Value());
+  // The low ends of the ranges: 主食 "5～7" is a goal of 5 columns.
+  Open([](TRy_CkDayF* f) {
+    EXPECT_EQ("低", f->MinMaxBtn->Caption());
+    EXPECT_EQ(5, f->Editor.Bar(1).Goal);
+    PressControl(f->MinMaxBtn);
+    EXPECT_EQ("高", f->MinMaxBtn->Caption());
+    EXPECT_EQ(7, f->Editor.Bar(1).Goal);
+    PressControl(f->RetBtn1);
+  }, AnswerToday);
 }
 
 }  // namespace
