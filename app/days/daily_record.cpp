@@ -487,7 +487,6 @@ void TRy_CkDayF::FormCreate(TObject*) {
   FormInit_CtGd();
   ClearRowNotes();
   InitMatrix(ShokujiWork);
-  Editor.Push();  // an empty push copy; the pop stays disabled until the user pushes
   BtnPop->SetEnabled(false);
   ZmImgFm->ZmIni_Read(kSection, false);
   FGif = std::make_unique<TGIFImage>();

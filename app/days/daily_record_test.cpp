@@ -21,12 +21,15 @@
 #include "app/days/survey_day.h"
 #include "app/meal_record_eval.h"
 #include "base/forms/shared_records.h"
+#include "base/forms/table_helpers.h"
 #include "base/forms/yes_or_no3.h"
+#include "base/folders.h"
 #include "base/heard_sounds.h"
 #include "base/ini_settings.h"
 #include "base/month_calendar.h"
 #include "app/clients/daily_record_opener.h"
 #include "controls/ct_grid.h"
+#include "controls/jpeg_test_util.h"
 #include "controls/pl_button.h"
 #include "controls/s_grid2.h"
 #include "controls/shine_speed_button.h"
@@ -41,11 +44,13 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/date_pickers.h"
 #include "platform/vcl/spin.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/list_view.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/picture.h"
 #include "platform/vcl/status_bar.h"
@@ -436,6 +441,53 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
     f->Close();
   }, AnswerToday);
   EXPECT_TRUE(koma);
+}
+
+TEST_F(DailyRecordTest, SetMealIsCreatedFromAMealAndAMealPhotoIsKeptWithTheDay) {
+  const AnsiString camera = folder + "\\camera.jpg";
+  WriteBytes(camera, JpegBytes(40, 30, clLime));
+  ForceDirectories(ExtractFileDir(MealPhotoPath(1, 1, Date())));
+  const Integer dishes = Module->Cook_Tb->RecordCount();
+  Open([&](TRy_CkDayF* f) {
+    ChooseDish("0011002");
+    PressControl(f->RowImg[1]);
+    ChooseDish("0021001");
+    PressControl(f->RowImg[2]);
+    SelectRow(f, 1);
+
+    // A name that would leave the picture folder is refused before anything is asked or written.
+    AnswerLabel("..\\朝");
+    DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* d) { PressControl(d->OkBtn); });
+    f->N5->Click();
+    EXPECT_EQ(dishes, Module->Cook_Tb->RecordCount());
+
+    AnswerLabel("私の朝食");
+    DialogService().ActOnNextCommonDialog<TOpenPictureDialog>([](TOpenPictureDialog*) { return false; });
+    f->N5->Click();
+    EXPECT_EQ(dishes + 1, Module->Cook_Tb->RecordCount());
+    EXPECT_EQ(1, f->SGrid1->Selection().Top);
+    EXPECT_EQ(6, f->SGrid1->Selection().Bottom);
+
+    // The breakfast photo: chosen in the photo frame, stored under the client's and the day's name.
+    DialogService().ActOnNextCommonDialog<TOpenPictureDialog>([camera](TOpenPictureDialog* d) {
+      d->SetFileName(camera);
+      return true;
+    });
+    PressControl(f->GzDispFm[0]->SBtn1);
+    EXPECT_EQ(ExtractFileName(MealPhotoPath(1, CurKojin.Id, Date())), MealPhotos[0]);
+    EXPECT_TRUE(f->SaveBtn->Visible());
+    AnswerLabel("写真");
+    PressControl(f->SaveBtn);
+    PressControl(f->RetBtn1);
+  }, AnswerToday);
+  ASSERT_TRUE(LocateVar(Module->Cook_Tb, "Rname", Variant("私の朝食")));
+  EXPECT_EQ("定食", Module->Cook_Tb->FieldByName("Bunrui")->AsString());
+  EXPECT_EQ("0081", Module->Cook_Tb->FieldByName("Rcode")->AsString().substr(0, 4));
+  EXPECT_EQ(11002, Module->Cook_Tb->FieldByName("gr")->AsInteger());
+  EXPECT_EQ(21001, Module->Cook_Tb->FieldByName("Prot")->AsInteger());
+  MealPhotos[0].clear();
+  LoadDay(SetSsavKey(0, "", Date()));
+  EXPECT_EQ(ExtractFileName(MealPhotoPath(1, CurKojin.Id, Date())), MealPhotos[0]);
 }
 
 TEST_F(DailyRecordTest, GoalWizardAndMonthlyRecordOpenTheScreenInTheirModes) {
