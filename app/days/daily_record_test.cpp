@@ -367,10 +367,11 @@ TEST_F(DailyRecordTest, OpeningWithoutTargetsOrWithoutADayClosesByItselfAndWrite
   CkDay_Call(kA, 1, 0);
   EXPECT_EQ(mrAbort, DialogService().LastRequest().Result);
 
-  // A client without targets gets the notice.
+  // A client without targets gets the notice, even right after a client who had them.
   KnjLocateByKcode(kA);
   Module->K_MsavTb->First();
   Module->K_MsavTb->Delete();
+  MokuhyouText = "4～5,5～6,3～5,2,2,19,2200,8,2000,";
   AnsiString notice;
   DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) { EXPECT_FALSE(f->Active); });
   AnswerToday();
