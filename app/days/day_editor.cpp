@@ -361,7 +361,9 @@ void TDayEditor::ToSelr_BkDataSet() {
   FUndoEnabled = true;
 }
 
-void TDayEditor::Undo() { FromSelr_BkDataSet(FUndo); }
+void TDayEditor::Undo() {
+  if (FUndoEnabled) FromSelr_BkDataSet(FUndo);
+}
 
 void TDayEditor::Copy(Integer Top, Integer Bottom) {
   DayCopyBuffer.Count = 0;
@@ -431,10 +433,23 @@ void TDayEditor::Pop() {
 void TDayEditor::GuidanceOn() {
   FUndoEnabled = false;
   FGuidance = FMatrix;
+  FGuidanceTaken = true;
 }
 
 void TDayEditor::GuidanceOff(bool Keep) {
-  if (!Keep) FromSelr_BkDataSet(FGuidance);
+  if (!Keep && FGuidanceTaken) FromSelr_BkDataSet(FGuidance);
+  FGuidanceTaken = false;
+}
+
+void TDayEditor::Activated(bool ResetFlags) {
+  CurrentMeal = 0;
+  FUndoEnabled = false;
+  FGuidanceTaken = false;
+  SetHoveredGroup(0);
+  if (ResetFlags) {
+    FDirty = false;
+    FRange = false;
+  }
 }
 
 // ---- Dishes ----

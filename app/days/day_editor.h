@@ -188,6 +188,7 @@ class TDayEditor {
   // ---- Editing commands ----
   // Undo copy: the matrix copied aside, the day dirty, undo enabled. Every editing command starts with it.
   void ToSelr_BkDataSet();
+  // Shows the undo copy; nothing while undo is not enabled (no edit since the day was shown).
   void Undo();
   bool UndoEnabled() const { return FUndoEnabled; }
   bool Dirty() const { return FDirty; }
@@ -213,6 +214,11 @@ class TDayEditor {
   // The guidance page: switching on keeps a copy of the day; switching off with Keep false shows it again.
   void GuidanceOn();
   void GuidanceOff(bool Keep);
+
+  // At each activation of the screen: no current meal, no mark under the pointer, and neither the undo copy
+  // nor the guidance copy of an earlier opening (another client's day) can be shown again. With ResetFlags
+  // (modes 1-3) the day is clean and no range is marked.
+  void Activated(bool ResetFlags);
 
   // ---- Dishes ----
   // A dish chosen for row Row: a set meal fills Row's meal (true is returned), any other dish takes the
@@ -260,6 +266,7 @@ class TDayEditor {
   TShokujiRows FGuidance;
   TShokujiRows FPush;
   bool FUndoEnabled = false;
+  bool FGuidanceTaken = false;
   bool FDirty = false;
   bool FPushed = false;
   bool FRange = false;

@@ -451,6 +451,33 @@ TEST_F(DayEditorTest, GuidancePageOffWithoutKeepingShowsTheDayAsItWas) {
   EXPECT_EQ("0011002|0031001|", Codes(1, 2));
 }
 
+TEST_F(DayEditorTest, ActivationDropsTheCopiesOfAnEarlierOpening) {
+  // The last opening: another client's day, edited and on the guidance page.
+  Place(1, "0011002");
+  Place(2, "0031001");
+  Editor->GuidanceOn();
+  Editor->MarkMeal(1);
+  Editor->SetHoveredGroup(1);
+  Editor->CurrentMeal = 3;
+  // This opening: a day without a record is shown empty.
+  Editor->Activated(true);
+  Editor->ClearRows(1, 20);
+  EXPECT_FALSE(Editor->Dirty());
+  EXPECT_FALSE(Editor->RangeMarked());
+  EXPECT_EQ(0, Editor->CurrentMeal);
+  EXPECT_EQ(0, Editor->HoveredGroup());
+  EXPECT_FALSE(Editor->RowMarked(1));
+  EXPECT_FALSE(Editor->UndoEnabled());
+  Editor->Undo();
+  Editor->GuidanceOff(false);
+  EXPECT_EQ("||", Codes(1, 2));
+
+  Editor->Activated(false);  // without a mode the flags stay
+  Place(5, "0041001");
+  Editor->Activated(false);
+  EXPECT_TRUE(Editor->Dirty());
+}
+
 TEST_F(DayEditorTest, SetMealFillsItsWholeMealWithTheRiceOfTheEnergyTarget) {
   struct {
     Integer Row;
