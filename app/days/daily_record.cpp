@@ -585,7 +585,8 @@ void TRy_CkDayF::FormActivate(TObject*) {
   P_Sidou_Btn->SetVisible(true);
   Active = true;
   const TActivationPlan plan = PlanActivation(Mode, DayKey.Kcode, DayKey.Date, PrevKcode, PrevDay);
-  if (plan.ResetFlags) Editor.SetDirty(false);
+  // No undo or guidance copy of an earlier opening (another client's day) is offered back.
+  Editor.Activated(plan.ResetFlags);
   if (plan.Run) {
     if (plan.LoadClient && !Riyousha_DataGet()) return CloseWhenInactive();
     if (plan.AskDay) {
