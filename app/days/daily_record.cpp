@@ -1,0 +1,760 @@
+// The daily record's window: its controls, its settings, the opener and the course of an opening (activation,
+// loading the targets and the day, saving, the ways out). The editing commands are in daily_record_edit.cpp.
+#include "app/days/daily_record.h"
+
+#include <utility>
+
+#include "app/clients/client_select.h"
+#include "app/clients/daily_record_opener.h"
+#include "app/clients/personal_frame.h"
+#include "app/clients/photo_frame.h"
+#include "app/clients/yes_select.h"
+#include "app/data_module.h"
+#include "app/days/input_dialog.h"
+#include "app/days/survey_day.h"
+#include "app/meal_record_eval.h"
+#include "base/forms/yes_or_no3.h"
+#include "base/grid_helpers.h"
+#include "base/help_by_name.h"
+#include "base/ini_controls.h"
+#include "base/ini_settings.h"
+#include "base/mouse_pointer.h"
+#include "base/sounds.h"
+#include "controls/ct_grid.h"
+#include "controls/pl_button.h"
+#include "controls/shine_speed_button.h"
+#include "controls/smart_grid.h"
+#include "controls/win_place.h"
+#include "controls/zm_image.h"
+#include "platform/chart/chart.h"
+#include "platform/chart/series.h"
+#include "platform/jvcl/gif_animator.h"
+#include "platform/jvcl/items_panel.h"
+#include "platform/jvcl/jv_rich_edit.h"
+#include "platform/jvcl/roll_out.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/date_pickers.h"
+#include "platform/vcl/ext_ctrls_misc.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/picture.h"
+#include "platform/vcl/spin.h"
+#include "platform/vcl/status_bar.h"
+#include "platform/vcl/std_ctrls.h"
+#include "platform/vcl/std_edit.h"
+
+const TColor kKomaColors[5] = {4227327, clLime, clRed, clYellow, 16222947};
+const Integer kKomaColWidths[5] = {28, 28, 28, 22, 22};
+
+TRy_CkDayF* Ry_CkDayF = nullptr;
+
+namespace {
+
+const char* const kSection = "Ry_CkDayF";
+constexpr Integer kBarLineWidth = 2;
+constexpr Integer kSubPanelHeight = 260;
+
+TCkMonthOpener& CkMonthOpener() {
+  static TCkMonthOpener opener;
+  return opener;
+}
+
+// The nine unit texts of the meal-totals grid's row 1.
+const char* const kUnitRow = "単位,(SV),(SV),(SV),(SV),(SV),(SV),Kcal,gr,mg";
+const char* const kGridTitles[kDayGridCols] = {"料理", "主食", "副菜", "主菜", "乳製",
+                                                "果物", "計ｓｖ", "Kcal", "塩分", "ｶﾘｳﾑ"};
+
+}  // namespace
+
+void SetCkMonthOpener(TCkMonthOpener Opener) { CkMonthOpener() = std::move(Opener); }
+
+// ---- Construction ----
+
+TSpeedButton* TRy_CkDayF::NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag,
+                                    Integer Left, Integer Top, Integer Width, Integer Height) {
+  auto* b = new TSpeedButton(this);
+  b->SetName(Name);
+  b->SetParent(Parent);
+  b->SetCaption(Caption);
+  b->SetBounds(Left, Top, Width, Height);
+  b->SetTag(Tag);
+  return b;
+}
+
+TMenuItem* TRy_CkDayF::NewItem(TMenuItem* Parent, const char* Name, const char* Caption, TNotifyEvent OnClick) {
+  auto* item = new TMenuItem(this);
+  if (Name[0] != '\0') item->SetName(Name);
+  item->SetCaption(Caption);
+  item->OnClick = std::move(OnClick);
+  Parent->Add(item);
+  return item;
+}
+
+TRy_CkDayF::TRy_CkDayF(TComponent* AOwner) : TForm(AOwner), KomaBitmap(std::make_unique<TBitmap>()) {
+  BeginLoading();
+  SetName("Ry_CkDayF");
+  SetCaption("食事記録");
+  SetClientWidth(1180);
+  SetClientHeight(760);
+  Font()->SetName("ＭＳ Ｐゴシック");
+  Font()->SetHeight(-12);
+  BuildTop();
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->SetParent(this);
+  StatusBar1->SetAlign(alBottom);
+  StatusBar1->Panels()->Add()->SetWidth(640);
+  StatusBar1->Panels()->Add()->SetWidth(400);
+  StatusBar1->Panels()->Items(0)->SetText(
+      "主食..果物（写真）の上でクリックすると料理検索にはいります。　判らない-＞？ボタン");
+  BuildMeals();
+  BuildRight();
+  BuildGrids();
+  BuildChartPanel();
+  BuildMenu();
+
+  ZmImgFm = new TZmImageFm(this);
+  ZmImgFm->SetName("ZmImgFm");
+  ZmImgFm->SetParent(this);
+  ZmImgFm->SetBounds(300, 120, 420, 320);
+  ZmImgFm->SetVisible(false);
+  ZmImgFm->Zm_CloseBtn->OnClick = [this](TObject* s) { ZmImgFmZm_CloseBtnClick(s); };
+  ZmImgFm->ZmFgEd->OnChange = [this](TObject* s) { ZmImgFmZmFgEdChange(s); };
+
+  ApplicationEvents1 = new TApplicationEvents(this);
+  ApplicationEvents1->SetName("ApplicationEvents1");
+  ApplicationEvents1->OnIdle = [this](TObject* s, bool& done) { ApplicationEvents1Idle(s, done); };
+  WinPlace1 = new TWinPlace(this);
+  WinPlace1->SetName("WinPlace1");
+
+  Editor.OnRowsShown = [this](Integer First, Integer Last) { ShowRowPictures(First, Last); };
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
+  OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
+  EndLoading();
+}
+
+TRy_CkDayF::~TRy_CkDayF() {
+  DoDestroy();
+  if (Ry_CkDayF == this) Ry_CkDayF = nullptr;
+}
+
+void TRy_CkDayF::BuildTop() {
+  plButton1 = new TPanel(this);
+  plButton1->SetName("plButton1");
+  plButton1->SetParent(this);
+  plButton1->SetAlign(alTop);
+  plButton1->SetHeight(40);
+  plButton1->SetCaption("");
+  SjInp_DayHBtn = NewButton(plButton1, "SjInp_DayHBtn", "調査日変更", 0, 4, 6, 90);
+  SjInp_DayHBtn->OnClick = [this](TObject* s) { SjInp_DayHBtnClick(s); };
+  SjInp_DatePic = new TDateTimePicker(this);
+  SjInp_DatePic->SetName("SjInp_DatePic");
+  SjInp_DatePic->SetParent(plButton1);
+  SjInp_DatePic->SetBounds(98, 8, 110, 24);
+  SjInp_DatePic->SetFormat("  yy/MM/dd");
+  SjInp_DatePic->SetHint("献立調査日");
+  SjInp_DatePic->SetEnabled(false);
+  SjInp_DatePic->OnChange = [this](TObject* s) { SjInp_DatePicChange(s); };
+  P_Sanshou_Btn = NewButton(plButton1, "P_Sanshou_Btn", "参照", 0, 214, 6, 60);
+  P_Sanshou_Btn->SetHint("過去のデ-タの参照");
+  P_Sanshou_Btn->OnClick = [this](TObject* s) { P_Sanshou_BtnClick(s); };
+  P_Sidou_Btn = NewButton(plButton1, "P_Sidou_Btn", "指導ﾍﾟ-ｼﾞ", 0, 278, 6, 80);
+  P_Sidou_Btn->SetColor(15532001);
+  P_Sidou_Btn->OnClick = [this](TObject* s) { P_Sidou_BtnClick(s); };
+  OpenCloseBtn = NewButton(plButton1, "OpenCloseBtn", "▼", 0, 362, 6, 28);
+  OpenCloseBtn->SetVisible(false);
+  OpenCloseBtn->OnClick = [this](TObject* s) { OpenCloseBtnClick(s); };
+  SeetPrnBtn = NewButton(plButton1, "SeetPrnBtn", "食事調査ｼ-ﾄ", 0, 394, 6, 96);
+  SeetPrnBtn->SetHint("調査用のｼ-ﾄ\r\n印刷します");
+  SeetPrnBtn->OnClick = [this](TObject* s) { SeetPrnBtnClick(s); };
+  ChartBtn = NewButton(plButton1, "ChartBtn", "Chart", 0, 494, 6, 60);
+  ChartBtn->SetHint("指導コメントへ");
+  ChartBtn->OnClick = [this](TObject* s) { ChartBtnClick(s); };
+  MinMaxBtn = NewButton(plButton1, "MinMaxBtn", "高", 0, 558, 6, 40);
+  MinMaxBtn->SetHint("目標量の設定を\r\n低く又は、高く\r\n設定します。");
+  MinMaxBtn->OnClick = [this](TObject* s) { MinMaxBtnClick(s); };
+  RSansouBtn = NewButton(plButton1, "RSansouBtn", "？", 0, 602, 6, 28);
+  RSansouBtn->OnClick = [this](TObject* s) { RSansouBtnClick(s); };
+  TeishokuSetCk = new TCheckBox(this);
+  TeishokuSetCk->SetName("TeishokuSetCk");
+  TeishokuSetCk->SetParent(plButton1);
+  TeishokuSetCk->SetCaption("定食でセットする");
+  TeishokuSetCk->SetBounds(636, 10, 130, 20);
+  SaveBtn = NewButton(plButton1, "SaveBtn", "登録", 0, 770, 6, 70);
+  SaveBtn->SetVisible(false);
+  SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
+  SoundBtn = NewButton(plButton1, "SoundBtn", "", 0, 990, 6, 28);
+  SoundBtn->SetHint("音を消したり\r\n出したりします。");
+  SoundBtn->OnClick = [this](TObject* s) { SoundBtnClick(s); };
+  HelpBtn = NewButton(plButton1, "HelpBtn", "？", 0, 1022, 6, 28);
+  HelpBtn->SetHint("Ｈｅｌｐ");
+  HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+  ScCopyBtn = NewButton(plButton1, "ScCopyBtn", "印", 0, 1054, 6, 28);
+  ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
+  FmCloseBtn = NewButton(plButton1, "FmCloseBtn", "戻る", 0, 1090, 6, 80);
+  FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
+
+  // The client's header: the personal-data frame's first lines show through the strip.
+  auto* strip = new TPanel(this);
+  strip->SetName("PnL_Kjf");
+  strip->SetParent(this);
+  strip->SetAlign(alTop);
+  strip->SetHeight(44);
+  strip->SetCaption("");
+  kjf = new TKnjFM(this);
+  kjf->SetName("kjf");
+  kjf->SetParent(strip);
+  kjf->SetBounds(0, 0, 1180, TKnjFM::FullHeight());
+  kjf->SetEnabled(false);
+}
+
+void TRy_CkDayF::BuildMeals() {
+  Gp_MainPL = new TPanel(this);
+  Gp_MainPL->SetName("Gp_MainPL");
+  Gp_MainPL->SetParent(this);
+  Gp_MainPL->SetAlign(alLeft);
+  Gp_MainPL->SetWidth(336);
+  Gp_MainPL->SetCaption("");
+  GpBtn0 = NewButton(Gp_MainPL, "GpBtn0", "解除", 0, 2, 2, 330, 22);
+  GpBtn0->OnClick = [this](TObject* s) { RecalcBtnClick(s); };
+  const Integer tops[4] = {26, 192, 358, 524};
+  const Integer heights[4] = {164, 164, 164, 110};
+  for (Integer i = 0; i < 4; ++i) {
+    TGzDispFm* f = new TGzDispFm(this);
+    f->SetName("GzDispFm" + IntToStr(i));
+    f->SetParent(Gp_MainPL);
+    f->SetBounds(2, tops[i], 330, heights[i]);
+    f->plBtn1->OnClick = [this](TObject* s) { GzDispFm0plBtn1Click(s); };
+    f->SBtn1->OnClick = [this](TObject* s) { GzDp_SBtnClick(s); };
+    f->AycalBtn->OnClick = [this](TObject* s) { AycalBtnClick(s); };
+    GzDispFm[i] = f;
+  }
+  const char* const captions[4] = {"朝食セット\r\n定食から選択", "昼食セット\r\n定食から選択",
+                                   "夕食セット\r\n定食から選択", "間食セット\r\n定食から選択"};
+  const char* const marks[4] = {"朝食をマ－ク", "昼食をマ－ク", "夕食をマ－ク", "間食をマ－ク"};
+  for (Integer i = 0; i < 4; ++i) {
+    GzDispFm[i]->plBtn1->SetHint(captions[i]);
+    GzDispFm[i]->AycalBtn->SetHint(marks[i]);
+  }
+}
+
+void TRy_CkDayF::BuildGrids() {
+  PnL_Center = new TPanel(this);
+  PnL_Center->SetName("PnL_Center");
+  PnL_Center->SetParent(this);
+  PnL_Center->SetAlign(alClient);
+  PnL_Center->SetCaption("");
+
+  PnL_Edit = new TPanel(this);
+  PnL_Edit->SetName("PnL_Edit");
+  PnL_Edit->SetParent(PnL_Center);
+  PnL_Edit->SetAlign(alTop);
+  PnL_Edit->SetHeight(34);
+  PnL_Edit->SetCaption("");
+  BtnAndou = NewButton(PnL_Edit, "BtnAndou", "元に戻す", 0, 2, 3, 70);
+  BtnAndou->SetEnabled(false);
+  BtnAndou->OnClick = [this](TObject* s) { BtnAndouClick(s); };
+  BtnCopy = NewButton(PnL_Edit, "BtnCopy", "コピ－", 0, 74, 3, 60);
+  BtnCopy->OnClick = [this](TObject* s) { BtnCopyClick(s); };
+  BtnClear = NewButton(PnL_Edit, "BtnClear", "クリア－/切取", 0, 136, 3, 90);
+  BtnClear->OnClick = [this](TObject* s) { BtnClearClick(s); };
+  BtnPut = NewButton(PnL_Edit, "BtnPut", "貼り付け", 0, 228, 3, 70);
+  BtnPut->OnClick = [this](TObject* s) { BtnPutClick(s); };
+  BtnClearAll = NewButton(PnL_Edit, "BtnClearAll", "ALL　クリア－", 0, 300, 3, 90);
+  BtnClearAll->OnClick = [this](TObject* s) { BtnClearAllClick(s); };
+  RecalcBtn = NewButton(PnL_Edit, "RecalcBtn", "マ-クを解除", 0, 392, 3, 80);
+  RecalcBtn->OnClick = [this](TObject* s) { RecalcBtnClick(s); };
+  RyouHenkanBtn = new TJvItemsPanel(this);
+  RyouHenkanBtn->SetName("RyouHenkanBtn");
+  RyouHenkanBtn->SetParent(PnL_Edit);
+  RyouHenkanBtn->SetBounds(478, 1, 60, 32);
+  RyouHenkanBtn->Items()->SetCommaText("1,1.5,2,3,1/2,1/3");
+  RyouHenkanBtn->OnItemClick = [this](TObject* s, Integer i) { RyouHenkanBtnItemClick(s, i); };
+
+  SGrid2 = new TSmartGrid(this);
+  SGrid2->SetName("SGrid2");
+  SGrid2->SetParent(PnL_Center);
+  SGrid2->SetAlign(alBottom);
+  SGrid2->SetHeight(8 * 20 + 6);
+  SGrid2->SetColCount(kDayGridCols);
+  SGrid2->SetRowCount(kDayGrid2Rows);
+  SGrid2->SetFixedRows(2);
+  SGrid2->SetDefaultRowHeight(20);
+  SGrid2->SetScrollBars(ssNone);
+  SGrid2->OnClick = [this](TObject* s) { SGrid2Click(s); };
+  SGrid2->OnDrawDefCell = [this](TObject* s, Integer c, Integer r, const TRect& rect, TGridDrawState st, bool& d,
+                                 TDrawOptions* o) { SGrid2DrawDefCell(s, c, r, rect, st, d, o); };
+
+  SGrid1 = new TSmartGrid(this);
+  SGrid1->SetName("SGrid1");
+  SGrid1->SetParent(PnL_Center);
+  SGrid1->SetAlign(alClient);
+  SGrid1->SetColCount(kDayGridCols);
+  SGrid1->SetRowCount(kDayGrid1Rows);
+  SGrid1->SetFixedRows(1);
+  SGrid1->SetFixedCols(0);
+  SGrid1->SetDefaultRowHeight(22);
+  SGrid1->SetColWidths(0, 220);
+  SGrid1->SetOptions(SGrid1->Options() | goRowSelect | goRangeSelect);
+  SGrid1->SetScrollBars(ssNone);
+  SGrid1->OnDblClick = [this](TObject* s) { SGrid1DblClick(s); };
+  SGrid1->OnDrawDefCell = [this](TObject* s, Integer c, Integer r, const TRect& rect, TGridDrawState st, bool& d,
+                                 TDrawOptions* o) { SGrid1DrawDefCell(s, c, r, rect, st, d, o); };
+  for (Integer c = 0; c < kDayGridCols; ++c) SGrid1->SetCells(c, 0, kGridTitles[c]);
+  SGrid1->SetCells(0, kDayGrid1Rows - 1, "計");
+  SGrid2->SetColWidths(0, 220);
+  for (Integer c = 1; c < kDayGridCols; ++c) SGrid2->SetCells(c, 0, kGridTitles[c]);
+}
+
+void TRy_CkDayF::BuildRight() {
+  PnL_Right = new TPanel(this);
+  PnL_Right->SetName("PnL_Right");
+  PnL_Right->SetParent(this);
+  PnL_Right->SetAlign(alRight);
+  PnL_Right->SetWidth(300);
+  PnL_Right->SetCaption("");
+
+  plButton2 = new TPanel(this);
+  plButton2->SetName("plButton2");
+  plButton2->SetParent(PnL_Right);
+  plButton2->SetAlign(alBottom);
+  plButton2->SetHeight(40);
+  plButton2->SetCaption("");
+  RetBtn1 = NewButton(plButton2, "RetBtn1", "戻る", 0, 4, 6, 90);
+  RetBtn1->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
+  HyoukaBtn = NewButton(plButton2, "HyoukaBtn", "Ck", 0, 100, 6, 90);
+  HyoukaBtn->SetHint("指導コメントへ");
+  HyoukaBtn->OnClick = [this](TObject* s) { HyoukaBtnClick(s); };
+  NextBtn1 = NewButton(plButton2, "NextBtn1", "記録表へ", 0, 196, 6, 96);
+  NextBtn1->SetHint("体重と食事の記録へ");
+  NextBtn1->OnClick = [this](TObject* s) { NextBtn1Click(s); };
+
+  SubPnL = new TPanel(this);
+  SubPnL->SetName("SubPnL");
+  SubPnL->SetParent(PnL_Right);
+  SubPnL->SetAlign(alTop);
+  SubPnL->SetHeight(kSubPanelHeight);
+  SubPnL->SetCaption("");
+  SubPnL->SetVisible(false);
+  KomaImgBak = new TImage(this);
+  KomaImgBak->SetName("KomaImgBak");
+  KomaImgBak->SetParent(SubPnL);
+  KomaImgBak->SetAlign(alClient);
+  KomaImgBak->SetVisible(false);
+
+  KomaImg = new TPanel(this);
+  KomaImg->SetName("KomaImg");
+  KomaImg->SetParent(PnL_Right);
+  KomaImg->SetAlign(alTop);
+  KomaImg->SetHeight(5 * 40 + 40);
+  KomaImg->SetCaption("");
+  KomaImg->SetColor(clWhite);
+  // The buttons' names follow the spinning top's layout; their tags are the groups.
+  const char* const names[5] = {"KomaBtn1", "KomaBtn3", "KomaBtn2", "KomaBtn5", "KomaBtn6"};
+  const char* const captions[5] = {"主食", "副菜", "主菜", "乳製", "果物"};
+  for (Integer g = 0; g < 5; ++g) {
+    KomaBtn[g] = NewButton(KomaImg, names[g], captions[g], g + 1, 4, 8 + 40 * g, 48, 30);
+    KomaBtn[g]->OnMouseEnter = [this](TObject* s) { Sb1MouseEnter(s); };
+    KomaBtn[g]->OnMouseLeave = [this](TObject* s) { Sb1MouseLeave(s); };
+    KomaBtn[g]->OnClick = [this](TObject* s) { Btn_HpDfn_Call(s); };
+    TCtGrid* grid = new TCtGrid(this);
+    grid->SetName("CtGrid" + IntToStr(g + 1));
+    grid->SetParent(KomaImg);
+    grid->SetColCount(kKomaColumns);
+    grid->SetRowCount(1);
+    grid->SetFixedRows(0);
+    grid->SetFixedCols(0);
+    grid->SetGridLineWidth(kBarLineWidth);
+    grid->SetDefaultColWidth(kKomaColWidths[g]);
+    grid->SetDefaultRowHeight(26);
+    grid->SetScrollBars(ssNone);
+    grid->SetFixedColor(kKomaColors[g]);
+    grid->SetBounds(56, 8 + 40 * g, 236, 30);
+    CtGrid[g] = grid;
+  }
+  BnsHpBtn = NewButton(KomaImg, "BnsHpBtn", "バランスチェック参照", 11, 56, 208, 160, 26);
+  BnsHpBtn->OnClick = [this](TObject* s) { Btn_HpDfn_Call(s); };
+
+  JvRollOut1 = new TJvRollOut(this);
+  JvRollOut1->SetName("JvRollOut1");
+  JvRollOut1->SetParent(PnL_Right);
+  JvRollOut1->SetAlign(alTop);
+  JvRollOut1->SetCaption("      バランスチェック");
+  JvRollOut1->SetHeight(100);
+}
+
+void TRy_CkDayF::BuildChartPanel() {
+  Ck_PnL = new TPanel(this);
+  Ck_PnL->SetName("Ck_PnL");
+  Ck_PnL->SetParent(this);
+  Ck_PnL->SetBounds(340, 44, 560, 560);
+  Ck_PnL->SetCaption("");
+  Ck_PnL->SetVisible(false);
+  Ck_PnLRetBtn = NewButton(Ck_PnL, "Ck_PnLRetBtn", "戻る", 0, 476, 4, 80);
+  Ck_PnLRetBtn->OnClick = [this](TObject* s) { Ck_PnLRetBtnClick(s); };
+  GifDpBtn = NewButton(Ck_PnL, "GifDpBtn", "", 0, 440, 4, 32);
+  GifDpBtn->SetHint("動作切り替え");
+  GifDpBtn->OnClick = [this](TObject* s) { GifDpBtnClick(s); };
+  SjLab = new TLabel(this);
+  SjLab->SetName("SjLab");
+  SjLab->SetParent(Ck_PnL);
+  SjLab->SetBounds(120, 8, 200, 20);
+  SjLab->SetCaption("");
+  GifAnim = new TJvGIFAnimator(this);
+  GifAnim->SetName("GifAnim");
+  GifAnim->SetParent(Ck_PnL);
+  GifAnim->SetBounds(4, 4, 100, 100);
+  Chart1 = new TChart(this);
+  Chart1->SetName("Chart1");
+  Chart1->SetParent(Ck_PnL);
+  Chart1->SetBounds(4, 110, 552, 250);
+  Chart1->Legend()->SetVisible(false);
+  Series1 = new TAreaSeries(this);
+  Series1->SetName("Series1");
+  Series1->SetParentChart(Chart1);
+  Series2 = new TLineSeries(this);
+  Series2->SetName("Series2");
+  Series2->SetParentChart(Chart1);
+  Series2->SetSeriesColor(clRed);
+  SpinEdit1 = new TSpinEdit(this);
+  SpinEdit1->SetName("SpinEdit1");
+  SpinEdit1->SetParent(Ck_PnL);
+  SpinEdit1->SetBounds(4, 366, 50, 24);
+  SpinEdit1->SetMinValue(5);
+  SpinEdit1->SetMaxValue(15);
+  SpinEdit1->SetValue(9);
+  SpinEdit1->OnChange = [this](TObject* s) { SpinEdit1Change(s); };
+  MCmtRed = new TJvRichEdit(this);
+  MCmtRed->SetName("MCmtRed");
+  MCmtRed->SetParent(Ck_PnL);
+  MCmtRed->SetBounds(4, 394, 552, 162);
+  MCmtRed->SetReadOnly(true);
+  Memo1 = new TMemo(this);
+  Memo1->SetName("Memo1");
+  Memo1->SetParent(Ck_PnL);
+  Memo1->SetBounds(4, 394, 552, 162);
+  Memo1->SetVisible(false);
+}
+
+void TRy_CkDayF::BuildMenu() {
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  TMenuItem* root = PopupMenu1->Items();
+  TMenuItem* edit = NewItem(root, "N1", "編集", nullptr);
+  MbCut = NewItem(edit, "MbCut", "削除・切取", [this](TObject* s) { BtnClearClick(s); });
+  MbCopy = NewItem(edit, "MbCopy", "コピ－", [this](TObject* s) { BtnCopyClick(s); });
+  MbPut = NewItem(edit, "MbPut", "貼り付け", [this](TObject* s) { BtnPutClick(s); });
+  N2 = NewItem(edit, "N2", "アンドウ", [this](TObject* s) { BtnAndouClick(s); });
+  NewItem(edit, "N3", "-", nullptr);
+  MBALLClear = NewItem(edit, "MBALLClear", "ALLクリア", [this](TObject* s) { BtnClearAllClick(s); });
+  BtnPush = NewItem(root, "BtnPush", "献立・プッシュ", [this](TObject* s) { BtnPushClick(s); });
+  BtnPop = NewItem(root, "BtnPop", "献立・ポップ", [this](TObject* s) { BtnPopClick(s); });
+  TMenuItem* teishoku = NewItem(root, "N4", "定食", nullptr);
+  N5 = NewItem(teishoku, "N5", "定食作成", [this](TObject* s) { N5Click(s); });
+  N6 = NewItem(teishoku, "N6", "定食検索", [this](TObject* s) { N6Click(s); });
+  SGrid1->SetPopupMenu(PopupMenu1);
+}
+
+// ---- Settings ----
+
+void TRy_CkDayF::FormCreate(TObject*) {
+  WinPlace1->RestorePlacement();
+  ClearDayKey(DayKey);
+  PrevKcode.clear();
+  PrevDay = 0;
+  Mode = 0;
+  PnL_Right->SetWidth(IniReadInt(kSection, "PnL_RightW", PnL_Right->Width()));
+  Gp_MainPL->SetWidth(IniReadInt(kSection, "Gp_MainPL", Gp_MainPL->Width()));
+  JvRollOut1->SetHeight(IniReadInt(kSection, "JvRollOut1", 100));
+  DayKey.Switch = IniReadBool(kSection, "MinMaxSW", true);
+  TeishokuSetCk->SetChecked(IniReadBool(kSection, "TeishokuSetCk", true));
+  LoadGridColWidths(kSection, "SGrid1", SGrid1);
+  LoadGridColWidths(kSection, "SGrid2", SGrid2);
+  if (!IniReadStr(kSection, "Ck_PnL", "").empty()) IniReadControlBounds(kSection, "Ck_PnL", Ck_PnL);
+  SpinEdit1->SetValue(IniReadInt(kSection, "SpinEdit", 10));
+  SGrid2->Rows(1)->SetCommaText(kUnitRow);
+  FormInit_Gazou();
+  FormInit_CtGd();
+  ClearRowNotes();
+  InitMatrix(ShokujiWork);
+  BtnPop->SetEnabled(false);
+  ZmImgFm->ZmIni_Read(kSection, false);
+  FGif = std::make_unique<TGIFImage>();
+  ShowEditor();
+}
+
+void TRy_CkDayF::FormDestroy(TObject*) {
+  SaveGridColWidths(kSection, "SGrid1", SGrid1);
+  SaveGridColWidths(kSection, "SGrid2", SGrid2);
+  WinPlace1->SavePlacement();
+  IniWriteBool(kSection, "MinMaxSW", DayKey.Switch);
+  IniWriteBool(kSection, "TeishokuSetCk", TeishokuSetCk->Checked());
+  IniWriteInt(kSection, "PnL_RightW", PnL_Right->Width());
+  IniWriteInt(kSection, "Gp_MainPL", Gp_MainPL->Width());
+  IniWriteInt(kSection, "JvRollOut1", JvRollOut1->Height());
+  ZmImgFm->ZmIni_Write(kSection);
+  IniWriteCaptionPanelBounds(kSection, "Ck_PnL", Ck_PnL);
+  IniWriteInt(kSection, "SpinEdit", SpinEdit1->Value());
+  FGif.reset();
+}
+
+void TRy_CkDayF::FormInit_Gazou() {
+  for (Integer m = 1; m <= 4; ++m) GzDispFm[m - 1]->DispInit(m, true, false, true, false);
+  for (Integer row = 1; row <= 18; ++row) {
+    TGzDispFm* f = GzDispFm[(row - 1) / 6];
+    RowImg[row] = f->Img[(row - 1) % 6];
+    RowLab[row] = f->Lab[(row - 1) % 6];
+  }
+  RowImg[19] = GzDispFm[3]->Img[3];
+  RowLab[19] = GzDispFm[3]->Lab[3];
+  RowImg[20] = GzDispFm[3]->Img[1];
+  RowLab[20] = GzDispFm[3]->Lab[1];
+  for (Integer row = 1; row <= kShokujiDishRows; ++row) {
+    RowImg[row]->SetTag(row);
+    RowLab[row]->SetTag(row);
+    RowImg[row]->OnClick = [this](TObject* s) { GzImgClick(s); };
+  }
+  GzDispFm[2]->Lab[4]->OnClick = [this](TObject* s) { GzImgClick(s); };
+}
+
+void TRy_CkDayF::FormInit_CtGd() {
+  Integer widths[kKomaGroups];
+  for (Integer g = 0; g < kKomaGroups; ++g) {
+    for (Integer c = 0; c < kKomaColumns; ++c) CtGrid[g]->SetCells(c, 0, IntToStr(c + 1));
+    CtGrid[g]->SetTag(g + 1);
+    widths[g] = CtGrid[g]->Width();
+  }
+  Editor.SetBarDesign(widths, kBarLineWidth);
+}
+
+void TRy_CkDayF::FormCanResize(TObject*, Integer&, Integer&, bool&) {
+  const Integer rows1 = SGrid1->RowCount();
+  const Integer h = (SGrid1->Height() - 2 * rows1) / rows1;
+  if (h <= 8) return;
+  SGrid1->SetDefaultRowHeight(h);
+  SGrid1->SetRowHeights(20, h - 4);
+  GpBtn0->SetHeight(h - 8);
+  for (Integer i = 0; i < 3; ++i) GzDispFm[i]->SetHeight(6 * h + 8);
+  const Integer rows2 = SGrid2->RowCount();
+  SGrid2->SetDefaultRowHeight((SGrid2->Height() - 2 * rows2) / rows2);
+}
+
+// ---- An opening ----
+
+TModalResult TRy_CkDayF::ShowModal() {
+  FOnce.Shown();
+  FLeaving = false;
+  return TForm::ShowModal();
+}
+
+void TRy_CkDayF::MinMaxDisp() {
+  MinMaxBtn->SetCaption(DayKey.Switch ? "高" : "低");
+  MinMaxBtn->SetDown(DayKey.Switch);
+}
+
+void TRy_CkDayF::MinMaxBtnClick(TObject*) {
+  DayKey.Switch = !DayKey.Switch;
+  MinMaxDisp();
+  Editor.Init_KomaData(DayKey.Switch);
+  ShowEditor();
+}
+
+void TRy_CkDayF::FormActivate(TObject*) {
+  // Closing the dish selection or a dialog activates the window again; only a new showing starts over.
+  if (!FOnce.Take()) return;
+  Editor.CurrentMeal = 0;
+  MinMaxDisp();
+  ShowSoundSwitch(SoundBtn);
+  const AnsiString nutrient = NutrientNames[Sys_SelEiyou >= 0 && Sys_SelEiyou <= kNutrientNamesHigh ? Sys_SelEiyou : 0];
+  Editor.SetNutrientTitle(nutrient);
+  SGrid1->SetCells(9, 0, nutrient);
+  SGrid2->SetCells(9, 0, nutrient);
+  // A guidance page left on by an earlier opening holds another day's copy: it ends without offering it.
+  if (SidouOn()) Sidou_Reset();
+  OpenCloseBtn->SetVisible(false);
+  P_Sidou_Btn->SetVisible(true);
+  Active = true;
+  const TActivationPlan plan = PlanActivation(Mode, DayKey.Kcode, DayKey.Date, PrevKcode, PrevDay);
+  // No undo or guidance copy of an earlier opening (another client's day) is offered back.
+  Editor.Activated(plan.ResetFlags);
+  if (plan.Run) {
+    if (plan.LoadClient && !Riyousha_DataGet()) return CloseWhenInactive();
+    if (plan.AskDay) {
+      const TDateTime day = Sjinp2DaySel();
+      if (day == 0) return CloseWhenInactive();
+      DayKey.Date = day;
+      PrevDay = day;
+    } else {
+      DayKey.Date = plan.Day;
+    }
+    NewKnjGet_MokAndShokuji(DayKey.Date);
+    if (MokuhyouText.empty()) {
+      NoticeBox("目標量設定不備", ",,食事目標量が,,設定されていません。,,適量の設定を済ませ,,再度実行して下さい。,,", 11,
+                "確認", "");
+      return CloseWhenInactive();
+    }
+    P_Sanshou_Btn->SetEnabled(true);
+    SjInp_DayHBtn->SetEnabled(plan.DayButtonEnabled);
+    SjInp_DatePic->SetEnabled(plan.DatePickerEnabled);
+    if (!plan.NextEnabled) NextBtn1->SetEnabled(false);
+  }
+  Editor.CurrentMeal = 1;
+  AsYuu_MouseRe();
+  ZmImgFm->SetVisible(false);
+  SubPnL->SetVisible(false);
+  SubPnL->SetHeight(kSubPanelHeight);
+  ShowEditor();
+}
+
+void TRy_CkDayF::CloseWhenInactive() {
+  Active = false;
+  SetModalResult(mrAbort);
+}
+
+void TRy_CkDayF::ApplicationEvents1Idle(TObject*, bool&) {
+  if (!Active && Visible() && ModalResult() == mrNone) SetModalResult(mrAbort);
+}
+
+bool TRy_CkDayF::Riyousha_DataGet() {
+  CurKokyaku = LoadKokyakuBlock(DayKey.Kcode);
+  return !CurKojin.Name.empty();
+}
+
+TDateTime TRy_CkDayF::Sjinp2DaySel() {
+  const Integer item = YesSel_Call("調査日指定", "今日の食事を調査します。,調査日を指定します。,食事調査を中止します。", 14,
+                                   0, 0);
+  return SurveyDayOfChoice(item, Date(), [this]() {
+    return DaySel_Call(CurKojin.Name, CurKojin.Kcode, "食事調査日の設定", DayKey.Date);
+  });
+}
+
+void TRy_CkDayF::ApplyTargets() {
+  Editor.Init_KomaData(DayKey.Switch);
+  Editor.MokuhyouSet(MokuhyouText);
+  SGrid2->SetRow(kTotalsGoalRow);
+  Mark(1);
+}
+
+bool TRy_CkDayF::NewKnjGet_MokAndShokuji(TDateTime Day) {
+  DayKey.Date = Day;
+  // Targets left from an earlier client must not stand in for a client who has none.
+  ClearMokuhyou();
+  const TMsavMokuhyou targets = LoadDayTargets(Day);
+  if (targets.Kcode.empty()) return false;
+  CurTargets = targets;
+  if (!MokuhyouText.empty()) ApplyTargets();
+  kjf->Knj2Frame(CurKojin);
+  SjInp_DatePic->SetDateTime(Day);
+  SsavKey = SetSsavKey(0, "", Day);
+  const bool found = LocateDay(DayKey.Kcode, Day);
+  if (found) {
+    LoadDay(SsavKey);
+    if (!UseCurTargets && !MokuhyouText.empty()) ApplyTargets();
+    Editor.FromSelr_BkDataSet(ShokujiRows);
+  } else {
+    Editor.ClearRows(1, kShokujiDishRows);
+    for (AnsiString& photo : MealPhotos) photo.clear();
+  }
+  CurKojin.TargetWeight = targets.TargetWeight;
+  GzDispSetPhotoGlyphs(GzDispFm[0]->SBtn1, GzDispFm[1]->SBtn1, GzDispFm[2]->SBtn1, true, GzDispFm[3]->SBtn1);
+  ShowEditor();
+  return found;
+}
+
+// ---- Saving and the ways out ----
+
+bool TRy_CkDayF::Sjinp_Save() {
+  AnsiString label;
+  YesInpTitle = "登録チェック";
+  YesInpMessage = ",設 定 内 容を  ,   登録しますか　？  ,";
+  if (!YesInp_Call(SaveTaitStr, label, 11, false, true, 1, "NO", "OK")) return false;
+  const Integer value = DayEvaluationOf(Editor.TotalsCells());
+  SsavKey = SetSsavKey(0, label, DayKey.Date);
+  KaradaSave(CurKojin);
+  MsavSave(DayKey.Kcode, DayKey.Date);
+  ShokujiRows = ShokujiWork;
+  SaveDay(SsavKey, value);
+  Editor.SetDirty(false);
+  SaveBtn->SetVisible(false);
+  return true;
+}
+
+bool TRy_CkDayF::Sjinp_SaveCheck() { return !Editor.Dirty() || Sjinp_Save(); }
+
+void TRy_CkDayF::SaveBtnClick(TObject*) {
+  Sjinp_Save();
+  MoveMouseToControl(FmCloseBtn, 0, 3);
+}
+
+void TRy_CkDayF::FmCloseBtnClick(TObject*) {
+  Sjinp_SaveCheck();
+  FLeaving = true;
+  SetModalResult(mrCancel);
+}
+
+void TRy_CkDayF::FormCloseQuery(TObject*, bool&) {
+  // The close box leaves as "戻る" does: unsaved rows are offered for saving first.
+  if (!FLeaving && Active) Sjinp_SaveCheck();
+  FLeaving = true;
+}
+
+void TRy_CkDayF::HelpBtnClick(TObject*) { ShowHelpByName(0, "24"); }
+
+void TRy_CkDayF::SoundBtnClick(TObject*) { ToggleSoundSwitch(SoundBtn); }
+
+void TRy_CkDayF::SjInp_DatePicChange(TObject*) { DayKey.Date = SjInp_DatePic->DateTime(); }
+
+void TRy_CkDayF::SjInp_DayHBtnClick(TObject*) {
+  Sjinp_SaveCheck();
+  const TDateTime day = DaySel_Call(CurKojin.Name, CurKojin.Kcode, "食事調査日の設定", DayKey.Date);
+  if (day == 0) return;
+  NewKnjGet_MokAndShokuji(day);
+  PrevDay = day;
+  Editor.SetDirty(false);
+  ShowEditor();
+}
+
+void TRy_CkDayF::NextBtn1Click(TObject* Sender) {
+  if (Mode == 3) return FmCloseBtnClick(Sender);
+  Sjinp_SaveCheck();
+  if (CkMonthOpener()) CkMonthOpener()(DayKey.Kcode, 2, DayKey.Date);
+}
+
+// ---- The opener ----
+
+TDateTime CkDay_Call(const AnsiString& Code, Integer Mode, TDateTime Day) {
+  AnsiString code = Code;
+  if (code.empty()) {
+    SeleKokyaku_Call(code);
+    if (code.empty()) return 0;
+  }
+  if (Day == 0) Day = Date() - 1;
+  if (Ry_CkDayF == nullptr) {
+    Ry_CkDayF = new TRy_CkDayF(Application);
+    Ry_CkDayF->DoCreate();
+  }
+  TRy_CkDayF* f = Ry_CkDayF;
+  f->Mode = Mode;
+  const bool minMax = f->DayKey.Switch;
+  ClearDayKey(f->DayKey);
+  f->DayKey.Kcode = ShortText(code, 10);
+  f->DayKey.Date = Day;
+  f->DayKey.Switch = minMax;
+  const TModalResult result = f->ShowModal();
+  f->Mode = 0;
+  f->NextBtn1->SetEnabled(true);
+  f->PrevKcode = f->DayKey.Kcode;
+  return result == 1 ? f->PrevDay : 0;
+}
+
+void InstallDailyRecordOpener() { SetDailyRecordOpener(CkDay_Call); }

@@ -1,0 +1,505 @@
+#include "app/days/saved_records.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/data_module.h"
+#include "app/days/input_dialog.h"
+#include "app/days/month_calendar.h"
+#include "app/meal_record.h"
+#include "base/date_texts.h"
+#include "base/forms/form_print.h"
+#include "base/forms/table_helpers.h"
+#include "base/forms/yes_or_no3.h"
+#include "base/help.h"
+#include "base/ini_controls.h"
+#include "base/input_fields.h"
+#include "base/kana.h"
+#include "base/mouse_pointer.h"
+#include "base/text_split.h"
+#include "controls/s_grid_ex.h"
+#include "controls/win_place.h"
+#include "db/components/table_component.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/ext_ctrls_misc.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/status_bar.h"
+#include "platform/vcl/std_ctrls.h"
+
+AnsiString SanshouLabel;
+
+namespace {
+
+constexpr Integer kSavedDayFieldCount = 12;
+// The fields after the label: the five groups, their sum and the energy, numbers without commas.
+constexpr Integer kSavedDayTailFields = 7;
+constexpr Integer kMinDataRows = 20;
+constexpr TColor kOkSelectColor = static_cast<TColor>(12648322);
+constexpr TColor kDeleteSelectColor = static_cast<TColor>(4227327);
+// Tabs 1 to 10 are the kana rows; more lines than this under one of them bring up the row's buttons.
+constexpr Integer kKanaButtonsAbove = 6;
+
+const char* const kSanshouTitles[kSavedDayFieldCount] = {"Ｎｏ", "名前", "code", "実施日", "料理ラベル", "主食",
+                                                         "副菜", "主菜", "乳製", "果物", "計Sv", "Kcal"};
+const Integer kSanshouWidths[kSavedDayFieldCount] = {40, 120, 86, 80, 100, 44, 44, 44, 44, 44, 50, 50};
+
+// The client's name as the master lines hold it.
+AnsiString ClientNameOf(const AnsiString& Code) {
+  const Integer b = KnjCodeList.IndexOf(Code);
+  return b >= 0 && b < static_cast<Integer>(KnjBlocks.size()) ? KnjBlocks[b].Kojin.Name : AnsiString();
+}
+
+// The client's reading; false when the client is not in the client list.
+bool ClientReadingOf(const AnsiString& Code, AnsiString& Reading) {
+  const Integer b = KnjCodeList.IndexOf(Code);
+  if (b < 0 || b >= static_cast<Integer>(KnjBlocks.size())) return false;
+  Reading = KnjBlocks[b].Kojin.Yomi;
+  return true;
+}
+
+}  // namespace
+
+TSavedDayFields SavedDayFields(Integer i) {
+  TSavedDayFields fields(kSavedDayFieldCount);
+  if (i < 0 || i >= SavedDayLines.Count()) return fields;
+  const AnsiString& line = SavedDayLines[i];
+  const AnsiString id = i < SavedDayIds.Count() ? SavedDayIds[i] : AnsiString();
+  const AnsiString code = i < SavedDayCodes.Count() ? SavedDayCodes[i] : AnsiString();
+  // The numbers at the end hold no comma: cut them off from the back.
+  size_t end = line.size();
+  for (Integer k = kSavedDayFieldCount - 1; k >= kSavedDayFieldCount - kSavedDayTailFields; --k) {
+    const size_t comma = end == 0 ? AnsiString::npos : line.rfind(',', end - 1);
+    const size_t from = comma == AnsiString::npos ? 0 : comma + 1;
+    fields[k] = line.substr(from, end - from);
+    end = comma == AnsiString::npos ? 0 : comma;
+  }
+  // The front: the Id, the name and the code are known, the day holds no comma, the label is the rest.
+  fields[0] = id;
+  fields[2] = code;
+  const AnsiString name = ClientNameOf(code);
+  const AnsiString head = id + "," + name + "," + code + ",";
+  AnsiString middle = line.substr(0, end);
+  if (middle.compare(0, head.size(), head) == 0) {
+    fields[1] = name;
+    middle = middle.substr(head.size());
+  } else {
+    // A name the client list no longer gives: the code's field after the name ends it.
+    const AnsiString mark = "," + code + ",";
+    const size_t at = middle.find(mark, id.size() + 1);
+    if (at == AnsiString::npos) return fields;
+    fields[1] = middle.substr(id.size() + 1, at - id.size() - 1);
+    middle = middle.substr(at + mark.size());
+  }
+  const size_t comma = middle.find(',');
+  fields[3] = middle.substr(0, comma);
+  fields[4] = comma == AnsiString::npos ? AnsiString() : middle.substr(comma + 1);
+  return fields;
+}
+
+TRy_SanshouF::TRy_SanshouF(TComponent* AOwner) : TForm(AOwner) {
+  BeginLoading();
+  SetName("Ry_SanshouF");
+  SetCaption("デ－タ参照");
+  SetClientWidth(860);
+  SetClientHeight(700);
+  Font()->SetName("ＭＳ Ｐゴシック");
+  Font()->SetHeight(-12);
+
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetParent(this);
+  Panel1->SetAlign(alTop);
+  Panel1->SetHeight(96);
+  Panel1->SetCaption("");
+
+  TabC1 = new TTabControl(this);
+  TabC1->SetName("TabC1");
+  TabC1->SetParent(Panel1);
+  TabC1->SetBounds(4, 4, 520, 26);
+  TStringList tabs;
+  tabs.SetCommaText("全,あ,か,さ,た,な,は,ま,や,ら,わ,1,A");
+  TabC1->SetTabs(&tabs);
+  TabC1->SetTabIndex(0);
+  TabC1->OnChange = [this](TObject* s) { TabC1Change(s); };
+
+  Panel4 = new TPanel(this);
+  Panel4->SetName("Panel4");
+  Panel4->SetParent(Panel1);
+  Panel4->SetBounds(528, 4, 160, 26);
+  Panel4->SetCaption("");
+  Panel4->SetVisible(false);
+  TSpeedButton** kana[5] = {&Sbtn0, &Sbtn1, &Sbtn2, &Sbtn3, &Sbtn4};
+  for (Integer i = 0; i < 5; ++i) {
+    auto* b = new TSpeedButton(this);
+    b->SetName("Sbtn" + IntToStr(i));
+    b->SetParent(Panel4);
+    b->SetBounds(2 + i * 31, 1, 30, 24);
+    b->SetCaption("");
+    b->OnClick = [this](TObject* s) { Sbtn0Click(s); };
+    *kana[i] = b;
+  }
+
+  Label1 = new TLabel(this);
+  Label1->SetName("Label1");
+  Label1->SetParent(Panel1);
+  Label1->SetBounds(4, 40, 80, 16);
+  Label1->SetCaption(" 　料理ラベル");
+  InpCbx = new TComboBox(this);
+  InpCbx->SetName("InpCbx");
+  InpCbx->SetParent(Panel1);
+  InpCbx->SetBounds(88, 36, 150, 22);
+  InpCbx->SetImeMode(imHira);
+  TStringList labels;
+  labels.SetCommaText("一般食,減塩食,腎食,糖尿食,介護食");
+  InpCbx->SetItems(&labels);
+  InpCbx->OnSelect = [this](TObject* s) { InpCbxSelect(s); };
+  InpCbx->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { InpCbxKeyDown(s, k, sh); };
+  InpCbxClearBtn = new TSpeedButton(this);
+  InpCbxClearBtn->SetName("InpCbxClearBtn");
+  InpCbxClearBtn->SetParent(Panel1);
+  InpCbxClearBtn->SetBounds(240, 36, 22, 22);
+  InpCbxClearBtn->SetCaption("×");
+  InpCbxClearBtn->OnClick = [this](TObject* s) { InpCbxClearBtnClick(s); };
+
+  BtnCalender_Call = new TSpeedButton(this);
+  BtnCalender_Call->SetName("BtnCalender_Call");
+  BtnCalender_Call->SetParent(Panel1);
+  BtnCalender_Call->SetBounds(280, 36, 70, 22);
+  BtnCalender_Call->SetCaption("実施日");
+  BtnCalender_Call->SetHint("表示の条件の作成日を追加します。");
+  BtnCalender_Call->SetShowHint(true);
+  BtnCalender_Call->SetTag(2);
+  BtnCalender_Call->OnClick = [this](TObject* s) { BtnCalender_CallClick(s); };
+
+  CalPnL = new TPanel(this);
+  CalPnL->SetName("CalPnL");
+  CalPnL->SetParent(Panel1);
+  CalPnL->SetBounds(356, 34, 220, 26);
+  CalPnL->SetCaption("");
+  DayHText = new TLabel(this);
+  DayHText->SetName("DayHText");
+  DayHText->SetParent(CalPnL);
+  DayHText->SetBounds(4, 5, 180, 16);
+  DayHText->SetCaption("");
+  CalCancelBtn = new TSpeedButton(this);
+  CalCancelBtn->SetName("CalCancelBtn");
+  CalCancelBtn->SetParent(CalPnL);
+  CalCancelBtn->SetBounds(192, 2, 24, 22);
+  CalCancelBtn->SetCaption("×");
+  CalCancelBtn->SetHint("取り消します。");
+  CalCancelBtn->SetShowHint(true);
+  CalCancelBtn->SetTag(3);
+  CalCancelBtn->OnClick = [this](TObject* s) { BtnCalender_CallClick(s); };
+
+  RadioGroup1 = new TRadioGroup(this);
+  RadioGroup1->SetName("RadioGroup1");
+  RadioGroup1->SetParent(Panel1);
+  RadioGroup1->SetBounds(584, 30, 210, 34);
+  RadioGroup1->SetColumns(3);
+  TStringList periods;
+  periods.SetCommaText("1月,1週間,昨日～");
+  RadioGroup1->SetItems(&periods);
+  RadioGroup1->OnClick = [this](TObject* s) { RadioGroup1Click(s); };
+
+  Ms_CheckBox = new TCheckBox(this);
+  Ms_CheckBox->SetName("Ms_CheckBox");
+  Ms_CheckBox->SetParent(Panel1);
+  Ms_CheckBox->SetBounds(4, 70, 40, 18);
+  Ms_CheckBox->SetCaption("mS");
+  Ms_CheckBox->SetHint("マルチセレクト・スイッチ");
+  Ms_CheckBox->SetShowHint(true);
+  Ms_CheckBox->OnClick = [this](TObject* s) { Ms_CheckBoxClick(s); };
+  Label_MaxDp = new TLabel(this);
+  Label_MaxDp->SetName("Label_MaxDp");
+  Label_MaxDp->SetParent(Panel1);
+  Label_MaxDp->SetBounds(60, 72, 160, 16);
+  Label_MaxDp->SetCaption("");
+
+  auto button = [this](const char* Name, Integer Left, const char* Caption, const char* Hint) {
+    auto* b = new TSpeedButton(this);
+    b->SetName(Name);
+    b->SetParent(Panel1);
+    b->SetBounds(Left, 66, 64, 26);
+    b->SetCaption(Caption);
+    b->SetHint(Hint);
+    b->SetShowHint(*Hint != 0);
+    return b;
+  };
+  Btn_DataDel = button("Btn_DataDel", 440, "削除", "選択されているデ－タを削除します。");
+  Btn_DataDel->OnClick = [this](TObject* s) { Btn_DataDelClick(s); };
+  Btn_DataDel->OnMouseEnter = [this](TObject* s) { Btn_DataDelMouseEnter(s); };
+  Btn_DataDel->OnMouseLeave = [this](TObject* s) { Btn_OkMouseLeave(s); };
+  Btn_Help = button("Btn_Help", 520, "Help", "");
+  Btn_Help->OnClick = [this](TObject* s) { Btn_HelpClick(s); };
+  Btn_ScCopy = button("Btn_ScCopy", 588, "印刷", "画面のイメ-ジを印刷します。");
+  Btn_ScCopy->OnClick = [this](TObject* s) { Btn_ScCopyClick(s); };
+  Btn_About = button("Btn_About", 656, "中止", "");
+  Btn_About->OnClick = [this](TObject* s) { Btn_AboutClick(s); };
+  Btn_RetOk = button("Btn_RetOk", 724, "OK", "");
+  Btn_RetOk->OnClick = [this](TObject* s) { Btn_RetOkClick(s); };
+  Btn_RetOk->OnMouseEnter = [this](TObject* s) { Btn_OkMouseEnter(s); };
+  Btn_RetOk->OnMouseLeave = [this](TObject* s) { Btn_OkMouseLeave(s); };
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->SetParent(this);
+
+  Sg2 = new TSGridEx(this);
+  Sg2->SetName("Sg2");
+  Sg2->SetParent(this);
+  Sg2->SetAlign(alClient);
+  Sg2->SetColCount(kSavedDayFieldCount);
+  Sg2->SetFixedCols(0);
+  Sg2->SetRowCount(kMinDataRows + 1);
+  Sg2->SetFixedRows(1);
+  Sg2->SetDefaultRowHeight(26);
+  Sg2->SetInputMode(0);
+  Sg2->SetOptions(Sg2->Options() | goColSizing | goRowSelect);
+  for (Integer c = 0; c < kSavedDayFieldCount; ++c) {
+    Sg2->SetCells(c, 0, kSanshouTitles[c]);
+    Sg2->SetColWidths(c, kSanshouWidths[c]);
+  }
+  Sg2->OnDblClick = [this](TObject* s) { Sg2DblClick(s); };
+
+  WinPlace1 = new TWinPlace(this);
+  WinPlace1->SetName("WinPlace1");
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  EndLoading();
+}
+
+TRy_SanshouF::~TRy_SanshouF() { DoDestroy(); }
+
+void TRy_SanshouF::FormCreate(TObject*) {
+  ShownLines.clear();
+  WinPlace1->RestorePlacement();
+  LoadSGridExColWidths(Name(), Sg2);
+  CalPnL->SetVisible(false);
+  FSelColor = Sg2->CellSelectColor();
+  FromDay = 0;
+  ToDay = Date();
+}
+
+void TRy_SanshouF::FormActivate(TObject*) {
+  // Once per opening: coming back from the range dialog or a message keeps the list and the edited labels.
+  if (FActivated) return;
+  FActivated = true;
+  ReadRecords();
+  SelId = -1;
+  SelCode.clear();
+  SetCommaTextKeepBlanks(InpCbx->Items(), SaveTaitStr);
+  InpCbx->SetText("");
+  Panel4->SetVisible(false);
+}
+
+void TRy_SanshouF::FormDestroy(TObject*) {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  ShownLines.clear();
+  WinPlace1->SavePlacement();
+  SaveSGridExColWidths(Name(), Sg2);
+}
+
+void TRy_SanshouF::ReadRecords() {
+  // The remembered period applies while its panel shows it.
+  if (CalPnL->Visible()) {
+    SsavMas_Read("", SanshouLabel, ToDay, FromDay);
+  } else {
+    SsavMas_Read("", SanshouLabel, 0, 0);
+  }
+}
+
+void TRy_SanshouF::SsavMas_Read(const AnsiString& Code, const AnsiString& Label, TDateTime To, TDateTime From) {
+  SavedDayList(Code, Label, To, From);
+  Ssav_GridDataSet();
+}
+
+void TRy_SanshouF::Ssav_GridDataSet() {
+  ShownLines.clear();
+  for (Integer i = 0; i < SavedDayLines.Count(); ++i) ShownLines.push_back(SavedDayFields(i));
+  Ssav_GridDataDisp();
+}
+
+void TRy_SanshouF::Ssav_GridDataDisp() {
+  const Integer lines = static_cast<Integer>(ShownLines.size());
+  Sg2->SetRowCount(std::max(kMinDataRows, lines) + 1);
+  for (Integer r = 1; r < Sg2->RowCount(); ++r) {
+    for (Integer c = 0; c < kSavedDayFieldCount; ++c) {
+      Sg2->SetCells(c, r, r - 1 < lines ? ShownLines[r - 1][c] : AnsiString());
+    }
+  }
+  MaxDisp();
+}
+
+void TRy_SanshouF::MaxDisp() {
+  Label_MaxDp->SetCaption(
+      Format(" %d人 %d件 ", {KnjList.Count(), static_cast<Integer>(ShownLines.size())}));
+}
+
+void TRy_SanshouF::RadioGroup1Click(TObject*) {
+  static const Integer kBack[3] = {31, 7, 1};
+  const Integer i = RadioGroup1->ItemIndex();
+  if (i < 0 || i > 2) return;
+  ToDay = Date();
+  FromDay = ToDay - kBack[i];
+  DaySet();
+}
+
+void TRy_SanshouF::DaySet() {
+  CalPnL->SetVisible(true);
+  DayHText->SetCaption(FormatDateRange(2, FromDay, ToDay));
+  ReadRecords();
+}
+
+void TRy_SanshouF::BtnCalender_CallClick(TObject* Sender) {
+  const auto* button = dynamic_cast<const TComponent*>(Sender);
+  if (!button) return;
+  RadioGroup1->SetItemIndex(-1);
+  if (button->Tag() == 2) {
+    // Without a period yet the calendar opens on today.
+    TDateTime from = FromDay != 0 ? FromDay : Date();
+    TDateTime to = ToDay;
+    if (MonthCalendar_Call(from, to)) {
+      FromDay = from;
+      ToDay = to;
+      DaySet();
+    } else {
+      CalPnL->SetVisible(false);
+      ReadRecords();
+    }
+    return;
+  }
+  if (button->Tag() == 3) {
+    CalPnL->SetVisible(false);
+    ReadRecords();
+  }
+}
+
+void TRy_SanshouF::InpCbxSelect(TObject*) {
+  SanshouLabel = Trim(InpCbx->Text());
+  InpCbxNewSelect();
+}
+
+void TRy_SanshouF::InpCbxClearBtnClick(TObject*) {
+  InpCbx->SetText("");
+  SanshouLabel.clear();
+  InpCbxNewSelect();
+}
+
+void TRy_SanshouF::InpCbxNewSelect() { ReadRecords(); }
+
+void TRy_SanshouF::InpCbxKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  if (HistoryKeyDown(InpCbx, Key, Shift)) Key = 0;
+}
+
+void TRy_SanshouF::TabC1Change(TObject*) {
+  const Integer tab = TabC1->TabIndex();
+  if (tab < 0) return;
+  MListSelectGet(InputFilterChars(TabC1->Tabs()->Strings(tab)));
+  const bool kanaRow = tab >= 1 && tab <= 10;
+  if (kanaRow && static_cast<Integer>(ShownLines.size()) > kKanaButtonsAbove) {
+    const AnsiString row = KanaRows[tab - 1];
+    TSpeedButton* buttons[5] = {Sbtn0, Sbtn1, Sbtn2, Sbtn3, Sbtn4};
+    for (Integer i = 0; i < 5; ++i) buttons[i]->SetCaption(row.substr(i, 1));
+    Panel4->SetVisible(true);
+    MoveMouseToControl(Sbtn0, 3, 1);
+  } else {
+    Panel4->SetVisible(false);
+  }
+}
+
+void TRy_SanshouF::Sbtn0Click(TObject* Sender) {
+  if (auto* button = dynamic_cast<TSpeedButton*>(Sender)) MListSelectGet(button->Caption());
+}
+
+void TRy_SanshouF::MListSelectGet(const AnsiString& Filter) {
+  const AnsiString label = Trim(InpCbx->Text());
+  ShownLines.clear();
+  for (Integer i = 0; i < SavedDayLines.Count(); ++i) {
+    TSavedDayFields fields = SavedDayFields(i);
+    if (!label.empty() && fields[4] != label) continue;
+    AnsiString reading;
+    if (Filter != "全" && ClientReadingOf(fields[2], reading) && !MatchesInputFilter(Filter, reading)) continue;
+    ShownLines.push_back(std::move(fields));
+  }
+  Ssav_GridDataDisp();
+}
+
+void TRy_SanshouF::Ms_CheckBoxClick(TObject*) { Sg2->SetInputMode(Ms_CheckBox->Checked() ? 1 : 0); }
+
+bool TRy_SanshouF::SelectedRowHoldsLine() const {
+  const Integer r = Sg2->Row();
+  return r >= 1 && r - 1 < static_cast<Integer>(ShownLines.size());
+}
+
+void TRy_SanshouF::Btn_OkMouseEnter(TObject*) {
+  if (!SelectedRowHoldsLine()) return;
+  Ms_CheckBox->SetChecked(false);
+  Sg2->SetCellSelectColor(kOkSelectColor);
+}
+
+void TRy_SanshouF::Btn_DataDelMouseEnter(TObject*) {
+  if (SelectedRowHoldsLine()) Sg2->SetCellSelectColor(kDeleteSelectColor);
+}
+
+void TRy_SanshouF::Btn_OkMouseLeave(TObject*) { Sg2->SetCellSelectColor(FSelColor); }
+
+void TRy_SanshouF::Btn_RetOkClick(TObject*) {
+  if (!SelectedRowHoldsLine()) return;
+  const TSavedDayFields& fields = ShownLines[Sg2->Row() - 1];
+  SelId = StrToIntDef(fields[0], -1);
+  SelCode = fields[2];
+  SetModalResult(mrOk);
+}
+
+void TRy_SanshouF::Btn_AboutClick(TObject*) { SetModalResult(mrAbort); }
+
+void TRy_SanshouF::Btn_HelpClick(TObject*) { ShowHelpContext(0, "36"); }
+
+void TRy_SanshouF::Btn_ScCopyClick(TObject*) { PrintFormImage(this, poLandscape); }
+
+void TRy_SanshouF::Sg2DblClick(TObject*) {
+  MoveMouseToControl(SelectedRowHoldsLine() ? Btn_RetOk : Btn_About, 3, 1);
+}
+
+void TRy_SanshouF::Btn_DataDelClick(TObject*) {
+  if (!AskOkNoHeader("削除確認", ",,選択されているデ－タを削除します,,よろしいですか？", 11, "")) return;
+  const TGridRect sel = Sg2->Selection();
+  for (Integer r = sel.Bottom; r >= sel.Top; --r) {
+    const Integer line = r - 1;
+    if (line < 0 || line >= static_cast<Integer>(ShownLines.size())) continue;
+    const AnsiString id = ShownLines[line][0];
+    const AnsiString code = ShownLines[line][2];
+    const Integer number = StrToIntDef(id, 0);
+    if (number <= 0) continue;
+    if (!DeleteCascade3(D_M1->Knj_Tb, D_M1->K_SsavTb, D_M1->K_SsavSubTb, number, "Kcode", code, "Id", "K_SsavId")) {
+      continue;
+    }
+    ShownLines.erase(ShownLines.begin() + line);
+    for (Integer i = 0; i < SavedDayIds.Count(); ++i) {
+      if (SavedDayIds[i] != id || i >= SavedDayCodes.Count() || SavedDayCodes[i] != code) continue;
+      SavedDayIds.Delete(i);
+      SavedDayCodes.Delete(i);
+      if (i < SavedDayLines.Count()) SavedDayLines.Delete(i);
+      break;
+    }
+  }
+  Ssav_GridDataDisp();
+}
+
+bool Sanshou_Call(AnsiString& Code, Integer& Id) {
+  KnjListUpdate(0);
+  std::unique_ptr<TRy_SanshouF> form(new TRy_SanshouF(Application));
+  if (form->ShowModal() != mrOk) return false;
+  Code = form->SelCode;
+  Id = form->SelId;
+  return true;
+}

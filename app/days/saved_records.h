@@ -1,0 +1,114 @@
+// TRy_SanshouF, the saved-records list: every saved day record of every client, filtered by period, dish
+// label and the first kana of the client's reading; the user picks one record or deletes records. Main
+// thread only.
+#pragma once
+
+#include <vector>
+
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/std_lists.h"
+
+class TCheckBox;
+class TLabel;
+class TPanel;
+class TRadioGroup;
+class TSGridEx;
+class TStatusBar;
+class TTabControl;
+class TWinPlace;
+
+// One saved day record as the list shows it: Id, name, code, day, label, the five group values, their sum
+// and the energy, each field whole.
+using TSavedDayFields = std::vector<AnsiString>;
+
+// The master line i of SavedDayLines split into its twelve fields, the Id and the code taken from the
+// parallel lists, so that a name or a label holding "," stays whole.
+TSavedDayFields SavedDayFields(Integer i);
+
+class TRy_SanshouF : public TForm {
+ public:
+  explicit TRy_SanshouF(TComponent* AOwner);
+  ~TRy_SanshouF() override;
+  AnsiString ClassName() const override { return "TRy_SanshouF"; }
+
+  TPanel* Panel1;
+  TTabControl* TabC1;
+  TPanel* Panel4;
+  TSpeedButton* Sbtn0;
+  TSpeedButton* Sbtn1;
+  TSpeedButton* Sbtn2;
+  TSpeedButton* Sbtn3;
+  TSpeedButton* Sbtn4;
+  TLabel* Label1;
+  TComboBox* InpCbx;
+  TSpeedButton* InpCbxClearBtn;
+  TSpeedButton* BtnCalender_Call;
+  TPanel* CalPnL;
+  TLabel* DayHText;
+  TSpeedButton* CalCancelBtn;
+  TRadioGroup* RadioGroup1;
+  TCheckBox* Ms_CheckBox;
+  TLabel* Label_MaxDp;
+  TSGridEx* Sg2;
+  TSpeedButton* Btn_DataDel;
+  TSpeedButton* Btn_Help;
+  TSpeedButton* Btn_ScCopy;
+  TSpeedButton* Btn_About;
+  TSpeedButton* Btn_RetOk;
+  TStatusBar* StatusBar1;
+  TWinPlace* WinPlace1;
+
+  // The lines shown, one per grid row from row 1.
+  std::vector<TSavedDayFields> ShownLines;
+  // The period: FromDay 0 is none.
+  TDateTime FromDay = 0;
+  TDateTime ToDay = 0;
+  // The record chosen with OK: Id -1 and an empty code until then.
+  Integer SelId = -1;
+  AnsiString SelCode;
+
+  void FormCreate(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void SsavMas_Read(const AnsiString& Code, const AnsiString& Label, TDateTime To, TDateTime From);
+  void Ssav_GridDataSet();
+  void Ssav_GridDataDisp();
+  void MaxDisp();
+  void RadioGroup1Click(TObject* Sender);
+  void DaySet();
+  void BtnCalender_CallClick(TObject* Sender);
+  void InpCbxSelect(TObject* Sender);
+  void InpCbxClearBtnClick(TObject* Sender);
+  void InpCbxNewSelect();
+  void InpCbxKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void TabC1Change(TObject* Sender);
+  void Sbtn0Click(TObject* Sender);
+  void MListSelectGet(const AnsiString& Filter);
+  void Ms_CheckBoxClick(TObject* Sender);
+  void Btn_OkMouseEnter(TObject* Sender);
+  void Btn_DataDelMouseEnter(TObject* Sender);
+  void Btn_OkMouseLeave(TObject* Sender);
+  void Btn_RetOkClick(TObject* Sender);
+  void Btn_AboutClick(TObject* Sender);
+  void Btn_HelpClick(TObject* Sender);
+  void Btn_ScCopyClick(TObject* Sender);
+  void Sg2DblClick(TObject* Sender);
+  void Btn_DataDelClick(TObject* Sender);
+
+ private:
+  // Whether the grid's selected row holds a shown line.
+  bool SelectedRowHoldsLine() const;
+  // SsavMas_Read with the label filter, and with the period while its panel shows.
+  void ReadRecords();
+  TColor FSelColor = clHighlight;
+  bool FActivated = false;
+  bool FDestroyed = false;
+};
+
+// The label filter of the list; it lasts for the run.
+extern AnsiString SanshouLabel;
+
+// The list over every client's saved days: true when a record was chosen with OK, Code and Id then holding
+// its client code and Id; false leaves both as they were.
+bool Sanshou_Call(AnsiString& Code, Integer& Id);

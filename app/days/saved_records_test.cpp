@@ -1,0 +1,283 @@
+#include "app/days/saved_records.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/days/input_dialog.h"
+#include "app/days/month_calendar.h"
+#include "app/days/saved_records_test_fixture.h"
+#include "base/date_texts.h"
+#include "base/forms/yes_or_no3.h"
+#include "controls/pl_button.h"
+#include "controls/s_grid_ex.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/numbers.h"
+#include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/date_pickers.h"
+#include "platform/vcl/ext_ctrls_misc.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/test_harness.h"
+
+namespace {
+
+const TDateTime kDay = EncodeDate(2026, 5, 11);
+
+class SavedRecordsTest : public DayDialogsDbTest {
+ protected:
+  SavedRecordsTest() {
+    SanshouLabel.clear();
+    SaveTaitStr = "一般食,減塩食,\"一般食,朝\"";
+    AddClient("0000000001", "加藤一郎", "ｶﾄｳｲﾁﾛｳ");
+    AddClient("0000000002", "佐藤, 次郎", "ｻﾄｳｼﾞﾛｳ");
+    AddClient("0000000003", "青木", "ｱｵｷ");
+  }
+  ~SavedRecordsTest() override {
+    SanshouLabel.clear();
+    SaveTaitStr = "一般食,減塩食,腎食,糖尿食,介護食";
+  }
+
+  // Opens the list, runs Act on it and answers what Sanshou_Call gave.
+  bool Open(const std::function<void(TRy_SanshouF*)>& Act, AnsiString& Code, Integer& Id) {
+    DialogService().ActOnNextForm<TRy_SanshouF>(Act);
+    return Sanshou_Call(Code, Id);
+  }
+  void OpenAndClose(const std::function<void(TRy_SanshouF*)>& Act) {
+    AnsiString code = "-";
+    Integer id = -2;
+    Open(
+        [&](TRy_SanshouF* f) {
+          Act(f);
+          f->SetModalResult(mrAbort);
+        },
+        code, id);
+  }
+};
+
+// The shown grid's names and labels, "name/label" per data row that holds a line.
+std::vector<AnsiString> Shown(const TRy_SanshouF* f) {
+  std::vector<AnsiString> rows;
+  for (Integer r = 1; r < f->Sg2->RowCount() && !f->Sg2->Cells(0, r).empty(); ++r) {
+    rows.push_back(f->Sg2->Cells(1, r) + "/" + f->Sg2->Cells(4, r));
+  }
+  return rows;
+}
+
+void ClickTab(TTabControl* Tabs, const AnsiString& Caption) {
+  const TRect r = Tabs->TabRect(Tabs->Tabs()->IndexOf(Caption));
+  PressControl(Tabs, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+void ClickRow(TSGridEx* Grid, Integer Row) {
+  const TRect r = Grid->CellRect(1, Row);
+  PressControl(Grid, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+void ChooseLabel(TComboBox* Combo, const AnsiString& Label) {
+  Combo->SetItemIndex(Combo->Items()->IndexOf(Label));
+  Combo->OnSelect(Combo);
+}
+
+TEST_F(SavedRecordsTest, ADayFoundByLabelAndKanaTabIsDeletedWithItsDishLinesAndNoOther) {
+  const Integer kato = SaveClientDay("0000000001", kDay, "一般食,朝");
+  const Integer sato = SaveClientDay("0000000002", kDay + 1, "一般食,朝");
+  const Integer satoOther = SaveClientDay("0000000002", kDay + 2, "一般食");
+  const Integer aoki = SaveClientDay("0000000003", kDay + 3, "減塩食");
+  ASSERT_EQ(2, StoredDishLines("0000000002", sato));
+  OpenAndClose([&](TRy_SanshouF* f) {
+    EXPECT_EQ(" 3人 4件 ", f->Label_MaxDp->Caption());
+    EXPECT_EQ(21, f->Sg2->RowCount());
+    EXPECT_EQ("", f->InpCbx->Text());
+    EXPECT_EQ(3, f->InpCbx->Items()->Count());
+    ChooseLabel(f->InpCbx, "一般食,朝");
+    EXPECT_EQ((std::vector<AnsiString>{"加藤一郎/一般食,朝", "佐藤, 次郎/一般食,朝"}), Shown(f));
+    ClickTab(f->TabC1, "さ");
+    ASSERT_EQ((std::vector<AnsiString>{"佐藤, 次郎/一般食,朝"}), Shown(f));
+    EXPECT_EQ("0000000002", f->Sg2->Cells(2, 1));
+    EXPECT_EQ(IntToStr(sato), f->Sg2->Cells(0, 1));
+    EXPECT_EQ("2026/05/12", f->Sg2->Cells(3, 1));
+    EXPECT_EQ("1.5", f->Sg2->Cells(5, 1));
+    EXPECT_EQ("2", f->Sg2->Cells(7, 1));
+    EXPECT_EQ("607", f->Sg2->Cells(11, 1));
+    ClickRow(f->Sg2, 1);
+    // NO keeps the record; OK deletes it.
+    DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* q) { PressControl(q->NoBtn); });
+    PressControl(f->Btn_DataDel);
+    EXPECT_EQ(1u, Shown(f).size());
+    DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* q) { PressControl(q->OkBtn); });
+    PressControl(f->Btn_DataDel);
+    EXPECT_TRUE(Shown(f).empty());
+    EXPECT_EQ(" 3人 0件 ", f->Label_MaxDp->Caption());
+    ClickTab(f->TabC1, "全");
+    EXPECT_EQ((std::vector<AnsiString>{"加藤一郎/一般食,朝"}), Shown(f));
+  });
+  EXPECT_EQ(-1, StoredDishLines("0000000002", sato));
+  EXPECT_EQ(0, [&] {
+    Integer n = 0;
+    for (Module->K_SsavSubTb->First(); !Module->K_SsavSubTb->Eof(); Module->K_SsavSubTb->Next()) {
+      if (Module->K_SsavSubTb->FieldByName("K_SsavId")->AsInteger() == sato) ++n;
+    }
+    return n;
+  }());
+  EXPECT_EQ(2, StoredDishLines("0000000002", satoOther));
+  EXPECT_EQ(2, StoredDishLines("0000000001", kato));
+  EXPECT_EQ(2, StoredDishLines("0000000003", aoki));
+  // The label filter lasts for the run: the next opening lists only that label's days.
+  OpenAndClose([](TRy_SanshouF* f) {
+    EXPECT_EQ("", f->InpCbx->Text());
+    EXPECT_EQ((std::vector<AnsiString>{"加藤一郎/一般食,朝"}), Shown(f));
+  });
+}
+
+TEST_F(SavedRecordsTest, SeveralSelectedRowsAreDeletedFromTheBottomUp) {
+  const Integer a = SaveClientDay("0000000001", kDay, "");
+  const Integer b = SaveClientDay("0000000001", kDay + 1, "");
+  const Integer c = SaveClientDay("0000000003", kDay + 2, "");
+  OpenAndClose([&](TRy_SanshouF* f) {
+    PressControl(f->Ms_CheckBox);
+    EXPECT_EQ(1, f->Sg2->InputMode());
+    TGridRect rows;
+    rows.Left = 0;
+    rows.Right = 11;
+    rows.Top = 1;
+    rows.Bottom = 2;
+    f->Sg2->SetSelection(rows);
+    DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* q) { PressControl(q->OkBtn); });
+    PressControl(f->Btn_DataDel);
+    EXPECT_EQ((std::vector<AnsiString>{"青木/"}), Shown(f));
+  });
+  EXPECT_EQ(-1, StoredDishLines("0000000001", a));
+  EXPECT_EQ(-1, StoredDishLines("0000000001", b));
+  EXPECT_EQ(2, StoredDishLines("0000000003", c));
+}
+
+TEST_F(SavedRecordsTest, OkHandsBackTheChosenRowsRecordAndCancelLeavesTheOutsAlone) {
+  SaveClientDay("0000000001", kDay, "");
+  const Integer sato = SaveClientDay("0000000002", kDay + 1, "一般食,朝");
+  AnsiString code = "-";
+  Integer id = -2;
+  EXPECT_TRUE(Open(
+      [](TRy_SanshouF* f) {
+        // A row without a record does nothing.
+        ClickRow(f->Sg2, 5);
+        PressControl(f->Btn_RetOk);
+        EXPECT_EQ(mrNone, f->ModalResult());
+        ClickRow(f->Sg2, 2);
+        MouseEnterControl(f->Btn_RetOk);
+        EXPECT_EQ(static_cast<TColor>(12648322), f->Sg2->CellSelectColor());
+        MouseLeaveControl(f->Btn_RetOk);
+        PressControl(f->Btn_RetOk);
+      },
+      code, id));
+  EXPECT_EQ("0000000002", code);
+  EXPECT_EQ(sato, id);
+
+  code = "-";
+  id = -2;
+  EXPECT_FALSE(Open(
+      [](TRy_SanshouF* f) {
+        ClickRow(f->Sg2, 1);
+        PressControl(f->Btn_About);
+      },
+      code, id));
+  EXPECT_EQ("-", code);
+  EXPECT_EQ(-2, id);
+}
+
+TEST_F(SavedRecordsTest, PeriodsTakeTheirDaysBothEndsIncludedAndCancellingShowsAllAgain) {
+  const TDateTime today = Date();
+  for (const Integer back : {0, 1, 2, 7, 8, 31, 32}) SaveClientDay("0000000001", today - back, "");
+  TDateTime pickFrom = 0;
+  OpenAndClose([&](TRy_SanshouF* f) {
+    EXPECT_EQ(" 3人 7件 ", f->Label_MaxDp->Caption());
+    EXPECT_FALSE(f->CalPnL->Visible());
+    struct Case {
+      Integer Item;
+      Integer Count;
+    };
+    for (const Case& c : {Case{1, 4}, Case{2, 2}, Case{0, 6}}) {
+      SCOPED_TRACE(c.Item);
+      PressControl(f->RadioGroup1->Buttons(c.Item));
+      EXPECT_EQ(Format(" 3人 %d件 ", {c.Count}), f->Label_MaxDp->Caption());
+      EXPECT_TRUE(f->CalPnL->Visible());
+    }
+    EXPECT_EQ(FormatDateRange(2, today - 31, today), f->DayHText->Caption());
+    // Cancelling the period lists every day again, also after a label is chosen.
+    PressControl(f->CalCancelBtn);
+    EXPECT_FALSE(f->CalPnL->Visible());
+    EXPECT_EQ(-1, f->RadioGroup1->ItemIndex());
+    EXPECT_EQ(" 3人 7件 ", f->Label_MaxDp->Caption());
+    PressControl(f->InpCbxClearBtn);
+    EXPECT_EQ(" 3人 7件 ", f->Label_MaxDp->Caption());
+    // A range picked in the calendar, which opens on the remembered from-day.
+    DialogService().ActOnNextForm<TRy_MonthCalendarF>([&](TRy_MonthCalendarF* m) {
+      pickFrom = m->MonthCalendar1->Date();
+      m->MonthCalendar1->SelectDay(today - 8, 0);
+      m->MonthCalendar1->SelectDay(today - 2, ssShift);
+      PressControl(m->Btn_RetOk);
+    });
+    PressControl(f->BtnCalender_Call);
+    EXPECT_EQ(" 3人 3件 ", f->Label_MaxDp->Caption());
+    EXPECT_EQ(FormatDateRange(2, today - 8, today - 2), f->DayHText->Caption());
+    // The calendar left with "中止" drops the period.
+    DialogService().ActOnNextForm<TRy_MonthCalendarF>([](TRy_MonthCalendarF* m) { PressControl(m->Btn_About); });
+    PressControl(f->BtnCalender_Call);
+    EXPECT_FALSE(f->CalPnL->Visible());
+    EXPECT_EQ(" 3人 7件 ", f->Label_MaxDp->Caption());
+  });
+  EXPECT_EQ(today - 31, pickFrom);
+}
+
+TEST_F(SavedRecordsTest, KanaTabsBringUpTheRowsButtonsOnlyForMoreThanSixLines) {
+  AddClient("0000000004", "木村", "ｷﾑﾗ");
+  AddClient("0000000005", "久保", "ｸﾎﾞ");
+  for (Integer i = 0; i < 2; ++i) SaveClientDay("0000000001", kDay + i, "");
+  for (Integer i = 0; i < 2; ++i) SaveClientDay("0000000004", kDay + i, "");
+  SaveClientDay("0000000003", kDay, "");
+  OpenAndClose([](TRy_SanshouF* f) {
+    ClickTab(f->TabC1, "か");
+    EXPECT_EQ(4u, Shown(f).size());
+    EXPECT_FALSE(f->Panel4->Visible());
+    ClickTab(f->TabC1, "あ");
+    EXPECT_EQ((std::vector<AnsiString>{"青木/"}), Shown(f));
+  });
+  for (Integer i = 0; i < 3; ++i) SaveClientDay("0000000005", kDay + i, "");
+  OpenAndClose([](TRy_SanshouF* f) {
+    ClickTab(f->TabC1, "か");
+    EXPECT_EQ(7u, Shown(f).size());
+    ASSERT_TRUE(f->Panel4->Visible());
+    EXPECT_EQ("ｶ,ｷ,ｸ,ｹ,ｺ", f->Sbtn0->Caption() + "," + f->Sbtn1->Caption() + "," + f->Sbtn2->Caption() + "," +
+                              f->Sbtn3->Caption() + "," + f->Sbtn4->Caption());
+    PressControl(f->Sbtn1);
+    EXPECT_EQ((std::vector<AnsiString>{"木村/", "木村/"}), Shown(f));
+    ClickTab(f->TabC1, "A");
+    EXPECT_TRUE(Shown(f).empty());
+    EXPECT_FALSE(f->Panel4->Visible());
+  });
+}
+
+TEST_F(SavedRecordsTest, TheGridKeepsTwentyDataRowsAndGrowsPastThem) {
+  for (Integer i = 0; i < 25; ++i) SaveClientDay("0000000003", kDay + i, "");
+  OpenAndClose([](TRy_SanshouF* f) {
+    EXPECT_EQ(26, f->Sg2->RowCount());
+    EXPECT_EQ(25u, Shown(f).size());
+    ClickTab(f->TabC1, "か");
+    EXPECT_EQ(21, f->Sg2->RowCount());
+    EXPECT_EQ("", f->Sg2->Cells(0, 1));
+  });
+}
+
+TEST_F(SavedRecordsTest, TheLabelBoxEditsItsHistoryForThisOpeningOnly) {
+  OpenAndClose([](TRy_SanshouF* f) {
+    f->InpCbx->SetFocus();
+    f->InpCbx->SetText("減塩食");
+    SendKey(f->InpCbx, VK_RETURN);
+    EXPECT_EQ("減塩食", f->InpCbx->Items()->Strings(0));
+    EXPECT_EQ(3, f->InpCbx->Items()->Count());
+  });
+  EXPECT_EQ("一般食,減塩食,\"一般食,朝\"", SaveTaitStr);
+}
+
+}  // namespace
