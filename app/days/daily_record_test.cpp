@@ -412,6 +412,7 @@ TEST_F(DailyRecordTest, GuidancePageStartsOffAtEachOpening) {
 
 TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePictureShowsTheColours) {
   bool koma = false;
+  bool evaluated = false;
   Open([&](TRy_CkDayF* f) {
     const struct {
       const char* Code;
@@ -423,6 +424,11 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
     }
     for (Integer g = 0; g < 5; ++g) ASSERT_GT(f->CtGrid[g]->FixedCols(), 0) << g;
     AnswerLabel("朝");
+    DialogService().ActOnNextForm<TRy_Kiroku2F>([&](TRy_Kiroku2F* e) {
+      const TGraphic* shown = e->KomaImg->Picture()->Graphic();
+      evaluated = shown != nullptr && !shown->Empty();
+      e->Close();
+    });
     PressControl(f->HyoukaBtn);
     // The picture handed on is painted from the bar grids themselves (offscreen there is no screen to copy).
     const std::unique_ptr<TBitmap> bars(GrabControl(f->CtGrid[0]));
@@ -442,6 +448,7 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
     f->Close();
   }, AnswerToday);
   EXPECT_TRUE(koma);
+  EXPECT_TRUE(evaluated);
 }
 
 TEST_F(DailyRecordTest, SetMealIsCreatedFromAMealAndAMealPhotoIsKeptWithTheDay) {
