@@ -156,6 +156,7 @@ TYesInpF::TYesInpF(TComponent* AOwner) : TForm(AOwner) {
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
   EndLoading();
+  DoCreate();
 }
 
 TYesInpF::~TYesInpF() { DoDestroy(); }

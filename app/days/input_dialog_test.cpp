@@ -161,6 +161,25 @@ TEST_F(InputDialogTest, ButtonsTitleAndMessageFollowTheArguments) {
   }
 }
 
+TEST_F(InputDialogTest, AResizedDialogCentresItsButtonsAndAChosenItemSendsThePointerToOk) {
+  DialogService().ActOnNextForm<TYesInpF>([](TYesInpF* f) {
+    f->SetWidth(600);
+    EXPECT_EQ(600 / 3 - f->NOBtn->Width() / 2, f->NOBtn->Left());
+    EXPECT_EQ(2 * (600 / 3) - f->OkBtn->Width() / 2, f->OkBtn->Left());
+    Mouse->SetCursorPos(Point(0, 0));
+    f->InpCbx->SetItemIndex(1);
+    f->InpCbx->OnSelect(f->InpCbx);
+    const TPoint p = f->OkBtn->ScreenToClient(Mouse->CursorPos());
+    EXPECT_EQ(f->OkBtn->Width() / 2, p.X);
+    EXPECT_EQ("B", f->InpCbx->Text());
+    PressControl(f->OkBtn);
+  });
+  AnsiString history = "A,B";
+  AnsiString text;
+  EXPECT_TRUE(YesInp_Call(history, text, 11, false, true, 1, "NO", "OK"));
+  EXPECT_EQ("B", text);
+}
+
 TEST_F(InputDialogTest, TheWrappersSetTitleMessageAndButtons) {
   std::vector<AnsiString> seen;
   auto look = [&](TYesInpF* f) {

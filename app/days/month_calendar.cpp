@@ -233,6 +233,7 @@ TRy_MonthCalendarF::TRy_MonthCalendarF(TComponent* AOwner) : TForm(AOwner) {
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   EndLoading();
+  DoCreate();
 }
 
 TRy_MonthCalendarF::~TRy_MonthCalendarF() { DoDestroy(); }

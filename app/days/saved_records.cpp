@@ -274,6 +274,7 @@ TRy_SanshouF::TRy_SanshouF(TComponent* AOwner) : TForm(AOwner) {
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   EndLoading();
+  DoCreate();
 }
 
 TRy_SanshouF::~TRy_SanshouF() { DoDestroy(); }

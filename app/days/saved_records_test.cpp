@@ -80,6 +80,55 @@ void ChooseLabel(TComboBox* Combo, const AnsiString& Label) {
   Combo->OnSelect(Combo);
 }
 
+TEST(SavedDayFieldsTest, NamesAndLabelsWithCommasStayWhole) {
+  struct Case {
+    const char* Name;  // the name the client list gives; nullptr: the client is not in the list
+    const char* Line;
+    const char* Name1;
+    const char* Label;
+  };
+  const std::vector<Case> cases = {
+      {"加藤", "7,加藤,0000000001,2026/05/11,一般食,1.5,,2,,,  3.5,607", "加藤", "一般食"},
+      {"佐藤, 次郎", "7,佐藤, 次郎,0000000001,2026/05/11,一般食,朝,1.5,,2,,,  3.5,607", "佐藤, 次郎", "一般食,朝"},
+      {"a,0000000001,b", "7,a,0000000001,b,0000000001,2026/05/11,,1.5,,2,,,  3.5,607", "a,0000000001,b", ""},
+      {nullptr, "7,佐藤, 次郎,0000000001,2026/05/11,,朝,1.5,,2,,,  3.5,607", "佐藤, 次郎", ",朝"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line);
+    KnjCodeList.Clear();
+    KnjBlocks.clear();
+    if (c.Name) {
+      KnjCodeList.Add("0000000001");
+      KnjBlocks.resize(1);
+      KnjBlocks[0].Kojin.Name = c.Name;
+    }
+    SavedDayLines.Clear();
+    SavedDayCodes.Clear();
+    SavedDayIds.Clear();
+    SavedDayLines.Add(c.Line);
+    SavedDayCodes.Add("0000000001");
+    SavedDayIds.Add("7");
+    const TSavedDayFields f = SavedDayFields(0);
+    ASSERT_EQ(12u, f.size());
+    EXPECT_EQ("7", f[0]);
+    EXPECT_EQ(c.Name1, f[1]);
+    EXPECT_EQ("0000000001", f[2]);
+    EXPECT_EQ("2026/05/11", f[3]);
+    EXPECT_EQ(c.Label, f[4]);
+    EXPECT_EQ("1.5", f[5]);
+    EXPECT_EQ("", f[6]);
+    EXPECT_EQ("2", f[7]);
+    EXPECT_EQ("  3.5", f[10]);
+    EXPECT_EQ("607", f[11]);
+  }
+  KnjCodeList.Clear();
+  KnjBlocks.clear();
+  SavedDayLines.Clear();
+  SavedDayCodes.Clear();
+  SavedDayIds.Clear();
+  KnjChanged = true;
+}
+
 TEST_F(SavedRecordsTest, ADayFoundByLabelAndKanaTabIsDeletedWithItsDishLinesAndNoOther) {
   const Integer kato = SaveClientDay("0000000001", kDay, "一般食,朝");
   const Integer sato = SaveClientDay("0000000002", kDay + 1, "一般食,朝");
@@ -151,6 +200,37 @@ TEST_F(SavedRecordsTest, SeveralSelectedRowsAreDeletedFromTheBottomUp) {
   EXPECT_EQ(-1, StoredDishLines("0000000001", a));
   EXPECT_EQ(-1, StoredDishLines("0000000001", b));
   EXPECT_EQ(2, StoredDishLines("0000000003", c));
+}
+
+TEST_F(SavedRecordsTest, ARecordThatCannotBeDeletedStaysListedAndTheOthersGo) {
+  const Integer gone = SaveClientDay("0000000001", kDay, "");
+  const Integer kept = SaveClientDay("0000000003", kDay + 1, "");
+  const Integer other = SaveClientDay("0000000003", kDay + 2, "");
+  OpenAndClose([&](TRy_SanshouF* f) {
+    // The first record vanishes behind the list's back.
+    ASSERT_TRUE(DeleteCascade3(Module->Knj_Tb, Module->K_SsavTb, Module->K_SsavSubTb, gone, "Kcode", "0000000001",
+                               "Id", "K_SsavId"));
+    PressControl(f->Ms_CheckBox);
+    TGridRect rows;
+    rows.Left = 0;
+    rows.Right = 11;
+    rows.Top = 1;
+    rows.Bottom = 2;
+    f->Sg2->SetSelection(rows);
+    MouseEnterControl(f->Btn_DataDel);
+    EXPECT_EQ(static_cast<TColor>(4227327), f->Sg2->CellSelectColor());
+    DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* q) { PressControl(q->OkBtn); });
+    PressControl(f->Btn_DataDel);
+    EXPECT_EQ(2u, Shown(f).size());
+    EXPECT_EQ(IntToStr(gone), f->Sg2->Cells(0, 1));
+    EXPECT_EQ(IntToStr(other), f->Sg2->Cells(0, 2));
+    // Pointing at OK takes the multi-select off.
+    MouseEnterControl(f->Btn_RetOk);
+    EXPECT_FALSE(f->Ms_CheckBox->Checked());
+    EXPECT_EQ(0, f->Sg2->InputMode());
+  });
+  EXPECT_EQ(-1, StoredDishLines("0000000003", kept));
+  EXPECT_EQ(2, StoredDishLines("0000000003", other));
 }
 
 TEST_F(SavedRecordsTest, OkHandsBackTheChosenRowsRecordAndCancelLeavesTheOutsAlone) {
@@ -276,6 +356,10 @@ TEST_F(SavedRecordsTest, TheLabelBoxEditsItsHistoryForThisOpeningOnly) {
     SendKey(f->InpCbx, VK_RETURN);
     EXPECT_EQ("減塩食", f->InpCbx->Items()->Strings(0));
     EXPECT_EQ(3, f->InpCbx->Items()->Count());
+    // Coming back from the range dialog keeps the edited list.
+    DialogService().ActOnNextForm<TRy_MonthCalendarF>([](TRy_MonthCalendarF* m) { PressControl(m->Btn_About); });
+    PressControl(f->BtnCalender_Call);
+    EXPECT_EQ("減塩食", f->InpCbx->Items()->Strings(0));
   });
   EXPECT_EQ("一般食,減塩食,\"一般食,朝\"", SaveTaitStr);
 }

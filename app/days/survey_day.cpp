@@ -122,6 +122,7 @@ TRy_DaySelF::TRy_DaySelF(TComponent* AOwner) : TForm(AOwner) {
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   EndLoading();
+  DoCreate();
 }
 
 TRy_DaySelF::~TRy_DaySelF() { DoDestroy(); }

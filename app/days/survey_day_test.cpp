@@ -58,6 +58,12 @@ TEST_F(SurveyDayTest, TheCalendarShowsEachSavedDaysEvaluationAndHandsBackThePick
     EXPECT_EQ("加藤一郎", f->E_NAme->Text());
     EXPECT_EQ("0000000001", f->E_Code->Text());
     EXPECT_EQ("食事調査日の設定", f->MesBtn->CaptionA()->Caption());
+    // The pointer starts in the given day's cell.
+    Integer col = 0, row = 0;
+    WeekIndexOfDate(col, row, kDay);
+    const TRect cell = f->CalFm->Sg1->CellRect(col, row);
+    const TPoint at = f->CalFm->Sg1->ScreenToClient(Mouse->CursorPos());
+    EXPECT_TRUE(at.X >= cell.Left && at.X < cell.Right && at.Y >= cell.Top && at.Y < cell.Bottom);
     EXPECT_EQ(EncodeDate(2026, 4, 26), CalendarStart);
     EXPECT_EQ(Format("%d,,%s", {17, eval}), NoteOf(f, kDay));
     EXPECT_EQ("18,,", NoteOf(f, kDay + 1));
