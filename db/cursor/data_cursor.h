@@ -696,8 +696,9 @@ class TDataCursor : public TSafeObject {
   void EndWrite();
   // For the buffered files before they read from disk: the read lock and the change check.
   bool CheckTableChanged();
-  // N = 0: the current record. 10258 when the lock cannot be had.
-  void LockRecord(Integer N = 0);
+  // N = 0: the current record. 10258 when the lock cannot be had. Appended: N is the number a new record
+  // takes (TDataTable::LockRecord).
+  void LockRecord(Integer N = 0, bool Appended = false);
   void UnlockRecord(Integer N, bool LocalOnly = false);
   void LockTable();
   void UnlockTable();
