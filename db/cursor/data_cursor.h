@@ -1177,6 +1177,9 @@ class TDataCursor : public TSafeObject {
  private:
   // The keys of the active index below Key (with Including: not above it).
   Int64 CountKeysBefore(const Byte* Key, bool Including);
+  // How many of the entries From .. count of Page, which ascend, lie below Key (with Including: not above
+  // it), found by halving.
+  Integer CountEntriesBefore(const TPage& Page, Integer From, const Byte* Key, bool Including) const;
 
  public:
 

@@ -254,8 +254,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
     }
     const Integer count = page->GetEntryCount();
     if (page->IsLeaf()) {
-      Integer entry = 1;
-      while (entry <= count && CompareKeys(page->GetEntry(entry), Low, KeySize) < 0) ++entry;
+      const Integer entry = 1 + CountEntriesBefore(*page, 1, Low, false);
       Table->ReleaseIndexPage(page);
       if (entry > count) {
         // Every key of this leaf lies below the range: the next leaf starts it.
@@ -271,14 +270,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
       return;
     }
     // The last child whose first key is not above the low bound holds the first key of the range.
-    Integer chosen = 1;
-    for (Integer i = 2; i <= count; ++i) {
-      if (CompareKeys(page->GetEntry(i), Low, KeySize) <= 0) {
-        chosen = i;
-      } else {
-        break;
-      }
-    }
+    const Integer chosen = 1 + CountEntriesBefore(*page, 2, Low, true);
     number = page->GetEntryPointer(chosen);
     Table->ReleaseIndexPage(page);
   }
