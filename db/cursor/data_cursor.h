@@ -461,7 +461,10 @@ class TDataCursor : public TSafeObject {
   std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
   Integer FilterKeyIndex = 0;
   std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors
-  std::vector<Integer> FFilteredNumbers;          // scratch of BuildFilteredKeyList, kept for the next one
+  // Scratch of BuildFilteredKeyList, kept for the next one.
+  std::vector<Integer> FFilteredNumbers;
+  std::vector<Byte> FFilteredKeys;
+  std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
   std::vector<std::unique_ptr<TKeyListEntry>> FSpareKeyEntries;
