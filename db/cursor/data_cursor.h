@@ -461,7 +461,10 @@ class TDataCursor : public TSafeObject {
   std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
   Integer FilterKeyIndex = 0;
   std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors
-  std::vector<Integer> FFilteredNumbers;          // scratch of BuildFilteredKeyList, kept for the next one
+  // Scratch of BuildFilteredKeyList, kept for the next one.
+  std::vector<Integer> FFilteredNumbers;
+  std::vector<Byte> FFilteredKeys;
+  std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
   std::vector<std::unique_ptr<TKeyListEntry>> FSpareKeyEntries;
@@ -696,8 +699,9 @@ class TDataCursor : public TSafeObject {
   void EndWrite();
   // For the buffered files before they read from disk: the read lock and the change check.
   bool CheckTableChanged();
-  // N = 0: the current record. 10258 when the lock cannot be had.
-  void LockRecord(Integer N = 0);
+  // N = 0: the current record. 10258 when the lock cannot be had. Appended: N is the number a new record
+  // takes (TDataTable::LockRecord).
+  void LockRecord(Integer N = 0, bool Appended = false);
   void UnlockRecord(Integer N, bool LocalOnly = false);
   void LockTable();
   void UnlockTable();
@@ -1176,6 +1180,9 @@ class TDataCursor : public TSafeObject {
  private:
   // The keys of the active index below Key (with Including: not above it).
   Int64 CountKeysBefore(const Byte* Key, bool Including);
+  // How many of the entries From .. count of Page, which ascend, lie below Key (with Including: not above
+  // it), found by halving.
+  Integer CountEntriesBefore(const TPage& Page, Integer From, const Byte* Key, bool Including) const;
 
  public:
 

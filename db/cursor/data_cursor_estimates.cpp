@@ -212,11 +212,22 @@ Int64 TDataCursor::IndexCost(Integer N) const {
   return bytes + (Compression != 0 ? bytes * 3 / 10 : bytes * 4 / 10);
 }
 
+Integer TDataCursor::CountEntriesBefore(const TPage& Page, Integer From, const Byte* Key, bool Including) const {
+  Integer low = From;
+  Integer high = Page.GetEntryCount() + 1;  // the first entry not before Key lies in [low, high]
+  while (low < high) {
+    const Integer mid = low + (high - low) / 2;
+    const Integer c = CompareKeys(Page.GetEntry(mid), Key, KeySize);
+    if (Including ? c <= 0 : c < 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low - From;
+}
+
 Int64 TDataCursor::CountKeysBefore(const Byte* Key, bool Including) {
-  auto before = [&](const Byte* Entry) {
-    const Integer c = CompareKeys(Entry, Key, KeySize);
-    return Including ? c <= 0 : c < 0;
-  };
   Int64 total = 0;
   Integer number = Table->GetRootPage(ActiveIndex);
   for (Integer depth = 1; number != 0; ++depth) {
@@ -229,16 +240,13 @@ Int64 TDataCursor::CountKeysBefore(const Byte* Key, bool Including) {
       number = Table->GetRootPage(ActiveIndex);
       continue;
     }
-    const Integer count = page->GetEntryCount();
     if (page->IsLeaf()) {
-      Integer entry = 1;
-      while (entry <= count && before(page->GetEntry(entry))) ++entry;
+      const Integer before = CountEntriesBefore(*page, 1, Key, Including);
       Table->ReleaseIndexPage(page);
-      return total + entry - 1;
+      return total + before;
     }
     // Every child before the last one whose first key lies before Key holds only keys before it.
-    Integer chosen = 1;
-    for (Integer i = 2; i <= count && before(page->GetEntry(i)); ++i) chosen = i;
+    const Integer chosen = 1 + CountEntriesBefore(*page, 2, Key, Including);
     total += page->GetKeyCountBefore(chosen);
     number = page->GetEntryPointer(chosen);
     Table->ReleaseIndexPage(page);

@@ -103,9 +103,7 @@ void TDataCursor::CountFilteredRecords() {
   if (range) {
     SizeBitmap(*RangeBitmap, count);
     FilterResult->Assign(*RangeBitmap);
-  } else if (any) {
-    FilterResult->SetAll();
-  } else {
+  } else if (!any) {
     // Without an active filter the visible records are the live ones (physical order walks this set).
     FilterResult->ClearAll();
     Integer visited = 0;
@@ -119,10 +117,17 @@ void TDataCursor::CountFilteredRecords() {
       ReleaseReadLockPeriodically(visited, count);
     }
   }
+  // Without a range the first filter's result is taken as it stands rather than and-ed with every record.
+  bool first = any && !range;
   for (TFilter* f : Filters) {
     if (!f->Active || !f->Result) continue;
     SizeBitmap(*f->Result, count);
-    FilterResult->AndWith(*f->Result);
+    if (first) {
+      FilterResult->Assign(*f->Result);
+      first = false;
+    } else {
+      FilterResult->AndWith(*f->Result);
+    }
   }
   FilteredCount = std::min(FilterResult->CountSet(), GetTableRecordCount());
 }
@@ -135,28 +140,45 @@ void TDataCursor::BuildFilteredKeyList() {
   const Integer threshold = std::min<Integer>(100, StorageEngine().Settings().TableFilterIndexThreshhold);
   if (static_cast<double>(FilteredCount) / physical * 100.0 > threshold) return;
   FilterKeyIndex = ActiveIndex;
-  Integer n = 0;
   // The records lie scattered over the table: those in the cache are fetched from memory all at once.
   std::vector<Integer>& numbers = FFilteredNumbers;
   numbers.clear();
-  while (FilterResult->FindNext(n)) numbers.push_back(n);
+  FilterResult->AppendSet(numbers);
   Table->PrefetchRecords(numbers.data(), numbers.size());
+  // The keys are built side by side and sorted there, then handed to the entries in their order. A key
+  // slot holds the key size and the compared size, whichever is larger; a key written past its slot is
+  // overwritten by the next one, and the last one has room after it.
+  const Integer compared = std::min<Integer>(FKeyComparison.KeySize(), kMaxKeyLength);
+  const size_t slot = static_cast<size_t>(std::max<Integer>({KeySize, compared, 1}));
+  std::vector<Byte>& keys = FFilteredKeys;
+  keys.assign(numbers.size() * slot + kMaxKeyLength, 0);
+  size_t built = 0;
   TScanReads reads(*FilterResult);
   for (const Integer number : numbers) {
-    n = number;
     TRecord* record = nullptr;
-    reads.At(n);
-    if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&
-        !Table->GetRecord(&reads, n, record, kReadForward, true)) {
+    reads.At(number);
+    if (!Table->GetRecord(&reads, number, record, kReadForward, true) &&
+        !Table->GetRecord(&reads, number, record, kReadForward, true)) {
       continue;
     }
-    TKeyListEntry* entry = NewKeyListEntry();
-    BuildKey(record->Data(), entry->Key.data());
+    BuildKey(record->Data(), keys.data() + built * slot);
     Table->ReleaseRecord(record);
+    ++built;
+  }
+  std::vector<Integer>& order = FFilteredOrder;
+  order.resize(built);
+  for (size_t i = 0; i < built; ++i) order[i] = static_cast<Integer>(i);
+  const Byte* base = keys.data();
+  std::sort(order.begin(), order.end(), [&](Integer a, Integer b) {
+    return FKeyComparison.CompareKeys(base + static_cast<size_t>(a) * slot, base + static_cast<size_t>(b) * slot,
+                                      compared) < 0;
+  });
+  FilteredKeyList.reserve(built);
+  for (const Integer i : order) {
+    TKeyListEntry* entry = NewKeyListEntry();
+    std::memcpy(entry->Key.data(), base + static_cast<size_t>(i) * slot, std::min(slot, entry->Key.size()));
     FilteredKeyList.push_back(entry);
   }
-  std::sort(FilteredKeyList.begin(), FilteredKeyList.end(),
-            [](const TKeyListEntry* a, const TKeyListEntry* b) { return CompareKeyEntry(*a, b->Key.data()) < 0; });
 }
 
 // ---- Records ----
@@ -254,8 +276,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
     }
     const Integer count = page->GetEntryCount();
     if (page->IsLeaf()) {
-      Integer entry = 1;
-      while (entry <= count && CompareKeys(page->GetEntry(entry), Low, KeySize) < 0) ++entry;
+      const Integer entry = 1 + CountEntriesBefore(*page, 1, Low, false);
       Table->ReleaseIndexPage(page);
       if (entry > count) {
         // Every key of this leaf lies below the range: the next leaf starts it.
@@ -271,14 +292,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
       return;
     }
     // The last child whose first key is not above the low bound holds the first key of the range.
-    Integer chosen = 1;
-    for (Integer i = 2; i <= count; ++i) {
-      if (CompareKeys(page->GetEntry(i), Low, KeySize) <= 0) {
-        chosen = i;
-      } else {
-        break;
-      }
-    }
+    const Integer chosen = 1 + CountEntriesBefore(*page, 2, Low, true);
     number = page->GetEntryPointer(chosen);
     Table->ReleaseIndexPage(page);
   }

@@ -75,14 +75,14 @@ bool TDataCursor::CheckTableChanged() {
 
 // ---- Record and table locks ----
 
-void TDataCursor::LockRecord(Integer N) {
+void TDataCursor::LockRecord(Integer N, bool Appended) {
   if (Table == nullptr || LockingSwitchedOff()) return;
   if (IsRemote()) {
     Table->LockRecord(N);
     return;
   }
   if (N == 0) N = PhysicalRecordNo;
-  ResyncAfterChange(Table->LockRecord(N));
+  ResyncAfterChange(Table->LockRecord(N, Appended));
 }
 
 void TDataCursor::UnlockRecord(Integer N, bool LocalOnly) {

@@ -366,7 +366,7 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
   unit.Run([&] {
     const Integer number = GetFreeRecordNumber();
     SetRecordLink(edit, number);
-    LockRecord(number);
+    LockRecord(number, true);
     unit.LockedNo = number;
 
     ClearRecordBuffer(work);

@@ -121,8 +121,11 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   bool IsRecordLocked(Integer N) const;
   bool IsRecordLockKept(Integer N) const;
   // 10258 for record 0, a record this table holds, or when the tries run out; true when the table changed
-  // while locking.
-  bool LockRecord(Integer N);
+  // while locking. Appended: N is a record appended at the end of the table inside a transaction. No other
+  // writer can reach the numbers after it before the transaction ends, so their locks are taken with it in
+  // one call, and the appends after it find theirs held already; those not used are given back when the
+  // transaction ends.
+  bool LockRecord(Integer N, bool Appended = false);
   // 10242 when the record is neither locked nor kept, or the unlock fails.
   void UnlockRecord(Integer N);
   // KeptSet: the locks kept through a transaction, else the locks held.
@@ -348,6 +351,11 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
     int FExceptions;
   };
 
+  // One try at the lock of record N in the data file (see LockRecord for Appended).
+  bool LockRecordInFile(Integer N, bool Appended);
+  // Gives back the locks taken ahead of the appends.
+  void ReleaseLocksAhead();
+
   // Gives the read lock back entirely while waiting for a record lock; the depth to restore.
   Integer SuspendReadLock();
   bool ResumeReadLock(Integer Depth);
@@ -358,6 +366,11 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // The write lock took the transaction byte, so its release gives the byte back too.
   bool FWriteTookTransByte = false;
   bool FInTransaction = false;
+  // Records FAheadFirst .. FAheadLast are locked in the data file for appends still to come, and the next
+  // run taken ahead spans FAheadStep records.
+  Integer FAheadFirst = 0;
+  Integer FAheadLast = -1;
+  Integer FAheadStep = 0;
   bool FWritten = false;
   std::unique_ptr<TTableJournal> FJournal;
   std::string FJournalHost;

@@ -12,6 +12,11 @@
 namespace {
 
 // The write lock without the transaction byte; true when this call took it (false: it was held already).
+// The locks a transaction's appends take ahead of them: a first run, doubled by every run after it up to the
+// largest.
+constexpr Integer kFirstLocksAhead = 64;
+constexpr Integer kMostLocksAhead = 4096;
+
 bool TakeWriteLock(TDataTableLocks& Locks) {
   const bool held = (Locks.Flags & kWriteLockHeld) != 0;
   Locks.WriteLock(false);
@@ -124,7 +129,7 @@ bool TDataTable::IsRecordLockKept(Integer N) const {
   return N >= 1 && N <= KeptRecordLocks->Count() && KeptRecordLocks->GetBit(N);
 }
 
-bool TDataTable::LockRecord(Integer N) {
+bool TDataTable::LockRecord(Integer N, bool Appended) {
   if (TableLocked || TableLockKept) return false;
   if (N <= 0 || IsRecordLocked(N)) RaiseTableError(ROVADA_RECLOCKFAILED);
   bool changed = false;
@@ -134,7 +139,7 @@ bool TDataTable::LockRecord(Integer N) {
     const Integer callerDepth = FReadDepth;
     if (!StrictChangeDetection() && FReadDepth == 0) changed = ReadLockAndCheck();
     Integer tries = 0;
-    while (!DataFile->LockRecord(N)) {
+    while (!LockRecordInFile(N, Appended)) {
       const Integer depth = SuspendReadLock();
       if (++tries > LockRetryCount()) {
         // Only the caller's own bracket gets its lock back; a lock this call took goes with its failure.
@@ -155,6 +160,36 @@ bool TDataTable::LockRecord(Integer N) {
   LockedRecords->SetBit(N);
   KeptRecordLocks->ClearBit(N);
   return changed;
+}
+
+bool TDataTable::LockRecordInFile(Integer N, bool Appended) {
+  if (N >= FAheadFirst && N <= FAheadLast) {
+    // Numbers passed over below it have no use any more.
+    if (N > FAheadFirst) DataFile->UnlockRecords(FAheadFirst, N - 1);
+    FAheadFirst = N + 1;
+    return true;
+  }
+  // The transaction's lock keeps every other writer out of the table until it ends.
+  const bool alone = FInTransaction && Locks != nullptr && (Locks->Flags & kTransLockHeld) != 0;
+  if (Appended && alone && N == GetDataBufferCount() + 1) {
+    ReleaseLocksAhead();
+    FAheadStep = std::min(std::max(FAheadStep * 2, kFirstLocksAhead), kMostLocksAhead);
+    const Integer last =
+        static_cast<Integer>(std::min<Int64>(Int64{N} + FAheadStep, StorageEngine().Limits().MaxRecordCount));
+    if (last > N && DataFile->LockRecords(N, last)) {
+      FAheadFirst = N + 1;
+      FAheadLast = last;
+      return true;
+    }
+  }
+  return DataFile->LockRecord(N);
+}
+
+void TDataTable::ReleaseLocksAhead() {
+  // A file closed meanwhile holds none of them any more.
+  if (FAheadFirst <= FAheadLast && DataFile->IsOpen()) DataFile->UnlockRecords(FAheadFirst, FAheadLast);
+  FAheadFirst = 0;
+  FAheadLast = -1;
 }
 
 void TDataTable::UnlockRecord(Integer N) {
@@ -299,6 +334,8 @@ void TDataTable::RollbackTransaction() {
     if (FJournal != nullptr && FJournal->Active()) FJournal->Rollback();
     FreeBuffers(true, true);
   }
+  ReleaseLocksAhead();
+  FAheadStep = 0;
   UnlockAllRecords(true);
   if (!IsRemote() && TransactionRestricted() && Locks != nullptr) Locks->TransUnlock();
 }
@@ -349,5 +386,7 @@ void TDataTable::CommitTransaction(bool ForceOSFlush, bool End) {
       FlushBuffers(true);
     }
   }
+  ReleaseLocksAhead();
+  FAheadStep = 0;
   UnlockAllRecords(true);
 }

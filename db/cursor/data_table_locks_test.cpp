@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/cursor/cursor_test_support.h"
+#include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/lock_file.h"
@@ -146,6 +147,46 @@ TEST_F(TableLockTest, RollbackReleasesTheKeptRecordLocks) {
   FolderDatabase->RollbackTransaction(false);
   Theirs->LockRecord(2);
   EXPECT_TRUE(Theirs->IsRecordLocked(2));
+}
+
+TEST_F(TableLockTest, ATransactionsAppendsStayLockedUntilItEndsAndLeaveNoLockBehindThem) {
+  Other->SetLockRetryCount(0);
+  TDataCursor c(FolderDatabase);
+  c.SetTableName("Orders");
+  c.OpenCursor();
+  std::vector<Byte> record(static_cast<size_t>(c.RecordSize));
+  constexpr Integer kAppended = 300;
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    const Integer first = Mine->GetDataBufferCount() + 1;
+    FolderDatabase->StartTransaction(false, {"Orders"});
+    for (Integer i = 0; i < kAppended; ++i) {
+      c.InitRecord(record.data());
+      c.AppendRecord(record.data(), false, false, false, false, true);
+    }
+    for (const Integer n : {first, first + 1, first + 64, first + 65, first + 200, first + kAppended - 1}) {
+      EXPECT_EQ(ROVADA_RECLOCKFAILED, EngineErrorCode([&] { Theirs->LockRecord(n); })) << n;
+    }
+    if (commit) {
+      FolderDatabase->CommitTransaction(false, true, false);
+    } else {
+      FolderDatabase->RollbackTransaction(false);
+    }
+    // Every number up to well past the appends is free again, for the other session and for this one.
+    for (Integer n = first; n < first + 4 * kAppended; ++n) {
+      ASSERT_EQ(0, EngineErrorCode([&] { Theirs->LockRecord(n); })) << n;
+      Theirs->UnlockRecord(n);
+    }
+    EXPECT_EQ(0, Mine->LockedRecords->CountSet() + Mine->KeptRecordLocks->CountSet());
+    Mine->LockRecord(first + kAppended);
+    Mine->UnlockRecord(first + kAppended);
+    // The ends of the locking operations' read brackets.
+    for (TDataTable* t : {Mine, Theirs}) {
+      while (t->ReadLockDepth() > 0) t->ReadUnlock();
+    }
+  }
+  EXPECT_EQ(kAppended, c.GetTableRecordCount());
+  c.CloseCursor(false);
 }
 
 TEST_F(TableLockTest, UnlockOfARecordNotLockedFails) {

@@ -131,6 +131,17 @@ bool TBaseFile::LockRange(Int64 Offset, Int64 Length) {
   return true;
 }
 
+bool TBaseFile::LockRanges(Int64 Offset, Int64 Length, Integer Count) {
+  if (Count <= 0) return true;
+  if (Length <= 0 || Offset < 0 || Length > (std::numeric_limits<Int64>::max() - Offset) / Count) return false;
+  for (Integer i = 0; i < Count; ++i) {
+    if (LockRange(Offset + i * Length, Length)) continue;
+    if (i > 0) UnlockRanges(Offset, Length, i);
+    return false;
+  }
+  return true;
+}
+
 bool TBaseFile::UnlockRange(Int64 Offset, Int64 Length) { return UnlockRanges(Offset, Length, 1); }
 
 bool TBaseFile::UnlockRanges(Int64 Offset, Int64 Length, Integer Count) {
@@ -357,6 +368,13 @@ Int64 TPhysicalFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
 bool TPhysicalFile::LockRange(Int64 Offset, Int64 Length) {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
   return FHandle > 0 && LockOSFileRange(FHandle, Offset, Length);
+}
+
+bool TPhysicalFile::LockRanges(Int64 Offset, Int64 Length, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  return FHandle > 0 && Count >= 0 && Offset >= 0 && Length > 0 &&
+         LockFileRanges(FHandle, static_cast<std::uint64_t>(Offset), static_cast<std::uint64_t>(Length),
+                        static_cast<DWORD>(Count));
 }
 
 bool TPhysicalFile::UnlockRange(Int64 Offset, Int64 Length) {

@@ -63,6 +63,9 @@ class TBaseFile : public TObject {
   // Exclusive lock of [Offset, Offset + Length) that never waits: false when any byte of it is held, by
   // anyone, this process included.
   virtual bool LockRange(Int64 Offset, Int64 Length);
+  // Locks Count ranges of Length bytes, the first at Offset and each starting where the one before ends, as
+  // Count calls of LockRange would; false, locking none, when any byte of them is held.
+  virtual bool LockRanges(Int64 Offset, Int64 Length, Integer Count);
   // Releases the range that starts at Offset (the length is not compared); false when there is none.
   virtual bool UnlockRange(Int64 Offset, Int64 Length);
   // Releases Count ranges of Length bytes, the first at Offset and each starting where the one before ends,
@@ -152,6 +155,8 @@ class TPhysicalFile : public TBaseFile {
   bool Flush() override;
   Int64 Seek(Integer Handle, Integer Origin, Int64 Offset) override;
   bool LockRange(Int64 Offset, Int64 Length) override;
+  // One system call for the whole run (LockFileRanges).
+  bool LockRanges(Int64 Offset, Int64 Length, Integer Count) override;
   bool UnlockRange(Int64 Offset, Int64 Length) override;
   // One system call for the whole run (UnlockFileRanges).
   bool UnlockRanges(Int64 Offset, Int64 Length, Integer Count) override;

@@ -446,6 +446,10 @@ bool TDataFile::UnlockRecord(Integer Number) {
   return UnlockRegion(StorageEngine().Limits().RecordLockTop - Number, 1);
 }
 
+bool TDataFile::LockRecords(Integer First, Integer Last) {
+  return LockRegions(StorageEngine().Limits().RecordLockTop - Last, 1, Last - First + 1);
+}
+
 bool TDataFile::UnlockRecords(Integer First, Integer Last) {
   return UnlockRegions(StorageEngine().Limits().RecordLockTop - Last, 1, Last - First + 1);
 }

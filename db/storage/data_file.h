@@ -240,6 +240,9 @@ class TDataFile : public TBufferedFile {
   // --- Locks (one attempt each, no waiting) ---
   bool LockRecord(Integer Number);
   bool UnlockRecord(Integer Number);
+  // The locks of records First .. Last in one call, each held as a record lock of its own; false, locking
+  // none, when one of them is held by anyone.
+  bool LockRecords(Integer First, Integer Last);
   // The locks of records First .. Last at once (each record's byte lies just below the one before); false,
   // releasing none, when one of them is not held.
   bool UnlockRecords(Integer First, Integer Last);

@@ -123,6 +123,10 @@ bool TEngineFile::UnlockRegion(Int64 Offset, Int64 Length) {
   return FFile != nullptr && FFile->UnlockRange(Offset, Length);
 }
 
+bool TEngineFile::LockRegions(Int64 Offset, Int64 Length, Integer Count) {
+  return FFile != nullptr && FFile->LockRanges(Offset, Length, Count);
+}
+
 bool TEngineFile::UnlockRegions(Int64 Offset, Int64 Length, Integer Count) {
   return FFile != nullptr && FFile->UnlockRanges(Offset, Length, Count);
 }

@@ -55,7 +55,8 @@ class TEngineFile : public TObject {
   // The file object's byte-range lock (never waits); false when closed.
   bool LockRegion(Int64 Offset, Int64 Length);
   bool UnlockRegion(Int64 Offset, Int64 Length);
-  // Count adjacent regions of Length bytes from Offset, all or none (TBaseFile::UnlockRanges).
+  // Count adjacent regions of Length bytes from Offset, all or none (TBaseFile::LockRanges, UnlockRanges).
+  bool LockRegions(Int64 Offset, Int64 Length, Integer Count);
   bool UnlockRegions(Int64 Offset, Int64 Length, Integer Count);
 
   // Raises the engine error Code with this file's display name and database name.

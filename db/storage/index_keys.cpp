@@ -8,11 +8,7 @@
 
 namespace {
 
-Integer CompareBytes(const Byte* A, const Byte* B, Integer Count) {
-  if (Count <= 0) return 0;
-  const int result = std::memcmp(A, B, static_cast<size_t>(Count));
-  return result < 0 ? -1 : result > 0 ? 1 : 0;
-}
+Integer CompareBytes(const Byte* A, const Byte* B, Integer Count) { return TKeyComparison::CompareBytes(A, B, Count); }
 
 // The text index's word: 61 bytes from offset 3.
 constexpr Integer kTextWordOffset = 3;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -45,9 +46,24 @@ class TKeyComparison {
     if (!FPlainBytes) return CompareSegments(A, B, Length);
     // Without a descending field or a text compared by a locale every segment, and the rest, compare as
     // bytes: one run, compared here without a call.
-    if (Length <= 0) return 0;
-    const int result = std::memcmp(A, B, static_cast<size_t>(Length));
-    return result < 0 ? -1 : result > 0 ? 1 : 0;
+    return CompareBytes(A, B, Length);
+  }
+
+  // -1, 0 or 1: the first Length bytes of A and B compared as unsigned bytes, eight at a time (the keys are
+  // short, and most comparisons end in their first eight bytes).
+  static Integer CompareBytes(const Byte* A, const Byte* B, Integer Length) {
+    Integer at = 0;
+    for (; at + 8 <= Length; at += 8) {
+      std::uint64_t a;
+      std::uint64_t b;
+      std::memcpy(&a, A + at, 8);
+      std::memcpy(&b, B + at, 8);
+      if (a != b) return __builtin_bswap64(a) < __builtin_bswap64(b) ? -1 : 1;
+    }
+    for (; at < Length; ++at) {
+      if (A[at] != B[at]) return A[at] < B[at] ? -1 : 1;
+    }
+    return 0;
   }
 
   Integer KeySize() const { return FKeySize; }

@@ -33,6 +33,28 @@ TFieldDescriptor Field(SmallInt No, Byte Type, Word Size) {
   return f;
 }
 
+// Keys without a locale or a descending field compare as unsigned bytes, eight at a time: the first
+// differing byte decides wherever it lies in its eight, and in the bytes after the last whole eight.
+TEST(IndexKeysTest, PlainKeysCompareAsUnsignedBytesWhereverTheyDiffer) {
+  const TKeyComparison bytes;
+  for (Integer length : {0, 1, 7, 8, 9, 16, 20}) {
+    for (Integer at = 0; at < length; ++at) {
+      for (const Byte high : {Byte{0x01}, Byte{0x80}, Byte{0xFF}}) {
+        SCOPED_TRACE(testing::Message() << "length " << length << " byte " << at << " " << int(high));
+        TBytes a(static_cast<size_t>(length), 0x41);
+        TBytes b = a;
+        b[static_cast<size_t>(at)] = high;
+        // Bytes after the first difference do not count, even where they differ the other way.
+        if (at + 1 < length) a[static_cast<size_t>(at + 1)] = 0xFF;
+        const Integer expected = high > 0x41 ? -1 : 1;
+        EXPECT_EQ(bytes.CompareKeys(a.data(), b.data(), length), expected);
+        EXPECT_EQ(bytes.CompareKeys(b.data(), a.data(), length), -expected);
+        EXPECT_EQ(bytes.CompareKeys(a.data(), b.data(), at), 0) << "the bytes before it are equal";
+      }
+    }
+  }
+}
+
 TEST(IndexKeysTest, KeysCompareFieldByFieldByLocaleAndDirection) {
   const std::vector<TFieldDescriptor> fields = {Field(1, ftString, 4), Field(2, ftInteger, 0)};
   auto lookup = [&](SmallInt No) -> const TFieldDescriptor* { return No >= 1 && No <= 2 ? &fields[No - 1] : nullptr; };

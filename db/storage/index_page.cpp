@@ -85,10 +85,11 @@ void TPage::Clear(Integer IndexSlot) {
   }
   SetSize(0);
   // In memory an entry takes more room than on disk: room for a full page's entries at once, rather than
-  // growing step by step as they are inserted. A compressed leaf holds more entries than its key length
+  // growing step by step as they are inserted. The page type is set after the clear, so the room is that of
+  // a leaf, which holds more entries than a node. A compressed leaf holds more entries than its key length
   // alone allows (at least 5 bytes each on disk): room for twice as many, where such pages end up anyway.
   if (FKeyLength > 0) {
-    Integer entries = GetMaxEntries();
+    Integer entries = PageDataSize() / (FKeyLength + 4);
     if (FCompression != 0) entries = std::min(2 * entries, PageDataSize() / 5);
     ReserveSize((entries + 1) * EntrySize());
   }

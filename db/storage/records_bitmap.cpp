@@ -1,6 +1,7 @@
 #include "db/storage/records_bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "db/storage/system_services.h"
@@ -28,6 +29,13 @@ Integer KthLowestBit(LongWord word, Integer k) {
 Integer KthHighestBit(LongWord word, Integer k) {
   while (--k > 0) word &= ~(1u << (31 - __builtin_clz(word)));
   return 31 - __builtin_clz(word);
+}
+
+// Whether the eight words from Words on are all clear: sparse bitmaps are passed over eight words a time.
+bool EightClear(const LongWord* Words) {
+  std::uint64_t w[4];
+  std::memcpy(w, Words, sizeof w);
+  return (w[0] | w[1] | w[2] | w[3]) == 0;
 }
 
 }  // namespace
@@ -76,6 +84,10 @@ void TRecordsBitmap::ClearBit(Integer n) {
 Integer TRecordsBitmap::CountSet() const {
   Integer total = 0;
   for (Integer i = 0; i < FWordCount; ++i) {
+    if ((i & 7) == 0 && i + 8 <= FWordCount && EightClear(FBits + i)) {
+      i += 7;
+      continue;
+    }
     const LongWord word = FBits[i];
     if (word == 0) continue;
     total += word == kAllOnes ? 32 : Ones(word);
@@ -109,6 +121,20 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
     }
     if (++index >= FWordCount) return false;
     word = FBits[index];
+  }
+}
+
+void TRecordsBitmap::AppendSet(std::vector<Integer>& Numbers) const {
+  for (Integer index = 0; index < FWordCount; ++index) {
+    if ((index & 7) == 0 && index + 8 <= FWordCount && EightClear(FBits + index)) {
+      index += 7;
+      continue;
+    }
+    for (LongWord word = FBits[index]; word != 0; word &= word - 1) {
+      const Integer n = index * 32 + __builtin_ctz(word) + 1;
+      if (n > FCount) return;
+      Numbers.push_back(n);
+    }
   }
 }
 

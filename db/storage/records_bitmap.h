@@ -7,6 +7,8 @@
 // shrinks while Count is above 0, so a table's bitmaps do not move each time the table grows.
 #pragma once
 
+#include <vector>
+
 #include "platform/rtl/sys_types.h"
 
 class TRecordsBitmap : public TObject {
@@ -35,6 +37,8 @@ class TRecordsBitmap : public TObject {
   Integer CountSet() const;
   // The k-th set record after n (from n + 1 up to Count): true with n set to it, else false and n unchanged.
   bool FindNext(Integer& n, Integer k = 1) const;
+  // Appends the set records to Numbers in ascending order, as FindNext from 0 would find them one by one.
+  void AppendSet(std::vector<Integer>& Numbers) const;
   // The k-th set record before n (from n - 1 down to 1): true with n set to it, else false and n unchanged.
   bool FindPrior(Integer& n, Integer k = 1) const;
 

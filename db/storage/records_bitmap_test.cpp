@@ -151,6 +151,29 @@ TEST_F(RecordsBitmapSearchTest, FindPriorGivesTheKthSetRecordBeforeN) {
   }
 }
 
+// Sparse bitmaps are passed over eight words at a time: set records after long clear stretches, at the edges
+// of such stretches and in the last, partial word are all found and counted.
+TEST(RecordsBitmapTest, AppendSetAndCountSetFindEverySetRecordOfASparseBitmap) {
+  const std::vector<std::vector<Integer>> cases = {
+      {},
+      {1},
+      {256, 257},
+      {1, 255, 256, 512, 513, 4000, 4001},
+      {3000, 5000, 9000, 9001},
+  };
+  for (const std::vector<Integer>& records : cases) {
+    SCOPED_TRACE(testing::Message() << records.size() << " records");
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(9001);
+    for (Integer n : records) bitmap.SetBit(n);
+    std::vector<Integer> found = {-1};
+    bitmap.AppendSet(found);
+    found.erase(found.begin());
+    EXPECT_EQ(found, records);
+    EXPECT_EQ(bitmap.CountSet(), static_cast<Integer>(records.size()));
+  }
+}
+
 TEST(RecordsBitmapTest, EmptyBitmapFindsNothing) {
   TRecordsBitmap bitmap;
   Integer n = 0;

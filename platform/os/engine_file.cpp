@@ -66,19 +66,20 @@ class TLockTable {
     return next != FRuns.begin() && End(*std::prev(next)) > r.Offset;
   }
 
-  // REQUIRES: !Overlaps(r).
-  void Add(const TLockRange& r) {
+  // Count ranges of r.Length bytes, the first at r.Offset and each starting where the one before ends.
+  // REQUIRES: none of them overlaps a held range (Overlaps of their whole span is false).
+  void Add(const TLockRange& r, UInt64 Count = 1) {
     if (r.Length == 0) {
-      ++FEmpty[r.Offset];
+      FEmpty[r.Offset] += Count;
       return;
     }
     auto next = FRuns.upper_bound(r.Offset);
-    const bool joinsNext = next != FRuns.end() && next->second.Length == r.Length &&
-                           static_cast<UInt128>(r.Offset) + r.Length == next->first;
+    const UInt128 end = static_cast<UInt128>(r.Offset) + static_cast<UInt128>(r.Length) * Count;
+    const bool joinsNext = next != FRuns.end() && next->second.Length == r.Length && end == next->first;
     if (next != FRuns.begin()) {
       const auto prior = std::prev(next);
       if (prior->second.Length == r.Length && End(*prior) == r.Offset) {
-        prior->second.Count += 1;
+        prior->second.Count += Count;
         if (joinsNext) {
           prior->second.Count += next->second.Count;
           FRuns.erase(next);
@@ -86,7 +87,7 @@ class TLockTable {
         return;
       }
     }
-    TRun run{r.Length, 1};
+    TRun run{r.Length, Count};
     if (joinsNext) {
       run.Count += next->second.Count;
       next = FRuns.erase(next);
@@ -560,6 +561,27 @@ bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWO
     }
   }
   file->Locks.Add(range);
+  return true;
+}
+
+bool LockFileRanges(THandle h, UInt64 offset, UInt64 length, DWORD count) {
+  TFileAccess file(h);
+  if (!file) return false;
+  if ((file->Access & (GENERIC_READ | GENERIC_WRITE)) == 0) return Fail(ERROR_ACCESS_DENIED);
+  if (count == 0) return true;
+  const UInt128 total = static_cast<UInt128>(length) * count;
+  if (length > 0) {
+    // Every range must lie inside the 64-bit offsets, as LockFile can name it.
+    if (static_cast<UInt128>(offset) + total - 1 > UINT64_MAX) return Fail(ERROR_INVALID_PARAMETER);
+    const TLockRange span{offset, static_cast<UInt64>(total)};
+    if (file->Locks.Overlaps(span)) return Fail(ERROR_LOCK_VIOLATION);
+    struct flock fl = HostFlock(file->HostWritable ? F_WRLCK : F_RDLCK, HostSpan(offset, total));
+    if (fcntl(file->Fd, F_OFD_SETLK, &fl) != 0) {
+      const int error = errno;
+      return Fail(error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : HostError(error));
+    }
+  }
+  file->Locks.Add(TLockRange{offset, length}, count);
   return true;
 }
 

@@ -101,6 +101,10 @@ bool GetFileSizeEx(THandle h, Int64* size);
 // nothing and succeeds. UnlockFile must name a range locked through this handle exactly (ERROR_NOT_LOCKED).
 bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
 bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
+// Locks count ranges of length bytes, the first at offset and each starting where the one before ends, in one
+// host call: what count calls of LockFile would lock, all or none. Each is held as a range of its own, for
+// UnlockFile and UnlockFileRanges alike.
+bool LockFileRanges(THandle h, std::uint64_t offset, std::uint64_t length, DWORD count);
 // Releases count ranges locked through the handle, each length bytes, the first at offset and each starting
 // where the one before ends: what count calls of UnlockFile would release, in one host call. Nothing is
 // released when any of them is not locked exactly so (ERROR_NOT_LOCKED).

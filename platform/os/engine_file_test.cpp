@@ -419,6 +419,51 @@ TEST_F(EngineFileTest, UnlockFileRangesReleasesARunOfRangesOrNothing) {
   CloseHandle(h);
 }
 
+TEST_F(EngineFileTest, LockFileRangesLocksARunOfRangesOrNothing) {
+  Put("t.dat", "");
+  const AnsiString name = Path("t.dat");
+  const THandle h = Open("t.dat", kReadWrite, kShareRW);
+  const THandle other = Open("t.dat", kReadWrite, kShareRW);
+  ASSERT_TRUE(Lock(h, 105, 1));
+  ASSERT_TRUE(Lock(other, 205, 1));
+  struct Case {
+    const char* what;
+    std::uint64_t offset, length;
+    DWORD count;
+  };
+  const std::vector<Case> refused = {
+      {"a byte this handle holds inside the run", 100, 1, 10},
+      {"a byte another handle holds inside the run", 200, 1, 10},
+      {"past the last offset", 0xFFFFFFFFFFFFFFF0, 1, 32},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(LockFileRanges(h, c.offset, c.length, c.count));
+    EXPECT_EQ(0, LockInChild(name, c.offset, 5)) << "none of the run was locked";
+  }
+
+  // Ten ranges of two bytes in one call: held for others, released one by one or as runs, like ranges
+  // locked one by one.
+  ASSERT_TRUE(LockFileRanges(h, 300, 2, 10));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 300, 1)));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, static_cast<DWORD>(LockInChild(name, 319, 1)));
+  EXPECT_EQ(0, LockInChild(name, 320, 1));
+  EXPECT_FALSE(Lock(h, 310, 1)) << "the handle's own ranges are refused too";
+  EXPECT_FALSE(Unlock(h, 300, 4)) << "two ranges are not one";
+  ASSERT_TRUE(Unlock(h, 306, 2));
+  EXPECT_EQ(0, LockInChild(name, 306, 2));
+  ASSERT_TRUE(UnlockRun(h, 300, 2, 3));
+  ASSERT_TRUE(UnlockRun(h, 308, 2, 6));
+  EXPECT_EQ(0, LockInChild(name, 300, 20));
+
+  // A run next to a range of the same length joins it: both go in one release.
+  ASSERT_TRUE(LockFileRanges(h, 106, 1, 4));
+  ASSERT_TRUE(UnlockRun(h, 105, 1, 5));
+  EXPECT_TRUE(LockFileRanges(h, 400, 1, 0)) << "no range at all";
+  CloseHandle(other);
+  CloseHandle(h);
+}
+
 TEST_F(EngineFileTest, CloseHandleReleasesTheHandlesLocks) {
   Put("t.dat", "");
   const THandle h = Open("t.dat", kReadWrite, kShareRW);
