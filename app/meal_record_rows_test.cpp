@@ -2,23 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dish_cache_test_util.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/grids.h"
 
 namespace {
-
-// A dish of the cache from its code and the texts of Shushoku ... P and Gazou.
-void AddCachedDish(Integer Id, const AnsiString& Code, const AnsiString& Name, const AnsiString& Values) {
-  TSelRyouri0 dish;
-  dish.Id = Id;
-  dish.Rcode = Code;
-  dish.Rname = Name;
-  dish.Values = Values;
-  SelRyouriCache.push_back(dish);
-  SelRyouriCodes.Add(Code);
-}
 
 class MealRowsTest : public ::testing::Test {
  protected:

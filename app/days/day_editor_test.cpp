@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/clients/dish_cache_test_fixture.h"
+#include "app/dish_cache_test_util.h"
 #include "base/forms/table_helpers.h"
 #include "controls/grid_draw.h"
 #include "platform/rtl/exceptions.h"
@@ -14,17 +15,6 @@
 
 namespace {
 
-// A dish of the cache from its code and the texts of Shushoku ... P and Gazou.
-void CacheDish(Integer Id, const AnsiString& Code, const AnsiString& Name, const AnsiString& Values) {
-  TSelRyouri0 dish;
-  dish.Id = Id;
-  dish.Rcode = Code;
-  dish.Rname = Name;
-  dish.Values = Values;
-  SelRyouriCache.push_back(dish);
-  SelRyouriCodes.Add(Code);
-}
-
 class DayEditorTest : public ::testing::Test {
  protected:
   DayEditorTest() {
@@ -33,17 +23,17 @@ class DayEditorTest : public ::testing::Test {
     CookCacheLoaded = true;
     Sys_SelEiyou = 0;
     //                                       主食 副菜 主菜 乳 果 嗜 菓 kcal 塩 水 gr 蛋白 脂 炭 K P 絵
-    CacheDish(1, "0011001", "ご飯大", "2,0,0,0,0,0,0,312,0,200,,,,,,,big.jpg,");
-    CacheDish(2, "0011002", "ご飯中", "1.5,0,0,0,0,0,0,234,0,150,,,,,,,mid.jpg,");
-    CacheDish(3, "0011003", "ご飯小", "1,0,0,0,0,0,0,156,0,100,,,,,,,small.jpg,");
-    CacheDish(4, "0022001", "和え物", "0,0.1,0,0,0,0,0,41,0.3,0,,,,,,,,");
-    CacheDish(5, "0031001", "焼き魚", "0,0,2,0,0,0,0,355,1.2,0,,,,,,,fish.jpg,");
-    CacheDish(6, "0041001", "牛乳", "0,0,0,2,0,0,0,134,0.2,0,,,,,,,,");
-    CacheDish(7, "0051001", "みかん", "0,0,0,0,1,0,0,45,0,0,,,,,,,,");
-    CacheDish(8, "0022002", "お浸し", "0,0.2,0,0,0,0,0,20,0.4,0,,,,,,,,");
+    AddCachedDish(1, "0011001", "ご飯大", "2,0,0,0,0,0,0,312,0,200,,,,,,,big.jpg,");
+    AddCachedDish(2, "0011002", "ご飯中", "1.5,0,0,0,0,0,0,234,0,150,,,,,,,mid.jpg,");
+    AddCachedDish(3, "0011003", "ご飯小", "1,0,0,0,0,0,0,156,0,100,,,,,,,small.jpg,");
+    AddCachedDish(4, "0022001", "和え物", "0,0.1,0,0,0,0,0,41,0.3,0,,,,,,,,");
+    AddCachedDish(5, "0031001", "焼き魚", "0,0,2,0,0,0,0,355,1.2,0,,,,,,,fish.jpg,");
+    AddCachedDish(6, "0041001", "牛乳", "0,0,0,2,0,0,0,134,0.2,0,,,,,,,,");
+    AddCachedDish(7, "0051001", "みかん", "0,0,0,0,1,0,0,45,0,0,,,,,,,,");
+    AddCachedDish(8, "0022002", "お浸し", "0,0.2,0,0,0,0,0,20,0.4,0,,,,,,,,");
     // Set meals: the members sit in gr, Prot, Fat, Carbo, K and P.
-    CacheDish(9, "0081001", "朝定食", "0,0,0,0,0,0,0,0,0,0,11003,31001,0,41001,51001,22001,asa.jpg,");
-    CacheDish(10, "0081002", "入れ子", "0,0,0,0,0,0,0,0,0,0,81001,22001,0,0,0,0,,");
+    AddCachedDish(9, "0081001", "朝定食", "0,0,0,0,0,0,0,0,0,0,11003,31001,0,41001,51001,22001,asa.jpg,");
+    AddCachedDish(10, "0081002", "入れ子", "0,0,0,0,0,0,0,0,0,0,81001,22001,0,0,0,0,,");
     ClearMokuhyou();
     SetTargets({"5～7", "5～6", "3～5", "2", "2"});
     Mokuhyou(7) = MokuhyouFromText("2200");

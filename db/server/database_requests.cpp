@@ -175,6 +175,7 @@ bool OpenDatabase(TServerThread& Thread) {
   try {
     database->Rights = Thread.DatabaseRights(name);
     const LongWord handle = session.AddObject(okDatabase, database);
+    session.CountClientOpen(handle);
     BeginOk(Thread);
     Thread.WriteReplyInteger(static_cast<Integer>(handle));
     Thread.WriteReplyBoolean(database->ReadOnly());
@@ -191,7 +192,9 @@ bool CloseDatabase(TServerThread& Thread) {
   TServerSession& session = AttachedSession(Thread);
   auto* database = dynamic_cast<TDataDirectory*>(session.FindObjectToFree(handle, okDatabase));
   if (database == nullptr) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST);
-  // The database is counted once per open; the handle goes with the last reference.
+  // The database is counted once per open, the client's and its statements'; the client closes only what it
+  // opened, and the handle goes with the last reference.
+  session.ReleaseClientOpen(handle);
   const bool last = database->OpenCount() <= 1;
   session.DataSession()->CloseDataDirectory(database);
   if (last) session.RemoveObject(handle);

@@ -371,6 +371,28 @@ TEST_F(SelectRequestsTest, AResultsHandlesCannotBeClosedOrFreedByTheClient) {
   EXPECT_EQ(0, client.Exchange(REQUEST_GETSERVERNAME, {}));
 }
 
+// A statement keeps the database it was made on: the client can close its own open once, not the
+// statement's reference as well.
+TEST_F(SelectRequestsTest, TheClientClosesOnlyTheDatabaseOpensItMade) {
+  TDataDirectory* writer = RemoteDatabase();
+  for (size_t i = 0; i < 12; ++i) ASSERT_NE('#', Run(writer, kScript[i])[0]) << kScript[i];
+  TRawClient client(Engine, Port());
+  client.Connect();
+  ASSERT_EQ(0, client.Login());
+  ASSERT_EQ(0, client.Exchange(REQUEST_OPENDATADIR, {std::string("data"), ByteItem(0)}));
+  const Integer database = client.Packet().ReadReplyInteger();
+  ASSERT_EQ(0, client.Exchange(790, {IntegerItem(database)}));
+  const Integer statement = client.Packet().ReadReplyInteger();
+  EXPECT_EQ(0, client.Exchange(REQUEST_CLOSEDATADIR, {IntegerItem(database)}));
+  EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(REQUEST_CLOSEDATADIR, {IntegerItem(database)}));
+  const std::string sql = "SELECT Id FROM visits";
+  EXPECT_EQ(0, client.Exchange(800, {IntegerItem(statement), IntegerItem(static_cast<Integer>(sql.size())), sql,
+                                     ByteItem(0), IntegerItem(-1), IntegerItem(1), IntegerItem(1)}))
+      << "the statement's database is still open";
+  EXPECT_EQ(0, client.Exchange(820, {IntegerItem(statement)}));
+  EXPECT_EQ(0, client.Exchange(REQUEST_GETSERVERNAME, {}));
+}
+
 // The all-rights of a canned result are the private folder's; a database of the configuration that shares
 // the folder keeps the user's own rights.
 TEST_F(SelectRequestsTest, ACannedResultGrantsNoRightsOnADatabaseSharingItsFolder) {

@@ -105,6 +105,18 @@ LongWord TServerSession::AddObject(TServerObjectKind Kind, TSafeObject* Object, 
 
 void TServerSession::RemoveObject(LongWord Handle) { FObjects.erase(Handle); }
 
+void TServerSession::CountClientOpen(LongWord Handle) {
+  auto i = FObjects.find(Handle);
+  if (i == FObjects.end()) RaiseInvalidHandle();
+  ++i->second.ClientOpens;
+}
+
+Integer TServerSession::ReleaseClientOpen(LongWord Handle) {
+  auto i = FObjects.find(Handle);
+  if (i == FObjects.end() || i->second.ClientOpens <= 0) RaiseInvalidHandle();
+  return --i->second.ClientOpens;
+}
+
 void TServerSession::RemoveBorrowed(LongWord Handle) {
   auto i = FObjects.find(Handle);
   if (i != FObjects.end() && i->second.Borrowed) FObjects.erase(i);

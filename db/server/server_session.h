@@ -92,6 +92,11 @@ class TServerSession : public TBaseSession {
   LongWord AddObject(TServerObjectKind Kind, TSafeObject* Object, bool Borrowed = false);
   // Forgets a handle (the object was freed); unknown handles are ignored.
   void RemoveObject(LongWord Handle);
+  // One more open of the handle's object by the client itself; ReleaseClientOpen gives one back and answers
+  // how many stay, and refuses (11308) a handle the client holds no open of, so references its statements
+  // hold on the object are never given back by the client.
+  void CountClientOpen(LongWord Handle);
+  Integer ReleaseClientOpen(LongWord Handle);
   // Forgets a handle only while it is borrowed: its owner lets go of the object.
   void RemoveBorrowed(LongWord Handle);
   bool IsBorrowed(LongWord Handle) const;
@@ -120,6 +125,8 @@ class TServerSession : public TBaseSession {
     TSafeObject* Object;
     Integer Uses = 0;
     bool Borrowed = false;
+    // How often the client opened the object through its handle (databases): it may close it as often.
+    Integer ClientOpens = 0;
   };
   [[noreturn]] void RaiseInvalidHandle() const;
 

@@ -78,6 +78,8 @@ bool CreateStatement(TServerThread& Thread) {
   TDataDirectory* database = session.Find<TDataDirectory>(handle, okDatabase);
   auto statement = std::make_unique<TQueryStatement>(database);
   const LongWord statementHandle = session.AddObject(okStatement, statement.get());
+  // The statement holds its database open until it is freed, whatever the client closes meanwhile.
+  database->AddReference();
   try {
     Thread.SetReplyCode(0);
     Thread.BeginReply();
@@ -85,6 +87,7 @@ bool CreateStatement(TServerThread& Thread) {
     Thread.FinishReply();
   } catch (...) {
     session.RemoveObject(statementHandle);
+    session.DataSession()->CloseDataDirectory(database);
     throw;
   }
   statement.release();
@@ -266,10 +269,12 @@ bool FreeStatement(TServerThread& Thread) {
   auto* statement = dynamic_cast<TQueryStatement*>(session.FindObjectToFree(handle, okStatement));
   if (statement == nullptr) RaiseInvalid();
   const AnsiString context = Context(*statement);
+  TDataDirectory* database = statement->GetDatabase();
   try {
     ForgetSelectResult(session, *statement);
     session.RemoveObject(handle);
     delete statement;
+    session.DataSession()->CloseDataDirectory(database);
   } catch (...) {
     Thread.ReplyError(std::current_exception(), context);
     return true;
