@@ -126,8 +126,8 @@ bool TDataCursor::ReadNeedsLockedCheck() {
 }
 
 // One record write's frame: the write lock (or, inside a transaction, the change check), and on the way out
-// the slot and record lock it took given back, the active index restored, the position refreshed when asked,
-// and the read-lock levels taken meanwhile released.
+// the slot and record lock it took given back, the active index restored, the position refreshed when asked
+// (the bounds of the count after every write), and the read-lock levels taken meanwhile released.
 class TDataCursor::TWriteUnit {
  public:
   TWriteUnit(TDataCursor& Cursor, bool Reposition, bool AfterDelete)
@@ -179,6 +179,9 @@ class TDataCursor::TWriteUnit {
         FCursor.RefreshBoundsAfterWrite();
       }
       FCursor.Resync();
+    } else {
+      // The position stays where it was, but the count and the record numbers follow the write.
+      FCursor.ComputeRangeBounds();
     }
     if (!InTransaction) FCursor.EndWrite();
     FCursor.GiveBackReadLocks(FReadDepth);
