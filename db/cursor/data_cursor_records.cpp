@@ -64,6 +64,8 @@ void CloneBlobFieldHook(TDataCursor& C, Integer FieldNo, const Byte* Source, Byt
 }
 // Sends the pending BLOB contents of Buffer with a remote append or modify.
 void WritePendingBlobsHook(TDataCursor& C, const Byte* Buffer) { C.WritePendingBlobs(Buffer); }
+// Takes in the BLOBs of a remote copy as the cursor's own.
+void ReadClonedBlobsHook(TDataCursor& C, Byte* Buffer) { C.ReadClonedBlobs(Buffer); }
 // Adds the words of a new record to the text index. The new slot's number is the edit buffer's link here;
 // the record itself receives it only after the write.
 void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
@@ -302,7 +304,9 @@ Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
         [&] {
           result = ReadReplyWord();
           ReadPosition();
-          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
+          if (Buffer == nullptr) return;
+          ReadReplyItem(Buffer, RecordSize);
+          ReadClonedBlobsHook(*this, Buffer);
         });
     return result;
   }
