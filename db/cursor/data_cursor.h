@@ -1226,6 +1226,9 @@ class TDataCursor : public TSafeObject {
   bool WriteRecordBlobs(Byte* Record);
   void CloneBlobField(Integer FieldNo, const Byte* Source, Byte* Target);
   void WritePendingBlobs(const Byte* Buffer);
+  // A remote copy's BLOBs: the values the server's reply carries after the copy Record become BLOBs of this
+  // cursor, open for writing, that Record names.
+  void ReadClonedBlobs(Byte* Record);
 
  private:
   const TFieldDescriptor* BlobFieldDefinition(Integer FieldNo, bool ByTable);

@@ -558,6 +558,45 @@ void TDataCursor::CloneBlobField(Integer FieldNo, const Byte* Source, Byte* Targ
   PutBlob(FieldNo, Target, false, count, bytes.data(), 0);
 }
 
+void TDataCursor::ReadClonedBlobs(Byte* Record) {
+  // The reply holds the size and bytes of every BLOB open in the server's cursor, the copy's last and in field
+  // order; the copy's fields name the server's buffers. The whole reply is read before anything changes.
+  std::vector<std::vector<Byte>> values;
+  while (RequestChannel().NextReplyItemLength() >= 0) {
+    const Integer size = ReadReplyInteger();
+    if (size < 0) RaiseCursorError(ROVADA_INVALIDBLOBLEN);
+    if (size > 0 && RequestChannel().NextReplyItemLength() != size) RaiseEngineError(ROVADA_UNCOMPRESS);
+    std::vector<Byte> bytes(static_cast<size_t>(size));
+    if (size > 0) ReadReplyItem(bytes.data(), size);
+    values.push_back(std::move(bytes));
+  }
+  std::vector<const TFieldDescriptor*> cloned;
+  for (Integer n = 1; n <= FieldCount; ++n) {
+    const TFieldDescriptor* f = GetFieldDefinition(n);
+    if (f->DataType == ftBlob && !f->NoSpace && BlobReference(Record, f) < 0) cloned.push_back(f);
+  }
+  if (cloned.size() > values.size()) RaiseEngineError(ROVADA_UNCOMPRESS);
+  if (OpenBlobs.size() + cloned.size() > kMaxOpenBlobs) RaiseCursorError(ROVADA_OPENBLOBLIMIT);
+  // Each becomes a BLOB of this cursor, modified, so that the write of the copy hands its bytes back to the
+  // server's buffer.
+  size_t value = values.size() - cloned.size();
+  for (const TFieldDescriptor* f : cloned) {
+    auto buffer = std::make_unique<TBlobBuffer>(nullptr);
+    if (static_cast<Integer>(buffer->Handle()) <= 0) RaiseCursorError(ROVADA_OPENBLOBLIMIT);
+    TBlobBuffer* b = buffer.get();
+    b->Field = f;
+    b->OpenMode = kBlobOpenWrite;
+    b->ServerHandle = static_cast<LongWord>(NegateHandle(BlobReference(Record, f)));
+    std::memcpy(&b->BlobStamp, Record + f->Offset + 5, 4);
+    b->Data = std::move(values[value++]);
+    b->Modified = true;
+    b->AddRef();
+    OpenBlobs.push_back(buffer.release());
+    SetBlobReference(Record, f, NegateHandle(static_cast<Integer>(b->Handle())));
+    Record[f->Offset] = b->Size() > 0 ? 1 : 0;
+  }
+}
+
 void TDataCursor::WritePendingBlobs(const Byte* Buffer) {
   std::vector<TBlobBuffer*> pending;
   for (TBlobBuffer* b : RecordBlobs(Buffer)) {

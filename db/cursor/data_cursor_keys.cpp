@@ -6,6 +6,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
 #include "db/storage/engine_locale.h"
@@ -80,6 +81,19 @@ void TDataCursor::SelectIndex(Integer Slot) {
 
 void TDataCursor::SetIndexNo(Integer Slot) {
   if (Slot == ActiveIndex) return;
+  if (IsRemote()) {
+    // The server switches indexes by name only: record-number order, which has none, cannot be asked for.
+    if (Slot < 0 || Slot > GetIndexCount()) {
+      TEngineErrorInfo info;
+      info.Code = ROVADA_REMOTEINVREQUEST;
+      info.ServerName = GetSession()->GetServerName();
+      info.TableName = GetDisplayName();
+      info.DatabaseName = GetDatabaseName();
+      RaiseEngineError(info);
+    }
+    SetIndexName(Trim(Table->GetIndexDefinition(Slot).Name()));
+    return;
+  }
   InNavigationRead([&] {
     ClearRange();
     SelectIndex(Slot);

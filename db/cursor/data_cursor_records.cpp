@@ -64,6 +64,8 @@ void CloneBlobFieldHook(TDataCursor& C, Integer FieldNo, const Byte* Source, Byt
 }
 // Sends the pending BLOB contents of Buffer with a remote append or modify.
 void WritePendingBlobsHook(TDataCursor& C, const Byte* Buffer) { C.WritePendingBlobs(Buffer); }
+// Takes in the BLOBs of a remote copy as the cursor's own.
+void ReadClonedBlobsHook(TDataCursor& C, Byte* Buffer) { C.ReadClonedBlobs(Buffer); }
 // Adds the words of a new record to the text index. The new slot's number is the edit buffer's link here;
 // the record itself receives it only after the write.
 void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
@@ -126,8 +128,8 @@ bool TDataCursor::ReadNeedsLockedCheck() {
 }
 
 // One record write's frame: the write lock (or, inside a transaction, the change check), and on the way out
-// the slot and record lock it took given back, the active index restored, the position refreshed when asked,
-// and the read-lock levels taken meanwhile released.
+// the slot and record lock it took given back, the active index restored, the position refreshed when asked
+// (the bounds of the count after every write), and the read-lock levels taken meanwhile released.
 class TDataCursor::TWriteUnit {
  public:
   TWriteUnit(TDataCursor& Cursor, bool Reposition, bool AfterDelete)
@@ -179,6 +181,9 @@ class TDataCursor::TWriteUnit {
         FCursor.RefreshBoundsAfterWrite();
       }
       FCursor.Resync();
+    } else {
+      // The position stays where it was, but the count and the record numbers follow the write.
+      FCursor.ComputeRangeBounds();
     }
     if (!InTransaction) FCursor.EndWrite();
     FCursor.GiveBackReadLocks(FReadDepth);
@@ -299,7 +304,9 @@ Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
         [&] {
           result = ReadReplyWord();
           ReadPosition();
-          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
+          if (Buffer == nullptr) return;
+          ReadReplyItem(Buffer, RecordSize);
+          ReadClonedBlobsHook(*this, Buffer);
         });
     return result;
   }

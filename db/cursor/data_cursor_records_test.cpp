@@ -40,14 +40,18 @@ constexpr Integer kPhysicalOrder = 255;
 class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    MakeTable("Shokuhin", Spec(), Db());
+    A = OpenCursor("Shokuhin", Db());
+  }
+
+  static cursor_test::TTableSpec Spec() {
     cursor_test::TTableSpec spec;
     spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Code", ftString, 10),
                    cursor_test::Field(3, "Grp", ftInteger)};
     spec.Primary = cursor_test::Index("", {1}, true);
     spec.Secondary = {cursor_test::Index("ByCode", {2}, true), cursor_test::Index("ByGrp", {3})};
     spec.IndexPageSize = 1024;  // small pages: a few hundred records already split every index
-    MakeTable("Shokuhin", spec, Db());
-    A = OpenCursor("Shokuhin", Db());
+    return spec;
   }
 
   TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
@@ -269,8 +273,8 @@ TEST_P(RecordsTest, DeletedSlotIsReusedByTheNextAppend) {
   ExpectIndexesEqual(A, model);
 }
 
-// Appends that leave the position alone (an import's) leave the count as it was until the cursor is
-// refreshed; an exclusive cursor, which sees no change stamps, counts them too.
+// Appends that leave the position alone (an import's) are counted after a refresh as well; an exclusive
+// cursor, which sees no change stamps, counts them too.
 TEST_P(RecordsTest, RefreshCountsTheAppendsThatKeptThePosition) {
   Integer id = 0;
   for (const bool exclusive : {false, true}) {
@@ -285,6 +289,65 @@ TEST_P(RecordsTest, RefreshCountsTheAppendsThatKeptThePosition) {
     A->Refresh();
     EXPECT_EQ(id, A->GetRecordCount());
     EXPECT_EQ(static_cast<size_t>(id), Walk(A, 0).size());
+  }
+}
+
+// Appends that keep the position still count at once: the record count, the record numbers of SetToRecNo and a
+// First/Next walk see every record, whichever of the appends repositioned, in index order, in physical order
+// and under a range.
+TEST_P(RecordsTest, AppendsThatKeepThePositionAreCountedAtOnce) {
+  struct TCase {
+    const char* Name;
+    std::vector<bool> Reposition;  // one append each, Id 1, 2, ...
+    Integer Slot;
+    bool Range;  // Id 2 .. 4
+  };
+  const std::vector<TCase> cases = {
+      {"none repositions", {false, false, false, false, false}, 0, false},
+      {"only the first repositions", {true, false, false, false, false}, 0, false},
+      {"only the last repositions", {false, false, false, false, true}, 0, false},
+      {"every one repositions", {true, true, true, true, true}, 0, false},
+      {"none repositions, secondary index", {false, false, false, false}, 1, false},
+      {"none repositions, physical order", {false, false, false}, kPhysicalOrder, false},
+      {"none repositions, under a range", {false, false, false, false, false, false}, 0, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = "Kazu" + std::to_string(&c - cases.data());
+    MakeTable(name, Spec(), Db());
+    TDataCursor* C = OpenCursor(name, Db());
+    C->SetIndexNo(c.Slot);
+    if (c.Range) {
+      const std::vector<Byte> low = Record(C, 2, "", 0), high = Record(C, 4, "", 0);
+      C->SetRange(false, low.data(), 1, high.data(), 1);
+    }
+    ASSERT_EQ(0, C->GetRecordCount());
+    Integer id = 0;
+    for (const bool reposition : c.Reposition) {
+      ++id;
+      std::vector<Byte> r = Record(C, id, CodeOf(id), 0);
+      C->AppendRecord(r.data(), reposition, false, false, false, true);
+    }
+    std::vector<Integer> want;
+    for (Integer i = 1; i <= id; ++i) {
+      if (!c.Range || (i >= 2 && i <= 4)) want.push_back(i);
+    }
+    EXPECT_EQ(static_cast<Integer>(want.size()), C->GetRecordCount());
+    std::vector<Byte> r(C->RecordSize);
+    if (c.Slot != kPhysicalOrder) {
+      for (size_t n = 1; n <= want.size(); ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(C->SetToRecNo(static_cast<Integer>(n)));
+        ASSERT_EQ(ROVADA_NONE, C->GetCurrentRecord(r.data(), false));
+        EXPECT_EQ(want[n - 1], RowOf(C, r.data()).Id);
+      }
+      EXPECT_FALSE(C->SetToRecNo(static_cast<Integer>(want.size()) + 1));
+    }
+    C->SetToBegin();
+    std::vector<Integer> walked;
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) walked.push_back(RowOf(C, r.data()).Id);
+    EXPECT_EQ(want, walked);
+    C->CloseCursor(false);
   }
 }
 

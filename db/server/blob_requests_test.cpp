@@ -228,6 +228,62 @@ TEST_F(BlobRequestsTest, BlobsAndRecordBlocksRunAlikeOnALocalAndARemoteCursor) {
   EXPECT_EQ(local, remoteTrace);
 }
 
+// A copy of a record with BLOBs is appended as a new record holding the same values, unchanged or with a BLOB
+// changed first, and with another BLOB of the cursor open meanwhile, alike on a local and a remote cursor.
+TEST_F(BlobRequestsTest, ACopyOfARecordWithBlobsIsAppendedAlikeOnALocalAndARemoteCursor) {
+  MakeTable("remote_notes");
+  const auto run = [](TDataCursor* C) {
+    std::ostringstream out;
+    std::vector<Byte> r(C->RecordSize);
+    for (Integer id : {1, 2}) {
+      std::vector<Byte> row(C->RecordSize);
+      C->InitRecord(row.data());
+      C->PutField(1, row.data(), false, false, &id);
+      WriteBlob(C, row.data(), kMemo, "natto " + std::to_string(id));
+      if (id == 1) WriteBlob(C, row.data(), kPicture, Picture(7));
+      C->AppendRecord(row.data(), true, false, false, false, true);
+      C->ReleaseRecordBlobs(row.data());
+    }
+    struct TCase {
+      const char* Name;
+      Integer From;
+      Integer NewId;
+      const char* Memo;  // null: the copy's memo unchanged
+      bool OtherOpen;    // the current record's memo open for reading around the copy
+    };
+    for (const TCase& c : {TCase{"unchanged", 1, 11, nullptr, false}, TCase{"memo changed", 1, 12, "miso", false},
+                           TCase{"no picture", 2, 13, nullptr, false}, TCase{"another open", 1, 14, nullptr, true}}) {
+      Step(out, c.Name, [&] {
+        C->SetToRecNo(c.From);
+        C->GetCurrentRecord(r.data(), false);
+        Integer size = 0;
+        if (c.OtherOpen) C->OpenBlob(kMemo, r.data(), false, size, false, false, kBlobOpenRead);
+        std::vector<Byte> copy(C->RecordSize);
+        out << " result " << C->CloneCurrentRecord(copy.data());
+        C->PutField(1, copy.data(), false, false, &c.NewId);
+        if (c.Memo != nullptr) WriteBlob(C, copy.data(), kMemo, c.Memo);
+        C->AppendRecord(copy.data(), true, false, false, false, true);
+        C->ReleaseRecordBlobs(copy.data());
+        if (c.OtherOpen) C->FreeBlob(kMemo, r.data(), true, false);
+      });
+    }
+    C->SetToBegin();
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+      const std::string picture = BlobText(C, r, kPicture);
+      out << "[" << FieldOf(C, r.data(), 1) << " " << BlobText(C, r, kMemo) << " "
+          << (picture == Picture(7) ? "picture" : picture) << "]";
+    }
+    return out.str();
+  };
+  const std::string local = run(Open(LocalDatabase, "notes"));
+  EXPECT_EQ(
+      "unchanged: result 0\nmemo changed: result 0\nno picture: result 0\nanother open: result 0\n"
+      "[1 natto 1 picture][2 natto 2 null][11 natto 1 picture][12 miso picture][13 natto 2 null]"
+      "[14 natto 1 picture]",
+      local);
+  EXPECT_EQ(local, run(Open(RemoteDatabase(), "remote_notes")));
+}
+
 // A user with the read right only may read blocks but not add, update or delete them.
 TEST_F(BlobRequestsTest, BlockWritesNeedTheirRights) {
   TDataCursor* c = Open(RemoteDatabase(kReadRightOnly), "notes");

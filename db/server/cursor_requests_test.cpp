@@ -208,6 +208,32 @@ TEST_F(CursorRequestsTest, AScriptRunsAlikeOnALocalAndARemoteCursor) {
   EXPECT_EQ(local, remote);
 }
 
+// Indexes chosen by number walk alike on a local and a remote cursor; record-number order, which the server
+// cannot be asked for, is refused remotely with a clear error and leaves the index as it was.
+TEST_F(CursorRequestsTest, AnIndexIsChosenByNumberRemotelyAsLocally) {
+  MakeTable("remote_items");
+  const auto run = [](TDataCursor* C) {
+    std::ostringstream out;
+    std::vector<Byte> r(C->RecordSize);
+    for (Integer id : {5, 2, 9, 4}) {
+      std::vector<Byte> row = Row(C, id, id % 3, 0);
+      C->AppendRecord(row.data(), true, false, false, false, true);
+    }
+    for (Integer slot : {1, 0, 1, kPhysicalOrderIndex}) {
+      Step(out, std::to_string(slot).c_str(), [&] { C->SetIndexNo(slot); });
+      C->SetToBegin();
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) out << " " << FieldOf(C, r.data(), 1);
+      out << " count " << C->GetRecordCount() << "\n";
+    }
+    return out.str();
+  };
+  const std::string local = run(Open(LocalDatabase));
+  const std::string remote = run(Open(RemoteDatabase(), "remote_items"));
+  const std::string byNumber = "1:\n 9 4 5 2 count 4\n0:\n 2 4 5 9 count 4\n1:\n 9 4 5 2 count 4\n255:";
+  EXPECT_EQ(byNumber + "\n 5 2 9 4 count 4\n", local);
+  EXPECT_EQ(byNumber + " error " + std::to_string(ROVADA_REMOTEINVREQUEST) + "\n 9 4 5 2 count 4\n", remote);
+}
+
 TEST_F(CursorRequestsTest, TwoClientsAppendingAtOnceLeaveEveryRecordOnce) {
   TDataCursor* a = Open(RemoteDatabase());
   TDataCursor* b = Open(RemoteDatabase());
