@@ -31,6 +31,7 @@
 #include "controls/ct_grid.h"
 #include "controls/jpeg_test_util.h"
 #include "controls/pl_button.h"
+#include "controls/s_grid_ex.h"
 #include "controls/s_grid2.h"
 #include "controls/shine_speed_button.h"
 #include "controls/smart_grid.h"
@@ -413,6 +414,7 @@ TEST_F(DailyRecordTest, GuidancePageStartsOffAtEachOpening) {
 TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePictureShowsTheColours) {
   bool koma = false;
   bool evaluated = false;
+  AnsiString evaluatedMark;
   Open([&](TRy_CkDayF* f) {
     const struct {
       const char* Code;
@@ -427,6 +429,9 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
     DialogService().ActOnNextForm<TRy_Kiroku2F>([&](TRy_Kiroku2F* e) {
       const TGraphic* shown = e->KomaImg->Picture()->Graphic();
       evaluated = shown != nullptr && !shown->Empty();
+      // The saved day as the evaluation shows it: its dishes and its mark.
+      for (const auto& d : dishes) EXPECT_EQ(DishFromCache(d.Code).Rname, e->SGrid1->Cells(0, d.Row));
+      evaluatedMark = e->SjLab->Caption();
       e->Close();
     });
     PressControl(f->HyoukaBtn);
@@ -449,6 +454,7 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
   }, AnswerToday);
   EXPECT_TRUE(koma);
   EXPECT_TRUE(evaluated);
+  EXPECT_EQ(CurHyouka.Text, evaluatedMark);
 }
 
 TEST_F(DailyRecordTest, SetMealIsCreatedFromAMealAndAMealPhotoIsKeptWithTheDay) {
