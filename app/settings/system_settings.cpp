@@ -1,0 +1,3 @@
+#include "app/settings/system_settings.h"
+
+void SysMas_Call() {}
