@@ -17,10 +17,49 @@
 #include "app/settings/system_settings.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
+#include "controls/tr_view.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/test_harness.h"
+
+// Every node as its level in dots before its text, in tree order, joined by "|".
+inline AnsiString TreeShape(const TTreeNodes* Nodes) {
+  AnsiString shape;
+  for (TTreeNode* n = Nodes->GetFirstNode(); n != nullptr; n = n->GetNext()) {
+    if (!shape.empty()) shape += "|";
+    shape += AnsiString(static_cast<size_t>(n->Level()), '.') + n->Text();
+  }
+  return shape;
+}
+
+// The first node of that text in tree order (a failure when there is none).
+inline TTreeNode* NodeOf(TTrView* Tree, const AnsiString& Text) {
+  for (TTreeNode* n = Tree->Items()->GetFirstNode(); n != nullptr; n = n->GetNext()) {
+    if (n->Text() == Text) return n;
+  }
+  ADD_FAILURE() << "no node " << Text;
+  return nullptr;
+}
+
+// A point on the node's text, at half its height.
+inline TPoint MiddleOf(TTreeNode* Node) {
+  const TRect r = Node->DisplayRect(true);
+  return TPoint{r.Left + 4, (r.Top + r.Bottom) / 2};
+}
+
+// A click on the node's text, as the person selects it.
+inline void ClickNode(TTrView* Tree, const AnsiString& Text) {
+  const TPoint p = MiddleOf(NodeOf(Tree, Text));
+  PressControl(Tree, mbLeft, 0, p.X, p.Y);
+}
+
+// A drag of the node of From onto the upper edge of the row of To: it lands just before that node.
+inline void DragBefore(TTrView* Tree, const AnsiString& From, const AnsiString& To) {
+  const TRect target = NodeOf(Tree, To)->DisplayRect(true);
+  DragMouse(Tree, MiddleOf(NodeOf(Tree, From)), TPoint{target.Left + 4, target.Top + 2});
+}
 
 class SettingsTest : public ComponentTest {
  protected:

@@ -31,28 +31,6 @@
 
 namespace {
 
-AnsiString Shape(const TTreeNodes* Nodes) {
-  AnsiString shape;
-  for (TTreeNode* n = Nodes->GetFirstNode(); n != nullptr; n = n->GetNext()) {
-    if (!shape.empty()) shape += "|";
-    shape += AnsiString(static_cast<size_t>(n->Level()), '.') + n->Text();
-  }
-  return shape;
-}
-
-TTreeNode* NodeOf(TTrView* Tree, const AnsiString& Text) {
-  for (TTreeNode* n = Tree->Items()->GetFirstNode(); n != nullptr; n = n->GetNext()) {
-    if (n->Text() == Text) return n;
-  }
-  ADD_FAILURE() << "no node " << Text;
-  return nullptr;
-}
-
-void ClickNode(TTrView* Tree, const AnsiString& Text) {
-  const TRect r = NodeOf(Tree, Text)->DisplayRect(true);
-  PressControl(Tree, mbLeft, 0, r.Left + 4, (r.Top + r.Bottom) / 2);
-}
-
 class SystemSettingsTest : public SettingsTest {
  protected:
   // Runs SysMas_Call with Action on the live form.
@@ -73,8 +51,8 @@ TEST_F(SystemSettingsTest, ATreeEditedInTheEditorRoundTripsThroughItsFile) {
   Settings([&](TRy_SysMasF* f) {
     EXPECT_EQ(f->TabSheet3, f->PageControl1->ActivePage());
     f->PageControl1->SetActivePage(f->TabSheet2);
-    EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚", Shape(f->KonTv->Items()));
-    EXPECT_EQ("地区|.北地区|.南地区|担当", Shape(f->KanjBTv->Items()));
+    EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚", TreeShape(f->KonTv->Items()));
+    EXPECT_EQ("地区|.北地区|.南地区|担当", TreeShape(f->KanjBTv->Items()));
     EditDishTree(f, [](TPtreevItemSetF* e) {
       EXPECT_EQ("料理分類", e->Caption());
       ClickNode(e->TrV, "パン");
@@ -84,15 +62,13 @@ TEST_F(SystemSettingsTest, ATreeEditedInTheEditorRoundTripsThroughItsFile) {
       ClickNode(e->TrV, "肉");
       e->LaEd1->SetText("肉類");
       SendKey(e->LaEd1, VK_RETURN);
-      const TRect from = NodeOf(e->TrV, "魚")->DisplayRect(true);
-      const TRect to = NodeOf(e->TrV, "肉類")->DisplayRect(true);
-      DragMouse(e->TrV, TPoint{from.Left + 4, (from.Top + from.Bottom) / 2}, TPoint{to.Left + 4, to.Top + 2});
+      DragBefore(e->TrV, "魚", "肉類");
       e->TrV->Items()->GetFirstNode()->Expand(true);
       ClickNode(e->TrV, "白飯");
       PressControl(e->CuteButton3);
       PressControl(e->BtnOK);
     });
-    EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", Shape(f->KonTv->Items()));
+    EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", TreeShape(f->KonTv->Items()));
     // Nothing is written before the form closes.
     EXPECT_EQ(kDishTree, ReadFile(BText(kDishTreeFile)));
     PressControl(f->OKBtn);
@@ -103,7 +79,7 @@ TEST_F(SystemSettingsTest, ATreeEditedInTheEditorRoundTripsThroughItsFile) {
 
   // Read again and written again by "戻る", the file stays byte for byte what the editor made.
   Settings([&](TRy_SysMasF* f) {
-    EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", Shape(f->KonTv->Items()));
+    EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", TreeShape(f->KonTv->Items()));
     PressControl(f->NOBtn);
   });
   EXPECT_EQ(edited, ReadFile(BText(kDishTreeFile)));
@@ -117,7 +93,7 @@ TEST_F(SystemSettingsTest, StoppingTheEditorLeavesTheTreeAndReturningStillSaves)
       PressControl(e->CuteButton3);
       PressControl(e->BtnNO);
     });
-    EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚", Shape(f->KonTv->Items()));
+    EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚", TreeShape(f->KonTv->Items()));
     f->Memo1->Lines()->Add("野菜を先に");
     PressControl(f->NOBtn);
   });

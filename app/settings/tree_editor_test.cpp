@@ -10,46 +10,21 @@
 
 #include "app/settings/settings_test_fixture.h"
 #include "app/settings/tree_file.h"
+#include "base/pdf_test_tools.h"
 #include "base/ini_settings.h"
 #include "controls/cute_button.h"
 #include "controls/pl_button.h"
 #include "controls/tr_view.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/common_dialogs.h"
+#include "platform/vcl/printers.h"
 #include "platform/vcl/spin.h"
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/tool_bar.h"
 
 namespace {
-
-AnsiString Shape(const TTreeNodes* Nodes) {
-  AnsiString shape;
-  for (TTreeNode* n = Nodes->GetFirstNode(); n != nullptr; n = n->GetNext()) {
-    if (!shape.empty()) shape += "|";
-    shape += AnsiString(static_cast<size_t>(n->Level()), '.') + n->Text();
-  }
-  return shape;
-}
-
-TTreeNode* NodeOf(TTrView* Tree, const AnsiString& Text) {
-  for (TTreeNode* n = Tree->Items()->GetFirstNode(); n != nullptr; n = n->GetNext()) {
-    if (n->Text() == Text) return n;
-  }
-  ADD_FAILURE() << "no node " << Text;
-  return nullptr;
-}
-
-TPoint MiddleOf(TTreeNode* Node) {
-  const TRect r = Node->DisplayRect(true);
-  return TPoint{r.Left + 4, (r.Top + r.Bottom) / 2};
-}
-
-// A click on the node's text, as the person selects it.
-void ClickNode(TTrView* Tree, const AnsiString& Text) {
-  const TPoint p = MiddleOf(NodeOf(Tree, Text));
-  PressControl(Tree, mbLeft, 0, p.X, p.Y);
-}
 
 class TreeEditorTest : public SettingsTest {
  protected:
@@ -93,9 +68,7 @@ TEST_F(TreeEditorTest, NodesAddedRenamedMovedAndDeletedComeBackOnRegistering) {
     e->Memo1->SetText("肉類");
     PressControl(e->plButton2);
     // Move "魚" before "肉類" by dragging it onto the upper half of that row.
-    const TPoint from = MiddleOf(NodeOf(e->TrV, "魚"));
-    const TRect target = NodeOf(e->TrV, "肉類")->DisplayRect(true);
-    DragMouse(e->TrV, from, TPoint{target.Left + 4, target.Top + 2});
+    DragBefore(e->TrV, "魚", "肉類");
     // Delete "白飯".
     ClickNode(e->TrV, "ご飯");
     SendKey(e->TrV, VK_RIGHT);  // the arrow to the right goes to the side edit
@@ -103,15 +76,15 @@ TEST_F(TreeEditorTest, NodesAddedRenamedMovedAndDeletedComeBackOnRegistering) {
     e->TrV->Items()->GetFirstNode()->Expand(true);
     ClickNode(e->TrV, "白飯");
     PressControl(e->CuteButton3);
-    EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", Shape(e->TrV->Items()));
+    EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", TreeShape(e->TrV->Items()));
     PressControl(e->BtnOK);
   });
   EXPECT_TRUE(registered);
-  EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", Shape(Tree->Items()));
+  EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", TreeShape(Tree->Items()));
 }
 
 TEST_F(TreeEditorTest, StoppingOrClosingLeavesTheGivenNodesAsTheyWere) {
-  const AnsiString before = Shape(Tree->Items());
+  const AnsiString before = TreeShape(Tree->Items());
   using TClose = std::function<void(TPtreevItemSetF*)>;
   const TClose closes[] = {
       [](TPtreevItemSetF* e) { PressControl(e->BtnNO); },
@@ -122,10 +95,10 @@ TEST_F(TreeEditorTest, StoppingOrClosingLeavesTheGivenNodesAsTheyWere) {
       ClickNode(e->TrV, "主菜");
       PressControl(e->CuteButton3);
       PressControl(e->CuteButton1);
-      EXPECT_NE(before, Shape(e->TrV->Items()));
+      EXPECT_NE(before, TreeShape(e->TrV->Items()));
       close(e);
     }));
-    EXPECT_EQ(before, Shape(Tree->Items()));
+    EXPECT_EQ(before, TreeShape(Tree->Items()));
   }
 }
 
@@ -138,7 +111,7 @@ TEST_F(TreeEditorTest, EnterOnTheNewButtonAddsOneNode) {
     SendKey(e->LaEd1, VK_RETURN);
     PressControl(e->BtnOK);
   }));
-  EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚|汁物", Shape(Tree->Items()));
+  EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚|汁物", TreeShape(Tree->Items()));
 }
 
 TEST_F(TreeEditorTest, TheSideButtonsLoadAndSaveTreeFilesInTheTextFolder) {
@@ -151,7 +124,7 @@ TEST_F(TreeEditorTest, TheSideButtonsLoadAndSaveTreeFilesInTheTextFolder) {
       return true;
     });
     PressControl(e->LoadBtn);
-    EXPECT_EQ("X|.Y", Shape(e->TrV->Items()));
+    EXPECT_EQ("X|.Y", TreeShape(e->TrV->Items()));
     EXPECT_EQ("X", e->LaEd1->Text());
     // A cancelled save writes nothing.
     DialogService().ActOnNextCommonDialog<TSaveDialog>(nullptr);
@@ -165,7 +138,7 @@ TEST_F(TreeEditorTest, TheSideButtonsLoadAndSaveTreeFilesInTheTextFolder) {
     PressControl(e->BtnOK);
   }));
   EXPECT_EQ("X\r\n\tY\r\n", ReadFile(BText("saved.tvt")));
-  EXPECT_EQ("X|.Y", Shape(Tree->Items()));
+  EXPECT_EQ("X|.Y", TreeShape(Tree->Items()));
 }
 
 TEST_F(TreeEditorTest, ThePrintSizeSetsTheTreesFontAndIsKeptBetweenShowings) {
@@ -182,6 +155,32 @@ TEST_F(TreeEditorTest, ThePrintSizeSetsTheTreesFontAndIsKeptBetweenShowings) {
     EXPECT_EQ(20, e->TrV->Font()->Size());
     PressControl(e->BtnNO);
   });
+}
+
+TEST_F(TreeEditorTest, ThePrintButtonPrintsTheOutlineUnderTheCaptionOnlyAfterThePrintDialog) {
+  const AnsiString pdf = folder + "\\outline.pdf";
+  {
+    pdf_test_tools::TPdfPrinter printer(pdf);
+    Edit([](TPtreevItemSetF* e) {
+      DialogService().ActOnNextCommonDialog<TPrintDialog>(nullptr);
+      PressControl(e->ToolButton6);
+      DialogService().ActOnNextCommonDialog<TPrintDialog>([](TPrintDialog*) { return true; });
+      PressControl(e->ToolButton6);
+      PressControl(e->BtnNO);
+    });
+    EXPECT_FALSE(Printer()->Printing());
+  }
+  AnsiString words;
+  if (!pdf_test_tools::PdfWords(pdf, {"-layout"}, words)) GTEST_SKIP() << "pdftotext is not available";
+  size_t at = 0;
+  for (const char* e : {"料理分類", "主食", "ご飯", "白飯", "パン", "主菜", "肉", "魚"}) {
+    SCOPED_TRACE(e);
+    const size_t found = words.find(e, at);
+    ASSERT_NE(AnsiString::npos, found);
+    at = found + AnsiString(e).size();
+  }
+  // One job: the cancelled dialog printed nothing before it.
+  EXPECT_EQ(AnsiString::npos, words.find("料理分類", words.find("料理分類") + 1));
 }
 
 TEST_F(TreeEditorTest, TheButtonUnderTheMouseIsColouredUntilItLeaves) {

@@ -14,16 +14,6 @@
 
 namespace {
 
-// Every node as its level in dots before its text, in tree order, joined by "|".
-AnsiString Shape(const TTrView* Tree) {
-  AnsiString shape;
-  for (TTreeNode* n = Tree->Items()->GetFirstNode(); n != nullptr; n = n->GetNext()) {
-    if (!shape.empty()) shape += "|";
-    shape += AnsiString(static_cast<size_t>(n->Level()), '.') + n->Text();
-  }
-  return shape;
-}
-
 class TreeFileTest : public SettingsTest {
  protected:
   TreeFileTest() : Form(std::make_unique<TForm>(nullptr)), Tree(new TTrView(Form.get())) {
@@ -52,7 +42,7 @@ TEST_F(TreeFileTest, AWholeFileReadsIntoItsTreeAndWritesBackByteForByte) {
     const TTreeLoad load = LoadClassTree(Tree, file);
     EXPECT_EQ(tlWhole, load.State);
     EXPECT_TRUE(load.Whole());
-    EXPECT_EQ(c.Shape, Shape(Tree));
+    EXPECT_EQ(c.Shape, TreeShape(Tree->Items()));
     SaveClassTree(Tree, BText("copy.tvt"));
     EXPECT_EQ(c.Bytes, ReadFile(BText("copy.tvt")));
   }
@@ -73,7 +63,7 @@ TEST_F(TreeFileTest, ALevelJumpOrAMissingFileIsNoWholeReading) {
   // Leading blanks read as levels like TABs: one blank under a top node is a child, two are a jump.
   WriteFile(BText("blanks.tvt"), "A\r\n B\r\n  C\r\n");
   EXPECT_EQ(tlWhole, LoadClassTree(Tree, BText("blanks.tvt")).State);
-  EXPECT_EQ("A|.B|..C", Shape(Tree));
+  EXPECT_EQ("A|.B|..C", TreeShape(Tree->Items()));
   WriteFile(BText("blanks.tvt"), "A\r\n  C\r\n");
   EXPECT_EQ(tlBroken, LoadClassTree(Tree, BText("blanks.tvt")).State);
 }
@@ -100,9 +90,9 @@ TEST_F(TreeFileTest, ANodeTextOpeningWithABlankIsStoredWithoutItAndKeepsItsLevel
   SaveClassTree(Tree, BText("t.tvt"));
   EXPECT_EQ("A\r\n\tB\r\n\tCD\r\n", ReadFile(BText("t.tvt")));
   // The tree shows what was stored.
-  EXPECT_EQ("A|.B|.CD", Shape(Tree));
+  EXPECT_EQ("A|.B|.CD", TreeShape(Tree->Items()));
   EXPECT_EQ(tlWhole, LoadClassTree(Tree, BText("t.tvt")).State);
-  EXPECT_EQ("A|.B|.CD", Shape(Tree));
+  EXPECT_EQ("A|.B|.CD", TreeShape(Tree->Items()));
 }
 
 }  // namespace
