@@ -127,8 +127,8 @@ TRy_SysMasF::TRy_SysMasF(TComponent* AOwner) : TForm(AOwner) {
   NOBtn->OnClick = [this](TObject* s) { OKBtnClick(s); };
   AboutBtn = newButton("AboutBtn", "閉じる", 658);
   AboutBtn->OnClick = [this](TObject* s) { AboutBtnClick(s); };
-  ScCopyBtn = newButton("ScCopyBtn", "", 8);
-  ScCopyBtn->SetWidth(30);
+  ScCopyBtn = newButton("ScCopyBtn", "印刷", 8);
+  ScCopyBtn->SetWidth(50);
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
 

@@ -49,18 +49,12 @@ TPtreevItemSetF::TPtreevItemSetF(TComponent* AOwner) : TForm(AOwner) {
   SetHeight(711);
   SetBorderIcons(0);
 
-  StatusBar1 = new TStatusBar(this);
-  StatusBar1->SetName("StatusBar1");
-  StatusBar1->SetParent(this);
-  StatusBar1->SetAlign(alBottom);
-  StatusBar1->Panels()->Add()->SetWidth(400);
-  StatusBar1->Panels()->Add()->SetWidth(100);
-
   ToolBar1 = new TToolBar(this);
   ToolBar1->SetName("ToolBar1");
   ToolBar1->SetParent(this);
   ToolBar1->SetAlign(alTop);
   ToolBar1->SetHeight(30);
+  ToolBar1->SetShowCaptions(true);
   TToolButton** expandButtons[] = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton4};
   const char* const expandHints[] = {"全て閉じる", "第1階層まで開く", "第2階層まで開く", "全て開く"};
   for (Integer i = 0; i < 4; ++i) {
@@ -102,7 +96,8 @@ TPtreevItemSetF::TPtreevItemSetF(TComponent* AOwner) : TForm(AOwner) {
   BtnScCopy = new TSpeedButton(this);
   BtnScCopy->SetName("BtnScCopy");
   BtnScCopy->SetParent(ToolBar1);
-  BtnScCopy->SetWidth(26);
+  BtnScCopy->SetWidth(40);
+  BtnScCopy->SetCaption("ｺﾋﾟ-");
   BtnScCopy->SetHint("画面ｺﾋﾟ-");
   BtnScCopy->OnClick = [this](TObject* s) { BtnScCopyClick(s); };
 
@@ -165,6 +160,14 @@ TPtreevItemSetF::TPtreevItemSetF(TComponent* AOwner) : TForm(AOwner) {
   Memo1->SetParent(MemoPn);
   Memo1->SetAlign(alClient);
   Memo1->SetImeMode(imHira);
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->SetParent(this);
+  StatusBar1->SetTop(Height());  // below the memo
+  StatusBar1->SetAlign(alBottom);
+  StatusBar1->Panels()->Add()->SetWidth(400);
+  StatusBar1->Panels()->Add()->SetWidth(100);
 
   TrV = new TTrView(this);
   TrV->SetName("TrV");

@@ -44,7 +44,7 @@ class TreeEditorTest : public SettingsTest {
 };
 
 TEST_F(TreeEditorTest, NodesAddedRenamedMovedAndDeletedComeBackOnRegistering) {
-  const bool registered = Edit([](TPtreevItemSetF* e) {
+  const bool registered = Edit([this](TPtreevItemSetF* e) {
     EXPECT_EQ("料理分類", e->Caption());
     EXPECT_EQ(1, e->Mode);
     // Opened on level 1 with the first node selected; sub items are made only in mode 3.
@@ -77,6 +77,7 @@ TEST_F(TreeEditorTest, NodesAddedRenamedMovedAndDeletedComeBackOnRegistering) {
     ClickNode(e->TrV, "白飯");
     PressControl(e->CuteButton3);
     EXPECT_EQ("主食|.ご飯|.パン|.麺|主菜|.魚|.肉類", TreeShape(e->TrV->Items()));
+    EXPECT_TRUE(SavePng(e, HostPath(savedCurrentDir) + "/grabs/tree_editor.png"));
     PressControl(e->BtnOK);
   });
   EXPECT_TRUE(registered);
