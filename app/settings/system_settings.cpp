@@ -286,9 +286,15 @@ void TRy_SysMasF::AboutBtnClick(TObject*) { Close(); }
 
 void TRy_SysMasF::ScCopyBtnClick(TObject*) { PrintFormImage(this, poLandscape); }
 
-void TRy_SysMasF::KonEdTvBtnClick(TObject*) { PtreevItemSet_Call(KonTv->Items(), "料理分類"); }
+void TRy_SysMasF::EditTree(TTrView* Tree, const char* Caption, TTreeLoad& Load) {
+  // A tree built in the editor where no file was is the person's own and may make the file; a file that
+  // could not be read whole is never written over.
+  if (PtreevItemSet_Call(Tree->Items(), Caption) && Load.State == tlMissing) Load.State = tlWhole;
+}
 
-void TRy_SysMasF::KnjEdTvBtnClick(TObject*) { PtreevItemSet_Call(KanjBTv->Items(), "利用者分類"); }
+void TRy_SysMasF::KonEdTvBtnClick(TObject*) { EditTree(KonTv, "料理分類", FDishLoad); }
+
+void TRy_SysMasF::KnjEdTvBtnClick(TObject*) { EditTree(KanjBTv, "利用者分類", FClientLoad); }
 
 void TRy_SysMasF::SelEiyou_RBtnClick(TObject*) {
   if (SelEiyou_RBtn->ItemIndex() >= 0) Sys_SelEiyou = SelEiyou_RBtn->ItemIndex();

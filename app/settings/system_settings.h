@@ -1,8 +1,9 @@
 // TRy_SysMasF, the system settings: the guidance base text, the dish and client classification trees, the
 // serving and code tables, the nutrient shown as the ninth target and the width photos are shrunk to. The
 // form reads the text and the trees from the "btext" folder when it is made and writes them back when it is
-// closed with "登録" or "戻る"; a tree whose file was missing or could not be read whole is never written
-// over its file. The grids edit their tables through the data module D_M1. Main thread only.
+// closed with "登録" or "戻る"; a tree whose file could not be read whole is never written over it, and a tree
+// whose file was missing makes the file only once it was built in the tree editor. The grids edit their
+// tables through the data module D_M1. Main thread only.
 #pragma once
 
 #include "app/settings/tree_file.h"
@@ -90,6 +91,7 @@ class TRy_SysMasF : public TForm {
   TLabel* NewLabel(TWinControl* Parent, const char* Caption, Integer Left, Integer Top);
   void LoadTree(TTrView* Tree, const char* File, TTreeLoad& Load);
   void SaveTree(TTrView* Tree, const char* File, const TTreeLoad& Load);
+  void EditTree(TTrView* Tree, const char* Caption, TTreeLoad& Load);
 
   TTreeLoad FDishLoad;
   TTreeLoad FClientLoad;

@@ -129,6 +129,42 @@ TEST_F(SystemSettingsTest, ATreeNotReadWholeLeavesItsFileUntouchedOnBothButtons)
   }
 }
 
+TEST_F(SystemSettingsTest, ATreeBuiltInTheEditorMakesAMissingFileButNeverOverwritesAnUnreadOne) {
+  const std::string jump = "主食\r\n\t\tご飯\r\n";
+  struct TCase {
+    const char* Name;
+    bool Missing;
+    std::string After;
+  };
+  const TCase cases[] = {
+      {"missing", true, "汁物\r\n"},
+      {"level jump", false, jump},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteSettingsFiles();
+    if (c.Missing) {
+      DeleteFile(BText(kDishTreeFile));
+    } else {
+      WriteFile(BText(kDishTreeFile), jump);
+      DialogService().AnswerNextMessage(mrOk);
+    }
+    Settings([&](TRy_SysMasF* f) {
+      EXPECT_EQ(0, f->KonTv->Items()->Count());
+      EditDishTree(f, [](TPtreevItemSetF* e) {
+        PressControl(e->CuteButton1);
+        e->LaEd1->SetText("汁物");
+        SendKey(e->LaEd1, VK_RETURN);
+        PressControl(e->BtnOK);
+      });
+      EXPECT_EQ("汁物", TreeShape(f->KonTv->Items()));
+      PressControl(f->OKBtn);
+    });
+    EXPECT_EQ(c.After, ReadFile(BText(kDishTreeFile)));
+    DialogService().Reset();
+  }
+}
+
 TEST_F(SystemSettingsTest, ClosingWithoutSavingWritesNothing) {
   WriteSettingsFiles();
   Settings([&](TRy_SysMasF* f) {
