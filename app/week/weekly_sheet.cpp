@@ -736,7 +736,6 @@ Integer CkWeek_Call(const AnsiString& PackagePath) { return CkWeek_Call(PackageP
 
 Integer CkWeek_Call(const AnsiString& PackagePath, const TWeekSheetOptions& Options) {
   const TMousePosKeeper mouse;
-  ReplyList(Options).Clear();
   std::unique_ptr<TRy_CkWeekF> form(new TRy_CkWeekF(Application));
   form->Options = Options;
   if (PackagePath.empty()) {
@@ -746,8 +745,10 @@ Integer CkWeek_Call(const AnsiString& PackagePath, const TWeekSheetOptions& Opti
     form->Week.Mode = 2;
     form->Week.PackagePath = PackagePath;
     form->Week.PictureFolder = ExtractFileDir(PackagePath);
+    // A package that cannot be read opens nothing: the message has said so, and the last reply stays.
     if (!form->Sidou_DataSet(PackagePath)) return mrCancel;
   }
+  ReplyList(Options).Clear();
   const TModalResult result = form->ShowModal();
   PlayOkSound(true);
   return result;
