@@ -95,18 +95,18 @@ void WeekWeightCell(TWeekData& Week, const TWeekOptions& Options, Integer D, con
   ++Week.WeightDays;
 }
 
-// The period's mark and the averages column, once at least one day had a record.
+// The period's mark and the averages column (with the weights' when a day had a weight entry), once at least
+// one day had a record.
 void WeekAverageColumn(TWeekData& Week, const TWeekOptions& Options) {
-  if (Week.MarkCount > 0) {
-    Week.DayMarks[kWeekTotalCol] = Week.MarkSum / Week.MarkCount;
-    for (Integer meal = 1; meal <= kWeekMeals; ++meal) {
-      AnsiString text;
-      for (Integer i = 1; i <= kWeekAverages; ++i) {
-        const Integer average = AverageOf(Week.MealSums[meal][i], Week.MealDays[meal]);
-        text += CellLine(Options, Format("%s=%2d", {kAverageNames[i - 1], average}));
-      }
-      Week.Cells[kWeekTotalCol][meal] = text;
+  if (Week.MarkCount == 0) return;
+  Week.DayMarks[kWeekTotalCol] = Week.MarkSum / Week.MarkCount;
+  for (Integer meal = 1; meal <= kWeekMeals; ++meal) {
+    AnsiString text;
+    for (Integer i = 1; i <= kWeekAverages; ++i) {
+      const Integer average = AverageOf(Week.MealSums[meal][i], Week.MealDays[meal]);
+      text += CellLine(Options, Format("%s=%2d", {kAverageNames[i - 1], average}));
     }
+    Week.Cells[kWeekTotalCol][meal] = text;
   }
   if (Week.WeightDays > 0) {
     const double morning = AverageOf(Week.MorningSum, Week.WeightDays);
@@ -184,7 +184,6 @@ bool WeekReadPackage(TWeekData& Week, const AnsiString& Path, TStringList& Greet
   Greeting.Clear();
   Error.clear();
   ClearTensouKoz(CurTensou);
-  CurTensou.Days = kWeekDays;
   WeekStart(Week);
   const AnsiString base = FileBaseName(Path);
   if (base.size() != 11) return true;
@@ -200,7 +199,6 @@ bool WeekReadPackage(TWeekData& Week, const AnsiString& Path, TStringList& Greet
   } catch (const Exception& e) {
     Week.PackageLines.Clear();
     ClearTensouKoz(CurTensou);
-    CurTensou.Days = kWeekDays;
     Error = Format("食事資料 %s を読み込めませんでした。\r\n%s", {Path, e.Message()});
     return false;
   }

@@ -251,9 +251,11 @@ TEST_F(WeekDataTest, ShorterPeriodFillsOnlyItsDays) {
 
 TEST_F(WeekDataTest, PeriodWithoutRecordsHasNoMarksAndNoAverages) {
   CurTensou.StartDay = static_cast<Integer>(kStart) + 100;
+  WeightSave(kCode, "x,50,51,,,", kStart + 100);
   TWeekData week;
   WeekFillFromDatabase(week, TavelinWeekOptions());
   for (Integer c = 1; c <= kWeekTotalCol; ++c) EXPECT_EQ(kWeekNoMark, week.DayMarks[c]) << c;
+  EXPECT_EQ(" 起床直後=50.0\r\n 就寝直前=51.0\r\n a=\r\n s=\r\n b=\r\n", week.Cells[1][5]);
   EXPECT_EQ("", week.Cells[8][1]);
   EXPECT_EQ("", week.Cells[8][5]);
   EXPECT_EQ(" \r\n \r\n \r\n \r\n \r\n \r\n", week.Cells[1][1]);
