@@ -155,6 +155,14 @@ class WeekDataTest : public ComponentTest {
     return path;
   }
 
+  // The package read and its week filled.
+  static void ReadAndFill(TWeekData& Week, const AnsiString& Path, const TWeekOptions& Options) {
+    TStringList greeting;
+    AnsiString error;
+    ASSERT_TRUE(WeekReadPackage(Week, Path, greeting, error)) << error;
+    WeekFillFromPackage(Week, Options);
+  }
+
   static const std::vector<TDayPlan> kPlan;
   std::unique_ptr<TD_M1> Module;
 };
@@ -271,10 +279,7 @@ TEST_F(WeekDataTest, PackageWithoutWeightLineTakesTheLastTwoLinesAsWeights) {
   lines.Add(IntToStr(static_cast<Integer>(kStart) + 1) + ",60,61,,,");
   lines.SaveToFile(path);
   TWeekData week;
-  TStringList greeting;
-  AnsiString error;
-  ASSERT_TRUE(WeekReadPackage(week, path, greeting, error)) << error;
-  WeekFillFromPackage(week, TavelinWeekOptions());
+  ReadAndFill(week, path, TavelinWeekOptions());
   EXPECT_EQ(0, week.DayMarks[1]);
   EXPECT_EQ(3, week.DayMarks[4]);
   EXPECT_EQ(" 起床直後=58.0\r\n 就寝直前=59.0\r\n a=\r\n s=\r\n b=\r\n", week.Cells[1][5]);
@@ -294,10 +299,7 @@ TEST_F(WeekDataTest, PackagePictureNamesThatLeaveTheFolderAreRefused) {
   lines.SaveToFile(path);
 
   TWeekData week;
-  TStringList greeting;
-  AnsiString error;
-  ASSERT_TRUE(WeekReadPackage(week, path, greeting, error)) << error;
-  WeekFillFromPackage(week, TavelinWeekOptions());
+  ReadAndFill(week, path, TavelinWeekOptions());
   for (Integer m = 1; m <= 3; ++m) {
     EXPECT_EQ("", week.PhotoNames[1][m]) << m;
     EXPECT_EQ("", WeekPhotoPath(week, 1, m)) << m;
@@ -370,10 +372,7 @@ TEST_F(WeekDataTest, EditionsDifferInTheWeightCell) {
   };
   for (const auto& c : cases) {
     TWeekData week;
-    TStringList greeting;
-    AnsiString error;
-    ASSERT_TRUE(WeekReadPackage(week, path, greeting, error)) << error;
-    WeekFillFromPackage(week, c.Options);
+    ReadAndFill(week, path, c.Options);
     EXPECT_EQ(c.Day1, week.Cells[1][5]);
     EXPECT_EQ("", week.Cells[2][5]);
   }
