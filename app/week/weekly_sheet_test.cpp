@@ -176,11 +176,12 @@ class WeeklySheetTest : public ComponentTest {
       lines.push_back(">");
     }
     if (WithWeightLine) lines.push_back("Weight");
+    // A day without a diary entry is its day number alone.
     for (Integer d = 0; d < 7; ++d) {
-      AnsiString values = ",,,,";
+      AnsiString line = IntToStr(static_cast<Integer>(kStart) + d);
       for (const auto& w : kWeights)
-        if (w.first == d) values = w.second;
-      lines.push_back(IntToStr(static_cast<Integer>(kStart) + d) + "," + values);
+        if (w.first == d) line += AnsiString(",") + w.second;
+      lines.push_back(line);
     }
     std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
     for (const AnsiString& line : lines) out << line << "\r\n";
@@ -392,7 +393,9 @@ TEST_F(WeeklySheetTest, ARightClickOnADayTitleCollapsesItAndTextTablesLeaveItOut
     const TRect b1 = g->CellRect(2, 1);
     PressControl(g, mbRight, 0, b1.Left + 5, b1.Top + 5);
     EXPECT_NE(AnsiString::npos, fm->Mem[0]->Text().find("ご飯"));
-    EXPECT_NE(AnsiString::npos, fm->Mem[0]->Text().find("3(朝)"));
+    const AnsiString title3 = g->Cells(3, 0) + "(朝)";
+    EXPECT_NE(AnsiString::npos, fm->Mem[0]->Text().find(title3));
+    EXPECT_NE(AnsiString::npos, fm->Mem[0]->Text().find("和え物"));
 
     const TRect t3 = g->CellRect(3, 0);
     PressControl(g, mbRight, 0, t3.Left + 5, t3.Top + 5);
@@ -406,9 +409,9 @@ TEST_F(WeeklySheetTest, ARightClickOnADayTitleCollapsesItAndTextTablesLeaveItOut
     const TRect b2 = g->CellRect(1, 1);
     PressControl(g, mbRight, 0, b2.Left + 5, b2.Top + 5);
     const AnsiString table = fm->Memo1->Text();
-    EXPECT_NE(AnsiString::npos, table.find("1(朝)"));
-    EXPECT_EQ(AnsiString::npos, table.find("3(朝)"));
-    EXPECT_EQ(AnsiString::npos, table.find("みかん"));
+    EXPECT_NE(AnsiString::npos, table.find(g->Cells(1, 0) + "(朝)"));
+    EXPECT_EQ(AnsiString::npos, table.find(title3));
+    EXPECT_EQ(AnsiString::npos, table.find("和え物"));
 
     PressControl(fm->BtnAndou);
     EXPECT_FALSE(fm->RchEdtPanel->Visible());
