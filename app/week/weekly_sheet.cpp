@@ -46,6 +46,9 @@ constexpr Integer kGridSideRoom = 46;
 const TColor kMarkColors[4] = {static_cast<TColor>(0x2020E0), static_cast<TColor>(0x20A020),
                                static_cast<TColor>(0xE08020), static_cast<TColor>(0x404040)};
 
+// The ring inside the double circle (white would be the images' transparent colour).
+const TColor kMarkRingColor = static_cast<TColor>(0xF0F0FF);
+
 // The frames' shared flags: a frame is active, the body panel is shown, all comment panels are shown.
 bool GActive = false;
 bool GBodyShown = false;
@@ -67,7 +70,7 @@ TLabel* NewTitle(TComponent* Owner, TWinControl* Parent, const char* Name, const
   l->SetName(Name);
   l->SetParent(Parent);
   l->SetCaption(Caption);
-  l->SetBounds(Left, Top + 4, 8 + 7 * static_cast<Integer>(AnsiString(Caption).size() / 2), 16);
+  l->SetBounds(Left, Top + 4, 4 + 7 * static_cast<Integer>(AnsiString(Caption).size()), 16);
   return l;
 }
 
@@ -101,8 +104,10 @@ void FillMarkImages(TImageList* Images) {
     switch (level) {
       case 0:
         c->Ellipse(1, 1, 15, 15);
-        c->Brush()->SetColor(clWhite);
+        c->Brush()->SetColor(kMarkRingColor);
+        c->Pen()->SetColor(kMarkRingColor);
         c->Ellipse(4, 4, 12, 12);
+        c->Pen()->SetColor(kMarkColors[level]);
         c->Brush()->SetColor(kMarkColors[level]);
         c->Ellipse(6, 6, 10, 10);
         break;
@@ -304,7 +309,7 @@ void TWkChkFm::WkChkDispInit() {
   GActive = true;
   LayoutFlag = true;
   DayCount = WeekDayCount(CurTensou);
-  ChousaDayED->SetText(CurTensou.StartDay > 0 ? FormatDateByLayout(0, CurTensou.StartDay) : AnsiString());
+  ChousaDayED->SetText(CurTensou.StartDay > 0 ? FormatDateByCode(0, CurTensou.StartDay) : AnsiString());
   for (Integer c = 1; c <= kWeekDays; ++c) {
     SG1->SetCells(c, 0, c <= DayCount && CurTensou.StartDay > 0 ? WeekDayTitle(CurTensou.StartDay + c - 1)
                                                                 : AnsiString());
@@ -323,7 +328,7 @@ void TWkChkFm::KNameSet() {
   E_Tosi->SetText(k.Age < 0 ? AnsiString() : IntToStr(k.Age));
   EtSex->SetText(k.SexText);
   EtKyoud->SetText(k.ActivityText);
-  E_Hkday->SetText(k.BodyDate > 0 ? FormatDateByLayout(0, k.BodyDate) : AnsiString());
+  E_Hkday->SetText(k.BodyDate > 0 ? FormatDateByCode(0, k.BodyDate) : AnsiString());
   E_Sinchou->SetText(fixed(k.Height));
   E_MTaijyu->SetText(fixed(k.TargetWeight));
   E_Fukui->SetText(fixed(k.Waist));
