@@ -313,7 +313,7 @@ void TWkChkFm::WkChkDispClose() { GActive = false; }
 
 void TWkChkFm::KNameSet() {
   const TKojinKoz& k = CurTensou.Block.Kojin;
-  auto fixed = [](Single v) { return v == 0 ? AnsiString() : FloatToFixedText(5, 1, v); };
+  auto fixed = [](Single v) { return FloatToFixedText(5, 1, v); };
   E_Code->SetText(k.Kcode);
   E_Name->SetText(k.Name);
   E_Tosi->SetText(k.Age < 0 ? AnsiString() : IntToStr(k.Age));
@@ -394,7 +394,8 @@ void TWkChkFm::RchEdtPanel_DispOff() {
 bool TWkChkFm::CommentPanelOpen() const { return RchEdtPanel->Visible(); }
 
 void TWkChkFm::BtnPlsClick(TObject*) {
-  GBodyShown = !GBodyShown;
+  // The flag follows what this sheet shows, so that a press always turns the panel over.
+  GBodyShown = !BodyPanel->Visible();
   BodyPanel->SetVisible(GBodyShown);
 }
 
@@ -467,7 +468,9 @@ void TWkChkFm::PanelCheckGroup1Click(TObject*) {
 }
 
 void TWkChkFm::SpeedButton1Click(TObject*) {
-  GAllPanelsShown = !GAllPanelsShown;
+  bool anyShown = false;
+  for (TJvCaptionPanel* p : ComePL) anyShown = anyShown || p->Visible();
+  GAllPanelsShown = !anyShown;
   for (Integer i = 0; i < 3; ++i) PanelCheckGroup1->SetChecked(i, GAllPanelsShown);
   PanelCheckGroup1Click(PanelCheckGroup1);
   SpeedButton1->SetNumGlyphs(GAllPanelsShown ? 2 : 4);

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -160,7 +161,7 @@ class WeeklySheetTest : public ComponentTest {
     const AnsiString path = dir + "\\A1B2C090615.csv";
     std::vector<AnsiString> lines = {
         "A1B2C090615.csv",  "x,山田花子,1,女,34,2009/06/01", "x,1300000", "-", "-", "-", "-",
-        "2009/06/01,ふつう,158.0,52.0,70.0,21.0"};
+        "2009/06/01,ふつう,158.0,52.5,70.0,21.0"};
     for (const TDayFixture& day : kDays) {
       lines.push_back(IntToStr(static_cast<Integer>(kStart) + day.Offset) + "," + IntToStr(day.Score) + ",target");
       lines.push_back(AnsiString(day.Photos[0]) + "," + day.Photos[1] + "," + day.Photos[2] + "," + day.Photos[3]);
@@ -191,11 +192,15 @@ class WeeklySheetTest : public ComponentTest {
   // Opens the sheet with Action on the shown form; it closes by "戻る" unless Action closed it.
   static Integer Open(const AnsiString& Package, std::function<void(TRy_CkWeekF*)> Action,
                       const TWeekSheetOptions* Options = nullptr) {
+    return OpenBy([&] { return Options != nullptr ? CkWeek_Call(Package, *Options) : CkWeek_Call(Package); },
+                  std::move(Action));
+  }
+  static Integer OpenBy(const std::function<Integer()>& Opener, std::function<void(TRy_CkWeekF*)> Action) {
     DialogService().ActOnNextForm<TRy_CkWeekF>([Action](TRy_CkWeekF* f) {
       Action(f);
       if (f->ModalResult() == mrNone) PressControl(f->WkCkFm->CloseBtn);
     });
-    return Options != nullptr ? CkWeek_Call(Package, *Options) : CkWeek_Call(Package);
+    return Opener();
   }
 
   using TCells = std::vector<std::vector<AnsiString>>;
@@ -231,7 +236,9 @@ TEST_F(WeeklySheetTest, ASavedWeekAndItsPackageShowTheSameDishesWeightsMarksAndA
     };
   };
   TSeen database, package;
-  Open("", look(database));
+  // The monthly record's way in: the current client's seven days from a date.
+  ClearTensouKoz(CurTensou);
+  OpenBy([] { return CkWeekOfDay_Call(kStart); }, look(database));
   Open(WritePackage(), look(package));
 
   EXPECT_EQ(database.Cells, package.Cells);
@@ -420,10 +427,20 @@ TEST_F(WeeklySheetTest, ARightClickOnADayTitleCollapsesItAndTextTablesLeaveItOut
   });
 }
 
-TEST_F(WeeklySheetTest, CommentPanelsOpenByTheirItemsAndKeepTheirTextWhenTheSheetComesBack) {
+TEST_F(WeeklySheetTest, BodyAndCommentPanelsOpenByTheirButtonsAndKeepTheirTextWhenTheSheetComesBack) {
   const AnsiString package = WritePackage();
   Open(package, [](TRy_CkWeekF* f) {
     TWkChkFm* fm = f->WkCkFm;
+    // The body data of the package's line 7 in the body panel, shown and hidden by its button.
+    EXPECT_FALSE(fm->BodyPanel->Visible());
+    PressControl(fm->BtnPls);
+    EXPECT_TRUE(fm->BodyPanel->Visible());
+    EXPECT_EQ("158", Trim(fm->E_Sinchou->Text()));  // a whole number without decimals
+    EXPECT_EQ("21", Trim(fm->E_BMI->Text()));
+    EXPECT_EQ("52.5", Trim(fm->E_MTaijyu->Text()));
+    PressControl(fm->BtnPls);
+    EXPECT_FALSE(fm->BodyPanel->Visible());
+
     PressControl(fm->SpeedButton1);
     for (TJvCaptionPanel* p : fm->ComePL) EXPECT_TRUE(p->Visible());
     fm->Mem[1]->Lines()->Add("体重が増えています");
