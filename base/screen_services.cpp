@@ -99,7 +99,7 @@ void MailToContact(const AnsiString& subject, const AnsiString& body) {
 
 namespace {
 
-// Waits for the child while the program's messages go on, and closes its handle: its exit code, or -1.
+// Waits for the started process while the program's own windows go on; its exit code, -1 when unknown.
 Integer WaitForChild(THandle process) {
   while (WaitForSingleObject(process, kWaitSliceMs) == WAIT_TIMEOUT) Application->ProcessMessages();
   DWORD exitCode = 0;

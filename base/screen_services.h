@@ -57,8 +57,8 @@ AnsiString MailToAddress(const AnsiString& address, const AnsiString& subject, c
 // windows go on handling their messages. The program's exit code, or -1 at once when it cannot start.
 // showMode is the window state asked of the program (1: shown normally), which it takes as it will.
 Integer RunAndWait(const AnsiString& commandLine, Integer showMode);
-// The same with the program (a Windows path, blanks and all) and its arguments handed over apart, each
-// argument one word of the child's however it reads: nothing is split or quoted on the way.
+// The same with the program (a Windows path) and its arguments handed apart, so that blanks in the program's
+// folder or in an argument stay what they are.
 Integer RunAndWait(const AnsiString& program, const std::vector<AnsiString>& args, Integer showMode);
 
 // Whether the screen is lower than kSmallScreenHeight pixels; the answer is kept in SmallScreenFlag.
