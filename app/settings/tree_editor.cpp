@@ -1,0 +1,3 @@
+#include "app/settings/tree_editor.h"
+
+bool PtreevItemSet_Call(TTreeNodes* /*Nodes*/, const AnsiString& /*Caption*/) { return false; }
