@@ -87,7 +87,9 @@ std::map<fs::path, std::string> ReadSettingsFiles(const fs::path& folder) {
   std::map<fs::path, std::string> files;
   if (!fs::is_directory(folder)) return files;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && IsSettingsFile(entry.path())) files[entry.path().filename()] = ReadFile(entry.path());
+    if (entry.is_regular_file() && IsSettingsFile(entry.path())) {
+      files[entry.path().filename()] = ReadFile(entry.path());
+    }
   }
   return files;
 }

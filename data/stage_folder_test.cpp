@@ -170,7 +170,8 @@ TEST_F(StageFolderTest, SettingsFilesNameTheFixedDriveDatabaseAndSurviveANewStag
   ForceDirectories(staged + "\\Old");
   Stage();
   EXPECT_EQ(TIniFile(staged + "\\Tavelin.INI").ReadString("Ry_Menue1F", "ApFirstIniF", ""), "1");
-  EXPECT_EQ(TIniFile(staged + "\\Tavelin.INI").ReadString("D_M1", "AppDBASEDunit", ""), "C:\\Zimra\\ZimData\\DBSJ");
+  EXPECT_EQ(TIniFile(staged + "\\Tavelin.INI").ReadString("D_M1", "AppDBASEDunit", ""),
+            "C:\\Zimra\\ZimData\\DBSJ");
   EXPECT_EQ(TIniFile(staged + "\\Lettrio.INI").ReadString("D_M1", "AppDBASEDir", ""), "D:\\Other");
   EXPECT_FALSE(DirectoryExists(staged + "\\Old"));
   EXPECT_TRUE(FileExists(staged + "\\DBSJ\\Rdata.dat"));

@@ -15,6 +15,7 @@
 #include "app/days/monthly_record.h"
 #include "app/meal_record_eval.h"
 #include "app/meal_record_rows.h"
+#include "app/settings/system_settings.h"
 #include "base/cursors.h"
 #include "base/file_dialogs.h"
 #include "base/folders.h"
@@ -43,7 +44,6 @@ AnsiString HelpFileName;
 AnsiString VersionText;
 bool SmallScreen = false;
 AnsiString ChosenNutrientName;
-Integer JpgYokoSizIdx = 3;
 TRy_Menue1F* Ry_Menue1F = nullptr;
 
 const char* const kMenuSection = "Ry_Menue1F";
@@ -70,8 +70,8 @@ std::vector<AnsiString> LettrioReceiveArgs() { return {"dpath", Format("1,%s,%d,
 void NoteScreenSize() { SmallScreen = Screen->Height() < kMenuSmallScreenHeight; }
 
 TMenuOpeners& MenuOpeners() {
-  static TMenuOpeners openers{[](const AnsiString& Code, Integer Mode, TDateTime Date) { CkMonth_Call(Code, Mode, Date); },
-                              nullptr};
+  static TMenuOpeners openers{
+      [](const AnsiString& Code, Integer Mode, TDateTime Date) { CkMonth_Call(Code, Mode, Date); }, SysMas_Call};
   return openers;
 }
 

@@ -31,8 +31,6 @@ extern bool SmallScreen;
 constexpr Integer kMenuSmallScreenHeight = 900;
 // The name of the chosen ninth target, NutrientNames[Sys_SelEiyou], set on each activation of the menu.
 extern AnsiString ChosenNutrientName;
-// The index of the width photos are shrunk to.
-extern Integer JpgYokoSizIdx;
 
 // The menu's section of the settings file and its keys.
 extern const char* const kMenuSection;  // "Ry_Menue1F"
@@ -49,7 +47,7 @@ std::vector<AnsiString> LettrioReceiveArgs();
 void NoteScreenSize();
 
 // The screens of the record table and of the system settings as the menu opens them: by default the
-// monthly record (CkMonth_Call) and the settings screen; tests put stand-ins in their place.
+// monthly record (CkMonth_Call) and the settings screen (SysMas_Call); tests put stand-ins in their place.
 struct TMenuOpeners {
   std::function<void(const AnsiString& Code, Integer Mode, TDateTime Date)> CkMonth;
   std::function<void()> SysMas;

@@ -27,6 +27,7 @@
 #include "app/days/monthly_record.h"
 #include "app/main/main_menu_test_fixture.h"
 #include "app/meal_record_rows.h"
+#include "app/settings/system_settings.h"
 #include "base/forms/shared_records.h"
 #include "base/sounds.h"
 #include "cmake/test_child.h"
@@ -118,7 +119,9 @@ TEST_F(MainMenuTest, EachButtonOpensTheScreenItsRowNames) {
        {}},
       // The daily record asks for the client first; none chosen, it opens no further.
       {"Sb2",
-       [] { DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) { PressControl(f->RetAboutBtn); }); },
+       [] {
+         DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) { PressControl(f->RetAboutBtn); });
+       },
        {"TPSeleKokyakuF"},
        {}},
       {"Sb3", nullptr, {}, {month}},
@@ -158,7 +161,9 @@ TEST_F(MainMenuTest, TheReceiveButtonStartsTheMailProgramBesideItWithItsTwoArgum
   const std::string lettrio = HostPath(ProgramFolder + "\\Lettrio");
   {
     std::ofstream script(lettrio);
-    script << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\nexit 3\n";
+    script << "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n"
+              "exit 3\n";
   }
   std::filesystem::permissions(lettrio, std::filesystem::perms::owner_all);
   Menu->Show();
@@ -283,7 +288,8 @@ TEST_F(MainMenuTest, TheMenuShowsItsGradientFromWhiteToBlue) {
   const Integer bottom = Menu->MainMGBox->Top() + Menu->MainMGBox->Height() - 2;
   auto rgb = [&](Integer y) {
     const auto c = static_cast<unsigned>(ColorToRGB(grab->Canvas()->Pixels(x, y)));
-    return std::vector<int>{static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c >> 16 & 0xFF)};
+    return std::vector<int>{static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                            static_cast<int>(c >> 16 & 0xFF)};
   };
   const std::vector<int> high = rgb(top), low = rgb(bottom), middle = rgb((top + bottom) / 2);
   // Red and green fall from white towards 0x6C while blue stays full.

@@ -44,7 +44,9 @@ class TavelinMainTest : public TavelinProgramTest {
       if (Ry_Menue1F == nullptr || !Ry_Menue1F->Showing()) return;
       ++menusShown;
       made.clear();
-      for (int i = 0; i < Application->ComponentCount(); ++i) made.push_back(Application->Components(i)->ClassName());
+      for (int i = 0; i < Application->ComponentCount(); ++i) {
+        made.push_back(Application->Components(i)->ClassName());
+      }
       tablesOpen = 0;
       for (Integer t = 0; t < kSchemaTableCount; ++t) {
         if (D_M1->Table(static_cast<TSchemaTableId>(t))->Active()) ++tablesOpen;
