@@ -1,6 +1,7 @@
 // The main menu driven through its buttons over the staged database: each opens the screen its row names,
 // the master choice opens nothing when left without a choice, the receive button starts the mail program of
-// the program folder (a path with blanks) with its two arguments apart, the settings read and written with an
+// the program folder (a path with blanks) with its two arguments apart, the database button connects only a
+// folder chosen that exists, the settings read and written with an
 // out-of-range ninth target read as the default, the support addresses as settings, the task bar hidden on a
 // screen lower than 900 pixels, and the offscreen picture of the menu's gradient.
 #include "app/main/main_menu.h"
@@ -43,6 +44,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
@@ -177,6 +179,32 @@ TEST_F(MainMenuTest, TheReceiveButtonStartsTheMailProgramBesideItWithItsTwoArgum
   std::filesystem::remove(lettrio);
   PressControl(Menu->RecvBtn);
   EXPECT_TRUE(Menu->Showing());
+}
+
+TEST_F(MainMenuTest, TheDatabaseButtonConnectsTheFolderChosenAndNothingElse) {
+  MakeMenu();
+  const AnsiString other = AnsiString(kProgRoot) + "\\Other DB";
+  std::filesystem::copy(HostPath(AnsiString(kProgram) + "\\DBSJ"), HostPath(other),
+                        std::filesystem::copy_options::recursive);
+  auto choose = [](const AnsiString& Folder) {
+    DialogService().ActOnNextCommonDialog<TSelectDirectoryDialog>([Folder](TSelectDirectoryDialog* d) {
+      if (Folder.empty()) return false;
+      d->SetDirectory(Folder);
+      return true;
+    });
+  };
+  const AnsiString before = CurDbDir;
+  choose("");
+  PressControl(Menu->DBaseDirChagBtn);
+  EXPECT_EQ(DialogService().LastRequest().Caption, "ﾃﾞﾚｸﾄﾘ-の指定");
+  choose(AnsiString(kProgRoot) + "\\Missing");
+  PressControl(Menu->DBaseDirChagBtn);
+  EXPECT_EQ(CurDbDir, before);
+  choose(other);
+  PressControl(Menu->DBaseDirChagBtn);
+  EXPECT_EQ(CurDbDir, other);
+  EXPECT_TRUE(Module->Knj_Tb->Active());
+  EXPECT_EQ(DialogService().PendingCommonDialogScripts(), 0u);
 }
 
 TEST_F(MainMenuTest, SettingsAreReadAtCreationAndWrittenBackWithTheNinthTargetInRange) {
