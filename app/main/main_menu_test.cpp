@@ -1,9 +1,9 @@
 // The main menu driven through its buttons over the staged database: each opens the screen its row names,
 // the master choice opens nothing when left without a choice, the receive button starts the mail program of
 // the program folder (a path with blanks) with its two arguments apart, the database button connects only a
-// folder chosen that exists, the settings read and written with an
-// out-of-range ninth target read as the default, the support addresses as settings, the task bar hidden on a
-// screen lower than 900 pixels, and the offscreen picture of the menu's gradient.
+// folder chosen that exists, the settings are read and written with an out-of-range ninth target read as the
+// default, the support addresses are settings, the task bar is hidden on a screen lower than 900 pixels, and
+// the offscreen picture shows the menu's gradient.
 #include "app/main/main_menu.h"
 
 #include <gtest/gtest.h>
