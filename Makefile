@@ -1,5 +1,5 @@
-# The README's two commands. `make test` installs what the build needs (only what is missing),
-# configures, builds and runs every test.
+# The README's two commands. `make run` installs what the build needs (only what is missing), builds, stages
+# the program folder and starts Tavelin there; `make test` installs, configures, builds and runs every test.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libgif-dev libmecab-dev mecab-ipadic-utf8 \
   qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev lld
 
-.PHONY: deps configure build test bench stress fuzz clean
+.PHONY: deps configure build run test bench stress fuzz clean
 
 deps:
 	@missing=""; \
@@ -25,6 +25,11 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Only the two programs and their folder are built for it, not the tests.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target stage_tavelin stage_lettrio
+	$(BUILD_DIR)/stage/ZimData/Tavelin
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

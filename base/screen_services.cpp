@@ -27,6 +27,9 @@ namespace {
 // How long one wait for the child lasts before the program's messages are handled again.
 constexpr DWORD kWaitSliceMs = 100;
 
+// What the program last asked of the task bar.
+bool TaskBarHiddenFlag = false;
+
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
@@ -94,15 +97,30 @@ void MailToContact(const AnsiString& subject, const AnsiString& body) {
   ShellMailTo(SupportMailAddress, subject, body);
 }
 
+namespace {
+
+// Waits for the started process while the program's own windows go on; its exit code, -1 when unknown.
+Integer WaitForChild(THandle process) {
+  while (WaitForSingleObject(process, kWaitSliceMs) == WAIT_TIMEOUT) Application->ProcessMessages();
+  DWORD exitCode = 0;
+  const bool known = GetExitCodeProcess(process, exitCode);
+  CloseHandle(process);
+  return known ? static_cast<Integer>(exitCode) : -1;
+}
+
+}  // namespace
+
 Integer RunAndWait(const AnsiString& commandLine, Integer /*showMode*/) {
   PROCESS_INFORMATION info;
   if (!CreateProcess("", commandLine, "", info)) return -1;
-  while (WaitForSingleObject(info.hProcess, kWaitSliceMs) == WAIT_TIMEOUT) Application->ProcessMessages();
-  DWORD exitCode = 0;
-  const bool known = GetExitCodeProcess(info.hProcess, exitCode);
-  CloseHandle(info.hProcess);
   if (info.hThread != 0) CloseHandle(info.hThread);
-  return known ? static_cast<Integer>(exitCode) : -1;
+  return WaitForChild(info.hProcess);
+}
+
+Integer RunAndWait(const AnsiString& program, const std::vector<AnsiString>& args, Integer /*showMode*/) {
+  const THandle process = StartProcess(program, args);
+  if (process == 0) return -1;
+  return WaitForChild(process);
 }
 
 bool IsSmallScreen() {
@@ -110,9 +128,11 @@ bool IsSmallScreen() {
   return SmallScreenFlag;
 }
 
-void HideTaskBar() {}
+void HideTaskBar() { TaskBarHiddenFlag = true; }
 
-void ShowTaskBar() {}
+void ShowTaskBar() { TaskBarHiddenFlag = false; }
+
+bool TaskBarHidden() { return TaskBarHiddenFlag; }
 
 Integer WindowsVersionNoOf(Integer major, Integer minor) {
   if (major == 5 && minor == 0) return 2;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
@@ -56,12 +57,17 @@ AnsiString MailToAddress(const AnsiString& address, const AnsiString& subject, c
 // windows go on handling their messages. The program's exit code, or -1 at once when it cannot start.
 // showMode is the window state asked of the program (1: shown normally), which it takes as it will.
 Integer RunAndWait(const AnsiString& commandLine, Integer showMode);
+// The same with the program (a Windows path) and its arguments handed apart, so that blanks in the program's
+// folder or in an argument stay what they are.
+Integer RunAndWait(const AnsiString& program, const std::vector<AnsiString>& args, Integer showMode);
 
 // Whether the screen is lower than kSmallScreenHeight pixels; the answer is kept in SmallScreenFlag.
 bool IsSmallScreen();
-// The desktop's task bar is not the program's to hide: both change nothing.
+// The desktop's task bar is not the program's to hide: both only note what the program asked, and
+// TaskBarHidden tells whether the last word was to hide it.
 void HideTaskBar();
 void ShowTaskBar();
+bool TaskBarHidden();
 
 // The number of a Windows major.minor version: 5.0 gives 2, 5.1 3, 5.2 4, 6.0 6, 6.1 7, any other 0.
 Integer WindowsVersionNoOf(Integer major, Integer minor);

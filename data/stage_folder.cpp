@@ -1,10 +1,12 @@
 #include "data/stage_folder.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -22,6 +24,10 @@
 const char* const kShippedTextFolders[] = {"btext", "SData", nullptr};
 const char* const kShippedTableFolder = "DBSJ";
 const char* const kShippedSoundFolder = "Sound";
+const TStagedSettingsFile kStagedSettingsFiles[2] = {
+    {"Tavelin.INI", "[D_M1]\r\nAppDBASEDunit=C:\\Zimra\\ZimData\\DBSJ\r\n"},
+    {"Lettrio.INI", "[D_M1]\r\nAppDBASEDir=C:\\Zimra\\ZimData\\DBSJ\r\n"},
+};
 
 namespace fs = std::filesystem;
 
@@ -68,6 +74,24 @@ void CopyTextFolder(const fs::path& from, const fs::path& to) {
     ShippedText(name, name);  // a file name, too, must exist in CP932
     WriteFile(to / entry.path().filename(), ShippedText(ReadFile(entry.path()), name));
   }
+}
+
+bool IsSettingsFile(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".INI";
+}
+
+// The settings files directly in folder, by name, as they stand.
+std::map<fs::path, std::string> ReadSettingsFiles(const fs::path& folder) {
+  std::map<fs::path, std::string> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && IsSettingsFile(entry.path())) {
+      files[entry.path().filename()] = ReadFile(entry.path());
+    }
+  }
+  return files;
 }
 
 void PutLE(std::string& out, std::uint32_t value, int bytes) {
@@ -133,8 +157,15 @@ void StageZimData(const std::string& Source, const std::string& Target, const An
   const fs::path target(Target);
   // The folder is emptied first: only a folder named as the shipped one, never a path given by mistake.
   if (target.filename() != "ZimData") throw std::runtime_error("not a ZimData folder: " + Target);
+  // What the user set in the programs' settings stays across a new staging.
+  const std::map<fs::path, std::string> settings = ReadSettingsFiles(target);
   fs::remove_all(target);
   fs::create_directories(target);
+  for (const auto& [name, text] : settings) WriteFile(target / name, text);
+  for (const TStagedSettingsFile& file : kStagedSettingsFiles) {
+    if (!fs::exists(target / file.Name)) WriteFile(target / file.Name, file.Text);
+  }
+  for (const char* folder : {"bdata", "ScrJpg"}) fs::create_directories(target / folder);
   MakeTables(target / kShippedTableFolder, Password);
   // The engine leaves its lock file in a folder it used; a shipped folder carries none.
   const std::string lockFile = Cp932ToUtf8(Engine()->LockFileName());

@@ -25,11 +25,23 @@ std::string ToneWave(double Frequency, int Milliseconds);
 // CP932 lacks throws std::runtime_error "<name>:<line>: <character> has no CP932 code"; nothing is replaced.
 AnsiString ShippedText(const std::string& Utf8, const std::string& Name);
 
+// The settings files of the two programs beside them in the data folder, so that both open one database on a
+// fresh machine without asking.
+struct TStagedSettingsFile {
+  const char* Name;
+  const char* Text;
+};
+// "Tavelin.INI" ("AppDBASEDunit" of section "D_M1") and "Lettrio.INI" ("AppDBASEDir" of that section), both
+// naming "C:\Zimra\ZimData\DBSJ", the database folder the first start copies there.
+extern const TStagedSettingsFile kStagedSettingsFiles[2];
+
 // Fills the host folder Target, whose name must be "ZimData" (made when missing; whatever stood there is
-// removed first), from the host folder Source (the source tree's data/): Target\DBSJ gets the ten tables made
-// from the schema and encrypted with Password, the masters filled with the starter rows; each text folder is
-// copied as CP932 text, and btext gets the guide pictures; Target\Sound gets a short tone for every sound file name. Throws std::runtime_error,
-// or the engine's error, on the first failure. The program's engine is freed once the tables are made, so that
-// its lock file can be removed from the folder.
+// removed first, but for the settings files "*.INI" directly in it, which are kept as they were), from the
+// host folder Source (the source tree's data/): Target\DBSJ gets the ten tables made from the schema and
+// encrypted with Password, the masters filled with the starter rows; each text folder is copied as CP932
+// text, and btext gets the guide pictures; the picture folders bdata and ScrJpg are made empty; each file of
+// kStagedSettingsFiles is written when it is not there; Target\Sound gets a short tone for every sound file
+// name. Throws std::runtime_error, or the engine's error, on the first failure. The program's engine is freed
+// once the tables are made, so that its lock file can be removed from the folder.
 // REQUIRES: no component uses the program's engine.
 void StageZimData(const std::string& Source, const std::string& Target, const AnsiString& Password);

@@ -15,6 +15,7 @@
 #include "data/starter_fill.h"
 #include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
+#include "platform/rtl/ini_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/picture.h"
@@ -149,6 +150,31 @@ TEST_F(StageFolderTest, GuidePicturesShowTheTopInTheGroupColoursWithTheirMark) {
       EXPECT_EQ(marked, cls == picture.Class) << "mark " << cls;
     }
   }
+}
+
+TEST_F(StageFolderTest, SettingsFilesNameTheFixedDriveDatabaseAndSurviveANewStaging) {
+  Stage();
+  const AnsiString staged = folder + "\\ZimData";
+  for (const char* folderName : {"bdata", "ScrJpg"}) EXPECT_TRUE(DirectoryExists(staged + "\\" + folderName));
+  const struct {
+    const char* File;
+    const char* Key;
+  } programs[] = {{"Tavelin.INI", "AppDBASEDunit"}, {"Lettrio.INI", "AppDBASEDir"}};
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.File);
+    EXPECT_EQ(TIniFile(staged + "\\" + p.File).ReadString("D_M1", p.Key, ""), "C:\\Zimra\\ZimData\\DBSJ");
+  }
+  // The user's changes are there after the next staging, while the folders are made anew.
+  TIniFile(staged + "\\Tavelin.INI").WriteString("Ry_Menue1F", "ApFirstIniF", "1");
+  TIniFile(staged + "\\Lettrio.INI").WriteString("D_M1", "AppDBASEDir", "D:\\Other");
+  ForceDirectories(staged + "\\Old");
+  Stage();
+  EXPECT_EQ(TIniFile(staged + "\\Tavelin.INI").ReadString("Ry_Menue1F", "ApFirstIniF", ""), "1");
+  EXPECT_EQ(TIniFile(staged + "\\Tavelin.INI").ReadString("D_M1", "AppDBASEDunit", ""),
+            "C:\\Zimra\\ZimData\\DBSJ");
+  EXPECT_EQ(TIniFile(staged + "\\Lettrio.INI").ReadString("D_M1", "AppDBASEDir", ""), "D:\\Other");
+  EXPECT_FALSE(DirectoryExists(staged + "\\Old"));
+  EXPECT_TRUE(FileExists(staged + "\\DBSJ\\Rdata.dat"));
 }
 
 TEST_F(StageFolderTest, OnlyAFolderNamedAsTheShippedOneIsEmptiedAndFilled) {

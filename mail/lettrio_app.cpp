@@ -14,31 +14,6 @@ const char kLettrioTitle[] = "食事バランス（送受信）";
 
 namespace {
 
-// The mutex made by the instance that runs, let go and closed when the run ends.
-class TInstanceMutex {
- public:
-  TInstanceMutex() {
-    const THandle other = OpenMutex(MUTEX_ALL_ACCESS, false, kLettrioMutexName);
-    if (other != 0) {
-      CloseHandle(other);
-      return;
-    }
-    FHandle = CreateMutex(false, kLettrioMutexName);
-  }
-  ~TInstanceMutex() {
-    if (FHandle == 0) return;
-    ReleaseMutex(FHandle);
-    CloseHandle(FHandle);
-  }
-  TInstanceMutex(const TInstanceMutex&) = delete;
-  TInstanceMutex& operator=(const TInstanceMutex&) = delete;
-
-  bool First() const { return FHandle != 0; }
-
- private:
-  THandle FHandle = 0;
-};
-
 // Frees the forms and the data module and gives the data module back its own edition, however the run ends.
 struct TRunEnd {
   ~TRunEnd() {
@@ -50,7 +25,7 @@ struct TRunEnd {
 }  // namespace
 
 int LettrioMain(const std::vector<AnsiString>& Args, const std::function<void()>& StartWindows) {
-  TInstanceMutex mutex;
+  TInstanceMutex mutex(kLettrioMutexName);
   if (!mutex.First()) return kMailExitDone;
   if (StartWindows) StartWindows();
   Application->Initialize();

@@ -277,6 +277,9 @@ class TRy_CkDayF : public TForm {
 
 // The window the program made at start-up (made on first use when there is none).
 extern TRy_CkDayF* Ry_CkDayF;
+// The set-meal names offered when a set meal is registered, as a comma list; the main menu keeps it in its
+// settings ("TeishokuStr").
+extern AnsiString TeishokuStr;
 // Opens the daily record of the client (asked when Code is empty) in Mode (1 menu, 2 goal wizard, 3 monthly
 // record) for Day (0: yesterday); returns the previous survey day when the window answered 1, else 0.
 TDateTime CkDay_Call(const AnsiString& Code, Integer Mode, TDateTime Day);

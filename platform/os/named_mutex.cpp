@@ -418,3 +418,18 @@ bool ReleaseMutex(THandle mutex) {
   std::shared_ptr<TMutexObject> object = LookupHandleAs<TMutexObject>(mutex);
   return object && object->State().Release();
 }
+
+TInstanceMutex::TInstanceMutex(const AnsiString& name) {
+  const THandle other = OpenMutex(MUTEX_ALL_ACCESS, false, name);
+  if (other != 0) {
+    CloseHandle(other);
+    return;
+  }
+  FHandle = CreateMutex(false, name);
+}
+
+TInstanceMutex::~TInstanceMutex() {
+  if (FHandle == 0) return;
+  ReleaseMutex(FHandle);
+  CloseHandle(FHandle);
+}

@@ -29,3 +29,19 @@ THandle OpenMutex(DWORD desiredAccess, bool inheritHandle, const AnsiString& nam
 
 // Gives up one level of the calling thread's ownership; false with ERROR_NOT_OWNER when it owns none.
 bool ReleaseMutex(THandle mutex);
+
+// A program's guard against a second instance, as the programs' main blocks use it: when a mutex of the
+// name exists already, it closes its handle to it and First() is false; otherwise it makes the mutex (not
+// owned) and holds it until it is destroyed, when it lets go of it and closes it.
+class TInstanceMutex {
+ public:
+  explicit TInstanceMutex(const AnsiString& name);
+  ~TInstanceMutex();
+  TInstanceMutex(const TInstanceMutex&) = delete;
+  TInstanceMutex& operator=(const TInstanceMutex&) = delete;
+
+  bool First() const { return FHandle != 0; }
+
+ private:
+  THandle FHandle = 0;
+};

@@ -1,0 +1,333 @@
+// The main menu driven through its buttons over the staged database: each opens the screen its row names,
+// the master choice opens nothing when left without a choice, the receive button starts the mail program of
+// the program folder (a path with blanks) with its two arguments apart, the database button connects only a
+// folder chosen that exists, the settings are read and written with an out-of-range ninth target read as the
+// default, the support addresses are settings, the task bar is hidden on a screen lower than 900 pixels, and
+// the offscreen picture shows the menu's gradient.
+#include "app/main/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/clients/balance_guide.h"
+#include "app/clients/client_master.h"
+#include "app/clients/client_select.h"
+#include "app/clients/dish_master.h"
+#include "app/clients/goal_wizard.h"
+#include "app/clients/yes_select.h"
+#include "app/data_module.h"
+#include "app/days/daily_record.h"
+#include "app/days/input_dialog.h"
+#include "app/days/monthly_record.h"
+#include "app/main/main_menu_test_fixture.h"
+#include "app/meal_record_rows.h"
+#include "app/settings/system_settings.h"
+#include "base/forms/shared_records.h"
+#include "base/sounds.h"
+#include "cmake/test_child.h"
+#include "controls/grad_box.h"
+#include "controls/shine_speed_button.h"
+#include "platform/jvcl/items_panel.h"
+#include "platform/os/network.h"
+#include "platform/os/shell.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/float_conv.h"
+#include "platform/rtl/numbers.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/canvas.h"
+#include "platform/vcl/common_dialogs.h"
+#include "platform/vcl/test_harness.h"
+
+namespace {
+
+using Texts = std::vector<AnsiString>;
+
+class MainMenuTest : public TavelinProgramTest {
+ protected:
+  MainMenuTest() {
+    AddSettings("[Ry_Menue1F]\r\nApFirstIniF=1\r\n");
+    UseProgramDatabase();
+    Module.reset(new TD_M1(nullptr));
+    MenuOpeners().CkMonth = [this](const AnsiString& Code, Integer Mode, TDateTime Date) {
+      Opened.push_back("month " + Code + " " + IntToStr(Mode) + " " + FloatToStr(Date));
+    };
+    MenuOpeners().SysMas = [this] { Opened.push_back("settings"); };
+  }
+  ~MainMenuTest() override {
+    Menu.reset();
+    Module.reset();
+  }
+  TRy_Menue1F* MakeMenu() {
+    Menu.reset(new TRy_Menue1F(nullptr));
+    Menu->DoCreate();
+    return Menu.get();
+  }
+  static void ClickItem(TJvItemsPanel* Panel, Integer Index) {
+    const TRect r = Panel->ItemRect(Index);
+    PressControl(Panel, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+  // The classes of the modal forms shown so far, each noted when it closed.
+  static Texts FormsShown() {
+    Texts forms;
+    for (const TDialogRequest& r : DialogService().Requests()) {
+      if (r.Kind == dkForm) forms.push_back(r.FormClass);
+    }
+    return forms;
+  }
+
+  std::unique_ptr<TD_M1> Module;
+  std::unique_ptr<TRy_Menue1F> Menu;
+  Texts Opened;
+};
+
+TEST_F(MainMenuTest, EachButtonOpensTheScreenItsRowNames) {
+  MakeMenu();
+  CurKojin.Kcode = "0112100001";
+  const AnsiString month = "month 0112100001 1 " + FloatToStr(CkMonthScreenDate());
+  // The master choice answered with item Index, or left through its return button (-1).
+  auto chooseMaster = [](Integer Index) {
+    DialogService().ActOnNextForm<TYesSelF>([Index](TYesSelF* f) {
+      EXPECT_EQ(f->SeLMenue->Items()->CommaText(), "料理マスタ－,利用者マスタ－,システムコ－ド");
+      if (Index >= 0) {
+        ClickItem(f->SeLMenue, Index);
+      } else {
+        PressControl(f->RetBtn);
+      }
+    });
+  };
+  const struct Case {
+    const char* Button;
+    std::function<void()> Script;
+    Texts Forms;
+    Texts Opened;
+  } cases[] = {
+      {"Sb0", [] { DialogService().ActOnNextForm<TRy_guidanceF>(nullptr, mrCancel); }, {"TRy_guidanceF"}, {}},
+      // The wizard asks which client is meant while it opens, and closes after that question.
+      {"Sb1",
+       [] {
+         DialogService().ActOnNextForm<TRy_MokuhyouF>(nullptr, mrCancel);
+         DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) { PressControl(f->RetBtn); });
+       },
+       {"TYesSelF", "TRy_MokuhyouF"},
+       {}},
+      // The daily record asks for the client first; none chosen, it opens no further.
+      {"Sb2",
+       [] {
+         DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) { PressControl(f->RetAboutBtn); });
+       },
+       {"TPSeleKokyakuF"},
+       {}},
+      {"Sb3", nullptr, {}, {month}},
+      {"MCall_Btn",
+       [&] {
+         chooseMaster(0);
+         DialogService().ActOnNextForm<TRy_RMasF>(nullptr, mrCancel);
+       },
+       {"TYesSelF", "TRy_RMasF"},
+       {}},
+      {"MCall_Btn",
+       [&] {
+         chooseMaster(1);
+         DialogService().ActOnNextForm<TRy_MasKnjF>(nullptr, mrCancel);
+       },
+       {"TYesSelF", "TRy_MasKnjF"},
+       {}},
+      {"MCall_Btn", [&] { chooseMaster(2); }, {"TYesSelF"}, {"settings"}},
+      {"MCall_Btn", [&] { chooseMaster(-1); }, {"TYesSelF"}, {}},
+      {"UCall_Btn", nullptr, {}, {"settings"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Button + (" " + (c.Forms.empty() ? AnsiString() : c.Forms.back())));
+    DialogService().Reset();
+    Opened.clear();
+    if (c.Script) c.Script();
+    PressControl(Find<TControl>(Menu.get(), c.Button));
+    EXPECT_EQ(FormsShown(), c.Forms);
+    EXPECT_EQ(Opened, c.Opened);
+    EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
+  }
+}
+
+TEST_F(MainMenuTest, TheReceiveButtonStartsTheMailProgramBesideItWithItsTwoArgumentsApart) {
+  MakeMenu();
+  ASSERT_NE(ProgramFolder.find(' '), AnsiString::npos);
+  const std::string lettrio = HostPath(ProgramFolder + "\\Lettrio");
+  {
+    std::ofstream script(lettrio);
+    script << "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n"
+              "exit 3\n";
+  }
+  std::filesystem::permissions(lettrio, std::filesystem::perms::owner_all);
+  Menu->Show();
+  PressControl(Menu->RecvBtn);
+  std::ifstream in(HostPath(ProgramFolder + "\\args.txt"));
+  std::stringstream args;
+  args << in.rdbuf();
+  EXPECT_EQ(args.str(), "[dpath][1,2,3,4]");
+  EXPECT_TRUE(Menu->Showing());
+  // A mail program that cannot start leaves the menu as it was.
+  std::filesystem::remove(lettrio);
+  PressControl(Menu->RecvBtn);
+  EXPECT_TRUE(Menu->Showing());
+}
+
+TEST_F(MainMenuTest, TheDatabaseButtonConnectsTheFolderChosenAndNothingElse) {
+  MakeMenu();
+  const AnsiString other = AnsiString(kProgRoot) + "\\Other DB";
+  std::filesystem::copy(HostPath(AnsiString(kProgram) + "\\DBSJ"), HostPath(other),
+                        std::filesystem::copy_options::recursive);
+  auto choose = [](const AnsiString& Folder) {
+    DialogService().ActOnNextCommonDialog<TSelectDirectoryDialog>([Folder](TSelectDirectoryDialog* d) {
+      if (Folder.empty()) return false;
+      d->SetDirectory(Folder);
+      return true;
+    });
+  };
+  const AnsiString before = CurDbDir;
+  choose("");
+  PressControl(Menu->DBaseDirChagBtn);
+  EXPECT_EQ(DialogService().LastRequest().Caption, "ﾃﾞﾚｸﾄﾘ-の指定");
+  choose(AnsiString(kProgRoot) + "\\Missing");
+  PressControl(Menu->DBaseDirChagBtn);
+  EXPECT_EQ(CurDbDir, before);
+  choose(other);
+  PressControl(Menu->DBaseDirChagBtn);
+  EXPECT_EQ(CurDbDir, other);
+  EXPECT_TRUE(Module->Knj_Tb->Active());
+  EXPECT_EQ(DialogService().PendingCommonDialogScripts(), 0u);
+}
+
+TEST_F(MainMenuTest, SettingsAreReadAtCreationAndWrittenBackWithTheNinthTargetInRange) {
+  const struct {
+    const char* Stored;
+    Integer Read;
+  } cases[] = {{nullptr, 5}, {"0", 0}, {"6", 6}, {"7", 5}, {"-1", 5}, {"2147483647", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored ? c.Stored : "none");
+    if (c.Stored) {
+      IniWriteStr(kMenuSection, "Sys_SelEiyou", c.Stored);
+    } else {
+      OpenProgramIni()->DeleteKey(kMenuSection, "Sys_SelEiyou");
+    }
+    MakeMenu();
+    EXPECT_EQ(Sys_SelEiyou, c.Read);
+    Screen->SetActiveForm(Menu.get());
+    EXPECT_EQ(ChosenNutrientName, NutrientNames[c.Read]);
+    EXPECT_EQ(KnjCodeKind, 1);
+    Screen->SetActiveForm(nullptr);
+    Menu.reset();
+    EXPECT_EQ(IniReadInt(kMenuSection, "Sys_SelEiyou", -9), c.Read);
+  }
+  // The lists and switches come back as they were left.
+  EXPECT_EQ(SaveTaitStr, "一般食,減塩食,腎食,糖尿食,介護食");
+  EXPECT_EQ(TeishokuStr, "朝定,和定,洋定,中定,作成中です");
+  EXPECT_TRUE(SoundSwitch);
+  MakeMenu();
+  SaveTaitStr = "一般食,特別食";
+  TeishokuStr = "朝定";
+  PressControl(Menu->SoundBtn);
+  Menu.reset();
+  SaveTaitStr.clear();
+  TeishokuStr.clear();
+  MakeMenu();
+  EXPECT_EQ(SaveTaitStr, "一般食,特別食");
+  EXPECT_EQ(TeishokuStr, "朝定");
+  EXPECT_FALSE(SoundSwitch);
+  EXPECT_EQ(JpgYokoSizIdx, 3);
+}
+
+TEST_F(MainMenuTest, TheSupportAddressesAreSettingsAndEmptyUntilSet) {
+  Texts shell;
+  SetShellLauncher([&](const AnsiString&, const std::vector<AnsiString>& args) {
+    shell.insert(shell.end(), args.begin(), args.end());
+    return true;
+  });
+  SetInternetConnectionProbe([] { return true; });
+  ProgDesc = "「食事バランス」を整えるプログラム";
+  MakeMenu();
+  EXPECT_EQ(SupportMailAddress, "");
+  EXPECT_EQ(SupportHomePage, "");
+  PressControl(Menu->MyMail);
+  AddSettings("SupportMailAddress=help@example.jp\r\nSupportHomePage=https://example.jp/tavelin\r\n");
+  MakeMenu();
+  PressControl(Menu->MyMail);
+  PressControl(Menu->MyHP);
+  SetShellLauncher(nullptr);
+  SetInternetConnectionProbe(nullptr);
+  const AnsiString subject = ProgDesc + "について質問";
+  EXPECT_EQ(shell, (Texts{MailToAddress("", subject, ""), MailToAddress("help@example.jp", subject, ""),
+                          "https://example.jp/tavelin"}));
+  SupportMailAddress.clear();
+  SupportHomePage.clear();
+}
+
+// Run by the test below in a process whose offscreen screen is as high as the variable says: exits with 10
+// when the menu's activation hid the task bar, 20 when it did not.
+class MainMenuChild : public MainMenuTest {};
+
+TEST_F(MainMenuChild, ScreenHeight) {
+  NoteScreenSize();
+  MakeMenu();
+  Screen->SetActiveForm(Menu.get());
+  const bool hidden = TaskBarHidden();
+  Screen->SetActiveForm(nullptr);
+  Menu.reset();
+  Module.reset();
+  std::fflush(nullptr);
+  std::_Exit(hidden ? 10 : 20);
+}
+
+TEST(MainMenuScreenTest, AScreenLowerThan900PixelsHidesTheTaskBarOnActivation) {
+  const struct {
+    int Height;
+    int Exit;
+  } cases[] = {{899, 10}, {900, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Height);
+    const std::string config = std::string(TAVELIN_TEST_SANDBOX) + "/screen" + std::to_string(c.Height) + ".json";
+    std::ofstream(config) << "{\"screens\":[{\"name\":\"S\",\"x\":0,\"y\":0,\"width\":1280,\"height\":" << c.Height
+                          << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
+    const pid_t child = StartChildTest("MainMenuChild.ScreenHeight", "QT_QPA_PLATFORM",
+                                       "offscreen:configfile=" + config);
+    EXPECT_EQ(WaitForChildTest(child), c.Exit);
+  }
+}
+
+TEST_F(MainMenuTest, TheMenuShowsItsGradientFromWhiteToBlue) {
+  MakeMenu();
+  EXPECT_EQ(Menu->Caption(), ProgDesc);
+  EXPECT_EQ(Menu->MainMGBox->StartColor(), static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(Menu->MainMGBox->EndColor(), static_cast<TColor>(16739436));
+  const std::unique_ptr<TBitmap> grab(GrabControl(Menu.get()));
+  ASSERT_TRUE(SavePng(Menu.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/main_menu.png"));
+  // Between the two columns of buttons, from just under the title bar to the bottom edge.
+  const Integer x = 262;
+  const Integer top = Menu->MainMGBox->Top() + 2;
+  const Integer bottom = Menu->MainMGBox->Top() + Menu->MainMGBox->Height() - 2;
+  auto rgb = [&](Integer y) {
+    const auto c = static_cast<unsigned>(ColorToRGB(grab->Canvas()->Pixels(x, y)));
+    return std::vector<int>{static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                            static_cast<int>(c >> 16 & 0xFF)};
+  };
+  const std::vector<int> high = rgb(top), low = rgb(bottom), middle = rgb((top + bottom) / 2);
+  // Red and green fall from white towards 0x6C while blue stays full.
+  EXPECT_GE(high[0], 245);
+  EXPECT_GE(high[2], 250);
+  EXPECT_LE(low[0], 0x6C + 6);
+  EXPECT_LE(low[1], 0x6C + 6);
+  EXPECT_GE(low[2], 250);
+  EXPECT_LT(middle[0], high[0]);
+  EXPECT_GT(middle[0], low[0]);
+}
+
+}  // namespace
