@@ -27,6 +27,9 @@ namespace {
 // How long one wait for the child lasts before the program's messages are handled again.
 constexpr DWORD kWaitSliceMs = 100;
 
+// What the program last asked of the task bar.
+bool TaskBarHiddenFlag = false;
+
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
@@ -125,9 +128,11 @@ bool IsSmallScreen() {
   return SmallScreenFlag;
 }
 
-void HideTaskBar() {}
+void HideTaskBar() { TaskBarHiddenFlag = true; }
 
-void ShowTaskBar() {}
+void ShowTaskBar() { TaskBarHiddenFlag = false; }
+
+bool TaskBarHidden() { return TaskBarHiddenFlag; }
 
 Integer WindowsVersionNoOf(Integer major, Integer minor) {
   if (major == 5 && minor == 0) return 2;

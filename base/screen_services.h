@@ -63,9 +63,11 @@ Integer RunAndWait(const AnsiString& program, const std::vector<AnsiString>& arg
 
 // Whether the screen is lower than kSmallScreenHeight pixels; the answer is kept in SmallScreenFlag.
 bool IsSmallScreen();
-// The desktop's task bar is not the program's to hide: both change nothing.
+// The desktop's task bar is not the program's to hide: both only note what the program asked, and
+// TaskBarHidden tells whether the last word was to hide it.
 void HideTaskBar();
 void ShowTaskBar();
+bool TaskBarHidden();
 
 // The number of a Windows major.minor version: 5.0 gives 2, 5.1 3, 5.2 4, 6.0 6, 6.1 7, any other 0.
 Integer WindowsVersionNoOf(Integer major, Integer minor);

@@ -90,6 +90,21 @@ TEST(RunAndWaitTest, AMissingProgramGivesMinusOneAtOnceAndAChildItsExitCode) {
   EXPECT_EQ(RunAndWait("sh -c \"exit $0\" \"3; exit 9\"", 1), 2);
 }
 
+TEST(RunAndWaitTest, AProgramInAFolderWithBlanksGetsEachArgumentWhole) {
+  const AnsiString folder = "C:\\Run And Wait\\Prog Dir";
+  const std::string host = HostPath(folder);
+  std::filesystem::create_directories(host);
+  {
+    std::ofstream script(host + "/echo args");
+    script << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\nexit 4\n";
+  }
+  std::filesystem::permissions(host + "/echo args", std::filesystem::perms::owner_all);
+  EXPECT_EQ(RunAndWait(folder + "\\echo args", {"dpath", "1,2,3,4", "a \"b\" c"}, 1), 4);
+  EXPECT_EQ(ReadFile(host + "/args.txt"), "[dpath][1,2,3,4][a \"b\" c]");
+  EXPECT_EQ(RunAndWait(folder + "\\missing", {"dpath"}, 1), -1);
+  std::filesystem::remove_all(HostPath("C:\\Run And Wait"));
+}
+
 TEST(RunAndWaitTest, TheProgramsTimersGoOnWhileItWaits) {
   const std::string flag = HostPath("C:\\RunAndWait\\go.flag");
   std::filesystem::create_directories(std::filesystem::path(flag).parent_path());
