@@ -590,6 +590,8 @@ void TRy_CkMonthF::TaijyuuInpCall() {
   MoveMouseToControl(SaveOK_Btn, 0, 1);
   MoveMouseToCellCentre(Sg_Wait, Sg_Wait->Col(), Sg_Wait->Row());
   if (Sg_Wait->CanFocus()) SetActiveControl(Sg_Wait);
+  // The editor is shown once the grid has the focus: shown earlier it would take the focus itself.
+  Sg_Wait->SetOptions(Sg_Wait->Options() | goAlwaysShowEditor);
 }
 
 void TRy_CkMonthF::TaijyuuInpOut() {
@@ -602,7 +604,6 @@ void TRy_CkMonthF::TaijyuuInpOut() {
 
 void TRy_CkMonthF::Sg_WaitEnter(TObject*) {
   SetImeOnOff(Sg_Wait, 0);
-  Sg_Wait->SetOptions(Sg_Wait->Options() | goAlwaysShowEditor);
   MainSBar->Panels()->Items(0)->SetText(kHintWeightGrid);
 }
 

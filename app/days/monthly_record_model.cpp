@@ -48,7 +48,7 @@ Integer TMonthWindow::IndexOf(TDateTime Day) const {
   return Holds(k) ? k : -1;
 }
 
-TMonthWindow ReadMonthWindow(const AnsiString& Code, TDateTime Date) {
+TMonthWindow MonthWindowFrame(TDateTime Date) {
   TMonthWindow w;
   SetMonthCalendar(Date);
   w.CalStart = CalendarStart;
@@ -56,7 +56,13 @@ TMonthWindow ReadMonthWindow(const AnsiString& Code, TDateTime Date) {
   w.PrevRows = PrevWeekRows;
   w.Offset = DaysFromPrevStart;
   w.WeekRows = CalendarWeekRows(Date);
-  for (Integer k = 0; k < kMonthWindowDays; ++k) w.Days[k] = ReadDay(Code, w.Start + k);
+  for (Integer k = 0; k < kMonthWindowDays; ++k) w.Days[k].Day = w.Start + k;
+  return w;
+}
+
+TMonthWindow ReadMonthWindow(const AnsiString& Code, TDateTime Date) {
+  TMonthWindow w = MonthWindowFrame(Date);
+  for (TMonthDay& d : w.Days) d = ReadDay(Code, d.Day);
   return w;
 }
 

@@ -47,7 +47,10 @@ struct TMonthWindow {
   Integer IndexOf(TDateTime Day) const;
 };
 
-// Sets the program's calendar for Date's month (SetMonthCalendar) and reads the client's 84 days.
+// Sets the program's calendar for Date's month (SetMonthCalendar): the window's grid values and the dates of
+// its days, no record read.
+TMonthWindow MonthWindowFrame(TDateTime Date);
+// MonthWindowFrame with the client's 84 days read.
 TMonthWindow ReadMonthWindow(const AnsiString& Code, TDateTime Date);
 // Reads one day of the window again (after the daily record saved it).
 void RereadMonthDay(const AnsiString& Code, TMonthWindow& Window, Integer Index);
