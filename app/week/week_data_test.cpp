@@ -1,15 +1,421 @@
+// The week behind the weekly sheet over a database of its own: a week saved through the day-record routines
+// gives the same dishes, pictures, photos, marks, weights and averages read from the database and read from
+// the week package written from it; days without a record show no mark and count in the averages; package
+// picture names that leave the package folder are refused; a package that cannot be read is an error.
 #include "app/week/week_data.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/data_module.h"
+#include "app/meal_record.h"
+#include "app/meal_record_eval.h"
+#include "app/schema.h"
+#include "base/folders.h"
+#include "base/ini_settings.h"
+#include "base/text_utils.h"
+#include "db/components/component_test_fixture.h"
+#include "platform/data/field.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/string_list.h"
+
+namespace {
+
+constexpr const char* kCode = "0109060001";
+const TDateTime kStart = EncodeDate(2009, 6, 15);
+
+struct TDayPlan {
+  Integer Offset;                                       // day of the period
+  std::vector<std::pair<Integer, AnsiString>> Dishes;  // row, dish code
+  Integer Score;
+  AnsiString Photos;  // the four meal-photo names joined by commas
+};
+
+// The five dishes, one client, and a week of three saved days (the third day of the period has none) with
+// weights on the first two.
+class WeekDataTest : public ComponentTest {
+ protected:
+  WeekDataTest() {
+    ForceDirectories(folder + "\\prog");
+    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
+    SetProgramFolders();
+    const AnsiString db = folder + "\\DBSJ";
+    ForceDirectories(db);
+    Session()->SetActive(true);
+    CreateSchemaTables(db, kDefaultTablePassword);
+    IniWriteStr("D_M1", "AppDBASEDunit", db);
+    SelRyouriCache.clear();
+    SelRyouriCodes.Clear();
+    CookCacheLoaded = false;
+    Sys_SelEiyou = 5;
+    UseCurTargets = false;
+    Module = std::make_unique<TD_M1>(nullptr);
+    AddDish("0011002", "ご飯", "rice.png", {1.5, 0, 0, 0, 0}, 252);
+    AddDish("0031001", "焼き 魚", "fish.png", {0, 0, 2, 0, 0}, 355);
+    AddDish("0021001", "和え物", "", {0, 1, 0, 0, 0}, 41);
+    AddDish("0041001", "牛乳", "milk.png", {0, 0, 0, 2, 0}, 134);
+    AddDish("0051001", "みかん", "", {0, 0, 0, 0, 1}, 45);
+    TROVADATable* k = Module->Knj_Tb;
+    k->Append();
+    k->FieldByName("Kcode")->SetAsString(kCode);
+    k->FieldByName("Name")->SetAsString("山田花子");
+    k->FieldByName("Sex")->SetAsInteger(1);
+    k->FieldByName("Bday")->SetAsString("1975/04/01");
+    k->FieldByName("Tosi")->SetAsString("34");
+    k->Post();
+    EXPECT_TRUE(KnjLocateByKcode(kCode));
+    CurKojin.Kcode = kCode;
+    for (const TDayPlan& day : kPlan) SaveDayPlan(day);
+    WeightSave(kCode, "x,60.2,60,1,2,3", kStart);
+    WeightSave(kCode, "x,61.0,61,,,", kStart + 1);
+    ClearTensouKoz(CurTensou);
+    CurTensou.StartDay = static_cast<Integer>(kStart);
+    CurTensou.Days = 7;
+  }
+  ~WeekDataTest() override {
+    Module.reset();
+    SetProgramFileName("");
+    SelRyouriCache.clear();
+    SelRyouriCodes.Clear();
+    InitKojinKoz(CurKojin);
+    ClearTensouKoz(CurTensou);
+  }
+
+  void AddDish(const AnsiString& Code, const AnsiString& Name, const AnsiString& Picture,
+               std::vector<double> Groups, double Kcal) {
+    TROVADATable* t = Module->Cook_Tb;
+    t->Append();
+    t->FieldByName("Rcode")->SetAsString(Code);
+    t->FieldByName("Rname")->SetAsString(Name);
+    t->FieldByName("Gazou")->SetAsString(Picture);
+    static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
+    for (Integer i = 0; i < 5; ++i) t->FieldByName(kGroups[i])->SetAsFloat(Groups[i]);
+    t->FieldByName("Kcal")->SetAsFloat(Kcal);
+    t->Post();
+  }
+
+  static void SaveDayPlan(const TDayPlan& Day) {
+    InitMatrix(ShokujiRows);
+    for (const auto& d : Day.Dishes) {
+      TShokujiRow row = MakeRow(d.second, 0);
+      row.RowNo = d.first;
+      ShokujiRows[d.first] = row;
+    }
+    const std::vector<AnsiString> photos = {GetPhoto(Day.Photos, 0), GetPhoto(Day.Photos, 1),
+                                            GetPhoto(Day.Photos, 2), GetPhoto(Day.Photos, 3)};
+    for (Integer m = 0; m < 4; ++m) MealPhotos[m] = photos[static_cast<size_t>(m)];
+    SaveDay(SetSsavKey(0, "", kStart + Day.Offset), Day.Score);
+  }
+  static AnsiString GetPhoto(const AnsiString& Photos, Integer I) {
+    TStringList list;
+    list.SetStrictDelimiter(true);
+    list.SetDelimitedText(Photos);
+    return I < list.Count() ? list.Strings(I) : AnsiString();
+  }
+
+  // The week package of the saved week as the mail program writes it, in a folder of its own; returns its
+  // path. Without the "Weight" line only the last two weight lines are written; a photo line given replaces
+  // every day's.
+  AnsiString WritePackage(bool WithWeightLine = true, const AnsiString& PhotoLineOverride = "") {
+    const AnsiString dir = folder + "\\recv";
+    ForceDirectories(dir);
+    const AnsiString path = dir + "\\00001090615.csv";
+    TStringList lines;
+    lines.Add("00001090615.csv");
+    lines.Add(",山田花子,1,女,34,2009/06/01");
+    lines.Add(",13");
+    for (const char* text : {"既往歴なし", "喫煙なし", "飲酒少し", "運動週1回"}) lines.Add(text);
+    lines.Add("2009/06/01,ふつう,158,52,70,21.5");
+    for (const TDayPlan& day : kPlan) {
+      const TDateTime date = kStart + day.Offset;
+      LoadDay(SetSsavKey(0, "", date));
+      Integer score = 0;
+      EXPECT_TRUE(LocateDay(kCode, date, score));
+      lines.Add(Format("%g,%d,%s", {static_cast<double>(date), score, "目標"}));
+      lines.Add(PhotoLineOverride.empty()
+                    ? MealPhotos[0] + "," + MealPhotos[1] + "," + MealPhotos[2] + "," + MealPhotos[3]
+                    : PhotoLineOverride);
+      for (Integer r = 1; r <= kShokujiDishRows; ++r) {
+        const TShokujiRow& row = ShokujiRows[r];
+        if (row.DishNo == 0) continue;
+        AnsiString line = Format("%d,%s,%s,%s,%d", {row.DishNo, row.Rcode, row.DispName, row.Gazou, r});
+        for (Integer v = 0; v <= 19; ++v) line += "," + FloatToPlainText(row.Val[v]);
+        lines.Add(line);
+      }
+      lines.Add(">");
+    }
+    if (WithWeightLine) lines.Add("Weight");
+    for (Integer d = WithWeightLine ? 0 : 5; d < 7; ++d) lines.Add(WeightLine(kCode, false, kStart + d));
+    lines.SaveToFile(path);
+    return path;
+  }
+
+  // The package read and its week filled.
+  static void ReadAndFill(TWeekData& Week, const AnsiString& Path, const TWeekOptions& Options) {
+    TStringList greeting;
+    AnsiString error;
+    ASSERT_TRUE(WeekReadPackage(Week, Path, greeting, error)) << error;
+    WeekFillFromPackage(Week, Options);
+  }
+
+  static const std::vector<TDayPlan> kPlan;
+  std::unique_ptr<TD_M1> Module;
+};
+
+const std::vector<TDayPlan> WeekDataTest::kPlan = {
+    {0, {{1, "0011002"}, {7, "0031001"}, {13, "0021001"}, {19, "0041001"}}, 10, "00010906151.jpg,,,"},
+    {1, {{1, "0011002"}, {2, "0041001"}}, 12, ""},
+    {3, {{19, "0051001"}}, 15, ",,00010906183.jpg,"},
+};
+
+// What the sheet draws of a week, for comparing two fills.
+AnsiString Shown(const TWeekData& W) {
+  AnsiString s;
+  for (Integer c = 1; c <= kWeekTotalCol; ++c) {
+    for (Integer r = 1; r <= kWeekWeightRow; ++r) s += Format("[%d,%d]%s", {c, r, W.Cells[c][r]});
+    s += Format("mark%d=%d;", {c, W.DayMarks[c]});
+  }
+  for (Integer c = 1; c <= kWeekDays; ++c) {
+    for (Integer m = 1; m <= kWeekMeals; ++m) s += "photo:" + W.PhotoNames[c][m] + ";";
+  }
+  for (const AnsiString& list : W.DishPictureLists) s += "pics:" + list + ";";
+  return s;
+}
+
+TEST_F(WeekDataTest, DatabaseWeekShowsDishesMarksWeightsAndAveragesOverEveryDay) {
+  TWeekData week;
+  WeekFillFromDatabase(week, TavelinWeekOptions());
+  EXPECT_EQ(7, week.Days);
+  EXPECT_EQ(" ご飯\r\n \r\n \r\n \r\n \r\n \r\n", week.Cells[1][1]);
+  EXPECT_EQ(" 焼き 魚\r\n \r\n \r\n \r\n \r\n \r\n", week.Cells[1][2]);
+  EXPECT_EQ(" 牛乳\r\n \r\n", week.Cells[1][4]);
+  EXPECT_EQ(" ご飯\r\n 牛乳\r\n \r\n \r\n \r\n \r\n", week.Cells[2][1]);
+  EXPECT_EQ("rice.png,,,,,,", week.DishPictureLists[0]);
+  EXPECT_EQ("rice.png,milk.png,,,,,", week.DishPictureLists[4]);
+  EXPECT_EQ("00010906151.jpg", week.PhotoNames[1][1]);
+  EXPECT_EQ("00010906183.jpg", week.PhotoNames[4][3]);
+  EXPECT_EQ(folder + "\\prog\\bdata\\milk.png", WeekDishPicturePath(week, 2, 1, 1));
+  EXPECT_EQ("", WeekDishPicturePath(week, 2, 1, 2));
+
+  // Scores 10, 12 and 15 give levels 0, 1 and 3; days without a record have no mark; the period's mark
+  // is the mean of the days that have one.
+  const Integer marks[9] = {kWeekNoMark, 0, 1, kWeekNoMark, 3, kWeekNoMark, kWeekNoMark, kWeekNoMark, 1};
+  for (Integer c = 1; c <= kWeekTotalCol; ++c) EXPECT_EQ(marks[c], week.DayMarks[c]) << c;
+
+  EXPECT_EQ(" 起床直後=60.2\r\n 就寝直前=60.0\r\n a=1\r\n s=2\r\n b=3\r\n", week.Cells[1][5]);
+  EXPECT_EQ("", week.Cells[3][5]);
+  // 60.6 rounds to 61; the night mean 60.5 goes to the even 60.
+  EXPECT_EQ(" w1=61.0\r\n w2=60.0\r\n", week.Cells[8][5]);
+
+  // Breakfast energy 252 + 252 + 134 over all seven days is 91, not 213 over the three recorded ones;
+  // its 5 servings give 1.
+  EXPECT_EQ(" 主食= 0\r\n 副菜= 0\r\n 主菜= 0\r\n 牛乳= 0\r\n 果実= 0\r\n 合計= 1\r\n 熱量=91\r\n 塩分= 0\r\n"
+            " ｶﾘｳﾑ= 0\r\n",
+            week.Cells[8][1]);
+  for (Integer meal = 1; meal <= kWeekMeals; ++meal) EXPECT_EQ(7, week.MealDays[meal]);
+}
+
+TEST_F(WeekDataTest, PackageOfTheWeekShowsWhatTheDatabaseShows) {
+  TWeekData fromDb;
+  WeekFillFromDatabase(fromDb, TavelinWeekOptions());
+  const AnsiString path = WritePackage();
+  ClearTensouKoz(CurTensou);
+
+  TWeekData week;
+  TStringList greeting;
+  AnsiString error;
+  ASSERT_TRUE(WeekReadPackage(week, path, greeting, error)) << error;
+  EXPECT_EQ(static_cast<Integer>(kStart), CurTensou.StartDay);
+  EXPECT_EQ(7, CurTensou.Days);
+  EXPECT_EQ("00001", CurTensou.Block.ICode);
+  EXPECT_EQ("山田花子", CurKojin.Name);
+  ASSERT_EQ(2, greeting.Count());
+  EXPECT_EQ("山田花子 様", greeting.Strings(0));
+  EXPECT_EQ("09年06月15日からの食事資料受け取りました", greeting.Strings(1));
+  EXPECT_EQ(2, week.Mode);
+  EXPECT_EQ(folder + "\\recv", week.PictureFolder);
+
+  WeekFillFromPackage(week, TavelinWeekOptions());
+  EXPECT_EQ(Shown(fromDb), Shown(week));
+  EXPECT_EQ(folder + "\\recv\\00010906151.jpg", WeekPhotoPath(week, 1, 1));
+  EXPECT_EQ("", WeekPhotoPath(week, 1, 2));
+}
+
+TEST_F(WeekDataTest, ShorterPeriodFillsOnlyItsDays) {
+  CurTensou.Days = 3;
+  TWeekData week;
+  WeekFillFromDatabase(week, TavelinWeekOptions());
+  EXPECT_EQ(3, week.Days);
+  EXPECT_NE("", week.Cells[2][1]);
+  for (Integer c = 4; c <= kWeekDays; ++c) EXPECT_EQ("", week.Cells[c][1]) << c;
+  EXPECT_EQ(3, week.MealDays[1]);
+  EXPECT_EQ(0, week.DayMarks[kWeekTotalCol]);  // (0 + 1) div 2
+}
+
+TEST_F(WeekDataTest, PeriodWithoutRecordsHasNoMarksAndNoAverages) {
+  CurTensou.StartDay = static_cast<Integer>(kStart) + 100;
+  WeightSave(kCode, "x,50,51,,,", kStart + 100);
+  TWeekData week;
+  WeekFillFromDatabase(week, TavelinWeekOptions());
+  for (Integer c = 1; c <= kWeekTotalCol; ++c) EXPECT_EQ(kWeekNoMark, week.DayMarks[c]) << c;
+  EXPECT_EQ(" 起床直後=50.0\r\n 就寝直前=51.0\r\n a=\r\n s=\r\n b=\r\n", week.Cells[1][5]);
+  EXPECT_EQ("", week.Cells[8][1]);
+  EXPECT_EQ("", week.Cells[8][5]);
+  EXPECT_EQ(" \r\n \r\n \r\n \r\n \r\n \r\n", week.Cells[1][1]);
+}
+
+TEST_F(WeekDataTest, PackageWithoutWeightLineTakesTheLastTwoLinesAsWeights) {
+  const AnsiString path = WritePackage(false);
+  TStringList lines;
+  lines.LoadFromFile(path);
+  lines.Delete(lines.Count() - 1);
+  lines.Delete(lines.Count() - 1);
+  lines.Add(IntToStr(static_cast<Integer>(kStart)) + ",58,59,,,");
+  lines.Add(IntToStr(static_cast<Integer>(kStart) + 1) + ",60,61,,,");
+  lines.SaveToFile(path);
+  TWeekData week;
+  ReadAndFill(week, path, TavelinWeekOptions());
+  EXPECT_EQ(0, week.DayMarks[1]);
+  EXPECT_EQ(3, week.DayMarks[4]);
+  EXPECT_EQ(" 起床直後=58.0\r\n 就寝直前=59.0\r\n a=\r\n s=\r\n b=\r\n", week.Cells[1][5]);
+  EXPECT_EQ(" w1=59.0\r\n w2=60.0\r\n", week.Cells[8][5]);
+}
+
+TEST_F(WeekDataTest, PackagePictureNamesThatLeaveTheFolderAreRefused) {
+  const AnsiString path = WritePackage(true, "..\\secret.jpg,sub\\a.jpg,C:b.jpg,ok.jpg");
+  // A dish line whose picture climbs out of the picture folder.
+  TStringList lines;
+  lines.LoadFromFile(path);
+  AnsiString line = lines.Strings(10);
+  const size_t at = line.find("rice.png");
+  ASSERT_NE(AnsiString::npos, at);
+  line.replace(at, 8, "..\\..\\x.png");
+  lines.Put(10, line);
+  lines.SaveToFile(path);
+
+  TWeekData week;
+  ReadAndFill(week, path, TavelinWeekOptions());
+  for (Integer m = 1; m <= 3; ++m) {
+    EXPECT_EQ("", week.PhotoNames[1][m]) << m;
+    EXPECT_EQ("", WeekPhotoPath(week, 1, m)) << m;
+  }
+  EXPECT_EQ(folder + "\\recv\\ok.jpg", WeekPhotoPath(week, 1, 4));
+  EXPECT_EQ(",,,,,,", week.DishPictureLists[0]);
+  EXPECT_EQ("", WeekDishPicturePath(week, 1, 1, 0));
+  // The dishes themselves still show.
+  EXPECT_EQ(" ご飯\r\n \r\n \r\n \r\n \r\n \r\n", week.Cells[1][1]);
+}
+
+TEST_F(WeekDataTest, PackageThatCannotBeReadIsAnErrorAndLeavesTheWeekEmpty) {
+  const AnsiString dir = folder + "\\recv";
+  ForceDirectories(dir);
+  TStringList shortPackage;
+  shortPackage.Add("00001090615.csv");
+  shortPackage.Add(",山田花子,1,女,34,2009/06/01");
+  shortPackage.SaveToFile(dir + "\\00002090615.csv");
+  TStringList badDate;
+  for (Integer i = 0; i < 8; ++i) badDate.Add("");
+  badDate.SaveToFile(dir + "\\00003091399.csv");
+  for (const AnsiString& path : {dir + "\\00001090615.csv", dir + "\\00002090615.csv",
+                                 dir + "\\00003091399.csv"}) {
+    CurTensou.StartDay = 5;
+    TWeekData week;
+    TStringList greeting;
+    AnsiString error;
+    EXPECT_FALSE(WeekReadPackage(week, path, greeting, error)) << path;
+    EXPECT_NE(AnsiString::npos, error.find(path)) << error;
+    EXPECT_EQ(0, CurTensou.StartDay);
+    EXPECT_EQ(0, greeting.Count());
+    WeekFillFromPackage(week, TavelinWeekOptions());
+    for (Integer c = 1; c <= kWeekTotalCol; ++c) EXPECT_EQ(kWeekNoMark, week.DayMarks[c]);
+    EXPECT_EQ("", week.Cells[1][1]);
+  }
+}
+
+TEST_F(WeekDataTest, PackageNameOfAnotherLengthOpensAnEmptyWeek) {
+  const AnsiString path = WritePackage();
+  const AnsiString other = folder + "\\recv\\0001090615.csv";
+  ASSERT_TRUE(RenameFile(path, other));
+  TWeekData week;
+  TStringList greeting;
+  AnsiString error;
+  EXPECT_TRUE(WeekReadPackage(week, other, greeting, error));
+  EXPECT_EQ("", error);
+  EXPECT_EQ(0, CurTensou.StartDay);
+  EXPECT_EQ(0, greeting.Count());
+  WeekFillFromPackage(week, TavelinWeekOptions());
+  EXPECT_EQ("", week.Cells[1][1]);
+  EXPECT_EQ(kWeekNoMark, week.DayMarks[kWeekTotalCol]);
+}
+
+// The mail program's edition: a blank after each weight line, and a weight line needs two commas.
+TEST_F(WeekDataTest, EditionsDifferInTheWeightCell) {
+  const AnsiString path = WritePackage();
+  TStringList lines;
+  lines.LoadFromFile(path);
+  const AnsiString day = IntToStr(static_cast<Integer>(kStart));
+  const Integer weight = lines.IndexOf("Weight");
+  lines.Put(weight + 1, day + ",62");
+  lines.Put(weight + 2, IntToStr(static_cast<Integer>(kStart) + 1));
+  lines.SaveToFile(path);
+  const struct {
+    TWeekOptions Options;
+    const char* Day1;
+  } cases[] = {
+      {TavelinWeekOptions(), " 起床直後=62.0\r\n 就寝直前=0.0\r\n a=\r\n s=\r\n b=\r\n"},
+      {LettrioWeekOptions(), ""},
+  };
+  for (const auto& c : cases) {
+    TWeekData week;
+    ReadAndFill(week, path, c.Options);
+    EXPECT_EQ(c.Day1, week.Cells[1][5]);
+    EXPECT_EQ("", week.Cells[2][5]);
+  }
+  // Reading the package made its client the current one.
+  CurKojin.Kcode = kCode;
+  TWeekData week;
+  WeekFillFromDatabase(week, LettrioWeekOptions());
+  EXPECT_EQ("起床直後=60.2 \r\n就寝直前=60.0 \r\na=1 \r\ns=2 \r\nb=3 \r\n", week.Cells[1][5]);
+  EXPECT_EQ("w1=61.0 \r\nw2=60.0 \r\n", week.Cells[8][5]);
+}
 
 TEST(WeekDayCountTest, ZeroOrNegativeMeansSeven) {
   const struct {
     Integer Days;
     Integer Want;
-  } cases[] = {{0, 7}, {-3, 7}, {3, 3}, {7, 7}};
+  } cases[] = {{0, 7}, {-3, 7}, {3, 3}, {7, 7}, {31, 7}};
   for (const auto& c : cases) {
     TtensouKoz tensou;
     tensou.Days = c.Days;
     EXPECT_EQ(WeekDayCount(tensou), c.Want) << c.Days;
   }
 }
+
+TEST(WeekTextTableTest, SplitsCellsIntoItemsAndSkipsNarrowColumns) {
+  const AnsiString cells[3] = {"", " ご飯\r\n 焼き 魚\r\n", " \"みそ 汁\",牛乳\r\n"};
+  Integer widths[3] = {24, 120, 9};
+  auto cell = [&cells](Integer c, Integer) { return cells[c]; };
+  auto colTitle = [](Integer c) { return IntToStr(c); };
+  auto rowTitle = [](Integer) { return AnsiString("朝"); };
+  auto width = [&widths](Integer c) { return widths[c]; };
+  std::vector<AnsiString> table = WeekTextTable(cell, colTitle, rowTitle, width, 1, 1, 2, 1);
+  ASSERT_EQ(10u, table.size());
+  EXPECT_EQ(Format("%25s   ", {"1(朝)"}), table[0]);
+  EXPECT_EQ(Format("%25s   ", {"ご飯"}), table[1]);
+  EXPECT_EQ(Format("%25s   ", {"焼き"}), table[2]);
+  EXPECT_EQ(Format("%25s   ", {"魚"}), table[3]);
+  EXPECT_EQ(Format("%25s   ", {" "}), table[4]);
+
+  widths[2] = 120;
+  table = WeekTextTable(cell, colTitle, rowTitle, width, 1, 1, 2, 1);
+  EXPECT_EQ(Format("%25s   %25s   ", {"1(朝)", "2(朝)"}), table[0]);
+  EXPECT_EQ(Format("%25s   %25s   ", {"ご飯", "みそ 汁"}), table[1]);
+  EXPECT_EQ(Format("%25s   %25s   ", {"焼き", "牛乳"}), table[2]);
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-#include "app/meal_record_rows.h"
+#include "app/week/week_data.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
@@ -33,8 +33,14 @@ class TZmImageFm;
 // The modal result the reply button closes the sheet with.
 constexpr Integer kWeekReplyResult = 10;
 
-// The lines of the reply memo when the sheet last closed with the reply result; cleared by each opening.
-TStringList& ReplyLines();
+// Where the editions of the sheet differ: the week's reading options, the list the reply memo goes to
+// (ReplyLines of base/screen_services.h when none; it holds the reply memo's lines after the sheet closed
+// with the reply result and is cleared by each opening) and the picture folder of mode 1 (ScrJpgFolder when empty).
+struct TWeekSheetOptions {
+  TWeekOptions Data = TavelinWeekOptions();
+  TStringList* ReplyTarget = nullptr;
+  AnsiString DatabasePictureFolder;
+};
 
 // The frame of the weekly sheet: the grid SG1, the header with the body data, the tool panel, the comment
 // panel with the reply memo and the three floating comment panels.
@@ -89,7 +95,9 @@ class TWkChkFm : public TFrame {
   // The number of days shown (7 when the transfer record holds 0 or less).
   Integer DayCount = 7;
   // With the layout flag set a resize recomputes the screen layout; else it is refused.
-  bool LayoutFlag = false;
+  bool LayoutFlag = true;
+  // The print layout is on: cell texts use the whole cell.
+  bool PrintLayout = false;
   // The column widths as last laid out, columns 0..8 (a collapsed column keeps width 1 here).
   std::array<Integer, 9> ColWidthList{};
 
@@ -115,7 +123,7 @@ class TWkChkFm : public TFrame {
   void CaptionPnL_DimInit();
   void CaptionPnL_AcTiveInit();
   void CaptionPnLBtnClick(TObject* Sender, Integer Button);
-  void PanelCheckGroup1Click(TObject* Sender, Integer Index);
+  void PanelCheckGroup1Click(TObject* Sender);
   void SpeedButton1Click(TObject* Sender);
 
   // Whether a frame of the sheet is active (shared by all instances).
@@ -139,20 +147,13 @@ class TRy_CkWeekF : public TForm {
   TWinPlace* WinPlace1;
 
   // ---- Form state ----
-  Integer Mode = 1;
-  AnsiString PackagePath;
-  // The folder the meal photos are read from: "ScrJpg" beside the program in mode 1, the package's folder
-  // in mode 2.
-  AnsiString PictureFolder;
-  std::array<TShokujiRows, 7> DayRows{};
-  // Per day and meal, day 1 breakfast first: the picture names of the meal's dish rows, each with a comma.
-  std::array<AnsiString, 28> DishPictureLists{};
-  // Per day column 1..7 and meal row 1..4 (index 0 unused).
-  std::array<std::array<AnsiString, 5>, 8> PhotoNames{};
-  // Per day column 1..7 the day's level 0..3, column 8 the period's.
-  std::array<Integer, 9> DayMarks{};
-  // Whether column 1..8 has a mark to draw (a day without a record has none).
-  std::array<bool, 9> HasMark{};
+  // The mode (1 database, 2 package), the package, the picture folder, the days, lists, photo names,
+  // marks, sums and cell texts.
+  TWeekData Week;
+  TWeekSheetOptions Options;
+
+  // An opening: the next activation lays the sheet out and fills it.
+  TModalResult ShowModal() override;
 
   // ---- Handlers ----
   void FormCreate(TObject* Sender);
@@ -178,13 +179,18 @@ class TRy_CkWeekF : public TForm {
   bool Sidou_DataSet(const AnsiString& Path);
 
  private:
+  // The picture file into the work picture; false when it is missing or does not load.
+  bool LoadWorkPicture(const AnsiString& Path);
+  void ShowWeekCells();
+
   std::unique_ptr<TPicture> FWorkPicture;
   TPoint FZoomMousePos;
-  bool FPackageRead = false;
+  bool FActivationPending = false;
 };
 
 // Opens the weekly sheet: an empty path shows the days of CurTensou from the database (mode 1), a package
 // path the received week (mode 2). Returns the form's modal result, kWeekReplyResult after the reply.
 Integer CkWeek_Call(const AnsiString& PackagePath);
+Integer CkWeek_Call(const AnsiString& PackagePath, const TWeekSheetOptions& Options);
 // Fills CurTensou from the current client for seven days from Day, then CkWeek_Call with no package.
 Integer CkWeekOfDay_Call(TDateTime Day);
