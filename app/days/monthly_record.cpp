@@ -11,6 +11,7 @@
 #include "app/days/month_calendar.h"
 #include "app/days/saved_day_view.h"
 #include "app/meal_record.h"
+#include "app/week/weekly_sheet.h"
 #include "base/date_texts.h"
 #include "base/file_dialogs.h"
 #include "base/folders.h"
@@ -72,11 +73,6 @@ constexpr Integer kPageWeights = 1;
 TDateTime& ScreenDate() {
   static TDateTime date = Date();
   return date;
-}
-
-TWeekSheetOpener& WeekSheetOpener() {
-  static TWeekSheetOpener opener;
-  return opener;
 }
 
 TPanel* NewPanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size) {
@@ -142,8 +138,6 @@ void MonthCalendarChanged(TWinControl* Host, TObject* Sender) {
 }
 
 }  // namespace
-
-void SetWeekSheetOpener(TWeekSheetOpener Opener) { WeekSheetOpener() = std::move(Opener); }
 
 TDateTime CkMonthScreenDate() { return ScreenDate(); }
 
@@ -671,15 +665,12 @@ void TRy_CkMonthF::CalFmWeekPaLItemClick(TObject*, Integer ItemIndex) {
   if (ItemIndex < 0 || ItemIndex + 1 >= CalFm->Sg1->RowCount()) return;
   if (ItemIndex < SgwTb->Tabs()->Count()) SgwTb->SetTabIndex(ItemIndex);
   GridGotoCellFocus(this, CalFm->Sg1, CalFm->Sg1->Col(), ItemIndex + 1);
-  // The week that holds the frame's date, from its Sunday.
-  const TDateTime sunday = CalFm->FrameDate - CalFm->Sg1->Col();
+  // The week that holds the frame's date, from its Sunday, as CurTensou.
   try {
-    CurTensou = MakeTensouKoz(CurKokyaku, 7, sunday);
+    CkWeekOfDay_Call(CalFm->FrameDate - CalFm->Sg1->Col());
   } catch (const EConvertError& e) {
     MessageDlg(e.Message(), mtWarning, mbOK, 0);
-    return;
   }
-  if (WeekSheetOpener()) WeekSheetOpener()();
 }
 
 void TRy_CkMonthF::SidouIraiBtnClick(TObject*) {

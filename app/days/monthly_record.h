@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 
 #include "app/days/monthly_record_model.h"
 #include "app/meal_record_rows.h"
@@ -178,8 +177,3 @@ TDateTime CkMonth_Call(const AnsiString& Code, Integer Mode, TDateTime Date);
 // (or by a double click in mode 2); today before the first opening. The main menu passes it back to
 // CkMonth_Call.
 TDateTime CkMonthScreenDate();
-
-// How the week-number column opens the weekly sheet of CurTensou; until the program sets another, it opens
-// the weekly sheet in mode 1.
-using TWeekSheetOpener = std::function<void()>;
-void SetWeekSheetOpener(TWeekSheetOpener Opener);

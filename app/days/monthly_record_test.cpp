@@ -15,6 +15,7 @@
 #include "app/days/daily_record.h"
 #include "app/days/month_calendar.h"
 #include "app/days/saved_records_test_fixture.h"
+#include "app/week/weekly_sheet.h"
 #include "base/date_texts.h"
 #include "base/month_calendar.h"
 #include "controls/s_grid2.h"
@@ -67,7 +68,6 @@ class MonthlyRecordTest : public DayDialogsDbTest {
   ~MonthlyRecordTest() override {
     EXPECT_EQ(0u, DialogService().PendingFormScripts());
     EXPECT_EQ(0u, DialogService().PendingMessageAnswers());
-    SetWeekSheetOpener(nullptr);
   }
 
   // Opens the screen from the main menu on Date and runs Act on it; it closes through "戻る".
@@ -214,7 +214,8 @@ TEST_F(MonthlyRecordTest, MonthsFrom2000To2030KeepTheWeekGridAndBothChartsOnTheS
       const Integer rows = f->CalFm->Sg1->RowCount() - 1;
       ASSERT_EQ(rows, f->SgwTb->Tabs()->Count());
       for (Integer row = 1; row <= rows; ++row) {
-        PressControl(f->CalFm->WeekPaL, mbLeft, 0, 4, f->CalFm->WeekPaL->ItemRect(row - 1).Top + 2);
+        const TRect tab = f->SgwTb->TabRect(row - 1);
+        PressControl(f->SgwTb, mbLeft, 0, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
         ASSERT_EQ(row, f->CalFm->Sg1->Row());
         const TDateTime saturday = WeekStartDate(6, row);
         for (Integer j = 1; j <= 7; ++j) {
@@ -329,13 +330,17 @@ TEST_F(MonthlyRecordTest, OpenedFromTheDailyRecordADoubleClickGoesBackWithTheDay
 }
 
 TEST_F(MonthlyRecordTest, TheWeekNumberOpensTheWeeklySheetOfTheWeekThatHoldsTheDay) {
+  SaveClientDay(kCode, kJune1 + 1, "");
   Integer opened = 0;
-  SetWeekSheetOpener([&] {
-    ++opened;
-    EXPECT_EQ(39964, CurTensou.StartDay);  // Sunday 31 May 2009
-    EXPECT_EQ(7, CurTensou.Days);
-  });
   Run(kJune1 + 3, [&](TRy_CkMonthF* f) {
+    DialogService().ActOnNextForm<TRy_CkWeekF>([&](TRy_CkWeekF* w) {
+      ++opened;
+      EXPECT_EQ(1, w->Week.Mode);
+      EXPECT_EQ(39964, w->Week.StartDay);  // Sunday 31 May 2009
+      EXPECT_EQ(7, w->Week.Days);
+      EXPECT_EQ("ご飯", w->Week.DayRows[2][1].DispName);
+      PressControl(w->WkCkFm->CloseBtn);
+    });
     PressControl(f->CalFm->WeekPaL, mbLeft, 0, 4, f->CalFm->WeekPaL->ItemRect(0).Top + 2);
     EXPECT_EQ(1, f->CalFm->Sg1->Row());
     EXPECT_EQ(0, f->SgwTb->TabIndex());
