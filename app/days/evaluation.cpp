@@ -314,12 +314,7 @@ TRy_Kiroku2F::~TRy_Kiroku2F() { DoDestroy(); }
 
 AnsiString TRy_Kiroku2F::IniSection() const { return Name(); }
 
-TImage* TRy_Kiroku2F::RowImage(Integer Row) const {
-  if (Row >= 1 && Row <= 18) return GzDispFm[(Row - 1) / 6]->Img[(Row - 1) % 6];
-  if (Row == 19) return GzDispFm[3]->Img[3];
-  if (Row == 20) return GzDispFm[3]->Img[1];
-  return nullptr;
-}
+TImage* TRy_Kiroku2F::RowImage(Integer Row) const { return MealFrameRowImage(GzDispFm, Row); }
 
 void TRy_Kiroku2F::Init_RedArray() {
   for (Integer g = 0; g < kEvalGroups; ++g) {
@@ -411,26 +406,7 @@ bool TRy_Kiroku2F::Shokuji_DataGet(TDateTime Day) { return LoadSavedDayView(FKco
 
 void TRy_Kiroku2F::Shokuji_AsayuDisp(bool Found) {
   if (!Found) InitMatrix(FRows);
-  for (Integer r = 1; r <= kShokujiDishRows; ++r) {
-    const TShokujiRow& row = FRows[r];
-    SGrid1->SetCells(0, r, row.DispName);
-    for (Integer v = 1; v <= 9; ++v) SGrid1->SetCells(v, r, FloatToTextBlankZero(row.Val[v]));
-    TImage* image = RowImage(r);
-    if (row.Gazou.empty()) {
-      image->Picture()->Assign(nullptr);
-    } else {
-      // A name that would reach outside the picture folder is treated as a missing file.
-      const AnsiString path = DishPicturePath(row.Gazou);
-      if (!path.empty()) LoadPictureIfExists(image->Picture(), path);
-    }
-  }
-  Shokuji_Calculat();
-  {
-    const TPhotoNamesSwap photos(FPhotos);
-    GzDispSetPhotoGlyphs(GzDispFm[0]->SBtn1, GzDispFm[1]->SBtn1, GzDispFm[2]->SBtn1, false, GzDispFm[3]->SBtn1);
-  }
-  const TShokujiRow& totals = FRows[kShokujiTotalRow];
-  for (Integer v = 1; v <= 9; ++v) SGrid1->SetCells(v, kShokujiTotalRow, FloatToTextBlankZero(totals.Val[v]));
+  ShowSavedDayView(SGrid1, GzDispFm, FRows, FPhotos);
 }
 
 void TRy_Kiroku2F::Shokuji_Calculat() { SumDishRows(FRows); }

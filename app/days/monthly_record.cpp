@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "app/clients/client_select.h"
-#include "app/clients/dish_printouts.h"
 #include "app/clients/goal_help.h"
 #include "app/clients/photo_frame.h"
 #include "app/days/daily_record.h"
@@ -13,7 +12,6 @@
 #include "app/meal_record.h"
 #include "app/week/weekly_sheet.h"
 #include "base/date_texts.h"
-#include "base/file_dialogs.h"
 #include "base/folders.h"
 #include "base/forms/form_print.h"
 #include "base/forms/help_dfn.h"
@@ -24,11 +22,9 @@
 #include "base/month_calendar.h"
 #include "base/mouse_pointer.h"
 #include "base/screen_services.h"
-#include "base/text_utils.h"
 #include "controls/pl_button.h"
 #include "controls/s_grid2.h"
 #include "controls/s_grid_ex.h"
-#include "controls/shine_speed_button.h"
 #include "controls/win_place.h"
 #include "controls/zm_image.h"
 #include "platform/chart/chart.h"
@@ -48,7 +44,6 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/panel.h"
-#include "platform/vcl/picture.h"
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_edit.h"
 
@@ -707,35 +702,11 @@ void TRy_CkMonthF::ZmImgFmZm_CloseBtnClick(TObject* Sender) {
   RestoreMousePos(FPhotoPoint);
 }
 
-TImage* TRy_CkMonthF::RowImage(Integer Row) const {
-  if (Row >= 1 && Row <= 18) return GzDispFm[(Row - 1) / 6]->Img[(Row - 1) % 6];
-  if (Row == 19) return GzDispFm[3]->Img[3];
-  if (Row == 20) return GzDispFm[3]->Img[1];
-  return nullptr;
-}
+TImage* TRy_CkMonthF::RowImage(Integer Row) const { return MealFrameRowImage(GzDispFm, Row); }
 
 void TRy_CkMonthF::Shokuji_DataGet() {
-  const bool found = LoadSavedDayView(Kcode, CalendarDate(), Rows, Photos);
-  if (!found) InitMatrix(Rows);
-  for (Integer r = 1; r <= kShokujiDishRows; ++r) {
-    const TShokujiRow& row = Rows[r];
-    SGrid1->SetCells(0, r, row.DispName);
-    for (Integer v = 1; v <= 9; ++v) SGrid1->SetCells(v, r, FloatToTextBlankZero(row.Val[v]));
-    TImage* image = RowImage(r);
-    image->Picture()->Assign(nullptr);
-    if (!row.Gazou.empty()) {
-      // A name that would reach outside the picture folder is treated as a missing file.
-      const AnsiString path = DishPicturePath(row.Gazou);
-      if (!path.empty()) LoadPictureIfExists(image->Picture(), path);
-    }
-  }
-  SumDishRows(Rows);
-  {
-    const TPhotoNamesSwap photos(Photos);
-    GzDispSetPhotoGlyphs(GzDispFm[0]->SBtn1, GzDispFm[1]->SBtn1, GzDispFm[2]->SBtn1, false, GzDispFm[3]->SBtn1);
-  }
-  const TShokujiRow& totals = Rows[kShokujiTotalRow];
-  for (Integer v = 1; v <= 9; ++v) SGrid1->SetCells(v, kShokujiTotalRow, FloatToTextBlankZero(totals.Val[v]));
+  if (!LoadSavedDayView(Kcode, CalendarDate(), Rows, Photos)) InitMatrix(Rows);
+  ShowSavedDayView(SGrid1, GzDispFm, Rows, Photos);
 }
 
 void TRy_CkMonthF::FormCanResize(TObject*, Integer&, Integer&, bool& Resize) {
