@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "app/clients/client_select.h"
 #include "app/days/daily_record.h"
 #include "app/days/month_calendar.h"
 #include "app/days/saved_records_test_fixture.h"
@@ -327,6 +328,27 @@ TEST_F(MonthlyRecordTest, OpenedFromTheDailyRecordADoubleClickGoesBackWithTheDay
     EXPECT_EQ(mrCancel, f->ModalResult());
   }, 2);
   EXPECT_EQ(kJune1 + 3, CkMonthScreenDate());
+}
+
+TEST_F(MonthlyRecordTest, WithoutAClientTheScreenAsksForOneAndEndsWhenNoneIsChosen) {
+  InitKojinKoz(CurKojin);
+  for (const AnsiString& chosen : {AnsiString(kCode), AnsiString()}) {
+    SCOPED_TRACE(chosen);
+    TModalResult ended = mrNone;
+    DialogService().ActOnNextForm<TRy_CkMonthF>([&](TRy_CkMonthF* f) {
+      ended = f->ModalResult();
+      if (!chosen.empty()) {
+        EXPECT_EQ(chosen, f->Kcode);
+        EXPECT_EQ("田中一郎", f->E_Name->Text());
+        EXPECT_EQ(Format("%d,,%s", {Integer(kJune1 - CalendarStart), AnsiString(",,06/01")}), NoteOf(f, kJune1));
+        PressControl(f->FmCloseBtn);
+      }
+    });
+    DialogService().ActOnNextForm<TPSeleKokyakuF>([&](TPSeleKokyakuF* s) { s->Result = chosen; },
+                                                  chosen.empty() ? mrCancel : mrOk);
+    EXPECT_EQ(0, CkMonth_Call("", 1, kJune1));
+    EXPECT_EQ(chosen.empty() ? mrAbort : mrNone, ended);
+  }
 }
 
 TEST_F(MonthlyRecordTest, TheWeekNumberOpensTheWeeklySheetOfTheWeekThatHoldsTheDay) {
