@@ -16,7 +16,7 @@
 #include "base/forms/form_print.h"
 #include "base/forms/help_dfn.h"
 #include "base/grid_helpers.h"
-#include "base/help_by_name.h"
+#include "base/help.h"
 #include "base/ini_settings.h"
 #include "base/input_fields.h"
 #include "base/month_calendar.h"
@@ -683,7 +683,7 @@ void TRy_CkMonthF::SidouIraiBtnClick(TObject*) {
 
 void TRy_CkMonthF::ScCopyBtnClick(TObject*) { PrintFormImage(this, poLandscape); }
 
-void TRy_CkMonthF::HelpBtnClick(TObject*) { ShowHelpByName(0, "44"); }
+void TRy_CkMonthF::HelpBtnClick(TObject*) { ShowHelpContext(0, "44"); }
 
 void TRy_CkMonthF::FmCloseBtnClick(TObject*) {
   ScreenDate() = CalendarDate();
