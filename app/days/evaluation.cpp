@@ -7,6 +7,7 @@
 #include "app/clients/goal_help.h"
 #include "app/clients/photo_frame.h"
 #include "app/clients/target_weight_body_comment.h"
+#include "app/days/saved_day_view.h"
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
 #include "base/date_texts.h"
@@ -58,54 +59,6 @@ const char* const kTotalsRowTitles[8] = {" ", "単位 ", "朝", "昼", "夕", "�
 // The class pictures of the group buttons: too little, about right, too much.
 const TColor kClassColors[3] = {static_cast<TColor>(0xE0A040), static_cast<TColor>(0x40B040),
                                 static_cast<TColor>(0x4040E0)};
-
-// The day matrices, the photo names and the row notes the program holds for the daily record screen: the
-// evaluation screen borrows the loading routine, which works on them, and gives them back as they were.
-class TDayGlobalsKeeper {
- public:
-  TDayGlobalsKeeper()
-      : FWork(ShokujiWork), FRows(ShokujiRows), FSpare(ShokujiSpare), FHyouka(CurHyouka) {
-    std::copy(std::begin(MealPhotos), std::end(MealPhotos), FPhotos.begin());
-    std::copy(std::begin(RowNotes), std::end(RowNotes), FNotes.begin());
-    FNoteLines.Assign(RowNoteLines());
-  }
-  ~TDayGlobalsKeeper() {
-    ShokujiWork = FWork;
-    ShokujiRows = FRows;
-    ShokujiSpare = FSpare;
-    CurHyouka = FHyouka;
-    std::copy(FPhotos.begin(), FPhotos.end(), std::begin(MealPhotos));
-    std::copy(FNotes.begin(), FNotes.end(), std::begin(RowNotes));
-    RowNoteLines()->Assign(&FNoteLines);
-  }
-  TDayGlobalsKeeper(const TDayGlobalsKeeper&) = delete;
-  TDayGlobalsKeeper& operator=(const TDayGlobalsKeeper&) = delete;
-
- private:
-  TShokujiRows FWork;
-  TShokujiRows FRows;
-  TShokujiRow FSpare;
-  TShokujiHyouka FHyouka;
-  std::array<AnsiString, 4> FPhotos;
-  std::array<TRowNote, kShokujiDishRows> FNotes;
-  TStringList FNoteLines;
-};
-
-// The photo routines of the meal frames read the program's photo names: while one runs they are this
-// screen's day's.
-class TPhotoNamesSwap {
- public:
-  explicit TPhotoNamesSwap(const std::array<AnsiString, 4>& Photos) {
-    std::copy(std::begin(MealPhotos), std::end(MealPhotos), FKept.begin());
-    std::copy(Photos.begin(), Photos.end(), std::begin(MealPhotos));
-  }
-  ~TPhotoNamesSwap() { std::copy(FKept.begin(), FKept.end(), std::begin(MealPhotos)); }
-  TPhotoNamesSwap(const TPhotoNamesSwap&) = delete;
-  TPhotoNamesSwap& operator=(const TPhotoNamesSwap&) = delete;
-
- private:
-  std::array<AnsiString, 4> FKept;
-};
 
 TEdit* NewHeaderEdit(TForm* Owner, TWinControl* Parent, const char* Name, const char* Title, Integer& Left,
                      Integer Width) {
@@ -361,12 +314,7 @@ TRy_Kiroku2F::~TRy_Kiroku2F() { DoDestroy(); }
 
 AnsiString TRy_Kiroku2F::IniSection() const { return Name(); }
 
-TImage* TRy_Kiroku2F::RowImage(Integer Row) const {
-  if (Row >= 1 && Row <= 18) return GzDispFm[(Row - 1) / 6]->Img[(Row - 1) % 6];
-  if (Row == 19) return GzDispFm[3]->Img[3];
-  if (Row == 20) return GzDispFm[3]->Img[1];
-  return nullptr;
-}
+TImage* TRy_Kiroku2F::RowImage(Integer Row) const { return MealFrameRowImage(GzDispFm, Row); }
 
 void TRy_Kiroku2F::Init_RedArray() {
   for (Integer g = 0; g < kEvalGroups; ++g) {
@@ -454,56 +402,14 @@ void TRy_Kiroku2F::Disp_1() {
   }
 }
 
-bool TRy_Kiroku2F::Shokuji_DataGet(TDateTime Day) {
-  InitMatrix(FRows);
-  FPhotos = {};
-  const TDayGlobalsKeeper kept;
-  Integer hyouka = 0;
-  if (!LocateDay(FKcode, Day, hyouka)) return false;
-  TSsavKeyKoz key;
-  ClearSsavKey(key);
-  key.Kind = 0;
-  key.LabelStr.clear();
-  key.Sday = Day;
-  key.Kcode = FKcode;
-  LoadDay(key);
-  FRows = ShokujiRows;
-  std::copy(std::begin(MealPhotos), std::end(MealPhotos), FPhotos.begin());
-  return true;
-}
+bool TRy_Kiroku2F::Shokuji_DataGet(TDateTime Day) { return LoadSavedDayView(FKcode, Day, FRows, FPhotos); }
 
 void TRy_Kiroku2F::Shokuji_AsayuDisp(bool Found) {
   if (!Found) InitMatrix(FRows);
-  for (Integer r = 1; r <= kShokujiDishRows; ++r) {
-    const TShokujiRow& row = FRows[r];
-    SGrid1->SetCells(0, r, row.DispName);
-    for (Integer v = 1; v <= 9; ++v) SGrid1->SetCells(v, r, FloatToTextBlankZero(row.Val[v]));
-    TImage* image = RowImage(r);
-    if (row.Gazou.empty()) {
-      image->Picture()->Assign(nullptr);
-    } else {
-      // A name that would reach outside the picture folder is treated as a missing file.
-      const AnsiString path = DishPicturePath(row.Gazou);
-      if (!path.empty()) LoadPictureIfExists(image->Picture(), path);
-    }
-  }
-  Shokuji_Calculat();
-  {
-    const TPhotoNamesSwap photos(FPhotos);
-    GzDispSetPhotoGlyphs(GzDispFm[0]->SBtn1, GzDispFm[1]->SBtn1, GzDispFm[2]->SBtn1, false, GzDispFm[3]->SBtn1);
-  }
-  const TShokujiRow& totals = FRows[kShokujiTotalRow];
-  for (Integer v = 1; v <= 9; ++v) SGrid1->SetCells(v, kShokujiTotalRow, FloatToTextBlankZero(totals.Val[v]));
+  ShowSavedDayView(SGrid1, GzDispFm, FRows, FPhotos);
 }
 
-void TRy_Kiroku2F::Shokuji_Calculat() {
-  TShokujiRow& totals = FRows[kShokujiTotalRow];
-  for (Integer v = 1; v <= 9; ++v) {
-    double sum = 0;
-    for (Integer r = 1; r <= kShokujiDishRows; ++r) sum += FRows[r].Val[v];
-    totals.Val[v] = sum;
-  }
-}
+void TRy_Kiroku2F::Shokuji_Calculat() { SumDishRows(FRows); }
 
 void TRy_Kiroku2F::Sindan_2SindanArray() {
   DayEvaluation(SGrid2);
