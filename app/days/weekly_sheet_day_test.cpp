@@ -1,7 +1,7 @@
 // The daily record and the weekly sheet together: a week whose days were filled and saved through the daily
-// record's controls (a day left without a record, weights in the diary) shows in the weekly sheet read from
-// the database the dishes the daily record showed, each day's mark, the weights and the period's averages,
-// and the same week received as a package shows the same cells and marks.
+// record's controls (a meal photo, a day left without a record, weights in the diary) shows in the weekly
+// sheet read from the database the dishes the daily record showed, each day's mark, the photo, the weights and
+// the period's averages, and the same week received as a package shows the same cells, marks and photo.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +20,7 @@
 #include "base/forms/shared_records.h"
 #include "base/forms/table_helpers.h"
 #include "base/folders.h"
+#include "controls/jpeg_test_util.h"
 #include "controls/pl_button.h"
 #include "controls/smart_grid.h"
 #include "platform/jvcl/items_panel.h"
@@ -28,6 +29,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/date_pickers.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
@@ -40,12 +42,14 @@ namespace {
 const TDateTime kStart = EncodeDate(2024, 1, 15);
 
 // One day filled through the daily record: its offset in the week, the dishes chosen into rows, an optional
-// multiplier on a row, and whether the dinner is the set meal placed by its button.
+// multiplier on a row, whether the dinner is the set meal placed by its button and whether the breakfast has a
+// photo.
 struct TDayPlan {
   Integer Offset;
   std::vector<std::pair<Integer, const char*>> Dishes;  // row, dish code
   Integer HalvedRow;                                     // 0 none
   bool SetMealDinner;
+  bool BreakfastPhoto;
 };
 
 // Four days of differing balance (marks ◎, ×, △ and ◎); the fourth day of the week has no record but a
@@ -53,25 +57,41 @@ struct TDayPlan {
 const TDayPlan kPlan[] = {
     {0, {{1, "0011002"}, {2, "0021001"}, {4, "0031001"}, {5, "0041001"}, {7, "0011002"}, {8, "0022001"},
          {10, "0031002"}},
-     8, true},
-    {1, {{1, "0011002"}}, 0, false},
+     8, true, true},
+    {1, {{1, "0011002"}}, 0, false, false},
     {2, {{1, "0011002"}, {2, "0021001"}, {4, "0031001"}, {5, "0041001"}, {7, "0011002"}, {8, "0022001"},
          {13, "0011002"}, {16, "0031001"}},
-     0, false},
+     0, false, false},
     {4, {{1, "0011002"}, {2, "0021001"}, {4, "0031001"}, {5, "0041001"}, {7, "0011002"}, {8, "0022001"},
          {10, "0031002"}, {11, "0041001"}, {19, "0011002"}, {20, "0021001"}},
-     14, true},
+     14, true, false},
 };
 const std::pair<Integer, const char*> kWeights[] = {{0, "52.4,52.0,1,2,3"}, {2, "52.1,51.8,,,"}, {3, "51.9,51.5,,,"}};
 
 class WeeklySheetDayTest : public DailyRecordFixture {
  protected:
+  // The program in a folder that is its data root too, as it is staged, so that meal photos are written and
+  // read in one ScrJpg folder; the text folder moves with it.
+  WeeklySheetDayTest() {
+    const AnsiString texts = BTextFolder;
+    ForceDirectories(folder + "\\ZimData");
+    SetProgramFileName(folder + "\\ZimData\\Tavelin.exe");
+    SetProgramFolders();
+    for (const char* name : {"料理分類.tvt", "Tavelin.Dfn", "Tavelin21.gif", "Tavelin22.gif", "Tavelin23.gif",
+                             "Tavelin24.gif"}) {
+      EXPECT_TRUE(CopyFile(texts + "\\" + name, BTextFolder + "\\" + name, false)) << name;
+    }
+    ForceDirectories(ScrJpgFolder);
+    WriteBytes(Camera, JpegBytes(40, 30, clLime));
+  }
+
   // What the daily record showed of a saved day: the dish names of each meal as the weekly sheet lists them,
   // the day's level and its matrix.
   struct TSavedDay {
     std::array<AnsiString, 5> MealTexts;  // meals 1..4
     Integer Level = -1;
     TShokujiRows Rows{};
+    AnsiString Photo;  // the breakfast photo's file name
   };
 
   // Fills the day of Plan through the daily record's controls, as the monthly record opens it, and saves it.
@@ -87,6 +107,14 @@ class WeeklySheetDayTest : public DailyRecordFixture {
           if (Plan.SetMealDinner) {
             ChooseDish("0081003");
             PressControl(f->GzDispFm[2]->plBtn1);
+          }
+          if (Plan.BreakfastPhoto) {
+            DialogService().ActOnNextCommonDialog<TOpenPictureDialog>([this](TOpenPictureDialog* d) {
+              d->SetFileName(Camera);
+              return true;
+            });
+            PressControl(f->GzDispFm[0]->SBtn1);
+            saved.Photo = MealPhotos[0];
           }
           if (Plan.HalvedRow > 0) {
             f->SGrid1->SetCol(0);
@@ -122,6 +150,8 @@ class WeeklySheetDayTest : public DailyRecordFixture {
     std::vector<std::vector<AnsiString>> Cells;
     std::array<Integer, kWeekTotalCol + 1> Marks{};
     std::vector<AnsiString> Titles;
+    std::array<std::array<AnsiString, kWeekMeals + 1>, kWeekDays + 1> Photos{};
+    bool BreakfastPhotoFound = false;  // the photo of the first day's breakfast is where the sheet reads it
   };
   static TSheet OpenSheet(const AnsiString& Package) {
     TSheet sheet;
@@ -132,11 +162,15 @@ class WeeklySheetDayTest : public DailyRecordFixture {
         for (Integer r = 1; r <= kWeekWeightRow; ++r) sheet.Cells.back().push_back(f->WkCkFm->SG1->Cells(c, r));
       }
       sheet.Marks = f->Week.DayMarks;
+      sheet.Photos = f->Week.PhotoNames;
+      sheet.BreakfastPhotoFound = FileExists(WeekPhotoPath(f->Week, 1, 1));
       PressControl(f->WkCkFm->CloseBtn);
     });
     CkWeek_Call(Package);
     return sheet;
   }
+
+  AnsiString Camera = folder + "\\camera.jpg";
 };
 
 TEST_F(WeeklySheetDayTest, AWeekSavedInTheDailyRecordShowsTheSameInTheSheetFromTheDatabaseAndFromItsPackage) {
@@ -179,6 +213,9 @@ TEST_F(WeeklySheetDayTest, AWeekSavedInTheDailyRecordShowsTheSameInTheSheetFromT
   }
   // The dishes as named on the screen, the halved one with its share.
   EXPECT_NE(AnsiString::npos, database.Cells[0][1].find("*1/2"));
+  ASSERT_FALSE(saved[0].Photo.empty());
+  EXPECT_EQ(saved[0].Photo, database.Photos[1][1]);
+  EXPECT_TRUE(database.BreakfastPhotoFound);
   EXPECT_EQ(levelSum / static_cast<Integer>(std::size(kPlan)), database.Marks[kWeekTotalCol]);
 
   // The weights of the diary, a day without a record too; none where the diary has none.
@@ -214,10 +251,13 @@ TEST_F(WeeklySheetDayTest, AWeekSavedInTheDailyRecordShowsTheSameInTheSheetFromT
   package.Header = {ExtractFileName(path), ",山田花子,1,女,48,2024/01/10", ",13", "-", "-", "-", "-",
                     "2024/01/10,ふつう,158,52,70,20.8"};
   WriteWeekPackage(path, kDailyRecordClient, kStart, package);
+  ASSERT_TRUE(CopyFile(ScrJpgFolder + "\\" + saved[0].Photo, dir + "\\" + saved[0].Photo, false));
   const TSheet received = OpenSheet(path);
   EXPECT_EQ(database.Titles, received.Titles);
   EXPECT_EQ(database.Cells, received.Cells);
   EXPECT_EQ(database.Marks, received.Marks);
+  EXPECT_EQ(database.Photos, received.Photos);
+  EXPECT_TRUE(received.BreakfastPhotoFound);
 }
 
 }  // namespace
