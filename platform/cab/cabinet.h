@@ -28,7 +28,7 @@ class TCabinetWriter {
   // Adds every regular file of folder whose name matches mask ("*" for all), under its own name, in name
   // order; the number added.
   Integer AddFolderFiles(const AnsiString& folder, const AnsiString& mask);
-  // Compresses and writes the cabinet. A cabinet without files is written as a valid empty cabinet.
+  // Compresses and writes the cabinet; a cabinet without files is an error, and nothing is written.
   void Close();
   bool Active() const;
 

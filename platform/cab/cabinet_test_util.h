@@ -1,0 +1,112 @@
+// Cabinets built byte by byte for tests of readers: the layout of the format written out by hand, so that a
+// test can hold names and contents our writer would refuse. One folder, MSZIP (each block deflated on its own)
+// or stored, with data checksums.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+struct TestCabEntry {
+  std::string Name;  // the bytes stored as the name
+  std::string Data;
+  uint16_t Attribs = 0x20;
+};
+
+inline void PutLe(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The format's data checksum: the XOR of the little-endian 32-bit words, a tail of 1 to 3 bytes taken high
+// byte first.
+inline uint32_t CabChecksum(const std::string& bytes, uint32_t seed) {
+  uint32_t sum = seed;
+  size_t i = 0;
+  auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])); };
+  for (; i + 4 <= bytes.size(); i += 4) sum ^= byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24;
+  uint32_t tail = 0;
+  switch (bytes.size() - i) {
+    case 3: tail |= byte(i++) << 16; [[fallthrough]];
+    case 2: tail |= byte(i++) << 8; [[fallthrough]];
+    case 1: tail |= byte(i++); break;
+    default: break;
+  }
+  return sum ^ tail;
+}
+
+inline std::string DeflateRaw(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+inline std::string BuildTestCabinet(const std::vector<TestCabEntry>& entries, bool mszip = true) {
+  std::string all;
+  for (const auto& e : entries) all += e.Data;
+  std::vector<std::string> blocks;
+  for (size_t at = 0; at < all.size(); at += 32768) {
+    const std::string chunk = all.substr(at, 32768);
+    const std::string block = mszip ? "CK" + DeflateRaw(chunk) : chunk;
+    std::string sizes;
+    PutLe(sizes, static_cast<uint32_t>(block.size()), 2);
+    PutLe(sizes, static_cast<uint32_t>(chunk.size()), 2);
+    std::string data;
+    PutLe(data, CabChecksum(sizes, CabChecksum(block, 0)), 4);
+    blocks.push_back(data + sizes + block);
+  }
+  std::string files;
+  uint32_t offset = 0;
+  for (const auto& e : entries) {
+    PutLe(files, static_cast<uint32_t>(e.Data.size()), 4);
+    PutLe(files, offset, 4);
+    PutLe(files, 0, 2);       // folder 0
+    PutLe(files, 0x5A85, 2);  // 2024-12-05
+    PutLe(files, 0x6000, 2);  // 12:00:00
+    PutLe(files, e.Attribs, 2);
+    files += e.Name;
+    files.push_back('\0');
+    offset += static_cast<uint32_t>(e.Data.size());
+  }
+  const uint32_t headerSize = 36, folderSize = 8;
+  const uint32_t dataStart = headerSize + folderSize + static_cast<uint32_t>(files.size());
+  std::string data;
+  for (const auto& b : blocks) data += b;
+  std::string cab = "MSCF";
+  PutLe(cab, 0, 4);
+  PutLe(cab, dataStart + static_cast<uint32_t>(data.size()), 4);
+  PutLe(cab, 0, 4);
+  PutLe(cab, headerSize + folderSize, 4);
+  PutLe(cab, 0, 4);
+  cab.push_back(3);
+  cab.push_back(1);
+  PutLe(cab, 1, 2);
+  PutLe(cab, static_cast<uint32_t>(entries.size()), 2);
+  PutLe(cab, 0, 2);  // flags
+  PutLe(cab, 0x1234, 2);
+  PutLe(cab, 0, 2);
+  PutLe(cab, dataStart, 4);
+  PutLe(cab, static_cast<uint32_t>(blocks.size()), 2);
+  PutLe(cab, mszip ? 1 : 0, 2);
+  return cab + files + data;
+}
+
+inline void WriteHostFile(const std::string& hostPath, const std::string& bytes) {
+  std::ofstream(hostPath, std::ios::binary) << bytes;
+}
+
+inline std::string ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
