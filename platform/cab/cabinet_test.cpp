@@ -62,7 +62,7 @@ FileMap ReadFolder(const std::string& hostFolder) {
   FileMap files;
   for (const auto& entry : fs::recursive_directory_iterator(hostFolder)) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), hostFolder).string()] = ReadHostFile(entry.path().string());
+      files[fs::relative(entry.path(), hostFolder).string()] = ReadCabTestFile(entry.path().string());
     }
   }
   return files;
@@ -85,7 +85,7 @@ class CabinetTest : public ::testing::Test {
   std::string Host(const AnsiString& rel) const { return HostPath(Root + "\\" + rel); }
 
   void WriteInput(const FileMap& files) const {
-    for (const auto& [name, data] : files) WriteHostFile(Host("in") + "/" + name, data);
+    for (const auto& [name, data] : files) WriteCabTestFile(Host("in") + "/" + name, data);
   }
 
   // Packs every file of "in" into a cabinet "pack.cab".
@@ -170,7 +170,7 @@ TEST_F(CabinetTest, ReaderReadsHandBuiltCabinets) {
     SCOPED_TRACE(mszip ? "MSZIP" : "stored");
     fs::remove_all(Host("out"));
     fs::create_directories(Host("out"));
-    WriteHostFile(Host("hand.cab"), BuildTestCabinet(entries, mszip));
+    WriteCabTestFile(Host("hand.cab"), BuildTestCabinet(entries, mszip));
     std::string log;
     ASSERT_EQ(RunCommand("cabextract -t " + Quoted(Host("hand.cab")), &log), 0) << log;
 
@@ -206,7 +206,7 @@ TEST_F(CabinetTest, EntriesNamedOutsideTheFolderAreRefused) {
       {"..\\evil.csv", "evil"}, {"C:\\x", "drive"}, {"/etc/x", "root"}, {"CON", "device"},
       {"../evil2.csv", "evil"}, {"good.csv", "good"},
   };
-  WriteHostFile(Host("evil.cab"), BuildTestCabinet(entries));
+  WriteCabTestFile(Host("evil.cab"), BuildTestCabinet(entries));
   const FileMap before = ReadFolder(Host(""));
   const TCabinetExtractReport report = Unpack(Root + "\\evil.cab");
 
@@ -223,7 +223,7 @@ TEST_F(CabinetTest, EntriesNamedOutsideTheFolderAreRefused) {
 // A damaged cabinet raises ECabinetError wherever it is cut; random bytes never load.
 TEST_F(CabinetTest, DamagedCabinetsRaiseErrors) {
   WriteInput({{"a.csv", std::string(3000, 'a') + "end"}, {"b.bin", NoisyBytes(40000, 3)}});
-  const std::string whole = ReadHostFile(HostPath(PackInput()));
+  const std::string whole = ReadCabTestFile(HostPath(PackInput()));
   std::vector<size_t> cuts;
   // Every cut inside the header, folder and file list (about 90 bytes), then cuts through the data.
   for (size_t at = 0; at < 120; ++at) cuts.push_back(at);
@@ -231,11 +231,11 @@ TEST_F(CabinetTest, DamagedCabinetsRaiseErrors) {
   cuts.push_back(whole.size() - 1);
   for (size_t cut : cuts) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
-    WriteHostFile(Host("cut.cab"), whole.substr(0, cut));
+    WriteCabTestFile(Host("cut.cab"), whole.substr(0, cut));
     EXPECT_THROW(Unpack(Root + "\\cut.cab"), ECabinetError);
   }
   for (unsigned seed = 0; seed < 20; ++seed) {
-    WriteHostFile(Host("noise.cab"), NoisyBytes(64 + seed * 50, seed));
+    WriteCabTestFile(Host("noise.cab"), NoisyBytes(64 + seed * 50, seed));
     EXPECT_THROW(Unpack(Root + "\\noise.cab"), ECabinetError) << seed;
   }
   // Noise after a sound header and file list: an error or, where the noise happens to decode, files; no crash.
@@ -244,7 +244,7 @@ TEST_F(CabinetTest, DamagedCabinetsRaiseErrors) {
     std::string damaged = whole;
     const std::string noise = NoisyBytes(2000, 100 + seed);
     damaged.replace(dataAt + seed * 1000 % 30000, noise.size(), noise);
-    WriteHostFile(Host("noisy.cab"), damaged);
+    WriteCabTestFile(Host("noisy.cab"), damaged);
     try {
       Unpack(Root + "\\noisy.cab");
     } catch (const ECabinetError& e) {
@@ -286,13 +286,13 @@ TEST_F(CabinetTest, CallErrorsNameTheFile) {
 TEST_F(CabinetTest, WriterFailureKeepsTheOldCabinet) {
   WriteInput({{"a.csv", "first"}});
   const AnsiString cab = PackInput();
-  const std::string first = ReadHostFile(HostPath(cab));
+  const std::string first = ReadCabTestFile(HostPath(cab));
   TCabinetWriter writer;
   writer.Create(cab);
   writer.AddFile(Root + "\\in\\a.csv", "a.csv");
   fs::remove(Host("in/a.csv"));
   EXPECT_THROW(writer.Close(), ECabinetError);
-  EXPECT_EQ(ReadHostFile(HostPath(cab)), first);
+  EXPECT_EQ(ReadCabTestFile(HostPath(cab)), first);
 }
 
 }  // namespace

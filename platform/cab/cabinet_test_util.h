@@ -17,7 +17,7 @@ struct TestCabEntry {
   uint16_t Attribs = 0x20;
 };
 
-inline void PutLe(std::string& out, uint32_t value, int bytes) {
+inline void CabPutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
@@ -38,7 +38,7 @@ inline uint32_t CabChecksum(const std::string& bytes, uint32_t seed) {
   return sum ^ tail;
 }
 
-inline std::string DeflateRaw(const std::string& data) {
+inline std::string CabDeflateRaw(const std::string& data) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, data.size()) + 16, '\0');
@@ -58,23 +58,23 @@ inline std::string BuildTestCabinet(const std::vector<TestCabEntry>& entries, bo
   std::vector<std::string> blocks;
   for (size_t at = 0; at < all.size(); at += 32768) {
     const std::string chunk = all.substr(at, 32768);
-    const std::string block = mszip ? "CK" + DeflateRaw(chunk) : chunk;
+    const std::string block = mszip ? "CK" + CabDeflateRaw(chunk) : chunk;
     std::string sizes;
-    PutLe(sizes, static_cast<uint32_t>(block.size()), 2);
-    PutLe(sizes, static_cast<uint32_t>(chunk.size()), 2);
+    CabPutLe(sizes, static_cast<uint32_t>(block.size()), 2);
+    CabPutLe(sizes, static_cast<uint32_t>(chunk.size()), 2);
     std::string data;
-    PutLe(data, CabChecksum(sizes, CabChecksum(block, 0)), 4);
+    CabPutLe(data, CabChecksum(sizes, CabChecksum(block, 0)), 4);
     blocks.push_back(data + sizes + block);
   }
   std::string files;
   uint32_t offset = 0;
   for (const auto& e : entries) {
-    PutLe(files, static_cast<uint32_t>(e.Data.size()), 4);
-    PutLe(files, offset, 4);
-    PutLe(files, 0, 2);       // folder 0
-    PutLe(files, 0x5A85, 2);  // 2024-12-05
-    PutLe(files, 0x6000, 2);  // 12:00:00
-    PutLe(files, e.Attribs, 2);
+    CabPutLe(files, static_cast<uint32_t>(e.Data.size()), 4);
+    CabPutLe(files, offset, 4);
+    CabPutLe(files, 0, 2);       // folder 0
+    CabPutLe(files, 0x5A85, 2);  // 2024-12-05
+    CabPutLe(files, 0x6000, 2);  // 12:00:00
+    CabPutLe(files, e.Attribs, 2);
     files += e.Name;
     files.push_back('\0');
     offset += static_cast<uint32_t>(e.Data.size());
@@ -84,29 +84,29 @@ inline std::string BuildTestCabinet(const std::vector<TestCabEntry>& entries, bo
   std::string data;
   for (const auto& b : blocks) data += b;
   std::string cab = "MSCF";
-  PutLe(cab, 0, 4);
-  PutLe(cab, dataStart + static_cast<uint32_t>(data.size()), 4);
-  PutLe(cab, 0, 4);
-  PutLe(cab, headerSize + folderSize, 4);
-  PutLe(cab, 0, 4);
+  CabPutLe(cab, 0, 4);
+  CabPutLe(cab, dataStart + static_cast<uint32_t>(data.size()), 4);
+  CabPutLe(cab, 0, 4);
+  CabPutLe(cab, headerSize + folderSize, 4);
+  CabPutLe(cab, 0, 4);
   cab.push_back(3);
   cab.push_back(1);
-  PutLe(cab, 1, 2);
-  PutLe(cab, static_cast<uint32_t>(entries.size()), 2);
-  PutLe(cab, 0, 2);  // flags
-  PutLe(cab, 0x1234, 2);
-  PutLe(cab, 0, 2);
-  PutLe(cab, dataStart, 4);
-  PutLe(cab, static_cast<uint32_t>(blocks.size()), 2);
-  PutLe(cab, mszip ? 1 : 0, 2);
+  CabPutLe(cab, 1, 2);
+  CabPutLe(cab, static_cast<uint32_t>(entries.size()), 2);
+  CabPutLe(cab, 0, 2);  // flags
+  CabPutLe(cab, 0x1234, 2);
+  CabPutLe(cab, 0, 2);
+  CabPutLe(cab, dataStart, 4);
+  CabPutLe(cab, static_cast<uint32_t>(blocks.size()), 2);
+  CabPutLe(cab, mszip ? 1 : 0, 2);
   return cab + files + data;
 }
 
-inline void WriteHostFile(const std::string& hostPath, const std::string& bytes) {
+inline void WriteCabTestFile(const std::string& hostPath, const std::string& bytes) {
   std::ofstream(hostPath, std::ios::binary) << bytes;
 }
 
-inline std::string ReadHostFile(const std::string& hostPath) {
+inline std::string ReadCabTestFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
