@@ -65,7 +65,70 @@ AnsiString UpperAscii(AnsiString s) {
   return s;
 }
 
+uint32_t ReadLe(const std::string& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Fills in the checksum of every data block that has none, so that the library, which checks every block,
+// reads cabinets whose writer left the field 0. Any layout that does not add up is left as it is, for the
+// library to report.
+void FillMissingChecksums(std::string& cab) {
+  constexpr size_t kHeader = 36;
+  if (cab.size() < kHeader || cab.compare(0, 4, "MSCF") != 0) return;
+  const uint32_t folders = ReadLe(cab, 26, 2);
+  const uint32_t flags = ReadLe(cab, 30, 2);
+  size_t at = kHeader;
+  size_t folderReserve = 0, dataReserve = 0;
+  if ((flags & 0x0004) != 0) {
+    if (cab.size() < at + 4) return;
+    const size_t headerReserve = ReadLe(cab, at, 2);
+    folderReserve = ReadLe(cab, at + 2, 1);
+    dataReserve = ReadLe(cab, at + 3, 1);
+    at += 4 + headerReserve;
+  }
+  // The names of a previous and of a next cabinet, each with its disk name.
+  const int names = ((flags & 0x0001) != 0 ? 2 : 0) + ((flags & 0x0002) != 0 ? 2 : 0);
+  for (int i = 0; i < names; ++i) {
+    const size_t end = cab.find('\0', at);
+    if (end == std::string::npos) return;
+    at = end + 1;
+  }
+  for (uint32_t f = 0; f < folders; ++f, at += 8 + folderReserve) {
+    if (cab.size() < at + 8) return;
+    size_t block = ReadLe(cab, at, 4);
+    const uint32_t blocks = ReadLe(cab, at + 4, 2);
+    for (uint32_t b = 0; b < blocks; ++b) {
+      const size_t fields = block + 4;  // cbData, cbUncomp and the reserved bytes follow the checksum
+      if (block > cab.size() || cab.size() - block < 8 + dataReserve) return;
+      const size_t dataSize = ReadLe(cab, block + 4, 2);
+      const size_t data = fields + 4 + dataReserve;
+      if (cab.size() - data < dataSize) return;
+      if (ReadLe(cab, block, 4) == 0) {
+        const uint32_t sum =
+            CabinetChecksum(cab.data() + fields, 4 + dataReserve, CabinetChecksum(cab.data() + data, dataSize, 0));
+        for (int i = 0; i < 4; ++i) cab[block + i] = static_cast<char>(sum >> (8 * i) & 0xFF);
+      }
+      block = data + dataSize;
+    }
+  }
+}
+
 }  // namespace
+
+uint32_t CabinetChecksum(const void* bytes, size_t size, uint32_t seed) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  uint32_t sum = seed;
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    sum ^= static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 | static_cast<uint32_t>(p[i + 2]) << 16 |
+           static_cast<uint32_t>(p[i + 3]) << 24;
+  }
+  uint32_t tail = 0;
+  for (; i < size; ++i) tail = tail << 8 | p[i];
+  return sum ^ tail;
+}
 
 bool IsBareEntryName(const AnsiString& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -191,8 +254,17 @@ void TCabinetReader::Open(const AnsiString& cabinetPath) {
   state->CabinetPath = cabinetPath;
   GObjectRef<GFile> file(g_file_new_for_path(HostPath(cabinetPath).c_str()));
   GErrorRef error;
-  state->Stream.Reset(G_INPUT_STREAM(g_file_read(file.p, nullptr, &error.p)));
-  if (state->Stream.p == nullptr) Fail("Cannot open", cabinetPath, error.Text());
+  char* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_load_contents(file.p, nullptr, &contents, &length, nullptr, &error.p)) {
+    Fail("Cannot open", cabinetPath, error.Text());
+  }
+  std::string bytes(contents, length);
+  g_free(contents);
+  FillMissingChecksums(bytes);
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  state->Stream.Reset(g_memory_input_stream_new_from_bytes(data));
+  g_bytes_unref(data);
   state->Cabinet.Reset(gcab_cabinet_new());
   if (!gcab_cabinet_load(state->Cabinet.p, state->Stream.p, nullptr, &error.p)) {
     Fail("Cannot read", cabinetPath, error.Text());

@@ -3,6 +3,8 @@
 // cabinet are CP932 too. Every failure raises ECabinetError with a message naming the file and the reason.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,7 +59,8 @@ class TCabinetReader {
   TCabinetReader(const TCabinetReader&) = delete;
   TCabinetReader& operator=(const TCabinetReader&) = delete;
 
-  // Opens and checks the cabinet's header and file list.
+  // Opens and checks the cabinet's header and file list. Data blocks whose checksum field is 0 ("not
+  // computed", as some writers leave it) are read without that check.
   void Open(const AnsiString& cabinetPath);
   std::vector<TCabinetEntry> Entries() const;
   // Extracts every entry with a bare name into folder (which must exist), overwriting files of the same name.
@@ -69,6 +72,11 @@ class TCabinetReader {
   struct State;
   std::unique_ptr<State> FState;
 };
+
+// The format's checksum of a data block: the XOR of seed with the little-endian 32-bit words of the bytes, a
+// tail of 1 to 3 bytes taken as one word, its first byte highest. A block's checksum is that of its size fields
+// (and reserved bytes) seeded with that of its data.
+uint32_t CabinetChecksum(const void* bytes, size_t size, uint32_t seed);
 
 // True when name can be written as a file of its own inside a folder: not empty, no '\', '/' or ':', not "."
 // or "..", no control characters, and not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an

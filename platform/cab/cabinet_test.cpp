@@ -166,11 +166,15 @@ TEST_F(CabinetTest, ReaderReadsHandBuiltCabinets) {
   const std::vector<TestCabEntry> entries = {
       {"first.csv", "1205A,\r\n1,name\r\n"}, {"empty.txt", ""}, {"big.bin", NoisyBytes(40000, 7)},
       {"表.jpg", "jpg"}};  // a CP932 name not flagged as UTF-8, as Windows writers store it
-  for (bool mszip : {true, false}) {
-    SCOPED_TRACE(mszip ? "MSZIP" : "stored");
+  struct Case {
+    const char* label;
+    bool mszip, checksums;
+  };
+  for (const Case& c : {Case{"MSZIP", true, true}, Case{"stored", false, true}, Case{"no checksums", true, false}}) {
+    SCOPED_TRACE(c.label);
     fs::remove_all(Host("out"));
     fs::create_directories(Host("out"));
-    WriteCabTestFile(Host("hand.cab"), BuildTestCabinet(entries, mszip));
+    WriteCabTestFile(Host("hand.cab"), BuildTestCabinet(entries, c.mszip, c.checksums));
     std::string log;
     ASSERT_EQ(RunCommand("cabextract -t " + Quoted(Host("hand.cab")), &log), 0) << log;
 

@@ -1,9 +1,11 @@
 // Cabinets built byte by byte for tests of readers: the layout of the format written out by hand, so that a
 // test can hold names and contents our writer would refuse. One folder, MSZIP (each block deflated on its own)
-// or stored, with data checksums.
+// or stored, with or without data checksums.
 #pragma once
 
 #include <zlib.h>
+
+#include "platform/cab/cabinet.h"
 
 #include <cstdint>
 #include <fstream>
@@ -21,23 +23,6 @@ inline void CabPutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// The format's data checksum: the XOR of the little-endian 32-bit words, a tail of 1 to 3 bytes taken high
-// byte first.
-inline uint32_t CabChecksum(const std::string& bytes, uint32_t seed) {
-  uint32_t sum = seed;
-  size_t i = 0;
-  auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])); };
-  for (; i + 4 <= bytes.size(); i += 4) sum ^= byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24;
-  uint32_t tail = 0;
-  switch (bytes.size() - i) {
-    case 3: tail |= byte(i++) << 16; [[fallthrough]];
-    case 2: tail |= byte(i++) << 8; [[fallthrough]];
-    case 1: tail |= byte(i++); break;
-    default: break;
-  }
-  return sum ^ tail;
-}
-
 inline std::string CabDeflateRaw(const std::string& data) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
@@ -52,7 +37,9 @@ inline std::string CabDeflateRaw(const std::string& data) {
   return out;
 }
 
-inline std::string BuildTestCabinet(const std::vector<TestCabEntry>& entries, bool mszip = true) {
+// checksums false leaves every block's checksum 0.
+inline std::string BuildTestCabinet(const std::vector<TestCabEntry>& entries, bool mszip = true,
+                                    bool checksums = true) {
   std::string all;
   for (const auto& e : entries) all += e.Data;
   std::vector<std::string> blocks;
@@ -63,7 +50,9 @@ inline std::string BuildTestCabinet(const std::vector<TestCabEntry>& entries, bo
     CabPutLe(sizes, static_cast<uint32_t>(block.size()), 2);
     CabPutLe(sizes, static_cast<uint32_t>(chunk.size()), 2);
     std::string data;
-    CabPutLe(data, CabChecksum(sizes, CabChecksum(block, 0)), 4);
+    CabPutLe(data,
+             checksums ? CabinetChecksum(sizes.data(), sizes.size(), CabinetChecksum(block.data(), block.size(), 0)) : 0,
+             4);
     blocks.push_back(data + sizes + block);
   }
   std::string files;
