@@ -64,6 +64,8 @@ void TRecordsBitmap::SetCount(Integer count) {
   FRoundedCount = static_cast<Integer>(rounded);
   FWordCount = static_cast<Integer>(rounded / 32);
   if (count != 0 && shrank) ClearBeyondCount();
+  // Records added are clear; records cut off may have been set.
+  if (shrank) FSetCount = count == 0 ? 0 : kUnknownCount;
 }
 
 bool TRecordsBitmap::GetBit(Integer n) const {
@@ -73,15 +75,26 @@ bool TRecordsBitmap::GetBit(Integer n) const {
 
 void TRecordsBitmap::SetBit(Integer n) {
   const Integer i = n - 1;
-  FBits[i >> 5] |= 1u << (i & 31);
+  LongWord& word = FBits[i >> 5];
+  const LongWord bit = 1u << (i & 31);
+  if ((word & bit) == 0 && FSetCount != kUnknownCount) ++FSetCount;
+  word |= bit;
 }
 
 void TRecordsBitmap::ClearBit(Integer n) {
   const Integer i = n - 1;
-  FBits[i >> 5] &= ~(1u << (i & 31));
+  LongWord& word = FBits[i >> 5];
+  const LongWord bit = 1u << (i & 31);
+  if ((word & bit) != 0 && FSetCount != kUnknownCount) --FSetCount;
+  word &= ~bit;
 }
 
 Integer TRecordsBitmap::CountSet() const {
+  if (FSetCount == kUnknownCount) FSetCount = CountWords();
+  return FSetCount;
+}
+
+Integer TRecordsBitmap::CountWords() const {
   Integer total = 0;
   for (Integer i = 0; i < FWordCount; ++i) {
     if ((i & 7) == 0 && i + 8 <= FWordCount && EightClear(FBits + i)) {
@@ -125,11 +138,25 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
 }
 
 void TRecordsBitmap::AppendSet(std::vector<Integer>& Numbers) const {
-  for (Integer index = 0; index < FWordCount; ++index) {
-    if ((index & 7) == 0 && index + 8 <= FWordCount && EightClear(FBits + index)) {
-      index += 7;
-      continue;
+  // Sixteen words (one cache line) are looked at together and a line with set records is taken apart 64
+  // bits at a time; the words after the last whole line go one by one.
+  constexpr Integer kLineWords = 16;
+  Integer index = 0;
+  for (; index + kLineWords <= FWordCount; index += kLineWords) {
+    std::uint64_t line[kLineWords / 2];
+    for (Integer k = 0; k < kLineWords / 2; ++k) {
+      line[k] = FBits[index + 2 * k] | static_cast<std::uint64_t>(FBits[index + 2 * k + 1]) << 32;
     }
+    std::uint64_t any = 0;
+    for (const std::uint64_t w : line) any |= w;
+    if (any == 0) continue;
+    for (Integer k = 0; k < kLineWords / 2; ++k) {
+      for (std::uint64_t word = line[k]; word != 0; word &= word - 1) {
+        Numbers.push_back(index * 32 + k * 64 + __builtin_ctzll(word) + 1);
+      }
+    }
+  }
+  for (; index < FWordCount; ++index) {
     for (LongWord word = FBits[index]; word != 0; word &= word - 1) {
       const Integer n = index * 32 + __builtin_ctz(word) + 1;
       if (n > FCount) return;
@@ -165,6 +192,7 @@ void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
     LongWord* __restrict to = FBits;
     const LongWord* __restrict from = other.FBits;
     for (Integer i = 0; i < shared; ++i) to[i] &= from[i];
+    FSetCount = kUnknownCount;
   }
   for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
@@ -176,6 +204,7 @@ void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
     LongWord* __restrict to = FBits;
     const LongWord* __restrict from = other.FBits;
     for (Integer i = 0; i < shared; ++i) to[i] |= from[i];
+    FSetCount = kUnknownCount;
   }
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
@@ -183,15 +212,18 @@ void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
 void TRecordsBitmap::Invert() {
   for (Integer i = 0; i < FWordCount; ++i) FBits[i] = ~FBits[i];
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+  if (FSetCount != kUnknownCount) FSetCount = FCount - FSetCount;
 }
 
 void TRecordsBitmap::ClearAll() {
   if (FWordCount > 0) std::memset(FBits, 0, static_cast<size_t>(FWordCount) * 4);
+  FSetCount = 0;
 }
 
 void TRecordsBitmap::SetAll() {
   if (FWordCount > 0) std::memset(FBits, 0xFF, static_cast<size_t>(FWordCount) * 4);
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+  FSetCount = FCount;
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
@@ -199,4 +231,5 @@ void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   SetCount(other.FCount);
   const Integer bytes = std::min(FBlockSize, other.FBlockSize);
   if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
+  FSetCount = other.FSetCount;
 }

@@ -225,3 +225,37 @@ TEST(RecordsBitmapTest, AssignTakesCountAndBitsAndDropsTheOldOnes) {
 }
 
 }  // namespace
+
+// The count of set records is kept through every change: setting or clearing a bit twice, whole-bitmap changes,
+// copies, combinations and a count cut below set records all leave CountSet equal to the records set.
+TEST(RecordsBitmapTest, CountSetFollowsEveryChange) {
+  TRecordsBitmap other;
+  Fill(other, 100, {3, 64, 99});
+  struct TStep {
+    const char* Name;
+    void (*Apply)(TRecordsBitmap&, const TRecordsBitmap&);
+  };
+  const std::vector<TStep> steps = {
+      {"set twice", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetBit(7); b.SetBit(7); b.SetBit(64); }},
+      {"clear twice", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearBit(7); b.ClearBit(7); b.ClearBit(8); }},
+      {"invert", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.Invert(); }},
+      {"and", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.AndWith(o); }},
+      {"set after and", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetBit(50); b.SetBit(3); }},
+      {"or", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.OrWith(o); }},
+      {"set all", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetAll(); }},
+      {"cut", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(40); }},
+      {"grow", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(100); b.SetBit(100); }},
+      {"assign", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.Assign(o); }},
+      {"clear all", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearAll(); b.SetBit(1); }},
+      {"to nothing", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(0); }},
+  };
+  TRecordsBitmap bitmap;
+  Fill(bitmap, 100, {1, 64, 65});
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Apply(bitmap, other);
+    EXPECT_EQ(bitmap.CountSet(), static_cast<Integer>(SetRecords(bitmap).size()));
+    // Counted twice: the count filled in by the first is the same.
+    EXPECT_EQ(bitmap.CountSet(), static_cast<Integer>(SetRecords(bitmap).size()));
+  }
+}
