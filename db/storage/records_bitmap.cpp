@@ -38,6 +38,18 @@ bool EightClear(const LongWord* Words) {
   return (w[0] | w[1] | w[2] | w[3]) == 0;
 }
 
+// The same for sixteen words.
+// The most records a bitmap lists beside its bits: up to this share of Count, listing and sorting them costs
+// less than passing over the words.
+constexpr Integer kListShare = 512;
+constexpr Integer kListMinimum = 32;
+
+bool LineClear(const LongWord* Words) {
+  std::uint64_t w[8];
+  std::memcpy(w, Words, sizeof w);
+  return ((w[0] | w[1]) | (w[2] | w[3]) | (w[4] | w[5]) | (w[6] | w[7])) == 0;
+}
+
 }  // namespace
 
 TRecordsBitmap::~TRecordsBitmap() { ReleaseBlock(FBits); }
@@ -66,6 +78,18 @@ void TRecordsBitmap::SetCount(Integer count) {
   if (count != 0 && shrank) ClearBeyondCount();
   // Records added are clear; records cut off may have been set.
   if (shrank) FSetCount = count == 0 ? 0 : kUnknownCount;
+  if (count == 0) {
+    FList.clear();
+    FListed = true;
+    FListSorted = true;
+  } else if (shrank) {
+    DropList();
+  }
+}
+
+void TRecordsBitmap::DropList() {
+  FListed = false;
+  if (!FList.empty()) std::vector<Integer>().swap(FList);
 }
 
 bool TRecordsBitmap::GetBit(Integer n) const {
@@ -77,7 +101,17 @@ void TRecordsBitmap::SetBit(Integer n) {
   const Integer i = n - 1;
   LongWord& word = FBits[i >> 5];
   const LongWord bit = 1u << (i & 31);
-  if ((word & bit) == 0 && FSetCount != kUnknownCount) ++FSetCount;
+  if ((word & bit) == 0) {
+    if (FSetCount != kUnknownCount) ++FSetCount;
+    if (FListed) {
+      if (static_cast<Integer>(FList.size()) >= std::max(kListMinimum, FCount / kListShare)) {
+        DropList();
+      } else {
+        FListSorted = FListSorted && (FList.empty() || FList.back() < n);
+        FList.push_back(n);
+      }
+    }
+  }
   word |= bit;
 }
 
@@ -85,7 +119,10 @@ void TRecordsBitmap::ClearBit(Integer n) {
   const Integer i = n - 1;
   LongWord& word = FBits[i >> 5];
   const LongWord bit = 1u << (i & 31);
-  if ((word & bit) != 0 && FSetCount != kUnknownCount) --FSetCount;
+  if ((word & bit) != 0) {
+    if (FSetCount != kUnknownCount) --FSetCount;
+    if (FListed) DropList();
+  }
   word &= ~bit;
 }
 
@@ -138,25 +175,19 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
 }
 
 void TRecordsBitmap::AppendSet(std::vector<Integer>& Numbers) const {
-  // Sixteen words (one cache line) are looked at together and a line with set records is taken apart 64
-  // bits at a time; the words after the last whole line go one by one.
-  constexpr Integer kLineWords = 16;
-  Integer index = 0;
-  for (; index + kLineWords <= FWordCount; index += kLineWords) {
-    std::uint64_t line[kLineWords / 2];
-    for (Integer k = 0; k < kLineWords / 2; ++k) {
-      line[k] = FBits[index + 2 * k] | static_cast<std::uint64_t>(FBits[index + 2 * k + 1]) << 32;
-    }
-    std::uint64_t any = 0;
-    for (const std::uint64_t w : line) any |= w;
-    if (any == 0) continue;
-    for (Integer k = 0; k < kLineWords / 2; ++k) {
-      for (std::uint64_t word = line[k]; word != 0; word &= word - 1) {
-        Numbers.push_back(index * 32 + k * 64 + __builtin_ctzll(word) + 1);
-      }
-    }
+  if (FListed) {
+    const size_t from = Numbers.size();
+    Numbers.insert(Numbers.end(), FList.begin(), FList.end());
+    if (!FListSorted) std::sort(Numbers.begin() + static_cast<std::ptrdiff_t>(from), Numbers.end());
+    return;
   }
-  for (; index < FWordCount; ++index) {
+  // Sixteen words (one cache line) are looked at together: sparse bitmaps are passed over a line at a time.
+  constexpr Integer kLineWords = 16;
+  for (Integer index = 0; index < FWordCount; ++index) {
+    if ((index & (kLineWords - 1)) == 0 && index + kLineWords <= FWordCount && LineClear(FBits + index)) {
+      index += kLineWords - 1;
+      continue;
+    }
     for (LongWord word = FBits[index]; word != 0; word &= word - 1) {
       const Integer n = index * 32 + __builtin_ctz(word) + 1;
       if (n > FCount) return;
@@ -193,8 +224,13 @@ void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
     const LongWord* __restrict from = other.FBits;
     for (Integer i = 0; i < shared; ++i) to[i] &= from[i];
     FSetCount = kUnknownCount;
+    DropList();
   }
-  for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
+  if (shared < FWordCount) {
+    for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
+    FSetCount = kUnknownCount;
+    DropList();
+  }
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
 
@@ -205,6 +241,7 @@ void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
     const LongWord* __restrict from = other.FBits;
     for (Integer i = 0; i < shared; ++i) to[i] |= from[i];
     FSetCount = kUnknownCount;
+    DropList();
   }
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
@@ -213,17 +250,22 @@ void TRecordsBitmap::Invert() {
   for (Integer i = 0; i < FWordCount; ++i) FBits[i] = ~FBits[i];
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
   if (FSetCount != kUnknownCount) FSetCount = FCount - FSetCount;
+  if (FCount > 0) DropList();
 }
 
 void TRecordsBitmap::ClearAll() {
   if (FWordCount > 0) std::memset(FBits, 0, static_cast<size_t>(FWordCount) * 4);
   FSetCount = 0;
+  FList.clear();
+  FListed = true;
+  FListSorted = true;
 }
 
 void TRecordsBitmap::SetAll() {
   if (FWordCount > 0) std::memset(FBits, 0xFF, static_cast<size_t>(FWordCount) * 4);
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
   FSetCount = FCount;
+  if (FCount > 0) DropList();
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
@@ -232,4 +274,11 @@ void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   const Integer bytes = std::min(FBlockSize, other.FBlockSize);
   if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
   FSetCount = other.FSetCount;
+  FListed = other.FListed;
+  FListSorted = other.FListSorted;
+  if (FListed) {
+    FList = other.FList;
+  } else {
+    DropList();
+  }
 }

@@ -8,7 +8,9 @@
 //
 // The number of set records is kept while the bitmap changes bit by bit or as a whole (cleared, filled,
 // copied, inverted), so that counting it after a filter marked its records reads no words; the word-wise
-// combinations leave it to be counted once when it is next asked for.
+// combinations leave it to be counted once when it is next asked for. A bitmap cleared and then set record
+// by record (as from an index) also lists its few set records, so that listing them reads no words either;
+// any other change, or more records than a small share of Count, drops that list for good.
 #pragma once
 
 #include <vector>
@@ -62,6 +64,8 @@ class TRecordsBitmap : public TObject {
   LongWord LastWordMask() const;
   void ClearBeyondCount();
   Integer CountWords() const;
+  void DropList();
+  bool Listing() const { return FListed; }
 
   static constexpr Integer kUnknownCount = -1;
 
@@ -73,4 +77,8 @@ class TRecordsBitmap : public TObject {
   Integer FWordCount = 0;
   // The number of set records, or kUnknownCount; counting fills it in.
   mutable Integer FSetCount = 0;
+  // The set records in the order they were set, while FListed; FListSorted while that order ascends.
+  std::vector<Integer> FList;
+  bool FListed = true;
+  bool FListSorted = true;
 };
