@@ -1180,6 +1180,10 @@ class TDataCursor : public TSafeObject {
  private:
   // The keys of the active index below Key (with Including: not above it).
   Int64 CountKeysBefore(const Byte* Key, bool Including);
+  // The same from page Number on, Total keys lying before it; false when the table changed under the
+  // descent (nothing is counted then).
+  bool CountKeysBeforeFrom(Integer Number, Integer Depth, Int64 Total, const Byte* Key, bool Including,
+                           Int64& Count);
   // How many of the entries From .. count of Page, which ascend, lie below Key (with Including: not above
   // it), found by halving.
   Integer CountEntriesBefore(const TPage& Page, Integer From, const Byte* Key, bool Including) const;

@@ -228,38 +228,86 @@ Integer TDataCursor::CountEntriesBefore(const TPage& Page, Integer From, const B
 }
 
 Int64 TDataCursor::CountKeysBefore(const Byte* Key, bool Including) {
-  Int64 total = 0;
-  Integer number = Table->GetRootPage(ActiveIndex);
-  for (Integer depth = 1; number != 0; ++depth) {
-    if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
+  for (;;) {
+    Int64 count = 0;
+    // The table changed under the descent: count again from the root.
+    if (CountKeysBeforeFrom(Table->GetRootPage(ActiveIndex), 1, 0, Key, Including, count)) return count;
+  }
+}
+
+bool TDataCursor::CountKeysBeforeFrom(Integer Number, Integer Depth, Int64 Total, const Byte* Key, bool Including,
+                                      Int64& Count) {
+  for (; Number != 0; ++Depth) {
+    if (Depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
     TPage* page = nullptr;
-    if (!ReadIndexPage(number, page)) {
-      // The table changed under the descent: count again from the root.
-      total = 0;
-      depth = 0;
-      number = Table->GetRootPage(ActiveIndex);
-      continue;
-    }
+    if (!ReadIndexPage(Number, page)) return false;
     if (page->IsLeaf()) {
       const Integer before = CountEntriesBefore(*page, 1, Key, Including);
       Table->ReleaseIndexPage(page);
-      return total + before;
+      Count = Total + before;
+      return true;
     }
     // Every child before the last one whose first key lies before Key holds only keys before it.
     const Integer chosen = 1 + CountEntriesBefore(*page, 2, Key, Including);
-    total += page->GetKeyCountBefore(chosen);
-    number = page->GetEntryPointer(chosen);
+    Total += page->GetKeyCountBefore(chosen);
+    Number = page->GetEntryPointer(chosen);
     Table->ReleaseIndexPage(page);
   }
-  return total;
+  Count = Total;
+  return true;
 }
 
 Integer TDataCursor::CountKeysInRange(const Byte* Low, const Byte* High) {
   if (IsPhysicalOrder() || KeySize == 0 || NoKeyStatistics) return 0;
   if (CompareKeys(Low, High, KeySize) > 0) return 0;
-  const Int64 below = CountKeysBefore(Low, false);
-  const Int64 upTo = CountKeysBefore(High, true);
-  return upTo > below ? static_cast<Integer>(upTo - below) : 0;
+  // Both bounds are counted in one descent while they lie under the same child (a short range does down to
+  // its leaf); where they part, each goes on down its own child.
+  for (;;) {
+    Int64 total = 0;
+    Int64 below = 0;
+    Int64 upTo = 0;
+    bool counted = false;
+    Integer number = Table->GetRootPage(ActiveIndex);
+    for (Integer depth = 1;; ++depth) {
+      if (number == 0) {
+        below = upTo = total;
+        counted = true;
+        break;
+      }
+      if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
+      TPage* page = nullptr;
+      if (!ReadIndexPage(number, page)) break;
+      const Integer count = page->GetEntryCount();
+      if (page->IsLeaf()) {
+        const Integer before = CountEntriesBefore(*page, 1, Low, false);
+        const Integer inRange = CountEntriesBefore(*page, 1 + before, High, true);
+        Table->ReleaseIndexPage(page);
+        below = total + before;
+        upTo = below + inRange;
+        counted = true;
+        break;
+      }
+      const Integer chosen = 1 + CountEntriesBefore(*page, 2, Low, false);
+      // The next child starts above High: it and all after it hold no key of the range.
+      if (chosen >= count || CompareKeys(page->GetEntry(chosen + 1), High, KeySize) > 0) {
+        total += page->GetKeyCountBefore(chosen);
+        number = page->GetEntryPointer(chosen);
+        Table->ReleaseIndexPage(page);
+        continue;
+      }
+      const Integer chosenHigh = chosen + CountEntriesBefore(*page, chosen + 1, High, true);
+      const Int64 lowTotal = total + page->GetKeyCountBefore(chosen);
+      const Int64 highTotal = total + page->GetKeyCountBefore(chosenHigh);
+      const Integer lowChild = page->GetEntryPointer(chosen);
+      const Integer highChild = page->GetEntryPointer(chosenHigh);
+      Table->ReleaseIndexPage(page);
+      counted = CountKeysBeforeFrom(lowChild, depth + 1, lowTotal, Low, false, below) &&
+                CountKeysBeforeFrom(highChild, depth + 1, highTotal, High, true, upTo);
+      break;
+    }
+    // The table changed under the descent: count again from the root.
+    if (counted) return upTo > below ? static_cast<Integer>(upTo - below) : 0;
+  }
 }
 
 Integer TDataCursor::EstimateComparisonCount(Byte Operator, const TExpToken* Column, Integer Prefix,

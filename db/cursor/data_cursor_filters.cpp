@@ -295,6 +295,9 @@ void TDataCursor::DropFilter(TFilter* Filter, bool NoRequest) {
   }
   // The server is asked first: a filter it still applies stays in the list when the request fails.
   if (IsRemote() && !NoRequest) RemoteFilterRequest(kRequestDropFilter, Filter);
+  // Dropping filters that take no part leaves the visible records, their count and the position as they are.
+  bool wasActive = false;
+  for (const TFilter* f : Filters) wasActive = wasActive || ((Filter == nullptr || f == Filter) && f->Active);
   if (Filter == nullptr) {
     for (TFilter* f : Filters) delete f;
     Filters.clear();
@@ -303,7 +306,7 @@ void TDataCursor::DropFilter(TFilter* Filter, bool NoRequest) {
     delete Filter;
   }
   UpdateNavigationFilterFlag();
-  if (IsOpen && !IsRemote()) RefreshFilterState(false, nullptr);
+  if (IsOpen && !IsRemote() && wasActive) RefreshFilterState(false, nullptr);
 }
 
 void TDataCursor::ActivateFilter(TFilter* Filter) {

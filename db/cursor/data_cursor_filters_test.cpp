@@ -478,6 +478,28 @@ TEST_P(FiltersTest, AddAndDropRefuseWhatTheyCannotDo) {
   EXPECT_EQ(nullptr, early);
 }
 
+// Dropping a filter that takes no part changes nothing that is shown: the records, their count and the
+// position stay; dropping the active one shows every record again.
+TEST_P(FiltersTest, DroppingAnInactiveFilterKeepsTheVisibleRecordsAndThePosition) {
+  for (Integer id = 1; id <= 60; ++id) Append(MakeRow(id));
+  TFilter* active = nullptr;
+  TFilter* idle = nullptr;
+  C->AddFilter(nullptr, "Qty = 7", active, false, false, false, false, {}, nullptr, false, nullptr);
+  C->AddFilter(nullptr, "Qty = 8", idle, false, false, false, false, {}, nullptr, false, nullptr);
+  C->ActivateFilter(active);
+  C->SetToBegin();
+  std::vector<Byte> r(C->RecordSize);
+  ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+  EXPECT_EQ(7, RowOf(r.data()).Id);
+  C->DropFilter(idle);
+  EXPECT_EQ(2, C->GetRecordCount());
+  ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+  EXPECT_EQ(57, RowOf(r.data()).Id);
+  EXPECT_NE(ROVADA_NONE, C->GetNextRecord(r.data()));
+  C->DropFilter(active);
+  ExpectShown([](const TRow&) { return true; });
+}
+
 TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
   // 1000 records, threshold 1 percent: 10 passing records build the list, 11 do not.
   for (Integer id = 1; id <= 1000; ++id) Append(TRow{id, id, "N", id});

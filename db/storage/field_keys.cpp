@@ -105,12 +105,17 @@ void StringToKey(const TFieldDescriptor& Field, const char* Text, Byte* Segment,
   const Word size = GetFieldValueSize(Field);
   std::memset(Segment, 0, size);
   if (size == 0) return;
-  // A copy of at most the field's bytes, so the caller's value is never changed and a value without its
-  // zero never reads past the field.
-  std::string copy(Text, strnlen(Text, size));
-  if (NoCase) UpperCaseLocale(LocaleID, copy.data());
-  // The segment holds the text itself, whatever the locale: the index pages compare string segments by the
-  // table's locale, and a sort key would not fit the segment size fixed on disk.
+  // At most the field's bytes are read, so a value without its zero never reads past the field. The segment
+  // holds the text itself, whatever the locale: the index pages compare string segments by the table's
+  // locale, and a sort key would not fit the segment size fixed on disk.
+  const size_t length = strnlen(Text, size);
+  if (!NoCase) {
+    std::memcpy(Segment, Text, std::min<size_t>(length, size - 1u));
+    return;
+  }
+  // Folded on a copy, so the caller's value is never changed.
+  std::string copy(Text, length);
+  UpperCaseLocale(LocaleID, copy.data());
   std::memcpy(Segment, copy.data(), std::min<size_t>(copy.size(), size - 1u));
 }
 

@@ -38,6 +38,18 @@ bool EightClear(const LongWord* Words) {
   return (w[0] | w[1] | w[2] | w[3]) == 0;
 }
 
+// The same for sixteen words.
+// The most records a bitmap lists beside its bits: up to this share of Count, listing and sorting them costs
+// less than passing over the words.
+constexpr Integer kListShare = 512;
+constexpr Integer kListMinimum = 32;
+
+bool LineClear(const LongWord* Words) {
+  std::uint64_t w[8];
+  std::memcpy(w, Words, sizeof w);
+  return ((w[0] | w[1]) | (w[2] | w[3]) | (w[4] | w[5]) | (w[6] | w[7])) == 0;
+}
+
 }  // namespace
 
 TRecordsBitmap::~TRecordsBitmap() { ReleaseBlock(FBits); }
@@ -64,6 +76,20 @@ void TRecordsBitmap::SetCount(Integer count) {
   FRoundedCount = static_cast<Integer>(rounded);
   FWordCount = static_cast<Integer>(rounded / 32);
   if (count != 0 && shrank) ClearBeyondCount();
+  // Records added are clear; records cut off may have been set.
+  if (shrank) FSetCount = count == 0 ? 0 : kUnknownCount;
+  if (count == 0) {
+    FList.clear();
+    FListed = true;
+    FListSorted = true;
+  } else if (shrank) {
+    DropList();
+  }
+}
+
+void TRecordsBitmap::DropList() {
+  FListed = false;
+  if (!FList.empty()) std::vector<Integer>().swap(FList);
 }
 
 bool TRecordsBitmap::GetBit(Integer n) const {
@@ -73,15 +99,39 @@ bool TRecordsBitmap::GetBit(Integer n) const {
 
 void TRecordsBitmap::SetBit(Integer n) {
   const Integer i = n - 1;
-  FBits[i >> 5] |= 1u << (i & 31);
+  LongWord& word = FBits[i >> 5];
+  const LongWord bit = 1u << (i & 31);
+  if ((word & bit) == 0) {
+    if (FSetCount != kUnknownCount) ++FSetCount;
+    if (FListed) {
+      if (static_cast<Integer>(FList.size()) >= std::max(kListMinimum, FCount / kListShare)) {
+        DropList();
+      } else {
+        FListSorted = FListSorted && (FList.empty() || FList.back() < n);
+        FList.push_back(n);
+      }
+    }
+  }
+  word |= bit;
 }
 
 void TRecordsBitmap::ClearBit(Integer n) {
   const Integer i = n - 1;
-  FBits[i >> 5] &= ~(1u << (i & 31));
+  LongWord& word = FBits[i >> 5];
+  const LongWord bit = 1u << (i & 31);
+  if ((word & bit) != 0) {
+    if (FSetCount != kUnknownCount) --FSetCount;
+    if (FListed) DropList();
+  }
+  word &= ~bit;
 }
 
 Integer TRecordsBitmap::CountSet() const {
+  if (FSetCount == kUnknownCount) FSetCount = CountWords();
+  return FSetCount;
+}
+
+Integer TRecordsBitmap::CountWords() const {
   Integer total = 0;
   for (Integer i = 0; i < FWordCount; ++i) {
     if ((i & 7) == 0 && i + 8 <= FWordCount && EightClear(FBits + i)) {
@@ -125,9 +175,17 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
 }
 
 void TRecordsBitmap::AppendSet(std::vector<Integer>& Numbers) const {
+  if (FListed) {
+    const size_t from = Numbers.size();
+    Numbers.insert(Numbers.end(), FList.begin(), FList.end());
+    if (!FListSorted) std::sort(Numbers.begin() + static_cast<std::ptrdiff_t>(from), Numbers.end());
+    return;
+  }
+  // Sixteen words (one cache line) are looked at together: sparse bitmaps are passed over a line at a time.
+  constexpr Integer kLineWords = 16;
   for (Integer index = 0; index < FWordCount; ++index) {
-    if ((index & 7) == 0 && index + 8 <= FWordCount && EightClear(FBits + index)) {
-      index += 7;
+    if ((index & (kLineWords - 1)) == 0 && index + kLineWords <= FWordCount && LineClear(FBits + index)) {
+      index += kLineWords - 1;
       continue;
     }
     for (LongWord word = FBits[index]; word != 0; word &= word - 1) {
@@ -165,8 +223,14 @@ void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
     LongWord* __restrict to = FBits;
     const LongWord* __restrict from = other.FBits;
     for (Integer i = 0; i < shared; ++i) to[i] &= from[i];
+    FSetCount = kUnknownCount;
+    DropList();
   }
-  for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
+  if (shared < FWordCount) {
+    for (Integer i = shared; i < FWordCount; ++i) FBits[i] = 0;
+    FSetCount = kUnknownCount;
+    DropList();
+  }
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
 
@@ -176,6 +240,8 @@ void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
     LongWord* __restrict to = FBits;
     const LongWord* __restrict from = other.FBits;
     for (Integer i = 0; i < shared; ++i) to[i] |= from[i];
+    FSetCount = kUnknownCount;
+    DropList();
   }
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
 }
@@ -183,15 +249,23 @@ void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
 void TRecordsBitmap::Invert() {
   for (Integer i = 0; i < FWordCount; ++i) FBits[i] = ~FBits[i];
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+  if (FSetCount != kUnknownCount) FSetCount = FCount - FSetCount;
+  if (FCount > 0) DropList();
 }
 
 void TRecordsBitmap::ClearAll() {
   if (FWordCount > 0) std::memset(FBits, 0, static_cast<size_t>(FWordCount) * 4);
+  FSetCount = 0;
+  FList.clear();
+  FListed = true;
+  FListSorted = true;
 }
 
 void TRecordsBitmap::SetAll() {
   if (FWordCount > 0) std::memset(FBits, 0xFF, static_cast<size_t>(FWordCount) * 4);
   if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+  FSetCount = FCount;
+  if (FCount > 0) DropList();
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
@@ -199,4 +273,12 @@ void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   SetCount(other.FCount);
   const Integer bytes = std::min(FBlockSize, other.FBlockSize);
   if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
+  FSetCount = other.FSetCount;
+  FListed = other.FListed;
+  FListSorted = other.FListSorted;
+  if (FListed) {
+    FList = other.FList;
+  } else {
+    DropList();
+  }
 }

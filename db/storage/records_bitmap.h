@@ -5,6 +5,12 @@
 // Layout of Bits: 32-bit words; record n (1-based) is bit (n - 1) mod 32 of word (n - 1) div 32, bit 0
 // being the least significant. Every bit beyond Count is clear. The block grows by reallocation and never
 // shrinks while Count is above 0, so a table's bitmaps do not move each time the table grows.
+//
+// The number of set records is kept while the bitmap changes bit by bit or as a whole (cleared, filled,
+// copied, inverted), so that counting it after a filter marked its records reads no words; the word-wise
+// combinations leave it to be counted once when it is next asked for. A bitmap cleared and then set record
+// by record (as from an index) also lists its few set records, so that listing them reads no words either;
+// any other change, or more records than a small share of Count, drops that list for good.
 #pragma once
 
 #include <vector>
@@ -34,6 +40,7 @@ class TRecordsBitmap : public TObject {
   void SetBit(Integer n);
   void ClearBit(Integer n);
 
+  // The number of set records, counted over the words only when a combination made it unknown.
   Integer CountSet() const;
   // The k-th set record after n (from n + 1 up to Count): true with n set to it, else false and n unchanged.
   bool FindNext(Integer& n, Integer k = 1) const;
@@ -56,6 +63,11 @@ class TRecordsBitmap : public TObject {
   // The bits in use of the last word, all when it is full.
   LongWord LastWordMask() const;
   void ClearBeyondCount();
+  Integer CountWords() const;
+  void DropList();
+  bool Listing() const { return FListed; }
+
+  static constexpr Integer kUnknownCount = -1;
 
   LongWord* FBits = nullptr;
   Integer FBlockSize = 0;
@@ -63,4 +75,10 @@ class TRecordsBitmap : public TObject {
   Integer FRoundedCount = 0;
   Integer FPartialBits = 0;
   Integer FWordCount = 0;
+  // The number of set records, or kUnknownCount; counting fills it in.
+  mutable Integer FSetCount = 0;
+  // The set records in the order they were set, while FListed; FListSorted while that order ascends.
+  std::vector<Integer> FList;
+  bool FListed = true;
+  bool FListSorted = true;
 };

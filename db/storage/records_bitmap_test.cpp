@@ -225,3 +225,46 @@ TEST(RecordsBitmapTest, AssignTakesCountAndBitsAndDropsTheOldOnes) {
 }
 
 }  // namespace
+
+// The count and the list of set records are kept through every change: setting or clearing a bit twice,
+// records set out of order or more of them than are listed beside the bits, whole-bitmap changes, copies,
+// combinations and a count cut below set records all leave CountSet and AppendSet giving the records set.
+TEST(RecordsBitmapTest, CountSetAndAppendSetFollowEveryChange) {
+  TRecordsBitmap other;
+  Fill(other, 100, {3, 64, 99});
+  struct TStep {
+    const char* Name;
+    void (*Apply)(TRecordsBitmap&, const TRecordsBitmap&);
+  };
+  const std::vector<TStep> steps = {
+      {"set twice, out of order", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetBit(7); b.SetBit(7); b.SetBit(64); }},
+      {"copied while listed", [](TRecordsBitmap& b, const TRecordsBitmap&) { TRecordsBitmap c; c.Assign(b); b.ClearAll(); b.Assign(c); }},
+      {"clear twice", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearBit(7); b.ClearBit(7); b.ClearBit(8); }},
+      {"invert", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.Invert(); }},
+      {"and", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.AndWith(o); }},
+      {"set after and", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetBit(50); b.SetBit(3); }},
+      {"or", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.OrWith(o); }},
+      {"set all", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetAll(); }},
+      {"cut", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(40); }},
+      {"grow", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(100); b.SetBit(100); }},
+      {"assign", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.Assign(o); }},
+      {"clear all, set descending", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearAll(); b.SetBit(90); b.SetBit(2); }},
+      {"many records", [](TRecordsBitmap& b, const TRecordsBitmap&) { for (Integer n = 100; n >= 41; --n) b.SetBit(n); }},
+      {"clear all, set ascending", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearAll(); b.SetBit(1); b.SetBit(33); }},
+      {"to nothing", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(0); }},
+      {"from nothing", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(70); b.SetBit(70); b.SetBit(5); }},
+  };
+  TRecordsBitmap bitmap;
+  Fill(bitmap, 100, {1, 64, 65});
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Apply(bitmap, other);
+    const std::vector<Integer> records = SetRecords(bitmap);
+    EXPECT_EQ(bitmap.CountSet(), static_cast<Integer>(records.size()));
+    // Counted twice: the count filled in by the first is the same.
+    EXPECT_EQ(bitmap.CountSet(), static_cast<Integer>(records.size()));
+    std::vector<Integer> listed;
+    bitmap.AppendSet(listed);
+    EXPECT_EQ(listed, records);
+  }
+}
