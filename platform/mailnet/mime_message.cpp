@@ -117,15 +117,19 @@ void CheckAddress(const AnsiString& address, const char* field) {
       throw EMailMessageError(std::string("the ") + field + " address \"" + address + "\" is not a mail address");
 }
 
-// A display name: printable ASCII as a quoted string, anything else as encoded words.
-std::string DisplayName(const AnsiString& jisName) {
-  if (!IsPrintableAscii(jisName)) return Join(JisWords(jisName), "\r\n ");
+// A quoted string for a header: a quote or backslash inside is escaped.
+std::string Quoted(const std::string& text) {
   std::string quoted = "\"";
-  for (char c : jisName) {
+  for (char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
   return quoted + "\"";
+}
+
+// A display name: printable ASCII as a quoted string, anything else as encoded words.
+std::string DisplayName(const AnsiString& jisName) {
+  return IsPrintableAscii(jisName) ? Quoted(jisName) : Join(JisWords(jisName), "\r\n ");
 }
 
 std::string Mailbox(const AnsiString& jisName, const AnsiString& address) {
@@ -135,13 +139,7 @@ std::string Mailbox(const AnsiString& jisName, const AnsiString& address) {
 // A parameter value for the disposition and the content type: a quoted string holding the encoded words, as
 // Japanese mailers read a file name.
 std::string ParamValue(const AnsiString& jisName) {
-  std::string value = IsPrintableAscii(jisName) ? jisName : Join(JisWords(jisName), " ");
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
+  return Quoted(IsPrintableAscii(jisName) ? jisName : Join(JisWords(jisName), " "));
 }
 
 // Text lines end in CR LF in a text part's canonical form, whatever the memo used.
@@ -264,7 +262,6 @@ AnsiString BuildMailMessage(const TMailMessage& message) {
       throw;
     }
     GMimePart* file = NewPart("application", "octet-stream", content);
-    g_mime_object_set_content_type_parameter(GMIME_OBJECT(file), "name", "x");
     g_mime_object_set_disposition(GMIME_OBJECT(file), "attachment");
     SetRawHeader(GMIME_OBJECT(file), "Content-Type", "application/octet-stream; name=" + name);
     SetRawHeader(GMIME_OBJECT(file), "Content-Disposition", "attachment; filename=" + name);

@@ -59,7 +59,8 @@ ESmtpError Failure(CURLcode code, const char* detail, const TSmtpClient& client,
       return ESmtpError(TSmtpFailure::Certificate,
                         "SMTP: the certificate of " + where + " could not be verified" + more + "; nothing was sent");
     case CURLE_SSL_CACERT_BADFILE:
-      return ESmtpError(TSmtpFailure::Certificate, "SMTP: the CA file " + client.CAFile + " cannot be read" + more);
+      return ESmtpError(TSmtpFailure::Certificate,
+                        "SMTP: the CA file " + client.CAFile + " cannot be read" + more + "; nothing was sent");
     case CURLE_SSL_CONNECT_ERROR:
       return ESmtpError(TSmtpFailure::Tls, "SMTP: the TLS connection to " + where + " failed" + more);
     case CURLE_LOGIN_DENIED:

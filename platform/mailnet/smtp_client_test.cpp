@@ -156,21 +156,23 @@ TEST(SmtpClient, UnsafeOrRefusedServersGetNoLoginAndNoMail) {
     const char* Name;
     TTestSmtpTls Tls;
     const char* CertificateHost;
-    bool SystemRoots;       // the client trusts only the system's roots, not the test CA
+    const char* CAFile;     // the client's CA file: "" for the system's roots, nullptr for the test CA
     const char* Password;   // the client's password
     TSmtpFailure Reason;
     const char* Says;       // a piece of the reason's text
   };
   const Case cases[] = {
-      {"no STARTTLS", TTestSmtpTls::NoStartTls, "localhost", false, "secret-pass", TSmtpFailure::NoStartTls,
+      {"no STARTTLS", TTestSmtpTls::NoStartTls, "localhost", nullptr, "secret-pass", TSmtpFailure::NoStartTls,
        "STARTTLS"},
-      {"certificate for another host", TTestSmtpTls::StartTlsRequired, "mail.other.invalid", false, "secret-pass",
+      {"certificate for another host", TTestSmtpTls::StartTlsRequired, "mail.other.invalid", nullptr, "secret-pass",
        TSmtpFailure::Certificate, "certificate"},
-      {"CA not trusted", TTestSmtpTls::StartTlsRequired, "localhost", true, "secret-pass", TSmtpFailure::Certificate,
+      {"CA not trusted", TTestSmtpTls::StartTlsRequired, "localhost", "", "secret-pass", TSmtpFailure::Certificate,
        "certificate"},
-      {"implicit TLS with another host's certificate", TTestSmtpTls::Implicit, "mail.other.invalid", false,
+      {"CA file missing", TTestSmtpTls::StartTlsRequired, "localhost", "no_such_ca.pem", "secret-pass",
+       TSmtpFailure::Certificate, "no_such_ca.pem"},
+      {"implicit TLS with another host's certificate", TTestSmtpTls::Implicit, "mail.other.invalid", nullptr,
        "secret-pass", TSmtpFailure::Certificate, "certificate"},
-      {"wrong password", TTestSmtpTls::StartTlsRequired, "localhost", false, "wrong", TSmtpFailure::Login,
+      {"wrong password", TTestSmtpTls::StartTlsRequired, "localhost", nullptr, "wrong", TSmtpFailure::Login,
        "refused"},
   };
   for (const Case& c : cases) {
@@ -182,7 +184,7 @@ TEST(SmtpClient, UnsafeOrRefusedServersGetNoLoginAndNoMail) {
     server.Start(options);
     TSmtpClient client = ClientOf(server, options);
     client.Password = c.Password;
-    if (c.SystemRoots) client.CAFile = "";
+    if (c.CAFile) client.CAFile = c.CAFile;
     if (c.Tls == TTestSmtpTls::Implicit) client.ImplicitTlsPort = server.Port();
     try {
       Send(client, Message(kA));

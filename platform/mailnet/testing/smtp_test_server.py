@@ -100,6 +100,15 @@ async def serve(args):
                                       ssl=context if args.tls == "implicit" else None)
     stop = asyncio.Event()
     loop.add_signal_handler(signal.SIGTERM, stop.set)
+
+    # A test process that dies without ending its server takes the server with it.
+    def watch_parent():
+        if os.getppid() != args.parent:
+            stop.set()
+        else:
+            loop.call_later(1.0, watch_parent)
+    if args.parent:
+        watch_parent()
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     await stop.wait()
     server.close()
@@ -147,6 +156,7 @@ def main():
     s.add_argument("--tls", choices=("starttls", "none", "implicit"), required=True)
     s.add_argument("--user", required=True)
     s.add_argument("--password", required=True)
+    s.add_argument("--parent", type=int, default=0)
     r = sub.add_parser("read")
     r.add_argument("path")
     args = parser.parse_args()

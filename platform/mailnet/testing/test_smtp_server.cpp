@@ -156,7 +156,8 @@ TTestCertificates& Certificates() {
 
 std::string FromHex(const std::string& hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -183,7 +184,8 @@ void TTestSmtpServer::Start(const TTestSmtpOptions& options) {
                                                                  : "none";
   int fd = -1;
   FPid = SpawnWithPipe({PythonProgram(), TAVELIN_SMTP_TEST_SERVER, "serve", "--folder", FFolder, "--cert", cert,
-                        "--key", key, "--tls", tls, "--user", options.UserName, "--password", options.Password},
+                        "--key", key, "--tls", tls, "--user", options.UserName, "--password", options.Password,
+                        "--parent", std::to_string(getpid())},
                        fd, FFolder + "/server.err");
   // The server prints its port once it listens; a server that dies first closes the pipe.
   std::string first;
