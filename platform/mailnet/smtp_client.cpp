@@ -51,6 +51,11 @@ size_t DiscardOutput(char*, size_t size, size_t count, void*) { return size * co
 ESmtpError Failure(CURLcode code, const char* detail, const TSmtpClient& client, long response) {
   std::string where = client.Host + ":" + std::to_string(client.Port);
   std::string more = detail && *detail ? std::string(" (") + detail + ")" : "";
+  // A refused MAIL, RCPT or DATA comes back as a send error with the server's reply code.
+  bool replied = response >= 400 && code != CURLE_LOGIN_DENIED && code != CURLE_USE_SSL_FAILED;
+  if (replied && (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_WEIRD_SERVER_REPLY))
+    return ESmtpError(TSmtpFailure::Refused,
+                      "SMTP: the server " + where + " refused the mail (" + std::to_string(response) + ")" + more);
   switch (code) {
     case CURLE_USE_SSL_FAILED:
       return ESmtpError(TSmtpFailure::NoStartTls,

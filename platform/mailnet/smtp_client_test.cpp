@@ -157,7 +157,7 @@ TEST(SmtpClient, UnsafeOrRefusedServersGetNoLoginAndNoMail) {
     TTestSmtpTls Tls;
     const char* CertificateHost;
     const char* CAFile;     // the client's CA file: "" for the system's roots, nullptr for the test CA
-    const char* Password;   // the client's password
+    const char* Password;   // the client's password; nullptr: no user name either
     TSmtpFailure Reason;
     const char* Says;       // a piece of the reason's text
   };
@@ -174,6 +174,9 @@ TEST(SmtpClient, UnsafeOrRefusedServersGetNoLoginAndNoMail) {
        "secret-pass", TSmtpFailure::Certificate, "certificate"},
       {"wrong password", TTestSmtpTls::StartTlsRequired, "localhost", nullptr, "wrong", TSmtpFailure::Login,
        "refused"},
+      // A server that wants a login refuses the sender of a client that has none.
+      {"no login", TTestSmtpTls::StartTlsRequired, "localhost", nullptr, nullptr, TSmtpFailure::Refused,
+       "refused the mail (530)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -183,7 +186,11 @@ TEST(SmtpClient, UnsafeOrRefusedServersGetNoLoginAndNoMail) {
     TTestSmtpServer server;
     server.Start(options);
     TSmtpClient client = ClientOf(server, options);
-    client.Password = c.Password;
+    if (c.Password) {
+      client.Password = c.Password;
+    } else {
+      client.UserName.clear();
+    }
     if (c.CAFile) client.CAFile = c.CAFile;
     if (c.Tls == TTestSmtpTls::Implicit) client.ImplicitTlsPort = server.Port();
     try {
@@ -197,10 +204,9 @@ TEST(SmtpClient, UnsafeOrRefusedServersGetNoLoginAndNoMail) {
     std::vector<std::string> commands = server.Commands();
     EXPECT_FALSE(Saw(commands, "AUTH"));
     EXPECT_FALSE(Saw(commands, "MAIL"));
-    EXPECT_FALSE(Saw(commands, "MAIL TLS"));
-    if (c.Reason != TSmtpFailure::Login) {
-      EXPECT_FALSE(Saw(commands, "AUTH TLS"));
-    }
+    // Inside TLS only what the case needs went: the login that was refused, or the sender that was.
+    EXPECT_EQ(Saw(commands, "AUTH TLS"), c.Reason == TSmtpFailure::Login);
+    EXPECT_EQ(Saw(commands, "MAIL TLS"), c.Reason == TSmtpFailure::Refused);
   }
 }
 
