@@ -21,9 +21,12 @@
 // full-width "，" and a line break as a blank, so that every field stays in its place.
 #pragma once
 
+#include <functional>
+
 #include "app/meal_record.h"
 #include "app/meal_record_rows.h"
 #include "base/forms/shared_records.h"
+#include "mail/mail_files.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
@@ -34,6 +37,7 @@ class TLabel;
 class TPageControl;
 class TRichEdit;
 class TTabSheet;
+class TWinPlace;
 
 // ---- Period and names ----
 
@@ -71,8 +75,9 @@ Integer EvalMarkIndex(Integer Value);
 // Fills PackageLines for CurTensou from Start (the days of CurTensou); returns the number of day blocks.
 Integer BuildWeekPackageLines(Integer Start);
 // The dish rows and photo names of a day of the requested client: LoadDayRows reads the day of Key into
-// PackageDayRows (rows 1-20; empty without a record), LoadDayPhotoNames its four photo names into
-// PackagePhotoNames (false and all empty without a record).
+// PackageDayRows (rows 1-20, the chosen nutrient always potassium; empty without a record) with its photo
+// names, LoadDayPhotoNames only the four photo names into PackagePhotoNames (false and all empty without a
+// record).
 extern TShokujiRows PackageDayRows;
 extern AnsiString PackagePhotoNames[4];
 void LoadDayRows(const TSsavKeyKoz& Key);
@@ -115,6 +120,7 @@ class TMail_PakF : public TForm {
   TButton* BackBtn2;       // "戻る" on the second page
   TButton* HelpBtn;
   TButton* PrintBtn;
+  TWinPlace* WinPlace1;
 
   void FormActivate();
   void Set_TensouJyouhou(Integer Start);
@@ -125,6 +131,13 @@ class TMail_PakF : public TForm {
   void SidouIraiBtnClick();
   void ShowDefaultContact();
 };
+
+// Opens the send form for the request prepared in CurMailSendD (MailSend_Call unless a test puts another
+// in place); true when the mail was sent.
+std::function<bool()>& PakSendOpener();
+
+// The names of the package last written: the cabinet, the package folder and its list file.
+extern TKLZHFnameRec CurPackageNames;
 
 // Opens TMail_PakF modally for the client Code from the day and days texts; true when the form ran.
 bool MailPak_Call(const AnsiString& Code, const AnsiString& DayText, const AnsiString& DaysText);
