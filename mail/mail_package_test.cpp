@@ -465,9 +465,9 @@ TEST_F(PackageDbTest, TheFormShowsTheContactAndItsOwnPages) {
     EXPECT_EQ(f->IraiNameLabel->Caption(), "佐藤先生");
     EXPECT_EQ(f->IraiUserLabel->Caption(), "sato");
     EXPECT_EQ(f->IraiAddressLabel->Caption(), "sato@example.jp");
-    EXPECT_TRUE(SavePng(f, "grabs/mail_package.png"));
+    EXPECT_TRUE(SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_package.png"));
     f->PageControl1->SetActivePage(f->LinesPage);
-    EXPECT_TRUE(SavePng(f, "grabs/mail_package_lines.png"));
+    EXPECT_TRUE(SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_package_lines.png"));
     f->BackBtn2->Click();
     EXPECT_EQ(f->ModalResult(), mrCancel);
   });
