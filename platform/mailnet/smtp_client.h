@@ -46,6 +46,8 @@ class TSmtpClient {
   // the system's roots.
   AnsiString CAFile;
   Integer TimeoutSeconds = 120;  // the whole exchange; the connection itself gets at most 30 seconds
+  // The port that speaks TLS from the first byte (a loopback test server listens on a free one).
+  Integer ImplicitTlsPort = kSmtpImplicitTlsPort;
 
   // Sends message (the whole mail, headers and body, with CR LF line ends) from sender to the recipients
   // (bare addresses, no names). Throws ESmtpError when the mail was not accepted.
