@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "platform/vcl/panel.h"
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_edit.h"
+#include "platform/mailnet/testing/test_smtp_server.h"
+#include "platform/rtl/host_path.h"
+#include "platform/rtl/text_codec.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
@@ -342,6 +346,74 @@ TEST_F(MailSendTest, OnlyAnUntouchedRequestBodyIsRenewedAfterTheContactEditor) {
       EXPECT_EQ(f->IraiAddressEdit->Text(), c.kind == kMailKindIrai ? "sato@example.jp" : "hanako@example.jp");
       EXPECT_EQ(f->State(), kSendStateReady);
     });
+  }
+}
+
+// The same form against a real SMTP server on loopback: the default transport, the test CA named in the
+// settings file.
+class MailSendServerTest : public MailSendTest {
+ protected:
+  void SetUp() override {
+    MailSendTest::SetUp();
+    SetMailTransport(nullptr);
+  }
+  void UseServer(const TTestSmtpServer& server) {
+    CurHost = HostLineToRecord("自宅,localhost," + std::to_string(server.Port()) +
+                               ",pop.example.jp,995,tester,tester@example.jp,0,secret-pass");
+    IniWriteStr("Mail", "CAFile", server.CAFile());
+  }
+};
+
+TEST_F(MailSendServerTest, ARequestArrivesOnceWithItsPackage) {
+  TTestSmtpServer server;
+  server.Start();
+  UseServer(server);
+  const std::string package = std::string("MSCF\0\0\0\0", 8) + std::string(3000, '\x5A');
+  std::ofstream(HostPath("C:\\MailSetup\\K0001_週.cab"), std::ios::binary) << package;
+  SetIraiMail("鈴木花子", "", "C:\\MailSetup\\K0001_週.cab");
+  EXPECT_TRUE(RunForm([&](TMail_SendF* f) {
+    PressControl(f->SendBtn);
+    EXPECT_EQ(f->State(), kSendStateDone);
+    PressControl(f->SendBtn);
+  }));
+  const std::vector<TReceivedMail> mails = server.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  const TReceivedMail& mail = mails[0];
+  EXPECT_EQ(mail.Recipients, std::vector<std::string>{"yamada@example.jp"});
+  EXPECT_NE(mail.Subject.find("[tavelin~Irai]"), std::string::npos) << mail.Subject;
+  EXPECT_NE(mail.Subject.find(Cp932ToUtf8("鈴木花子")), std::string::npos) << mail.Subject;
+  EXPECT_NE(mail.Body.find(Cp932ToUtf8("山田先生 様")), std::string::npos) << mail.Body;
+  EXPECT_EQ(mail.AttachmentName, Cp932ToUtf8("K0001_週.cab"));
+  EXPECT_EQ(mail.Attachment, package);
+  for (unsigned char c : mail.Raw) ASSERT_LT(c, 0x80);
+}
+
+TEST_F(MailSendServerTest, AServerWithoutStartTlsOrWithAnotherHostsCertificateGetsNoLoginAndNoMail) {
+  const struct {
+    const char* name;
+    TTestSmtpTls tls;
+    const char* certificateHost;
+  } cases[] = {{"no STARTTLS", TTestSmtpTls::NoStartTls, "localhost"},
+               {"certificate for another host", TTestSmtpTls::StartTlsRequired, "mail.other.example"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestSmtpServer server;
+    TTestSmtpOptions options;
+    options.Tls = c.tls;
+    options.CertificateHost = c.certificateHost;
+    server.Start(options);
+    UseServer(server);
+    SetIraiMail("鈴木花子", "", "");
+    EXPECT_FALSE(RunForm([&](TMail_SendF* f) {
+      DialogService().AnswerNextMessage(mrOk);
+      PressControl(f->SendBtn);
+      EXPECT_EQ(f->State(), kSendStateFailed);
+    }));
+    ASSERT_FALSE(DialogService().Requests().empty());
+    EXPECT_EQ(DialogService().Requests().front().Text.substr(0, 10), "Exception:");
+    EXPECT_TRUE(server.Mails().empty());
+    for (const std::string& command : server.Commands()) EXPECT_EQ(command.find("AUTH"), std::string::npos);
+    DialogService().Reset();
   }
 }
 
