@@ -211,15 +211,16 @@ TEST_F(KnjFrameTest, EnteringAnInputShowsItsHintInInputModeOnly) {
     TWinControl* (*Control)(TKnjFM*);
     const char* Hint;
   };
+  // The waist comes last: leaving it checks the entries and moves the focus onto the first one missing.
   const Case cases[] = {
       {"name", [](TKnjFM* f) -> TWinControl* { return f->E_Name; },
        "氏名項目から,食事量設定の為の\r\n必須項目を入力します。\r\n\r\nマ－ク色の項目は　入力必須です。"},
       {"age", [](TKnjFM* f) -> TWinControl* { return f->E_Tosi; },
        "誕生日は正確でなくてもかまいません。\r\n（　悪用を避ける為　）\r\n\r\nマ－ク色の項目は　入力必須です。"},
-      {"waist", [](TKnjFM* f) -> TWinControl* { return f->E_Fukui; },
-       "『身体測定ボタン』を押せば、\r\n標準的な測定の解説が表示されます。\r\n\r\nマ－ク色の項目は　入力必須です。"},
       {"target weight", [](TKnjFM* f) -> TWinControl* { return f->E_MTaijyu; },
        "貴方が今後目標とする体重です。\r\n『目標体重』ﾎﾞﾀﾝで再設定できます。\r\n\r\nマ－ク色の項目は　入力必須です。"},
+      {"waist", [](TKnjFM* f) -> TWinControl* { return f->E_Fukui; },
+       "『身体測定ボタン』を押せば、\r\n標準的な測定の解説が表示されます。\r\n\r\nマ－ク色の項目は　入力必須です。"},
   };
   Frame->E_Sinchou->SetFocus();
   EXPECT_EQ("", Frame->Stxt->Caption());
@@ -232,6 +233,8 @@ TEST_F(KnjFrameTest, EnteringAnInputShowsItsHintInInputModeOnly) {
     c.Control(Frame)->SetFocus();
     EXPECT_EQ(c.Hint, Frame->Stxt->Caption());
   }
+  // Away from the waist while entries are missing (complete, leaving it would go on to the target weight).
+  Frame->E_Name->SetFocus();
   // Once the entries are complete the default hint asks for changes.
   FillValid();
   ASSERT_TRUE(Frame->Knj_JyouHouSetCheck());

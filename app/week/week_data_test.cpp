@@ -13,6 +13,7 @@
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
 #include "app/schema.h"
+#include "app/week/week_package_test_fixture.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/text_utils.h"
@@ -125,33 +126,12 @@ class WeekDataTest : public ComponentTest {
     const AnsiString dir = folder + "\\recv";
     ForceDirectories(dir);
     const AnsiString path = dir + "\\00001090615.csv";
-    TStringList lines;
-    lines.Add("00001090615.csv");
-    lines.Add(",山田花子,1,女,34,2009/06/01");
-    lines.Add(",13");
-    for (const char* text : {"既往歴なし", "喫煙なし", "飲酒少し", "運動週1回"}) lines.Add(text);
-    lines.Add("2009/06/01,ふつう,158,52,70,21.5");
-    for (const TDayPlan& day : kPlan) {
-      const TDateTime date = kStart + day.Offset;
-      LoadDay(SetSsavKey(0, "", date));
-      Integer score = 0;
-      EXPECT_TRUE(LocateDay(kCode, date, score));
-      lines.Add(Format("%g,%d,%s", {static_cast<double>(date), score, "目標"}));
-      lines.Add(PhotoLineOverride.empty()
-                    ? MealPhotos[0] + "," + MealPhotos[1] + "," + MealPhotos[2] + "," + MealPhotos[3]
-                    : PhotoLineOverride);
-      for (Integer r = 1; r <= kShokujiDishRows; ++r) {
-        const TShokujiRow& row = ShokujiRows[r];
-        if (row.DishNo == 0) continue;
-        AnsiString line = Format("%d,%s,%s,%s,%d", {row.DishNo, row.Rcode, row.DispName, row.Gazou, r});
-        for (Integer v = 0; v <= 19; ++v) line += "," + FloatToPlainText(row.Val[v]);
-        lines.Add(line);
-      }
-      lines.Add(">");
-    }
-    if (WithWeightLine) lines.Add("Weight");
-    for (Integer d = WithWeightLine ? 0 : 5; d < 7; ++d) lines.Add(WeightLine(kCode, false, kStart + d));
-    lines.SaveToFile(path);
+    TWeekPackageFixture package;
+    package.Header = {"00001090615.csv", ",山田花子,1,女,34,2009/06/01", ",13", "既往歴なし", "喫煙なし", "飲酒少し",
+                      "運動週1回", "2009/06/01,ふつう,158,52,70,21.5"};
+    package.WithWeightLine = WithWeightLine;
+    package.PhotoLineOverride = PhotoLineOverride;
+    WriteWeekPackage(path, kCode, kStart, package);
     return path;
   }
 

@@ -380,6 +380,28 @@ TEST_F(ControlsTest, FocusMovingBetweenPanelsExitsTheOldContainerAndEntersTheNew
                                            "enter P1", "enter E1"}));
 }
 
+// An OnEnter handler that sends the focus elsewhere, as a grid does when it opens its editor: the focus ends
+// where the handler put it, and the move it interrupted goes no further.
+TEST_F(ControlsTest, AnEnterHandlerThatMovesTheFocusOnWins) {
+  std::vector<std::string> log;
+  auto* left = new TProbe(form.get(), form.get(), "P1", &log);
+  auto* right = new TProbe(form.get(), form.get(), "P2", &log);
+  left->SetTabStop(false);
+  right->SetTabStop(false);
+  auto* e1 = new TProbe(form.get(), left, "E1", &log);
+  auto* e2 = new TProbe(form.get(), right, "E2", &log);
+  form->Show();
+  e1->SetFocus();
+  right->OnEnter = [&](TObject*) {
+    log.push_back("enter P2");
+    e1->SetFocus();
+  };
+  log.clear();
+  e2->SetFocus();
+  EXPECT_EQ(form->ActiveControl(), e1);
+  EXPECT_EQ(log, (std::vector<std::string>{"exit E1", "exit P1", "enter P2", "exit P2", "enter P1", "enter E1"}));
+}
+
 TEST_F(ControlsTest, AControlOnAHiddenParentOrFormCannotTakeTheFocus) {
   std::vector<std::string> log;
   TPanel* panel = NewPanel(form.get(), alClient, 0);

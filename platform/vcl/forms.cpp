@@ -496,16 +496,22 @@ void TCustomForm::Activated() {
 
 void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (FFocusedControl == nullptr) FFocusedControl = this;
+  // An exit or enter handler may move the focus itself; that move has then done the whole work, and this one
+  // stops where it was.
   while (FFocusedControl != nullptr && !FFocusedControl->ContainsControl(Control)) {
     TWinControl* leaving = FFocusedControl;
-    FFocusedControl = FFocusedControl->Parent();
+    TWinControl* outer = FFocusedControl->Parent();
+    FFocusedControl = outer;
     leaving->DoExit();
+    if (FFocusedControl != outer) return;
   }
+  if (FFocusedControl == nullptr) return;
   while (FFocusedControl != Control) {
     TWinControl* entering = Control;
     while (entering->Parent() != FFocusedControl) entering = entering->Parent();
     FFocusedControl = entering;
     entering->DoEnter();
+    if (FFocusedControl != entering) return;
   }
   if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
     Control->Widget()->setFocus(Qt::OtherFocusReason);
