@@ -257,16 +257,19 @@ TEST_F(MailSendTest, AFailureShowsExceptionAndStateTwoAndCountsNothingAsSent) {
     AnsiString body;
     AnsiString message;
     size_t handed;
+    AnsiString attachment;  // a missing file, read by the real builder before any connection
   } cases[] = {
-      {"server refuses", "SMTP: STARTTLS is not offered", "本文", "Exception:SMTP: STARTTLS is not offered", 1},
-      {"user-defined character", "", Bytes({'a', 0xF0, 0x40}), "Exception:本文に外字", 0},
+      {"server refuses", "SMTP: STARTTLS is not offered", "本文", "Exception:SMTP: STARTTLS is not offered", 1, ""},
+      {"user-defined character", "", Bytes({'a', 0xF0, 0x40}), "Exception:本文に外字", 0, ""},
+      {"missing attachment", "", "本文", "Exception:", 0, "C:\\MailSetup\\none.cab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Messages.clear();
     Failure = c.failure;
-    SetIraiMail("鈴木花子", "", "");
+    SetIraiMail("鈴木花子", "", c.attachment);
     CurMailSendD.Body = c.body;
+    if (!c.attachment.empty()) SetMailTransport(nullptr);
     EXPECT_FALSE(RunForm([&](TMail_SendF* f) {
       DialogService().AnswerNextMessage(mrOk);
       PressControl(f->SendBtn);
@@ -312,23 +315,31 @@ TEST_F(MailSendTest, TheBackButtonsHoverStatesFollowWhatWasSent) {
   }
 }
 
-TEST_F(MailSendTest, OnlyAnUntouchedRequestBodyIsRenewedAfterTheContactEditor) {
+TEST_F(MailSendTest, OnlyAnUntouchedRequestBodyIsRenewedAfterTheEditors) {
   TMailSetupOpeners openers = MailSetupOpeners();
   openers.MailIraiM = [] {
+    CurIrai = ContactLineToRecord("佐藤先生,CD456,sato,sato@example.jp,");
+    return true;
+  };
+  openers.MailHostM = [] {
+    CurHost = HostLineToRecord("職場,smtp.w.jp,587,pop.w.jp,995,次郎,jiro@w.jp,0,pw2");
     CurIrai = ContactLineToRecord("佐藤先生,CD456,sato,sato@example.jp,");
     return true;
   };
   SetMailSetupOpeners(openers);
   const struct {
     const char* name;
+    bool hostEditor;
     Integer kind;
     bool edit;
     bool renewed;
-  } cases[] = {{"request untouched", kMailKindIrai, false, true},
-               {"request edited", kMailKindIrai, true, false},
-               {"reply", kMailKindSido, false, false}};
+  } cases[] = {{"request untouched", false, kMailKindIrai, false, true},
+               {"request edited", false, kMailKindIrai, true, false},
+               {"reply", false, kMailKindSido, false, false},
+               {"request untouched, account editor", true, kMailKindIrai, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    CurHost = HostLineToRecord("自宅,smtp.example.jp,2525,pop.example.jp,995,太郎,taro@example.jp,0,pw");
     CurIrai = ContactLineToRecord("山田先生,AB123,yamada,yamada@example.jp,");
     if (c.kind == kMailKindIrai) {
       SetIraiMail("鈴木花子", "", "C:\\w\\K001.cab");
@@ -338,8 +349,12 @@ TEST_F(MailSendTest, OnlyAnUntouchedRequestBodyIsRenewedAfterTheContactEditor) {
     RunForm([&](TMail_SendF* f) {
       if (c.edit) f->BodyMemo->SetText("私の文章");
       const AnsiString before = f->BodyMemo->Text();
-      PressControl(f->IraiBtn);
+      PressControl(c.hostEditor ? f->HostBtn : f->IraiBtn);
       EXPECT_EQ(f->BodyMemo->Text().find(" 佐藤先生 様") == 0, c.renewed) << f->BodyMemo->Text();
+      if (c.hostEditor) {
+        EXPECT_NE(f->BodyMemo->Text().find("jiro@w.jp"), AnsiString::npos);
+        EXPECT_EQ(f->SmtpHostEdit->Text(), "smtp.w.jp");
+      }
       if (!c.renewed) {
         EXPECT_EQ(f->BodyMemo->Text().substr(0, before.size()), before);
       }
