@@ -7,6 +7,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   zlib1g-dev libssl-dev libicu-dev libjpeg-dev libgif-dev libmecab-dev mecab-ipadic-utf8 \
   qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev lld
 PACKAGES += libcurl4-openssl-dev libgmime-3.0-dev openssl python3-aiosmtpd
+PACKAGES += libgcab-dev cabextract
 
 .PHONY: deps configure build run test bench stress fuzz clean
 
