@@ -23,6 +23,7 @@
 #include "mail/lettrio_jobs.h"
 #include "mail/mail_accounts.h"
 #include "mail/mail_cabinet.h"
+#include "mail/mail_package.h"
 #include "mail/mail_data_module.h"
 #include "mail/mail_program.h"
 #include "mail/mail_send.h"
@@ -34,11 +35,12 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/ext_ctrls_misc.h"
+#include "platform/vcl/label.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
 
-const TDateTime kStart = EncodeDate(2024, 1, 15);
+const TDateTime kWeekStart = EncodeDate(2024, 1, 15);
 
 class MailWeekSendTest : public DailyRecordFixture {
  protected:
@@ -99,7 +101,7 @@ class MailWeekSendTest : public DailyRecordFixture {
       PressControl(f->SidouIraiBtn);
       PressControl(f->FmCloseBtn);
     });
-    CkMonth_Call(kDailyRecordClient, 1, kStart);
+    CkMonth_Call(kDailyRecordClient, 1, kWeekStart);
     std::ifstream in(host + "/args.txt");
     std::vector<AnsiString> args;
     for (std::string line; std::getline(in, line);) args.push_back(line);
@@ -131,37 +133,24 @@ class MailWeekSendTest : public DailyRecordFixture {
 
 TEST_F(MailWeekSendTest, AWeekSavedInTavelinArrivesAsOneRequestWithItsPackage) {
   CurKokyaku = LoadKokyakuBlock(kDailyRecordClient);
-  const std::vector<AnsiString> photos = {FillAndSave(kStart), FillAndSave(kStart + 2)};
+  const std::vector<AnsiString> photos = {FillAndSave(kWeekStart), FillAndSave(kWeekStart + 2)};
   const std::vector<AnsiString> args = SendCommandLine();
   ASSERT_EQ(args.size(), 2u);
 
   TTestSmtpServer server;
   server.Start();
   PrepareMailProgram(server);
-  // The package job as the request form runs it: the week's folder packed into its cabinet, the request made
-  // and handed to the send form.
-  const AnsiString work = folder + "\\work";
-  const AnsiString cabinet = folder + "\\A1B2C240115.cab";
-  MailJobOpeners().Pak = [&](const AnsiString& Kcode, const AnsiString& Day, const AnsiString& Days) {
-    EXPECT_EQ(Kcode, kDailyRecordClient);
-    EXPECT_EQ(Day, std::to_string(static_cast<int>(kStart)));
-    EXPECT_EQ(Days, "7");
-    ForceDirectories(work);
-    TStringList csv;
-    csv.Add("0115A1B2C.csv");
-    csv.Add("1,山田花子, 1,女,48,75/04/01");
-    csv.SaveToFile(work + "\\0115A1B2C.csv");
-    for (const AnsiString& photo : photos) {
-      EXPECT_TRUE(CopyFile(ScrJpgFolder + "\\" + photo, work + "\\" + photo, false)) << photo;
-    }
-    CabPack(cabinet, work);
-    SetIraiMail("山田花子", CurIrai.Items[kIraiAddress], cabinet);
-    return MailSend_Call();
-  };
-  DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* f) {
-    EXPECT_EQ(f->IraiAddressEdit->Text(), "yamada@example.jp");
-    PressControl(f->SendBtn);
-    EXPECT_EQ(f->State(), kSendStateDone);
+  // The request form builds the package and hands it to the send form; both are driven by their controls.
+  DialogService().ActOnNextForm<TMail_PakF>([](TMail_PakF* f) {
+    EXPECT_EQ(f->NameLabel->Caption(), "山田花子");
+    EXPECT_EQ(f->IraiCodeLabel->Caption(), "A1B2C");
+    DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
+      EXPECT_EQ(s->IraiAddressEdit->Text(), "yamada@example.jp");
+      PressControl(s->SendBtn);
+      EXPECT_EQ(s->State(), kSendStateDone);
+      PressControl(s->BackBtn);
+    });
+    PressControl(f->SidouIraiBtn);
     PressControl(f->BackBtn);
   });
   Module.reset();  // the mail program makes its own data module over the same database
@@ -171,7 +160,10 @@ TEST_F(MailWeekSendTest, AWeekSavedInTavelinArrivesAsOneRequestWithItsPackage) {
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_NE(mails[0].Subject.find("[tavelin~Irai]"), std::string::npos) << mails[0].Subject;
   EXPECT_NE(mails[0].Subject.find(Cp932ToUtf8("山田花子")), std::string::npos) << mails[0].Subject;
-  EXPECT_EQ(mails[0].AttachmentName, "A1B2C240115.cab");
+  const std::string name = mails[0].AttachmentName;
+  ASSERT_GT(name.size(), 4u);
+  EXPECT_EQ(name.substr(0, 5), "A1B2C");
+  EXPECT_EQ(name.substr(name.size() - 4), ".cab");
   // The cabinet as it arrived holds the package's list and the photos.
   const AnsiString arrived = folder + "\\arrived.cab";
   {
@@ -179,7 +171,10 @@ TEST_F(MailWeekSendTest, AWeekSavedInTavelinArrivesAsOneRequestWithItsPackage) {
   }
   const AnsiString unpacked = folder + "\\unpacked";
   EXPECT_TRUE(CabUnpack(arrived, unpacked).empty());
-  EXPECT_TRUE(FileExists(unpacked + "\\0115A1B2C.csv"));
+  TStringList csv;
+  csv.LoadFromFile(unpacked + "\\" + name.substr(0, name.size() - 4) + ".csv");
+  ASSERT_GT(csv.Count(), 1);
+  EXPECT_NE(csv.Strings(1).find("山田花子"), AnsiString::npos) << csv.Strings(1);
   for (const AnsiString& photo : photos) EXPECT_TRUE(FileExists(unpacked + "\\" + photo)) << photo;
 }
 
