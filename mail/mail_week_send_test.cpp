@@ -46,15 +46,7 @@ class MailWeekSendTest : public DailyRecordFixture {
  protected:
   // Both programs staged in one folder beside the database, as they are installed.
   MailWeekSendTest() : FJobs(MailJobOpeners()) {
-    const AnsiString texts = BTextFolder;
-    ForceDirectories(folder + "\\ZimData");
-    SetProgramFileName(folder + "\\ZimData\\Tavelin.exe");
-    SetProgramFolders();
-    for (const char* name : {"料理分類.tvt", "Tavelin.Dfn", "Tavelin21.gif", "Tavelin22.gif", "Tavelin23.gif",
-                             "Tavelin24.gif"}) {
-      EXPECT_TRUE(CopyFile(texts + "\\" + name, BTextFolder + "\\" + name, false)) << name;
-    }
-    ForceDirectories(ScrJpgFolder);
+    StageInZimData(folder);
     WriteBytes(Camera, JpegBytes(40, 30, clLime));
   }
   ~MailWeekSendTest() override {
