@@ -28,6 +28,15 @@ inline bool IsJisByte(Byte b) { return b >= 0x21 && b <= 0x7E; }
 // A byte that can be half of a two-byte character in a JIS kanji run. Bytes above 0x7E count: the Shift_JIS
 // extension rows (lead bytes 0xF0-0xFC) come out of SjisToJis above 0x7E and must come back.
 inline bool IsKanjiRunByte(Byte b) { return b > 0x20 && b != kEsc; }
+inline bool IsSjisTrailByte(Byte b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// The place of a two-byte Shift_JIS character counting 188 trail bytes (0x40-0x7E, 0x80-0xFC) per lead byte,
+// and back.
+Integer SjisCellIndex(Byte s1, Byte s2) { return s1 * 188 + (s2 < 0x7F ? s2 - 0x40 : s2 - 0x41); }
+Word SjisCellAt(Integer index) {
+  const Integer trail = index % 188;
+  return Word((index / 188) << 8 | (trail < 0x3F ? trail + 0x40 : trail + 0x41));
+}
 
 // The JIS pair of katakana k with the mark that follows it (0 for none); *merged tells whether the mark was
 // part of the character.
@@ -308,7 +317,8 @@ AnsiString SjisToJis(const AnsiString& text) {
     } else if (IsHalfKana(c)) {
       writer.Pair(KanaToJisFromSjis(text, i));
     } else if (i + 1 < text.size()) {
-      writer.Pair(SjisToJisPair(c, At(text, i + 1)));
+      TKanjiPair sjis = IbmExtensionToNecPair(c, At(text, i + 1));
+      writer.Pair(SjisToJisPair(sjis.First, sjis.Second));
       i += 2;
     } else {
       ++i;  // a lead byte at the very end
@@ -316,6 +326,40 @@ AnsiString SjisToJis(const AnsiString& text) {
   }
   writer.Finish();
   return out;
+}
+
+TKanjiPair IbmExtensionToNecPair(Byte s1, Byte s2) {
+  if (s1 < 0xFA || s1 > 0xFC || !IsSjisTrailByte(s2)) return TKanjiPair{s1, s2};
+  const Integer index = SjisCellIndex(s1, s2) - SjisCellIndex(0xFA, 0x40);
+  // The twenty-eight symbols before the kanji, each with its own place elsewhere.
+  static const Word kSymbols[28] = {
+      0xEEEF, 0xEEF0, 0xEEF1, 0xEEF2, 0xEEF3, 0xEEF4, 0xEEF5, 0xEEF6, 0xEEF7, 0xEEF8,  // small roman numerals
+      0x8754, 0x8755, 0x8756, 0x8757, 0x8758, 0x8759, 0x875A, 0x875B, 0x875C, 0x875D,  // roman numerals
+      0x81CA, 0xEEFA, 0xEEFB, 0xEEFC, 0x878A, 0x8782, 0x8784, 0x81E6,  // ￢ ￤ ＇ ＂ ㈱ № ℡ ∵
+  };
+  constexpr Integer kKanjiCount = 360;  // 0xFA5C-0xFC4B, in the order of 0xED40-0xEEEC
+  Word code;
+  if (index < 28) {
+    code = kSymbols[index];
+  } else if (index < 28 + kKanjiCount) {
+    code = SjisCellAt(SjisCellIndex(0xED, 0x40) + index - 28);
+  } else {
+    return TKanjiPair{s1, s2};  // past the last extension character
+  }
+  return TKanjiPair{Byte(code >> 8), Byte(code & 0xFF)};
+}
+
+std::size_t FindSjisUserDefinedChar(const AnsiString& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Byte c = At(text, i);
+    if (c < 0x80 || IsHalfKana(c)) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xF0 && c <= 0xF9) return i;
+    i += 2;
+  }
+  return AnsiString::npos;
 }
 
 AnsiString EucToSjis(const AnsiString& text) {

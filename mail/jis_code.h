@@ -47,5 +47,14 @@ AnsiString JisToEuc(const AnsiString& text);
 AnsiString EucToJis(const AnsiString& text);
 AnsiString JisToSjis(const AnsiString& text);
 AnsiString EucToSjis(const AnsiString& text);
+// Shift_JIS to JIS writes an IBM extension character (lead byte 0xFA-0xFC) as the same character's cell:
+// JIS X 0208, NEC row 13 (row 0x2D) or the NEC-selected rows 0x79-0x7C, as other mailers write it.
 AnsiString SjisToJis(const AnsiString& text);
 AnsiString SjisToEuc(const AnsiString& text);
+
+// The Shift_JIS pair under which CP932 also keeps the IBM extension character s1 s2 (lead byte 0xFA-0xFC):
+// the JIS X 0208 duplicate, NEC row 13 or the NEC-selected IBM extension. Any other pair comes back as it is.
+TKanjiPair IbmExtensionToNecPair(Byte s1, Byte s2);
+// The offset of the first user-defined character (lead byte 0xF0-0xF9) of the Shift_JIS text, or npos when it
+// holds none. Such a character has no agreed meaning outside this machine.
+std::size_t FindSjisUserDefinedChar(const AnsiString& text);

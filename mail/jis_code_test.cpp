@@ -333,12 +333,15 @@ TEST(JisCodeTest, AgreesWithThePlatformConverterOnAllOfJisX0208) {
 // Characters that differ from the platform converter on purpose:
 // - CP932's own extensions (NEC row 13 with lead byte 0x87, the NEC-selected and IBM extensions with lead bytes
 //   0xED, 0xEE and 0xFA-0xFC) are not JIS X 0208. The platform refuses them or maps them through their Unicode
-//   value onto another JIS character (0xFA54 ￢ onto 0x224C); the arithmetic here gives each its own cell, so
-//   Shift_JIS -> JIS -> Shift_JIS keeps every one of them.
+//   value onto another JIS character (0xFA54 ￢ onto 0x224C); the arithmetic here gives NEC row 13 and the
+//   NEC-selected rows their own cells, so Shift_JIS -> JIS -> Shift_JIS keeps every one of them. An IBM
+//   extension has no JIS cell of its own: it goes out as the cell of the same character, and comes back as
+//   that character under its other Shift_JIS code.
 // - Half-width katakana have no place in ISO-2022-JP: they become their full-width characters (next test).
 TEST(JisCodeTest, Cp932ExtensionsSurviveTheRoundTripThroughJis) {
   TIconv sjis_to_jis("ISO-2022-JP", "CP932");
-  ASSERT_TRUE(sjis_to_jis.Ok());
+  TIconv sjis_to_utf8("UTF-8", "CP932");
+  ASSERT_TRUE(sjis_to_jis.Ok() && sjis_to_utf8.Ok());
   int extensions = 0;
   for (int lead : {0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC}) {
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
@@ -346,6 +349,13 @@ TEST(JisCodeTest, Cp932ExtensionsSurviveTheRoundTripThroughJis) {
       const AnsiString sjis = Bytes({lead, trail});
       const AnsiString round_trip = JisToSjis(SjisToJis(sjis));
       SCOPED_TRACE(Hex(sjis));
+      std::string character, returned;
+      if (lead >= 0xFA && sjis_to_utf8.Convert(sjis, character)) {
+        ASSERT_TRUE(sjis_to_utf8.Convert(round_trip, returned));
+        EXPECT_EQ(returned, character);
+        EXPECT_NE(Hex(round_trip), Hex(sjis));
+        continue;
+      }
       EXPECT_EQ(Hex(round_trip), Hex(sjis));
       std::string platform_jis;
       if (sjis_to_jis.Convert(sjis, platform_jis)) {
@@ -356,6 +366,53 @@ TEST(JisCodeTest, Cp932ExtensionsSurviveTheRoundTripThroughJis) {
     }
   }
   EXPECT_GT(extensions, 0);
+}
+
+// What the outgoing texts need of Shift_JIS -> JIS: 7-bit bytes for every character a user can type here.
+TEST(JisCodeTest, OutgoingCharactersBecomeSevenBitJis) {
+  struct Case {
+    const char* name;
+    AnsiString sjis;
+    AnsiString jis;
+  };
+  const Case cases[] = {
+      {"髙 (IBM kanji) as its NEC-selected cell", Bytes({0xFB, 0xFC, 0x8B, 0xB4}),
+       Bytes({ESC, '$', 'B', 0x7C, 0x62, 0x36, 0x36, ESC, '(', 'J'})},
+      {"first IBM kanji 0xFA5C", Bytes({0xFA, 0x5C}), Bytes({ESC, '$', 'B', 0x79, 0x21, ESC, '(', 'J'})},
+      {"last IBM kanji 0xFC4B", Bytes({0xFC, 0x4B}), Bytes({ESC, '$', 'B', 0x7C, 0x6E, ESC, '(', 'J'})},
+      {"small roman one", Bytes({0xFA, 0x40}), Bytes({ESC, '$', 'B', 0x7C, 0x71, ESC, '(', 'J'})},
+      {"roman ten into NEC row 13", Bytes({0xFA, 0x53}), Bytes({ESC, '$', 'B', 0x2D, 0x3E, ESC, '(', 'J'})},
+      {"not sign into JIS X 0208", Bytes({0xFA, 0x54}), Bytes({ESC, '$', 'B', 0x22, 0x4C, ESC, '(', 'J'})},
+      {"kabushiki sign into NEC row 13", Bytes({0xFA, 0x58}), Bytes({ESC, '$', 'B', 0x2D, 0x6A, ESC, '(', 'J'})},
+      {"because into JIS X 0208", Bytes({0xFA, 0x5B}), Bytes({ESC, '$', 'B', 0x22, 0x68, ESC, '(', 'J'})},
+      {"circled one stays in NEC row 13", Bytes({0x87, 0x40}), Bytes({ESC, '$', 'B', 0x2D, 0x21, ESC, '(', 'J'})},
+      {"half-width kana alone", Bytes({0xB1}), Bytes({ESC, '$', 'B', 0x25, 0x22, ESC, '(', 'J'})},
+      {"half-width kana word", Bytes({0xC3, 0xBD, 0xC4}),
+       Bytes({ESC, '$', 'B', 0x25, 0x46, 0x25, 0x39, 0x25, 0x48, ESC, '(', 'J'})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(SjisToJis(c.sjis)), Hex(c.jis));
+  }
+}
+
+TEST(JisCodeTest, FindsTheFirstUserDefinedCharacter) {
+  struct Case {
+    const char* name;
+    AnsiString sjis;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"none", Bytes({'a', 0x8A, 0xBF, 0xB1}), AnsiString::npos},
+      {"first row", Bytes({0xF0, 0x40}), 0},
+      {"last row after kana and kanji", Bytes({0xB1, 0x8A, 0xBF, 0xF9, 0xFC}), 3},
+      {"0xF0 as a trail byte is none", Bytes({0x88, 0xF0, 'b'}), AnsiString::npos},
+      {"IBM extension is none", Bytes({0xFA, 0x40}), AnsiString::npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindSjisUserDefinedChar(c.sjis), c.offset);
+  }
 }
 
 TEST(JisCodeTest, EveryHalfWidthKatakanaBecomesItsFullWidthCharacter) {

@@ -253,6 +253,7 @@ AnsiString IraiMailBody(const AnsiString& ClientName) {
 void SetIraiMail(const AnsiString& ClientName, const AnsiString& Address, const AnsiString& CabinetPath) {
   SetMailSendD(kMailKindIrai, Format("  %s -  ( %s  ) ", {AnsiString("IRAI"), ClientName}),
                IraiMailBody(ClientName), Address, CurIrai.Items[kIraiUserName], CabinetPath);
+  CurMailSendD.ClientName = ClientName;
 }
 
 void SetSidoMail(const AnsiString& AccountName, const AnsiString& UserName, const AnsiString& Address) {
@@ -263,6 +264,7 @@ void SetSidoMail(const AnsiString& AccountName, const AnsiString& UserName, cons
   }
   SetMailSendD(kMailKindSido, Format("  %s -  ( %s  ) ", {AnsiString("SIDO"), AccountName}), body, Address,
                UserName, "");
+  CurMailSendD.ClientName.clear();
 }
 
 void TraceStart(const AnsiString& FormName) {

@@ -60,6 +60,7 @@ struct TMail_SendD {
   AnsiString Attachment;
   AnsiString UserName;  // the recipient's
   AnsiString Address;   // the recipient's
+  AnsiString ClientName;  // a request's client, for a fresh request body
 };
 
 // ---- Program-wide state ------------------------------------------------------------------------------------

@@ -117,6 +117,20 @@ class DailyRecordFixture : public StarterDishesTest {
     }
   }
 
+  // The program in a folder that is its data root too, as it is staged, so that meal photos are written and
+  // read in one ScrJpg folder; the text folder moves with it.
+  static void StageInZimData(const AnsiString& Root) {
+    const AnsiString texts = BTextFolder;
+    ForceDirectories(Root + "\\ZimData");
+    SetProgramFileName(Root + "\\ZimData\\Tavelin.exe");
+    SetProgramFolders();
+    for (const char* name : {"料理分類.tvt", "Tavelin.Dfn", "Tavelin21.gif", "Tavelin22.gif", "Tavelin23.gif",
+                             "Tavelin24.gif"}) {
+      EXPECT_TRUE(CopyFile(texts + "\\" + name, BTextFolder + "\\" + name, false)) << name;
+    }
+    ForceDirectories(ScrJpgFolder);
+  }
+
   // The database closed and opened again, with a fresh dish cache.
   void ReopenDatabase() {
     Module.reset();

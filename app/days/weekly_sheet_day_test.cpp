@@ -73,15 +73,7 @@ class WeeklySheetDayTest : public DailyRecordFixture {
   // The program in a folder that is its data root too, as it is staged, so that meal photos are written and
   // read in one ScrJpg folder; the text folder moves with it.
   WeeklySheetDayTest() {
-    const AnsiString texts = BTextFolder;
-    ForceDirectories(folder + "\\ZimData");
-    SetProgramFileName(folder + "\\ZimData\\Tavelin.exe");
-    SetProgramFolders();
-    for (const char* name : {"料理分類.tvt", "Tavelin.Dfn", "Tavelin21.gif", "Tavelin22.gif", "Tavelin23.gif",
-                             "Tavelin24.gif"}) {
-      EXPECT_TRUE(CopyFile(texts + "\\" + name, BTextFolder + "\\" + name, false)) << name;
-    }
-    ForceDirectories(ScrJpgFolder);
+    StageInZimData(folder);
     WriteBytes(Camera, JpegBytes(40, 30, clLime));
   }
 

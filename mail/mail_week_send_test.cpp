@@ -1,0 +1,173 @@
+// From Tavelin's screens to the mail server: a week filled and saved through the daily record, the monthly
+// record's "送信" handing the mail program its command line, that command line run through Lettrio's entry
+// routine in this process, and the send form driven by its controls; one mail arrives at a loopback SMTP
+// server, and Python's email package finds the request's tag and the client's name in it and the package's
+// files in its cabinet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/clients/photo_frame.h"
+#include "app/data_module.h"
+#include "app/days/daily_record.h"
+#include "app/days/daily_record_test_fixture.h"
+#include "app/days/monthly_record.h"
+#include "base/folders.h"
+#include "base/forms/shared_records.h"
+#include "base/ini_settings.h"
+#include "controls/jpeg_test_util.h"
+#include "mail/lettrio_app.h"
+#include "mail/lettrio_jobs.h"
+#include "mail/mail_accounts.h"
+#include "mail/mail_cabinet.h"
+#include "mail/mail_package.h"
+#include "mail/mail_data_module.h"
+#include "mail/mail_program.h"
+#include "mail/mail_send.h"
+#include "platform/mailnet/testing/test_smtp_server.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/host_path.h"
+#include "platform/rtl/text_codec.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/common_dialogs.h"
+#include "platform/vcl/ext_ctrls_misc.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/test_harness.h"
+
+namespace {
+
+const TDateTime kWeekStart = EncodeDate(2024, 1, 15);
+
+class MailWeekSendTest : public DailyRecordFixture {
+ protected:
+  // Both programs staged in one folder beside the database, as they are installed.
+  MailWeekSendTest() : FJobs(MailJobOpeners()) {
+    StageInZimData(folder);
+    WriteBytes(Camera, JpegBytes(40, 30, clLime));
+  }
+  ~MailWeekSendTest() override {
+    MailJobOpeners() = FJobs;
+    HostList.Clear();
+    IraiList.Clear();
+  }
+
+  // Fills a day through the daily record as the monthly record opens it, a photo on its breakfast, and saves
+  // it; returns the photo's file name.
+  AnsiString FillAndSave(TDateTime Day) {
+    AnsiString photo;
+    DialogService().ActOnNextForm<TRy_CkDayF>(
+        [&](TRy_CkDayF* f) {
+          for (const auto& dish : {std::pair<Integer, const char*>{1, "0011002"}, {2, "0021001"}, {4, "0031001"}}) {
+            ChooseDish(dish.second);
+            PressControl(f->RowImg[dish.first]);
+          }
+          DialogService().ActOnNextCommonDialog<TOpenPictureDialog>([this](TOpenPictureDialog* d) {
+            d->SetFileName(Camera);
+            return true;
+          });
+          PressControl(f->GzDispFm[0]->SBtn1);
+          photo = MealPhotos[0];
+          AnswerLabel("週の記録");
+          PressControl(f->SaveBtn);
+          PressControl(f->RetBtn1);
+        },
+        mrCancel);
+    CkDay_Call(kDailyRecordClient, 3, Day);
+    return photo;
+  }
+
+  // The command line the monthly record's "送信" hands the process layer, caught by a program of our own
+  // that stands where the mail program is installed.
+  std::vector<AnsiString> SendCommandLine() {
+    const std::string host = HostPath(ProgramFolder);
+    {
+      std::ofstream script(host + "/Lettrio");
+      script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n";
+    }
+    std::filesystem::permissions(host + "/Lettrio", std::filesystem::perms::owner_all);
+    DialogService().ActOnNextForm<TRy_CkMonthF>([](TRy_CkMonthF* f) {
+      PressControl(f->SidouIraiBtn);
+      PressControl(f->FmCloseBtn);
+    });
+    CkMonth_Call(kDailyRecordClient, 1, kWeekStart);
+    std::ifstream in(host + "/args.txt");
+    std::vector<AnsiString> args;
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    std::filesystem::remove(host + "/Lettrio");
+    return args;
+  }
+
+  // The mail program's own settings beside it: the account on the test server, its CA, the contact.
+  void PrepareMailProgram(const TTestSmtpServer& Server) {
+    SetProgramFileName(folder + "\\ZimData\\Lettrio.exe");
+    ProgramFolder.clear();
+    SetProgramFoldersInMail();
+    IniWriteStr("Mail", "NewSetMd", "0");
+    IniWriteStr("Mail", "CAFile", Server.CAFile());
+    HostList.Clear();
+    HostList.Add("自宅,localhost," + std::to_string(Server.Port()) +
+                 ",pop.example.jp,995,tester,tester@example.jp,0,secret-pass");
+    ASSERT_TRUE(SaveHostList(MailHostFileName()));
+    IraiList.Clear();
+    IraiList.Add("山田先生,A1B2C,yamada,yamada@example.jp,");
+    ASSERT_TRUE(SaveContactBook(MailIraiFileName()));
+  }
+
+  AnsiString Camera = folder + "\\camera.jpg";
+
+ private:
+  TMailJobs FJobs;
+};
+
+TEST_F(MailWeekSendTest, AWeekSavedInTavelinArrivesAsOneRequestWithItsPackage) {
+  CurKokyaku = LoadKokyakuBlock(kDailyRecordClient);
+  const std::vector<AnsiString> photos = {FillAndSave(kWeekStart), FillAndSave(kWeekStart + 2)};
+  const std::vector<AnsiString> args = SendCommandLine();
+  ASSERT_EQ(args.size(), 2u);
+
+  TTestSmtpServer server;
+  server.Start();
+  PrepareMailProgram(server);
+  // The request form builds the package and hands it to the send form; both are driven by their controls.
+  DialogService().ActOnNextForm<TMail_PakF>([](TMail_PakF* f) {
+    EXPECT_EQ(f->NameLabel->Caption(), "山田花子");
+    EXPECT_EQ(f->IraiCodeLabel->Caption(), "A1B2C");
+    DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
+      EXPECT_EQ(s->IraiAddressEdit->Text(), "yamada@example.jp");
+      PressControl(s->SendBtn);
+      EXPECT_EQ(s->State(), kSendStateDone);
+      PressControl(s->BackBtn);
+    });
+    PressControl(f->SidouIraiBtn);
+    PressControl(f->BackBtn);
+  });
+  Module.reset();  // the mail program makes its own data module over the same database
+  EXPECT_EQ(LettrioMain(args), kMailExitDone);
+
+  const std::vector<TReceivedMail> mails = server.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].Subject.find("[tavelin~Irai]"), std::string::npos) << mails[0].Subject;
+  EXPECT_NE(mails[0].Subject.find(Cp932ToUtf8("山田花子")), std::string::npos) << mails[0].Subject;
+  const std::string name = mails[0].AttachmentName;
+  ASSERT_GT(name.size(), 4u);
+  EXPECT_EQ(name.substr(0, 5), "A1B2C");
+  EXPECT_EQ(name.substr(name.size() - 4), ".cab");
+  // The cabinet as it arrived holds the package's list and the photos.
+  const AnsiString arrived = folder + "\\arrived.cab";
+  {
+    std::ofstream(HostPath(arrived), std::ios::binary) << mails[0].Attachment;
+  }
+  const AnsiString unpacked = folder + "\\unpacked";
+  EXPECT_TRUE(CabUnpack(arrived, unpacked).empty());
+  TStringList csv;
+  csv.LoadFromFile(unpacked + "\\" + name.substr(0, name.size() - 4) + ".csv");
+  ASSERT_GT(csv.Count(), 1);
+  EXPECT_NE(csv.Strings(1).find("山田花子"), AnsiString::npos) << csv.Strings(1);
+  for (const AnsiString& photo : photos) EXPECT_TRUE(FileExists(unpacked + "\\" + photo)) << photo;
+}
+
+}  // namespace
