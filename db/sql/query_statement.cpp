@@ -61,6 +61,14 @@ void TQueryStatement::Prepare(const AnsiString& Text, Integer FirstLine, Integer
     PrepareRemote(Text, FirstLine, FirstColumn);
     return;
   }
+  // A query is parsed once and keeps what it produced: a statement prepared again starts from a new one, so
+  // that the new text is the one that runs. The old query (with its result) goes first, so that the tables it
+  // holds, exclusively or not, are free for the new one.
+  if (FQuery->StatementKind != 0) {
+    Parameters.clear();
+    FQuery.reset();
+    FQuery = std::make_unique<TDataQuery>(this);
+  }
   ParseText(FQuery.get(), Text, FirstLine, FirstColumn);
   FStatementKind = FQuery->StatementKind;
   if (FStatementKind == kStatementSelect) {

@@ -325,6 +325,23 @@ TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
   }
 }
 
+TEST_F(SelectTest, AStatementPreparedAgainRunsItsNewText) {
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5 ORDER BY id"));
+  // Once run, and again after an INSERT of the same statement object, each new text is what runs.
+  for (const char* sql : {"SELECT s FROM t WHERE id = 4", "INSERT INTO w VALUES (9, 'nine')",
+                          "SELECT a, label FROM w WHERE a > 6 ORDER BY a"}) {
+    SCOPED_TRACE(sql);
+    Statement->Prepare(sql);
+    Result = nullptr;
+    Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  }
+  ASSERT_NE(nullptr, Result);
+  EXPECT_EQ("7,seven;9,nine", Rows(*Result));
+  Statement->Prepare("SELECT s FROM t WHERE id = 4");
+  Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  EXPECT_EQ("fig", Rows(*Result));
+}
+
 TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   auto files = [this] {
     size_t n = 0;
