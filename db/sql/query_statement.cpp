@@ -6,6 +6,7 @@
 #include "db/sql/query_execution.h"
 #include "db/storage/data_directory.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -182,7 +183,11 @@ void TQueryStatement::SaveResult(const AnsiString& TableName, const AnsiString& 
     cursor->SetProgressCallback({}, nullptr);
   }
   try {
-    cursor->CopyTable(DatabaseName, TableName, 0, true);
+    // Without a database name the copy goes into the statement's own database, wherever the result lies (a
+    // canned result lies in the session's private folder).
+    AnsiString target = Trim(DatabaseName);
+    if (target.empty()) target = FDatabase->IsMemoryDatabase() ? FDatabase->DatabaseName() : FDatabase->DirectoryPath();
+    cursor->CopyTable(target, TableName, 0, true);
   } catch (...) {
     cursor->Progress = saved;
     throw;

@@ -342,6 +342,19 @@ TEST_F(SelectTest, AStatementPreparedAgainRunsItsNewText) {
   EXPECT_EQ("fig", Rows(*Result));
 }
 
+TEST_F(SelectTest, AResultSavedWithoutADatabaseNameGoesIntoTheStatementsDatabase) {
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    const AnsiString copy = live ? "LiveCopy" : "CannedCopy";
+    EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5", live));
+    EXPECT_EQ(live ? 1 : 0, Statement->LiveResult());
+    Statement->SaveResult(copy, "", false);
+    EXPECT_TRUE(MemoryDatabase->TableExists(copy, false, false));
+    EXPECT_FALSE(FolderDatabase->TableExists(copy, false, false));
+    EXPECT_EQ("1;3", Select("SELECT id FROM " + copy + " ORDER BY id"));
+  }
+}
+
 TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   auto files = [this] {
     size_t n = 0;
