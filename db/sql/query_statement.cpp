@@ -4,6 +4,7 @@
 
 #include "db/engine/data_session.h"
 #include "db/sql/query_execution.h"
+#include "db/sql/source_tables.h"
 #include "db/storage/data_directory.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
@@ -27,7 +28,7 @@ TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database)
     return;
   }
   FParser = std::make_unique<TExpressionParser>(this);
-  FVerifier = std::make_unique<TExpressionVerifier>(this);
+  FVerifier = std::make_unique<TStatementVerifier>(this);
   Parser = FParser.get();
   Verifier = FVerifier.get();
   FQuery = std::make_unique<TDataQuery>(this);

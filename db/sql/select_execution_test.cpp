@@ -355,6 +355,25 @@ TEST_F(SelectTest, AResultSavedWithoutADatabaseNameGoesIntoTheStatementsDatabase
   }
 }
 
+TEST_F(SelectTest, LastAutoIncReadsTheCurrentAutoIncrementValueOfTheTableItNames) {
+  Run("CREATE TABLE m (id AUTOINC, s VARCHAR(5))");
+  Run("CREATE TABLE d (mid INTEGER, s VARCHAR(5))");
+  EXPECT_EQ("0,0", Select("SELECT LASTAUTOINC('m'), IDENT_CURRENT('M') FROM t WHERE id = 1"));
+  Run("INSERT INTO m (s) VALUES ('a')");
+  Run("INSERT INTO m (s) VALUES ('b')");
+  // In the values of an INSERT, in a column, in a condition; one statement run again sees the new value.
+  Run("INSERT INTO d VALUES (LASTAUTOINC('m'), 'x')");
+  EXPECT_EQ("2,2", Select("SELECT LASTAUTOINC('m'), IDENT_CURRENT('m') FROM t WHERE id = 1"));
+  EXPECT_EQ("2", Select("SELECT mid FROM d WHERE mid = LASTAUTOINC('m')"));
+  EXPECT_EQ(1u, Statement->Query()->LastAutoIncTables.size());
+  Run("INSERT INTO m (s) VALUES ('c')");
+  Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  EXPECT_EQ("", Rows(*Result));
+  EXPECT_EQ("Expected constant value but instead found s in SELECT SQL statement @1:20",
+            Select("SELECT LASTAUTOINC(s) FROM t"));
+  EXPECT_EQ("#11010", Select("SELECT LASTAUTOINC('nosuch') FROM t").substr(0, 6));
+}
+
 TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   auto files = [this] {
     size_t n = 0;
