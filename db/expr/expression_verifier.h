@@ -59,6 +59,8 @@ class TExpressionVerifier : public TObject {
  protected:
   // An SQL statement gives a LASTAUTOINC or IDENT_CURRENT node the source table named by its argument.
   virtual void BindIdentityTable(TExpToken* node) { (void)node; }
+  // The owner given with the column resolver of the current verification.
+  TObject* ResolverOwner() const { return resolver_owner_; }
 
  private:
   void VerifyNode(TExpToken* node, TExpToken* parent);

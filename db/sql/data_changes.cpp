@@ -629,7 +629,10 @@ bool ExecuteDataChange(TDataQuery& Query) {
   switch (Query.StatementKind) {
     case kStatementInsert:
       if (reverify) VerifyValues(Query, true);
-      if (InsertSelectQuery(Query) == nullptr) return ExecuteInsertValues(Query);
+      if (InsertSelectQuery(Query) == nullptr) {
+        RefreshIdentityTables(Query);
+        return ExecuteInsertValues(Query);
+      }
       RefreshSourceTables(Query);
       return ExecuteInsertSelect(Query);
     case kStatementUpdate:

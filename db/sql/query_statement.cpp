@@ -4,8 +4,10 @@
 
 #include "db/engine/data_session.h"
 #include "db/sql/query_execution.h"
+#include "db/sql/source_tables.h"
 #include "db/storage/data_directory.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database)
     return;
   }
   FParser = std::make_unique<TExpressionParser>(this);
-  FVerifier = std::make_unique<TExpressionVerifier>(this);
+  FVerifier = std::make_unique<TStatementVerifier>(this);
   Parser = FParser.get();
   Verifier = FVerifier.get();
   FQuery = std::make_unique<TDataQuery>(this);
@@ -60,6 +62,14 @@ void TQueryStatement::Prepare(const AnsiString& Text, Integer FirstLine, Integer
   if (IsRemote()) {
     PrepareRemote(Text, FirstLine, FirstColumn);
     return;
+  }
+  // A query is parsed once and keeps what it produced: a statement prepared again starts from a new one, so
+  // that the new text is the one that runs. The old query (with its result) goes first, so that the tables it
+  // holds, exclusively or not, are free for the new one.
+  if (FQuery->StatementKind != 0) {
+    Parameters.clear();
+    FQuery.reset();
+    FQuery = std::make_unique<TDataQuery>(this);
   }
   ParseText(FQuery.get(), Text, FirstLine, FirstColumn);
   FStatementKind = FQuery->StatementKind;
@@ -174,7 +184,11 @@ void TQueryStatement::SaveResult(const AnsiString& TableName, const AnsiString& 
     cursor->SetProgressCallback({}, nullptr);
   }
   try {
-    cursor->CopyTable(DatabaseName, TableName, 0, true);
+    // Without a database name the copy goes into the statement's own database, wherever the result lies (a
+    // canned result lies in the session's private folder).
+    AnsiString target = Trim(DatabaseName);
+    if (target.empty()) target = FDatabase->IsMemoryDatabase() ? FDatabase->DatabaseName() : FDatabase->DirectoryPath();
+    cursor->CopyTable(target, TableName, 0, true);
   } catch (...) {
     cursor->Progress = saved;
     throw;

@@ -53,7 +53,8 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
 
   // Parses and prepares one statement. FirstLine and FirstColumn are those of the statement's first character
   // within the caller's whole SQL text, so that error positions refer to that text. Raises 11949 for what the
-  // text or the preparation refuses; a statement whose Prepare failed is not used again.
+  // text or the preparation refuses; a statement whose Prepare failed is not used again. Prepared again, the
+  // statement drops its earlier query with its result and runs the new text.
   void Prepare(const AnsiString& Text, Integer FirstLine = 1, Integer FirstColumn = 1);
 
   // Runs the prepared statement. ParamDefinitions hold ParamCount field definitions (type, subtype, physical

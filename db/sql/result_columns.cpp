@@ -643,6 +643,8 @@ void CreateResultTable(TDataQuery& Query) {
   slots[kResultTextIndexSlot] = TIndexDescriptor::EmptyTextIndex();
   const Integer secondary = static_cast<Integer>(indexes.size()) - 1;
   cursor->Exclusive = true;
+  // A result of the session's private folder lives as long as the cursors on it: its files go with the last.
+  cursor->Temporary = Query.TargetTableName.empty();
   cursor->ResultCursor = true;
   cursor->NoTriggers = true;
   const Integer pageSize =
@@ -651,9 +653,6 @@ void CreateResultTable(TDataQuery& Query) {
   cursor->CreateTable(Query.LocaleId, Query.UserMajorVersion, true, slots.data(), secondary, fields.data(),
                       static_cast<Integer>(fields.size()), true, none, none, nullptr, -1, blobBlockSize, pageSize,
                       Query.Description, Query.Password, Query.Encrypted != 0, Query.UserMinorVersion);
-  // Marked once the files are made: a table created as temporary loses its files when the creating table
-  // object lets them go, before the cursor could open them.
-  cursor->Temporary = Query.TargetTableName.empty();
   // The cursor's own copies of the visible and hidden columns learn where their values come from.
   for (const TResultField* c : Query.ResultColumns) {
     TCursorField* f = c->ColumnNumber != 0 && c->ColumnNumber <= cursor->FieldCount

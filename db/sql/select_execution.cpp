@@ -437,6 +437,7 @@ void RefreshSourceTables(TDataQuery& Query) {
     }
   }
   if (plan) AddPlanLine(Query, "");
+  RefreshIdentityTables(Query);
 }
 
 void OpenSourceTables(TDataQuery& Query) {

@@ -325,6 +325,55 @@ TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
   }
 }
 
+TEST_F(SelectTest, AStatementPreparedAgainRunsItsNewText) {
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5 ORDER BY id"));
+  // Once run, and again after an INSERT of the same statement object, each new text is what runs.
+  for (const char* sql : {"SELECT s FROM t WHERE id = 4", "INSERT INTO w VALUES (9, 'nine')",
+                          "SELECT a, label FROM w WHERE a > 6 ORDER BY a"}) {
+    SCOPED_TRACE(sql);
+    Statement->Prepare(sql);
+    Result = nullptr;
+    Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  }
+  ASSERT_NE(nullptr, Result);
+  EXPECT_EQ("7,seven;9,nine", Rows(*Result));
+  Statement->Prepare("SELECT s FROM t WHERE id = 4");
+  Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  EXPECT_EQ("fig", Rows(*Result));
+}
+
+TEST_F(SelectTest, AResultSavedWithoutADatabaseNameGoesIntoTheStatementsDatabase) {
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    const AnsiString copy = live ? "LiveCopy" : "CannedCopy";
+    EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5", live));
+    EXPECT_EQ(live ? 1 : 0, Statement->LiveResult());
+    Statement->SaveResult(copy, "", false);
+    EXPECT_TRUE(MemoryDatabase->TableExists(copy, false, false));
+    EXPECT_FALSE(FolderDatabase->TableExists(copy, false, false));
+    EXPECT_EQ("1;3", Select("SELECT id FROM " + copy + " ORDER BY id"));
+  }
+}
+
+TEST_F(SelectTest, LastAutoIncReadsTheCurrentAutoIncrementValueOfTheTableItNames) {
+  Run("CREATE TABLE m (id AUTOINC, s VARCHAR(5))");
+  Run("CREATE TABLE d (mid INTEGER, s VARCHAR(5))");
+  EXPECT_EQ("0,0", Select("SELECT LASTAUTOINC('m'), IDENT_CURRENT('M') FROM t WHERE id = 1"));
+  Run("INSERT INTO m (s) VALUES ('a')");
+  Run("INSERT INTO m (s) VALUES ('b')");
+  // In the values of an INSERT, in a column, in a condition; one statement run again sees the new value.
+  Run("INSERT INTO d VALUES (LASTAUTOINC('m'), 'x')");
+  EXPECT_EQ("2,2", Select("SELECT LASTAUTOINC('m'), IDENT_CURRENT('m') FROM t WHERE id = 1"));
+  EXPECT_EQ("2", Select("SELECT mid FROM d WHERE mid = LASTAUTOINC('m')"));
+  EXPECT_EQ(1u, Statement->Query()->LastAutoIncTables.size());
+  Run("INSERT INTO m (s) VALUES ('c')");
+  Statement->Execute(Result, 0, nullptr, 1023, nullptr, false, Plan);
+  EXPECT_EQ("", Rows(*Result));
+  EXPECT_EQ("Expected constant value but instead found s in SELECT SQL statement @1:20",
+            Select("SELECT LASTAUTOINC(s) FROM t"));
+  EXPECT_EQ("#11010", Select("SELECT LASTAUTOINC('nosuch') FROM t").substr(0, 6));
+}
+
 TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   auto files = [this] {
     size_t n = 0;

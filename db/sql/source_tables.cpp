@@ -1,5 +1,8 @@
 #include "db/sql/source_tables.h"
 
+#include <cstring>
+#include <memory>
+
 #include "db/cursor/data_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/sql/query_execution.h"
@@ -94,4 +97,35 @@ void AllocRecordBuffer(TSourceTable& Table) {
   if (!IsOpen(Table)) return;
   Table.RecordBufferSize = static_cast<Word>(Table.Cursor->GetRecordSize());
   Table.RecordBuffer.assign(Table.RecordBufferSize, 0);
+}
+
+TSourceTable* OpenIdentityTable(TDataQuery& Query, const AnsiString& Reference) {
+  auto table = std::make_unique<TSourceTable>(&Query);
+  table->SetTableName(Reference);
+  for (TSourceTable* open : Query.LastAutoIncTables) {
+    if (AnsiSameText(open->DatabaseName, table->DatabaseName) && AnsiSameText(open->TableName, table->TableName)) {
+      return open;
+    }
+  }
+  OpenSourceTable(*table, Query, false);
+  Query.LastAutoIncTables.push_back(table.get());
+  return table.release();
+}
+
+void RefreshIdentityTables(TDataQuery& Query) {
+  for (TSourceTable* table : Query.LastAutoIncTables) {
+    if (table->Cursor == nullptr) {
+      Query.Owner->RaiseExecutionError("Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
+    }
+    table->Cursor->Refresh();
+  }
+}
+
+void TStatementVerifier::BindIdentityTable(TExpToken* Node) {
+  auto* query = dynamic_cast<TDataQuery*>(ResolverOwner());
+  const TExpToken* name = Node->GetArgument(0);
+  if (query == nullptr || name == nullptr || name->IsNull || name->DataSize() <= 0) return;
+  const auto* text = reinterpret_cast<const char*>(name->Value());
+  const AnsiString reference(text, strnlen(text, static_cast<size_t>(name->DataSize())));
+  Node->SourceTable = OpenIdentityTable(*query, Trim(reference))->Cursor->GetExpressionTableLink();
 }

@@ -21,5 +21,24 @@ bool GetFirstSourceField(const TSourceTable& Table, SmallInt& Number, AnsiString
 // read-only unless Live, exclusive when the statement said so. Any failure leaves the table closed.
 void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live);
 
+// The table a LASTAUTOINC or IDENT_CURRENT call of the query names (a reference as in FROM), opened the way
+// source tables are but read-only and kept among the query's LASTAUTOINC tables; a table named twice is
+// opened once. What opening raises, this raises.
+TSourceTable* OpenIdentityTable(TDataQuery& Query, const AnsiString& Reference);
+
+// Refreshes the cursor of every LASTAUTOINC table of the query, so that the calls read the table's current
+// auto-increment value; 11950 for a table without a cursor.
+void RefreshIdentityTables(TDataQuery& Query);
+
+// The verifier of an SQL statement: a LASTAUTOINC or IDENT_CURRENT call gets the table its constant argument
+// names, opened for the query the verification is for (the owner of the column resolver in use).
+class TStatementVerifier : public TExpressionVerifier {
+ public:
+  using TExpressionVerifier::TExpressionVerifier;
+
+ protected:
+  void BindIdentityTable(TExpToken* Node) override;
+};
+
 // Replaces the record buffer by a zero-filled one of the cursor's record size.
 void AllocRecordBuffer(TSourceTable& Table);

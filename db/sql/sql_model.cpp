@@ -245,14 +245,7 @@ TDataQuery::~TDataQuery() {
 }
 
 void TDataQuery::CloseResult() {
-  if (!SourceCursor && ResultCursor != nullptr && ResultCursor->Temporary) {
-    // A canned result of the session's private folder goes with the statement that made it.
-    try {
-      ResultCursor->CloseCursor(true);
-      ResultCursor->DeleteTable();
-    } catch (const Exception&) {
-    }
-  }
+  // A canned result of the session's private folder is a temporary table: its files go with its last cursor.
   if (!SourceCursor) FreeCursor(ResultCursor);
   ResultCursor = nullptr;
   ReleaseDatabase(ResultDatabase);
