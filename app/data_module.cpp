@@ -451,6 +451,22 @@ void CookFilterLike(const AnsiString& Field, const AnsiString& Value) {
   ApplyFilter(D_M1->Cook_Tb, Field + " LIKE " + FilterLiteral("%" + Value + "%"));
 }
 
+void AppendSetMealRecord(TROVADADataSet* Dishes, const AnsiString& Code, const AnsiString& Name,
+                         const AnsiString& Picture, const AnsiString& Codes) {
+  Dishes->Append();
+  Dishes->FieldByName("Rcode")->SetAsString(Code);
+  Dishes->FieldByName("Rname")->SetAsString(Name);
+  Dishes->FieldByName("Rkana")->Clear();
+  Dishes->FieldByName("Gazou")->SetAsString(Picture);
+  Dishes->FieldByName("Bunrui")->SetAsString("定食");
+  static const char* const kMemberFields[] = {"gr", "Prot", "Fat", "Carbo", "K", "P"};
+  const std::vector<AnsiString> pieces = SplitFields(',', Codes);
+  for (size_t i = 0; i < pieces.size() && i < 6; ++i) {
+    Dishes->FieldByName(kMemberFields[i])->SetAsInteger(StrToIntDef(Trim(pieces[i]), 0));
+  }
+  Dishes->Post();
+}
+
 void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes) {
   TROVADATable* table = D_M1->Cook_Tb;
   AnsiString code;
@@ -458,18 +474,7 @@ void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const
     TKeepPosition keep(table, false);
     code = NextCodeFromField(table, "Rcode", 9);
   }
-  table->Append();
-  table->FieldByName("Rcode")->SetAsString(code);
-  table->FieldByName("Rname")->SetAsString(Name);
-  table->FieldByName("Rkana")->Clear();
-  table->FieldByName("Gazou")->SetAsString(Picture);
-  table->FieldByName("Bunrui")->SetAsString("定食");
-  static const char* const kMemberFields[] = {"gr", "Prot", "Fat", "Carbo", "K", "P"};
-  const std::vector<AnsiString> pieces = SplitFields(',', Codes);
-  for (size_t i = 0; i < pieces.size() && i < 6; ++i) {
-    table->FieldByName(kMemberFields[i])->SetAsInteger(StrToIntLoose(pieces[i]));
-  }
-  table->Post();
+  AppendSetMealRecord(table, code, Name, Picture, Codes);
 }
 
 void CookDuplicateWithNewCode(Integer Kind) {

@@ -164,8 +164,12 @@ bool CookLocate(const AnsiString& Fields, const Variant& Values);
 // Rdata filtered on Field containing Value: Field LIKE '%Value%' (Value a literal, its quotes doubled); an
 // empty Value clears the filter.
 void CookFilterLike(const AnsiString& Field, const AnsiString& Value);
-// Appends a set meal ("定食") of Name and Picture whose numeric fields 15-20 hold the first six codes of
-// Codes (comma-separated).
+// Appends to Dishes and posts the set meal ("定食") of Code, Name and Picture whose numeric fields 15-20 (gr,
+// Prot, Fat, Carbo, K, P) hold the first six member codes of Codes (comma-separated; one that is no number is
+// 0). The reading is cleared.
+void AppendSetMealRecord(TROVADADataSet* Dishes, const AnsiString& Code, const AnsiString& Name,
+                         const AnsiString& Picture, const AnsiString& Codes);
+// AppendSetMealRecord on the dish table under the next code of the current dish's class (NextCodeFromField).
 void CookAppendTeishoku(const AnsiString& Name, const AnsiString& Picture, const AnsiString& Codes);
 // The current dish copied (kinds 0 and 1 insert the copy, 2 appends it) under the next code of Kind
 // (NextCodeFromField), posted.

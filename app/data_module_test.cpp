@@ -373,6 +373,8 @@ TEST_F(DataModuleRoutinesTest, SetMealTakesUpToSixCodesAndACodeOfTheCurrentClass
       {"11001,21001", {"11001", "21001", "", "", "", ""}},
       {"1,2,3,4,5,6,7,8", {"1", "2", "3", "4", "5", "6"}},
       {"", {"", "", "", "", "", ""}},
+      // a member that is no number, or too large for one, is 0 and the meal is still posted
+      {" 11001 ,x,99999999999", {"11001", "0", "0", "", "", ""}},
   };
   ASSERT_TRUE(CookLocate("Rcode", Variant("0031001")));
   Integer n = 1;

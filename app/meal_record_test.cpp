@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_test_fixture.h"
 #include "app/data_module.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
@@ -22,24 +23,11 @@
 
 namespace {
 
-// A program folder with its settings and a database folder of its own holding the ten tables made from the
-// schema, empty; each test adds the dishes, clients and targets it needs.
-class MealRecordDbTest : public ComponentTest {
+// The shared database with five dishes, their salt set, and one client; each test adds the other clients and
+// the targets it needs.
+class MealRecordDbTest : public AppDbTest {
  protected:
   MealRecordDbTest() {
-    ForceDirectories(folder + "\\prog");
-    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
-    DbFolder = folder + "\\DBSJ";
-    ForceDirectories(DbFolder);
-    Session()->SetActive(true);
-    CreateSchemaTables(DbFolder, kDefaultTablePassword);
-    IniWriteStr("D_M1", "AppDBASEDunit", DbFolder);
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-    Sys_SelEiyou = 0;
-    UseCurTargets = false;
-    Open();
     Rice = AddDish("0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252, 0);
     Fish = AddDish("0031001", "焼き魚", {0, 0, 2, 0, 0}, 355, 1.3);
     Salad = AddDish("0021001", "和え物", {0, 1, 0, 0, 0}, 41, 0.4);
@@ -47,48 +35,23 @@ class MealRecordDbTest : public ComponentTest {
     Orange = AddDish("0051001", "みかん", {0, 0, 0, 0, 1}, 45, 0);
     Client = AddClient("0109060001", "山田花子", "1975/04/01", "35");
   }
-  ~MealRecordDbTest() override {
-    Module.reset();
-    SetProgramFileName("");
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    InitKojinKoz(CurKojin);
-  }
 
-  void Open() { Module = std::make_unique<TD_M1>(nullptr); }
   // Closes every table and opens them again, as a new run of the program does.
   void Reopen() {
     Module.reset();
     SelRyouriCache.clear();
     SelRyouriCodes.Clear();
     CookCacheLoaded = false;
-    Open();
+    Module = std::make_unique<TD_M1>(nullptr);
   }
 
   Integer AddDish(const AnsiString& Code, const AnsiString& Name, std::vector<double> Groups, double Kcal,
                   double Salt) {
-    TROVADATable* t = Module->Cook_Tb;
-    t->Append();
-    t->FieldByName("Rcode")->SetAsString(Code);
-    t->FieldByName("Rname")->SetAsString(Name);
-    static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
-    for (Integer i = 0; i < 5; ++i) t->FieldByName(kGroups[i])->SetAsFloat(Groups[i]);
-    t->FieldByName("Kcal")->SetAsFloat(Kcal);
-    t->FieldByName("Salt")->SetAsFloat(Salt);
-    t->Post();
-    return t->FieldByName("Id")->AsInteger();
+    return AppDbTest::AddDish({Code, Name, std::move(Groups), Kcal, Salt, std::nullopt});
   }
   Integer AddClient(const AnsiString& Code, const AnsiString& Name, const AnsiString& Bday,
                     const AnsiString& Age) {
-    TROVADATable* t = Module->Knj_Tb;
-    t->Append();
-    t->FieldByName("Kcode")->SetAsString(Code);
-    t->FieldByName("Name")->SetAsString(Name);
-    t->FieldByName("Sex")->SetAsInteger(1);
-    t->FieldByName("Bday")->SetAsString(Bday);
-    t->FieldByName("Tosi")->SetAsString(Age);
-    t->Post();
-    return t->FieldByName("Id")->AsInteger();
+    return AppDbTest::AddClient({Code, Name, Bday, Age, std::nullopt});
   }
   // A target record of the current client: the five groups packed, energy and salt.
   Integer AddTargets(const AnsiString& Day, std::vector<double> Groups, double Kcal) {
@@ -150,8 +113,6 @@ class MealRecordDbTest : public ComponentTest {
     return n;
   }
 
-  AnsiString DbFolder;
-  std::unique_ptr<TD_M1> Module;
   Integer Rice = 0, Fish = 0, Salad = 0, Milk = 0, Orange = 0, Client = 0;
 };
 

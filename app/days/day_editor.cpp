@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/data_module.h"
 #include "base/folders.h"
 #include "base/forms/table_helpers.h"
 #include "base/ranges.h"
@@ -182,18 +183,7 @@ AnsiString TeiShokuAppend(TROVADADataSet* Dishes, const AnsiString& CurrentCode,
   const AnsiString largest = FieldMaxFiltered(Dishes, "Rcode", Format("[Rcode]=%s", {QuotedStr(cls + "*")}));
   const AnsiString code = NextSetMealCode(cls, largest);
   if (code.empty()) throw Exception(Format("定食の分類 %s には新しいコードがありません。", {cls}));
-  Dishes->Append();
-  Dishes->FieldByName("Rcode")->SetAsString(code);
-  Dishes->FieldByName("Rname")->SetAsString(Name);
-  Dishes->FieldByName("Rkana")->Clear();
-  Dishes->FieldByName("Gazou")->SetAsString(Picture);
-  Dishes->FieldByName("Bunrui")->SetAsString("定食");
-  static const char* const kMemberFields[] = {"gr", "Prot", "Fat", "Carbo", "K", "P"};
-  const std::vector<AnsiString> pieces = SplitFields(',', Codes);
-  for (size_t i = 0; i < pieces.size() && i < 6; ++i) {
-    Dishes->FieldByName(kMemberFields[i])->SetAsInteger(StrToIntDef(Trim(pieces[i]), 0));
-  }
-  Dishes->Post();
+  AppendSetMealRecord(Dishes, code, Name, Picture, Codes);
   return code;
 }
 

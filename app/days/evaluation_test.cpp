@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/clients/photo_frame.h"
+#include "app/app_test_fixture.h"
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
@@ -71,26 +72,12 @@ const TDateTime kDay = EncodeDate(2009, 6, 15);
 // A program folder with its btext and bdata folders, the guidance file, the four animations (one, two,
 // three and four frames for the marks ◎ ○ △ ×) and a dish picture; a database of its own with five
 // dishes, a woman client and her targets. The caller's totals grid is made as the daily screen fills it.
-class EvaluationTest : public ComponentTest {
+class EvaluationTest : public AppDbTest {
  protected:
-  EvaluationTest() {
-    ForceDirectories(folder + "\\prog");
-    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
-    SetProgramFolders();
+  EvaluationTest() : AppDbTest(TProgramFolders::Set) {
     ForceDirectories(BTextFolder);
     ForceDirectories(BDataFolder);
-    const AnsiString db = folder + "\\DBSJ";
-    ForceDirectories(db);
-    Session()->SetActive(true);
-    CreateSchemaTables(db, kDefaultTablePassword);
-    IniWriteStr("D_M1", "AppDBASEDunit", db);
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-    Sys_SelEiyou = 0;
-    UseCurTargets = false;
     DialogService().Reset();
-    Module = std::make_unique<TD_M1>(nullptr);
 
     std::vector<AnsiString> dfn;
     for (const char* code : {"Ck", "Cf", "Cs", "Cm", "Cr"})
@@ -117,19 +104,15 @@ class EvaluationTest : public ComponentTest {
     rice.SetSize(8, 6);
     rice.SaveToFile(BDataFolder + "\\rice.bmp");
 
-    AddDish("0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252, "rice.bmp");
-    AddDish("0031001", "焼き魚", {0, 0, 3, 0, 0}, 355, "missing.bmp");
-    AddDish("0021001", "和え物", {0, 1, 0, 0, 0}, 41, "..\\prog\\Tavelin.INI");
-    AddDish("0041001", "牛乳", {0, 0, 0, 2, 0}, 134, "");
-    AddDish("0051001", "みかん", {0, 0, 0, 0, 2}, 45, "");
-    TROVADATable* k = Module->Knj_Tb;
-    k->Append();
-    k->FieldByName("Kcode")->SetAsString(kCode);
-    k->FieldByName("Name")->SetAsString("山田花子");
-    k->FieldByName("Sex")->SetAsInteger(1);
-    k->FieldByName("Bday")->SetAsString("1975/04/01");
-    k->FieldByName("Tosi")->SetAsString("34");
-    k->Post();
+    const TTestDish dishes[] = {
+        {"0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252, std::nullopt, "rice.bmp"},
+        {"0031001", "焼き魚", {0, 0, 3, 0, 0}, 355, std::nullopt, "missing.bmp"},
+        {"0021001", "和え物", {0, 1, 0, 0, 0}, 41, std::nullopt, "..\\prog\\Tavelin.INI"},
+        {"0041001", "牛乳", {0, 0, 0, 2, 0}, 134, std::nullopt, ""},
+        {"0051001", "みかん", {0, 0, 0, 0, 2}, 45, std::nullopt, ""},
+    };
+    for (const TTestDish& dish : dishes) AddDish(dish);
+    AddClient({kCode, "山田花子", "1975/04/01", "34", std::nullopt});
     EXPECT_TRUE(KnjLocateByKcode(kCode));
     CurKokyaku = LoadKokyakuBlock(kCode);
     CurKojin.SexState = 1;
@@ -145,28 +128,11 @@ class EvaluationTest : public ComponentTest {
     EXPECT_EQ(0u, DialogService().PendingFormScripts());
     DialogService().Reset();
     Totals.reset();
-    Module.reset();
-    SetProgramFileName("");
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    InitKojinKoz(CurKojin);
   }
 
   static void WriteFile(const AnsiString& Path, const std::vector<AnsiString>& Lines) {
     std::ofstream out(HostPath(Path), std::ios::binary | std::ios::trunc);
     for (const AnsiString& line : Lines) out << line << "\r\n";
-  }
-  void AddDish(const AnsiString& Code, const AnsiString& Name, std::vector<double> Groups, double Kcal,
-               const AnsiString& Picture) {
-    TROVADATable* t = Module->Cook_Tb;
-    t->Append();
-    t->FieldByName("Rcode")->SetAsString(Code);
-    t->FieldByName("Rname")->SetAsString(Name);
-    static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
-    for (Integer i = 0; i < 5; ++i) t->FieldByName(kGroups[i])->SetAsFloat(Groups[i]);
-    t->FieldByName("Kcal")->SetAsFloat(Kcal);
-    t->FieldByName("Gazou")->SetAsString(Picture);
-    t->Post();
   }
   // The day saved as the daily screen saves it: rice twice for breakfast and lunch, fish and a side dish
   // for lunch, milk for dinner, an orange as a snack; a photo of lunch only.
@@ -211,7 +177,6 @@ class EvaluationTest : public ComponentTest {
   }
 
   static constexpr const char* kCode = "0109060001";
-  std::unique_ptr<TD_M1> Module;
   std::unique_ptr<TSmartGrid> Totals;
   std::unique_ptr<TImage> Koma;
 };

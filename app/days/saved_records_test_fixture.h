@@ -1,5 +1,5 @@
-// A program folder with its settings and a database folder of its own holding the ten tables, empty, with
-// a few dishes; the tests add the clients and saved days they need and drive the day dialogs over them.
+// The shared database with two dishes, rice and fish; the tests add the clients and saved days they need and
+// drive the day dialogs over them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_test_fixture.h"
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
@@ -22,58 +23,27 @@
 #include "platform/rtl/numbers.h"
 #include "platform/vcl/dialogs.h"
 
-class DayDialogsDbTest : public ComponentTest {
+class DayDialogsDbTest : public AppDbTest {
  protected:
   DayDialogsDbTest() {
     DialogService().Reset();
-    ForceDirectories(folder + "\\prog");
-    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
-    const AnsiString db = folder + "\\DBSJ";
-    ForceDirectories(db);
-    Session()->SetActive(true);
-    CreateSchemaTables(db, kDefaultTablePassword);
-    IniWriteStr("D_M1", "AppDBASEDunit", db);
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-    Sys_SelEiyou = 0;
-    UseCurTargets = false;
     KnjChanged = true;
-    Module = std::make_unique<TD_M1>(nullptr);
     AddDish("0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252);
     AddDish("0031001", "焼き魚", {0, 0, 2, 0, 0}, 355);
   }
   ~DayDialogsDbTest() override {
     DialogService().Reset();
-    Module.reset();
-    SetProgramFileName("");
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
     SavedDayLines.Clear();
     SavedDayCodes.Clear();
     SavedDayIds.Clear();
-    InitKojinKoz(CurKojin);
     KnjChanged = true;
   }
 
   void AddDish(const AnsiString& Code, const AnsiString& Name, std::vector<double> Groups, double Kcal) {
-    TROVADATable* t = Module->Cook_Tb;
-    t->Append();
-    t->FieldByName("Rcode")->SetAsString(Code);
-    t->FieldByName("Rname")->SetAsString(Name);
-    static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
-    for (Integer i = 0; i < 5; ++i) t->FieldByName(kGroups[i])->SetAsFloat(Groups[i]);
-    t->FieldByName("Kcal")->SetAsFloat(Kcal);
-    t->Post();
+    AppDbTest::AddDish({Code, Name, std::move(Groups), Kcal, std::nullopt, std::nullopt});
   }
   void AddClient(const AnsiString& Code, const AnsiString& Name, const AnsiString& Yomi) {
-    TROVADATable* t = Module->Knj_Tb;
-    t->Append();
-    t->FieldByName("Kcode")->SetAsString(Code);
-    t->FieldByName("Name")->SetAsString(Name);
-    t->FieldByName("Yomi")->SetAsString(Yomi);
-    t->FieldByName("Sex")->SetAsInteger(1);
-    t->Post();
+    AppDbTest::AddClient({Code, Name, std::nullopt, std::nullopt, Yomi});
     KnjChanged = true;
   }
   // A day of the client with rice and fish, saved under the label with the evaluation Value; its Id.
@@ -107,5 +77,4 @@ class DayDialogsDbTest : public ComponentTest {
     return -1;
   }
 
-  std::unique_ptr<TD_M1> Module;
 };

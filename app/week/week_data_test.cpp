@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_test_fixture.h"
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
@@ -39,36 +40,19 @@ struct TDayPlan {
 
 // The five dishes, one client, and a week of three saved days (the third day of the period has none) with
 // weights on the first two.
-class WeekDataTest : public ComponentTest {
+class WeekDataTest : public AppDbTest {
  protected:
-  WeekDataTest() {
-    ForceDirectories(folder + "\\prog");
-    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
-    SetProgramFolders();
-    const AnsiString db = folder + "\\DBSJ";
-    ForceDirectories(db);
-    Session()->SetActive(true);
-    CreateSchemaTables(db, kDefaultTablePassword);
-    IniWriteStr("D_M1", "AppDBASEDunit", db);
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
+  WeekDataTest() : AppDbTest(TProgramFolders::Set) {
     Sys_SelEiyou = 5;
-    UseCurTargets = false;
-    Module = std::make_unique<TD_M1>(nullptr);
-    AddDish("0011002", "ご飯", "rice.png", {1.5, 0, 0, 0, 0}, 252);
-    AddDish("0031001", "焼き 魚", "fish.png", {0, 0, 2, 0, 0}, 355);
-    AddDish("0021001", "和え物", "", {0, 1, 0, 0, 0}, 41);
-    AddDish("0041001", "牛乳", "milk.png", {0, 0, 0, 2, 0}, 134);
-    AddDish("0051001", "みかん", "", {0, 0, 0, 0, 1}, 45);
-    TROVADATable* k = Module->Knj_Tb;
-    k->Append();
-    k->FieldByName("Kcode")->SetAsString(kCode);
-    k->FieldByName("Name")->SetAsString("山田花子");
-    k->FieldByName("Sex")->SetAsInteger(1);
-    k->FieldByName("Bday")->SetAsString("1975/04/01");
-    k->FieldByName("Tosi")->SetAsString("34");
-    k->Post();
+    const TTestDish dishes[] = {
+        {"0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252, std::nullopt, "rice.png"},
+        {"0031001", "焼き 魚", {0, 0, 2, 0, 0}, 355, std::nullopt, "fish.png"},
+        {"0021001", "和え物", {0, 1, 0, 0, 0}, 41, std::nullopt, ""},
+        {"0041001", "牛乳", {0, 0, 0, 2, 0}, 134, std::nullopt, "milk.png"},
+        {"0051001", "みかん", {0, 0, 0, 0, 1}, 45, std::nullopt, ""},
+    };
+    for (const TTestDish& dish : dishes) AddDish(dish);
+    AddClient({kCode, "山田花子", "1975/04/01", "34", std::nullopt});
     EXPECT_TRUE(KnjLocateByKcode(kCode));
     CurKojin.Kcode = kCode;
     for (const TDayPlan& day : kPlan) SaveDayPlan(day);
@@ -78,27 +62,7 @@ class WeekDataTest : public ComponentTest {
     CurTensou.StartDay = static_cast<Integer>(kStart);
     CurTensou.Days = 7;
   }
-  ~WeekDataTest() override {
-    Module.reset();
-    SetProgramFileName("");
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    InitKojinKoz(CurKojin);
-    ClearTensouKoz(CurTensou);
-  }
-
-  void AddDish(const AnsiString& Code, const AnsiString& Name, const AnsiString& Picture,
-               std::vector<double> Groups, double Kcal) {
-    TROVADATable* t = Module->Cook_Tb;
-    t->Append();
-    t->FieldByName("Rcode")->SetAsString(Code);
-    t->FieldByName("Rname")->SetAsString(Name);
-    t->FieldByName("Gazou")->SetAsString(Picture);
-    static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
-    for (Integer i = 0; i < 5; ++i) t->FieldByName(kGroups[i])->SetAsFloat(Groups[i]);
-    t->FieldByName("Kcal")->SetAsFloat(Kcal);
-    t->Post();
-  }
+  ~WeekDataTest() override { ClearTensouKoz(CurTensou); }
 
   static void SaveDayPlan(const TDayPlan& Day) {
     InitMatrix(ShokujiRows);
@@ -144,7 +108,6 @@ class WeekDataTest : public ComponentTest {
   }
 
   static const std::vector<TDayPlan> kPlan;
-  std::unique_ptr<TD_M1> Module;
 };
 
 const std::vector<TDayPlan> WeekDataTest::kPlan = {

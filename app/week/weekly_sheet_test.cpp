@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_test_fixture.h"
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/schema.h"
@@ -64,41 +65,25 @@ const TDayFixture kDays[] = {
 };
 const std::pair<Integer, const char*> kWeights[] = {{0, "60.2,59.8,1,2,3"}, {1, "61,60.4,,,"}};
 
-class WeeklySheetTest : public ComponentTest {
+class WeeklySheetTest : public AppDbTest {
  protected:
-  WeeklySheetTest() {
-    ForceDirectories(folder + "\\prog");
-    SetProgramFileName(folder + "\\prog\\Tavelin.exe");
-    SetProgramFolders();
+  WeeklySheetTest() : AppDbTest(TProgramFolders::Set) {
     ForceDirectories(BDataFolder);
     ForceDirectories(ScrJpgFolder);
-    const AnsiString db = folder + "\\DBSJ";
-    ForceDirectories(db);
-    Session()->SetActive(true);
-    CreateSchemaTables(db, kDefaultTablePassword);
-    IniWriteStr("D_M1", "AppDBASEDunit", db);
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-    Sys_SelEiyou = 0;
     DialogService().Reset();
-    Module = std::make_unique<TD_M1>(nullptr);
 
     TBitmap rice;
     rice.SetSize(8, 6);
     rice.SaveToFile(BDataFolder + "\\rice.bmp");
-    AddDish("0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252, "rice.bmp");
-    AddDish("0031001", "焼き 魚", {0, 0, 3, 0, 0}, 355, "");
-    AddDish("0021001", "和え物", {0, 1, 0, 0, 0}, 41, "");
-    AddDish("0041001", "牛乳", {0, 0, 0, 2, 0}, 134, "");
-    AddDish("0051001", "みかん", {0, 0, 0, 0, 2}, 45, "");
-    TROVADATable* k = Module->Knj_Tb;
-    k->Append();
-    k->FieldByName("Kcode")->SetAsString(kCode);
-    k->FieldByName("Name")->SetAsString("山田花子");
-    k->FieldByName("Sex")->SetAsInteger(1);
-    k->FieldByName("Tosi")->SetAsString("34");
-    k->Post();
+    const TTestDish dishes[] = {
+        {"0011002", "ご飯", {1.5, 0, 0, 0, 0}, 252, std::nullopt, "rice.bmp"},
+        {"0031001", "焼き 魚", {0, 0, 3, 0, 0}, 355, std::nullopt, ""},
+        {"0021001", "和え物", {0, 1, 0, 0, 0}, 41, std::nullopt, ""},
+        {"0041001", "牛乳", {0, 0, 0, 2, 0}, 134, std::nullopt, ""},
+        {"0051001", "みかん", {0, 0, 0, 0, 2}, 45, std::nullopt, ""},
+    };
+    for (const TTestDish& dish : dishes) AddDish(dish);
+    AddClient({kCode, "山田花子", std::nullopt, "34", std::nullopt});
     EXPECT_TRUE(KnjLocateByKcode(kCode));
     CurKokyaku = LoadKokyakuBlock(kCode);
     if (ReplyLines) ReplyLines->Clear();
@@ -107,25 +92,7 @@ class WeeklySheetTest : public ComponentTest {
     EXPECT_EQ(0u, DialogService().PendingFormScripts());
     EXPECT_EQ(0u, DialogService().PendingMessageAnswers());
     DialogService().Reset();
-    Module.reset();
-    SetProgramFileName("");
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    InitKojinKoz(CurKojin);
     ClearTensouKoz(CurTensou);
-  }
-
-  void AddDish(const AnsiString& Code, const AnsiString& Name, std::vector<double> Groups, double Kcal,
-               const AnsiString& Picture) {
-    TROVADATable* t = Module->Cook_Tb;
-    t->Append();
-    t->FieldByName("Rcode")->SetAsString(Code);
-    t->FieldByName("Rname")->SetAsString(Name);
-    static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
-    for (Integer i = 0; i < 5; ++i) t->FieldByName(kGroups[i])->SetAsFloat(Groups[i]);
-    t->FieldByName("Kcal")->SetAsFloat(Kcal);
-    t->FieldByName("Gazou")->SetAsString(Picture);
-    t->Post();
   }
 
   static TShokujiRows DayMatrix(const TDayFixture& Day) {
@@ -214,7 +181,6 @@ class WeeklySheetTest : public ComponentTest {
   }
 
   static constexpr const char* kCode = "0109060001";
-  std::unique_ptr<TD_M1> Module;
 };
 
 TEST_F(WeeklySheetTest, ASavedWeekAndItsPackageShowTheSameDishesWeightsMarksAndAverages) {
