@@ -11,7 +11,7 @@
 namespace {
 
 // Texts as the mail program hands them over: Shift_JIS converted to JIS, kanji closed with ESC "(J".
-const std::string kTakahashiSama = "\x1B$B\x7C\x62\x36\x34\x4D\x4D\x1B(J";  // 髙橋様, 髙 in the NEC-selected rows
+const std::string kTakahashiSama = "\x1B$B\x7C\x62\x36\x36\x4D\x4D\x1B(J";  // 髙橋様, 髙 in the NEC-selected rows
 const std::string kTesuto = "\x1B$B\x25\x46\x25\x39\x25\x48\x1B(J";         // ﾃｽﾄ widened to テスト
 const std::string kMaruIchi = "\x1B$B\x2D\x21\x1B(J";                       // ①, NEC row 13
 const std::string kA = "\x1B$B\x25\x22\x1B(J";                               // ｱ widened to ア

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kTakahashiSama = "\x1B$B\x7C\x62\x36\x34\x4D\x4D\x1B(J";  // 髙橋様
+const std::string kTakahashiSama = "\x1B$B\x7C\x62\x36\x36\x4D\x4D\x1B(J";  // 髙橋様
 const std::string kTesuto = "\x1B$B\x25\x46\x25\x39\x25\x48\x1B(J";         // テスト from ﾃｽﾄ
 const std::string kMaruIchi = "\x1B$B\x2D\x21\x1B(J";                       // ①
 const std::string kA = "\x1B$B\x25\x22\x1B(J";                               // ア from ｱ
