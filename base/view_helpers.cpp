@@ -5,6 +5,7 @@
 #include "platform/vcl/grids.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/list_view.h"
+#include "platform/vcl/panel.h"
 #include "platform/vcl/picture.h"
 #include "platform/vcl/tree_view.h"
 
@@ -100,4 +101,19 @@ void ImageListToPicture(const TImageList* images, Integer index, TPicture* pictu
   if (images == nullptr || picture == nullptr) return;
   TBitmap bitmap;
   if (images->GetBitmap(index, &bitmap)) picture->Assign(&bitmap);
+}
+
+TPanel* NewAlignedPanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size,
+                        const char* Caption) {
+  auto* p = new TPanel(Owner);
+  p->SetName(Name);
+  p->SetParent(Parent);
+  p->SetAlign(Align);
+  if (Align == alLeft || Align == alRight) {
+    p->SetWidth(Size);
+  } else if (Align != alClient) {
+    p->SetHeight(Size);
+  }
+  p->SetCaption(Caption);
+  return p;
 }

@@ -1,17 +1,25 @@
-// Small helpers for the screens' string grids, list views, tree nodes and image lists: the grid's edit
+// Small helpers for the screens' panels, string grids, list views, tree nodes and image lists: the grid's edit
 // and row-selection modes, Enter moving through a grid, the red cursor line over a grid, a list view item
 // selected and scrolled to the top, the texts of a tree branch, and an image of a list as a picture. Main
 // thread, as the controls.
 #pragma once
 
 #include "platform/rtl/sys_types.h"
+#include "platform/vcl/controls.h"
 
+class TComponent;
 class TCustomGrid;
 class TImageList;
 class TListView;
+class TPanel;
 class TPicture;
 class TStringGrid;
 class TTreeNode;
+
+// A named, captioned panel of a screen built in code, aligned in Parent: Size is its width when aligned left or
+// right, its height when aligned top, bottom or not at all, and unused when it fills the client area.
+TPanel* NewAlignedPanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size,
+                        const char* Caption = "");
 
 // Edit mode: editing on, range and row selection off, the selection reduced to the current cell. Row mode:
 // range and row selection on, editing off. hint tells how a double click changes the mode.

@@ -80,19 +80,6 @@ TShineSpeedButton* NewShineButton(TComponent* Owner, TWinControl* Parent, const 
   return b;
 }
 
-TPanel* NewPanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size) {
-  TPanel* p = new TPanel(Owner);
-  p->SetName(Name);
-  p->SetParent(Parent);
-  p->SetAlign(Align);
-  if (Align == alLeft || Align == alRight) {
-    p->SetWidth(Size);
-  } else {
-    p->SetHeight(Size);
-  }
-  p->SetCaption("");
-  return p;
-}
 
 TListView* NewList(TComponent* Owner, TWinControl* Parent, const char* Name, TViewStyle Style) {
   TListView* v = new TListView(Owner);
@@ -114,7 +101,7 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("料理の検索");
   SetBounds(0, 0, 900, 640);
 
-  TopPn = NewPanel(this, this, "TopPn", alTop, 44);
+  TopPn = NewAlignedPanel(this, this, "TopPn", alTop, 44);
   SeTaitPB = new TplButton(this);
   SeTaitPB->SetName("SeTaitPB");
   SeTaitPB->SetParent(TopPn);
@@ -155,8 +142,8 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
   StatusBar1->SetParent(this);
   for (Integer w : {300, 400, 80}) StatusBar1->Panels()->Add()->SetWidth(w);
 
-  LeftPn = NewPanel(this, this, "LeftPn", alLeft, 220);
-  TPanel* treeButtons = NewPanel(this, LeftPn, "TreeBtnPn", alTop, 58);
+  LeftPn = NewAlignedPanel(this, this, "LeftPn", alLeft, 220);
+  TPanel* treeButtons = NewAlignedPanel(this, LeftPn, "TreeBtnPn", alTop, 58);
   TreeOpenBtn = NewSpeedButton(this, treeButtons, "TreeOpenBtn", "O", "開きます。", 4, 2, 26);
   TreeOpenBtn->OnClick = [this](TObject*) {
     TreeOpenAll(KonTv);
@@ -188,7 +175,7 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
     KonTvMouseUp(s, b, sh, x, y);
   };
 
-  TPanel* right = NewPanel(this, this, "RightPn", alClient, 0);
+  TPanel* right = NewAlignedPanel(this, this, "RightPn", alClient, 0);
   TabControlEx1 = new TTabControlEx(this);
   TabControlEx1->SetName("TabControlEx1");
   TabControlEx1->SetParent(right);
@@ -198,7 +185,7 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
   TabControlEx1->SetTabIndex(0);
   TabControlEx1->OnChange = [this](TObject*) { KMojSearch(); };
 
-  BottomPn = NewPanel(this, right, "BottomPn", alBottom, 32);
+  BottomPn = NewAlignedPanel(this, right, "BottomPn", alBottom, 32);
   RNameCBox = new TComboBox(this);
   RNameCBox->SetName("RNameCBox");
   RNameCBox->SetParent(BottomPn);
@@ -211,7 +198,7 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
     RNameCBox->SetText("");
     KMojSearch();
   };
-  RgOverPn = NewPanel(this, BottomPn, "RgOverPn", alRight, 150);
+  RgOverPn = NewAlignedPanel(this, BottomPn, "RgOverPn", alRight, 150);
   RgOverPn->SetCaption("  Pge");
   RgOverPn->SetVisible(false);
   RgOverCbox = new TComboBox(this);

@@ -80,19 +80,6 @@ TEdit* NewHeaderEdit(TForm* Owner, TWinControl* Parent, const char* Name, const 
   return e;
 }
 
-TPanel* NewPanel(TForm* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size) {
-  auto* p = new TPanel(Owner);
-  p->SetName(Name);
-  p->SetParent(Parent);
-  p->SetAlign(Align);
-  if (Align == alLeft || Align == alRight) {
-    p->SetWidth(Size);
-  } else if (Align != alClient) {
-    p->SetHeight(Size);
-  }
-  p->SetCaption("");
-  return p;
-}
 
 }  // namespace
 
@@ -115,7 +102,7 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   Font()->SetHeight(-13);
 
   // The top bar.
-  plButton2 = NewPanel(this, this, "plButton2", alTop, 34);
+  plButton2 = NewAlignedPanel(this, this, "plButton2", alTop, 34);
   Integer left = 6;
   E_Id = NewHeaderEdit(this, plButton2, "E_Id", "No", left, 56);
   E_Code = NewHeaderEdit(this, plButton2, "E_Code", "Cd", left, 96);
@@ -153,16 +140,16 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   MainSBar->SetParent(this);
 
   // The left panel: the meal frames beside the dishes, the totals, the spinning top and the date bar.
-  KirokuPaL = NewPanel(this, this, "KirokuPaL", alLeft, 760);
-  RyouriPl = NewPanel(this, KirokuPaL, "RyouriPl", alTop, 26);
-  Gp_MainPL = NewPanel(this, KirokuPaL, "Gp_MainPL", alLeft, 170);
+  KirokuPaL = NewAlignedPanel(this, this, "KirokuPaL", alLeft, 760);
+  RyouriPl = NewAlignedPanel(this, KirokuPaL, "RyouriPl", alTop, 26);
+  Gp_MainPL = NewAlignedPanel(this, KirokuPaL, "Gp_MainPL", alLeft, 170);
   for (Integer m = 0; m < 4; ++m) {
     GzDispFm[m] = new TGzDispFm(this);
     GzDispFm[m]->SetName("GzDispFm" + IntToStr(m));
     GzDispFm[m]->SetParent(Gp_MainPL);
     GzDispFm[m]->SetBounds(2, 2 + m * 150, 164, m == 3 ? 110 : 146);
   }
-  auto* dishes = NewPanel(this, KirokuPaL, "Panel_SGrid", alClient, 0);
+  auto* dishes = NewAlignedPanel(this, KirokuPaL, "Panel_SGrid", alClient, 0);
   SGrid1 = new TSGridEx(this);
   SGrid1->SetName("SGrid1");
   SGrid1->SetParent(dishes);
@@ -173,7 +160,7 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   SGrid1->SetColWidths(0, 160);
   for (Integer c = 0; c < 10; ++c) SGrid1->SetCells(c, 0, kDishTitles[c]);
   SGrid1->SetCells(0, kShokujiTotalRow, "計");
-  auto* lower = NewPanel(this, dishes, "Panel_Totals", alClient, 0);
+  auto* lower = NewAlignedPanel(this, dishes, "Panel_Totals", alClient, 0);
   KomaImg = new TImage(this);
   KomaImg->SetName("KomaImg");
   KomaImg->SetParent(lower);
@@ -195,7 +182,7 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   ZmImgFm->SetVisible(false);
 
   // The right panel.
-  auto* right = NewPanel(this, this, "Panel_Right", alClient, 0);
+  auto* right = NewAlignedPanel(this, this, "Panel_Right", alClient, 0);
   JvGradientHeaderPanel2 = new TJvGradientHeaderPanel(this);
   JvGradientHeaderPanel2->SetName("JvGradientHeaderPanel2");
   JvGradientHeaderPanel2->SetParent(right);
@@ -261,7 +248,7 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   Memo1->SetReadOnly(true);
   Memo1->SetVisible(false);
 
-  Panel9 = NewPanel(this, right, "Panel9", alClient, 0);
+  Panel9 = NewAlignedPanel(this, right, "Panel9", alClient, 0);
   for (Integer g = 0; g < kEvalGroups; ++g) {
     plB[g] = new TplButton(this);
     plB[g]->SetName("plB" + IntToStr(g));

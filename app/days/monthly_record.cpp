@@ -22,6 +22,7 @@
 #include "base/month_calendar.h"
 #include "base/mouse_pointer.h"
 #include "base/screen_services.h"
+#include "base/view_helpers.h"
 #include "controls/pl_button.h"
 #include "controls/s_grid2.h"
 #include "controls/s_grid_ex.h"
@@ -70,19 +71,6 @@ TDateTime& ScreenDate() {
   return date;
 }
 
-TPanel* NewPanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size) {
-  auto* p = new TPanel(Owner);
-  p->SetName(Name);
-  p->SetParent(Parent);
-  p->SetAlign(Align);
-  if (Align == alLeft || Align == alRight) {
-    p->SetWidth(Size);
-  } else if (Align != alClient) {
-    p->SetHeight(Size);
-  }
-  p->SetCaption("");
-  return p;
-}
 
 TEdit* NewHeaderEdit(TComponent* Owner, TWinControl* Parent, const char* Name, Integer& Left, Integer Width) {
   auto* e = new TEdit(Owner);
@@ -147,7 +135,7 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   Font()->SetHeight(-13);
 
   // The header.
-  plButton2 = NewPanel(this, this, "plButton2", alTop, 34);
+  plButton2 = NewAlignedPanel(this, this, "plButton2", alTop, 34);
   Integer left = 6;
   E_Id = NewHeaderEdit(this, plButton2, "E_Id", left, 56);
   E_Code = NewHeaderEdit(this, plButton2, "E_Code", left, 96);
@@ -174,8 +162,8 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   MainSBar->Panels()->Add()->SetWidth(300);
 
   // The calendar on the left, the comment strip under it.
-  KirokuPaL = NewPanel(this, this, "KirokuPaL", alLeft, 560);
-  ComentPnL = NewPanel(this, KirokuPaL, "ComentPnL", alBottom, 10);
+  KirokuPaL = NewAlignedPanel(this, this, "KirokuPaL", alLeft, 560);
+  ComentPnL = NewAlignedPanel(this, KirokuPaL, "ComentPnL", alBottom, 10);
   CalFm = new TCalList3Fm(this);
   CalFm->SetParent(KirokuPaL);
   CalFm->SetAlign(alClient);
@@ -228,7 +216,7 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   PointSeries1->SetVertAxis(aRightAxis);
   CirclePointer(PointSeries1);
 
-  Gp_MainPL = NewPanel(this, TabSheet1, "Gp_MainPL", alLeft, 170);
+  Gp_MainPL = NewAlignedPanel(this, TabSheet1, "Gp_MainPL", alLeft, 170);
   GpBtn0 = NewSpeedButton(this, Gp_MainPL, "GpBtn0", "選択テ－ブル", 2, 2, 164, 22);
   for (Integer m = 0; m < 4; ++m) {
     GzDispFm[m] = new TGzDispFm(this);
@@ -276,7 +264,7 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   TaijyuInpPnL->SetHeight(40);
   TaijyuInpPnL->SetButtonHeight(3);
   TaijyuInpPnL->SetCaption("");
-  TjInpPnL = NewPanel(this, TaijyuInpPnL, "TjInpPnL", alRight, 200);
+  TjInpPnL = NewAlignedPanel(this, TaijyuInpPnL, "TjInpPnL", alRight, 200);
   SaveOK_Btn = NewSpeedButton(this, TjInpPnL, "SaveOK_Btn", "登録", 4, 4, 90, 28);
   SaveCancel_Btn = NewSpeedButton(this, TjInpPnL, "SaveCancel_Btn", "中止", 100, 4, 90, 28);
   TjInpPnL->SetVisible(false);

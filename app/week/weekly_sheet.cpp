@@ -13,6 +13,7 @@
 #include "base/sounds.h"
 #include "base/text_files.h"
 #include "base/text_utils.h"
+#include "base/view_helpers.h"
 #include "controls/smart_grid.h"
 #include "controls/win_place.h"
 #include "controls/zm_image.h"
@@ -74,20 +75,6 @@ TLabel* NewTitle(TComponent* Owner, TWinControl* Parent, const char* Name, const
   return l;
 }
 
-TPanel* NewPanel(TComponent* Owner, TWinControl* Parent, const char* Name, TAlign Align, Integer Size,
-                 const char* Caption = "") {
-  auto* p = new TPanel(Owner);
-  p->SetName(Name);
-  p->SetParent(Parent);
-  p->SetAlign(Align);
-  if (Align == alLeft || Align == alRight) {
-    p->SetWidth(Size);
-  } else if (Align != alClient && Align != alNone) {
-    p->SetHeight(Size);
-  }
-  p->SetCaption(Caption);
-  return p;
-}
 
 void FillMarkImages(TImageList* Images) {
   Images->SetWidth(16);
@@ -152,7 +139,7 @@ bool TWkChkFm::ActiveFlag() { return GActive; }
 void TWkChkFm::Build() {
   SetBounds(0, 0, 1240, 820);
 
-  plButton1 = NewPanel(this, this, "plButton1", alTop, 34);
+  plButton1 = NewAlignedPanel(this, this, "plButton1", alTop, 34);
   // The header's and the body panel's titles and fields stand side by side from the left.
   Integer left = 6;
   TWinControl* bar = plButton1;
@@ -180,8 +167,8 @@ void TWkChkFm::Build() {
   BtnAndou = NewSpeedButton(this, plButton1, "BtnAndou", "閉じる", left, 4, 70, 26);
   BtnAndou->SetEnabled(false);
 
-  ToolPnL = NewPanel(this, plButton1, "ToolPnL", alRight, 420);
-  SidouPnL = NewPanel(this, ToolPnL, "SidouPnL", alLeft, 150);
+  ToolPnL = NewAlignedPanel(this, plButton1, "ToolPnL", alRight, 420);
+  SidouPnL = NewAlignedPanel(this, ToolPnL, "SidouPnL", alLeft, 150);
   SpeedButton1 = NewSpeedButton(this, SidouPnL, "SpeedButton1", "他", 2, 4, 30, 26);
   SpeedButton1->SetNumGlyphs(4);
   PanelCheckGroup1 = new TPanelCheckGroup(this);
@@ -198,7 +185,7 @@ void TWkChkFm::Build() {
   PrnBtn2 = NewSpeedButton(this, ToolPnL, "PrnBtn2", "調査表", 268, 4, 66, 26);
   CloseBtn = NewSpeedButton(this, ToolPnL, "CloseBtn", "戻る", 336, 4, 80, 26);
 
-  BodyPanel = NewPanel(this, this, "BodyPanel", alTop, 34, "");
+  BodyPanel = NewAlignedPanel(this, this, "BodyPanel", alTop, 34, "");
   BodyPanel->SetVisible(false);
   left = 6;
   bar = BodyPanel;
@@ -221,7 +208,7 @@ void TWkChkFm::Build() {
   StatusBar1->SetName("StatusBar1");
   StatusBar1->SetParent(this);
 
-  auto* body = NewPanel(this, this, "GridPnL", alClient, 0);
+  auto* body = NewAlignedPanel(this, this, "GridPnL", alClient, 0);
   SG1 = new TSmartGrid(this);
   SG1->SetName("SG1");
   SG1->SetParent(body);
@@ -250,10 +237,10 @@ void TWkChkFm::Build() {
   for (Integer r = 0; r < 6; ++r) SG1->SetCells(0, r, kRowTitles[r]);
   for (Integer c = 0; c <= kWeekTotalCol; ++c) ColWidthList[static_cast<size_t>(c)] = SG1->ColWidths(c);
 
-  RchEdtPanel = NewPanel(this, body, "RchEdtPanel", alClient, 0);
+  RchEdtPanel = NewAlignedPanel(this, body, "RchEdtPanel", alClient, 0);
   RchEdtPanel->SetVisible(false);
   RchEdtPanel->SetHint("返信メ－ル");
-  auto* head = NewPanel(this, RchEdtPanel, "RchEdtHead", alTop, 30, "");
+  auto* head = NewAlignedPanel(this, RchEdtPanel, "RchEdtHead", alTop, 30, "");
   NewTitle(this, head, "LbComment", "コメント", 4, 4);
   MFontBtn = NewSpeedButton(this, head, "MFontBtn", "Font", 80, 2, 50, 26);
   Undo1 = NewSpeedButton(this, head, "Undo1", "元に戻す", 132, 2, 70, 26);
