@@ -1,0 +1,6 @@
+#include "platform/mailnet/cp932_converter.h"
+
+AnsiString ConvertCharsetToCp932(const AnsiString& bytes, const AnsiString& charset) {
+  (void)charset;
+  return bytes;
+}
