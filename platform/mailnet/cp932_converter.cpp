@@ -4,3 +4,8 @@ AnsiString ConvertCharsetToCp932(const AnsiString& bytes, const AnsiString& char
   (void)charset;
   return bytes;
 }
+
+std::string ConvertCharsetToUtf8(const AnsiString& bytes, const AnsiString& charset) {
+  (void)charset;
+  return bytes;
+}

@@ -1,5 +1,5 @@
 // Converting a received text from the charset its mail names into CP932, the code the mail program keeps and
-// shows its texts in. Over iconv; pure and usable from any thread.
+// shows its texts in, or into UTF-8. Over iconv; pure and usable from any thread.
 #pragma once
 
 #include "platform/rtl/sys_types.h"
@@ -12,3 +12,7 @@ constexpr const char* kCp932Geta = "\x81\xAC";
 // iconv does not know keeps the ASCII bytes and makes each other byte "〓". An empty charset is taken as
 // US-ASCII. Never fails.
 AnsiString ConvertCharsetToCp932(const AnsiString& bytes, const AnsiString& charset);
+
+// The same text in UTF-8, an invalid byte sequence or a byte of an unknown charset becoming "〓" (U+3013).
+// Never fails.
+std::string ConvertCharsetToUtf8(const AnsiString& bytes, const AnsiString& charset);

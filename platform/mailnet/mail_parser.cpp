@@ -8,9 +8,9 @@ TDateTime TMailDate::Value() const {
   return value;
 }
 
-bool ParseMailMessage(const AnsiString& raw, TReceivedMail& mail, AnsiString& error) {
+bool ParseMailMessage(const AnsiString& raw, TParsedMail& mail, AnsiString& error) {
   (void)raw;
-  mail = TReceivedMail();
+  mail = TParsedMail();
   error = "not yet readable";
   return false;
 }

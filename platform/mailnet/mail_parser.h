@@ -37,7 +37,7 @@ struct TMailPart {
 };
 
 // A received mail as the receiving program needs it.
-struct TReceivedMail {
+struct TParsedMail {
   // The lines of the header section, up to the empty line, without their line ends; folded lines stay the
   // separate lines the mail has.
   std::vector<AnsiString> HeaderLines;
@@ -64,4 +64,4 @@ struct TReceivedMail {
 // Parses the raw bytes of one mail (CR LF or LF line ends). Returns false with a one-line reason in error,
 // and mail left empty, for a mail that cannot be read: no header section, a multipart without its boundary
 // or whose boundary never closes. A missing or unreadable Date is no error. Never throws.
-bool ParseMailMessage(const AnsiString& raw, TReceivedMail& mail, AnsiString& error);
+bool ParseMailMessage(const AnsiString& raw, TParsedMail& mail, AnsiString& error);
