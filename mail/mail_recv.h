@@ -140,6 +140,10 @@ class TMail_RecvF : public TForm {
   // Of the last receive: mails stored, and tagged mails left on the server because no folder name was free.
   Integer StoredCount() const { return FStoredCount; }
   Integer NoRoomCount() const { return FNoRoomCount; }
+  // Tagged mails of the last receive that could not be fetched or stored, left on the server.
+  Integer FailedCount() const { return FFailedCount; }
+  // The status text (the status bar's first panel).
+  AnsiString StatusText() const;
   // The selected mail, kept for the reply.
   AnsiString SenderName() const { return FSenderName; }
   AnsiString SenderAddress() const { return FSenderAddress; }
@@ -147,12 +151,15 @@ class TMail_RecvF : public TForm {
   AnsiString RequesterName() const { return FRequesterName; }
 
  private:
+  void SetStatus(const AnsiString& Text);
+
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   bool FTraceMode = false;
   AnsiString FLastStored;
   Integer FStoredCount = 0;
   Integer FNoRoomCount = 0;
+  Integer FFailedCount = 0;
   AnsiString FSenderName;
   AnsiString FSenderAddress;
   AnsiString FMailDate;
