@@ -173,6 +173,14 @@ AnsiString EucTextToSjis(const AnsiString& text) {
   return ConvertKanjiCode(euc, kKanjiCodeSjis);
 }
 
+// Shift_JIS stays as it is: the detection takes the IBM kanji (lead bytes 0xFA-0xFC) and the user-defined
+// characters for EUC-JP and would garble them. Only a text that is JIS after all is converted.
+AnsiString SjisTextToSjis(const AnsiString& text) {
+  const Integer code = DetectKanjiCode(text);
+  if (code == kKanjiCodeJis || code == kKanjiCodeJisOld) return ConvertKanjiCode(text, kKanjiCodeSjis);
+  return text;
+}
+
 }  // namespace
 
 AnsiString MailTextToSjis(const AnsiString& bytes, const AnsiString& charset) {
@@ -182,6 +190,7 @@ AnsiString MailTextToSjis(const AnsiString& bytes, const AnsiString& charset) {
     case TCharsetFamily::Euc:
       return EucTextToSjis(bytes);
     case TCharsetFamily::Sjis:
+      return SjisTextToSjis(bytes);
     case TCharsetFamily::Ascii:
       return ConvertKanjiCode(bytes, kKanjiCodeSjis);
     case TCharsetFamily::Other:
