@@ -250,9 +250,9 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   HostPanel = new TCollapsePanel(this);
   HostPanel->SetName("HostPanel");
   HostPanel->SetParent(this);
-  HostPanel->SetBounds(8, 8, 420, 196);
+  HostPanel->SetBounds(8, 8, 420, 172);
   HostPanel->SetDivide(0);
-  HostPanel->SetPanelHeight(196, 196);
+  HostPanel->SetPanelHeight(172, 172);
   HostNameEdit = RecvEdit(this, HostPanel, "HostNameEdit", "名称", 8, 28, 300);
   PopHostEdit = RecvEdit(this, HostPanel, "PopHostEdit", "POP3ﾎｽﾄ", 8, 56, 200);
   PopPortEdit = RecvEdit(this, HostPanel, "PopPortEdit", "Port", 290, 56, 50);
@@ -261,11 +261,12 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   HostAddressEdit = RecvEdit(this, HostPanel, "HostAddressEdit", "M・アドレス", 8, 112, 300);
   DeleteChkBox = RecvCheckBox(this, HostPanel, "DeleteChkBox", "受信後サーバから削除", 86, 140, 200);
   DeleteChkBox->SetEnabled(false);
-  RecentChkBox = RecvCheckBox(this, HostPanel, "RecentChkBox", "recent:", 86, 166, 90);
+  // Outside the account panel, which shows all its controls when it opens: these two are for Gmail only.
+  RecentChkBox = RecvCheckBox(this, this, "RecentChkBox", "recent:", 692, 140, 80);
   RecentChkBox->SetHint("ｇｍａｉｌは、POP有効の設定で\n最後に読んだメ－ルの次から読みます。\n"
                         "「recent:」は、この機能を外し\n30日間遡って読みます。");
   RecentChkBox->SetShowHint(true);
-  GmailBtn = RecvButton(this, HostPanel, "GmailBtn", "Gmail", 300, 162, 100);
+  GmailBtn = RecvButton(this, this, "GmailBtn", "Gmail", 776, 136, 112);
   GmailBtn->OnClick = [](TObject*) { OpenWebPage(IniReadStr("Mail", "GmailPage", kDefaultGmailPage)); };
 
   RecvBtn = RecvButton(this, this, "RecvBtn", "受信", 440, 8, 200, 56);

@@ -82,7 +82,7 @@ class TMail_RecvF : public TForm {
   ~TMail_RecvF() override;
   AnsiString ClassName() const override { return "TMail_RecvF"; }
 
-  // Account panel (caption: the account's user name), read only but for "recent:".
+  // Account panel (caption: the account's user name), read only.
   TCollapsePanel* HostPanel;
   TEdit* HostNameEdit;
   TEdit* PopHostEdit;
@@ -90,10 +90,11 @@ class TMail_RecvF : public TForm {
   TEdit* HostUserEdit;
   TEdit* HostAddressEdit;
   TCheckBox* DeleteChkBox;  // field 7 = "1", shown only
-  TCheckBox* RecentChkBox;  // "recent:", Gmail accounts only
-  TButton* GmailBtn;        // "Gmail", Gmail accounts only
   TButton* HostBtn;
   TButton* ConfigBtn;       // "設定"
+  // Gmail accounts only.
+  TCheckBox* RecentChkBox;  // "recent:"
+  TButton* GmailBtn;        // "Gmail": the web mail page
   // The tree of stored mails and its panel ("Panel4" sets its width).
   TPanel* Panel4;
   TTrView* TrView1;

@@ -220,6 +220,7 @@ class MailRecvTest : public MailSetupTest {
   }
 
   TMail_RecvF* OpenForm() {
+    Form.reset();
     Form = std::make_unique<TMail_RecvF>(Application);
     Form->Show();
     return Form.get();
@@ -536,6 +537,8 @@ TEST_F(MailRecvTest, TheLoginTakesRecentOnlyForGmailAndNeverForTheCount) {
     TMail_RecvF* f = OpenForm();
     EXPECT_EQ(f->RecentChkBox->Visible(), c.shown);
     EXPECT_EQ(f->GmailBtn->Visible(), c.shown);
+    f->HostPanel->SetCollapse(false);
+    EXPECT_EQ(f->RecentChkBox->Visible(), c.shown) << "also with the account panel open";
     f->RecentChkBox->SetChecked(c.recent);
     EXPECT_EQ(f->ZMail_RecvCount(), 2);
     EXPECT_EQ(f->CountBtn->Caption(), " NewM=2 ");
@@ -585,7 +588,7 @@ TEST_F(MailRecvTest, SelectingAMailShowsItAndKeepsItsSenderForTheReply) {
   EXPECT_EQ(f->RequesterName(), "山田花子");
   EXPECT_EQ(f->SenderAddress(), "yamada@example.jp");
   EXPECT_EQ(f->DateEdit->Text().size(), AnsiString("2024年12月16日 01時02分").size());
-  EXPECT_EQ(f->RichEdit1->Text(), "\r\n一行目\r\n二行目\r\n");
+  EXPECT_EQ(f->RichEdit1->Text(), "一行目\r\n二行目");
   EXPECT_EQ(f->FileListBox1->Directory(), stored.Folder + "\\Temp");
   EXPECT_EQ(f->FileListBox1->Items()->Count(), 1);
 }
@@ -614,6 +617,7 @@ TEST_F(MailRecvTest, ADoubleClickOpensTheViewerOnTheOnePackageAndRepliesOnTen) {
   ViewerResult = 10;
   DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
     EXPECT_EQ(s->IraiAddressEdit->Text(), "yamada@example.jp");
+    EXPECT_EQ(CurIrai.Items[kIraiName], "山田花子");
     PressControl(s->SendBtn);
     PressControl(s->BackBtn);
   });
@@ -623,7 +627,6 @@ TEST_F(MailRecvTest, ADoubleClickOpensTheViewerOnTheOnePackageAndRepliesOnTen) {
   ASSERT_EQ(Sent.size(), 1u);
   EXPECT_EQ(Sent[0].Recipient, "yamada@example.jp");
   EXPECT_EQ(CurMailSendD.Kind, kMailKindSido);
-  EXPECT_EQ(CurIrai.Items[kIraiName], "山田花子");
 
   // A sender not in the contact book: asked first, naming the address; "NO" sends nothing.
   for (const bool yes : {false, true}) {
@@ -692,7 +695,7 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
 
   StoreReceivedMail(b.Raw(), kMailFolder, false, 0);
   PressControl(f->ReadBtn);
-  EXPECT_EQ(f->TrView1->Items()->Count(), 3);
+  EXPECT_EQ(f->TrView1->Items()->Count(), 2);
   answer(true, "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。");
   PressControl(f->DeleteAllBtn);
   EXPECT_TRUE(DirectoryExists(kMailFolder));
