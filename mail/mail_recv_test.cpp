@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -466,6 +469,23 @@ TEST_F(MailRecvTest, ReceivingStoresTheWholeTaggedMailsAndDeletesOnlyThoseWhenTh
     EXPECT_FALSE(f->ProgressBar1->Visible());
     EXPECT_TRUE(f->RecvBtn->Visible());
   }
+  // The form as the user sees it, the reply selected: its image holds the red return arrow.
+  for (Integer i = 0; i < 3; ++i) {
+    TTreeNode* node = Form->TrView1->Items()->GetFirstNode()->Item(i);
+    if (node->ImageIndex() == 2) Form->TrView1->SetSelected(node);
+  }
+  const std::string grab = std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_recv.png";
+  ASSERT_TRUE(SavePng(Form.get(), grab));
+  const QImage image(QString::fromStdString(grab));
+  const TPoint tree = Form->TrView1->ClientToScreen(Point(0, 0));
+  const TPoint form = Form->ClientToScreen(Point(0, 0));
+  Integer red = 0;
+  for (int y = tree.Y - form.Y; y < tree.Y - form.Y + Form->TrView1->Height() && y < image.height(); ++y) {
+    for (int x = tree.X - form.X; x < tree.X - form.X + Form->TrView1->Width() && x < image.width(); ++x) {
+      if (x >= 0 && y >= 0 && image.pixelColor(x, y) == QColor(255, 0, 0)) ++red;
+    }
+  }
+  EXPECT_GT(red, 0) << "the reply image in the tree";
 }
 
 TEST_F(MailRecvTest, AMailThatFailsPartWayOrFindsNoFolderStaysOnTheServer) {
@@ -722,6 +742,37 @@ TEST_F(MailRecvTest, TheFormKeepsItsSettingsAndPlacesTheProgressBarInTheStatusBa
   EXPECT_EQ(IniReadInt("Mail_RecvF", "Panel4", 0), 220);
   EXPECT_EQ(IniReadInt("Mail_RecvF", "RichEdit1", 0), 120);
   EXPECT_FALSE(IniReadBool("Mail_RecvF", "RepChkBox", true));
+}
+
+// Mails damaged at random bytes are stored or refused, never a crash, and a stored one reads back.
+class MailRecvDamagedTest : public MailRecvTest {};
+
+TEST_F(MailRecvDamagedTest, MailsAreStoredOrRefused) {
+  TTestMail request;
+  request.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼です")},
+                   {"application/octet-stream", "", "12345241216.cab",
+                    BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"d1.jpg", "jpeg"}})}};
+  TTestMail single;
+  single.Subject = "[tavelin~Sido] 指導(佐藤)";
+  const std::vector<std::string> mails = {request.Raw(), single.Raw()};
+  uint32_t seed = 20241216;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  Integer stored = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::string raw = mails[round % mails.size()];
+    const int damage = 1 + next() % 8;
+    for (int k = 0; k < damage; ++k) raw[next() % raw.size()] = static_cast<char>(next() & 0xFF);
+    const TStoreResult result = StoreReceivedMail(raw, kMailFolder, true, EncodeDateTime(2025, 1, 1, 0, 0, 0, 0));
+    if (result.Outcome != TStoreOutcome::Stored) continue;
+    ++stored;
+    TStoredMail back;
+    EXPECT_TRUE(ReadStoredMail(result.Folder + "\\HeaderAndBody", back)) << round;
+    EXPECT_TRUE(DeleteFolderTree(result.Folder));
+  }
+  EXPECT_GT(stored, 0);
 }
 
 }  // namespace
