@@ -8,7 +8,7 @@
 
 // Opens the viewer on a week package (a ".csv" file): returns the form's modal result, kWeekReplyResult (10)
 // when the reply button closed it, SidoMemoLines then holding the memo's lines. An empty path shows the
-// days of the current transfer record from the database. SidoMemoLines is emptied by each opening.
+// days of the current transfer record from the database. Only the reply button replaces SidoMemoLines.
 Integer LettrioCkWeek_Call(const AnsiString& PackagePath);
 
 // The mail program's picture frame: a file name is shown as it stands (no picture folder put before a bare
@@ -19,6 +19,9 @@ class TZmImageMailFm : public TZmImageFm {
  public:
   explicit TZmImageMailFm(TComponent* AOwner);
   AnsiString ClassName() const override { return "TZmImageMailFm"; }
+
+ protected:
+  bool ChoosePicture() override;
 };
 
 // The byte limit of a picture the mail frame stores.

@@ -324,7 +324,8 @@ TEST_F(WeekDataTest, EditionsDifferInTheWeightCell) {
   TWeekData week;
   WeekFillFromDatabase(week, LettrioWeekOptions());
   EXPECT_EQ("起床直後=60.2 \r\n就寝直前=60.0 \r\na=1 \r\ns=2 \r\nb=3 \r\n", week.Cells[1][5]);
-  EXPECT_EQ("w1=61.0 \r\nw2=60.0 \r\n", week.Cells[8][5]);
+  // The mail program's weekly weights keep their decimal.
+  EXPECT_EQ("w1=60.6 \r\nw2=60.5 \r\n", week.Cells[8][5]);
 }
 
 TEST(WeekDayCountTest, ZeroOrNegativeMeansSeven) {
