@@ -254,18 +254,9 @@ void TTestPop3Server::Start(const TTestPop3Options& options) {
 }
 
 void TTestPop3Server::Stop() {
-  if (FPid) {
-    // Dovecot leads a process group of its own (its PID is the group's): the master and every process it
-    // started end at once, where a SIGTERM to the master alone waits a second for its children.
-    kill(-FPid, SIGKILL);
-    WaitForProcess(FPid);
-    FPid = 0;
-  }
-  if (!FFolder.empty()) {
-    std::error_code ignored;
-    fs::remove_all(FFolder, ignored);
-    FFolder.clear();
-  }
+  // Dovecot leads a process group of its own (its PID is the group's): the master and every process it
+  // started end at once, where a SIGTERM to the master alone waits a second for its children.
+  EndTestServer(FPid, SIGKILL, true, FFolder);
   FMaildir.clear();
   FPort = 0;
 }

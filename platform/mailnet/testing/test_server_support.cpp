@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,19 @@ std::string MakeTestFolder(const char* prefix) {
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot make a folder under " + pattern);
   return buffer.data();
+}
+
+void EndTestServer(pid_t& pid, int signal, bool wholeGroup, std::string& folder) {
+  if (pid) {
+    kill(wholeGroup ? -pid : pid, signal);
+    WaitForProcess(pid);
+    pid = 0;
+  }
+  if (!folder.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    folder.clear();
+  }
 }
 
 namespace {

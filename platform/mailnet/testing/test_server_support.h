@@ -24,3 +24,7 @@ pid_t SpawnWithPipe(const std::vector<std::string>& argv, int& outFd, const std:
 std::string RunProgram(const std::vector<std::string>& argv, const std::string& errPath = "");
 // Waits for the child pid to end; its exit code, or 128 + the signal that ended it.
 int WaitForProcess(pid_t pid);
+
+// Ends a test server started by the caller: signal goes to pid (to its whole process group with a negative
+// pid), the process is waited for and its temporary folder removed; pid and folder are cleared.
+void EndTestServer(pid_t& pid, int signal, bool wholeGroup, std::string& folder);

@@ -66,16 +66,7 @@ void TTestSmtpServer::Start(const TTestSmtpOptions& options) {
 }
 
 void TTestSmtpServer::Stop() {
-  if (FPid) {
-    kill(FPid, SIGTERM);
-    WaitForProcess(FPid);
-    FPid = 0;
-  }
-  if (!FFolder.empty()) {
-    std::error_code ignored;
-    fs::remove_all(FFolder, ignored);
-    FFolder.clear();
-  }
+  EndTestServer(FPid, SIGTERM, false, FFolder);
   FPort = 0;
 }
 
