@@ -60,6 +60,8 @@ class TPop3Client {
   ~TPop3Client();  // as Disconnect
   TPop3Client(const TPop3Client&) = delete;
   TPop3Client& operator=(const TPop3Client&) = delete;
+  TPop3Client(TPop3Client&&) noexcept;             // takes the session over
+  TPop3Client& operator=(TPop3Client&&) noexcept;  // ends its own session as Disconnect does first
 
   // Opens the connection, takes TLS and logs in. Host, user name and password are checked first: a control
   // byte or line break in any of them is refused before anything is sent (kind Connect or Login).

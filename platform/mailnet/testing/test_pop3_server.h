@@ -14,8 +14,8 @@
 
 enum class TTestPop3Tls {
   ImplicitTls,   // TLS from the first byte, as on port 995
-  StlsRequired,  // STLS offered; no login before it
-  PlainOnly,     // no TLS offered at all (and a login in clear would be taken): a client must refuse it
+  StlsRequired,  // STLS offered, and a login only inside it (from other hosts; one on loopback counts as safe)
+  PlainOnly,     // no TLS offered at all, and a login in clear taken: a client must refuse to send one
 };
 
 struct TTestPop3Options {
@@ -59,6 +59,8 @@ class TTestPop3Server {
   std::vector<std::string> MailsLeft() const;
   // What Dovecot has logged so far (logins, their failures, and the pre-login disconnect reasons).
   std::string Log() const;
+  // Every line the clients sent before they logged in (before and after STLS), in order of connection.
+  std::vector<std::string> PreLoginCommands() const;
 
  private:
   TTestPop3Options FOptions;
