@@ -28,6 +28,9 @@
 #include "mail/mail_yes_no.h"
 #include "platform/cab/cabinet_test_util.h"
 #include "platform/mailnet/mime_message.h"
+#include "platform/mailnet/testing/test_pop3_server.h"
+#include "platform/mailnet/testing/test_smtp_server.h"
+#include "mail/mail_cabinet.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -773,6 +776,149 @@ TEST_F(MailRecvDamagedTest, MailsAreStoredOrRefused) {
     EXPECT_TRUE(DeleteFolderTree(result.Folder));
   }
   EXPECT_GT(stored, 0);
+}
+
+// ---- Over a real POP3 server ----------------------------------------------------------------------------
+
+// Dovecot serving the Maildir that the test SMTP server delivers into, both over TLS with the test CA, and
+// the account of the form on them.
+class MailRecvPop3Test : public MailRecvTest {
+ protected:
+  void SetUp() override {
+    MailRecvTest::SetUp();
+    SetMailRecvTransport(nullptr);
+    SetMailTransport(nullptr);
+  }
+  void StartServers(const char* DeleteFlag, TTestPop3Tls Tls = TTestPop3Tls::StlsRequired, bool WithSmtp = true) {
+    TTestPop3Options popOptions;
+    popOptions.Tls = Tls;
+    popOptions.Password = "secret-pass";
+    Pop.Start(popOptions);
+    if (WithSmtp) {
+      TTestSmtpOptions smtpOptions;
+      smtpOptions.Maildir = Pop.Maildir();
+      Smtp.Start(smtpOptions);
+    }
+    IniWriteStr("Mail", "CAFile", Pop.CAFile());
+    CurHost = HostLineToRecord("自宅,localhost," + std::to_string(WithSmtp ? Smtp.Port() : 25) + ",localhost," +
+                               std::to_string(Pop.Port()) + ",tester,tester@example.jp," + DeleteFlag +
+                               ",secret-pass");
+    // The program's account list: the send form saves it and takes its first account back.
+    HostList.Clear();
+    HostList.Add(HostRecordToLine(CurHost));
+  }
+  // Sends a request through the send form as the request form hands it over.
+  static void SendRequest(const AnsiString& SubjectText, const AnsiString& Attachment) {
+    CurIrai = ContactLineToRecord(IraiList[0]);
+    SetMailSendD(kMailKindIrai, SubjectText, "依頼の本文", CurIrai.Items[kIraiAddress],
+                 CurIrai.Items[kIraiUserName], Attachment);
+    DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
+      PressControl(s->SendBtn);
+      EXPECT_EQ(s->State(), kSendStateDone);
+      PressControl(s->BackBtn);
+    });
+    ASSERT_TRUE(MailSend_Call());
+  }
+
+  TTestPop3Server Pop;
+  TTestSmtpServer Smtp;
+};
+
+TEST_F(MailRecvPop3Test, TheMixedMailboxLeavesTheServerOnlyAsStoredAndAsTheAccountSays) {
+  const TMixedBox mixed;
+  for (const char* flag : {"0", "1"}) {
+    SCOPED_TRACE(flag);
+    Pop.Stop();
+    StartServers(flag, TTestPop3Tls::StlsRequired, false);
+    for (const std::string& mail : mixed.Mails) Pop.AddMail(mail);
+    DeleteFolderTree(kMailFolder);
+    TMail_RecvF* f = OpenForm();
+    ASSERT_TRUE(f->ZMail_RecvMain()) << Pop.Log();
+    EXPECT_EQ(f->StoredCount(), 3);
+    EXPECT_EQ(f->FailedCount(), 1);
+    EXPECT_EQ(f->TrView1->Items()->Count(), 4);
+    std::vector<std::string> left = Pop.MailsLeft();
+    for (std::string& mail : left) {
+      // Dovecot may add its own lines to a mail it has handed out; the Message-ID tells them apart.
+      const std::size_t id = mail.find("Message-ID: ");
+      mail = mail.substr(id + 12, mail.find("\r\n", id) - id - 12);
+    }
+    if (flag[0] == '1') {
+      EXPECT_EQ(left, (std::vector<std::string>{"<u@x>", "<b@x>"}));
+    } else {
+      EXPECT_EQ(left.size(), 5u);
+    }
+  }
+  for (const std::string& path : FilesUnder("C:\\")) EXPECT_EQ(path.find("evil"), std::string::npos) << path;
+}
+
+TEST_F(MailRecvPop3Test, ASentRequestComesBackWithItsCharactersAndTheReplyReachesTheRequester) {
+  StartServers("1");
+  // The package: the week's list in a cabinet, as the request form packs it.
+  const AnsiString work = "C:\\MailSetup\\pak";
+  ForceDirectories(work);
+  std::ofstream(HostPath(work + "\\AB123240115.csv"), std::ios::binary) << "csv";
+  const AnsiString cabinet = "C:\\MailSetup\\AB123240115.cab";
+  CabPack(cabinet, work);
+  SendRequest("髙①ﾃｽﾄ(山田花子)", cabinet);
+
+  TMail_RecvF* f = OpenForm();
+  EXPECT_EQ(f->ZMail_RecvCount(), 1);
+  ASSERT_TRUE(f->ZMail_RecvMain()) << Pop.Log();
+  ASSERT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(Pop.MailsLeft().size(), 0u);
+  TTreeNode* request = f->TrView1->Items()->GetFirstNode()->Item(0);
+  EXPECT_EQ(request->Text().substr(0, 12), "( 山田花子)/");
+  f->TrView1->SetSelected(request);
+  EXPECT_EQ(f->SubjectEdit->Text(), "髙①テスト(山田花子)");
+  EXPECT_EQ(f->SenderAddress(), "tester@example.jp");
+  EXPECT_EQ(Entries(ExtractFileDir(f->LastStoredFolder() + "\\x") + "\\Temp"),
+            std::set<std::string>{"AB123240115.csv"});
+
+  // The viewer asks for a reply; the sender is not in the contact book, so the form asks first.
+  ViewerResult = 10;
+  SetMailRecvViewer([](const AnsiString&) {
+    SidoMemoLines.Clear();
+    SidoMemoLines.Add("朝食を増やしましょう");
+    return 10;
+  });
+  DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* q) { PressControl(q->OkBtn); });
+  DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
+    PressControl(s->SendBtn);
+    EXPECT_EQ(s->State(), kSendStateDone);
+    PressControl(s->BackBtn);
+  });
+  f->TrView1DblClick(f->TrView1);
+  const std::vector<TReceivedMail> sent = Smtp.Mails();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].Recipients, std::vector<std::string>{"tester@example.jp"});
+  EXPECT_NE(sent[1].Subject.find("[tavelin~Sido]"), std::string::npos) << sent[1].Subject;
+
+  // Dovecot serves the reply as a guidance reply.
+  ASSERT_TRUE(f->ZMail_RecvMain()) << Pop.Log();
+  EXPECT_EQ(f->StoredCount(), 1);
+  ASSERT_EQ(f->TrView1->Items()->Count(), 3);
+  Integer replies = 0;
+  for (TTreeNode* n = f->TrView1->Items()->GetFirstNode()->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+    replies += n->ImageIndex() == 2;
+  }
+  EXPECT_EQ(replies, 1);
+  TStoredMail reply;
+  ASSERT_TRUE(ReadStoredMail(f->LastStoredFolder() + "\\HeaderAndBody", reply));
+  EXPECT_TRUE(IsSidoSubject(reply.Header.Subject));
+  EXPECT_NE(ConvertKanjiCode(reply.Body, 5).find("朝食を増やしましょう"), AnsiString::npos);
+}
+
+TEST_F(MailRecvPop3Test, AServerWithoutTlsIsRefusedBeforeTheLogin) {
+  StartServers("1", TTestPop3Tls::PlainOnly, false);
+  TTestMail mail;
+  Pop.AddMail(mail.Raw());
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  EXPECT_FALSE(f->ZMail_RecvMain());
+  EXPECT_EQ(f->StatusText(), " 接続失敗");
+  EXPECT_EQ(Pop.MailsLeft().size(), 1u);
+  EXPECT_EQ(Pop.Log().find("Login: user=<tester>"), std::string::npos) << Pop.Log();
 }
 
 }  // namespace
