@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/mailnet/mime_message.h"
@@ -227,10 +228,16 @@ TEST(Pop3Client, ALostConnectionEndsTheSession) {
 }
 
 TEST(Pop3Client, FetchesBackAMailSentThroughSmtp) {
-  TTestPop3Server pop;
-  pop.Start();
+  // The Maildir lies in a private folder of the test, and the SMTP server delivers into it before the POP3
+  // server starts, as the mail program's tests arrange them.
+  char folder[] = "/tmp/tavelin-pop3-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct TRemove {
+    std::string Path;
+    ~TRemove() { std::filesystem::remove_all(Path); }
+  } remove{folder};
   TTestSmtpOptions smtpOptions;
-  smtpOptions.Maildir = pop.Maildir();
+  smtpOptions.Maildir = remove.Path + "/Maildir";
   TTestSmtpServer smtp;
   smtp.Start(smtpOptions);
 
@@ -248,14 +255,22 @@ TEST(Pop3Client, FetchesBackAMailSentThroughSmtp) {
   sender.Password = smtpOptions.Password;
   sender.CAFile = smtp.CAFile();
   sender.Send(m.SenderAddress, {m.Recipient}, sent);
+  sender.Send(m.SenderAddress, {m.Recipient}, sent);
 
+  TTestPop3Options popOptions;
+  popOptions.Maildir = smtpOptions.Maildir;
+  TTestPop3Server pop;
+  pop.Start(popOptions);
+  pop.AddMail(kOther);
   TPop3Client client = ClientOf(pop);
   client.Connect();
-  ASSERT_EQ(client.Stat().Count, 1);
+  ASSERT_EQ(client.Stat().Count, 3);
   EXPECT_EQ(client.Retr(1), sent);
+  EXPECT_EQ(client.Retr(2), sent);
+  EXPECT_EQ(client.Retr(3), kOther);
   client.Dele(1);
   client.Quit();
-  EXPECT_TRUE(pop.MailsLeft().empty());
+  EXPECT_EQ(pop.MailsLeft(), (std::vector<std::string>{sent, kOther}));
 }
 
 }  // namespace

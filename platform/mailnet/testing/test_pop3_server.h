@@ -1,8 +1,9 @@
 // A real POP3 server for tests: Dovecot on a free loopback port, run from a configuration of its own (its base and
 // state folders under a temporary folder of the test), one passwd-file user with a password, a certificate for the
 // host name signed by the same test CA as TTestSmtpServer's, serving one Maildir. The server is started by Start,
-// waited for until it listens, and ended by its PID when the object goes (also when a test fails). Works as root
-// and as a plain user. One object per server; not thread-safe.
+// waited for until it listens, and ended by its PID when the object goes (also when a test fails); it also ends
+// when the thread that started it ends, so a test process that dies takes it along. Works as root and as a plain
+// user. One object per server; not thread-safe.
 #pragma once
 
 #include <sys/types.h>
