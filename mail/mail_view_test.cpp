@@ -266,7 +266,9 @@ TEST_F(MailViewTest, ThePictureFrameShrinksAChosenPictureToItsPathAndShowsNamesA
 }
 
 // Packages damaged at seeded random bytes and lines: the viewer shows them or reports them, never crashes.
-TEST_F(MailViewTest, DamagedPackagesAreShownOrReported) {
+class MailViewDamagedTest : public MailViewTest {};
+
+TEST_F(MailViewDamagedTest, PackagesAreShownOrReported) {
   FillWeek();
   const AnsiString path = WritePackage();
   TStringList good;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "app/app_test_fixture.h"
@@ -408,6 +409,57 @@ TEST_F(WeekDataTest, PackageLinesAreReadOnlyWhereTheyBelong) {
   EXPECT_EQ(7, tavelin.MealDays[1]);
   EXPECT_EQ(3, lettrio.MealDays[1]);
   EXPECT_EQ(tavelin.MealSums[1][7], lettrio.MealSums[1][7]);
+}
+
+// Packages damaged at seeded random bytes, cut or doubled lines and stray ">" lines: each is read and shown,
+// or refused with a message, in both editions; every cell stays inside the week.
+class WeekDataDamagedTest : public WeekDataTest {};
+
+TEST_F(WeekDataDamagedTest, PackagesAreShownOrRefused) {
+  const AnsiString path = WritePackage();
+  TStringList good;
+  good.LoadFromFile(path);
+  const AnsiString text = good.Text();
+  std::mt19937 random(3107);
+  Integer refused = 0;
+  for (Integer round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    TStringList lines;
+    lines.SetText(text);
+    switch (round % 3) {
+      case 0: {
+        AnsiString bytes = lines.Text();
+        for (Integer i = 0; i < 1 + round % 16; ++i) bytes[random() % bytes.size()] = static_cast<char>(random());
+        lines.SetText(bytes);
+        break;
+      }
+      case 1:
+        for (Integer i = 0; i < 1 + round % 5 && lines.Count() > 0; ++i) {
+          lines.Delete(static_cast<Integer>(random() % static_cast<unsigned>(lines.Count())));
+        }
+        break;
+      default: {
+        const Integer at = static_cast<Integer>(random() % static_cast<unsigned>(lines.Count()));
+        lines.Insert(at, random() % 2 == 0 ? AnsiString(">") : lines.Strings(at));
+        break;
+      }
+    }
+    lines.SaveToFile(path);
+    for (const TWeekOptions& options : {TavelinWeekOptions(), LettrioWeekOptions()}) {
+      TWeekData week;
+      TStringList greeting;
+      AnsiString error;
+      if (!WeekReadPackage(week, path, greeting, error)) {
+        EXPECT_FALSE(error.empty());
+        ++refused;
+        continue;
+      }
+      WeekFillFromPackage(week, options);
+      for (Integer c = 1; c <= kWeekTotalCol; ++c) EXPECT_LE(week.DayMarks[c], 3) << c;
+    }
+  }
+  // Most damage leaves a package that still reads.
+  EXPECT_LT(refused, 300);
 }
 
 TEST(WeekDayCountTest, ZeroOrNegativeMeansSeven) {
