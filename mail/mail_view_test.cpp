@@ -20,6 +20,7 @@
 #include "controls/jpeg_test_util.h"
 #include "controls/picture_choose.h"
 #include "controls/smart_grid.h"
+#include "controls/win_place.h"
 #include "controls/zm_image.h"
 #include "db/components/table_component.h"
 #include "mail/lettrio_test_fixture.h"
@@ -133,6 +134,7 @@ class MailViewTest : public LettrioTest {
     std::array<std::array<AnsiString, kWeekMeals + 1>, kWeekDays + 1> Photos{};
     AnsiString Memo;
     bool MailFrame = false;
+    AnsiString PlacementKey;
   };
   static void Look(TRy_CkWeekF* f, TSeen& Seen) {
     for (Integer c = 1; c <= kWeekTotalCol; ++c) {
@@ -143,6 +145,7 @@ class MailViewTest : public LettrioTest {
     Seen.Photos = f->Week.PhotoNames;
     Seen.Memo = f->WkCkFm->Memo1->Lines()->Text();
     Seen.MailFrame = dynamic_cast<TZmImageMailFm*>(f->ZmFm) != nullptr;
+    Seen.PlacementKey = f->WinPlace1->KeyName();
   }
   // Opens the sheet through Opener, looks, and leaves by the return button.
   static TSeen Open(const std::function<Integer()>& Opener) {
@@ -212,6 +215,7 @@ TEST_F(MailViewTest, TheViewerShowsWhatTavelinsSheetShowsOfTheSameWeekWhereTheEd
   EXPECT_EQ("山田花子 様\r\n11年04月05日からの食事資料受け取りました\r\n", viewer.Memo);
   EXPECT_TRUE(viewer.MailFrame);
   EXPECT_FALSE(tavelin.MailFrame);
+  EXPECT_EQ("Software\\Lettrio\\Dialogs", viewer.PlacementKey);
 }
 
 TEST_F(MailViewTest, TheReplyHandsTheMemoToTheGuidanceMailAndClosingKeepsTheLastOne) {
