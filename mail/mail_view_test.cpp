@@ -23,7 +23,7 @@
 #include "controls/win_place.h"
 #include "controls/zm_image.h"
 #include "db/components/table_component.h"
-#include "mail/lettrio_test_fixture.h"
+#include "mail/mail_db_test_fixture.h"
 #include "mail/mail_accounts.h"
 #include "mail/mail_data_module.h"
 #include "mail/mail_package.h"
@@ -41,41 +41,22 @@
 
 namespace {
 
-using Fields = std::vector<std::pair<const char*, AnsiString>>;
-
 constexpr Integer kStart = 40638;  // 2011-04-05
 // The days of the period with a day record: five of seven.
 constexpr std::array<Integer, 5> kRecordedDays = {0, 1, 2, 4, 5};
 
-class MailViewTest : public LettrioTest {
+class MailViewTest : public LettrioDbTest {
  protected:
   MailViewTest() {
-    MakeTables(kProgramDb, "5555");
-    Store("[D_M1]\nTablePassword=5555\nAppDBASEDunit=C:\\LettrioRun\\Prog\\DBSJ\n");
-    ResetCache();
-    Module = std::make_unique<TD_M1>(nullptr);
+    OpenProgramDatabase();
     SidoMemoLines.Clear();
   }
   ~MailViewTest() override {
-    Module.reset();
-    ResetCache();
     ClearTensouKoz(CurTensou);
     PackageLines.Clear();
     SidoMemoLines.Clear();
     InitKojinKoz(CurKojin);
   }
-  static void ResetCache() {
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-  }
-  static Integer Put(TROVADATable* Table, const Fields& Values) {
-    Table->Append();
-    for (const auto& v : Values) Table->FieldByName(v.first)->SetAsString(v.second);
-    Table->Post();
-    return Table->Fields()->Fields(0)->AsInteger();
-  }
-  static AnsiString Day(Integer D) { return DateToStr(D); }
 
   // Client C1 with targets and five recorded days: rice at breakfast (with a photo on the first day), fish
   // at lunch on every other day, milk as a snack; weights on three days, one without its night weight and
@@ -168,7 +149,6 @@ class MailViewTest : public LettrioTest {
     return Open([&options] { return CkWeek_Call(AnsiString(), options); });
   }
 
-  std::unique_ptr<TD_M1> Module;
 };
 
 TEST_F(MailViewTest, TheViewerShowsWhatTavelinsSheetShowsOfTheSameWeekWhereTheEditionsAgree) {
