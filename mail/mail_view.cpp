@@ -37,6 +37,7 @@ Integer LettrioCkWeek_Call(const AnsiString& PackagePath) {
   options.Data = LettrioWeekOptions();
   options.ReplyTarget = &SidoMemoLines;
   options.ClearReplyOnOpen = false;
+  options.PlacementKey = kLettrioPlacementKey;
   options.MakePictureFrame = [](TComponent* Owner) -> TZmImageFm* { return new TZmImageMailFm(Owner); };
   return CkWeek_Call(PackagePath, options);
 }

@@ -24,5 +24,8 @@ class TZmImageMailFm : public TZmImageFm {
   bool ChoosePicture() override;
 };
 
+// Where the mail program's screens keep their window placements.
+inline constexpr const char* kLettrioPlacementKey = "Software\\Lettrio\\Dialogs";
+
 // The byte limit of a picture the mail frame stores.
 constexpr Integer kMailPictureLimit = 40000;

@@ -20,9 +20,10 @@
 #include "controls/jpeg_test_util.h"
 #include "controls/picture_choose.h"
 #include "controls/smart_grid.h"
+#include "controls/win_place.h"
 #include "controls/zm_image.h"
 #include "db/components/table_component.h"
-#include "mail/lettrio_test_fixture.h"
+#include "mail/mail_db_test_fixture.h"
 #include "mail/mail_accounts.h"
 #include "mail/mail_data_module.h"
 #include "mail/mail_package.h"
@@ -40,41 +41,22 @@
 
 namespace {
 
-using Fields = std::vector<std::pair<const char*, AnsiString>>;
-
 constexpr Integer kStart = 40638;  // 2011-04-05
 // The days of the period with a day record: five of seven.
 constexpr std::array<Integer, 5> kRecordedDays = {0, 1, 2, 4, 5};
 
-class MailViewTest : public LettrioTest {
+class MailViewTest : public LettrioDbTest {
  protected:
   MailViewTest() {
-    MakeTables(kProgramDb, "5555");
-    Store("[D_M1]\nTablePassword=5555\nAppDBASEDunit=C:\\LettrioRun\\Prog\\DBSJ\n");
-    ResetCache();
-    Module = std::make_unique<TD_M1>(nullptr);
+    OpenProgramDatabase();
     SidoMemoLines.Clear();
   }
   ~MailViewTest() override {
-    Module.reset();
-    ResetCache();
     ClearTensouKoz(CurTensou);
     PackageLines.Clear();
     SidoMemoLines.Clear();
     InitKojinKoz(CurKojin);
   }
-  static void ResetCache() {
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-  }
-  static Integer Put(TROVADATable* Table, const Fields& Values) {
-    Table->Append();
-    for (const auto& v : Values) Table->FieldByName(v.first)->SetAsString(v.second);
-    Table->Post();
-    return Table->Fields()->Fields(0)->AsInteger();
-  }
-  static AnsiString Day(Integer D) { return DateToStr(D); }
 
   // Client C1 with targets and five recorded days: rice at breakfast (with a photo on the first day), fish
   // at lunch on every other day, milk as a snack; weights on three days, one without its night weight and
@@ -133,6 +115,7 @@ class MailViewTest : public LettrioTest {
     std::array<std::array<AnsiString, kWeekMeals + 1>, kWeekDays + 1> Photos{};
     AnsiString Memo;
     bool MailFrame = false;
+    AnsiString PlacementKey;
   };
   static void Look(TRy_CkWeekF* f, TSeen& Seen) {
     for (Integer c = 1; c <= kWeekTotalCol; ++c) {
@@ -143,6 +126,7 @@ class MailViewTest : public LettrioTest {
     Seen.Photos = f->Week.PhotoNames;
     Seen.Memo = f->WkCkFm->Memo1->Lines()->Text();
     Seen.MailFrame = dynamic_cast<TZmImageMailFm*>(f->ZmFm) != nullptr;
+    Seen.PlacementKey = f->WinPlace1->KeyName();
   }
   // Opens the sheet through Opener, looks, and leaves by the return button.
   static TSeen Open(const std::function<Integer()>& Opener) {
@@ -165,7 +149,6 @@ class MailViewTest : public LettrioTest {
     return Open([&options] { return CkWeek_Call(AnsiString(), options); });
   }
 
-  std::unique_ptr<TD_M1> Module;
 };
 
 TEST_F(MailViewTest, TheViewerShowsWhatTavelinsSheetShowsOfTheSameWeekWhereTheEditionsAgree) {
@@ -212,6 +195,7 @@ TEST_F(MailViewTest, TheViewerShowsWhatTavelinsSheetShowsOfTheSameWeekWhereTheEd
   EXPECT_EQ("山田花子 様\r\n11年04月05日からの食事資料受け取りました\r\n", viewer.Memo);
   EXPECT_TRUE(viewer.MailFrame);
   EXPECT_FALSE(tavelin.MailFrame);
+  EXPECT_EQ("Software\\Lettrio\\Dialogs", viewer.PlacementKey);
 }
 
 TEST_F(MailViewTest, TheReplyHandsTheMemoToTheGuidanceMailAndClosingKeepsTheLastOne) {
@@ -266,7 +250,9 @@ TEST_F(MailViewTest, ThePictureFrameShrinksAChosenPictureToItsPathAndShowsNamesA
 }
 
 // Packages damaged at seeded random bytes and lines: the viewer shows them or reports them, never crashes.
-TEST_F(MailViewTest, DamagedPackagesAreShownOrReported) {
+class MailViewDamagedTest : public MailViewTest {};
+
+TEST_F(MailViewDamagedTest, PackagesAreShownOrReported) {
   FillWeek();
   const AnsiString path = WritePackage();
   TStringList good;

@@ -515,6 +515,7 @@ TModalResult TRy_CkWeekF::ShowModal() {
 }
 
 void TRy_CkWeekF::FormCreate(TObject*) {
+  if (!Options.PlacementKey.empty()) WinPlace1->SetKeyName(Options.PlacementKey);
   WinPlace1->RestorePlacement();
   FWorkPicture = std::make_unique<TPicture>();
   WeekClear(Week);

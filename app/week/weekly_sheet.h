@@ -43,6 +43,8 @@ struct TWeekSheetOptions {
   AnsiString DatabasePictureFolder;
   // Each opening empties the reply target; else only the reply button replaces its lines.
   bool ClearReplyOnOpen = true;
+  // The registry key of the window placement; the placements' shared key as it stands when empty.
+  AnsiString PlacementKey;
   // Makes the sheet's picture frame ZmFm, owned by the form; a plain TZmImageFm when empty.
   std::function<TZmImageFm*(TComponent* Owner)> MakePictureFrame;
 };
