@@ -8,6 +8,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
   qt6-base-dev qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils libsqlite3-dev lld
 PACKAGES += libgcab-dev cabextract
 PACKAGES += libcurl4-openssl-dev libgmime-3.0-dev openssl python3-aiosmtpd
+PACKAGES += dovecot-pop3d
 
 .PHONY: deps configure build run test bench stress fuzz clean
 

@@ -1,28 +1,12 @@
 #include "platform/mailnet/smtp_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
+#include "platform/mailnet/mail_curl.h"
 #include "platform/rtl/host_path.h"
 
 namespace {
-
-void InitCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// A host name or address literal, and nothing that would change the URL it goes into.
-bool IsHostName(const AnsiString& host) {
-  if (host.empty() || host.size() > 253) return false;
-  return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == ':' || c == '[' || c == ']';
-  });
-}
 
 // An envelope address: no blank, control or 8-bit byte, nothing that ends the address or the command.
 bool IsEnvelopeAddress(const AnsiString& address) {
@@ -94,7 +78,7 @@ ESmtpError Failure(CURLcode code, const char* detail, const TSmtpClient& client,
 
 void TSmtpClient::Send(const AnsiString& sender, const std::vector<AnsiString>& recipients,
                        const AnsiString& message) {
-  if (!IsHostName(Host)) throw ESmtpError(TSmtpFailure::BadSettings, "SMTP: no usable host name \"" + Host + "\"");
+  if (!IsMailHostName(Host)) throw ESmtpError(TSmtpFailure::BadSettings, "SMTP: no usable host name \"" + Host + "\"");
   if (Port < 1 || Port > 65535)
     throw ESmtpError(TSmtpFailure::BadSettings, "SMTP: no usable port " + std::to_string(Port));
   if (!IsEnvelopeAddress(sender))
@@ -104,7 +88,7 @@ void TSmtpClient::Send(const AnsiString& sender, const std::vector<AnsiString>& 
     if (!IsEnvelopeAddress(r))
       throw ESmtpError(TSmtpFailure::BadSettings, "SMTP: no usable recipient address \"" + r + "\"");
 
-  InitCurl();
+  InitMailCurl();
   CURL* curl = curl_easy_init();
   if (!curl) throw ESmtpError(TSmtpFailure::Other, "SMTP: cannot start a connection");
   curl_slist* rcpt = nullptr;
@@ -119,11 +103,8 @@ void TSmtpClient::Send(const AnsiString& sender, const std::vector<AnsiString>& 
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string caFile = CAFile.empty() ? "" : HostPath(CAFile);
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  SetMailTlsOptions(curl, caFile);
   if (!UserName.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, UserName.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
@@ -136,7 +117,6 @@ void TSmtpClient::Send(const AnsiString& sender, const std::vector<AnsiString>& 
   curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardOutput);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max<Integer>(TimeoutSeconds, 1)));
 

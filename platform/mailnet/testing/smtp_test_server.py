@@ -3,7 +3,8 @@
 
 serve: listens on a free port of 127.0.0.1, prints "PORT <n>" on its first line once it accepts connections,
        writes each accepted mail to FOLDER/NNNN.eml (its envelope to NNNN.env) and every command verb it sees to
-       FOLDER/commands.log ("AUTH TLS" for one inside TLS). Runs until SIGTERM.
+       FOLDER/commands.log ("AUTH TLS" for one inside TLS); with --maildir, each mail also goes into that Maildir
+       as a delivery agent puts it (written into tmp/, moved into new/). Runs until SIGTERM.
 read:  prints what Python's email package reads in one mail file, one "key hex-of-utf8" line per field.
 """
 
@@ -11,17 +12,37 @@ import argparse
 import asyncio
 import email
 import email.policy
+import itertools
 import os
 import signal
 import ssl
 import sys
+import time
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
+def deliver_to_maildir(maildir, raw):
+    """Writes raw into maildir/tmp and moves it into maildir/new under a name that sorts by delivery time.
+    Run as root, the file goes to the owner of new/, as a delivery agent delivers as the mailbox's owner."""
+    new = os.path.join(maildir, "new")
+    name = "%020d.P%dQ%d.tavelin" % (time.time_ns(), os.getpid(), next(_deliveries))
+    temp = os.path.join(maildir, "tmp", name)
+    with open(temp, "wb") as mail:
+        mail.write(raw)
+    if os.geteuid() == 0:
+        owner = os.stat(new)
+        os.chown(temp, owner.st_uid, owner.st_gid)
+    os.rename(temp, os.path.join(new, name))
+
+
+_deliveries = itertools.count(1)
+
+
 class MailFolder:
-    def __init__(self, folder):
+    def __init__(self, folder, maildir=None):
         self.folder = folder
+        self.maildir = maildir
         self.count = 0
 
     def log_command(self, line):
@@ -39,6 +60,8 @@ class MailFolder:
         with open(base + ".tmp", "wb") as mail:
             mail.write(envelope.original_content)
         os.rename(base + ".tmp", base + ".eml")
+        if self.maildir:
+            deliver_to_maildir(self.maildir, envelope.original_content)
         return "250 OK"
 
 
@@ -79,7 +102,10 @@ def make_authenticator(user, password):
 
 
 async def serve(args):
-    folder = MailFolder(args.folder)
+    if args.maildir:
+        for sub in ("new", "cur", "tmp"):
+            os.makedirs(os.path.join(args.maildir, sub), exist_ok=True)
+    folder = MailFolder(args.folder, args.maildir)
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(args.cert, args.key)
     authenticator = make_authenticator(args.user, args.password)
@@ -157,6 +183,7 @@ def main():
     s.add_argument("--user", required=True)
     s.add_argument("--password", required=True)
     s.add_argument("--parent", type=int, default=0)
+    s.add_argument("--maildir")
     r = sub.add_parser("read")
     r.add_argument("path")
     args = parser.parse_args()

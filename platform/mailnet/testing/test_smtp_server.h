@@ -24,6 +24,9 @@ struct TTestSmtpOptions {
   std::string CertificateHost = "localhost";
   std::string UserName = "tester";
   std::string Password = "secret-pass";
+  // When set, every received mail goes also into this Maildir (a new/ file, as a delivery agent would put it),
+  // so that a test POP3 server serving the Maildir hands it out.
+  std::string Maildir;
 };
 
 // One mail as Python's email package reads it; texts are UTF-8 as Python decoded them.

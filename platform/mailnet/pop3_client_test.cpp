@@ -1,0 +1,276 @@
+#include "platform/mailnet/pop3_client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/mailnet/mime_message.h"
+#include "platform/mailnet/smtp_client.h"
+#include "platform/mailnet/testing/test_pop3_server.h"
+#include "platform/mailnet/testing/test_smtp_server.h"
+
+namespace {
+
+// A line that starts with a dot (sent dot-stuffed), 8-bit and escape bytes, and a header-only TOP.
+const std::string kRequest =
+    "Subject: [tavelin~Irai] (user01)\r\nMessage-ID: <1@example.org>\r\n\r\nfirst line\r\n.dot line\r\n..\r\n";
+const std::string kReply =
+    "Subject: tavelin~Sido\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\n\r\n"
+    "\x1B$B\x7C\x62\x36\x36\x4D\x4D\x1B(J\r\n\x82\xA0\xFF\r\n";
+const std::string kOther = "Subject: other\r\n\r\nthird\r\n";
+
+std::string HeaderOf(const std::string& mail) { return mail.substr(0, mail.find("\r\n\r\n") + 4); }
+
+TPop3Client ClientOf(const TTestPop3Server& server) {
+  TPop3Client client;
+  client.Host = server.Host();
+  client.Port = server.Port();
+  client.UserName = server.UserName();
+  client.Password = server.Password();
+  client.CAFile = server.CAFile();
+  client.TimeoutSeconds = 20;
+  return client;
+}
+
+// The mails the server still keeps in new/, i.e. those no session has opened.
+size_t UnopenedMails(const TTestPop3Server& server) {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(server.Maildir() + "/new"))
+    n += entry.path().filename().string()[0] != '.';
+  return n;
+}
+
+bool SentLogin(const std::vector<std::string>& commands) {
+  return std::any_of(commands.begin(), commands.end(), [](const std::string& c) {
+    for (const char* verb : {"USER", "PASS", "AUTH", "APOP"})
+      if (c.rfind(verb, 0) == 0) return true;
+    return false;
+  });
+}
+
+TTestPop3Options OptionsFor(TTestPop3Tls tls) {
+  TTestPop3Options options;
+  options.Tls = tls;
+  return options;
+}
+
+class Pop3ClientTls : public ::testing::TestWithParam<TTestPop3Tls> {};
+
+TEST_P(Pop3ClientTls, StatListTopRetrGiveTheMaildirsBytes) {
+  TTestPop3Server server;
+  server.Start(OptionsFor(GetParam()));
+  for (const std::string& mail : {kRequest, kReply, kOther}) server.AddMail(mail);
+  TPop3Client client = ClientOf(server);
+  if (GetParam() == TTestPop3Tls::ImplicitTls) client.ImplicitTlsPort = server.Port();
+
+  client.Connect();
+  TPop3Status status = client.Stat();
+  EXPECT_EQ(status.Count, 3);
+  EXPECT_EQ(status.TotalSize, static_cast<int64_t>(kRequest.size() + kReply.size() + kOther.size()));
+  EXPECT_EQ(client.List(), (std::vector<int64_t>{static_cast<int64_t>(kRequest.size()),
+                                                 static_cast<int64_t>(kReply.size()),
+                                                 static_cast<int64_t>(kOther.size())}));
+  EXPECT_EQ(client.Top(1), HeaderOf(kRequest));
+  EXPECT_EQ(client.Top(1, 1), HeaderOf(kRequest) + "first line\r\n");
+  EXPECT_EQ(client.Top(2), HeaderOf(kReply));
+  EXPECT_EQ(client.Retr(1), kRequest);
+  EXPECT_EQ(client.Retr(2), kReply);
+  EXPECT_EQ(client.Retr(3), kOther);
+  client.Quit();
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(server.MailsLeft(), (std::vector<std::string>{kRequest, kReply, kOther}));
+  EXPECT_NE(server.Log().find("Login: user=<tester>, method=PLAIN"), std::string::npos);
+  EXPECT_NE(server.Log().find(", TLS"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Pop3ClientTls,
+                         ::testing::Values(TTestPop3Tls::ImplicitTls, TTestPop3Tls::StlsRequired),
+                         [](const auto& info) { return info.param == TTestPop3Tls::ImplicitTls ? "Implicit" : "Stls"; });
+
+TEST(Pop3Client, MarkedMailsGoOnlyWhenQuitEndsTheSession) {
+  struct TCase {
+    const char* Name;
+    void (*End)(TPop3Client&);
+    std::vector<std::string> Left;
+  };
+  const TCase cases[] = {
+      {"Quit", [](TPop3Client& c) { c.Quit(); }, {kReply}},
+      {"Disconnect", [](TPop3Client& c) { c.Disconnect(); }, {kRequest, kReply, kOther}},
+      {"destructor", [](TPop3Client&) {}, {kRequest, kReply, kOther}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPop3Server server;
+    server.Start();
+    for (const std::string& mail : {kRequest, kReply, kOther}) server.AddMail(mail);
+    {
+      TPop3Client client = ClientOf(server);
+      client.Connect();
+      client.Dele(1);
+      client.Dele(3);
+      // A marked mail is refused without ending the session.
+      EXPECT_THROW(client.Retr(1), EPop3Error);
+      EXPECT_THROW(client.Dele(4), EPop3Error);
+      EXPECT_TRUE(client.Connected());
+      EXPECT_EQ(client.Stat().Count, 1);
+      EXPECT_EQ(client.Retr(2), kReply);
+      c.End(client);
+    }
+    EXPECT_EQ(server.MailsLeft(), c.Left);
+  }
+}
+
+TEST(Pop3Client, RefusedSessionsFailWithTheirKindBeforeAnyLogin) {
+  struct TCase {
+    const char* Name;
+    TTestPop3Options Options;
+    std::string Password;  // "" takes the server's
+    TPop3Failure Kind;
+  };
+  TTestPop3Options plain = OptionsFor(TTestPop3Tls::PlainOnly);
+  TTestPop3Options otherHost;
+  otherHost.CertificateHost = "mail.example.org";
+  const TCase cases[] = {
+      {"server without TLS", plain, "", TPop3Failure::Tls},
+      {"certificate of another host", otherHost, "", TPop3Failure::Tls},
+      {"wrong password", {}, "wrong-pass", TPop3Failure::Login},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPop3Server server;
+    server.Start(c.Options);
+    server.AddMail(kRequest);
+    TPop3Client client = ClientOf(server);
+    if (!c.Password.empty()) client.Password = c.Password;
+    try {
+      client.Connect();
+      ADD_FAILURE() << "connected";
+    } catch (const EPop3Error& e) {
+      EXPECT_EQ(e.Kind(), c.Kind) << e.Message();
+      EXPECT_EQ(e.Message().find('\n'), std::string::npos);
+    }
+    EXPECT_FALSE(client.Connected());
+    EXPECT_THROW(client.Retr(1), EPop3Error);
+    EXPECT_EQ(UnopenedMails(server), 1u);
+    EXPECT_EQ(server.Log().find("Login: "), std::string::npos);
+    if (c.Options.Tls == TTestPop3Tls::PlainOnly) {
+      // The server would have taken a login in clear: none was sent.
+      EXPECT_FALSE(server.PreLoginCommands().empty());
+      EXPECT_FALSE(SentLogin(server.PreLoginCommands()));
+    }
+  }
+}
+
+TEST(Pop3Client, SettingsThatWouldAddCommandsAreRefusedBeforeConnecting) {
+  struct TCase {
+    AnsiString Host, UserName, Password;
+    TPop3Failure Kind;
+  };
+  const TCase cases[] = {
+      {"localhost\r\nQUIT", "tester", "pop-secret", TPop3Failure::Connect},
+      {"localhost/x", "tester", "pop-secret", TPop3Failure::Connect},
+      {"localhost", "tester\r\nDELE 1", "pop-secret", TPop3Failure::Login},
+      {"localhost", "", "pop-secret", TPop3Failure::Login},
+      {"localhost", "tester", "pop-secret\nDELE 1", TPop3Failure::Login},
+      {"localhost", "tester", std::string("pop\0secret", 10), TPop3Failure::Login},
+  };
+  TTestPop3Server server;
+  server.Start(OptionsFor(TTestPop3Tls::PlainOnly));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Host + "|" + c.UserName + "|" + c.Password);
+    TPop3Client client = ClientOf(server);
+    client.Host = c.Host;
+    client.UserName = c.UserName;
+    client.Password = c.Password;
+    try {
+      client.Connect();
+      ADD_FAILURE() << "connected";
+    } catch (const EPop3Error& e) {
+      EXPECT_EQ(e.Kind(), c.Kind) << e.Message();
+    }
+  }
+  EXPECT_TRUE(server.PreLoginCommands().empty());
+}
+
+TEST(Pop3Client, ProgressCountsTheBytesReadUpToTheMailsSize) {
+  std::string big = "Subject: [tavelin~Irai] big\r\n\r\n";
+  for (int i = 0; big.size() < 400000; ++i) big += std::string(70, static_cast<char>('a' + i % 26)) + "\r\n";
+  TTestPop3Server server;
+  server.Start();
+  server.AddMail(big);
+  TPop3Client client = ClientOf(server);
+  client.Connect();
+  std::vector<int64_t> seen;
+  EXPECT_EQ(client.Retr(1, [&](int64_t bytes) { seen.push_back(bytes); }), big);
+  ASSERT_GT(seen.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), static_cast<int64_t>(big.size()));
+  EXPECT_EQ(seen.back(), client.List()[0]);
+}
+
+TEST(Pop3Client, ALostConnectionEndsTheSession) {
+  TTestPop3Server server;
+  server.Start();
+  server.AddMail(kRequest);
+  TPop3Client client = ClientOf(server);
+  client.Connect();
+  client.Dele(1);
+  server.Stop();
+  try {
+    client.Quit();
+    ADD_FAILURE() << "quit on a stopped server";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+  }
+  EXPECT_FALSE(client.Connected());
+}
+
+TEST(Pop3Client, FetchesBackAMailSentThroughSmtp) {
+  // The Maildir lies in a private folder of the test, and the SMTP server delivers into it before the POP3
+  // server starts, as the mail program's tests arrange them.
+  char folder[] = "/tmp/tavelin-pop3-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct TRemove {
+    std::string Path;
+    ~TRemove() { std::filesystem::remove_all(Path); }
+  } remove{folder};
+  TTestSmtpOptions smtpOptions;
+  smtpOptions.Maildir = remove.Path + "/Maildir";
+  TTestSmtpServer smtp;
+  smtp.Start(smtpOptions);
+
+  TMailMessage m;
+  m.SenderName = "user01";
+  m.SenderAddress = "user01@example.org";
+  m.Recipient = "advisor@example.org";
+  m.Subject = "[tavelin~Irai] (user01)";
+  m.Body = "\x1B$B%F%9%H\x1B(J\r\n.\r\n";
+  const std::string sent = BuildMailMessage(m);
+  TSmtpClient sender;
+  sender.Host = smtp.Host();
+  sender.Port = smtp.Port();
+  sender.UserName = smtpOptions.UserName;
+  sender.Password = smtpOptions.Password;
+  sender.CAFile = smtp.CAFile();
+  sender.Send(m.SenderAddress, {m.Recipient}, sent);
+  sender.Send(m.SenderAddress, {m.Recipient}, sent);
+
+  TTestPop3Options popOptions;
+  popOptions.Maildir = smtpOptions.Maildir;
+  TTestPop3Server pop;
+  pop.Start(popOptions);
+  pop.AddMail(kOther);
+  TPop3Client client = ClientOf(pop);
+  client.Connect();
+  ASSERT_EQ(client.Stat().Count, 3);
+  EXPECT_EQ(client.Retr(1), sent);
+  EXPECT_EQ(client.Retr(2), sent);
+  EXPECT_EQ(client.Retr(3), kOther);
+  client.Dele(1);
+  client.Quit();
+  EXPECT_EQ(pop.MailsLeft(), (std::vector<std::string>{sent, kOther}));
+}
+
+}  // namespace
