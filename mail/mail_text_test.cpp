@@ -54,7 +54,8 @@ TEST(MailTextToSjis, ReadsBackTheSubjectsNamesAndTextsTheProgramSends) {
   const AnsiString subject = Utf8ToCp932(u8"[tavelin~Irai] (髙橋様) ①ﾃｽﾄ");
   const AnsiString text = Utf8ToCp932(u8"週の記録\r\nﾃｽﾄ①\r\n");
   const AnsiString name = Utf8ToCp932(u8"髙橋.cab");
-  const std::string file = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cab";
+  const std::string file =
+      testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + ".cab";
   { std::ofstream(file, std::ios::binary) << "MSCF"; }
   TMailMessage m;
   m.SenderName = SjisToJis(Utf8ToCp932(u8"髙橋"));

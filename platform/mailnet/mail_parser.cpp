@@ -159,14 +159,15 @@ TDecodedText DecodeHeaderText(const AnsiString& value) {
   if (!plain.empty()) pieces.push_back({plain, ""});
 
   TDecodedText result;
+  bool mixed = false;
   for (const TPiece& p : pieces) {
     if (p.Charset.empty()) continue;
     if (result.Charset.empty())
       result.Charset = p.Charset;
     else if (Lower(result.Charset) != Lower(p.Charset))
-      result.Charset = "UTF-8";
+      mixed = true;
   }
-  const bool mixed = result.Charset == "UTF-8";
+  if (mixed) result.Charset = "UTF-8";
   for (const TPiece& p : pieces)
     result.Bytes += mixed && !p.Charset.empty() ? ConvertCharsetToUtf8(p.Bytes, p.Charset) : p.Bytes;
   return result;

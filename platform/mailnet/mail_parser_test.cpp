@@ -27,7 +27,8 @@ std::string Crlf(const std::string& text) {
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  const std::string path = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
+  const std::string path =
+      testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -147,6 +148,8 @@ TEST(ParseMailMessage, DecodesSubjectsToTheBytesOfTheirWords) {
       {"plain words folded keep their blank", "hello\r\n world", "hello world", ""},
       {"raw 8-bit bytes stand as they are", "\x83\x65\x83\x58\x83\x67", "\x83\x65\x83\x58\x83\x67", ""},
       {"a language after the charset", "=?ISO-2022-JP*ja?B?GyRCJUYlOSVIGyhK?=", kTesuto, "ISO-2022-JP"},
+      {"words of one charset keep their bytes, broken or not", "=?UTF-8?B?/w==?= =?utf-8?Q?a?=", "\xFF" "a",
+       "UTF-8"},
       {"words of two charsets become UTF-8", "=?ISO-2022-JP?B?GyRCJUYbKEo=?= =?UTF-8?B?44K544OI?=", kTesutoUtf8,
        "UTF-8"},
       {"a broken word stays text", "=?UTF-8?X?abc?= =?UTF-8?Q?unclosed", "=?UTF-8?X?abc?= =?UTF-8?Q?unclosed",

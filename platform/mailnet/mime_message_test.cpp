@@ -101,7 +101,8 @@ class MailFileTest : public testing::Test {
  protected:
   // A file of this test's own: the tests of the folder share one working folder and run side by side.
   std::string WriteFile(const std::string& name, const std::string& bytes) {
-    std::string path = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
+    std::string path =
+        testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
