@@ -19,6 +19,7 @@
 #include "mail/mail_accounts.h"
 #include "mail/mail_config_opener.h"
 #include "mail/mail_files.h"
+#include "mail/mail_form_parts.h"
 #include "mail/mail_recv_store.h"
 #include "mail/mail_send.h"
 #include "mail/mail_sounds.h"
@@ -106,30 +107,6 @@ class TPop3RecvSession : public TMailRecvSession {
   TPop3Client FClient;
   TPop3Status FStat;
 };
-
-TEdit* RecvEdit(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Label, Integer Left,
-               Integer Top, Integer Width) {
-  auto* label = new TLabel(Owner);
-  label->SetParent(Parent);
-  label->SetCaption(Label);
-  label->SetBounds(Left, Top + 4, 76, 18);
-  auto* edit = new TEdit(Owner);
-  edit->SetName(Name);
-  edit->SetParent(Parent);
-  edit->SetBounds(Left + 78, Top, Width, 24);
-  edit->SetReadOnly(true);
-  return edit;
-}
-
-TButton* RecvButton(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
-                   Integer Left, Integer Top, Integer Width, Integer Height = 28) {
-  auto* button = new TButton(Owner);
-  button->SetName(Name);
-  button->SetParent(Parent);
-  button->SetCaption(Caption);
-  button->SetBounds(Left, Top, Width, Height);
-  return button;
-}
 
 TCheckBox* RecvCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
                        Integer Left, Integer Top, Integer Width) {
@@ -253,12 +230,12 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   HostPanel->SetBounds(8, 8, 420, 172);
   HostPanel->SetDivide(0);
   HostPanel->SetPanelHeight(172, 172);
-  HostNameEdit = RecvEdit(this, HostPanel, "HostNameEdit", "名称", 8, 28, 300);
-  PopHostEdit = RecvEdit(this, HostPanel, "PopHostEdit", "POP3ﾎｽﾄ", 8, 56, 200);
-  PopPortEdit = RecvEdit(this, HostPanel, "PopPortEdit", "Port", 290, 56, 50);
+  HostNameEdit = MailFormEdit(this, HostPanel, "HostNameEdit", "名称", 8, 28, 300, true);
+  PopHostEdit = MailFormEdit(this, HostPanel, "PopHostEdit", "POP3ﾎｽﾄ", 8, 56, 200, true);
+  PopPortEdit = MailFormEdit(this, HostPanel, "PopPortEdit", "Port", 290, 56, 50, true);
   PopPortEdit->SetLeft(340);
-  HostUserEdit = RecvEdit(this, HostPanel, "HostUserEdit", "ユーザー名", 8, 84, 300);
-  HostAddressEdit = RecvEdit(this, HostPanel, "HostAddressEdit", "M・アドレス", 8, 112, 300);
+  HostUserEdit = MailFormEdit(this, HostPanel, "HostUserEdit", "ユーザー名", 8, 84, 300, true);
+  HostAddressEdit = MailFormEdit(this, HostPanel, "HostAddressEdit", "M・アドレス", 8, 112, 300, true);
   DeleteChkBox = RecvCheckBox(this, HostPanel, "DeleteChkBox", "受信後サーバから削除", 86, 140, 200);
   DeleteChkBox->SetEnabled(false);
   // Outside the account panel, which shows all its controls when it opens: these two are for Gmail only.
@@ -266,17 +243,17 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   RecentChkBox->SetHint("ｇｍａｉｌは、POP有効の設定で\n最後に読んだメ－ルの次から読みます。\n"
                         "「recent:」は、この機能を外し\n30日間遡って読みます。");
   RecentChkBox->SetShowHint(true);
-  GmailBtn = RecvButton(this, this, "GmailBtn", "Gmail", 776, 136, 112);
+  GmailBtn = MailFormButton(this, this, "GmailBtn", "Gmail", 776, 136, 112);
   GmailBtn->OnClick = [](TObject*) { OpenWebPage(IniReadStr("Mail", "GmailPage", kDefaultGmailPage)); };
 
-  RecvBtn = RecvButton(this, this, "RecvBtn", "受信", 440, 8, 200, 56);
+  RecvBtn = MailFormButton(this, this, "RecvBtn", "受信", 440, 8, 200, 56);
   RecvBtn->OnClick = [this](TObject*) { ZMail_RecvMain(); };
-  CountBtn = RecvButton(this, this, "CountBtn", "未読のメ－ル", 648, 8, 120);
+  CountBtn = MailFormButton(this, this, "CountBtn", "未読のメ－ル", 648, 8, 120);
   CountBtn->OnClick = [this](TObject*) { ZMail_RecvCount(); };
-  ReadBtn = RecvButton(this, this, "ReadBtn", "読出", 648, 40, 120);
+  ReadBtn = MailFormButton(this, this, "ReadBtn", "読出", 648, 40, 120);
   ReadBtn->OnClick = [this](TObject*) { MailAllRead(true); };
   RepChkBox = RecvCheckBox(this, this, "RepChkBox", "重複", 776, 12, 80);
-  TraceBtn = RecvButton(this, this, "TraceBtn", "ｔｍ", 776, 40, 48);
+  TraceBtn = MailFormButton(this, this, "TraceBtn", "ｔｍ", 776, 40, 48);
   TraceBtn->OnClick = [this](TObject*) {
     FTraceMode = !FTraceMode;
     TraceBtn->SetCaption(FTraceMode ? "ｔｍ＊" : "ｔｍ");
@@ -291,17 +268,17 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   FImpl->MctLabel->SetParent(this);
   FImpl->MctLabel->SetBounds(548, 72, 100, 18);
   FImpl->MctLabel->SetCaption("");
-  ConfigBtn = RecvButton(this, this, "ConfigBtn", "設定", 440, 100, 100);
+  ConfigBtn = MailFormButton(this, this, "ConfigBtn", "設定", 440, 100, 100);
   ConfigBtn->OnClick = [this](TObject*) {
     MailConfig_Call();
     FormDispSet();
   };
-  HostBtn = RecvButton(this, this, "HostBtn", "アカウント", 548, 100, 100);
+  HostBtn = MailFormButton(this, this, "HostBtn", "アカウント", 548, 100, 100);
   HostBtn->OnClick = [this](TObject*) {
     MailHostM_Call();
     FormDispSet();
   };
-  DeleteBtn = RecvButton(this, this, "DeleteBtn", "メール削除", 656, 100, 112);
+  DeleteBtn = MailFormButton(this, this, "DeleteBtn", "メール削除", 656, 100, 112);
   DeleteBtn->OnClick = [this](TObject*) {
     TTreeNode* node = TrView1->Selected();
     if (node == nullptr) return;
@@ -310,15 +287,15 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
     DeleteFolderTree(node->Level() == 0 ? path : ExtractFileDir(path));
     TrView1->MoveSelectedNodes(kMoveDelete);
   };
-  DeleteAllBtn = RecvButton(this, this, "DeleteAllBtn", "全メール削除", 776, 100, 112);
+  DeleteAllBtn = MailFormButton(this, this, "DeleteAllBtn", "全メール削除", 776, 100, 112);
   DeleteAllBtn->OnClick = [this](TObject*) {
     if (!AskYesNoBox("ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ削除", "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。", true, 11)) return;
     EmptyFolder(MailFolderName());
     MailAllRead(true);
   };
-  PrintBtn = RecvButton(this, this, "PrintBtn", "画面コピー", 440, 136, 100);
+  PrintBtn = MailFormButton(this, this, "PrintBtn", "画面コピー", 440, 136, 100);
   PrintBtn->OnClick = [this](TObject*) { PrintFormLast(this); };
-  HelpBtn = RecvButton(this, this, "HelpBtn", "ヘルプ", 548, 136, 100);
+  HelpBtn = MailFormButton(this, this, "HelpBtn", "ヘルプ", 548, 136, 100);
   HelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "22"); };
   SoundBtn = new TSpeedButton(this);
   SoundBtn->SetName("SoundBtn");
@@ -331,9 +308,9 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   Panel4->SetParent(this);
   Panel4->SetCaption("");
   Panel4->SetBounds(8, 212, IniReadInt(kRecvSection, "Panel4", 200), 400);
-  CollapseBtn = RecvButton(this, Panel4, "CollapseBtn", "－", 4, 4, 40, 24);
+  CollapseBtn = MailFormButton(this, Panel4, "CollapseBtn", "－", 4, 4, 40, 24);
   CollapseBtn->OnClick = [this](TObject*) { TrView1->CollapseAllNodes(); };
-  ExpandBtn = RecvButton(this, Panel4, "ExpandBtn", "＋", 48, 4, 40, 24);
+  ExpandBtn = MailFormButton(this, Panel4, "ExpandBtn", "＋", 48, 4, 40, 24);
   ExpandBtn->OnClick = [this](TObject*) { TrView1->ExpandAllNodes(); };
   TrView1 = new TTrView(this);
   TrView1->SetName("TrView1");
@@ -350,9 +327,9 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
 
   const Integer right = Panel4->Left() + Panel4->Width() + 8;
   const Integer width = 900 - right - 16;
-  SubjectEdit = RecvEdit(this, this, "SubjectEdit", "メール題名", right, 212, width - 80);
-  SenderEdit = RecvEdit(this, this, "SenderEdit", "送信者名", right, 240, width - 80);
-  DateEdit = RecvEdit(this, this, "DateEdit", "送信日時", right, 268, 220);
+  SubjectEdit = MailFormEdit(this, this, "SubjectEdit", "メール題名", right, 212, width - 88, true);
+  SenderEdit = MailFormEdit(this, this, "SenderEdit", "送信者名", right, 240, width - 88, true);
+  DateEdit = MailFormEdit(this, this, "DateEdit", "送信日時", right, 268, 220, true);
   RichEdit1 = new TRichEdit(this);
   RichEdit1->SetName("RichEdit1");
   RichEdit1->SetParent(this);
