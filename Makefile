@@ -10,7 +10,7 @@ PACKAGES += libgcab-dev cabextract
 PACKAGES += libcurl4-openssl-dev libgmime-3.0-dev openssl python3-aiosmtpd
 PACKAGES += dovecot-pop3d
 
-.PHONY: deps configure build run test bench stress fuzz clean
+.PHONY: deps configure build run test bench stress fuzz asan clean
 
 deps:
 	@missing=""; \
@@ -60,6 +60,16 @@ stress: build
 FUZZ_SECONDS ?= 60
 fuzz: build
 	fuzz/run_fuzzers $(BUILD_DIR) $(FUZZ_SECONDS)
+
+# The damage tests (suites named *Damaged*) of the mail program, its network and cabinet layers and the weekly
+# sheet under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own.
+ASAN_DIR ?= build-asan
+ASAN_TESTS := platform/mailnet/platform_mailnet_tests platform/cab/platform_cab_tests app/week/app_week_tests \
+  mail/mail_tests
+asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(notdir $(ASAN_TESTS))
+	cd $(ASAN_DIR) && for t in $(ASAN_TESTS); do ./$$t --gtest_filter='*Damaged*' || exit 1; done
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -158,7 +158,7 @@ void TZmImageFm::ZmPrepareShow(const AnsiString& FileName) {
 }
 
 bool TZmImageFm::ZmImg_Call(Integer Mode, const AnsiString& FileName) {
-  SaveMousePos(FMousePos);
+  if (FKeepsMousePos) SaveMousePos(FMousePos);
   FOverwritten = false;
   FMode = Mode;
   ZmPrepareShow(FileName);
@@ -196,7 +196,7 @@ bool TZmImageFm::ZmImg_Call(Integer Mode, const AnsiString& FileName) {
 bool TZmImageFm::ZmImg_Disp(Integer Left, Integer Top, Integer Width, Integer Height, Integer Mode,
                             const AnsiString& FileName) {
   SetBoundsIfPositive(Left, Top, Width, Height, ZmPnl);
-  return ZmImg_Call(Mode, FileName.empty() ? FileName : DefaultJpgExt(FileName));
+  return ZmImg_Call(Mode, FileName.empty() || !FAddsJpgExt ? FileName : DefaultJpgExt(FileName));
 }
 
 bool TZmImageFm::ZmImg_DirCall(Integer Mode, const AnsiString& Folder, const AnsiString& Name) {
@@ -215,14 +215,17 @@ void TZmImageFm::ZmImg_Chenge(const AnsiString& FileName) {
 
 void TZmImageFm::CloseFrame() {
   SetVisible(false);
-  RestoreMousePos(FMousePos);
+  if (FKeepsMousePos) RestoreMousePos(FMousePos);
 }
 
 void TZmImageFm::Zm_Comand(Integer Command) {
   switch (Command) {
     case kZmRewrite:
       if (!Ask(zm_msg::SAskRewrite)) return;
-      FOverwritten = SaveImageAsJpeg(Zm_img, CurrentPicturePath, kZmRewriteQuality);
+      {
+        const bool written = SaveImageAsJpeg(Zm_img, CurrentPicturePath, kZmRewriteQuality);
+        if (FRecordsOverwrite) FOverwritten = written;
+      }
       break;
     case kZmReload:
       DrawPictureFile(Zm_img, CurrentPicturePath);
@@ -250,10 +253,12 @@ void TZmImageFm::Zm_BtnClick(TObject* Sender) {
 }
 
 bool TZmImageFm::Zm_SelectSaveCall() {
-  const bool chosen = ChoosePictureFile(Zm_img);
+  const bool chosen = ChoosePicture();
   if (chosen && FMode == kZmViewOrChoose) ZmFgEd->SetText("@");
   return chosen;
 }
+
+bool TZmImageFm::ChoosePicture() { return ChoosePictureFile(Zm_img); }
 
 void TZmImageFm::ZmFgEdChange(TObject* /*Sender*/) {}
 

@@ -81,6 +81,15 @@ class TZmImageFm : public TFrame {
   const TRect& ZoomRect() const { return FZoomRect; }
   bool ZoomDragging() const { return FZoomDrag != 0; }
 
+ protected:
+  // Where an edition of the frame differs: ZmImg_Call remembers the mouse position and closing moves it
+  // back; an overwrite sets Overwritten; ZmImg_Disp adds ".jpg" to a name without extension.
+  bool FKeepsMousePos = true;
+  bool FRecordsOverwrite = true;
+  bool FAddsJpgExt = true;
+  // The picture choice: the dialog, the chosen file stored at CurrentPicturePath and drawn over Zm_img.
+  virtual bool ChoosePicture();
+
  private:
   void ZmResetZoom();
   void ZmPrepareShow(const AnsiString& FileName);

@@ -13,6 +13,7 @@
 #include "mail/mail_config_opener.h"
 #include "mail/mail_contact_editor.h"
 #include "mail/mail_files.h"
+#include "mail/mail_form_parts.h"
 #include "mail/mail_host_editor.h"
 #include "mail/mail_sounds.h"
 #include "mail/mail_yes_no.h"
@@ -42,16 +43,6 @@ const char* const kServiceTexts[3] = {
     "Gmail の設定で、,POP を有効にし、SMTP の利用を許可して下さい。",
     "ご利用のメ－ルサ－ビスで、,POP3 と SMTP の利用を許可して下さい。",
 };
-
-TButton* NewButton(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
-                   Integer Left, Integer Top, Integer Width, Integer Height = 28) {
-  auto* button = new TButton(Owner);
-  button->SetName(Name);
-  button->SetParent(Parent);
-  button->SetCaption(Caption);
-  button->SetBounds(Left, Top, Width, Height);
-  return button;
-}
 
 TLabel* NewText(TComponent* Owner, TWinControl* Parent, const AnsiString& Text, Integer Left, Integer Top,
                 Integer Width, Integer Height) {
@@ -143,11 +134,11 @@ TMail_ConfigF::TMail_ConfigF(TComponent* AOwner) : TForm(AOwner) {
   HeaderPanel->SetCaption("送信・受信設定");
   HeaderPanel->Font()->SetStyle(fsBold);
   HeaderPanel->Font()->SetHeight(-18);
-  HostListBtn = NewButton(this, HeaderPanel, "HostListBtn", "ﾒ-ﾙﾎｽﾄ", 8, 6, 70);
-  ContactBtn = NewButton(this, HeaderPanel, "ContactBtn", "連絡帳", 82, 6, 70);
-  UserNameBtn = NewButton(this, HeaderPanel, "UserNameBtn", "U", 480, 6, 28);
-  PrintBtn = NewButton(this, HeaderPanel, "PrintBtn", "画面ｺﾋﾟ-", 512, 6, 80);
-  HelpBtn = NewButton(this, HeaderPanel, "HelpBtn", "?", 600, 6, 30);
+  HostListBtn = MailFormButton(this, HeaderPanel, "HostListBtn", "ﾒ-ﾙﾎｽﾄ", 8, 6, 70);
+  ContactBtn = MailFormButton(this, HeaderPanel, "ContactBtn", "連絡帳", 82, 6, 70);
+  UserNameBtn = MailFormButton(this, HeaderPanel, "UserNameBtn", "U", 480, 6, 28);
+  PrintBtn = MailFormButton(this, HeaderPanel, "PrintBtn", "画面ｺﾋﾟ-", 512, 6, 80);
+  HelpBtn = MailFormButton(this, HeaderPanel, "HelpBtn", "?", 600, 6, 30);
   HostListBtn->OnClick = [this](TObject*) {
     if (MailHostM_Call()) Frame1->DataToDisp(CurHost);
   };
@@ -162,10 +153,10 @@ TMail_ConfigF::TMail_ConfigF(TComponent* AOwner) : TForm(AOwner) {
   bottom->SetAlign(alBottom);
   bottom->SetHeight(46);
   bottom->SetCaption("");
-  PrevBtn = NewButton(this, bottom, "PrevBtn", "前へ", 220, 8, 90, 30);
-  NextBtn = NewButton(this, bottom, "NextBtn", "次へ", 320, 8, 90, 30);
-  RegBtn = NewButton(this, bottom, "RegBtn", "登録", 430, 8, 90, 30);
-  CancelBtn = NewButton(this, bottom, "CancelBtn", "中止", 540, 8, 90, 30);
+  PrevBtn = MailFormButton(this, bottom, "PrevBtn", "前へ", 220, 8, 90, 30);
+  NextBtn = MailFormButton(this, bottom, "NextBtn", "次へ", 320, 8, 90, 30);
+  RegBtn = MailFormButton(this, bottom, "RegBtn", "登録", 430, 8, 90, 30);
+  CancelBtn = MailFormButton(this, bottom, "CancelBtn", "中止", 540, 8, 90, 30);
   PrevBtn->OnClick = [this](TObject* s) { PrevBtnClick(s); };
   NextBtn->OnClick = [this](TObject* s) { NextBtnClick(s); };
   RegBtn->OnClick = [this](TObject* s) { RegBtnClick(s); };
@@ -193,13 +184,13 @@ TMail_ConfigF::TMail_ConfigF(TComponent* AOwner) : TForm(AOwner) {
   const char* const courseNames[3] = {"ABtn", "BBtn", "CBtn"};
   const char* const courseCaptions[3] = {"A", "B", "C"};
   for (Integer i = 0; i < 3; ++i) {
-    TButton* button = NewButton(this, CourseSheet, courseNames[i], courseCaptions[i], 40, 40 + i * 70, 60, 48);
+    TButton* button = MailFormButton(this, CourseSheet, courseNames[i], courseCaptions[i], 40, 40 + i * 70, 60, 48);
     const Integer course = kCourseA + i;
     button->OnClick = [this, course](TObject*) { CourseBtnClick(course); };
     *courseButtons[i] = button;
     NewText(this, CourseSheet, courseTexts[i], 120, 54 + i * 70, 400, 24);
   }
-  MailHelpBtn = NewButton(this, CourseSheet, "MailHelpBtn", "電子メ－ルについて", 40, 260, 160);
+  MailHelpBtn = MailFormButton(this, CourseSheet, "MailHelpBtn", "電子メ－ルについて", 40, 260, 160);
   MailHelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "8"); };
 
   // The account page: the course's explanation on the left, its frame on the right.
@@ -232,16 +223,16 @@ TMail_ConfigF::TMail_ConfigF(TComponent* AOwner) : TForm(AOwner) {
     ExplainTabs[i] = NewSheet(this, ExplainPages, explainNames[i], courseCaptions[i]);
     NewText(this, ExplainTabs[i], CommaToLines(kExplainTexts[i]), 8, 8, 230, 200);
   }
-  AccountHelpBtn = NewButton(this, ExplainTabs[0], "AccountHelpBtn", "アカウントについて", 8, 220, 150);
+  AccountHelpBtn = MailFormButton(this, ExplainTabs[0], "AccountHelpBtn", "アカウントについて", 8, 220, 150);
   AccountHelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "34"); };
-  GmailHelpBtn = NewButton(this, ExplainTabs[1], "GmailHelpBtn", "Gmail アカウントの取得", 8, 220, 170);
+  GmailHelpBtn = MailFormButton(this, ExplainTabs[1], "GmailHelpBtn", "Gmail アカウントの取得", 8, 220, 170);
   GmailHelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "36"); };
-  SignUpBtn = NewButton(this, ExplainTabs[1], "SignUpBtn", "Gmail に登録する", 8, 254, 170);
+  SignUpBtn = MailFormButton(this, ExplainTabs[1], "SignUpBtn", "Gmail に登録する", 8, 254, 170);
   SignUpBtn->OnClick = [this](TObject*) {
     OpenWebPage(IniReadStr(kMailSection, "GmailSignUpPage", "https://accounts.google.com/signup"));
     if (Frame2->NameEdit->CanFocus()) Frame2->NameEdit->SetFocus();
   };
-  GmailSettingsBtn = NewButton(this, ExplainTabs[1], "GmailSettingsBtn", "Gmail の設定を開く", 8, 288, 170);
+  GmailSettingsBtn = MailFormButton(this, ExplainTabs[1], "GmailSettingsBtn", "Gmail の設定を開く", 8, 288, 170);
   GmailSettingsBtn->OnClick = [this](TObject*) {
     OpenWebPage(IniReadStr(kMailSection, "GmailSettingsPage", "https://mail.google.com/mail/#settings/fwdandpop"));
     if (NextBtn->CanFocus()) NextBtn->SetFocus();
@@ -256,7 +247,7 @@ TMail_ConfigF::TMail_ConfigF(TComponent* AOwner) : TForm(AOwner) {
     ServiceTabs[i] = NewSheet(this, ServicePages, serviceNames[i], courseCaptions[i]);
     NewText(this, ServiceTabs[i], CommaToLines(kServiceTexts[i]), 16, 16, 560, 120);
   }
-  ServiceHelpBtn = NewButton(this, ServiceTabs[1], "ServiceHelpBtn", "Gmail の POP・SMTP 設定", 16, 150, 200);
+  ServiceHelpBtn = MailFormButton(this, ServiceTabs[1], "ServiceHelpBtn", "Gmail の POP・SMTP 設定", 16, 150, 200);
   ServiceHelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "38"); };
 
   WinPlace1 = new TWinPlace(this);

@@ -14,7 +14,7 @@
 #include "app/data_module.h"
 #include "base/text_split.h"
 #include "db/components/table_component.h"
-#include "mail/lettrio_test_fixture.h"
+#include "mail/mail_db_test_fixture.h"
 #include "mail/mail_data_module.h"
 #include "platform/data/field.h"
 #include "platform/rtl/date_time.h"
@@ -26,8 +26,6 @@
 #include "platform/vcl/test_harness.h"
 
 namespace {
-
-using Fields = std::vector<std::pair<const char*, AnsiString>>;
 
 constexpr Integer kStart = 40638;  // 2011-04-05, a Tuesday
 
@@ -102,7 +100,7 @@ TEST(PackageTextTest, APersonalCodeIsFiveLettersOrDigits) {
 
 // ---- A database of clients, days and dishes ----
 
-class PackageDbTest : public LettrioTest {
+class PackageDbTest : public LettrioDbTest {
  protected:
   static constexpr const char* kTemp = "C:\\LettrioRun\\Temp";
 
@@ -115,10 +113,7 @@ class PackageDbTest : public LettrioTest {
     setenv("TMPDIR", HostPath(kTemp).c_str(), 1);
     ProgramFolder.clear();
     SetProgramFoldersInMail();
-    MakeTables(kProgramDb, "5555");
-    Store("[D_M1]\nTablePassword=5555\nAppDBASEDunit=C:\\LettrioRun\\Prog\\DBSJ\n");
-    ResetCache();
-    Module = std::make_unique<TD_M1>(nullptr);
+    OpenProgramDatabase();
     CurIrai = TIRI_Data{{"佐藤先生", "AB123", "sato", "sato@example.jp", ""}};
     FSavedSend = PakSendOpener();
     PakSendOpener() = [this] {
@@ -141,20 +136,6 @@ class PackageDbTest : public LettrioTest {
       unsetenv("TMPDIR");
     }
   }
-  static void ResetCache() {
-    SelRyouriCache.clear();
-    SelRyouriCodes.Clear();
-    CookCacheLoaded = false;
-  }
-
-  // Appends a record with the field texts and answers its Id (or other first field).
-  static Integer Put(TROVADATable* Table, const Fields& Values) {
-    Table->Append();
-    for (const auto& v : Values) Table->FieldByName(v.first)->SetAsString(v.second);
-    Table->Post();
-    return Table->Fields()->Fields(0)->AsInteger();
-  }
-  static AnsiString Day(Integer D) { return DateToStr(D); }
 
   // The fixture of the package: client C1 with two body records, two target records, survey days on the
   // 5th and the 7th and weights around the period; client C2 with a day and weights of its own in the same
@@ -240,7 +221,6 @@ class PackageDbTest : public LettrioTest {
     EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
   }
 
-  std::unique_ptr<TD_M1> Module;
   Integer SendsOpened = 0;
 
  private:

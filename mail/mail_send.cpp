@@ -13,6 +13,7 @@
 #include "controls/win_place.h"
 #include "mail/jis_code.h"
 #include "mail/mail_config_opener.h"
+#include "mail/mail_form_parts.h"
 #include "mail/mail_memo.h"
 #include "mail/mail_sounds.h"
 #include "platform/rtl/exceptions.h"
@@ -78,30 +79,6 @@ AnsiString UserDefinedCharError(const char* Field, const AnsiString& Text) {
                 {AnsiString(Field), Text.substr(at, 2), Integer(Byte(Text[at])), Integer(Byte(Text[at + 1]))});
 }
 
-TEdit* NewEdit(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Label, Integer Left,
-               Integer Top, Integer Width, bool ReadOnly) {
-  auto* label = new TLabel(Owner);
-  label->SetParent(Parent);
-  label->SetCaption(Label);
-  label->SetBounds(Left, Top + 4, 84, 18);
-  auto* edit = new TEdit(Owner);
-  edit->SetName(Name);
-  edit->SetParent(Parent);
-  edit->SetBounds(Left + 86, Top, Width, 24);
-  edit->SetReadOnly(ReadOnly);
-  return edit;
-}
-
-TButton* NewButton(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
-                   Integer Left, Integer Top, Integer Width) {
-  auto* button = new TButton(Owner);
-  button->SetName(Name);
-  button->SetParent(Parent);
-  button->SetCaption(Caption);
-  button->SetBounds(Left, Top, Width, 28);
-  return button;
-}
-
 }  // namespace
 
 TOutgoingTexts MakeOutgoingTexts(Integer Kind, const AnsiString& Subject, const AnsiString& Body,
@@ -138,25 +115,25 @@ TMail_SendF::TMail_SendF(TComponent* AOwner) : TForm(AOwner) {
   HostPanel->SetBounds(8, 8, 400, 150);
   HostPanel->SetDivide(0);
   HostPanel->SetPanelHeight(150, 150);
-  HostNameEdit = NewEdit(this, HostPanel, "HostNameEdit", "名称", 8, 28, 280, true);
-  SmtpHostEdit = NewEdit(this, HostPanel, "SmtpHostEdit", "SMTPﾎｽﾄ", 8, 56, 200, true);
-  SmtpPortEdit = NewEdit(this, HostPanel, "SmtpPortEdit", "Port", 300, 56, 50, true);
+  HostNameEdit = MailFormEdit(this, HostPanel, "HostNameEdit", "名称", 8, 28, 280, true);
+  SmtpHostEdit = MailFormEdit(this, HostPanel, "SmtpHostEdit", "SMTPﾎｽﾄ", 8, 56, 200, true);
+  SmtpPortEdit = MailFormEdit(this, HostPanel, "SmtpPortEdit", "Port", 300, 56, 50, true);
   SmtpPortEdit->SetLeft(340);
-  HostUserEdit = NewEdit(this, HostPanel, "HostUserEdit", "ユーザー名", 8, 84, 280, true);
-  HostAddressEdit = NewEdit(this, HostPanel, "HostAddressEdit", "M・アドレス", 8, 112, 280, true);
+  HostUserEdit = MailFormEdit(this, HostPanel, "HostUserEdit", "ユーザー名", 8, 84, 280, true);
+  HostAddressEdit = MailFormEdit(this, HostPanel, "HostAddressEdit", "M・アドレス", 8, 112, 280, true);
 
   IraiPanel = new TPanel(this);
   IraiPanel->SetName("IraiPanel");
   IraiPanel->SetParent(this);
   IraiPanel->SetCaption("");
   IraiPanel->SetBounds(8, 164, 400, 122);
-  IraiCodeEdit = NewEdit(this, IraiPanel, "IraiCodeEdit", "個人コード", 8, 4, 100, true);
-  IraiNameEdit = NewEdit(this, IraiPanel, "IraiNameEdit", "送信先", 8, 32, 280, true);
-  IraiUserEdit = NewEdit(this, IraiPanel, "IraiUserEdit", "ユーザー名", 8, 60, 280, true);
-  IraiAddressEdit = NewEdit(this, IraiPanel, "IraiAddressEdit", "M・アドレス", 8, 88, 280, true);
+  IraiCodeEdit = MailFormEdit(this, IraiPanel, "IraiCodeEdit", "個人コード", 8, 4, 100, true);
+  IraiNameEdit = MailFormEdit(this, IraiPanel, "IraiNameEdit", "送信先", 8, 32, 280, true);
+  IraiUserEdit = MailFormEdit(this, IraiPanel, "IraiUserEdit", "ユーザー名", 8, 60, 280, true);
+  IraiAddressEdit = MailFormEdit(this, IraiPanel, "IraiAddressEdit", "M・アドレス", 8, 88, 280, true);
 
-  AttachEdit = NewEdit(this, this, "AttachEdit", "添付ファイル", 8, 294, 540, true);
-  SubjectEdit = NewEdit(this, this, "SubjectEdit", "件名", 8, 324, 540, false);
+  AttachEdit = MailFormEdit(this, this, "AttachEdit", "添付ファイル", 8, 294, 540, true);
+  SubjectEdit = MailFormEdit(this, this, "SubjectEdit", "件名", 8, 324, 540, false);
   BodyMemo = new TMemo(this);
   BodyMemo->SetName("BodyMemo");
   BodyMemo->SetParent(this);
@@ -190,22 +167,22 @@ TMail_SendF::TMail_SendF(TComponent* AOwner) : TForm(AOwner) {
   BackBtn->OnMouseEnter = [this](TObject* s, TShiftState, Integer, Integer) { BackBtnEnter(s); };
   BackBtn->OnMouseLeave = [this](TObject* s, TShiftState, Integer, Integer) { BackBtnLeave(s); };
 
-  HostBtn = NewButton(this, this, "HostBtn", "アカウント", 416, 140, 110);
+  HostBtn = MailFormButton(this, this, "HostBtn", "アカウント", 416, 140, 110);
   HostBtn->OnClick = [this](TObject*) {
     if (MailHostM_Call()) AfterEditor();
   };
-  IraiBtn = NewButton(this, this, "IraiBtn", "送信先", 534, 140, 110);
+  IraiBtn = MailFormButton(this, this, "IraiBtn", "送信先", 534, 140, 110);
   IraiBtn->OnClick = [this](TObject*) {
     if (MailIraiM_Call()) AfterEditor();
   };
-  ConfigBtn = NewButton(this, this, "ConfigBtn", "設定", 416, 174, 110);
+  ConfigBtn = MailFormButton(this, this, "ConfigBtn", "設定", 416, 174, 110);
   ConfigBtn->OnClick = [this](TObject*) {
     MailConfig_Call();
     FormDispSet();
   };
-  PrintBtn = NewButton(this, this, "PrintBtn", "画面コピー", 534, 174, 110);
+  PrintBtn = MailFormButton(this, this, "PrintBtn", "画面コピー", 534, 174, 110);
   PrintBtn->OnClick = [this](TObject*) { PrintFormLast(this); };
-  HelpBtn = NewButton(this, this, "HelpBtn", "ヘルプ", 416, 208, 110);
+  HelpBtn = MailFormButton(this, this, "HelpBtn", "ヘルプ", 416, 208, 110);
   HelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "18"); };
   SoundBtn = new TSpeedButton(this);
   SoundBtn->SetName("SoundBtn");

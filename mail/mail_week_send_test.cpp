@@ -2,7 +2,8 @@
 // record's "送信" handing the mail program its command line, that command line run through Lettrio's entry
 // routine in this process, and the send form driven by its controls; one mail arrives at a loopback SMTP
 // server, and Python's email package finds the request's tag and the client's name in it and the package's
-// files in its cabinet.
+// files in its cabinet. Then the other way: the mail served by a loopback POP3 server, received, shown in the
+// week viewer, answered, and the reply received as a guidance reply.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,8 +27,15 @@
 #include "mail/mail_package.h"
 #include "mail/mail_data_module.h"
 #include "mail/mail_program.h"
+#include "mail/mail_recv.h"
 #include "mail/mail_send.h"
+#include "mail/mail_yes_no.h"
+#include "app/week/weekly_sheet.h"
+#include "controls/smart_grid.h"
+#include "controls/tr_view.h"
+#include "platform/mailnet/testing/test_pop3_server.h"
 #include "platform/mailnet/testing/test_smtp_server.h"
+#include "platform/vcl/grids.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
@@ -102,7 +110,8 @@ class MailWeekSendTest : public DailyRecordFixture {
   }
 
   // The mail program's own settings beside it: the account on the test server, its CA, the contact.
-  void PrepareMailProgram(const TTestSmtpServer& Server) {
+  // With Pop, the account reads that server's mailbox, deleting what it received.
+  void PrepareMailProgram(const TTestSmtpServer& Server, const TTestPop3Server* Pop = nullptr) {
     SetProgramFileName(folder + "\\ZimData\\Lettrio.exe");
     ProgramFolder.clear();
     SetProgramFoldersInMail();
@@ -110,7 +119,8 @@ class MailWeekSendTest : public DailyRecordFixture {
     IniWriteStr("Mail", "CAFile", Server.CAFile());
     HostList.Clear();
     HostList.Add("自宅,localhost," + std::to_string(Server.Port()) +
-                 ",pop.example.jp,995,tester,tester@example.jp,0,secret-pass");
+                 (Pop ? ",localhost," + std::to_string(Pop->Port()) + ",tester,tester@example.jp,1,secret-pass"
+                      : std::string(",pop.example.jp,995,tester,tester@example.jp,0,secret-pass")));
     ASSERT_TRUE(SaveHostList(MailHostFileName()));
     IraiList.Clear();
     IraiList.Add("山田先生,A1B2C,yamada,yamada@example.jp,");
@@ -168,6 +178,81 @@ TEST_F(MailWeekSendTest, AWeekSavedInTavelinArrivesAsOneRequestWithItsPackage) {
   ASSERT_GT(csv.Count(), 1);
   EXPECT_NE(csv.Strings(1).find("山田花子"), AnsiString::npos) << csv.Strings(1);
   for (const AnsiString& photo : photos) EXPECT_TRUE(FileExists(unpacked + "\\" + photo)) << photo;
+}
+
+TEST_F(MailWeekSendTest, AMailedWeekIsReceivedShownInTheViewerAndAnswered) {
+  CurKokyaku = LoadKokyakuBlock(kDailyRecordClient);
+  FillAndSave(kWeekStart);
+  FillAndSave(kWeekStart + 2);
+  const std::vector<AnsiString> args = SendCommandLine();
+  ASSERT_EQ(args.size(), 2u);
+
+  TTestPop3Server pop;
+  TTestPop3Options popOptions;
+  popOptions.Password = "secret-pass";
+  pop.Start(popOptions);
+  TTestSmtpServer server;
+  TTestSmtpOptions smtpOptions;
+  smtpOptions.Maildir = pop.Maildir();
+  server.Start(smtpOptions);
+  PrepareMailProgram(server, &pop);
+  DialogService().ActOnNextForm<TMail_PakF>([](TMail_PakF* f) {
+    DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
+      PressControl(s->SendBtn);
+      PressControl(s->BackBtn);
+    });
+    PressControl(f->SidouIraiBtn);
+    PressControl(f->BackBtn);
+  });
+  Module.reset();
+  ASSERT_EQ(LettrioMain(args), kMailExitDone);
+  ASSERT_EQ(pop.MailsLeft().size(), 1u);
+
+  // The guidance side receives it, opens the week and replies; the reply is received in turn.
+  std::vector<AnsiString> dishCells;
+  DialogService().ActOnNextForm<TMail_RecvF>([&](TMail_RecvF* f) {
+    PressControl(f->RecvBtn);
+    ASSERT_EQ(f->StoredCount(), 1) << pop.Log();
+    TTreeNode* request = f->TrView1->Items()->GetFirstNode()->Item(0);
+    EXPECT_NE(request->Text().find("山田花子"), AnsiString::npos) << request->Text();
+    f->TrView1->SetSelected(request);
+    DialogService().ActOnNextForm<TRy_CkWeekF>([&](TRy_CkWeekF* v) {
+      for (Integer c = 1; c <= kWeekTotalCol; ++c) {
+        for (Integer r = 1; r <= kWeekWeightRow; ++r) {
+          if (!v->WkCkFm->SG1->Cells(c, r).empty()) dishCells.push_back(v->WkCkFm->SG1->Cells(c, r));
+        }
+      }
+      v->WkCkFm->Memo1->Lines()->SetText("野菜を増やしましょう");
+      PressControl(v->WkCkFm->HensinBtn);
+    });
+    // The request came from an address the contact book does not hold: asked before the reply.
+    DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* q) {
+      EXPECT_NE(q->MessageText.find("tester@example.jp"), AnsiString::npos);
+      PressControl(q->OkBtn);
+    });
+    DialogService().ActOnNextForm<TMail_SendF>([](TMail_SendF* s) {
+      PressControl(s->SendBtn);
+      EXPECT_EQ(s->State(), kSendStateDone);
+      PressControl(s->BackBtn);
+    });
+    f->TrView1DblClick(f->TrView1);
+    PressControl(f->RecvBtn);
+    EXPECT_EQ(f->StoredCount(), 1) << pop.Log();
+    Integer replies = 0;
+    for (TTreeNode* n = f->TrView1->Items()->GetFirstNode(); n != nullptr; n = n->GetNext()) {
+      replies += n->ImageIndex() == 2;
+    }
+    EXPECT_EQ(replies, 1);
+    f->Close();
+  });
+  EXPECT_EQ(LettrioMain({args[0], "1,0,0,0"}), kMailExitDone);
+  EXPECT_FALSE(dishCells.empty()) << "the week's dishes in the viewer";
+  const std::vector<TReceivedMail> mails = server.Mails();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[1].Recipients, std::vector<std::string>{"tester@example.jp"});
+  EXPECT_NE(mails[1].Subject.find("[tavelin~Sido]"), std::string::npos) << mails[1].Subject;
+  EXPECT_NE(mails[1].Body.find(Cp932ToUtf8("野菜を増やしましょう")), std::string::npos) << mails[1].Body;
+  EXPECT_TRUE(pop.MailsLeft().empty());
 }
 
 }  // namespace

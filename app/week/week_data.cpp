@@ -18,6 +18,9 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
+// The first line after the client's lines 0 to 7.
+constexpr Integer kPackageFirstDayLine = 8;
+
 // The grid rows of meal 1..4 in a day matrix.
 void MealRows(Integer Meal, Integer& First, Integer& Last) { ShokujiRowRange(Meal, First, Last); }
 
@@ -70,6 +73,16 @@ void WeekDayShow(TWeekData& Week, const TWeekOptions& Options, Integer D, const 
   }
 }
 
+// Column d + 1 of a day the package holds no block for: empty cells and photo names, and (unless the options
+// count such days) no meal days counted.
+void WeekEmptyDayShow(TWeekData& Week, const TWeekOptions& Options, Integer D) {
+  TShokujiRows rows;
+  InitMatrix(rows);
+  const std::array<Integer, kWeekMeals + 1> counted = Week.MealDays;
+  WeekDayShow(Week, Options, D, rows, AnsiString());
+  if (!Options.CountDaysWithoutBlock) Week.MealDays = counted;
+}
+
 // The day's mark from its stored score.
 void WeekDayMark(TWeekData& Week, Integer D, Integer Score) {
   const Integer level = LevelOfValue(Score);
@@ -90,9 +103,19 @@ void WeekWeightCell(TWeekData& Week, const TWeekOptions& Options, Integer D, con
     text += CellLine(Options, Format("%s=%S", {kWeightLabels[i - 1], value}));
   }
   Week.Cells[D + 1][kWeekWeightRow] = text;
-  Week.MorningSum += StrToFloatLoose(field(1));
-  Week.NightSum += StrToFloatLoose(field(2));
+  const double morning = StrToFloatLoose(field(1));
+  const double night = StrToFloatLoose(field(2));
+  Week.MorningSum += morning;
+  Week.NightSum += night;
   ++Week.WeightDays;
+  if (morning != 0) ++Week.MorningDays;
+  if (night != 0) ++Week.NightDays;
+}
+
+// A weekly weight: the sum over the days, rounded to a whole number unless the options keep the decimal.
+double WeightAverage(const TWeekOptions& Options, double Sum, Integer Days) {
+  if (Days <= 0) return 0;
+  return Options.RoundWeightAverages ? AverageOf(Sum, Days) : Sum / Days;
 }
 
 // The period's mark and the averages column (with the weights' when a day had a weight entry), once at least
@@ -109,8 +132,10 @@ void WeekAverageColumn(TWeekData& Week, const TWeekOptions& Options) {
     Week.Cells[kWeekTotalCol][meal] = text;
   }
   if (Week.WeightDays > 0) {
-    const double morning = AverageOf(Week.MorningSum, Week.WeightDays);
-    const double night = AverageOf(Week.NightSum, Week.WeightDays);
+    const double morning =
+        WeightAverage(Options, Week.MorningSum, Options.WeightEntriesOnly ? Week.MorningDays : Week.WeightDays);
+    const double night =
+        WeightAverage(Options, Week.NightSum, Options.WeightEntriesOnly ? Week.NightDays : Week.WeightDays);
     Week.Cells[kWeekTotalCol][kWeekWeightRow] = CellLine(Options, Format("w1=%4.1f", {morning})) +
                                                  CellLine(Options, Format("w2=%4.1f", {night}));
   }
@@ -132,6 +157,9 @@ TWeekOptions LettrioWeekOptions() {
   options.SummedValues = 10;
   options.BlankAfterText = true;
   options.WeightMinCommas = 2;
+  options.RoundWeightAverages = false;
+  options.WeightEntriesOnly = true;
+  options.CountDaysWithoutBlock = false;
   return options;
 }
 
@@ -155,6 +183,8 @@ void WeekClear(TWeekData& Week) {
   Week.MorningSum = 0;
   Week.NightSum = 0;
   Week.WeightDays = 0;
+  Week.MorningDays = 0;
+  Week.NightDays = 0;
   for (auto& col : Week.Cells) {
     for (Integer row = 1; row <= kWeekWeightRow; ++row) col[row].clear();
   }
@@ -212,28 +242,31 @@ void WeekFillFromPackage(TWeekData& Week, const TWeekOptions& Options) {
   WeekStart(Week);
   const TStringList& lines = Week.PackageLines;
   const Integer count = lines.Count();
-  if (count == 0) return;
-  // The weight block starts at the line "Weight"; without one (or with it first) at the second-to-last line.
+  if (count < 2) return;
+  // Lines 0 to 7 hold the client (free texts among them): the weights start at the line "Weight" from line
+  // 8 on, else at the second-to-last line.
   Integer weight = -1;
-  for (Integer i = 0; i < count && weight < 0; ++i) {
+  for (Integer i = kPackageFirstDayLine; i < count && weight < 0; ++i) {
     if (lines.Strings(i) == "Weight") weight = i;
   }
-  if (weight <= 0) weight = count - 2;
-  if (weight < 0) weight = 0;
+  if (weight < 0) weight = count - 2;
   for (Integer d = 0; d < Week.Days; ++d) {
     const AnsiString t = IntToStr(Week.StartDay + d);
-    TShokujiRows rows;
-    InitMatrix(rows);
-    AnsiString photoLine;
-    for (Integer i = 8; i < weight; ++i) {
+    bool found = false;
+    for (Integer i = kPackageFirstDayLine; i < weight && !found; ++i) {
+      // A block starts at line 8 or after the ">" that ends the one before; a dish line is never a header.
+      if (i > kPackageFirstDayLine && lines.Strings(i - 1) != ">") continue;
       const std::vector<AnsiString> header = SplitFields(',', lines.Strings(i));
       if (header.empty() || Trim(header[0]) != t) continue;
+      found = true;
       WeekDayMark(Week, d, StrToIntLoose(header.size() > 1 ? header[1] : AnsiString()));
+      TShokujiRows rows;
+      InitMatrix(rows);
       Integer index = i + 1;
-      photoLine = DayBlockFromLines(&lines, index, rows);
-      break;
+      const AnsiString photoLine = DayBlockFromLines(&lines, index, rows);
+      WeekDayShow(Week, Options, d, rows, photoLine);
     }
-    WeekDayShow(Week, Options, d, rows, photoLine);
+    if (!found) WeekEmptyDayShow(Week, Options, d);
   }
   for (Integer d = 0; d < Week.Days; ++d) {
     const AnsiString t = IntToStr(Week.StartDay + d);

@@ -31,6 +31,13 @@ struct TWeekOptions {
   bool BlankAfterText = false;
   // A weight text is shown when it holds at least this many commas.
   Integer WeightMinCommas = 1;
+  // The weekly weights: rounded to whole kilograms (shown with a zero decimal) or kept to one decimal.
+  bool RoundWeightAverages = true;
+  // The morning and the night average each over the days with that weight (empty or zero fields skipped),
+  // else both over every day with a weight text.
+  bool WeightEntriesOnly = false;
+  // A package day without a block counts in the meal averages (as a database day without a record does).
+  bool CountDaysWithoutBlock = true;
 };
 // The main program's sheet.
 TWeekOptions TavelinWeekOptions();
@@ -62,6 +69,9 @@ struct TWeekData {
   double MorningSum = 0;
   double NightSum = 0;
   Integer WeightDays = 0;
+  // The days with a morning and with a night weight (empty and zero fields not counted).
+  Integer MorningDays = 0;
+  Integer NightDays = 0;
   // [column 0..8][row 0..5]: the grid's cell texts (rows 1..5 of columns 1..8 filled here).
   std::array<std::array<AnsiString, kWeekWeightRow + 1>, kWeekTotalCol + 1> Cells{};
 };
@@ -84,7 +94,10 @@ void WeekFillFromDatabase(TWeekData& Week, const TWeekOptions& Options);
 // message for the user in Error; CurTensou is then cleared.
 bool WeekReadPackage(TWeekData& Week, const AnsiString& Path, TStringList& Greeting, AnsiString& Error);
 
-// Mode 2: the period of CurTensou from the lines read by WeekReadPackage; then the averages.
+// Mode 2: the period of CurTensou from the lines read by WeekReadPackage; then the averages. The client's
+// lines 0 to 7 are never read as days or weights: the "Weight" line is looked for from line 8 (without one
+// the weights start at the second-to-last line), a day block starts at line 8 or after a ">", and a package
+// of fewer than two lines is an empty week.
 void WeekFillFromPackage(TWeekData& Week, const TWeekOptions& Options);
 
 // The full path of the meal photo of column 1..7 and meal 1..4: PictureFolder + "\" + name; "" when the

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "app/app_test_fixture.h"
@@ -25,6 +27,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -324,7 +327,139 @@ TEST_F(WeekDataTest, EditionsDifferInTheWeightCell) {
   TWeekData week;
   WeekFillFromDatabase(week, LettrioWeekOptions());
   EXPECT_EQ("起床直後=60.2 \r\n就寝直前=60.0 \r\na=1 \r\ns=2 \r\nb=3 \r\n", week.Cells[1][5]);
-  EXPECT_EQ("w1=61.0 \r\nw2=60.0 \r\n", week.Cells[8][5]);
+  // The mail program's weekly weights keep their decimal.
+  EXPECT_EQ("w1=60.6 \r\nw2=60.5 \r\n", week.Cells[8][5]);
+}
+
+// Packages whose client lines, dish lines or weights could be taken for something else, in both editions:
+// the client's lines 0 to 7 are never days or weights, a dish line is never a day header, a package of
+// fewer than two lines is an empty week; the mail program's weekly weights skip empty and zero entries and
+// keep their decimal, and its meal averages count only the days the package holds.
+TEST_F(WeekDataTest, PackageLinesAreReadOnlyWhereTheyBelong) {
+  const AnsiString path = WritePackage();
+  TStringList good;
+  good.LoadFromFile(path);
+  const AnsiString day1 = IntToStr(static_cast<Integer>(kStart));
+  const AnsiString day2 = IntToStr(static_cast<Integer>(kStart) + 1);
+  const AnsiString day3 = IntToStr(static_cast<Integer>(kStart) + 2);
+  const Integer weight = good.IndexOf("Weight");
+  ASSERT_GT(weight, 8);
+  // The weights of both editions, their day cells (the first day) and weekly cells.
+  const struct {
+    const char* Name;
+    std::function<void(TStringList&)> Damage;
+    TWeekOptions Options;
+    const char* Day1Weights;
+    const char* Weekly;
+    Integer Mark3;  // the third day has no record
+  } cases[] = {
+      {"a free text reads Weight", [](TStringList& l) { l.Put(3, "Weight"); }, TavelinWeekOptions(),
+       " 起床直後=60.2\r\n 就寝直前=60.0\r\n a=1\r\n s=2\r\n b=3\r\n", " w1=61.0\r\n w2=60.0\r\n", kWeekNoMark},
+      {"a dish line starts with the next day's number",
+       [&](TStringList& l) { l.Insert(10, day3 + ",9,x,x,3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"); },
+       TavelinWeekOptions(), " 起床直後=60.2\r\n 就寝直前=60.0\r\n a=1\r\n s=2\r\n b=3\r\n",
+       " w1=61.0\r\n w2=60.0\r\n", kWeekNoMark},
+      {"a day after the cut block",
+       [&](TStringList& l) { l.Put(l.IndexOf(">"), day3 + ",9"); }, TavelinWeekOptions(),
+       " 起床直後=60.2\r\n 就寝直前=60.0\r\n a=1\r\n s=2\r\n b=3\r\n", " w1=61.0\r\n w2=60.0\r\n", kWeekNoMark},
+      {"weights with empty and zero fields, Tavelin",
+       [&](TStringList& l) { l.Put(weight + 1, day1 + ",60.3,,,,"); l.Put(weight + 2, day2 + ",0,62.4,,,"); },
+       TavelinWeekOptions(), " 起床直後=60.3\r\n 就寝直前=0.0\r\n a=\r\n s=\r\n b=\r\n", " w1=30.0\r\n w2=31.0\r\n",
+       kWeekNoMark},
+      {"weights with empty and zero fields, Lettrio",
+       [&](TStringList& l) { l.Put(weight + 1, day1 + ",60.3,,,,"); l.Put(weight + 2, day2 + ",0,62.4,,,"); },
+       LettrioWeekOptions(), "起床直後=60.3 \r\n就寝直前=0.0 \r\na= \r\ns= \r\nb= \r\n", "w1=60.3 \r\nw2=62.4 \r\n",
+       kWeekNoMark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStringList lines;
+    lines.Assign(&good);
+    c.Damage(lines);
+    lines.SaveToFile(path);
+    TWeekData week;
+    ReadAndFill(week, path, c.Options);
+    good.SaveToFile(path);
+    EXPECT_EQ(c.Day1Weights, week.Cells[1][5]);
+    EXPECT_EQ(c.Weekly, week.Cells[8][5]);
+    EXPECT_EQ(c.Mark3, week.DayMarks[3]);
+    EXPECT_EQ("", Trim(week.Cells[3][1]));
+    EXPECT_EQ(0, week.DayMarks[1]);
+  }
+
+  // Fewer than two lines (a package that short is refused when it is read; the lines themselves give an
+  // empty week): nothing is a day or a weight.
+  for (Integer count : {0, 1}) {
+    SCOPED_TRACE(count);
+    TWeekData week;
+    ReadAndFill(week, path, TavelinWeekOptions());
+    week.PackageLines.Clear();
+    if (count == 1) week.PackageLines.Add(day1 + ",60,61,,,");
+    WeekFillFromPackage(week, LettrioWeekOptions());
+    for (Integer c = 1; c <= kWeekTotalCol; ++c) {
+      EXPECT_EQ(kWeekNoMark, week.DayMarks[c]) << c;
+      EXPECT_EQ("", week.Cells[c][5]) << c;
+    }
+  }
+
+  // The meal averages of the mail program count the three days the package holds, Tavelin's all seven.
+  TWeekData tavelin, lettrio;
+  ReadAndFill(tavelin, path, TavelinWeekOptions());
+  ReadAndFill(lettrio, path, LettrioWeekOptions());
+  EXPECT_EQ(7, tavelin.MealDays[1]);
+  EXPECT_EQ(3, lettrio.MealDays[1]);
+  EXPECT_EQ(tavelin.MealSums[1][7], lettrio.MealSums[1][7]);
+}
+
+// Packages damaged at seeded random bytes, cut or doubled lines and stray ">" lines: each is read and shown,
+// or refused with a message, in both editions; every cell stays inside the week.
+class WeekDataDamagedTest : public WeekDataTest {};
+
+TEST_F(WeekDataDamagedTest, PackagesAreShownOrRefused) {
+  const AnsiString path = WritePackage();
+  TStringList good;
+  good.LoadFromFile(path);
+  const AnsiString text = good.Text();
+  std::mt19937 random(3107);
+  Integer refused = 0;
+  for (Integer round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    TStringList lines;
+    lines.SetText(text);
+    switch (round % 3) {
+      case 0: {
+        AnsiString bytes = lines.Text();
+        for (Integer i = 0; i < 1 + round % 16; ++i) bytes[random() % bytes.size()] = static_cast<char>(random());
+        lines.SetText(bytes);
+        break;
+      }
+      case 1:
+        for (Integer i = 0; i < 1 + round % 5 && lines.Count() > 0; ++i) {
+          lines.Delete(static_cast<Integer>(random() % static_cast<unsigned>(lines.Count())));
+        }
+        break;
+      default: {
+        const Integer at = static_cast<Integer>(random() % static_cast<unsigned>(lines.Count()));
+        lines.Insert(at, random() % 2 == 0 ? AnsiString(">") : lines.Strings(at));
+        break;
+      }
+    }
+    lines.SaveToFile(path);
+    for (const TWeekOptions& options : {TavelinWeekOptions(), LettrioWeekOptions()}) {
+      TWeekData week;
+      TStringList greeting;
+      AnsiString error;
+      if (!WeekReadPackage(week, path, greeting, error)) {
+        EXPECT_FALSE(error.empty());
+        ++refused;
+        continue;
+      }
+      WeekFillFromPackage(week, options);
+      for (Integer c = 1; c <= kWeekTotalCol; ++c) EXPECT_LE(week.DayMarks[c], 3) << c;
+    }
+  }
+  // Most damage leaves a package that still reads.
+  EXPECT_LT(refused, 300);
 }
 
 TEST(WeekDayCountTest, ZeroOrNegativeMeansSeven) {

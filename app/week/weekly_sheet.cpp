@@ -465,7 +465,8 @@ void TWkChkFm::SpeedButton1Click(TObject*) {
 
 // ---- The form ----
 
-TRy_CkWeekF::TRy_CkWeekF(TComponent* AOwner) : TForm(AOwner) {
+TRy_CkWeekF::TRy_CkWeekF(TComponent* AOwner, const TWeekSheetOptions& SheetOptions)
+    : TForm(AOwner), Options(SheetOptions) {
   BeginLoading();
   SetName("Ry_CkWeekF");
   SetCaption("週間記録表");
@@ -477,7 +478,7 @@ TRy_CkWeekF::TRy_CkWeekF(TComponent* AOwner) : TForm(AOwner) {
   WkCkFm = new TWkChkFm(this);
   WkCkFm->SetParent(this);
   WkCkFm->SetAlign(alClient);
-  ZmFm = new TZmImageFm(this);
+  ZmFm = Options.MakePictureFrame ? Options.MakePictureFrame(this) : new TZmImageFm(this);
   ZmFm->SetName("ZmFm");
   ZmFm->SetParent(this);
   ZmFm->SetVisible(false);
@@ -514,6 +515,7 @@ TModalResult TRy_CkWeekF::ShowModal() {
 }
 
 void TRy_CkWeekF::FormCreate(TObject*) {
+  if (!Options.PlacementKey.empty()) WinPlace1->SetKeyName(Options.PlacementKey);
   WinPlace1->RestorePlacement();
   FWorkPicture = std::make_unique<TPicture>();
   WeekClear(Week);
@@ -722,8 +724,7 @@ Integer CkWeek_Call(const AnsiString& PackagePath) { return CkWeek_Call(PackageP
 
 Integer CkWeek_Call(const AnsiString& PackagePath, const TWeekSheetOptions& Options) {
   const TMousePosKeeper mouse;
-  std::unique_ptr<TRy_CkWeekF> form(new TRy_CkWeekF(Application));
-  form->Options = Options;
+  std::unique_ptr<TRy_CkWeekF> form(new TRy_CkWeekF(Application, Options));
   if (PackagePath.empty()) {
     form->Week.Mode = 1;
     form->Week.PictureFolder = Options.DatabasePictureFolder.empty() ? ScrJpgFolder : Options.DatabasePictureFolder;
@@ -734,7 +735,7 @@ Integer CkWeek_Call(const AnsiString& PackagePath, const TWeekSheetOptions& Opti
     // A package that cannot be read opens nothing: the message has said so, and the last reply stays.
     if (!form->Sidou_DataSet(PackagePath)) return mrCancel;
   }
-  ReplyList(Options).Clear();
+  if (Options.ClearReplyOnOpen) ReplyList(Options).Clear();
   const TModalResult result = form->ShowModal();
   PlayOkSound(true);
   return result;

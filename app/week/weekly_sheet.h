@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/week/week_data.h"
@@ -35,11 +36,17 @@ constexpr Integer kWeekReplyResult = 10;
 
 // Where the editions of the sheet differ: the week's reading options, the list the reply memo goes to
 // (ReplyLines of base/screen_services.h when none; it holds the reply memo's lines after the sheet closed
-// with the reply result and is cleared by each opening) and the picture folder of mode 1 (ScrJpgFolder when empty).
+// with the reply result), the picture folder of mode 1 (ScrJpgFolder when empty) and the picture frame.
 struct TWeekSheetOptions {
   TWeekOptions Data = TavelinWeekOptions();
   TStringList* ReplyTarget = nullptr;
   AnsiString DatabasePictureFolder;
+  // Each opening empties the reply target; else only the reply button replaces its lines.
+  bool ClearReplyOnOpen = true;
+  // The registry key of the window placement; the placements' shared key as it stands when empty.
+  AnsiString PlacementKey;
+  // Makes the sheet's picture frame ZmFm, owned by the form; a plain TZmImageFm when empty.
+  std::function<TZmImageFm*(TComponent* Owner)> MakePictureFrame;
 };
 
 // The frame of the weekly sheet: the grid SG1, the header with the body data, the tool panel, the comment
@@ -136,7 +143,7 @@ class TWkChkFm : public TFrame {
 // The weekly sheet form; mode 1 database, 2 package.
 class TRy_CkWeekF : public TForm {
  public:
-  explicit TRy_CkWeekF(TComponent* AOwner);
+  explicit TRy_CkWeekF(TComponent* AOwner, const TWeekSheetOptions& SheetOptions = TWeekSheetOptions());
   ~TRy_CkWeekF() override;
   AnsiString ClassName() const override { return "TRy_CkWeekF"; }
 

@@ -1,0 +1,68 @@
+// The stored mails of the receive form: one folder per received mail under the program's "Mail" folder,
+// "Mail\yymm\S<yymmddhhnnss>" for a single-part mail and "Mail\yymm\I<yymmddhhnnss>" for a multipart one,
+// stamped with the mail's own Date (a mail without a usable Date with the time it was received). The folder
+// holds "HeaderAndBody" (the header lines as they came, then for each text an empty line and its lines) and
+// "Temp" with the attachments under bare names, a week package's cabinet unpacked there and cleaned up to its
+// ".jpg" and ".csv" files. Texts in Japanese charsets are kept as they came (JIS, EUC or Shift_JIS), texts in
+// any other charset are stored converted to Shift_JIS, so that every stored text reads through
+// ConvertKanjiCode. Main thread only, like the folders they work on.
+#pragma once
+
+#include <vector>
+
+#include "platform/mailnet/mail_parser.h"
+#include "platform/rtl/sys_types.h"
+
+// The name of the stored mail's file and of its attachment folder.
+extern const char kStoredMailFile[];    // "HeaderAndBody"
+extern const char kStoredTempFolder[];  // "Temp"
+
+enum class TStoreOutcome {
+  Stored,  // the folder was written and read back whole
+  NoRoom,  // the name and its "01" to "99" all hold other mails: nothing written
+  Failed,  // the mail could not be read or its folder not written (a partly written folder is removed)
+};
+
+struct TStoreResult {
+  TStoreOutcome Outcome = TStoreOutcome::Failed;
+  AnsiString Folder;  // the mail's folder when stored
+  AnsiString Error;   // why, when not stored
+  // Names that were not written: attachments and cabinet entries without a usable bare name.
+  std::vector<AnsiString> Refused;
+};
+
+// Stores one raw mail under MailFolder. A folder is reused only for the same mail (the same Message-ID, or the
+// same header lines for a mail without one); otherwise the first free name of the stamp's name and the name
+// followed by "01" to "99" is taken. With KeepAll ("重複") an existing folder is never reused. ReceivedAt
+// stamps a mail without a usable Date. Never throws.
+TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFolder, bool KeepAll,
+                               TDateTime ReceivedAt);
+
+// The bare file name an attachment is saved under: the part after the last folder separator ("\", "/" or a
+// drive's ":"); "" for a name that is empty, "." or "..", a device name (CON, NUL, COM1 ...) with or without
+// an extension, or holds a control character.
+AnsiString BareAttachmentName(const AnsiString& Name);
+
+// Unpacks a ".cab" attachment (the extension compared exactly) into its own folder, then deletes every file
+// of that folder whose extension is not ".jpg" or ".csv" in any letter case, the cabinet included. Returns
+// the cabinet entries that were refused; an attachment of another extension is left alone. Throws the
+// cabinet's error for a cabinet that cannot be read.
+std::vector<AnsiString> UnpackPackageAttachment(const AnsiString& Path);
+
+// A stored mail read back from its "HeaderAndBody": the header as the parser reads it (subject and sender
+// name still in their charsets) and the lines after the first empty line. False when the file is missing or
+// its header cannot be read.
+struct TStoredMail {
+  TParsedMail Header;
+  AnsiString Body;  // the bytes after the first empty line, "" for a file without one
+  bool HasBody = false;
+};
+bool ReadStoredMail(const AnsiString& HeaderAndBodyPath, TStoredMail& Mail);
+
+// The subject and the sender's name of a parsed mail in Shift_JIS.
+AnsiString StoredSubjectSjis(const TParsedMail& Mail);
+AnsiString StoredSenderNameSjis(const TParsedMail& Mail);
+
+// The header of a mail as it came (the lines before the first empty line, as TOP n 0 gives them) parsed
+// alone; false when it cannot be read.
+bool ParseMailHeader(const AnsiString& HeaderText, TParsedMail& Mail);
