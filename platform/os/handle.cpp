@@ -7,9 +7,11 @@
 namespace {
 
 std::mutex gTableLock;
+// Never destroyed: a detached thread (a timer freed from inside its own handler) may still close its handles
+// while the process runs its exit handlers. What is open at exit is released with the process.
 std::map<THandle, std::shared_ptr<TKernelObject>>& Table() {
-  static std::map<THandle, std::shared_ptr<TKernelObject>> table;
-  return table;
+  static auto* table = new std::map<THandle, std::shared_ptr<TKernelObject>>();
+  return *table;
 }
 THandle gNextHandle = 4;  // small positive numbers, never 0 or -1
 
