@@ -16,7 +16,7 @@ Byte TreeNodeMarks[kTreeMarkCount] = {};
 
 namespace {
 
-const char* const kGroupNames = "主食,主菜,副菜,乳製品,果物,嗜好品,菓子,朝定,和定,洋定,中定,定食";
+const char* const kGroupNameList = "主食,主菜,副菜,乳製品,果物,嗜好品,菓子,朝定,和定,洋定,中定,定食";
 
 bool Marked(Integer index) { return index >= 0 && index < kTreeMarkCount && TreeNodeMarks[index] != 0; }
 
@@ -98,7 +98,7 @@ AnsiString TreeMarkedText(TCustomTreeView* tree) {
 
 void TreeGroupImages(TCustomTreeView* tree, Integer count) {
   TStringList groups;
-  groups.SetCommaText(kGroupNames);
+  groups.SetCommaText(kGroupNameList);
   TTreeNodes* nodes = tree->Items();
   count = std::min(count, nodes->Count());
   for (Integer i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clients/string_lines_test_util.h"
 #include "base/pdf_test_tools.h"
 #include "controls/tr_view.h"
 #include "platform/rtl/date_time.h"
@@ -25,12 +26,6 @@ void Build(TTrView* View, const std::vector<std::string>& Lines) {
     parents.resize(level);
     parents.push_back(View->Items()->AddChild(level == 0 ? nullptr : parents.back(), line.substr(level)));
   }
-}
-
-std::vector<AnsiString> Lines(const TStrings& list) {
-  std::vector<AnsiString> out;
-  for (Integer i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
 }
 
 // A class tree as the dish selection reads it: groups on top, food groups and words below.

@@ -34,8 +34,8 @@ namespace {
 const char* const kSexItems[] = {"", "男", "女", "妊娠初期", "妊娠中期", "妊娠後期", "授乳期"};
 constexpr Integer kSexItemCount = 7;
 const char* const kDistrictItems[] = {"", "南区", "東区", "西区", "博多区", "中央区", "城南区", "早良区"};
-const char* const kSection = "Ry_MasKnjF";
-const char* const kActivityItems[] = {"", "Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
+const char* const kColumnWidthsSection = "Ry_MasKnjF";
+const char* const kActivityLevels[] = {"", "Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ"};
 const char* const kHistoryItems[] = {"高血圧", "糖尿病", "動脈硬化", "腎不全", "血栓",
                                      "心不全", "心筋梗塞", "痛風", "悪性腫瘍", "その他"};
 const char* const kHabitItems1[] = {"運動不足", "タバコ", "肥満", "欠食", "飲酒（過度）",
@@ -270,7 +270,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   body->SetBounds(550, 8, 150, 200);
   body->SetCaption("");
   label(body, "活動強度", 4, 4);
-  E_Kyoud = NewList(body, "E_Kyoud", 74, 4, 70, csDropDownList, kActivityItems);
+  E_Kyoud = NewList(body, "E_Kyoud", 74, 4, 70, csDropDownList, kActivityLevels);
   const char* const kBodyCaptions[5] = {"身長", "体重", "腹囲", "BMI", "目標体重"};
   const char* const kBodyNames[5] = {"E_Sinchou", "E_Taijyu", "E_Fukui", "E_BMI", "E_MTaijyu"};
   TEdit** bodyEdits[5] = {&E_Sinchou, &E_Taijyu, &E_Fukui, &E_BMI, &E_MTaijyu};
@@ -349,16 +349,16 @@ void TRy_MasKnjF::FormActivate(TObject* /*Sender*/) {
   if (!FPlaced) {
     FPlaced = true;
     WinPlace1->RestorePlacement();
-    LoadDBGridColWidths(kSection, DBGrid1);
-    LoadDBGridColWidths(kSection, DBGrid2);
+    LoadDBGridColWidths(kColumnWidthsSection, DBGrid1);
+    LoadDBGridColWidths(kColumnWidthsSection, DBGrid2);
   }
   FocusName();
 }
 
 void TRy_MasKnjF::FormDestroy(TObject* /*Sender*/) {
   WinPlace1->SavePlacement();
-  SaveDBGridColWidths(kSection, DBGrid1);
-  SaveDBGridColWidths(kSection, DBGrid2);
+  SaveDBGridColWidths(kColumnWidthsSection, DBGrid1);
+  SaveDBGridColWidths(kColumnWidthsSection, DBGrid2);
 }
 
 void TRy_MasKnjF::FormKeyDown(TObject* /*Sender*/, Word& /*Key*/, TShiftState Shift) { FLastShift = Shift; }

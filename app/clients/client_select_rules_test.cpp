@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/clients/string_lines_test_util.h"
 #include "base/input_fields.h"
 
 namespace {
@@ -11,12 +12,6 @@ TKokyakuKoz Block(const AnsiString& yomi, const AnsiString& name) {
   b.Kojin.Yomi = yomi;
   b.Kojin.Name = name;
   return b;
-}
-
-std::vector<AnsiString> Lines(const TStrings& list) {
-  std::vector<AnsiString> out;
-  for (Integer i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
 }
 
 TEST(SelectTabFilterTest, EachTabAcceptsItsCharacters) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clients/string_lines_test_util.h"
 #include "app/clients/text_editor.h"
 #include "base/folders.h"
 #include "base/text_files.h"
@@ -19,12 +20,6 @@
 #include "platform/vcl/test_harness.h"
 
 namespace {
-
-std::vector<AnsiString> Lines(const TStrings* list) {
-  std::vector<AnsiString> out;
-  for (Integer i = 0; i < list->Count(); ++i) out.push_back(list->Strings(i));
-  return out;
-}
 
 TEST(DishClassRules, AGroupLineGivesItsNameAndWords) {
   struct Case {

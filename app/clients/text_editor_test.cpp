@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/clients/dish_classes.h"
+#include "app/clients/string_lines_test_util.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/pdf_test_tools.h"
@@ -22,12 +23,6 @@
 #include "platform/vcl/test_harness.h"
 
 namespace {
-
-std::vector<AnsiString> Lines(const TStrings* list) {
-  std::vector<AnsiString> out;
-  for (Integer i = 0; i < list->Count(); ++i) out.push_back(list->Strings(i));
-  return out;
-}
 
 TStringList* Fill(TStringList* list, const std::vector<AnsiString>& lines) {
   list->Clear();

@@ -67,7 +67,7 @@ TEST(GroupMessageKey, CodeSexDigitAndScoreClass) {
   EXPECT_EQ("", GroupMessageKey(5, 0, 10));
 }
 
-const TDateTime kDay = EncodeDate(2009, 6, 15);
+const TDateTime kEvaluatedDay = EncodeDate(2009, 6, 15);
 
 // A program folder with its btext and bdata folders, the guidance file, the four animations (one, two,
 // three and four frames for the marks ◎ ○ △ ×) and a dish picture; a database of its own with five
@@ -148,7 +148,7 @@ class EvaluationTest : public AppDbTest {
     }
     for (AnsiString& p : MealPhotos) p.clear();
     MealPhotos[1] = "lunch.jpg";
-    SaveDay(SetSsavKey(0, "", kDay), 9);
+    SaveDay(SetSsavKey(0, "", kEvaluatedDay), 9);
   }
   // The totals and targets the daily screen shows for that day: 主食 6 of 5 (12), 副菜 4 of 5 (8), the
   // others on target.
@@ -207,7 +207,7 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
     std::vector<bool> PhotoButtons;
     Integer Frames = -1, KomaWidth = 0;
   } seen;
-  Open(kDay, [&](TRy_Kiroku2F* f) {
+  Open(kEvaluatedDay, [&](TRy_Kiroku2F* f) {
     for (Integer r : {1, 7, 8, 9, 13, 19, 2}) seen.Names.push_back(f->SGrid1->Cells(0, r));
     seen.Total1 = f->SGrid1->Cells(1, kShokujiTotalRow);
     seen.Energy = f->SGrid1->Cells(7, kShokujiTotalRow);
@@ -303,7 +303,7 @@ TEST_F(EvaluationTest, ADayWithoutARecordIsScoredFromTheTotalsHandedIn) {
   Totals->SetCells(1, 6, "5");  // 主食 on target now
   std::vector<AnsiString> names, keys;
   bool ricePicture = true;
-  Open(kDay + 1, [&](TRy_Kiroku2F* f) {
+  Open(kEvaluatedDay + 1, [&](TRy_Kiroku2F* f) {
     for (Integer r : {1, 7, kShokujiTotalRow}) names.push_back(f->SGrid1->Cells(1, r));
     ricePicture = (f->RowImage(1)->Picture()->Width() > 0);
     keys.assign(f->MessageKeys().begin(), f->MessageKeys().end());
@@ -327,7 +327,7 @@ TEST_F(EvaluationTest, PhotoButtonsShowTheDaysOwnPhotoAndGroupButtonsTheirHelp) 
   bool shown = false;
   Integer width = 0;
   std::vector<AnsiString> help;
-  Open(kDay, [&](TRy_Kiroku2F* f) {
+  Open(kEvaluatedDay, [&](TRy_Kiroku2F* f) {
     PressControl(f->GzDispFm[1]->SBtn1);
     shown = f->ZmImgFm->Visible();
     width = f->ZmImgFm->Zm_img->Picture()->Width();
@@ -347,7 +347,7 @@ TEST_F(EvaluationTest, TheZoomIsKeptBetweenOpeningsAndPrintingShowsTheAdviceAsPl
   SaveTheDay();
   FillTotals();
   Integer firstZoom = 0;
-  Open(kDay, [&](TRy_Kiroku2F* f) {
+  Open(kEvaluatedDay, [&](TRy_Kiroku2F* f) {
     firstZoom = f->SpinEdit1->Value();
     f->SpinEdit1->SetValue(13);
   });
@@ -356,7 +356,7 @@ TEST_F(EvaluationTest, TheZoomIsKeptBetweenOpeningsAndPrintingShowsTheAdviceAsPl
   delete SetPrinter(new TPrinter);
   Integer zoom = 0, memoFont = 0, richZoom = 0;
   bool plainDuringPrint = false, richAfter = false, plainAfter = true;
-  Open(kDay, [&](TRy_Kiroku2F* f) {
+  Open(kEvaluatedDay, [&](TRy_Kiroku2F* f) {
     zoom = f->SpinEdit1->Value();
     memoFont = f->Mem[2]->Font()->Size();
     richZoom = f->MCmtRed->Zoom();

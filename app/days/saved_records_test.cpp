@@ -23,7 +23,7 @@
 
 namespace {
 
-const TDateTime kDay = EncodeDate(2026, 5, 11);
+const TDateTime kSavedDay = EncodeDate(2026, 5, 11);
 
 class SavedRecordsTest : public DayDialogsDbTest {
  protected:
@@ -130,10 +130,10 @@ TEST(SavedDayFieldsTest, NamesAndLabelsWithCommasStayWhole) {
 }
 
 TEST_F(SavedRecordsTest, ADayFoundByLabelAndKanaTabIsDeletedWithItsDishLinesAndNoOther) {
-  const Integer kato = SaveClientDay("0000000001", kDay, "一般食,朝");
-  const Integer sato = SaveClientDay("0000000002", kDay + 1, "一般食,朝");
-  const Integer satoOther = SaveClientDay("0000000002", kDay + 2, "一般食");
-  const Integer aoki = SaveClientDay("0000000003", kDay + 3, "減塩食");
+  const Integer kato = SaveClientDay("0000000001", kSavedDay, "一般食,朝");
+  const Integer sato = SaveClientDay("0000000002", kSavedDay + 1, "一般食,朝");
+  const Integer satoOther = SaveClientDay("0000000002", kSavedDay + 2, "一般食");
+  const Integer aoki = SaveClientDay("0000000003", kSavedDay + 3, "減塩食");
   ASSERT_EQ(2, StoredDishLines("0000000002", sato));
   OpenAndClose([&](TRy_SanshouF* f) {
     EXPECT_EQ(" 3人 4件 ", f->Label_MaxDp->Caption());
@@ -181,9 +181,9 @@ TEST_F(SavedRecordsTest, ADayFoundByLabelAndKanaTabIsDeletedWithItsDishLinesAndN
 }
 
 TEST_F(SavedRecordsTest, SeveralSelectedRowsAreDeletedFromTheBottomUp) {
-  const Integer a = SaveClientDay("0000000001", kDay, "");
-  const Integer b = SaveClientDay("0000000001", kDay + 1, "");
-  const Integer c = SaveClientDay("0000000003", kDay + 2, "");
+  const Integer a = SaveClientDay("0000000001", kSavedDay, "");
+  const Integer b = SaveClientDay("0000000001", kSavedDay + 1, "");
+  const Integer c = SaveClientDay("0000000003", kSavedDay + 2, "");
   OpenAndClose([&](TRy_SanshouF* f) {
     PressControl(f->Ms_CheckBox);
     EXPECT_EQ(1, f->Sg2->InputMode());
@@ -203,9 +203,9 @@ TEST_F(SavedRecordsTest, SeveralSelectedRowsAreDeletedFromTheBottomUp) {
 }
 
 TEST_F(SavedRecordsTest, ARecordThatCannotBeDeletedStaysListedAndTheOthersGo) {
-  const Integer gone = SaveClientDay("0000000001", kDay, "");
-  const Integer kept = SaveClientDay("0000000003", kDay + 1, "");
-  const Integer other = SaveClientDay("0000000003", kDay + 2, "");
+  const Integer gone = SaveClientDay("0000000001", kSavedDay, "");
+  const Integer kept = SaveClientDay("0000000003", kSavedDay + 1, "");
+  const Integer other = SaveClientDay("0000000003", kSavedDay + 2, "");
   OpenAndClose([&](TRy_SanshouF* f) {
     // The first record vanishes behind the list's back.
     ASSERT_TRUE(DeleteCascade3(Module->Knj_Tb, Module->K_SsavTb, Module->K_SsavSubTb, gone, "Kcode", "0000000001",
@@ -234,8 +234,8 @@ TEST_F(SavedRecordsTest, ARecordThatCannotBeDeletedStaysListedAndTheOthersGo) {
 }
 
 TEST_F(SavedRecordsTest, OkHandsBackTheChosenRowsRecordAndCancelLeavesTheOutsAlone) {
-  SaveClientDay("0000000001", kDay, "");
-  const Integer sato = SaveClientDay("0000000002", kDay + 1, "一般食,朝");
+  SaveClientDay("0000000001", kSavedDay, "");
+  const Integer sato = SaveClientDay("0000000002", kSavedDay + 1, "一般食,朝");
   AnsiString code = "-";
   Integer id = -2;
   EXPECT_TRUE(Open(
@@ -313,9 +313,9 @@ TEST_F(SavedRecordsTest, PeriodsTakeTheirDaysBothEndsIncludedAndCancellingShowsA
 TEST_F(SavedRecordsTest, KanaTabsBringUpTheRowsButtonsOnlyForMoreThanSixLines) {
   AddClient("0000000004", "木村", "ｷﾑﾗ");
   AddClient("0000000005", "久保", "ｸﾎﾞ");
-  for (Integer i = 0; i < 2; ++i) SaveClientDay("0000000001", kDay + i, "");
-  for (Integer i = 0; i < 2; ++i) SaveClientDay("0000000004", kDay + i, "");
-  SaveClientDay("0000000003", kDay, "");
+  for (Integer i = 0; i < 2; ++i) SaveClientDay("0000000001", kSavedDay + i, "");
+  for (Integer i = 0; i < 2; ++i) SaveClientDay("0000000004", kSavedDay + i, "");
+  SaveClientDay("0000000003", kSavedDay, "");
   OpenAndClose([](TRy_SanshouF* f) {
     ClickTab(f->TabC1, "か");
     EXPECT_EQ(4u, Shown(f).size());
@@ -323,7 +323,7 @@ TEST_F(SavedRecordsTest, KanaTabsBringUpTheRowsButtonsOnlyForMoreThanSixLines) {
     ClickTab(f->TabC1, "あ");
     EXPECT_EQ((std::vector<AnsiString>{"青木/"}), Shown(f));
   });
-  for (Integer i = 0; i < 3; ++i) SaveClientDay("0000000005", kDay + i, "");
+  for (Integer i = 0; i < 3; ++i) SaveClientDay("0000000005", kSavedDay + i, "");
   OpenAndClose([](TRy_SanshouF* f) {
     ClickTab(f->TabC1, "か");
     EXPECT_EQ(7u, Shown(f).size());
@@ -339,7 +339,7 @@ TEST_F(SavedRecordsTest, KanaTabsBringUpTheRowsButtonsOnlyForMoreThanSixLines) {
 }
 
 TEST_F(SavedRecordsTest, TheGridKeepsTwentyDataRowsAndGrowsPastThem) {
-  for (Integer i = 0; i < 25; ++i) SaveClientDay("0000000003", kDay + i, "");
+  for (Integer i = 0; i < 25; ++i) SaveClientDay("0000000003", kSavedDay + i, "");
   OpenAndClose([](TRy_SanshouF* f) {
     EXPECT_EQ(26, f->Sg2->RowCount());
     EXPECT_EQ(25u, Shown(f).size());

@@ -21,13 +21,13 @@
 
 namespace {
 
-const TDateTime kDay = EncodeDate(2026, 5, 13);  // a Wednesday; May 2026's grid starts on Sunday 26 April
+const TDateTime kSurveyDay = EncodeDate(2026, 5, 13);  // a Wednesday; May 2026's grid starts on Sunday 26 April
 
 class SurveyDayTest : public DayDialogsDbTest {
  protected:
   SurveyDayTest() { AddClient("0000000001", "加藤一郎", "ｶﾄｳ"); }
 
-  TDateTime Run(const std::function<void(TRy_DaySelF*)>& Act, TDateTime Date = kDay) {
+  TDateTime Run(const std::function<void(TRy_DaySelF*)>& Act, TDateTime Date = kSurveyDay) {
     DialogService().ActOnNextForm<TRy_DaySelF>(Act);
     return DaySel_Call("加藤一郎", "0000000001", "食事調査日の設定", Date);
   }
@@ -48,9 +48,9 @@ void ClickDay(TRy_DaySelF* f, TDateTime Day) {
 }
 
 TEST_F(SurveyDayTest, TheCalendarShowsEachSavedDaysEvaluationAndHandsBackThePickedDay) {
-  SaveClientDay("0000000001", kDay, "", 9);
+  SaveClientDay("0000000001", kSurveyDay, "", 9);
   SaveClientDay("0000000001", EncodeDate(2026, 6, 2), "", 12);
-  const AnsiString eval = DayEvaluationText("0000000001", kDay);
+  const AnsiString eval = DayEvaluationText("0000000001", kSurveyDay);
   ASSERT_NE("", eval);
   const AnsiString evalJune = DayEvaluationText("0000000001", EncodeDate(2026, 6, 2));
   TDateTime dblClicked = 0;
@@ -60,13 +60,13 @@ TEST_F(SurveyDayTest, TheCalendarShowsEachSavedDaysEvaluationAndHandsBackThePick
     EXPECT_EQ("食事調査日の設定", f->MesBtn->CaptionA()->Caption());
     // The pointer starts in the given day's cell.
     Integer col = 0, row = 0;
-    WeekIndexOfDate(col, row, kDay);
+    WeekIndexOfDate(col, row, kSurveyDay);
     const TRect cell = f->CalFm->Sg1->CellRect(col, row);
     const TPoint at = f->CalFm->Sg1->ScreenToClient(Mouse->CursorPos());
     EXPECT_TRUE(at.X >= cell.Left && at.X < cell.Right && at.Y >= cell.Top && at.Y < cell.Bottom);
     EXPECT_EQ(EncodeDate(2026, 4, 26), CalendarStart);
-    EXPECT_EQ(Format("%d,,%s", {17, eval}), NoteOf(f, kDay));
-    EXPECT_EQ("18,,", NoteOf(f, kDay + 1));
+    EXPECT_EQ(Format("%d,,%s", {17, eval}), NoteOf(f, kSurveyDay));
+    EXPECT_EQ("18,,", NoteOf(f, kSurveyDay + 1));
     EXPECT_EQ("0,,", NoteOf(f, EncodeDate(2026, 4, 26)));
     // 2 June stands in the last row of May's grid.
     EXPECT_EQ(Format("%d,,%s", {37, evalJune}), NoteOf(f, EncodeDate(2026, 6, 2)));
@@ -98,9 +98,9 @@ TEST_F(SurveyDayTest, TheBottomBarKeepsTheCallersDateAndCancelGivesZero) {
     TDateTime Result;
   };
   const std::vector<Case> cases = {
-      {"bottom bar", [](TRy_DaySelF* f) { ClickDay(f, kDay + 2); PressControl(f->MesBtn); }, kDay},
-      {"中止", [](TRy_DaySelF* f) { ClickDay(f, kDay + 2); PressControl(f->RetAboutBtn); }, 0},
-      {"OK", [](TRy_DaySelF* f) { ClickDay(f, kDay + 2); PressControl(f->RetOkBtn); }, kDay + 2},
+      {"bottom bar", [](TRy_DaySelF* f) { ClickDay(f, kSurveyDay + 2); PressControl(f->MesBtn); }, kSurveyDay},
+      {"中止", [](TRy_DaySelF* f) { ClickDay(f, kSurveyDay + 2); PressControl(f->RetAboutBtn); }, 0},
+      {"OK", [](TRy_DaySelF* f) { ClickDay(f, kSurveyDay + 2); PressControl(f->RetOkBtn); }, kSurveyDay + 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

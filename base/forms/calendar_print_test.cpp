@@ -17,7 +17,7 @@ namespace {
 using pdf_test_tools::PdfRaster;
 using pdf_test_tools::TRaster;
 
-constexpr const char* kFolder = "C:\\CalendarPrint";
+constexpr const char* kCalendarPrintFolder = "C:\\CalendarPrint";
 
 bool Close(TColor c, TColor expected) {
   return std::abs(GetRValue(c) - GetRValue(expected)) <= 3 && std::abs(GetGValue(c) - GetGValue(expected)) <= 3 &&
@@ -44,7 +44,7 @@ class CalendarPrintTest : public testing::Test {
     grid.reset();
     printer.reset();
   }
-  static AnsiString Pdf() { return AnsiString(kFolder) + "\\calendar.pdf"; }
+  static AnsiString Pdf() { return AnsiString(kCalendarPrintFolder) + "\\calendar.pdf"; }
   const TRect kRect = Rect(1000, 1000, 2000, 1800);
   std::unique_ptr<pdf_test_tools::TPdfPrinter> printer;
   std::unique_ptr<TStringGrid> grid;

@@ -21,14 +21,14 @@ using pdf_test_tools::Near;
 using pdf_test_tools::PdfRaster;
 using pdf_test_tools::TRaster;
 
-constexpr const char* kFolder = "C:\\FormPrint";
+constexpr const char* kFormPrintFolder = "C:\\FormPrint";
 constexpr int kDpi = 150;
 
 // A form of 300 x 200 painted black, captioned as a screen is.
 class FormPrintTest : public testing::Test {
  protected:
   void SetUp() override {
-    ForceDirectories(kFolder);
+    ForceDirectories(kFormPrintFolder);
     DeleteFile(Pdf());
     delete SetPrinter(new TPrinter);
     LastPrintOrientation = poPortrait;
@@ -49,7 +49,7 @@ class FormPrintTest : public testing::Test {
     delete SetPrinter(new TPrinter);
     DialogService().Reset();
   }
-  static AnsiString Pdf() { return AnsiString(kFolder) + "\\form.pdf"; }
+  static AnsiString Pdf() { return AnsiString(kFormPrintFolder) + "\\form.pdf"; }
   // The next print dialog chooses the test's file and, unless cancelled, the orientation.
   static void OnPrintDialog(bool ok, TPrinterOrientation orientation = poPortrait,
                             TPrinterOrientation* startedWith = nullptr) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/forms/dialog_test_util.h"
 #include "base/heard_sounds.h"
 #include "controls/trans_panel.h"
 #include "platform/vcl/application.h"
@@ -13,10 +14,6 @@
 #include "platform/vcl/test_harness.h"
 
 namespace {
-
-TPoint Centre(const TControl* control) {
-  return control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
-}
 
 class MesCheckTest : public testing::Test {
  protected:

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kFolder = "C:\\TreePrint";
+constexpr const char* kTreePrintFolder = "C:\\TreePrint";
 
 class TreePrintTest : public testing::Test {
  protected:
@@ -33,7 +33,7 @@ class TreePrintTest : public testing::Test {
     printer.reset();
     SetTodayDate(0);
   }
-  static AnsiString Pdf() { return AnsiString(kFolder) + "\\tree.pdf"; }
+  static AnsiString Pdf() { return AnsiString(kTreePrintFolder) + "\\tree.pdf"; }
   std::vector<AnsiString> Lines(bool numbered) const {
     TStringList lines;
     TreeOutlineLines(tree.get(), &lines, 4, numbered);

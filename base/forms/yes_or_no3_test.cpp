@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/forms/dialog_test_util.h"
 #include "base/heard_sounds.h"
 #include "base/mouse_pointer.h"
 #include "controls/pl_button.h"
@@ -26,9 +27,6 @@ constexpr const char* kQuest = "wquest.wav";  // sound 3, with every pointer mov
 constexpr const char* kOk = "wOK.wav";
 constexpr const char* kBeep = "beep-24.wav";
 
-TPoint Centre(const TControl* control) {
-  return control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
-}
 Integer CentreX(const TControl* control) { return control->Left() + control->Width() / 2; }
 
 class YesOrNo3Test : public testing::Test {

@@ -31,8 +31,8 @@ using server_test::TRawClient;
 using server_test::WordItem;
 
 constexpr LongWord kReadRightOnly = 1u << 0;
-constexpr Integer kMemo = 2;
-constexpr Integer kPicture = 3;
+constexpr Integer kMemoField = 2;
+constexpr Integer kPictureField = 3;
 // The subtype of a graphic BLOB field.
 constexpr Byte kGraphicSubType = 26;
 
@@ -47,8 +47,8 @@ class BlobRequestsTest : public server_test::RemoteTableFixture {
     descriptors[0].SetUnique(true);
     descriptors[0].SetFieldNumber(0, 1);
     CreateTable(Name,
-                {MakeField(1, "Id", ftInteger), MakeField(kMemo, "Memo", ftBlob, fstMemo),
-                 MakeField(kPicture, "Picture", ftBlob, kGraphicSubType)},
+                {MakeField(1, "Id", ftInteger), MakeField(kMemoField, "Memo", ftBlob, fstMemo),
+                 MakeField(kPictureField, "Picture", ftBlob, kGraphicSubType)},
                 descriptors, 0);
   }
 };
@@ -75,8 +75,8 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
   const auto all = [&] {
     C->SetToBegin();
     while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-      const std::string picture = BlobText(C, r, kPicture);
-      out << " [" << FieldOf(C, r.data(), 1) << " " << BlobText(C, r, kMemo) << " "
+      const std::string picture = BlobText(C, r, kPictureField);
+      out << " [" << FieldOf(C, r.data(), 1) << " " << BlobText(C, r, kMemoField) << " "
           << (picture == "null" ? picture : std::to_string(picture.size())) << "]";
     }
     out << " count " << C->GetRecordCount();
@@ -86,8 +86,8 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
       std::vector<Byte> row(C->RecordSize);
       C->InitRecord(row.data());
       C->PutField(1, row.data(), false, false, &id);
-      WriteBlob(C, row.data(), kMemo, "rice " + std::to_string(id) + " bowls");
-      if (id != 2) WriteBlob(C, row.data(), kPicture, Picture(id));
+      WriteBlob(C, row.data(), kMemoField, "rice " + std::to_string(id) + " bowls");
+      if (id != 2) WriteBlob(C, row.data(), kPictureField, Picture(id));
       C->AppendRecord(row.data(), true, false, false, false, true);
       C->ReleaseRecordBlobs(row.data());
     }
@@ -99,14 +99,14 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
   Step(out, "picture bytes", [&] {
     C->SetToBegin();
     C->GetNextRecord(r.data());
-    out << " " << (BlobText(C, r, kPicture) == Picture(1));
+    out << " " << (BlobText(C, r, kPictureField) == Picture(1));
   });
   Step(out, "modify, truncate and empty", [&] {
     C->SetToRecNo(3);
     C->GetCurrentRecord(r.data(), false);
     C->GetCurrentRecord(r.data(), true);
-    WriteBlob(C, r.data(), kMemo, "+soup", 6);
-    WriteBlob(C, r.data(), kPicture, "");
+    WriteBlob(C, r.data(), kMemoField, "+soup", 6);
+    WriteBlob(C, r.data(), kPictureField, "");
     C->ModifyRecord(r.data(), true, false, true);
     C->ReleaseRecordBlobs(r.data());
     all();
@@ -125,11 +125,11 @@ std::string RunScript(TDataCursor* C, TDataCursor* Other, TDataDirectory* Databa
     C->GetCurrentRecord(r.data(), false);
     C->GetCurrentRecord(r.data(), true);
     Integer size = 0;
-    C->OpenBlob(kMemo, r.data(), false, size, false, false, kBlobOpenRead);
+    C->OpenBlob(kMemoField, r.data(), false, size, false, false, kBlobOpenRead);
     Integer qty = 5;
     C->PutField(1, r.data(), false, false, &qty);
     C->ModifyRecord(r.data(), true, false, true);
-    C->FreeBlob(kMemo, r.data(), true, false);
+    C->FreeBlob(kMemoField, r.data(), true, false);
     all();
   });
   Step(out, "clone", [&] {
@@ -239,8 +239,8 @@ TEST_F(BlobRequestsTest, ACopyOfARecordWithBlobsIsAppendedAlikeOnALocalAndARemot
       std::vector<Byte> row(C->RecordSize);
       C->InitRecord(row.data());
       C->PutField(1, row.data(), false, false, &id);
-      WriteBlob(C, row.data(), kMemo, "natto " + std::to_string(id));
-      if (id == 1) WriteBlob(C, row.data(), kPicture, Picture(7));
+      WriteBlob(C, row.data(), kMemoField, "natto " + std::to_string(id));
+      if (id == 1) WriteBlob(C, row.data(), kPictureField, Picture(7));
       C->AppendRecord(row.data(), true, false, false, false, true);
       C->ReleaseRecordBlobs(row.data());
     }
@@ -257,20 +257,20 @@ TEST_F(BlobRequestsTest, ACopyOfARecordWithBlobsIsAppendedAlikeOnALocalAndARemot
         C->SetToRecNo(c.From);
         C->GetCurrentRecord(r.data(), false);
         Integer size = 0;
-        if (c.OtherOpen) C->OpenBlob(kMemo, r.data(), false, size, false, false, kBlobOpenRead);
+        if (c.OtherOpen) C->OpenBlob(kMemoField, r.data(), false, size, false, false, kBlobOpenRead);
         std::vector<Byte> copy(C->RecordSize);
         out << " result " << C->CloneCurrentRecord(copy.data());
         C->PutField(1, copy.data(), false, false, &c.NewId);
-        if (c.Memo != nullptr) WriteBlob(C, copy.data(), kMemo, c.Memo);
+        if (c.Memo != nullptr) WriteBlob(C, copy.data(), kMemoField, c.Memo);
         C->AppendRecord(copy.data(), true, false, false, false, true);
         C->ReleaseRecordBlobs(copy.data());
-        if (c.OtherOpen) C->FreeBlob(kMemo, r.data(), true, false);
+        if (c.OtherOpen) C->FreeBlob(kMemoField, r.data(), true, false);
       });
     }
     C->SetToBegin();
     while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-      const std::string picture = BlobText(C, r, kPicture);
-      out << "[" << FieldOf(C, r.data(), 1) << " " << BlobText(C, r, kMemo) << " "
+      const std::string picture = BlobText(C, r, kPictureField);
+      out << "[" << FieldOf(C, r.data(), 1) << " " << BlobText(C, r, kMemoField) << " "
           << (picture == Picture(7) ? "picture" : picture) << "]";
     }
     return out.str();
@@ -327,13 +327,13 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
   const Integer cursor = openCursor("notes");
   const Integer otherCursor = openCursor("other");
   TDataCursor* local = Open(LocalDatabase, "notes");
-  const Integer memoOffset = local->GetFieldDefinition(kMemo)->Offset;
+  const Integer memoOffset = local->GetFieldDefinition(kMemoField)->Offset;
   const std::string empty(local->RecordSize, '\0');
   const std::string key(static_cast<size_t>(local->GetKeySize()), '\0');
   const std::string position = key;
 
   // A memo opened for writing on the server: its record names the server's buffer.
-  ASSERT_EQ(0, client.Exchange(REQUEST_OPENBLOB, {IntegerItem(cursor), WordItem(kMemo), empty, ByteItem(kBlobOpenWrite),
+  ASSERT_EQ(0, client.Exchange(REQUEST_OPENBLOB, {IntegerItem(cursor), WordItem(kMemoField), empty, ByteItem(kBlobOpenWrite),
                                                   ByteItem(0), ByteItem(1)}));
   std::string opened(empty.size(), '\0');
   ASSERT_EQ(local->RecordSize, client.Packet().ReadReplyItem(&opened[0], local->RecordSize));
@@ -345,7 +345,7 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
   std::memcpy(&unknown[static_cast<size_t>(memoOffset + 1)], &stranger, 4);
 
   auto put = [&](const std::string& Record, Integer Offset, Integer Length, const std::string& Bytes) {
-    return TItems{IntegerItem(cursor), WordItem(kMemo), Record,     IntegerItem(Offset),
+    return TItems{IntegerItem(cursor), WordItem(kMemoField), Record,     IntegerItem(Offset),
                   IntegerItem(Length), Bytes,           ByteItem(0)};
   };
   auto slots = [&](Integer Count, size_t Records) {
@@ -372,15 +372,15 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
       {"put to an unknown BLOB", REQUEST_PUTBLOB, put(unknown, 0, 3, "abc"), ROVADA_INVALIDBLOBHANDLE},
       {"get from an unknown BLOB",
        REQUEST_GETBLOB,
-       {IntegerItem(cursor), WordItem(kMemo), unknown, IntegerItem(0), IntegerItem(1 << 30), ByteItem(0)},
+       {IntegerItem(cursor), WordItem(kMemoField), unknown, IntegerItem(0), IntegerItem(1 << 30), ByteItem(0)},
        ROVADA_INVALIDBLOBHANDLE},
       {"get a negative piece",
        REQUEST_GETBLOB,
-       {IntegerItem(cursor), WordItem(kMemo), opened, IntegerItem(-1), IntegerItem(4), ByteItem(0)},
+       {IntegerItem(cursor), WordItem(kMemoField), opened, IntegerItem(-1), IntegerItem(4), ByteItem(0)},
        ROVADA_REMOTEINVREQUEST},
       {"free an unknown BLOB",
        REQUEST_FREEBLOB,
-       {IntegerItem(cursor), WordItem(kMemo), unknown, ByteItem(0), ByteItem(1)},
+       {IntegerItem(cursor), WordItem(kMemoField), unknown, ByteItem(0), ByteItem(1)},
        ROVADA_INVALIDBLOBHANDLE},
       {"open a field that is no BLOB",
        REQUEST_OPENBLOB,
@@ -435,11 +435,11 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
 
   // The BLOB the hostile requests aimed at is still there and takes a sound piece.
   ASSERT_EQ(0, client.Exchange(REQUEST_PUTBLOB, put(opened, 0, 3, "abc")));
-  ASSERT_EQ(0, client.Exchange(REQUEST_GETBLOBSIZE, {IntegerItem(cursor), WordItem(kMemo), opened, ByteItem(0)}));
+  ASSERT_EQ(0, client.Exchange(REQUEST_GETBLOBSIZE, {IntegerItem(cursor), WordItem(kMemoField), opened, ByteItem(0)}));
   Integer size = 0;
   client.Packet().ReadReplyItem(&size, 4);
   EXPECT_EQ(3, size);
-  ASSERT_EQ(0, client.Exchange(REQUEST_GETBLOB, {IntegerItem(cursor), WordItem(kMemo), opened, IntegerItem(1),
+  ASSERT_EQ(0, client.Exchange(REQUEST_GETBLOB, {IntegerItem(cursor), WordItem(kMemoField), opened, IntegerItem(1),
                                                  IntegerItem(1 << 30), ByteItem(0)}));
   Integer count = 0;
   client.Packet().ReadReplyItem(&count, 4);
@@ -448,13 +448,13 @@ TEST_F(BlobRequestsTest, HostileBlobAndBlockRequestsGetAnErrorAndTheServerKeepsS
   EXPECT_EQ(2, count);
   EXPECT_EQ("bc", piece);
   ASSERT_EQ(0, client.Exchange(REQUEST_TRUNCATEBLOB,
-                               {IntegerItem(cursor), WordItem(kMemo), opened, IntegerItem(1), ByteItem(0)}));
-  ASSERT_EQ(0, client.Exchange(REQUEST_GETBLOBSIZE, {IntegerItem(cursor), WordItem(kMemo), opened, ByteItem(0)}));
+                               {IntegerItem(cursor), WordItem(kMemoField), opened, IntegerItem(1), ByteItem(0)}));
+  ASSERT_EQ(0, client.Exchange(REQUEST_GETBLOBSIZE, {IntegerItem(cursor), WordItem(kMemoField), opened, ByteItem(0)}));
   client.Packet().ReadReplyItem(&size, 4);
   EXPECT_EQ(1, size);
   EXPECT_EQ(0, client.Exchange(REQUEST_FREEALLBLOBS, {IntegerItem(cursor), ByteItem(1)}));
   EXPECT_EQ(ROVADA_INVALIDBLOBHANDLE,
-            client.Exchange(REQUEST_GETBLOBSIZE, {IntegerItem(cursor), WordItem(kMemo), opened, ByteItem(0)}));
+            client.Exchange(REQUEST_GETBLOBSIZE, {IntegerItem(cursor), WordItem(kMemoField), opened, ByteItem(0)}));
 }
 
 }  // namespace

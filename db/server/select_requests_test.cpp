@@ -202,8 +202,6 @@ TEST_F(SelectRequestsTest, AScriptOfStatementsAnswersRemotelyAsItDoesLocally) {
   }
 }
 
-}  // namespace
-
 // A statement run again reads the table as it is then, through the same result cursor.
 TEST_F(SelectRequestsTest, AResultRunAgainShowsTheRowsOfItsNewRun) {
   TDataDirectory* remote = RemoteDatabase();
@@ -491,3 +489,5 @@ TEST_F(SaveResultTest, SavingNeedsTheRightToCreateATableInTheTargetDatabase) {
     DeleteFile(Folder + "other\\saved.dat");
   }
 }
+
+}  // namespace

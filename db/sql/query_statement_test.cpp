@@ -18,7 +18,7 @@ namespace {
 using namespace statement_test;
 using cursor_test::EngineErrorInfo;
 
-const AnsiString kEquals(80, '=');
+const AnsiString kPlanRule(80, '=');
 
 // Every reading of the statement clock is 250 ms after the one before.
 class TSteppingClock {
@@ -36,9 +36,9 @@ class TSteppingClock {
 
 // The plan of a table statement: header, the statement as shown (wrapped as every plan line), footer.
 AnsiString GoldenPlan(const AnsiString& Shown, Integer Rows) {
-  return kEquals + "\r\nSQL statement (Executed with 4.28 Build 6)\r\n" + kEquals + "\r\n\r\n" +
+  return kPlanRule + "\r\nSQL statement (Executed with 4.28 Build 6)\r\n" + kPlanRule + "\r\n\r\n" +
          WrapText(Shown, "\r\n", "\n\r ,-", 80) + "\r\n\r\n" +
-         kEquals + "\r\n>>>>> " + IntToStr(Rows) + " rows affected in 0.25 seconds\r\n" + kEquals + "\r\n";
+         kPlanRule + "\r\n>>>>> " + IntToStr(Rows) + " rows affected in 0.25 seconds\r\n" + kPlanRule + "\r\n";
 }
 
 class QueryStatementTest : public StatementTest, public ::testing::WithParamInterface<bool> {

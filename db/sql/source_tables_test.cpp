@@ -12,13 +12,6 @@
 
 namespace {
 
-// A statement that runs inside the database server.
-class TServerStatement : public sql_test::TTestStatement {
- public:
-  using TTestStatement::TTestStatement;
-  bool IsServerSession() const override { return true; }
-};
-
 class SourceTablesTest : public sql_test::SqlTest {
  protected:
   SourceTablesTest() {
@@ -90,7 +83,7 @@ TEST_F(SourceTablesTest, AServerStatementChecksTheRightsOfEveryTableItOpens) {
         throw EEngineError(TEngineErrorInfo{});
       }
     });
-    TServerStatement statement(MemoryDatabase);
+    sql_test::TServerStatement statement(MemoryDatabase);
     statement.ParseText(&statement.Query, c.Sql, 1, 1);
     TSourceTable& table = *statement.Query.FirstSourceTable();
     if (c.Opens) {

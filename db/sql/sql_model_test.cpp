@@ -5,13 +5,6 @@
 namespace sql_test {
 namespace {
 
-// A statement that runs inside the database server.
-class TServerStatement : public TTestStatement {
- public:
-  using TTestStatement::TTestStatement;
-  bool IsServerSession() const override { return true; }
-};
-
 struct TTableNameCase {
   const char* reference;
   const char* table;

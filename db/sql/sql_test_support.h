@@ -41,6 +41,13 @@ class TTestStatement : public TQueryOwner {
   TDataQuery Query;
 };
 
+// A statement that runs inside the database server.
+class TServerStatement : public TTestStatement {
+ public:
+  using TTestStatement::TTestStatement;
+  bool IsServerSession() const override { return true; }
+};
+
 // The fields of a query that differ from a fresh one, in a fixed order.
 inline std::string Summary(const TDataQuery& q);
 

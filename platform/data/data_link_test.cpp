@@ -29,8 +29,6 @@ class TProbeLink : public TDataLink {
   Trace* FLog;
 };
 
-}  // namespace
-
 TEST_F(PeopleTable, LinksHearOpeningEditingFieldChangesAndPosting) {
   Trace log;
   TProbeLink link(&log);
@@ -185,8 +183,6 @@ TEST_F(PeopleTable, SourcesAndLinksOutliveWhatTheyPointAt) {
   }
 }
 
-namespace {
-
 // Clients and their day records, the records following the current client.
 class ClientRecords : public ::testing::Test {
  protected:
@@ -219,8 +215,6 @@ class ClientRecords : public ::testing::Test {
   TDataSource ClientSource{nullptr};
   TMemoryDataSet Days;
 };
-
-}  // namespace
 
 TEST_F(ClientRecords, TheDetailShowsOnlyTheCurrentMastersRecords) {
   EXPECT_EQ(DaysShown(), "135");
@@ -269,3 +263,5 @@ TEST_F(ClientRecords, ALoopOfLinksIsRefused) {
   EXPECT_EQ(RaisedBy([&] { loose.SetDataSet(&Days); }), "EDatabaseError: Loose: Circular data links are not allowed");
   Clients.SetMasterSource(nullptr);
 }
+
+}  // namespace

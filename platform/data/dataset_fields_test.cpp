@@ -46,8 +46,6 @@ class PersistentFields : public PeopleTable {
   Trace States;
 };
 
-}  // namespace
-
 TEST_F(PersistentFields, CalculatedFieldsAreWorkedOutForEveryRecordInCalcState) {
   EXPECT_FALSE(People.DefaultFields());
   EXPECT_EQ(Double->FieldNo(), -1);
@@ -245,3 +243,5 @@ TEST_F(PeopleTable, AssignGivesAFieldTheValueOfAnotherFieldOrAParameterOrClearsI
   }
   EXPECT_TRUE(name->IsNull());
 }
+
+}  // namespace

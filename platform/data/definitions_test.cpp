@@ -33,8 +33,6 @@ class Definitions : public ::testing::Test {
   TCountingTable Table;
 };
 
-}  // namespace
-
 TEST_F(Definitions, FieldDefinitionsOfAClosedTableAreReadWithoutOpeningIt) {
   TFieldDefs* defs = Table.FieldDefs();
   defs->Update();
@@ -313,3 +311,5 @@ TEST(TBcd, MoreThanFourDecimalsRoundHalfToEvenAndMalformedValuesAreRefused) {
   EXPECT_TRUE(BCDToCurr(empty, c));
   EXPECT_EQ(c.Value, 0);
 }
+
+}  // namespace

@@ -100,8 +100,6 @@ class FieldKinds : public ::testing::Test {
   TMemoryDataSet Kinds;
 };
 
-}  // namespace
-
 TEST_F(FieldKinds, DefaultFieldsAreOfTheKindOfTheirColumns) {
   const char* classes[] = {"TStringField",   "TStringField",  "TIntegerField", "TSmallintField", "TWordField",
                            "TLargeintField", "TAutoIncField", "TFloatField",   "TCurrencyField", "TBCDField",
@@ -345,3 +343,5 @@ TEST_F(FieldKinds, BlobFields) {
   EXPECT_EQ(memo->AsString(), "from a stream");
   EXPECT_EQ(RaisedBy([&] { memo->SetAsString("x"); }), "EDatabaseError: Kinds: Dataset not in edit or insert mode");
 }
+
+}  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 AnsiString gViewer = "xdg-open";
-THtmlHelpLauncher gLauncher;
+THtmlHelpLauncher gHtmlHelpLauncher;
 
 // The file part of "file::topic".
 AnsiString HelpFilePart(const AnsiString& file) {
@@ -28,10 +28,10 @@ THandle HtmlHelp(THandle /*hwndCaller*/, const AnsiString& file, Cardinal comman
   struct stat st;
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   const std::vector<AnsiString> args = {Utf8ToCp932(host)};
-  const bool started = gLauncher ? gLauncher(gViewer, args) : StartDetachedProcess(gViewer, args);
+  const bool started = gHtmlHelpLauncher ? gHtmlHelpLauncher(gViewer, args) : StartDetachedProcess(gViewer, args);
   return started ? kHtmlHelpViewerShown : 0;
 }
 
 void SetHtmlHelpViewer(const AnsiString& program) { gViewer = program; }
 AnsiString HtmlHelpViewer() { return gViewer; }
-void SetHtmlHelpLauncher(THtmlHelpLauncher launcher) { gLauncher = std::move(launcher); }
+void SetHtmlHelpLauncher(THtmlHelpLauncher launcher) { gHtmlHelpLauncher = std::move(launcher); }

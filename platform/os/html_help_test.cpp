@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Launch {
+struct HelpLaunch {
   AnsiString Program;
   std::vector<AnsiString> Args;
 };
@@ -36,7 +36,7 @@ class HtmlHelpTest : public testing::Test {
 
   static constexpr const char* kHelpFile = "C:\\Zimra\\Help\\TavHlp.chm";
   std::string FHelpHost;
-  std::vector<Launch> FLaunches;
+  std::vector<HelpLaunch> FLaunches;
   bool FLauncherSucceeds = true;
 };
 

@@ -47,8 +47,6 @@ class ProcessTest : public testing::Test {
   std::string FDir;
 };
 
-}  // namespace
-
 TEST_F(ProcessTest, ExitCodeAndSignalOfTheChildAreReported) {
   struct Case {
     const char* script;
@@ -216,3 +214,5 @@ TEST_F(ProcessTest, CreateProcessRunsTheFirstWordWithTheRestAsArguments) {
   ASSERT_TRUE(CreateProcess("/bin/sh", "ignored -c \"exit 9\"", "", named));
   EXPECT_EQ(RunToEnd(named.hProcess), 9u);
 }
+
+}  // namespace

@@ -55,8 +55,6 @@ std::string MessageOf(F f) {
   return "(no exception)";
 }
 
-}  // namespace
-
 TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile) {
   const std::string text = std::string("a b%25 \"q\" =\\ 表示ソ\n\t\r\x01\xFF", 26) + std::string(1, '\0') + "end";
   const unsigned char bin[] = {0, 0xFF, '\n', '%', ' ', ':', 0x5C, 0x81};
@@ -368,3 +366,5 @@ TEST_F(RegistryTest, DamagedStoreIsReportedOnceAndKeptAsideWhileANewOneBegins) {
   EXPECT_EQ(reg.GetDataSize("b"), 2);
   EXPECT_EQ(reg.GetDataSize("e"), 0);
 }
+
+}  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 AnsiString gOpener = "xdg-open";
-TShellLauncher gLauncher;
+TShellLauncher gShellLauncher;
 
 bool IsSchemeChar(char c, bool first) {
   const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -41,10 +41,10 @@ THandle ShellExecute(THandle /*hwnd*/, const AnsiString& operation, const AnsiSt
     target = Utf8ToCp932(host);
   }
   const std::vector<AnsiString> args = {target};
-  const bool started = gLauncher ? gLauncher(gOpener, args) : StartDetachedProcess(gOpener, args);
+  const bool started = gShellLauncher ? gShellLauncher(gOpener, args) : StartDetachedProcess(gOpener, args);
   return started ? kShellExecuteOk : SE_ERR_NOASSOC;
 }
 
 void SetShellOpener(const AnsiString& program) { gOpener = program; }
 AnsiString ShellOpener() { return gOpener; }
-void SetShellLauncher(TShellLauncher launcher) { gLauncher = std::move(launcher); }
+void SetShellLauncher(TShellLauncher launcher) { gShellLauncher = std::move(launcher); }
