@@ -7,9 +7,10 @@
 // proportion to the rows. The reading workloads (W2 to W4) run on one table that each side keeps open all
 // along, as the programs keep theirs; W5 opens it anew each time.
 //
-//   engine_sqlite_bench [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]
+//   engine_sqlite_bench [--runs N] [--rows N] [--only W]... [--cpu] [--folder DIR] [--keep]
 //
-// --only runs the workloads whose name starts with W (W1, W4, ...), for profiling one of them. --cpu times the
+// --only runs the workloads whose name starts with W (W1, W4, ...), for profiling one of them; given more than
+// once, the workloads of every W run, in their usual order (W3 before W4 leaves the caches as a whole run does). --cpu times the
 // processor time the process used instead of the wall clock (steadier on a machine others load). DIR (default:
 // a new folder under $TMPDIR or /tmp) holds both databases; it is removed at the end unless --keep is given.
 #include <algorithm>
@@ -38,7 +39,7 @@ const char* const kReadTable = "meals";
 struct TOptions {
   int Runs = 5;
   int Rows = 100000;
-  std::string Only;
+  std::vector<std::string> Only;  // empty: every workload
   bool Cpu = false;
   std::string Folder;
   bool Keep = false;
@@ -54,7 +55,7 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (a == "--rows" && hasValue) {
       o.Rows = std::max(1000, std::atoi(argv[++i]));
     } else if (a == "--only" && hasValue) {
-      o.Only = argv[++i];
+      o.Only.push_back(argv[++i]);
     } else if (a == "--folder" && hasValue) {
       o.Folder = argv[++i];
     } else if (a == "--cpu") {
@@ -62,7 +63,7 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (a == "--keep") {
       o.Keep = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--rows N] [--only W] [--cpu] [--folder DIR] [--keep]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--rows N] [--only W]... [--cpu] [--folder DIR] [--keep]\n", argv[0]);
       std::exit(64);
     }
   }
@@ -154,7 +155,11 @@ class TBench {
 
     // The reading workloads share one table of all the rows on each side, open all along as the programs keep
     // their tables open.
-    if (!FOptions.Only.empty() && FOptions.Only.compare(0, 2, "W1") == 0) return Finish(scaleRows, scales, n);
+    const bool readsSelected = FOptions.Only.empty() || std::any_of(FOptions.Only.begin(), FOptions.Only.end(),
+                                                                      [](const std::string& w) {
+                                                                        return w.compare(0, 2, "W1") != 0;
+                                                                      });
+    if (!readsSelected) return Finish(scaleRows, scales, n);
     for (TBenchSide* side : {&FEngine, &FSqlite}) {
       side->CreateEmptyTable(kReadTable);
       Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction), static_cast<std::int64_t>(n),
@@ -218,7 +223,11 @@ class TBench {
     Row.Sqlite.push_back(times[1]);
   }
 
-  bool Selected(const TRow& Row) const { return Row.Name.compare(0, FOptions.Only.size(), FOptions.Only) == 0; }
+  bool Selected(const TRow& Row) const {
+    if (FOptions.Only.empty()) return true;
+    return std::any_of(FOptions.Only.begin(), FOptions.Only.end(),
+                       [&](const std::string& w) { return Row.Name.compare(0, w.size(), w) == 0; });
+  }
 
   void TimeAppends(TRow& Row, const std::vector<TMealRow>& Rows, TAppendMode Mode) {
     if (!Selected(Row)) return;

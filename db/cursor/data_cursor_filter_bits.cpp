@@ -2,6 +2,7 @@
 // deleted records), the count of visible records and the sorted key list of a small filtered set, and their
 // upkeep when a record is added, changed or deleted. Runs under the cursor's read lock on the table.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -208,10 +209,22 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
   Integer n = 0;
   TScanReads reads(Bitmap);
   std::vector<Byte> copy;
+  // The cached records lie anywhere in memory, whatever their numbers: those the scan visits next are
+  // fetched ahead of it, so that it waits for them together rather than one by one.
+  constexpr size_t kAhead = 32;
+  std::array<Integer, kAhead> ahead{};
+  Integer fetched = 0;  // the last record asked for ahead
   while (Bitmap.FindNext(n)) {
     if (n > count) {
       Bitmap.ClearBit(n);
       continue;
+    }
+    if (fetched < n + static_cast<Integer>(kAhead / 2)) {
+      Integer m = std::max(fetched, n);
+      size_t k = 0;
+      while (k < kAhead && Bitmap.FindNext(m) && m <= count) ahead[k++] = m;
+      Table->PrefetchRecords(ahead.data(), k);
+      fetched = k < kAhead ? count : ahead[k - 1];
     }
     TRecord* record = nullptr;
     reads.At(n);

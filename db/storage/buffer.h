@@ -52,7 +52,8 @@ class TBuffer : public TObject {
   Byte* Data() { return FData.data(); }
   const Byte* Data() const { return FData.data(); }
   Integer DataSize() const { return static_cast<Integer>(FData.size()); }
-  // Neighbours in the owner's most-recently-used list: Next is less recent, Prior more recent.
+  // Neighbours in the owner's most-recently-used list: Next is less recent, Prior more recent (a buffer used
+  // again since it joined the list stands where it joined until the list is next searched for one to reuse).
   TBuffer* Next() const { return FNext; }
   TBuffer* Prior() const { return FPrior; }
 
@@ -70,6 +71,9 @@ class TBuffer : public TObject {
   std::vector<Byte> FData;
   TBuffer* FNext = nullptr;
   TBuffer* FPrior = nullptr;
+  // Used again since it last joined the most recent end of the owner's list: the list moves it there only when
+  // it would otherwise be the next one reused, so that a use touches the buffer alone and not its neighbours.
+  bool FUsed = false;
   // In the owner's cache (so its changes count in the owner's list of modified buffers), and the links of
   // that list.
   bool FCached = false;

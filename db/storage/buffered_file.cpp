@@ -7,6 +7,10 @@
 
 namespace {
 
+// The processor's cache line, the unit of a prefetch.
+constexpr size_t kCacheLine = 64;
+constexpr size_t kMostPrefetched = 16 * kCacheLine;
+
 // Scratch areas of a disk read or write up to this size stay for the next one; larger ones are given back.
 constexpr size_t kKeptScratchSize = 65536;
 
@@ -164,6 +168,7 @@ void TBufferedFile::RemoveCached(TBuffer* Buffer) {
   if (!FBuffers.Remove(Buffer)) return;
   if (Buffer->Modified()) UnlinkModified(Buffer);
   Buffer->FCached = false;
+  ForgetRecent(Buffer);
 }
 
 void TBufferedFile::ModifiedChanged(TBuffer* Buffer) {
@@ -195,6 +200,7 @@ void TBufferedFile::UnlinkModified(TBuffer* Buffer) {
 }
 
 void TBufferedFile::LinkMostRecent(TBuffer* Buffer) {
+  Buffer->FUsed = false;
   Buffer->FPrior = nullptr;
   Buffer->FNext = FMostRecent;
   if (FMostRecent != nullptr) FMostRecent->FPrior = Buffer;
@@ -224,24 +230,60 @@ void TBufferedFile::PrefetchCached(const Integer* Numbers, size_t Count) const {
     for (size_t i = 0; i < n; ++i) {
       const TBuffer* b = found[i];
       if (b == nullptr) continue;
-      __builtin_prefetch(b->Data());
-      if (b->FNext != nullptr) __builtin_prefetch(b->FNext);
-      if (b->FPrior != nullptr) __builtin_prefetch(b->FPrior);
+      // A unit's data may straddle cache lines: its lines are asked for, up to a bound for large units.
+      const Byte* data = b->Data();
+      const size_t size = std::min(static_cast<size_t>(b->DataSize()), kMostPrefetched);
+      for (size_t at = 0; at < size; at += kCacheLine) __builtin_prefetch(data + at);
     }
   }
 }
 
 void TBufferedFile::MoveToMostRecent(TBuffer* Buffer) {
+  Buffer->FUsed = false;
   if (FMostRecent == Buffer) return;
   Unlink(Buffer);
   LinkMostRecent(Buffer);
 }
 
-TBuffer* TBufferedFile::FindFreeBuffer() const {
+void TBufferedFile::NoteUse(TBuffer* Buffer) {
+  // Relinking would write into the buffers on both sides, which lie anywhere in memory: the buffer is only
+  // marked, and the search for a buffer to reuse moves it to the most recent end when it meets it.
+  if (Buffer != FMostRecent) Buffer->FUsed = true;
+  if (FRecent[0] == Buffer) return;
+  size_t at = 0;
+  while (at + 1 < kRecentSlots && FRecent[at] != Buffer) ++at;
+  for (; at > 0; --at) FRecent[at] = FRecent[at - 1];
+  FRecent[0] = Buffer;
+}
+
+void TBufferedFile::ForgetRecent(const TBuffer* Buffer) {
+  for (size_t i = 0; i < kRecentSlots; ++i) {
+    if (FRecent[i] != Buffer) continue;
+    for (size_t j = i; j + 1 < kRecentSlots; ++j) FRecent[j] = FRecent[j + 1];
+    FRecent[kRecentSlots - 1] = nullptr;
+    return;
+  }
+}
+
+TBuffer* TBufferedFile::LeastRecent() const {
+  for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
+    if (!b->FUsed) return b;
+  }
+  return FLeastRecent;
+}
+
+TBuffer* TBufferedFile::FindFreeBuffer() {
   // Inside a transaction the cache may hold nothing but modified buffers: then there is none to look for.
   if (FModifiedCount >= FBuffers.Size()) return nullptr;
-  for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
-    if (!b->Modified() && b->PinCount() == 0) return b;
+  for (TBuffer* b = FLeastRecent; b != nullptr;) {
+    TBuffer* prior = b->FPrior;
+    if (b->FUsed) {
+      // Used since it joined the list: it goes to the most recent end, and is met again last.
+      MoveToMostRecent(b);
+    } else if (!b->Modified() && b->PinCount() == 0) {
+      return b;
+    }
+    b = prior;
   }
   return nullptr;
 }
@@ -286,23 +328,23 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     TBuffer* buffer = NewBuffer(Number, IndexSlot);
     AddCached(buffer);
     AfterAppend();
+    NoteUse(buffer);
     buffer->Pin();
     Buffer = buffer;
     return true;
   }
 
   TBuffer* found = nullptr;
-  const Integer depth = GetRecentScanDepth();
-  Integer seen = 0;
-  for (TBuffer* b = FMostRecent; b != nullptr && seen < depth; b = b->FNext, ++seen) {
-    if (b->Number() == Number) {
-      found = b;
+  const size_t depth = std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
+  for (size_t i = 0; i < depth && FRecent[i] != nullptr; ++i) {
+    if (FRecent[i]->Number() == Number) {
+      found = FRecent[i];
       break;
     }
   }
   if (found == nullptr) found = FindCached(Number);
   if (found != nullptr) {
-    MoveToMostRecent(found);
+    NoteUse(found);
     found->Pin();
     Buffer = found;
     return true;
@@ -320,7 +362,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
 
   found = FindCached(Number);
   if (found == nullptr) RaiseBuffersCorrupt();
-  MoveToMostRecent(found);
+  NoteUse(found);
   found->Pin();
   Buffer = found;
   return true;
@@ -465,6 +507,7 @@ void TBufferedFile::FreeBuffers() {
   FModifiedCount = 0;
   FMostRecent = nullptr;
   FLeastRecent = nullptr;
+  std::fill(std::begin(FRecent), std::end(FRecent), nullptr);
   FreeReleasedDetached();
 }
 

@@ -194,13 +194,14 @@ class TBufferedFile : public TEngineFile {
   Integer ModifiedCount() const { return FModifiedCount; }
   Integer CacheCapacity() const { return FCapacity; }
   Integer MaxReadAhead() const { return FMaxReadAhead; }
-  TBuffer* MostRecent() const { return FMostRecent; }
-  TBuffer* LeastRecent() const { return FLeastRecent; }
+  // The buffer used last, and the one a full cache would reuse first if it is clean and not pinned.
+  TBuffer* MostRecent() const { return FRecent[0]; }
+  TBuffer* LeastRecent() const;
   // The cached buffer of unit Number, or null; neither pins nor counts as a use.
   TBuffer* FindCached(Integer Number) const;
-  // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer, its data
-  // and its neighbours in the most-recently-used list), so that many scattered reads wait for memory
-  // together rather than one after another. Changes nothing.
+  // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer and its
+  // data), so that many scattered reads wait for memory together rather than one after another. Changes
+  // nothing.
   void PrefetchCached(const Integer* Numbers, size_t Count) const;
 
  private:
@@ -214,7 +215,10 @@ class TBufferedFile : public TEngineFile {
   void LinkMostRecent(TBuffer* Buffer);
   void Unlink(TBuffer* Buffer);
   void MoveToMostRecent(TBuffer* Buffer);
-  TBuffer* FindFreeBuffer() const;
+  // A use of a cached buffer: it becomes the most recent one without the list being relinked.
+  void NoteUse(TBuffer* Buffer);
+  void ForgetRecent(const TBuffer* Buffer);
+  TBuffer* FindFreeBuffer();
   // A buffer for unit Number at the most recent end, cleared, not yet in the sorted list.
   TBuffer* NewBuffer(Integer Number, Integer IndexSlot);
   void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot);
@@ -228,6 +232,9 @@ class TBufferedFile : public TEngineFile {
   std::vector<Byte> FWriteBuffer;
   TBuffer* FMostRecent = nullptr;
   TBuffer* FLeastRecent = nullptr;
+  // The buffers used last, the most recent first (null past the last): a read of one of them finds it here.
+  static constexpr size_t kRecentSlots = 4;
+  TBuffer* FRecent[kRecentSlots] = {};
   TBufferIndex FBuffers;                           // every cached buffer by Number
   TBuffer* FFirstModified = nullptr;               // the cached buffers that are modified, in no order
   Integer FModifiedCount = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -318,6 +319,35 @@ TEST_F(BufferedFileTest, AFullCacheReusesTheLeastRecentlyUsedCleanBuffer) {
   EXPECT_NE(nullptr, file->FindCached(1));
   EXPECT_NE(nullptr, file->FindCached(3));
   EXPECT_EQ(file->FindCached(3), file->LeastRecent());
+}
+
+TEST_F(BufferedFileTest, AFullCacheReusesTheBufferUsedLongestAgo) {
+  // Units read in turn from a cache of three; every read of a unit not cached pushes out the one whose last
+  // use lies furthest back, however the uses of the others were ordered.
+  struct {
+    const char* Name;
+    std::vector<Integer> Reads;
+    std::vector<Integer> Cached;
+  } cases[] = {
+      {"each read once", {1, 2, 3, 4}, {2, 3, 4}},
+      {"the first used again twice", {1, 2, 3, 1, 1, 4}, {1, 3, 4}},
+      {"all used again, the last one first", {1, 2, 3, 3, 2, 1, 4}, {1, 2, 4}},
+      {"two pushed out in a row", {1, 2, 3, 1, 4, 5}, {1, 4, 5}},
+      {"used again after a reuse", {1, 2, 3, 4, 2, 3, 5}, {2, 3, 5}},
+      {"a unit pushed out comes back", {1, 2, 3, 4, 1, 3, 2}, {1, 2, 3}},
+  };
+  Seed(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto file = OpenFile(3);
+    for (Integer n : c.Reads) EXPECT_EQ(n, FirstByte(*file, n));
+    EXPECT_EQ(3, file->CachedCount());
+    EXPECT_EQ(file->FindCached(c.Reads.back()), file->MostRecent());
+    for (Integer n = 1; n <= 5; ++n) {
+      const bool cached = std::find(c.Cached.begin(), c.Cached.end(), n) != c.Cached.end();
+      EXPECT_EQ(cached, file->FindCached(n) != nullptr) << n;
+    }
+  }
 }
 
 TEST_F(BufferedFileTest, PinnedBuffersAreNeverReusedAndTheCacheGrowsByItsStep) {
