@@ -16,6 +16,7 @@
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/week/weekly_sheet.h"
+#include "app/week/weekly_sheet_test_util.h"
 #include "base/forms/shared_records.h"
 #include "controls/jpeg_test_util.h"
 #include "controls/picture_choose.h"
@@ -223,6 +224,22 @@ TEST_F(MailViewTest, TheReplyHandsTheMemoToTheGuidanceMailAndClosingKeepsTheLast
     EXPECT_EQ(c.Result, LettrioCkWeek_Call(path));
     EXPECT_EQ(c.Lines, SidoMemoLines.Text());
   }
+}
+
+// The received week as the dietitian sees it: each day's mark is drawn in the weight row, none on the days
+// the package holds no block for.
+TEST_F(MailViewTest, TheViewerDrawsTheMarksOfTheReceivedWeek) {
+  FillWeek();
+  const AnsiString path = WritePackage();
+  DialogService().ActOnNextForm<TRy_CkWeekF>([](TRy_CkWeekF* f) {
+    ExpectWeekMarksDrawn(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_viewer.png");
+    SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_viewer_form.png");
+    EXPECT_EQ(kWeekNoMark, f->Week.DayMarks[4]);
+    EXPECT_NE(kWeekNoMark, f->Week.DayMarks[1]);
+    EXPECT_NE(kWeekNoMark, f->Week.DayMarks[8]);
+    PressControl(f->WkCkFm->CloseBtn);
+  });
+  EXPECT_EQ(mrCancel, LettrioCkWeek_Call(path));
 }
 
 // A chosen picture is shrunk by the mail program's routine into the frame's picture, as it stands.

@@ -16,6 +16,7 @@
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/schema.h"
+#include "app/week/weekly_sheet_test_util.h"
 #include "base/folders.h"
 #include "base/grid_helpers.h"
 #include "base/ini_settings.h"
@@ -299,28 +300,9 @@ TEST_F(WeeklySheetTest, APackageThatCannotBeReadIsReportedOpensNothingAndKeepsTh
 TEST_F(WeeklySheetTest, TheMarksAreDrawnInTheWeightRowWhereTheWeekPutsThem) {
   SaveWeek();
   Open("", [](TRy_CkWeekF* f) {
-    TSmartGrid* g = f->WkCkFm->SG1;
-    std::unique_ptr<TBitmap> grab(GrabControl(g));
-    SavePng(g, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/weekly_sheet.png");
+    ExpectWeekMarksDrawn(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/weekly_sheet.png");
     SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/weekly_sheet_form.png");
-    auto centre = [&](Integer col) {
-      const TRect box = WeekMarkRect(g->CellRect(col, kWeekWeightRow));
-      return grab->Canvas()->Pixels(kGrabFrameInset + (box.Left + box.Right) / 2,
-                                    kGrabFrameInset + (box.Top + box.Bottom) / 2);
-    };
-    auto markColour = [&](Integer level) {
-      TBitmap mark;
-      EXPECT_TRUE(f->ImageList1->GetBitmap(level, &mark));
-      return mark.Canvas()->Pixels(8, 8);
-    };
     const std::array<Integer, kWeekTotalCol + 1>& marks = f->Week.DayMarks;
-    for (Integer col = 1; col <= kWeekTotalCol; ++col) {
-      if (marks[static_cast<size_t>(col)] == kWeekNoMark) {
-        for (Integer level = 0; level < 4; ++level) EXPECT_NE(markColour(level), centre(col)) << col;
-      } else {
-        EXPECT_TRUE(pdf_test_tools::Near(centre(col), markColour(marks[static_cast<size_t>(col)]))) << col;
-      }
-    }
     // Days 1, 3 and 5 and the period carry a mark; the others none.
     EXPECT_EQ(kWeekNoMark, marks[2]);
     EXPECT_NE(kWeekNoMark, marks[1]);
