@@ -12,6 +12,10 @@
 class TestSandbox {
  public:
   TestSandbox() : root_(std::string(TAVELIN_TEST_SANDBOX) + "/run-" + std::to_string(getpid())) {
+    // A folder of this name was left by an earlier process with this number that did not end normally (a
+    // child a test killed): nothing of it may reach this run.
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
     for (const char* folder : {"drive_c", "config", "runtime"}) {
       std::filesystem::create_directories(root_ + "/" + folder);
     }
