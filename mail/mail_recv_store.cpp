@@ -42,18 +42,7 @@ bool ReadBytes(const AnsiString& Path, AnsiString& Bytes) {
   return !in.bad();
 }
 
-// The charsets whose bytes ConvertKanjiCode reads: kept in the stored file as they came.
-bool IsKanjiCodeCharset(const AnsiString& Charset) {
-  const AnsiString name = UpperCase(Charset);
-  if (name.empty() || name == "US-ASCII" || name == "ASCII") return true;
-  if (name.rfind("ISO-2022-JP", 0) == 0 || name.rfind("CP5022", 0) == 0 || name == "CSISO2022JP") return true;
-  for (const char* japanese : {"EUC-JP", "EUCJP", "X-EUC-JP", "CSEUCPKDFMTJAPANESE", "SHIFT_JIS", "SHIFT-JIS",
-                               "SJIS", "X-SJIS", "CSSHIFTJIS", "MS_KANJI", "WINDOWS-31J", "CP932", "MS932"}) {
-    if (name == japanese) return true;
-  }
-  return false;
-}
-
+// The charsets whose bytes ConvertKanjiCode reads are kept in the stored file as they came.
 AnsiString StoredText(const AnsiString& Bytes, const AnsiString& Charset) {
   return IsKanjiCodeCharset(Charset) ? Bytes : MailTextToSjis(Bytes, Charset);
 }

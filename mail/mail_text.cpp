@@ -198,3 +198,5 @@ AnsiString MailTextToSjis(const AnsiString& bytes, const AnsiString& charset) {
   }
   return ConvertCharsetToCp932(bytes, charset);
 }
+
+bool IsKanjiCodeCharset(const AnsiString& charset) { return FamilyOf(charset) != TCharsetFamily::Other; }

@@ -12,3 +12,7 @@
 // Any other charset (UTF-8, ISO-8859-1 ...) is converted by ConvertCharsetToCp932, a character CP932 lacks
 // becoming "〓". Charset names are compared in any case.
 AnsiString MailTextToSjis(const AnsiString& bytes, const AnsiString& charset);
+
+// Whether MailTextToSjis reads a text of the charset through the Japanese converter (ISO-2022-JP, EUC-JP,
+// Shift_JIS, US-ASCII or no charset, any spelling and case), rather than through iconv.
+bool IsKanjiCodeCharset(const AnsiString& charset);
