@@ -43,12 +43,13 @@ bench: PACKAGES += libbenchmark-dev
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVELIN_BENCH=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target engine_sqlite_bench select_sqlite_bench remote_local_bench \
-	  day_totals_bench month_record_bench
+	  day_totals_bench month_record_bench client_records_bench
 	$(BUILD_DIR)/bench/engine_sqlite_bench
 	$(BUILD_DIR)/bench/select_sqlite_bench
 	$(BUILD_DIR)/bench/remote_local_bench
 	$(BUILD_DIR)/bench/day_totals_bench
 	$(BUILD_DIR)/bench/month_record_bench
+	$(BUILD_DIR)/bench/client_records_bench
 
 # The randomized tests at full size and 500 kills of a table writer (db/cursor/table_kill_test.cpp): minutes,
 # not part of `make test`, which runs them small.
