@@ -1,5 +1,5 @@
 # The README's two commands. `make run` installs what the build needs (only what is missing), builds, stages
-# the program folder and starts Tavelin there; `make test` installs, configures, builds and runs every test.
+# the program folder, brings it to drive C and starts Tavelin there; `make test` installs, configures, builds and runs every test.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -29,10 +29,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Only the two programs and their folder are built for it, not the tests.
+# Only the two programs and their folder are built for it, not the tests. The programs run from their folder
+# on drive C ("C:\Zimra\ZimData"), which the install step makes from the staged folder and then brings newer
+# programs and shipped files to, never over what a person wrote there (data/install_folder.h).
 run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target stage_tavelin stage_lettrio
-	$(BUILD_DIR)/stage/ZimData/Tavelin
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target stage_tavelin stage_lettrio install_zimdata
+	@folder="$$($(BUILD_DIR)/data/install_zimdata $(BUILD_DIR)/stage/ZimData)" && cd "$$folder" && ./Tavelin
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
