@@ -20,6 +20,7 @@
 #include "app/clients/client_master.h"
 #include "app/clients/client_select.h"
 #include "app/clients/dish_master.h"
+#include "app/clients/goal_help.h"
 #include "app/clients/goal_wizard.h"
 #include "app/clients/yes_select.h"
 #include "app/data_module.h"
@@ -35,11 +36,13 @@
 #include "controls/grad_box.h"
 #include "controls/shine_speed_button.h"
 #include "platform/jvcl/items_panel.h"
+#include "platform/jvcl/jv_rich_edit.h"
 #include "platform/os/network.h"
 #include "platform/os/shell.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/float_conv.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/text_codec.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
@@ -154,6 +157,32 @@ TEST_F(MainMenuTest, EachButtonOpensTheScreenItsRowNames) {
     EXPECT_EQ(FormsShown(), c.Forms);
     EXPECT_EQ(Opened, c.Opened);
     EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
+  }
+}
+
+// A new client in the goal wizard opened from the menu: the flow window shows the shipped folder's chapter on
+// the program's flow, not an empty page.
+TEST_F(MainMenuTest, TheWizardsFlowWindowForANewClientShowsTheProgramsFlow) {
+  MakeMenu();
+  AnsiString caption, text;
+  DialogService().ActOnNextForm<TRy_MokuhyouF>(nullptr, mrCancel);
+  DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) { ClickItem(f->SeLMenue, 0); });
+  DialogService().ActOnNextForm<TRy_KjinJpF>([&](TRy_KjinJpF* f) {
+    caption = f->plButton1->CaptionA()->Caption();
+    text = f->Redit->Text();
+    EXPECT_TRUE(SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/program_flow.png"));
+    PressControl(f->AbortBtn);
+  });
+  PressControl(Menu->Sb1);
+  EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
+  EXPECT_EQ(caption, "ﾌﾟﾛｸﾞﾗﾑ　流れ図");
+  // The five steps in their order, each under its screen's own name.
+  size_t at = 0;
+  for (const char* step : {"適量の設定", "調査日", "食事記録", "評価", "記録表", "スタ－ト"}) {
+    SCOPED_TRACE(Cp932ToUtf8(step));
+    const size_t found = text.find(step, at);
+    ASSERT_NE(found, AnsiString::npos);
+    at = found;
   }
 }
 
