@@ -186,6 +186,46 @@ TEST_F(MainMenuTest, TheWizardsFlowWindowForANewClientShowsTheProgramsFlow) {
   }
 }
 
+// The buttons without a caption show the glyphs the data folder ships, their background left out; the sound
+// switch shows its waves only while the sound is on.
+TEST_F(MainMenuTest, TheCaptionlessButtonsShowTheirGlyphsAndTheSoundSwitchItsState) {
+  MakeMenu();
+  Menu->Show();
+  ASSERT_TRUE(SavePng(Menu.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/main_menu_glyphs.png"));
+  // The pixels of a colour within a button, on the menu as it is painted.
+  auto count = [this](TControl* Button, TColor Colour) {
+    const std::unique_ptr<TBitmap> grab(GrabControl(Menu.get()));
+    const unsigned wanted = static_cast<unsigned>(ColorToRGB(Colour));
+    int n = 0;
+    for (Integer y = Button->Top(); y < Button->Top() + Button->Height(); ++y) {
+      for (Integer x = Button->Left(); x < Button->Left() + Button->Width(); ++x) {
+        const unsigned c = static_cast<unsigned>(ColorToRGB(grab->Canvas()->Pixels(x, y)));
+        int far = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+          far = std::max(far, std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((wanted >> shift) & 0xFF)));
+        }
+        n += far <= 24;
+      }
+    }
+    return n;
+  };
+  const TColor kEnvelopeArrow = static_cast<TColor>(0xE07020);
+  const TColor kFace = static_cast<TColor>(0x80E0FF);
+  const TColor kWaves = static_cast<TColor>(0x00A000);
+  EXPECT_GT(count(Menu->RecvBtn, kEnvelopeArrow), 30);
+  EXPECT_GT(count(Menu->Ap_IniMsjBtn, kFace), 100);
+  for (TControl* b : std::initializer_list<TControl*>{Menu->RecvBtn, Menu->Ap_IniMsjBtn, Menu->SoundBtn}) {
+    EXPECT_EQ(0, count(b, clOlive)) << b->Name() << " shows its glyph's background";
+  }
+  ASSERT_TRUE(SoundSwitch);
+  EXPECT_GT(count(Menu->SoundBtn, kWaves), 8);
+  PressControl(Menu->SoundBtn);
+  EXPECT_FALSE(SoundSwitch);
+  EXPECT_EQ(0, count(Menu->SoundBtn, kWaves));
+  PressControl(Menu->SoundBtn);
+  EXPECT_GT(count(Menu->SoundBtn, kWaves), 8);
+}
+
 TEST_F(MainMenuTest, TheReceiveButtonStartsTheMailProgramBesideItWithItsTwoArgumentsApart) {
   MakeMenu();
   ASSERT_NE(ProgramFolder.find(' '), AnsiString::npos);
