@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,8 @@
 #include "app/clients/client_master.h"
 #include "app/clients/client_select.h"
 #include "app/clients/dish_master.h"
+#include "app/clients/dish_select.h"
+#include "app/clients/dish_cache.h"
 #include "app/clients/goal_help.h"
 #include "app/clients/goal_wizard.h"
 #include "app/clients/yes_select.h"
@@ -46,6 +51,8 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/list_view.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/test_harness.h"
@@ -224,6 +231,40 @@ TEST_F(MainMenuTest, TheCaptionlessButtonsShowTheirGlyphsAndTheSoundSwitchItsSta
   EXPECT_EQ(0, count(Menu->SoundBtn, kWaves));
   PressControl(Menu->SoundBtn);
   EXPECT_GT(count(Menu->SoundBtn, kWaves), 8);
+}
+
+// The dish selection over the staged folder: the picture page shows the shipped picture of each dish, a
+// plate on the table, where it showed empty cells.
+TEST_F(MainMenuTest, TheDishSelectionsPicturePageShowsTheShippedDishPictures) {
+  EnsureProgramFolders();
+  LSelKonTreeLoaded = false;
+  CookCacheLoaded = false;
+  std::string file = std::string(TAVELIN_TEST_SANDBOX) + "/grabs/dish_select_pictures.png";
+  DialogService().ActOnNextForm<TLSelKonF>(
+      [&](TLSelKonF* f) {
+        f->SetBounds(0, 0, 1000, 760);
+        const TRect tab = f->PageEx->TabRect(2);
+        PressControl(f->PageEx, mbLeft, 0, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+        ASSERT_TRUE(SavePng(f, file));
+        QImage png;
+        ASSERT_TRUE(png.load(QString::fromStdString(file), "PNG"));
+        const TPoint origin = f->ClientToScreen(Point(0, 0));
+        Integer pictured = 0;
+        for (Integer i = 0; i < 6 && i < f->Lv3->Items()->Count(); ++i) {
+          const TRect cell = f->SG1->CellRect(i % f->SG1->ColCount(), i / f->SG1->ColCount());
+          // The table's colour near the picture's corner, the plate's white at its middle.
+          const TPoint corner = f->SG1->ClientToScreen(Point(cell.Left + 3, cell.Top + 3));
+          const TPoint middle = f->SG1->ClientToScreen(Point((cell.Left + cell.Right) / 2, cell.Top + 12));
+          const QColor a = png.pixelColor(corner.X - origin.X, corner.Y - origin.Y);
+          const QColor b = png.pixelColor(middle.X - origin.X, middle.Y - origin.Y);
+          pictured += a.red() > 0xC0 && a.green() > 0xA8 && a.blue() < 0xB8 && b != a;
+        }
+        EXPECT_GE(pictured, 5) << "cells without their dish's picture";
+      },
+      mrCancel);
+  LSelKon_Call("主食", "", false);
+  delete LSelKonF;
+  LSelKonF = nullptr;
 }
 
 TEST_F(MainMenuTest, TheReceiveButtonStartsTheMailProgramBesideItWithItsTwoArgumentsApart) {
