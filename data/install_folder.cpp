@@ -120,6 +120,11 @@ TInstallReport InstallProgramFolder(const std::string& Staged, const std::string
   const bool databaseMissing = !fs::exists(target / "DBSJ");
   TInstallReport report;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(staged)) {
+    // A folder the stage ships empty (the photo folder) is made as it is.
+    if (entry.is_directory()) {
+      fs::create_directories(target / fs::relative(entry.path(), staged));
+      continue;
+    }
     if (!entry.is_regular_file()) continue;
     const std::string relative = fs::relative(entry.path(), staged).generic_string();
     const fs::path installed = target / fs::relative(entry.path(), staged);

@@ -30,6 +30,7 @@ class InstallFolderTest : public ::testing::Test {
     Put(Stage / "btext" / "Tavelin.Dfn", "<chapter>ご挨拶\r\n");
     Put(Stage / "btext" / "Memo.txt", "shipped memo");
     Put(Stage / "bdata" / "0011001.jpg", "rice picture");
+    fs::create_directories(Stage / "ScrJpg");
   }
   ~InstallFolderTest() override { fs::remove_all(Root); }
 
@@ -60,6 +61,7 @@ TEST_F(InstallFolderTest, ALaterBuildBringsNewerShippedFilesAndKeepsWhatAPersonW
   EXPECT_EQ(8u, first.Copied.size());
   EXPECT_EQ("program 1", Get(Target / "Tavelin"));
   EXPECT_EQ("shipped clients", Get(Target / "DBSJ" / "Kdata.dat"));
+  EXPECT_TRUE(fs::is_directory(Target / "ScrJpg"));
 
   // What the programs and a person write in the folder.
   Put(Target / "Tavelin.INI", "[Ry_Menue1F]\r\nSoundOnFlg=0\r\n");
