@@ -142,6 +142,7 @@ void TDataCursor::OpenCursor(bool ReplyReceived, bool TableAssigned) {
       options.VerifyHeaders = !(MaintenanceOpen || FieldsByNumber);
       options.Temporary = Temporary;
       options.ReadOnly = MaintenanceOpen && ReadOnly;
+      options.SalvageIndexHeader = MaintenanceOpen;
       Table = dynamic_cast<TDataTable*>(Database->OpenTable(FTableName, FDisplayName, options));
       if (Table == nullptr) RaiseCursorError(kTableMissingCode);
       FTableCounted = !Uncounted;

@@ -459,6 +459,33 @@ TEST_P(RepairTest, AnAppendRefusesAFreeChainEntryThatIsNotAFreeRecord) {
   }
 }
 
+// An index file whose header cannot be read keeps its index definitions in the descriptors behind it: a
+// verification reports the header, a repair makes it anew and rebuilds every index from the records.
+TEST_P(RepairTest, AnUnreadableIndexHeaderIsMadeAnewAndTheIndexesRebuilt) {
+  MakeKdata();
+  const TRows expected = WholeTable();
+  raw_files::Patch(Db(), "Kdata.idx", 0, std::string(512, '\0').data(), 512);
+  const std::string damaged = Files();
+  Lines findings;
+  EXPECT_FALSE(Run(true, findings));
+  EXPECT_EQ((Lines{"Invalid or corrupt index file header", "Indexes do not match record data and are invalid"}),
+            findings);
+  EXPECT_EQ(damaged, Files()) << "the verification wrote";
+  EXPECT_FALSE(Run(false, findings));
+  EXPECT_EQ((Lines{"Invalid or corrupt index file header, error fixed",
+                   "Indexes do not match record data and are invalid, starting to fix indexes",
+                   "Invalid indexes fixed"}),
+            findings);
+  EXPECT_TRUE(Run(true, findings));
+  EXPECT_EQ(Lines{}, findings);
+  EXPECT_EQ(expected, WholeTable());
+  // The unique index is back in force.
+  TDataCursor* t = OpenCursor("Kdata", Db());
+  EXPECT_EQ(2, t->GetIndexCount());
+  EXPECT_EQ(ROVADA_KEYVIOL, EngineErrorCode([&] { Append(*t, 3, "zz", ""); }));
+  t->CloseCursor(false);
+}
+
 // The cursor that repairs was opened with the stored record size; once the header repair mends it, every
 // record is read, changed and written at the size the definitions give, neither past its place nor cut short.
 TEST_P(RepairTest, ARepairedRecordSizeIsTheOneRecordsAreWrittenAt) {

@@ -195,7 +195,14 @@ void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool Dat
     ReadOnly = DatabaseReadOnly || Options.ReadOnly;
     Temporary = Options.Temporary;
   }
-  OpenTable(!Options.Counted, Options.VerifyHeaders);
+  IndexFile->SalvageUnreadableHeader = Options.SalvageIndexHeader;
+  try {
+    OpenTable(!Options.Counted, Options.VerifyHeaders);
+  } catch (...) {
+    IndexFile->SalvageUnreadableHeader = false;
+    throw;
+  }
+  IndexFile->SalvageUnreadableHeader = false;
 }
 
 void TDataTable::OpenTable(bool ExclusiveOpen, bool DatabaseReadOnly, bool Counted) {
