@@ -363,6 +363,11 @@ void TDataCursor::MoveBy(Integer N) {
       PhysicalRecordNo = n;
       BeginCrack = EndCrack = false;
     } else {
+      // Past the end the cursor stands on the last visible record (past the beginning on the first), in the
+      // crack of that side, as in an index.
+      Integer edge = forward ? FilterResult->Count() + 1 : 0;
+      if (GetTableRecordCount() > 0 && (forward ? FilterResult->FindPrior(edge) : FilterResult->FindNext(edge)))
+        PhysicalRecordNo = edge;
       EndCrack = forward;
       BeginCrack = !forward;
     }
