@@ -751,7 +751,8 @@ class AlterWorkFilesTest : public AlterTest {
  protected:
   // Starts a child that alters Kdata to Widened() and, at its third copied record, dies ("kill") or tells
   // kReadyDescriptor and waits for a byte on its standard input ("pause"). Go receives the write end of
-  // that input; the ready byte has been read when this returns.
+  // that input, or -1 when a pausing child never got to its copy; the ready byte has been read when this
+  // returns.
   pid_t StartAlteringChild(const std::string& Mode, int& Go) {
     int go[2], ready[2];
     EXPECT_EQ(0, pipe(go));
@@ -769,11 +770,14 @@ class AlterWorkFilesTest : public AlterTest {
     close(go[0]);
     close(ready[1]);
     char byte = 0;
-    if (Mode == "pause") {
-      EXPECT_EQ(1, read(ready[0], &byte, 1)) << "the child never reached its copy";
-    }
+    const bool reached = Mode != "pause" || read(ready[0], &byte, 1) == 1;
+    EXPECT_TRUE(reached) << "the child never reached its copy";
     close(ready[0]);
     Go = go[1];
+    if (!reached) {
+      close(go[1]);
+      Go = -1;
+    }
     return child;
   }
 
@@ -827,6 +831,10 @@ TEST_P(AlterWorkFilesTest, TheWorkFilesOfARunningAlterationInAnotherProcessStay)
   Create(Small());
   int go = -1;
   const pid_t child = StartAlteringChild("pause", go);
+  if (go < 0) {
+    WaitForChildTest(child);
+    return;
+  }
   const std::set<std::string> working = StrayFiles();
   EXPECT_FALSE(working.empty());
   DropLeftAlterWork(Db(), "Kdata");
