@@ -99,7 +99,9 @@ class SelectTest : public sql_test::SqlTest {
         bool isNull = false;
         Cursor.GetField(f, record.data(), isNull, value.data());
         if (f > 1) s += ",";
-        if (isNull) {
+        if (!isNull && field->DataType == kTypeBlob) {
+          s += BlobText(Cursor, f, record.data());
+        } else if (isNull) {
           s += "-";
         } else if (field->DataType == kTypeString) {
           s += reinterpret_cast<const char*>(value.data());
@@ -113,6 +115,18 @@ class SelectTest : public sql_test::SqlTest {
       }
     }
     return s;
+  }
+
+  // The bytes of a BLOB column of the record, the BLOB opened and freed again.
+  static std::string BlobText(TDataCursor& Cursor, Integer Field, Byte* Record) {
+    Integer size = 0;
+    Cursor.OpenBlob(Field, Record, false, size, false, false, kBlobOpenRead);
+    std::string text(static_cast<size_t>(size), '\0');
+    Integer count = 0;
+    if (size > 0) Cursor.GetBlob(Field, Record, false, count, size, text.data(), 0);
+    Cursor.FreeBlob(Field, Record, false, false);
+    text.resize(static_cast<size_t>(count));
+    return text;
   }
 
   bool PlanHas(const std::string& Text) const { return std::string(Plan).find(Text) != std::string::npos; }
@@ -183,6 +197,30 @@ TEST_F(SelectTest, JoinedRowsComeFromTheJoinsAndTheScanExpression) {
   EXPECT_TRUE(PlanHas("Scan Expression Execution"));
   Select("SELECT t.id FROM t LEFT OUTER JOIN w ON t.a = w.a WHERE w.label = 'five'");
   EXPECT_TRUE(PlanHas("being the target of an OUTER join"));
+}
+
+TEST_F(SelectTest, ACannedResultOfMoreRowsThanOpenBlobsHoldsEveryRowsBlob) {
+  // Each result row's BLOB is written with the row and let go: 200 rows are more than 128 open BLOBs.
+  Run("CREATE TABLE notes (k INTEGER, m MEMO)");
+  std::string all;
+  for (int k = 0; k < 200; ++k) {
+    Run(("INSERT INTO notes VALUES (" + std::to_string(k) + ", 'memo " + std::to_string(k) + "')").c_str());
+    all += (k ? ";memo " : "memo ") + std::to_string(k);
+  }
+  struct Case {
+    const char* Sql;
+    std::string Rows;
+  };
+  const Case cases[] = {
+      {"SELECT m FROM notes", all},
+      {"SELECT m FROM notes WHERE k >= 0", all},
+      {"SELECT k, m FROM notes ORDER BY k DESC TOP 3", "199,memo 199;198,memo 198;197,memo 197"},
+      {"SELECT m FROM notes UNION ALL SELECT m FROM notes", all + ";" + all},
+      {"SELECT y.m FROM notes x INNER JOIN notes y ON x.k = y.k", all},
+      {"SELECT m INTO kept FROM notes", all},
+      {"SELECT m FROM kept", all},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
 }
 
 TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
