@@ -223,6 +223,36 @@ TEST_F(SelectTest, ACannedResultOfMoreRowsThanOpenBlobsHoldsEveryRowsBlob) {
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
 }
 
+TEST_F(SelectTest, ConditionsOnAMemoReadTheWholeMemoWhereverTheyAreEvaluated) {
+  // As a cursor filter (the COUNT(*) shortcut, a live result, a join) a condition reads the memo as the
+  // planner's own column reader does.
+  Run("CREATE TABLE bm (k INTEGER, m MEMO)");
+  const std::string tail(700, 'x');
+  Run("INSERT INTO bm VALUES (1, 'memo 1')");
+  Run("INSERT INTO bm VALUES (2, 'memo 2')");
+  Run(("INSERT INTO bm VALUES (3, 'memo 3 " + tail + "')").c_str());
+  Run("INSERT INTO bm (k) VALUES (4)");
+  struct Case {
+    std::string Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM bm WHERE m = 'memo 1'", "1"},
+      // A NULL memo differs from every text, as a NULL string does.
+      {"SELECT COUNT(*) FROM bm WHERE m <> 'memo 1'", "3"},
+      {"SELECT k FROM bm WHERE m = 'memo 2'", "2"},
+      {"SELECT k FROM bm WHERE m LIKE 'memo%' AND k > 1", "2;3"},
+      {"SELECT k FROM bm WHERE m = 'memo 3 " + tail + "'", "3"},
+      {"SELECT k FROM bm WHERE m IS NULL", "4"},
+      {"SELECT x.k FROM bm x INNER JOIN bm y ON x.k = y.k WHERE y.m = 'memo 2'", "2"},
+      {"SELECT t.id FROM t, bm WHERE t.id = bm.k AND bm.m <> 'memo 2' ORDER BY 1", "1;3;4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql.c_str())) << c.Sql;
+    EXPECT_EQ(c.Rows, Select(c.Sql.c_str(), true)) << c.Sql << " (live wanted)";
+  }
+}
+
 TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
   EXPECT_EQ("", Select("SELECT id FROM t", false, 0));
   EXPECT_EQ("1;2", Select("SELECT id FROM t", false, 2));
