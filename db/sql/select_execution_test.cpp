@@ -253,6 +253,22 @@ TEST_F(SelectTest, ConditionsOnAMemoReadTheWholeMemoWhereverTheyAreEvaluated) {
   }
 }
 
+TEST_F(SelectTest, IsNullWorksInTheSelectListAndInJoinConditions) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT id, CASE WHEN n IS NULL THEN 'none' ELSE 'some' END FROM t",
+       "1,none;2,some;3,none;4,some;5,some;6,none"},
+      {"SELECT id, n IS NOT NULL, n IS NULL FROM t WHERE id < 3", "1,F,T;2,T,F"},
+      {"SELECT t.id, w.label FROM t LEFT OUTER JOIN w ON t.a = w.a AND t.n IS NULL WHERE t.id < 4 ORDER BY id, label",
+       "1,FIVE;1,five;2,-;3,FIVE;3,five"},
+      {"SELECT t.id, w.label FROM t INNER JOIN w ON t.a = w.a AND t.n IS NOT NULL ORDER BY id, label", "2,three;5,three"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
 TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
   EXPECT_EQ("", Select("SELECT id FROM t", false, 0));
   EXPECT_EQ("1;2", Select("SELECT id FROM t", false, 2));
