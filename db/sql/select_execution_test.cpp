@@ -269,6 +269,27 @@ TEST_F(SelectTest, IsNullWorksInTheSelectListAndInJoinConditions) {
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
 }
 
+TEST_F(SelectTest, TextSearchAndTextOccursSearchTheRowOfTheSourceTable) {
+  Run("CREATE TABLE docs (k INTEGER, s VARCHAR(40), m MEMO, TEXT INDEX (s, m))");
+  Run("INSERT INTO docs VALUES (1, 'red apple red', 'green memo')");
+  Run("INSERT INTO docs VALUES (2, 'green pear', 'red red red memo')");
+  Run("INSERT INTO docs (k, s) VALUES (3, 'blue')");
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT k, TEXTSEARCH('red' IN s), TEXTOCCURS('red' IN s) FROM docs", "1,T,2;2,F,0;3,F,0"},
+      {"SELECT k, TEXTOCCURS('red memo' IN m) FROM docs", "1,1;2,4;3,0"},
+      {"SELECT k FROM docs WHERE TEXTOCCURS('red' IN s) > 0", "1"},
+      {"SELECT k FROM docs WHERE TEXTOCCURS('red' IN m) > 1", "2"},
+      {"SELECT x.k FROM docs x INNER JOIN docs y ON x.k = y.k AND TEXTSEARCH('green' IN y.m)", "1"},
+      // Without a text index the row's own words are searched.
+      {"SELECT id, TEXTSEARCH('pear' IN s) FROM t WHERE id < 3", "1,F;2,T"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
 TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {
   EXPECT_EQ("", Select("SELECT id FROM t", false, 0));
   EXPECT_EQ("1;2", Select("SELECT id FROM t", false, 2));
