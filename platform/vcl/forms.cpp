@@ -272,8 +272,14 @@ void TCustomForm::FitToDesktop() {
     Widget()->setMinimumSize(0, 0);
     Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  Widget()->resize(fit.View.X, fit.View.Y);
-  Widget()->move(fit.Frame.Left, fit.Frame.Top);
+  if (Widget()->isVisible()) {
+    // A shown window is placed by its client area: the window system counts a move from the frame only
+    // once it knows the frame, and the first moves after showing may come before that.
+    Widget()->setGeometry(fit.Frame.Left + m.Left, fit.Frame.Top + m.Top, fit.View.X, fit.View.Y);
+  } else {
+    Widget()->resize(fit.View.X, fit.View.Y);
+    Widget()->move(fit.Frame.Left, fit.Frame.Top);
+  }
   if (fixed) Widget()->setFixedSize(fit.View.X, fit.View.Y);
   FFitting = false;
   ApplyScrollBars();
@@ -849,7 +855,11 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
 // below the size the program gave the form, so a smaller window scrolls). After the first show the window is
 // fitted once more, now that its real frame is known.
 void TCustomForm::WindowMovedOrResized() {
-  const QPoint frame = Widget()->pos();
+  QPoint frame = Widget()->pos();
+  if (!FrameKnown(Widget())) {
+    const TFrameMargins m = FrameMarginsOf(Widget(), FBorderStyle != bsNone && FCaptionBar);
+    frame = Widget()->geometry().topLeft() - QPoint(m.Left, m.Top);
+  }
   const QSize view = Widget()->size();
   const Integer bar = ScrollBarSize(Widget());
   bool horz = false;
