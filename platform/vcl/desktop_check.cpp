@@ -144,23 +144,38 @@ std::string PathOf(const TControl* Control) {
   return path;
 }
 
-void CheckControls(const TWinControl* Parent, std::vector<std::string>& Faults) {
+// Clip is the part of the form (in its client coordinates) that Parent's ancestors let show; Origin is where
+// Parent's client area begins.
+void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& Origin, std::vector<std::string>& Faults) {
   const bool form = dynamic_cast<const TCustomForm*>(Parent) != nullptr;
   const TRect room = form ? Rect(0, 0, Parent->Width(), Parent->Height()) : Parent->ClientRect();
+  TRect shown = room;
+  OffsetRect(shown, Origin.X, Origin.Y);
+  TRect clip;
+  if (!IntersectRect(clip, Clip, shown)) return;
   for (int i = 0; i < Parent->ControlCount(); ++i) {
     const TControl* c = Parent->Controls(i);
     if (!c->Visible()) continue;
-    const TRect r = c->BoundsRect();
+    TRect r = c->BoundsRect();
     const std::string path = PathOf(c);
     if (r.Width() <= 0 || r.Height() <= 0) {
       Faults.push_back(path + " has no room: " + std::to_string(r.Width()) + " x " + std::to_string(r.Height()));
       continue;
     }
-    if (!Scrolls(Parent) && !Inside(r, room)) {
-      Faults.push_back(path + " at " + Describe(r) + " reaches outside " +
-                       (form ? std::string("the window's client area") : PathOf(Parent)) + " " + Describe(room));
+    const auto* w = dynamic_cast<const TWinControl*>(c);
+    const bool container = w != nullptr && w->ControlCount() > 0;
+    TRect onForm = r;
+    OffsetRect(onForm, Origin.X, Origin.Y);
+    TRect seen;
+    const bool anything = IntersectRect(seen, onForm, clip);
+    // A control the layout hides whole is not shown; one cut by an edge shows a part of itself. A container
+    // may be cut (a strip that shows a frame's first line): what it holds is checked on its own.
+    if (!container && !Scrolls(Parent) && anything && seen != onForm) {
+      Faults.push_back(path + " at " + Describe(r) + " is cut off by the edge of " +
+                       (form ? std::string("the window's client area") : PathOf(Parent)) + " (" +
+                       std::to_string(seen.Width()) + " x " + std::to_string(seen.Height()) + " of it shows)");
     }
-    if (ShowsCaption(c)) {
+    if (anything && ShowsCaption(c)) {
       QString text = ToQString(c->Caption());
       text.replace(QLatin1String("&&"), QLatin1String("\x01"));
       text.remove(QLatin1Char('&'));
@@ -185,7 +200,10 @@ void CheckControls(const TWinControl* Parent, std::vector<std::string>& Faults) 
                          std::to_string(needWidth) + " x " + std::to_string(needHeight) + ")");
       }
     }
-    if (const auto* w = dynamic_cast<const TWinControl*>(c)) CheckControls(w, Faults);
+    if (w != nullptr && anything) {
+      const Integer inset = (w->Width() - w->ClientWidth()) / 2;
+      CheckControls(w, Scrolls(w) ? onForm : clip, Point(onForm.Left + inset, onForm.Top + inset), Faults);
+    }
   }
 }
 
@@ -193,7 +211,7 @@ void CheckControls(const TWinControl* Parent, std::vector<std::string>& Faults) 
 
 std::vector<std::string> ControlFaults(const TCustomForm* Form) {
   std::vector<std::string> faults;
-  CheckControls(Form, faults);
+  CheckControls(Form, Rect(0, 0, Form->Width(), Form->Height()), Point(0, 0), faults);
   return faults;
 }
 
