@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/clients/balance_guide.h"
+#include "app/clients/balance_settings.h"
 #include "app/clients/client_master.h"
+#include "app/clients/dish_classes.h"
+#include "app/clients/goal_help.h"
+#include "app/clients/survey_sheet.h"
+#include "app/clients/target_weight_form.h"
 #include "app/clients/client_select.h"
 #include "app/clients/dish_master.h"
 #include "app/clients/dish_select.h"
@@ -18,7 +24,13 @@
 #include "app/days/daily_record_test_fixture.h"
 #include "app/days/evaluation.h"
 #include "app/days/input_dialog.h"
+#include "app/days/month_calendar.h"
 #include "app/days/monthly_record.h"
+#include "app/days/saved_records.h"
+#include "app/days/survey_day.h"
+#include "app/settings/system_settings.h"
+#include "base/forms/help_dfn.h"
+#include "platform/rtl/string_list.h"
 #include "app/main/main_menu.h"
 #include "app/week/weekly_sheet.h"
 #include "controls/smart_grid.h"
@@ -123,6 +135,50 @@ const TScreenCase kTavelinScreens[] = {
        SeleKokyaku_Call(code);
      }},
     {"DishSelect", [](DesktopScreensTest&) { LSelKon_Call("", "", false); }},
+    {"DishClasses", [](DesktopScreensTest&) { LBunrui4_Call("ごはん", "主食"); }},
+    {"TextEditor",
+     [](DesktopScreensTest&) {
+       TStringList lines;
+       lines.Add("ごはん");
+       PFEdit_Call(&lines);
+     }},
+    {"SavedRecords",
+     [](DesktopScreensTest&) {
+       AnsiString code = kDailyRecordClient;
+       Integer id = 0;
+       Sanshou_Call(code, id);
+     }},
+    {"InputDialog",
+     [](DesktopScreensTest&) {
+       AnsiString history = "朝,昼";
+       AnsiString text;
+       YesInp_Call(history, text, 12, true, true, 0, "中止", "OK");
+     }},
+    {"MonthCalendar",
+     [](DesktopScreensTest&) {
+       TDateTime from = kDay;
+       TDateTime to = kDay + 6;
+       MonthCalendar_Call(from, to);
+     }},
+    {"SurveyDay", [](DesktopScreensTest&) { DaySel_Call("山田花子", kDailyRecordClient, "調査日を選びます", kDay); }},
+    {"SurveySheet", [](DesktopScreensTest&) { List0_Call(); }},
+    {"SystemSettings", [](DesktopScreensTest&) { SysMas_Call(); }},
+    {"GoalHelp", [](DesktopScreensTest&) { MokuhyouSub_Call(0); }},
+    {"Greeting", [](DesktopScreensTest&) { KjinJp_Call("Tavelin.Dfn", "ご挨拶,製品v", "ご挨拶", false, true, 16515050); }},
+    {"TargetWeight",
+     [](DesktopScreensTest&) {
+       TKojinKoz kojin = CurKojin;
+       MWait_Call(kojin, false);
+     }},
+    {"BalanceSettings", [](DesktopScreensTest&) { SbaransuSet_Call(CurKojin, "", true, true); }},
+    {"BalanceGuide", [](DesktopScreensTest&) { Guidance_Call(); }},
+    {"Choice", [](DesktopScreensTest&) { YesSel_Call("利用者の選択", "新規利用者,登録済み利用者,戻る", 14, 16, 0); }},
+    // A message box over the window that asks.
+    {"MessageOverTheDailyRecord",
+     [](DesktopScreensTest& t) {
+       t.DailyRecord()->Show();
+       MessageDlg("保存しますか？", mtConfirmation, mbYes | mbNo, 0);
+     }},
     // The label dialog over the daily record that asks for it, shown where the program would place it.
     {"SaveLabelOverTheDailyRecord",
      [](DesktopScreensTest& t) {

@@ -159,6 +159,8 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
     TRect r = c->BoundsRect();
     const std::string path = PathOf(c);
     if (r.Width() <= 0 || r.Height() <= 0) {
+      // A control with nothing to read (a collapsed panel's content) may have no room.
+      if (!ShowsCaption(c)) continue;
       Faults.push_back(path + " has no room: " + std::to_string(r.Width()) + " x " + std::to_string(r.Height()));
       continue;
     }
@@ -321,8 +323,10 @@ class TDesktopInspector::TImpl {
     report.WorkArea = WorkArea(C);
     const std::string what = report.Class + " \"" + report.Title + "\"";
     if (!IsRectEmpty(Frame) && !Inside(Frame, report.WorkArea)) {
+      const QRect qt = W.Window->frameGeometry();
       report.Faults.push_back(what + ": its frame " + Describe(Frame) + " lies outside the available area " +
-                              Describe(report.WorkArea));
+                              Describe(report.WorkArea) + " (the program has it at " +
+                              Describe(Rect(qt.left(), qt.top(), qt.left() + qt.width(), qt.top() + qt.height())) + ")");
     }
     if (!Allows(C, id, "_NET_WM_ACTION_MOVE")) report.Faults.push_back(what + ": the window manager cannot move it");
     if (!Allows(C, id, "_NET_WM_ACTION_CLOSE")) {

@@ -170,7 +170,7 @@ void TCustomForm::ShowWindow() {
   if (DesktopFitting()) {
     // The frame is a guess until the window manager has framed the window; the first move or resize it
     // reports fits the window again with the real one.
-    FFitPending = true;
+    FFitPending = false;
     FitToDesktop();
   } else {
     Widget()->setGeometry(Left(), Top(), Width(), Height());
@@ -265,6 +265,8 @@ void TCustomForm::FitToDesktop() {
   FLeft = fit.Frame.Left;
   FTop = fit.Frame.Top;
   FView = fit.View;
+  if (!FFitPending) FFitTries = 0;
+  FFitPending = true;
   FRestoredBounds = BoundsRect();
   const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
   FFitting = true;
@@ -791,6 +793,7 @@ TBitmap* TCustomForm::GetFormImage() {
 
 // What the window system does to the window: the user closes, moves, resizes or activates it.
 bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
   if (Watched == Widget()) {
     switch (Event->type()) {
       case QEvent::Close:
@@ -874,12 +877,20 @@ void TCustomForm::WindowMovedOrResized() {
   const Qt::WindowStates states = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
   if (FWindowState == wsNormal && !(Widget()->windowState() & states)) FRestoredBounds = BoundsRect();
   ApplyScrollBars();
-  if (FFitPending && FrameKnown(Widget())) {
-    FFitPending = false;
+  CheckPendingFit();
+}
+
+// Until the window manager has shown the frame where the program put it, each event of the window checks it
+// (the frame may become known without a move); once the frame stood inside, the person's own moves are left
+// alone.
+void TCustomForm::CheckPendingFit() {
+  if (FFitPending && FrameKnown(Widget()) && !FFitting) {
     const TRect now = FrameRect();
     const TRect area = WorkAreaAt(Point(now.Left + now.Width() / 2, now.Top + now.Height() / 2));
     if (now.Left < area.Left || now.Top < area.Top || now.Right > area.Right || now.Bottom > area.Bottom) {
-      FitToDesktop();
+      if (++FFitTries <= 3) FitToDesktop();
+    } else {
+      FFitPending = false;
     }
   }
 }

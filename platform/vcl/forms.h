@@ -185,6 +185,7 @@ class TCustomForm : public TWinControl {
   void ApplyScrollBars();
   void SetScroll(Integer X, Integer Y);
   void WindowMovedOrResized();
+  void CheckPendingFit();
   void ApplyGeometry() override;
   TPoint ScrollOffset() const override { return FScroll; }
   // Becomes active, giving the first control in tab order the focus when none has it.
@@ -217,6 +218,7 @@ class TCustomForm : public TWinControl {
   // The size the program gave the form: the window may grow past it, its layout never shrinks below it.
   TPoint FLayoutFloor{0, 0};
   bool FFitPending = false;
+  int FFitTries = 0;
   bool FFitting = false;
   QScrollBar* FHorzBar = nullptr;
   QScrollBar* FVertBar = nullptr;
