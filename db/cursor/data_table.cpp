@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/storage/engine_error.h"
@@ -195,7 +196,14 @@ void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool Dat
     ReadOnly = DatabaseReadOnly || Options.ReadOnly;
     Temporary = Options.Temporary;
   }
-  OpenTable(!Options.Counted, Options.VerifyHeaders);
+  IndexFile->SalvageUnreadableHeader = Options.SalvageIndexHeader;
+  try {
+    OpenTable(!Options.Counted, Options.VerifyHeaders);
+  } catch (...) {
+    IndexFile->SalvageUnreadableHeader = false;
+    throw;
+  }
+  IndexFile->SalvageUnreadableHeader = false;
 }
 
 void TDataTable::OpenTable(bool ExclusiveOpen, bool DatabaseReadOnly, bool Counted) {
@@ -282,6 +290,8 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
       throw;
     }
     if (locked) Locks->ReadUnlock();
+    // The table is whole and open: what a dead alteration of it left beside it can go.
+    if (!ReadOnly) DropLeftAlterWork(Database, FTableName);
   } catch (...) {
     try {
       CloseTable(true, Uncounted);
