@@ -158,7 +158,8 @@ void TCalList3Fm::ChangrCallendar(Integer Kind) {
   Sg1->SetCalendarDate(date);
   DateTimePicker1->SetDate(date);
   DateEd->SetText(FormatDateByLayout(2, date));
-  plButton2->SetHeight(Sg1->RowHeights(0));
+  // As high as the grid's title row, and never lower than the buttons on it.
+  plButton2->SetHeight(std::max<Integer>(Sg1->RowHeights(0), 26));
   TStringList weeks;
   for (Integer i = 1; i < Sg1->RowCount(); ++i) weeks.Add(IntToStr(i));
   WeekPaL->SetItems(&weeks);
