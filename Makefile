@@ -9,6 +9,8 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
 PACKAGES += libgcab-dev cabextract
 PACKAGES += libcurl4-openssl-dev libgmime-3.0-dev openssl python3-aiosmtpd
 PACKAGES += dovecot-pop3d
+# The desktop check: an X server without a display and a window manager that frames windows.
+PACKAGES += xvfb openbox libxcb1-dev
 
 .PHONY: deps configure build run test bench stress fuzz asan clean
 
