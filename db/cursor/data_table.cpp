@@ -629,7 +629,7 @@ void TDataTable::TouchHeaders(bool Data, bool Index, bool Blob) {
   if (Data || Index || Blob) HeaderModified = true;
 }
 
-void TDataTable::FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten) {
+void TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten) {
   bool written = File.WriteModifiedBuffers(false);
   HeaderWritten = File.WriteHeader(ForceHeader || written);
   written = written || HeaderWritten;
@@ -641,7 +641,6 @@ void TDataTable::FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, boo
     IndexFile->WriteIndexDescriptors(false);
   }
   if (written && (ForceOSFlush || ForceBufferFlush())) File.FlushToDisk();
-  if (Trim) File.TrimBuffers();
 }
 
 void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush, bool ForceBlobHeader,
@@ -655,15 +654,43 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
   bool indexHeader = false;
   bool blobHeader = false;
   TFlushUnit unit(*this);
-  if (DataFile->IsOpen()) FlushFile(*DataFile, Trim, ForceDataHeader, ForceOSFlush, dataHeader);
-  if (IndexFile->IsOpen()) FlushFile(*IndexFile, Trim, ForceIndexHeader, ForceOSFlush, indexHeader);
-  if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, Trim, ForceBlobHeader, ForceOSFlush, blobHeader);
+  if (DataFile->IsOpen()) FlushFile(*DataFile, ForceDataHeader, ForceOSFlush, dataHeader);
+  if (IndexFile->IsOpen()) FlushFile(*IndexFile, ForceIndexHeader, ForceOSFlush, indexHeader);
+  if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, ForceBlobHeader, ForceOSFlush, blobHeader);
   // Other processes watch only the data header's counter, so it moves whenever another header was written.
   if (DataFile->IsOpen() && !dataHeader && (indexHeader || blobHeader)) {
     DataFile->WriteHeader(true);
     if (ForceOSFlush || ForceBufferFlush()) DataFile->FlushToDisk();
   }
   unit.Whole();
+  // Only once every file is written: a buffer trimmed away cannot be written again when a later file fails.
+  if (Trim) {
+    if (DataFile->IsOpen()) DataFile->TrimBuffers();
+    if (IndexFile->IsOpen()) IndexFile->TrimBuffers();
+    if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->TrimBuffers();
+  }
+}
+
+void TDataTable::BeginHeldWrites() {
+  if (FHeldWrites == 0 && !IsRemote() && !ReadOnly && !FInTransaction) {
+    TBufferedFile* files[] = {DataFile.get(), IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr};
+    for (TBufferedFile* file : files) {
+      if (file != nullptr && file->IsOpen()) file->MakeRoomForHeldWrites();
+    }
+    for (TBufferedFile* file : files) {
+      if (file != nullptr) file->SetHoldWrites(true);
+    }
+    FWritesHeld = true;
+  }
+  ++FHeldWrites;
+}
+
+void TDataTable::EndHeldWrites() {
+  if (FHeldWrites == 0 || --FHeldWrites > 0 || !FWritesHeld) return;
+  FWritesHeld = false;
+  DataFile->SetHoldWrites(false);
+  IndexFile->SetHoldWrites(false);
+  BlobFile->SetHoldWrites(false);
 }
 
 void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescriptors) {
