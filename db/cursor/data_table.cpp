@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
@@ -122,8 +123,9 @@ TDataTable::TDataTable(TDataDirectory* Database, const AnsiString& TableName, co
 TDataTable::~TDataTable() {
   try {
     CloseTable(true, true);
-  } catch (const Exception&) {
-    // A destructor cannot report; the files close themselves below.
+  } catch (...) {
+    // A destructor cannot report; the table is closed all the same, and the files close themselves below
+    // without raising.
   }
   BlobFile.reset();
   IndexFile.reset();
@@ -303,29 +305,67 @@ void TDataTable::CloseTable(bool Force, bool Uncounted) {
   } catch (const Exception&) {
     // Nothing of a failed rollback can be kept at close.
   }
+  // The table closes even when a step fails (a full disk at the last flush): the first failure is raised
+  // once everything is let go.
+  std::exception_ptr failure;
+  auto step = [&failure](const std::function<void()>& Action) {
+    try {
+      Action();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
   if (IsRemote()) {
-    UnlockAllRecords(false);
+    step([this] { UnlockAllRecords(false); });
   } else {
     if (Exclusive && !ReadOnly) {
       if (Force && Temporary)
         FreeBuffers(true);
       else
-        FlushBuffers(true);
+        step([this] { FlushBuffers(true); });
+      if (failure) DiscardUnflushed();
     }
-    UnlockAllRecords(false);
-    UnlockAllSemaphores();
-    FReadDepth = 1;
-    ReadUnlock();
-    FWriteDepth = 1;
-    WriteUnlock();
-    if (IndexFile->IsOpen()) IndexFile->Close();
-    if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->Close();
-    if (DataFile->IsOpen()) DataFile->Close();
+    step([this] { UnlockAllRecords(false); });
+    step([this] { UnlockAllSemaphores(); });
+    step([this] {
+      FReadDepth = 1;
+      ReadUnlock();
+    });
+    step([this] {
+      FWriteDepth = 1;
+      WriteUnlock();
+    });
+    TBufferedFile* files[] = {IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr, DataFile.get()};
+    for (TBufferedFile* file : files) {
+      if (file == nullptr || !file->IsOpen()) continue;
+      step([file] { file->Close(); });
+      // A close that could not write what is left drops it, and closes.
+      if (file->IsOpen()) {
+        file->FreeBuffers();
+        step([file] { file->Close(); });
+      }
+    }
     DetachJournal();
     IndexRecreated = false;
     HeaderModified = false;
   }
   IsOpen = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TDataTable::DiscardUnflushed() {
+  // The journal holds what the writes since the last flush overwrote: the files go back to that flush.
+  if (FJournal != nullptr && FJournal->Active()) {
+    try {
+      FJournal->Rollback();
+    } catch (const Exception&) {
+      // The journal stays on disk, for the next opener of the table to roll back.
+      FJournal->Abandon();
+    }
+  }
+  DataFile->FreeBuffers();
+  IndexFile->FreeBuffers();
+  BlobFile->FreeBuffers();
 }
 
 void TDataTable::ReadRemoteTableState(const TReplyItemReader& Reader) {

@@ -73,6 +73,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // failure closes the table again and propagates.
   void OpenTable(bool Uncounted, bool VerifyHeaders);
   // Unless Uncounted, one user fewer; closes when none is left and no transaction or KeepTablesOpen holds it.
+  // A close goes through even when a step fails, and raises the first failure after: an exclusive open whose
+  // last flush fails is as at the flush before (the changes since are lost, and reported).
   void CloseTable(bool Force, bool Uncounted);
   // A remote reply: ReadOnly and MediaReadOnly, then the data header (from servers of 4.16 on followed by the
   // table's password, which the table then holds), the index and BLOB headers. Items are read with Reader
@@ -342,6 +344,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   bool RollBackAbandonedUnit();
   // At the end of a unit: its journal goes; a failed unit is undone instead.
   void FinishWriteUnit();
+  // The changes since the last flush of an exclusive open that cannot be written: undone in the files through
+  // the journal, and dropped from the cache.
+  void DiscardUnflushed();
   // A flush as a unit of the journal: what it overwrites is saved in one write of the journal ahead of it;
   // Whole ends the unit. A flush that fails inside the write bracket is undone when the bracket ends.
   class TFlushUnit {
