@@ -12,6 +12,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/db_errors.h"
 #include "db/storage/engine_error.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -45,7 +46,10 @@ TROVADADatabase::~TROVADADatabase() {
   try {
     SetConnected(false);
   } catch (...) {
-    // A database that goes is gone whatever its last disconnect said.
+    // A database that goes is gone whatever its last disconnect said (the disconnect closed everything all
+    // the same); a destructor cannot raise, so the program's handler takes the error, such as changes of an
+    // exclusive table that the full disk had no room for.
+    ApplicationHandleException(this);
   }
   if (FSession != nullptr) FSession->RemoveDatabase(this);
 }

@@ -13,6 +13,7 @@
 #include "db/components/session_component.h"
 #include "db/storage/data_directory.h"
 #include "platform/data/memory_dataset_test_util.h"
+#include "platform/rtl/classes.h"
 
 namespace {
 
@@ -319,13 +320,33 @@ TEST_F(DatabaseWriteErrorTest, AClosingDatabaseReportsTheWriteErrorAndClosesAllT
   ExpectAsAtTheLastFlush();
 }
 
-TEST_F(DatabaseWriteErrorTest, AProgramEndingOnAFullDiskFreesEverythingQuietly) {
+std::vector<Integer>& HandledCodes() {
+  static std::vector<Integer> codes;
+  return codes;
+}
+
+void RecordHandledException(TObject*) {
+  try {
+    throw;
+  } catch (const EROVADAEngineError& e) {
+    HandledCodes().push_back(e.ErrorCode());
+  } catch (...) {
+    HandledCodes().push_back(-1);
+  }
+}
+
+TEST_F(DatabaseWriteErrorTest, AProgramEndingOnAFullDiskHandsTheErrorToTheProgramAndFreesEverything) {
+  HandledCodes().clear();
+  const THandleExceptionProc saved = ApplicationHandleException;
+  ApplicationHandleException = &RecordHandledException;
   DiskFull();
   delete Database;
   EXPECT_FALSE(Table->Active());
   Table.reset();
   FreeEngine();
   write_seam::ClearHook();
+  ApplicationHandleException = saved;
+  EXPECT_EQ(std::vector<Integer>{9218}, HandledCodes());
   ExpectAsAtTheLastFlush();
 }
 
