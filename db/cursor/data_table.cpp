@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/storage/engine_error.h"
@@ -197,7 +198,14 @@ void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool Dat
     ReadOnly = DatabaseReadOnly || Options.ReadOnly;
     Temporary = Options.Temporary;
   }
-  OpenTable(!Options.Counted, Options.VerifyHeaders);
+  IndexFile->SalvageUnreadableHeader = Options.SalvageIndexHeader;
+  try {
+    OpenTable(!Options.Counted, Options.VerifyHeaders);
+  } catch (...) {
+    IndexFile->SalvageUnreadableHeader = false;
+    throw;
+  }
+  IndexFile->SalvageUnreadableHeader = false;
 }
 
 void TDataTable::OpenTable(bool ExclusiveOpen, bool DatabaseReadOnly, bool Counted) {
@@ -284,6 +292,8 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
       throw;
     }
     if (locked) Locks->ReadUnlock();
+    // The table is whole and open: what a dead alteration of it left beside it can go.
+    if (!ReadOnly) DropLeftAlterWork(Database, FTableName);
   } catch (...) {
     try {
       CloseTable(true, Uncounted);
