@@ -27,7 +27,7 @@ void TIndexFile::DecryptUnit(Byte* Buffer, Integer Length) {
 TIndexFile::~TIndexFile() {
   try {
     Close();
-  } catch (const Exception&) {
+  } catch (...) {
     // A destructor cannot report; whoever wanted the changes wrote them before.
   }
 }
