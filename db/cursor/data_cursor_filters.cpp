@@ -132,7 +132,7 @@ void TDataCursor::GetFilterColumnValue(void* Context, const Byte* Record, TExpTo
     Node->SetDataSize(memo ? 1 : 0);
     std::memset(Node->Value(), 0, static_cast<size_t>(Node->ValueCapacity()));
     if (!isNull) {
-      std::vector<Byte> record(Record, Record + cursor->RecordSize);
+      std::vector<Byte> record(Record, Record + cursor->GetRecordSize());
       cursor->OpenBlob(Node->FieldNumber, record.data(), false, size, false, true, kBlobOpenRead);
       try {
         Node->SetDataSize(size + (memo ? 1 : 0));
