@@ -549,6 +549,10 @@ TEST_F(DataModuleRoutinesTest, TargetSaveRewritesOnlyARecordNoOtherDayShows) {
   const Integer first = CurMsavId;
   EXPECT_EQ(1, module->K_MsavTb->RecordCount());
   EXPECT_EQ(DateToStr(Day(1)), module->K_MsavTb->FieldByName("Hsday")->AsString());
+  // Saving again that day, still without a day record, rewrites the day's record.
+  MsavSave("0126040001", Day(1));
+  EXPECT_EQ(first, CurMsavId);
+  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
   AddDay("0126040001", Day(1));
   // The day's own record is rewritten.
   MsavSave("0126040001", Day(1));
@@ -566,6 +570,45 @@ TEST_F(DataModuleRoutinesTest, TargetSaveRewritesOnlyARecordNoOtherDayShows) {
   ASSERT_TRUE(MsavRecordToArray());
   EXPECT_EQ(second, CurMsavId);
   EXPECT_EQ("0126040001", CurKojin.Kcode);
+}
+
+TEST_F(DataModuleRoutinesTest, TargetSaveKeepsWhatTheTargetsDoNotSetOfTheClientsOwnRecordOnly) {
+  AddClient("0126040001", "山田");
+  const Integer savedChoice = Sys_SelEiyou;
+  Sys_SelEiyou = 6;  // the ninth target is phosphorus
+  ClearRecordArrays();
+  MsavFields[1] = "0126040001";
+  MsavFields[4] = "5.007";
+  MsavFields[9] = "1";
+  MsavFields[10] = "2";
+  MsavFields[18] = "2000";  // potassium
+  MsavFields[19] = "800";   // phosphorus
+  MsavFields[20] = "7";
+  MokuhyouFromMsavRow(MsavFields);
+  KTarget = 50;
+  // A new record for a new day: the shown targets, and what they do not set as the client's targets hold it.
+  MsavSave("0126040001", Day(1));
+  TROVADATable* t = module->K_MsavTb;
+  EXPECT_EQ(1, t->RecordCount());
+  const struct {
+    const char* Field;
+    const char* Value;
+  } kept[] = {{"Taijyu", "50"}, {"Shushoku", "5.007"}, {"Sikou", "1"}, {"kasi", "2"},
+              {"K", "2000"},    {"P", "800"},          {"Z1", "7"}};
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.Field);
+    EXPECT_EQ(k.Value, t->FieldByName(k.Field)->AsString());
+  }
+
+  // Another client's array lends nothing to this client's new record.
+  MsavFields[1] = "0126040002";
+  MsavSave("0126040001", Day(2));
+  EXPECT_EQ(2, t->RecordCount());
+  EXPECT_EQ("", t->FieldByName("K")->AsString());
+  EXPECT_EQ("", t->FieldByName("Sikou")->AsString());
+  EXPECT_EQ("800", t->FieldByName("P")->AsString());
+  Sys_SelEiyou = savedChoice;
+  KTarget = 0;
 }
 
 TEST_F(DataModuleRoutinesTest, DishLinesAreWrittenForTheUsedRowsInOrder) {

@@ -454,6 +454,30 @@ TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnothe
   EXPECT_EQ(1, CountCode(Module->K_MsavTb, kB));
 }
 
+TEST_F(GoalWizardTest, SavingTwiceOnOneDayUpdatesThatDaysTargetRecord) {
+  AnsiString energy;
+  Run([&](TRy_MokuhyouF* w) {
+    SetTargetWeight(w);
+    ChooseRow(w, 1);
+    PressControl(w->PL_SaveBtn);
+    EXPECT_TRUE(w->LastSaveDone());
+    ChooseRow(w, 3);
+    energy = w->T_setFm->Ms_Grd2->Cells(0, 2);
+    PressControl(w->PL_SaveBtn);
+    EXPECT_TRUE(w->LastSaveDone());
+    PressControl(w->PL_RetBtn);
+  }, [] { OpenRegistered("山田花子"); });
+  // The old record of another day stays; today has one record, holding the second choice.
+  EXPECT_EQ(2, CountCode(Module->K_MsavTb, kA));
+  TROVADATable* targets = Module->K_MsavTb;
+  targets->Last();
+  EXPECT_EQ(TodayDate(), targets->FieldByName("Hsday")->AsDateTime());
+  EXPECT_EQ(Trim(energy), targets->FieldByName("Kcal")->AsString());
+  targets->First();
+  EXPECT_EQ(EncodeDate(2024, 1, 10), targets->FieldByName("Hsday")->AsDateTime());
+  EXPECT_EQ("1800", targets->FieldByName("Kcal")->AsString());
+}
+
 TEST_F(GoalWizardTest, NewClientAfterARegisteredOneGetsItsOwnRecordAndCode) {
   const AnsiString before = ClientText(kB);
   AnsiString code;
