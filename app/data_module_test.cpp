@@ -392,6 +392,20 @@ TEST_F(DataModuleRoutinesTest, SetMealTakesUpToSixCodesAndACodeOfTheCurrentClass
   }
 }
 
+TEST_F(DataModuleRoutinesTest, SetMealPastNumber999OfItsClassIsARangeErrorAndAddsNoDish) {
+  TROVADATable* t = module->Cook_Tb;
+  t->Append();
+  t->FieldByName("Rcode")->SetAsString("1001999");
+  t->FieldByName("Rname")->SetAsString("最後の定食");
+  t->Post();
+  const Integer count = t->RecordCount();
+  for (Integer attempt = 0; attempt < 2; ++attempt) {
+    ASSERT_TRUE(CookLocate("Rcode", Variant("1001999")));
+    EXPECT_THROW(CookAppendTeishoku("朝定食", "", "11001"), ERangeError);
+    EXPECT_EQ(count, t->RecordCount());
+  }
+}
+
 TEST_F(DataModuleRoutinesTest, DishCopyCopiesEveryValueButTheKeyOnlyWhileTheSwitchIsOn) {
   TROVADATable* t = module->Cook_Tb;
   ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
