@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -262,6 +263,67 @@ TEST_F(ClientMasterTest, ANameTypedThroughTheInputMethodAddsItsReading) {
   EXPECT_EQ("山田花子", Form->E_Name->Text());
   EXPECT_EQ("ﾔﾏﾀﾞﾊﾅｺ", Form->E_Yomi->Text());
   EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
+}
+
+// A field's text replaced by Text, key by key.
+void TypeKeys(TWinControl* Edit, const AnsiString& Text) {
+  SendKey(Edit, 'A', ssCtrl);
+  SendKey(Edit, VK_BACK);
+  for (char c : Text) SendKey(Edit, static_cast<Word>(c));
+}
+
+TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageOnPostAndOnClose) {
+  const struct {
+    const char* Name;
+    std::function<void(TRy_MasKnjF*)> Spoil;
+    const char* Message;
+  } cases[] = {
+      {"a name cleared", [](TRy_MasKnjF* f) { TypeKeys(f->E_Name, ""); }, "氏名を入力して下さい。"},
+      {"a new client without a name",
+       [](TRy_MasKnjF* f) {
+         PressControl(f->DBNavigator3->Buttons(nbInsert));
+         TypeKeys(f->E_Name, "");
+       },
+       "氏名を入力して下さい。"},
+      {"30 February",
+       [](TRy_MasKnjF* f) {
+         TypeKeys(f->E_Seinen->Field(dpMonth), "2");
+         TypeKeys(f->E_Seinen->Field(dpDay), "30");
+       },
+       "日付に変換できない値です"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+    const Integer clients = Module->Knj_Tb->RecordCount();
+    OpenForm();
+    c.Spoil(Form.get());
+    ASSERT_TRUE(IsEditMode(Module->Knj_Tb->State()));
+    for (const bool post : {true, false}) {
+      SCOPED_TRACE(post ? "post" : "close");
+      DialogService().AnswerNextMessage(mrOk);
+      if (post) {
+        Press(nbPost);
+      } else {
+        Form->Close();
+        EXPECT_TRUE(Form->Visible()) << "the window stays open";
+      }
+      EXPECT_EQ(0u, DialogService().PendingMessageAnswers());
+      EXPECT_NE(AnsiString::npos, DialogService().LastRequest().Text.find(c.Message))
+          << DialogService().LastRequest().Text;
+      EXPECT_TRUE(IsEditMode(Module->Knj_Tb->State()));
+    }
+    // Cancelling the edit lets the window close.
+    Press(nbCancel);
+    Form->Close();
+    EXPECT_FALSE(Form->Visible());
+    Form.reset();
+    EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+    EXPECT_EQ(clients, Module->Knj_Tb->RecordCount());
+    ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+    EXPECT_EQ("山田花子", Module->Knj_Tb->FieldByName("Name")->AsString());
+    EXPECT_EQ(EncodeDate(1975, 4, 1), Module->Knj_Tb->FieldByName("Bday")->AsDateTime());
+  }
 }
 
 }  // namespace
