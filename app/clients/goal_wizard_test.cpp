@@ -478,6 +478,20 @@ TEST_F(GoalWizardTest, SavingTwiceOnOneDayUpdatesThatDaysTargetRecord) {
   EXPECT_EQ("1800", targets->FieldByName("Kcal")->AsString());
 }
 
+TEST_F(GoalWizardTest, ANewClientsBirthdayStartsAtTodayWhateverTheTimeOfDay) {
+  SetTodayDate(EncodeDate(2009, 6, 15));
+  TDateTime shown = 0;
+  Run([&](TRy_MokuhyouF* w) {
+    shown = w->kjf->E_Bday->GetDateTime();
+    PressControl(w->PL_RetBtn);
+  }, [] {
+    ChooseClient(0);
+    Greet(true);
+  });
+  SetTodayDate(0);
+  EXPECT_EQ(EncodeDate(2009, 6, 15), shown);
+}
+
 TEST_F(GoalWizardTest, NewClientAfterARegisteredOneGetsItsOwnRecordAndCode) {
   const AnsiString before = ClientText(kB);
   AnsiString code;
