@@ -2,6 +2,7 @@
 // focus and key rules lean on each other too closely to read apart.
 #include "platform/vcl/controls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -105,6 +106,18 @@ bool IsDialogKey(Word Key) {
     default:
       return false;
   }
+}
+
+// A scroll area's own handling of its viewport's events (Qt keeps it protected; this names it).
+class TScrollAreaAccess : public QAbstractScrollArea {
+ public:
+  using QAbstractScrollArea::viewportEvent;
+};
+
+// The scroll area (a list, a tree of rows, a text editor) whose viewport Widget is; nullptr when none.
+QAbstractScrollArea* ScrollAreaOfViewport(QWidget* Widget) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(Widget->parentWidget());
+  return area != nullptr && area->viewport() == Widget ? area : nullptr;
 }
 
 // The character a key event types, when it is one byte of CP932 (ASCII, control characters, half-width
@@ -614,11 +627,21 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
 
 // Presses, releases, moves and the wheel in client coordinates. A left press released inside the control
 // fires Click before OnMouseUp; a second press fires DblClick and then OnMouseDown with ssDouble. The widget
-// handles the event after the control, and it goes no further: a parent never hears its child's mouse.
+// handles the event after the control, and it goes no further: a parent never hears its child's mouse. The
+// viewport of an item view or editor is the exception to the order: the view handles the event first (it
+// chooses the row under the press, places the caret), as the window's own handling came before the
+// program's events, so that OnMouseDown and OnClick find the row chosen.
 bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   // A disabled control hears nothing; Qt hands the event to the parent.
   if (!FWidget->isEnabled()) return false;
   const std::shared_ptr<bool> alive = FAlive;
+  QAbstractScrollArea* area =
+      Watched != FWidget && Event->type() != QEvent::Wheel ? ScrollAreaOfViewport(Watched) : nullptr;
+  if (area != nullptr) {
+    const auto viewportEvent = &TScrollAreaAccess::viewportEvent;
+    (area->*viewportEvent)(Event);
+    if (!*alive) return true;
+  }
   if (Event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(Event);
     const QPoint at = Watched->mapTo(FWidget, wheel->position().toPoint());
@@ -665,7 +688,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
       break;
   }
   if (!*alive) return true;
-  static_cast<QObject*>(Watched)->event(Event);
+  if (area == nullptr) static_cast<QObject*>(Watched)->event(Event);
   Event->accept();
   return true;
 }
