@@ -713,13 +713,17 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
       if (Kind != 0 && StrToIntLoose(Copy(kcode, 1, 2)) != Kind) continue;
       AnsiString sexText;
       if (!table->FieldByName("Sex")->IsNull()) SexStateName(table->FieldByName("Sex")->AsInteger(), sexText);
-      const Integer age = ClientAge(table->FieldByName("Bday"));
+      // Without a birthday the age stored with the client stands; an age nobody knows shows empty.
+      Integer age = ClientAge(table->FieldByName("Bday"));
+      TField* stored = table->FieldByName("Tosi");
+      if (age < 0 && !stored->IsNull()) age = std::clamp(stored->AsInteger(), 0, 127);
+      const AnsiString ageText = age < 0 ? AnsiString() : IntToStr(age);
       const AnsiString name = table->FieldByName("Name")->AsString();
       const AnsiString yomi = table->FieldByName("Yomi")->AsString();
       const AnsiString district = table->FieldByName("Chikucood")->AsString();
       const Integer id = table->FieldByName("Id")->AsInteger();
-      AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," +
-                        IntToStr(age) + "," + district;
+      AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," + ageText +
+                        "," + district;
       for (const char* field : {"Br0", "Br1", "Br2", "Br3"}) {
         line += ",\"" + table->FieldByName(field)->AsString() + "\"";
       }

@@ -468,11 +468,15 @@ TEST_F(DataModuleRoutinesTest, ClientListAndBlocksComeFromTheRecordsWhateverTheT
   AddClient("0226040001", "\"佐藤\"", IncMonth(today, -12 * 30));
   AddClient("0126040002", "古川", IncMonth(today, -12 * 200));
   AddClient("0126040003", "未来", today + 400);
+  AddClient("0126040004", "年齢だけ");
+  module->Knj_Tb->Edit();
+  module->Knj_Tb->FieldByName("Tosi")->SetAsInteger(40);
+  module->Knj_Tb->Post();
   struct {
     Integer Kind;
     Texts Codes;
-  } cases[] = {{0, {"0126040001", "0226040001", "0126040002", "0126040003"}},
-               {1, {"0126040001", "0126040002", "0126040003"}},
+  } cases[] = {{0, {"0126040001", "0226040001", "0126040002", "0126040003", "0126040004"}},
+               {1, {"0126040001", "0126040002", "0126040003", "0126040004"}},
                {2, {"0226040001"}},
                {3, {}}};
   for (const auto& c : cases) {
@@ -492,18 +496,22 @@ TEST_F(DataModuleRoutinesTest, ClientListAndBlocksComeFromTheRecordsWhateverTheT
   }
   KnjListUpdate(0);
   EXPECT_FALSE(KnjChanged);
-  ASSERT_EQ(5u, KnjBlocks.size());
+  ASSERT_EQ(6u, KnjBlocks.size());
   EXPECT_EQ("山田, 太郎", KnjBlocks[0].Kojin.Name);
   EXPECT_EQ("\"佐藤\"", KnjBlocks[1].Kojin.Name);
   ASSERT_TRUE(module->Knj_Tb->Locate("Kcode", Variant("0226040001"), TLocateOptions()));
   EXPECT_EQ(module->Knj_Tb->FieldByName("Id")->AsInteger(), KnjBlocks[1].Kojin.Id);
-  // Ages: no birthday -1, thirty years, beyond the range 127, a birthday still to come 0.
+  // Ages: neither birthday nor age -1 (shown empty), thirty years, beyond the range 127, a birthday still to
+  // come 0, no birthday but a stored age that age.
   EXPECT_EQ(-1, KnjBlocks[0].Kojin.Age);
   EXPECT_EQ(30, KnjBlocks[1].Kojin.Age);
   EXPECT_EQ(127, KnjBlocks[2].Kojin.Age);
   EXPECT_EQ(0, KnjBlocks[3].Kojin.Age);
-  EXPECT_EQ(Format("山田, 太郎,%d,0126040001,ﾖﾐ,女,-1,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[0].Kojin.Id}),
+  EXPECT_EQ(40, KnjBlocks[4].Kojin.Age);
+  EXPECT_EQ(Format("山田, 太郎,%d,0126040001,ﾖﾐ,女,,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[0].Kojin.Id}),
             KnjList.Strings(0));
+  EXPECT_EQ(Format("年齢だけ,%d,0126040004,ﾖﾐ,女,40,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[4].Kojin.Id}),
+            KnjList.Strings(4));
 }
 
 TEST_F(DataModuleRoutinesTest, BodySaveRewritesTheDayItHasAndAddsANewDayFromAClearedArray) {
