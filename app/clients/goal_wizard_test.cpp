@@ -25,6 +25,7 @@
 #include "base/ages.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
+#include "base/forms/shown_names_test_util.h"
 #include "base/forms/yes_or_no3.h"
 #include "base/heard_sounds.h"
 #include "base/ini_settings.h"
@@ -46,12 +47,14 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/static_text.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -490,6 +493,32 @@ TEST_F(GoalWizardTest, ANewClientsBirthdayStartsAtTodayWhateverTheTimeOfDay) {
   });
   SetTodayDate(0);
   EXPECT_EQ(EncodeDate(2009, 6, 15), shown);
+}
+
+TEST_F(GoalWizardTest, NoWindowOfTheWizardShowsAControlsNameAsItsText) {
+  std::vector<AnsiString> choice, greeting, wizard;
+  Run([&](TRy_MokuhyouF* w) {
+    // The page of the targets, opened by its tab before any target was chosen.
+    TPageControl* pages = w->T_setFm->SentakuPg;
+    const TRect tab = pages->TabRect(1);
+    ClickAt(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    EXPECT_EQ(1, pages->ActivePageIndex());
+    wizard = ControlsShowingTheirNames(w);
+    ClickAt(w->PL_RetBtn);
+  }, [&] {
+    DialogService().ActOnNextForm<TYesSelF>([&](TYesSelF* f) {
+      choice = ControlsShowingTheirNames(f);
+      const TRect r = f->SeLMenue->ItemRect(0);
+      ClickAt(f->SeLMenue, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    });
+    DialogService().ActOnNextForm<TRy_KjinJpF>([&](TRy_KjinJpF* f) {
+      greeting = ControlsShowingTheirNames(f);
+      ClickAt(f->NextBtn);
+    });
+  });
+  EXPECT_EQ(std::vector<AnsiString>(), choice);
+  EXPECT_EQ(std::vector<AnsiString>(), greeting);
+  EXPECT_EQ(std::vector<AnsiString>(), wizard);
 }
 
 TEST_F(GoalWizardTest, NewClientAfterARegisteredOneGetsItsOwnRecordAndCode) {
