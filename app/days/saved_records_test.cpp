@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/days/input_dialog.h"
@@ -184,7 +185,10 @@ TEST_F(SavedRecordsTest, ADayFoundByLabelAndKanaTabIsDeletedWithItsDishLinesAndN
 TEST_F(SavedRecordsTest, NoControlShowsItsNameAsItsText) {
   SaveClientDay("0000000001", kSavedDay, "一般食");
   std::vector<AnsiString> shown;
-  OpenAndClose([&](TRy_SanshouF* f) { shown = ControlsShowingTheirNames(f); });
+  OpenAndClose([&](TRy_SanshouF* f) {
+    shown = ControlsShowingTheirNames(f);
+    SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/saved_records.png");
+  });
   EXPECT_EQ(std::vector<AnsiString>(), shown);
 }
 
