@@ -504,6 +504,7 @@ TEST_F(GoalWizardTest, NoWindowOfTheWizardShowsAControlsNameAsItsText) {
     ClickAt(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     EXPECT_EQ(1, pages->ActivePageIndex());
     wizard = ControlsShowingTheirNames(w);
+    SavePng(w, HostPath(savedCurrentDir) + "/grabs/goal_wizard_targets_page.png");
     ClickAt(w->PL_RetBtn);
   }, [&] {
     DialogService().ActOnNextForm<TYesSelF>([&](TYesSelF* f) {
