@@ -49,6 +49,7 @@
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -459,11 +460,26 @@ std::map<Integer, AnsiString> StoredDishes() {
   return dishes;
 }
 
-// What a person types into an edit box: everything in it selected, then the text committed over it.
+// What a person types into an edit box: a click into it, everything in it selected, then the text committed
+// over it by the input method.
 void TypeInto(TEdit* Edit, const AnsiString& Text) {
-  PressControl(Edit);
-  SendKey(Edit, 'A', ssCtrl);
-  CommitImeText(Edit, Text);
+  ClickAt(Edit);
+  PressKey('A', ssCtrl);
+  EXPECT_TRUE(CommitText(Text));
+}
+
+// A click on the box of a word of the class chooser's first group, then on OK.
+void ClickWordAndOk(TLBunrui4F* f, const AnsiString& Word) {
+  ASSERT_FALSE(f->Groups().empty());
+  TCheckListBox* list = f->Groups().front()->CkLBox;
+  const Integer row = list->Items()->IndexOf(Word);
+  ASSERT_GE(row, 0) << Word;
+  auto* view = static_cast<QListWidget*>(list->Widget());
+  const QRect item = view->visualItemRect(view->item(row));
+  const QPoint box = view->viewport()->mapTo(view, QPoint(item.left() + item.height() / 2, item.center().y()));
+  ClickAt(list, box.x(), box.y());
+  EXPECT_TRUE(list->Checked(row)) << Word;
+  ClickAt(f->RetOkBtn);
 }
 
 TEST_F(DishMasterStarterTest, ADishAddedWithClassesFromTheChooserIsStoredAsTypedAndNoOtherDishChanges) {
@@ -483,19 +499,19 @@ TEST_F(DishMasterStarterTest, ADishAddedWithClassesFromTheChooserIsStoredAsTyped
     SCOPED_TRACE(c.Current);
     ASSERT_TRUE(CookLocate("Rcode", Variant(AnsiString(c.Current))));
     const std::map<Integer, AnsiString> before = StoredDishes();
-    PressControl(Form->DBNavigator3->Buttons(nbInsert));
+    ClickAt(Form->DBNavigator3->Buttons(nbInsert));
     TypeInto(Form->Edits[1], c.Code);
     TypeInto(Form->Edits[2], c.Name);
     TypeInto(Form->Edits[5], "1.5");
     TypeInto(Form->Edits[12], "250");
     if (c.Chooser) {
-      DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) { CheckWordAndOk(f, "試食会"); });
-      PressControl(Form->Edits[22]);
+      DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) { ClickWordAndOk(f, "試食会"); });
+      ClickAt(Form->Edits[22]);
     }
     // The pane still holds the new dish as typed.
     EXPECT_EQ(c.Code, Form->Edits[1]->Text());
     EXPECT_EQ(c.Name, Form->Edits[2]->Text());
-    PressControl(Form->SaveBtn);
+    ClickAt(Form->SaveBtn);
 
     const std::map<Integer, AnsiString> after = StoredDishes();
     EXPECT_EQ(before.size() + 1, after.size());
