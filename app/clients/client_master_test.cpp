@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -265,11 +267,12 @@ TEST_F(ClientMasterTest, ANameTypedThroughTheInputMethodAddsItsReading) {
   EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
 }
 
-// A field's text replaced by Text, key by key.
+// A field's text replaced by Text as a person does it: a click into it, all selected and erased, then typed.
 void TypeKeys(TWinControl* Edit, const AnsiString& Text) {
-  SendKey(Edit, 'A', ssCtrl);
-  SendKey(Edit, VK_BACK);
-  for (char c : Text) SendKey(Edit, static_cast<Word>(c));
+  ClickAt(Edit);
+  PressKey('A', ssCtrl);
+  PressKey(VK_BACK);
+  TypeText(Text);
 }
 
 TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageOnPostAndOnClose) {
@@ -281,7 +284,7 @@ TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageO
       {"a name cleared", [](TRy_MasKnjF* f) { TypeKeys(f->E_Name, ""); }, "氏名を入力して下さい。"},
       {"a new client without a name",
        [](TRy_MasKnjF* f) {
-         PressControl(f->DBNavigator3->Buttons(nbInsert));
+         ClickAt(f->DBNavigator3->Buttons(nbInsert));
          TypeKeys(f->E_Name, "");
        },
        "氏名を入力して下さい。"},
@@ -303,9 +306,9 @@ TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageO
       SCOPED_TRACE(post ? "post" : "close");
       DialogService().AnswerNextMessage(mrOk);
       if (post) {
-        Press(nbPost);
+        ClickAt(Form->DBNavigator3->Buttons(nbPost));
       } else {
-        Form->Close();
+        Form->Widget()->close();  // the window's close box
         EXPECT_TRUE(Form->Visible()) << "the window stays open";
       }
       EXPECT_EQ(0u, DialogService().PendingMessageAnswers());
@@ -314,8 +317,8 @@ TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageO
       EXPECT_TRUE(IsEditMode(Module->Knj_Tb->State()));
     }
     // Cancelling the edit lets the window close.
-    Press(nbCancel);
-    Form->Close();
+    ClickAt(Form->DBNavigator3->Buttons(nbCancel));
+    Form->Widget()->close();
     EXPECT_FALSE(Form->Visible());
     Form.reset();
     EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
