@@ -462,13 +462,13 @@ TEST_F(GoalWizardTest, SavingTwiceOnOneDayUpdatesThatDaysTargetRecord) {
   Run([&](TRy_MokuhyouF* w) {
     SetTargetWeight(w);
     ChooseRow(w, 1);
-    PressControl(w->PL_SaveBtn);
+    ClickAt(w->PL_SaveBtn);
     EXPECT_TRUE(w->LastSaveDone());
     ChooseRow(w, 3);
     energy = w->T_setFm->Ms_Grd2->Cells(0, 2);
-    PressControl(w->PL_SaveBtn);
+    ClickAt(w->PL_SaveBtn);
     EXPECT_TRUE(w->LastSaveDone());
-    PressControl(w->PL_RetBtn);
+    ClickAt(w->PL_RetBtn);
   }, [] { OpenRegistered("山田花子"); });
   // The old record of another day stays; today has one record, holding the second choice.
   EXPECT_EQ(2, CountCode(Module->K_MsavTb, kA));
@@ -486,7 +486,7 @@ TEST_F(GoalWizardTest, ANewClientsBirthdayStartsAtTodayWhateverTheTimeOfDay) {
   TDateTime shown = 0;
   Run([&](TRy_MokuhyouF* w) {
     shown = w->kjf->E_Bday->GetDateTime();
-    PressControl(w->PL_RetBtn);
+    ClickAt(w->PL_RetBtn);
   }, [] {
     ChooseClient(0);
     Greet(true);

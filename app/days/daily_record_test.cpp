@@ -60,6 +60,7 @@
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -343,21 +344,21 @@ TEST_F(DailyRecordTest, ChartPanelGivesTheAdviceOfTheMealsTheDayHolds) {
   // The definition viewer of an earlier test holds that test's file.
   delete HelpDfnF;
   Open([](TRy_CkDayF* f) {
-    PressControl(f->ChartBtn);
+    ClickAt(f->ChartBtn);
     EXPECT_NE(AnsiString::npos, f->MCmtRed->Text().find("朝食の区分1")) << f->MCmtRed->Text();
-    PressControl(f->Ck_PnLRetBtn);
+    ClickAt(f->Ck_PnLRetBtn);
     // A breakfast of seven servings against a day of 22: on target.
     ChooseDish("0014001");
-    PressControl(f->RowImg[1]);
+    ClickAt(f->RowImg[1]);
     ChooseDish("0021001");
-    PressControl(f->RowImg[2]);
+    ClickAt(f->RowImg[2]);
     AnswerLabel("朝");
-    PressControl(f->ChartBtn);
+    ClickAt(f->ChartBtn);
     EXPECT_EQ(10, DayScores[5]);
     const AnsiString advice = f->MCmtRed->Text();
     EXPECT_NE(AnsiString::npos, advice.find("朝食の区分2")) << advice;
     EXPECT_EQ(AnsiString::npos, advice.find("朝食の区分1")) << advice;
-    PressControl(f->Ck_PnLRetBtn);
+    ClickAt(f->Ck_PnLRetBtn);
     f->Close();
   }, AnswerToday);
 }
@@ -376,10 +377,10 @@ TEST_F(DailyRecordTest, ASavedDayKeepsTheClientsTargetWeightAndEveryNutrientTarg
   Open([](TRy_CkDayF* f) {
     EXPECT_EQ("りん", f->SGrid1->Cells(9, 0));
     ChooseDish("0011002");
-    PressControl(f->RowImg[1]);
+    ClickAt(f->RowImg[1]);
     AnswerLabel("朝");
-    PressControl(f->SaveBtn);
-    PressControl(f->RetBtn1);
+    ClickAt(f->SaveBtn);
+    ClickAt(f->RetBtn1);
   }, AnswerToday);
   ASSERT_TRUE(LocateDay(kA, Date()));
   const Integer id = Module->Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
