@@ -111,6 +111,11 @@ class TIndexFile : public TBufferedFile {
   const std::array<Byte, kIndexHeaderSize>& Header() const { return FHeader; }
   bool HeaderModified() const { return FHeaderModified; }
   bool DescriptorsModified() const { return FDescriptorsModified; }
+  // Set before Open by a maintenance open: a header that cannot be read (wrong format, signature or index
+  // count) is made anew from the descriptors behind it, its trees empty, instead of refusing the table.
+  bool SalvageUnreadableHeader = false;
+  // The open made the header anew; VerifyAndRepair reports it.
+  bool HeaderSalvaged() const { return FHeaderSalvaged; }
 
   // --- Descriptors ---
   // REQUIRES: 0 <= Slot < 32.
@@ -131,8 +136,8 @@ class TIndexFile : public TBufferedFile {
   // that does not start as an identifier), 10027 (a name in use), 12292 (a BLOB key field).
   void AddSecondaryIndex(const TIndexDescriptor& Definition);
   // Remove, slot 1-30: the later secondary slots move down one place with their pages, slot 30 is cleared
-  // and the count drops. Otherwise the slot's index is emptied (root 0) unless it is the default primary
-  // index, and slot 0 becomes the default primary index.
+  // and the count drops. Otherwise the slot's index is emptied (root 0) and slot 0 becomes the default
+  // primary index; a primary index on RecordID alone is left as it is, compression and pages.
   void DeleteIndex(Integer Slot, bool Remove);
   // One read or write of the descriptor area; the write only when forced or modified (flushed to disk under
   // ForceBufferFlush).
@@ -149,6 +154,7 @@ class TIndexFile : public TBufferedFile {
   Integer GetInt(Integer At) const;
   void SetInt(Integer At, Integer Value);
   void ClearImages();
+  void SalvageHeader();
   void CheckDefinitionFields(const TIndexDescriptor& Definition);
   [[noreturn]] void RaiseIndexError(Word Code, const AnsiString& IndexName, const AnsiString& FieldName = "");
   bool ValidPage(Integer Page);
@@ -161,4 +167,5 @@ class TIndexFile : public TBufferedFile {
   std::array<TIndexDescriptor, kIndexSlotCount> FDescriptors;
   bool FHeaderModified = false;
   bool FDescriptorsModified = false;
+  bool FHeaderSalvaged = false;
 };
