@@ -403,6 +403,22 @@ TEST_F(MailSendServerTest, ARequestArrivesOnceWithItsPackage) {
   for (unsigned char c : mail.Raw) ASSERT_LT(c, 0x80);
 }
 
+// ASCII after Japanese goes out as ASCII (ESC "(B"), so another reader takes a backslash and a tilde for
+// themselves and not for the yen and overline of JIS-Roman; every line ends in ASCII.
+TEST_F(MailSendServerTest, AsciiAfterKanjiReachesAnotherReaderAsAscii) {
+  TTestSmtpServer server;
+  server.Start();
+  UseServer(server);
+  SetIraiMail("鈴木花子", "", "");
+  CurMailSendD.Body = "表 C:\\data ~/x\r\n記録 a~b\\c";
+  EXPECT_TRUE(RunForm([&](TMail_SendF* f) { PressControl(f->SendBtn); }));
+  const std::vector<TReceivedMail> mails = server.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].Body.substr(0, mails[0].Body.rfind("\r\n")),
+            Cp932ToUtf8("表 C:\\data ~/x\r\n記録 a~b\\c")) << mails[0].Body;
+  EXPECT_NE(mails[0].Subject.find(Cp932ToUtf8("( 鈴木花子  )")), std::string::npos) << mails[0].Subject;
+}
+
 TEST_F(MailSendServerTest, AServerWithoutStartTlsOrWithAnotherHostsCertificateGetsNoLoginAndNoMail) {
   const struct {
     const char* name;
