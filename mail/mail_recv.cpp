@@ -86,6 +86,7 @@ class TPop3RecvSession : public TMailRecvSession {
     FClient.UserName = Login.UserName;
     FClient.Password = Login.Password;
     FClient.CAFile = Login.CAFile;
+    FClient.MaxMailBytes = Login.MaxMailBytes;
     FClient.Connect();
     FStat = FClient.Stat();
   }
@@ -399,6 +400,12 @@ void TMail_RecvF::FormDispSet() {
 
 namespace {
 
+// The bound of a mail's size in megabytes: "MaxMailMB" in section "Mail", 50 when not set or not above 0.
+Integer MaxMailMegabytes() {
+  const Integer megabytes = IniReadInt("Mail", "MaxMailMB", 50);
+  return megabytes > 0 ? megabytes : 50;
+}
+
 // The login of the current account; "recent:" only for a Gmail account with the box ticked.
 TMailRecvLogin CurrentLogin(bool Recent) {
   TMailRecvLogin login;
@@ -408,8 +415,32 @@ TMailRecvLogin CurrentLogin(bool Recent) {
   if (Recent && IsGmailHost(CurHost)) login.UserName = "recent:" + login.UserName;
   login.Password = CurHost.Items[kHostPassword];
   login.CAFile = IniReadStr("Mail", "CAFile", "");
+  login.MaxMailBytes = MaxMailMegabytes() * 1024LL * 1024LL;
   return login;
 }
+
+bool IsTooLarge(const std::exception& Error) {
+  const auto* pop3 = dynamic_cast<const EPop3Error*>(&Error);
+  return pop3 != nullptr && pop3->Kind() == TPop3Failure::TooLarge;
+}
+
+// Shows "受信" again and hides the progress bar on every way out of a receive.
+class TRecvButtonKeeper {
+ public:
+  TRecvButtonKeeper(TButton* Button, TProgressBar* Progress) : FButton(Button), FProgress(Progress) {
+    FButton->SetVisible(false);
+  }
+  ~TRecvButtonKeeper() {
+    FProgress->SetVisible(false);
+    FButton->SetVisible(true);
+  }
+  TRecvButtonKeeper(const TRecvButtonKeeper&) = delete;
+  TRecvButtonKeeper& operator=(const TRecvButtonKeeper&) = delete;
+
+ private:
+  TButton* FButton;
+  TProgressBar* FProgress;
+};
 
 // The subject of a mail's header lines as they came, "" when the header cannot be read.
 AnsiString HeaderSubject(const AnsiString& Header) {
@@ -433,63 +464,71 @@ bool TMail_RecvF::ZMail_RecvMain() {
   FStoredCount = 0;
   FNoRoomCount = 0;
   FFailedCount = 0;
+  FTooLargeCount = 0;
 
   const TMailRecvLogin login = CurrentLogin(RecentChkBox->Checked());
   if (FTraceMode) TraceStart(Name());
-  RecvBtn->SetVisible(false);
   bool failed = false;
-  try {
-    std::unique_ptr<TMailRecvSession> session = NewMailRecvSession();
-    session->Connect(login);
-    const Integer count = session->MessageCount();
-    FImpl->PortLabel->SetCaption(Format(" port=%d ", {login.Port}));
-    FImpl->MctLabel->SetCaption(Format(" Mct =%d ", {count}));
-    if (FTraceMode) {
-      TraceLine(Format("POP3.Prot=%d", {login.Port}));
-      TraceLine(Format("AMsgCoun=%d", {count}));
-    }
-    SetStatus("POP受信メール数 " + IntToStr(count));
-    if (count > 0) {
-      ProgressBar1->SetPosition(0);
-      ProgressBar1->SetMax(std::max<Integer>(1, ClampToInteger(session->MailboxSize())));
-      ProgressBar1->SetVisible(true);
-      const bool deleteOnServer = CurHost.Items[kHostDeleteOnServer] == "1";
-      const AnsiString mailFolder = MailFolderName();
-      ForceDirectories(mailFolder);
-      for (Integer number = 1; number <= count; ++number) {
-        try {
-          if (!IsTavelinSubject(HeaderSubject(session->Header(number)))) continue;
-          FImpl->ProgressBase = ProgressBar1->Position();
-          const AnsiString raw = session->Retrieve(number, [this](Int64 read) {
-            ProgressBar1->SetPosition(FImpl->ProgressBase + ClampToInteger(read));
-          });
-          const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now());
-          if (stored.Outcome == TStoreOutcome::NoRoom) {
-            ++FNoRoomCount;
-            continue;
+  {
+    const TRecvButtonKeeper keeper(RecvBtn, ProgressBar1);
+    try {
+      std::unique_ptr<TMailRecvSession> session = NewMailRecvSession();
+      session->Connect(login);
+      const Integer count = session->MessageCount();
+      FImpl->PortLabel->SetCaption(Format(" port=%d ", {login.Port}));
+      FImpl->MctLabel->SetCaption(Format(" Mct =%d ", {count}));
+      if (FTraceMode) {
+        TraceLine(Format("POP3.Prot=%d", {login.Port}));
+        TraceLine(Format("AMsgCoun=%d", {count}));
+      }
+      SetStatus("POP受信メール数 " + IntToStr(count));
+      if (count > 0) {
+        ProgressBar1->SetPosition(0);
+        ProgressBar1->SetMax(std::max<Integer>(1, ClampToInteger(session->MailboxSize())));
+        ProgressBar1->SetVisible(true);
+        const bool deleteOnServer = CurHost.Items[kHostDeleteOnServer] == "1";
+        const AnsiString mailFolder = MailFolderName();
+        ForceDirectories(mailFolder);
+        for (Integer number = 1; number <= count; ++number) {
+          try {
+            if (!IsTavelinSubject(HeaderSubject(session->Header(number)))) continue;
+            FImpl->ProgressBase = ProgressBar1->Position();
+            AnsiString raw = session->Retrieve(number, [this](Int64 read) {
+              ProgressBar1->SetPosition(FImpl->ProgressBase + ClampToInteger(read));
+            });
+            const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now());
+            raw.clear();
+            raw.shrink_to_fit();
+            if (stored.Outcome == TStoreOutcome::NoRoom) {
+              ++FNoRoomCount;
+              continue;
+            }
+            if (stored.Outcome != TStoreOutcome::Stored) {
+              ++FFailedCount;
+              if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, stored.Error}));
+              continue;
+            }
+            ++FStoredCount;
+            FLastStored = stored.Folder;
+            if (deleteOnServer) session->MarkDeleted(number);
+          } catch (const std::exception& e) {
+            // One mail that cannot be fetched, is too large or takes more memory than there is stays on the
+            // server; the next one follows, over a new connection where this one broke off.
+            ++(IsTooLarge(e) ? FTooLargeCount : FFailedCount);
+            if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, AnsiString(e.what())}));
+            if (!session->Connected() && number < count) {
+              session = NewMailRecvSession();
+              session->Connect(login);
+            }
           }
-          if (stored.Outcome != TStoreOutcome::Stored) {
-            ++FFailedCount;
-            if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, stored.Error}));
-            continue;
-          }
-          ++FStoredCount;
-          FLastStored = stored.Folder;
-          if (deleteOnServer) session->MarkDeleted(number);
-        } catch (const Exception& e) {
-          // One mail that cannot be fetched stays on the server; the next one follows.
-          ++FFailedCount;
-          if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, e.Message()}));
         }
       }
+      session->Disconnect();
+    } catch (const std::exception& e) {
+      failed = true;
+      if (FTraceMode) TraceLine(e.what());
     }
-    session->Disconnect();
-  } catch (const Exception& e) {
-    failed = true;
-    if (FTraceMode) TraceLine(e.Message());
   }
-  ProgressBar1->SetVisible(false);
-  RecvBtn->SetVisible(true);
   if (failed) {
     ShowMessage(kConnectFailed);
     SetStatus(kConnectFailedStatus);
@@ -500,6 +539,9 @@ bool TMail_RecvF::ZMail_RecvMain() {
   AnsiString status = StatusText();
   if (FNoRoomCount > 0) status += Format("  保存先が満杯でサーバに残したメール %d 件", {FNoRoomCount});
   if (FFailedCount > 0) status += Format("  読めずにサーバに残したメール %d 件", {FFailedCount});
+  if (FTooLargeCount > 0) {
+    status += Format("  %d MBを超えるためサーバに残したメール %d 件", {MaxMailMegabytes(), FTooLargeCount});
+  }
   SetStatus(status);
   return true;
 }
@@ -514,12 +556,12 @@ Integer TMail_RecvF::ZMail_RecvCount() {
     for (Integer number = 1; number <= count; ++number) {
       try {
         if (IsTavelinSubject(HeaderSubject(session->Header(number)))) ++tagged;
-      } catch (const Exception&) {
+      } catch (const std::exception&) {
         // A header that cannot be read is not counted.
       }
     }
     session->Disconnect();
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     ShowMessage(kConnectFailed);
     SetStatus(kConnectFailedStatus);
     return -1;

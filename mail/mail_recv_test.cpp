@@ -28,6 +28,8 @@
 #include "mail/mail_yes_no.h"
 #include "platform/cab/cabinet_test_util.h"
 #include "platform/mailnet/mime_message.h"
+#include "platform/mailnet/pop3_client.h"
+#include "platform/mailnet/testing/test_hostile_pop3_server.h"
 #include "platform/mailnet/testing/test_pop3_server.h"
 #include "platform/mailnet/testing/test_smtp_server.h"
 #include "mail/mail_cabinet.h"
@@ -157,6 +159,8 @@ struct TFakeMailbox {
   std::vector<TMailRecvLogin> Logins;
   std::string ConnectFailure;
   std::set<Integer> BrokenRetrieve;  // mail numbers whose RETR breaks
+  std::set<Integer> OutOfMemory;     // mail numbers whose RETR runs out of memory
+  bool ConnectOutOfMemory = false;
   Integer Quits = 0;
   std::vector<Integer> Retrieved;
 };
@@ -167,6 +171,7 @@ class TFakeSession : public TMailRecvSession {
   void Connect(const TMailRecvLogin& Login) override {
     FBox->Logins.push_back(Login);
     if (!FBox->ConnectFailure.empty()) throw Exception(FBox->ConnectFailure);
+    if (FBox->ConnectOutOfMemory) throw std::bad_alloc();
     FConnected = true;
   }
   bool Connected() const override { return FConnected; }
@@ -182,6 +187,7 @@ class TFakeSession : public TMailRecvSession {
   }
   AnsiString Retrieve(Integer Number, const std::function<void(Int64)>& Progress) override {
     if (FBox->BrokenRetrieve.count(Number)) throw Exception("connection reset");
+    if (FBox->OutOfMemory.count(Number)) throw std::bad_alloc();
     FBox->Retrieved.push_back(Number);
     const std::string& mail = FBox->Mails.at(Number - 1);
     if (Progress) Progress(static_cast<Int64>(mail.size()));
@@ -515,6 +521,34 @@ TEST_F(MailRecvTest, AMailThatFailsPartWayOrFindsNoFolderStaysOnTheServer) {
   EXPECT_EQ(Box.Mails, (std::vector<std::string>{a.Raw(), b.Raw()}));
   EXPECT_NE(f->StatusText().find("保存先が満杯でサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
   EXPECT_NE(f->StatusText().find("読めずにサーバに残したメール 1 件"), AnsiString::npos);
+}
+
+// Running out of memory, or any other failure, is the failure of its mail or of the connection: the form
+// shows "受信" again every time and receives again.
+TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
+  const TMixedBox mixed;
+  Box.Mails = mixed.Mails;
+  Box.OutOfMemory = {2};
+  TMail_RecvF* f = OpenForm();
+  PressControl(f->RecvBtn);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+  EXPECT_FALSE(f->ProgressBar1->Visible());
+  EXPECT_EQ(f->StoredCount(), 2);
+  EXPECT_EQ(f->FailedCount(), 2);
+  EXPECT_EQ(Box.Quits, 1);
+
+  Box.ConnectOutOfMemory = true;
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+  EXPECT_EQ(f->StatusText(), " 接続失敗");
+  EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． ");
+
+  Box.ConnectOutOfMemory = false;
+  Box.OutOfMemory.clear();
+  PressControl(f->RecvBtn);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+  EXPECT_EQ(f->StoredCount(), 1);  // the one left on the server
 }
 
 TEST_F(MailRecvTest, AFailedConnectionSaysSoAndKeepsTheTree) {
@@ -907,6 +941,60 @@ TEST_F(MailRecvPop3Test, ASentRequestComesBackWithItsCharactersAndTheReplyReache
   ASSERT_TRUE(ReadStoredMail(f->LastStoredFolder() + "\\HeaderAndBody", reply));
   EXPECT_TRUE(IsSidoSubject(reply.Header.Subject));
   EXPECT_NE(ConvertKanjiCode(reply.Body, 5).find("朝食を増やしましょう"), AnsiString::npos);
+}
+
+// A mail larger than the bound of the settings ("MaxMailMB" in section "Mail") is that mail's failure: it stays
+// on the server, the others arrive and go as the account says.
+TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArrive) {
+  IniWriteInt("Mail", "MaxMailMB", 1);
+  StartServers("1", TTestPop3Tls::StlsRequired, false);
+  TTestMail big;
+  big.MessageId = "<big@x>";
+  big.Body.clear();
+  for (int i = 0; big.Body.size() < 1200000; ++i) big.Body += "0123456789abcdefghijklmnopqrstuvwxyz0123456789\r\n";
+  TTestMail small;
+  small.MessageId = "<small@x>";
+  small.Date = DateOf(2024, 12, 16, 4, 0, 0).Header;
+  Pop.AddMail(big.Raw());
+  Pop.AddMail(small.Raw());
+  TMail_RecvF* f = OpenForm();
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(f->TooLargeCount(), 1);
+  EXPECT_NE(f->StatusText().find("1 MBを超えるためサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
+  const std::vector<std::string> left = Pop.MailsLeft();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0].find("<big@x>"), std::string::npos);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+}
+
+// A server that says a mail is small and then sends it without end: the mail is cut at the bound and stays on the
+// server, the form takes a new connection for the mails after it, and can receive again.
+TEST_F(MailRecvPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStillArrive) {
+  IniWriteInt("Mail", "MaxMailMB", 1);
+  TTestMail endlessHead;
+  endlessHead.MessageId = "<endless@x>";
+  THostileMail endless{endlessHead.Raw(), THostileMail::TWay::Endless};
+  endless.ListedSize = 3000;
+  TTestMail small;
+  small.MessageId = "<small@x>";
+  TTestHostilePop3Server hostile;
+  hostile.Start({endless, {small.Raw()}});
+  IniWriteStr("Mail", "CAFile", hostile.CAFile());
+  CurHost = HostLineToRecord("自宅,localhost,25,localhost," + std::to_string(hostile.Port()) + "," +
+                             hostile.UserName() + ",tester@example.jp,1," + hostile.Password());
+  TMail_RecvF* f = OpenForm();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PressControl(f->RecvBtn);
+    EXPECT_TRUE(f->RecvBtn->Visible());
+    EXPECT_EQ(f->TooLargeCount(), 1);
+    EXPECT_EQ(f->StoredCount(), 1);
+  }
+  std::vector<std::string> removed;
+  for (const std::string& command : hostile.Commands())
+    if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
+  EXPECT_EQ(removed, (std::vector<std::string>{"REMOVED 2", "REMOVED 2"}));  // the server here keeps every mail
 }
 
 TEST_F(MailRecvPop3Test, AServerWithoutTlsIsRefusedBeforeTheLogin) {
