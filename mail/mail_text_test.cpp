@@ -39,6 +39,8 @@ TEST(MailTextToSjis, BringsEachCharsetFamilyToShiftJis) {
       {"Windows-31J", "\x87\x40", "windows-31j", u8"①"},
       {"CP932, an IBM kanji", "\xFB\xFC", "CP932", u8"髙"},
       {"Shift_JIS without a charset", "\x83\x65\x83\x58\x83\x67", "", u8"テスト"},
+      {"raw UTF-8 without a charset, which would also read as Shift_JIS", u8"食事記録", "", u8"食事記録"},
+      {"raw UTF-8 labelled ASCII", u8"写真", "us-ascii", u8"写真"},
       {"UTF-8", u8"テスト①髙ｱ", "UTF-8", u8"テスト①髙ｱ"},
       {"UTF-8 letters CP932 lacks", "caf\xC3\xA9", "utf-8", u8"caf〓"},
       {"ISO-8859-1", "caf\xE9", "ISO-8859-1", u8"caf〓"},
