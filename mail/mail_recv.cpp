@@ -648,7 +648,7 @@ void TMail_RecvF::TrView1Change(TObject*, TTreeNode* Node) {
   DateEdit->SetText(FMailDate);
   FRequesterName = TextBetweenMarkers("(", ")", subject);
   FImpl->UnknownSender = !IsKnownSender(FSenderAddress);
-  RichEdit1->SetText(mail.HasBody ? ConvertKanjiCode(mail.Body, 5) : AnsiString());
+  RichEdit1->SetText(mail.HasBody ? mail.Text : AnsiString());
   FileListBox1->SetDirectory(ExtractFileDir(file) + "\\" + kStoredTempFolder);
 }
 

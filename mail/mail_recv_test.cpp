@@ -25,6 +25,7 @@
 #include "mail/mail_files.h"
 #include "mail/mail_recv_store.h"
 #include "mail/mail_send.h"
+#include "mail/mail_text.h"
 #include "mail/mail_yes_no.h"
 #include "platform/cab/cabinet_test_util.h"
 #include "platform/mailnet/mime_message.h"
@@ -37,6 +38,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/text_codec.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/com_ctrls_bars.h"
 #include "platform/vcl/file_list_box.h"
@@ -150,6 +152,28 @@ std::vector<std::string> FilesUnder(const AnsiString& Folder) {
     if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), HostPath(Folder)).string());
   }
   return files;
+}
+
+// A single-part tagged mail whose text is bytes in charset ("" names none); subject is its raw header value.
+std::string SingleMail(const std::string& Id, const std::string& Charset, const std::string& Bytes,
+                       const std::string& Subject = "[tavelin~Irai] (T)", const std::string& Extra = "") {
+  std::string raw = "From: a@example.jp\r\nSubject: " + Subject + "\r\nDate: " + DateOf(2024, 12, 16, 1, 2, 3).Header +
+                    "\r\nMessage-ID: <" + Id + ">\r\nMIME-Version: 1.0\r\n" + Extra +
+                    "Content-Type: text/plain" + (Charset.empty() ? "" : "; charset=" + Charset) +
+                    "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  return raw + Base64(Bytes);
+}
+
+// The texts the form shows for each mail of its tree, by the mail's subject.
+std::map<std::string, std::string> ShownTexts(TMail_RecvF* f) {
+  std::map<std::string, std::string> texts;
+  for (TTreeNode* month = f->TrView1->Items()->GetFirstNode(); month != nullptr; month = month->getNextSibling()) {
+    for (Integer i = 0; i < month->Count(); ++i) {
+      f->TrView1->SetSelected(month->Item(i));
+      texts[Cp932ToUtf8(f->SubjectEdit->Text())] = Cp932ToUtf8(f->RichEdit1->Text());
+    }
+  }
+  return texts;
 }
 
 // A mailbox on a server that does not exist: the sessions the form opens read it, and the mails marked for
@@ -339,10 +363,11 @@ TEST_F(MailRecvTest, TheStoredFileHoldsTheHeaderAndTheTextsLastPartFirst) {
   EXPECT_EQ(ExtractFileName(result.Folder)[0], 'I');
   const std::string file = ReadHost(result.Folder + "\\HeaderAndBody");
   const std::string raw = mail.Raw();
-  EXPECT_EQ(file.substr(0, file.find("\r\n\r\n")), raw.substr(0, raw.find("\r\n\r\n")));
-  // The UTF-8 text is stored in Shift_JIS, the JIS text as it came; the HTML part is left out.
+  EXPECT_EQ(file.substr(0, file.find("\r\n\r\n")),
+            raw.substr(0, raw.find("\r\n\r\n")) + "\r\n" + kStoredTextMarker);
+  // Every text is stored in Shift_JIS; the HTML part is left out.
   const std::string body = file.substr(file.find("\r\n\r\n") + 2);
-  EXPECT_EQ(body, "\r\n\xFB\xFC\x87\x40 utf\r\n\r\n" + SjisToJis("一つ目") + "\r\n");
+  EXPECT_EQ(body, "\r\n\xFB\xFC\x87\x40 utf\r\n\r\n" + std::string("一つ目") + "\r\n");
   EXPECT_EQ(Entries(result.Folder + "\\Temp"), (std::set<std::string>{"a.jpg", "b.JPG"}));
   EXPECT_EQ(ReadHost(result.Folder + "\\Temp\\b.JPG"), "jpeg-b");
 }
@@ -648,6 +673,91 @@ TEST_F(MailRecvTest, SelectingAMailShowsItAndKeepsItsSenderForTheReply) {
   EXPECT_EQ(f->RichEdit1->Text(), "一行目\r\n二行目");
   EXPECT_EQ(f->FileListBox1->Directory(), stored.Folder + "\\Temp");
   EXPECT_EQ(f->FileListBox1->Items()->Count(), 1);
+}
+
+// The text pane shows every text by the charset its mail or part names, whatever the code detection would
+// make of the bytes: 髙 (an IBM kanji in Shift_JIS) in UTF-8 and in Shift_JIS, EUC-JP of kana only, and the
+// half-width katakana of JIS X 0201 in ISO-2022-JP.
+TEST_F(MailRecvTest, TheTextPaneShowsEveryTextByTheCharsetItsMailNamed) {
+  const std::string sjis = Utf8ToCp932(u8"髙橋様\r\nよろしく");
+  TTestMail multipart;
+  multipart.Subject = "[tavelin~Irai] (multipart)";
+  multipart.MessageId = "<mp@x>";
+  multipart.Parts = {{"text/plain", "EUC-JP", "", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF"},
+                     {"text/plain", "UTF-8", "", u8"髙橋様"}};
+  for (const std::string& raw :
+       {SingleMail("u@x", "UTF-8", u8"髙橋様\r\nよろしく", "[tavelin~Irai] (utf8)"),
+        SingleMail("s@x", "Shift_JIS", sjis, "[tavelin~Irai] (sjis)"),
+        SingleMail("e@x", "EUC-JP", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF\xA4\xAA\xA4\xCD\xA4\xAC\xA4\xA4",
+                   "[tavelin~Irai] (euc)"),
+        SingleMail("j@x", "ISO-2022-JP", "\x1B(I\x43\x3D\x44\x1B(B ok", "[tavelin~Irai] (kana)"),
+        multipart.Raw()}) {
+    ASSERT_EQ(StoreReceivedMail(raw, kMailFolder, false, 0).Outcome, TStoreOutcome::Stored);
+  }
+  const std::map<std::string, std::string> texts = ShownTexts(OpenForm());
+  EXPECT_EQ(texts, (std::map<std::string, std::string>{{"(utf8)", u8"髙橋様\r\nよろしく"},
+                                                       {"(sjis)", u8"髙橋様\r\nよろしく"},
+                                                       {"(euc)", u8"よろしくおねがい"},
+                                                       {"(kana)", u8"ﾃｽﾄ ok"},
+                                                       {"(multipart)", u8"髙橋様\r\n\r\nよろしく"}}));
+}
+
+// Mail folders stored before every text was kept in Shift_JIS held the Japanese charsets as they came and the
+// others in Shift_JIS: they show their texts as before, now also where the detection went wrong.
+TEST_F(MailRecvTest, MailsStoredTheOldWayStillShowTheirTexts) {
+  const auto storeOld = [](const std::string& folder, const std::string& subject, const std::string& type,
+                           const std::string& texts) {
+    const AnsiString path = kMailFolder + "\\2412\\" + AnsiString(folder);
+    ForceDirectories(path + "\\Temp");
+    std::ofstream(HostPath(path + "\\HeaderAndBody"), std::ios::binary)
+        << "From: a@example.jp\r\nSubject: [tavelin~Irai] " << subject << "\r\nDate: "
+        << DateOf(2024, 12, 16, 1, 2, 3).Header << "\r\nMessage-ID: <" << folder << "@x>\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: " << type << "\r\n\r\n" << texts;
+  };
+  storeOld("S241216010203", "(jis)", "text/plain; charset=ISO-2022-JP", SjisToJis(Utf8ToCp932(u8"髙橋様")) + "\r\n");
+  storeOld("S24121601020301", "(euc)", "text/plain; charset=EUC-JP", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF\r\n");
+  storeOld("S24121601020302", "(utf8)", "text/plain; charset=UTF-8", Utf8ToCp932(u8"髙橋様") + "\r\n");
+  storeOld("I241216010203", "(multipart)", "multipart/mixed; boundary=\"b\"",
+           "\r\n" + SjisToJis(Utf8ToCp932(u8"二つ目")) + "\r\n\r\n" + SjisToJis(Utf8ToCp932(u8"一つ目")) + "\r\n");
+  const std::map<std::string, std::string> texts = ShownTexts(OpenForm());
+  EXPECT_EQ(texts, (std::map<std::string, std::string>{{"(jis)", u8"髙橋様"},
+                                                       {"(euc)", u8"よろしく"},
+                                                       {"(utf8)", u8"髙橋様"},
+                                                       {"(multipart)", u8"\r\n二つ目\r\n\r\n一つ目"}}));
+}
+
+// A forwarded message is kept: whole as a ".eml" in "Temp", beside a package's photos and list, and its texts
+// (those of the messages it forwards in turn included) in the pane after the mail's own.
+TEST_F(MailRecvTest, AForwardedMessageIsKeptAsAnEmlAndItsTextFollowsTheMailsOwn) {
+  const std::string inner = SingleMail("in@x", "ISO-2022-JP", SjisToJis("元のメール"), "orig");
+  const std::string outer = "From: b@example.jp\r\nSubject: fwd\r\nMessage-ID: <out@x>\r\n"
+                            "Content-Type: message/rfc822\r\n\r\n" + inner;
+  TTestMail mail;
+  mail.Subject = "[tavelin~Irai] (forward)";
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("転送します")},
+                {"application/octet-stream", "", "12345241216.cab", BuildTestCabinet({{"12345241216.csv", "csv"}})},
+                {"message/rfc822", "", "", outer},
+                {"message/rfc822", "", "", inner}};
+  std::string raw = mail.Raw();
+  // The forwarded messages go inline, as mailers forward them, not in Base64.
+  for (const std::string* message : {&outer, &inner}) {
+    const std::size_t at = raw.find(Base64(*message));
+    ASSERT_NE(at, std::string::npos);
+    raw.replace(at, Base64(*message).size(), *message + "\r\n");
+    const std::size_t encoding = raw.rfind("Content-Transfer-Encoding: base64\r\n", at);
+    raw.erase(encoding, std::string("Content-Transfer-Encoding: base64\r\n").size());
+  }
+  const TStoreResult stored = StoreReceivedMail(raw, kMailFolder, false, 0);
+  ASSERT_EQ(stored.Outcome, TStoreOutcome::Stored) << stored.Error;
+  EXPECT_EQ(Entries(stored.Folder + "\\Temp"),
+            (std::set<std::string>{"12345241216.csv", "message.eml", "message_2.eml"}));
+  EXPECT_NE(ReadHost(stored.Folder + "\\Temp\\message.eml").find("Message-ID: <out@x>"), std::string::npos);
+  TParsedMail kept;
+  AnsiString error;
+  ASSERT_TRUE(ParseMailMessage(ReadHost(stored.Folder + "\\Temp\\message_2.eml"), kept, error)) << error;
+  EXPECT_EQ(MailTextToSjis(kept.Body, kept.BodyCharset), "元のメール");
+  EXPECT_EQ(ShownTexts(OpenForm()), (std::map<std::string, std::string>{
+                                        {"(forward)", u8"転送します\r\n\r\n元のメール\r\n\r\n元のメール"}}));
 }
 
 TEST_F(MailRecvTest, ADoubleClickOpensTheViewerOnTheOnePackageAndRepliesOnTen) {
