@@ -1053,6 +1053,48 @@ TEST_F(MailRecvPop3Test, ASentRequestComesBackWithItsCharactersAndTheReplyReache
   EXPECT_NE(ConvertKanjiCode(reply.Body, 5).find("朝食を増やしましょう"), AnsiString::npos);
 }
 
+// Mails as other programs write them arrive readable over the server: texts in UTF-8, Shift_JIS, EUC-JP and
+// JIS X 0201 katakana, a subject and an attachment name in raw UTF-8, and a forwarded message, kept although
+// the server deletes every mail once it is stored.
+TEST_F(MailRecvPop3Test, MailsOfOtherProgramsArriveReadableAndForwardedMessagesAreKept) {
+  StartServers("1", TTestPop3Tls::StlsRequired, false);
+  TTestMail photo;
+  photo.MessageId = "<photo@x>";
+  photo.Parts = {{"text/plain", "UTF-8", "", u8"写真です"}, {"image/jpeg", "", u8"写真.jpg", "jpeg"}};
+  std::string photoRaw = photo.Raw();
+  const std::size_t subject = photoRaw.find("Subject: ");
+  photoRaw.replace(subject, photoRaw.find("\r\n", subject) - subject, u8"Subject: [tavelin~Irai] 食事記録(山田)");
+  TTestMail forward;
+  forward.Subject = "[tavelin~Irai] (forward)";
+  forward.MessageId = "<fwd@x>";
+  forward.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("転送します")}};
+  std::string forwardRaw = forward.Raw();
+  forwardRaw.insert(forwardRaw.rfind("--==b1==--"), "--==b1==\r\nContent-Type: message/rfc822\r\n\r\n" +
+                                                       SingleMail("in@x", "UTF-8", u8"元のメール", "orig") + "\r\n");
+  for (const std::string& raw :
+       {SingleMail("u@x", "UTF-8", u8"髙橋様", "[tavelin~Irai] (utf8)"),
+        SingleMail("s@x", "Shift_JIS", Utf8ToCp932(u8"髙橋様"), "[tavelin~Irai] (sjis)"),
+        SingleMail("e@x", "EUC-JP", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF", "[tavelin~Irai] (euc)"),
+        SingleMail("j@x", "ISO-2022-JP", "\x1B(I\x43\x3D\x44\x1B(B", "[tavelin~Irai] (kana)"), photoRaw, forwardRaw}) {
+    Pop.AddMail(raw);
+  }
+  TMail_RecvF* f = OpenForm();
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(f->StoredCount(), 6) << Pop.Log();
+  EXPECT_EQ(Pop.MailsLeft().size(), 0u);
+  EXPECT_EQ(ShownTexts(f), (std::map<std::string, std::string>{{"(utf8)", u8"髙橋様"},
+                                                               {"(sjis)", u8"髙橋様"},
+                                                               {"(euc)", u8"よろしく"},
+                                                               {"(kana)", u8"ﾃｽﾄ"},
+                                                               {u8"食事記録(山田)", u8"写真です"},
+                                                               {"(forward)", u8"転送します\r\n\r\n元のメール"}}));
+  std::set<std::string> kept;
+  for (const std::string& path : FilesUnder(kMailFolder)) {
+    if (path.find("/Temp/") != std::string::npos) kept.insert(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{u8"写真.jpg", "message.eml"}));
+}
+
 // A mail larger than the bound of the settings ("MaxMailMB" in section "Mail") is that mail's failure: it stays
 // on the server, the others arrive and go as the account says.
 TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArrive) {
