@@ -48,6 +48,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/trash.h"
 
 namespace {
 
@@ -183,6 +184,15 @@ bool IsKnownSender(const AnsiString& Address) {
 
 AnsiString MailFolderName() { return ProgramFolder + "\\Mail"; }
 
+// Takes a stored mail's folder (or a month's, or the whole Mail folder) away into the desktop's trash, from where
+// the user can put it back. Where there is no trash for it, it is deleted for good only when the user says so.
+// True when it is gone.
+bool RemoveToTrash(const AnsiString& Folder, const AnsiString& Title) {
+  if (MoveToTrash(Folder)) return true;
+  if (!AskYesNoBox(",ごみ箱に移せません。,完全に削除しますか？（元に戻せません）,", Title, false, 11)) return false;
+  return DeleteFolderTree(Folder);
+}
+
 Integer ClampToInteger(Int64 Value) {
   return static_cast<Integer>(std::clamp<Int64>(Value, 0, 0x7FFFFFFF));
 }
@@ -285,13 +295,16 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
     if (node == nullptr) return;
     if (!AskYesNoBox("ファイル削除", "メ-ルを削除します。", true, 11)) return;
     const AnsiString& path = TImpl::PathOf(node);
-    DeleteFolderTree(node->Level() == 0 ? path : ExtractFileDir(path));
-    TrView1->MoveSelectedNodes(kMoveDelete);
+    if (RemoveToTrash(node->Level() == 0 ? path : ExtractFileDir(path), "メ-ルを削除します。")) {
+      TrView1->MoveSelectedNodes(kMoveDelete);
+    }
   };
   DeleteAllBtn = MailFormButton(this, this, "DeleteAllBtn", "全メール削除", 776, 100, 112);
   DeleteAllBtn->OnClick = [this](TObject*) {
-    if (!AskYesNoBox("ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ削除", "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。", true, 11)) return;
-    EmptyFolder(MailFolderName());
+    const char title[] = "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。";
+    if (!AskYesNoBox("ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ削除", title, true, 11)) return;
+    RemoveToTrash(MailFolderName(), title);
+    ForceDirectories(MailFolderName());
     MailAllRead(true);
   };
   PrintBtn = MailFormButton(this, this, "PrintBtn", "画面コピー", 440, 136, 100);

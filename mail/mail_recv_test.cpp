@@ -32,6 +32,7 @@
 #include "platform/mailnet/pop3_client.h"
 #include "platform/mailnet/testing/test_hostile_pop3_server.h"
 #include "platform/mailnet/testing/test_pop3_server.h"
+#include "platform/mailnet/testing/test_server_support.h"
 #include "platform/mailnet/testing/test_smtp_server.h"
 #include "mail/mail_cabinet.h"
 #include "platform/rtl/date_time.h"
@@ -846,6 +847,8 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   ASSERT_TRUE(decMail != nullptr && novMonth != nullptr);
   const AnsiString novPath = kMailFolder + "\\" + novMonth->Text();
 
+  // What goes lies in the desktop's trash, whole, from where the user can put it back.
+  const std::string trash = std::string(getenv("XDG_DATA_HOME")) + "/Trash/files/";
   f->TrView1->SetSelected(decMail);
   answer(false, "メ-ルを削除します。");
   PressControl(f->DeleteBtn);
@@ -854,11 +857,14 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   PressControl(f->DeleteBtn);
   EXPECT_FALSE(DirectoryExists(aFolder));
   EXPECT_EQ(f->TrView1->Items()->Count(), 4);
+  EXPECT_NE(TestFileText(trash + std::string(ExtractFileName(aFolder)) + "/HeaderAndBody").find("<m1@example.jp>"),
+            std::string::npos);
 
   f->TrView1->SetSelected(novMonth);
   answer(true, "メ-ルを削除します。");
   PressControl(f->DeleteBtn);
   EXPECT_FALSE(DirectoryExists(novPath));
+  EXPECT_EQ(Entries(trash + std::string(novMonth->Text())).size(), 2u);
 
   StoreReceivedMail(b.Raw(), kMailFolder, false, 0);
   PressControl(f->ReadBtn);
@@ -868,6 +874,40 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   EXPECT_TRUE(DirectoryExists(kMailFolder));
   EXPECT_EQ(Entries(kMailFolder), std::set<std::string>{});
   EXPECT_EQ(f->TrView1->Items()->Count(), 0);
+  std::size_t inTrash = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(trash + "Mail"))
+    inTrash += entry.path().filename() == "HeaderAndBody";
+  EXPECT_EQ(inTrash, 1u);
+}
+
+// Where the desktop has no trash, a mail is deleted for good only after the user says so.
+TEST_F(MailRecvTest, WithoutATrashTheDeleteButtonsAskBeforeDeletingForGood) {
+  const std::string data = getenv("XDG_DATA_HOME");
+  const std::string noData = data + "-none";
+  std::ofstream(noData) << "a file where the data folder would be";
+  setenv("XDG_DATA_HOME", noData.c_str(), 1);
+  struct TRestore {
+    std::string Data;
+    ~TRestore() { setenv("XDG_DATA_HOME", Data.c_str(), 1); }
+  } restore{data};
+  TTestMail a;
+  const AnsiString folder = StoreReceivedMail(a.Raw(), kMailFolder, false, 0).Folder;
+  TMail_RecvF* f = OpenForm();
+  for (const bool forGood : {false, true}) {
+    SCOPED_TRACE(forGood);
+    f->TrView1->SetSelected(f->TrView1->Items()->GetFirstNode()->Item(0));
+    DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* q) { PressControl(q->OkBtn); });
+    DialogService().ActOnNextForm<TYesNoF>([forGood](TYesNoF* q) {
+      EXPECT_EQ(q->MessageText, ",ごみ箱に移せません。,完全に削除しますか？（元に戻せません）,");
+      EXPECT_FALSE(q->DefaultOk);
+      PressControl(forGood ? q->OkBtn : q->NoBtn);
+    });
+    PressControl(f->DeleteBtn);
+    EXPECT_EQ(DirectoryExists(folder), !forGood);
+    EXPECT_EQ(f->TrView1->Items()->Count(), forGood ? 1 : 2);
+  }
+  std::error_code ignored;
+  EXPECT_FALSE(fs::exists("files", ignored));  // nothing went anywhere else
 }
 
 TEST_F(MailRecvTest, TheFormKeepsItsSettingsAndPlacesTheProgressBarInTheStatusBar) {
