@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -158,9 +160,12 @@ TEST_F(MailSendTest, EachStateShowsItsTextCaptionColoursSoundAndPointer) {
       EXPECT_EQ(f->CommentPanel->Height(), c.comment);
       EXPECT_EQ(f->CopyAnimate->Active(), c.state == 1);
       EXPECT_EQ(f->State(), c.remembered);
-      TControl* beside = c.pointer == 1 ? static_cast<TControl*>(f->SendBtn) : f->BackBtn;
-      const TPoint expected = c.pointer == 0 ? Point(7, 9) : beside->ClientToScreen(Point(beside->Width() + 10,
-                                                                                           beside->Height() / 2));
+      // Beside the send button is below it ("戻る" stands right of it), beside "戻る" right of it.
+      const TPoint expected = c.pointer == 0   ? Point(7, 9)
+                              : c.pointer == 1 ? f->SendBtn->ClientToScreen(Point(f->SendBtn->Width() / 2,
+                                                                                  f->SendBtn->Height() + 10))
+                                               : f->BackBtn->ClientToScreen(Point(f->BackBtn->Width() + 10,
+                                                                                  f->BackBtn->Height() / 2));
       EXPECT_EQ(Mouse->CursorPos(), expected);
     }
     f->AttachEdit->SetText("");
@@ -313,6 +318,39 @@ TEST_F(MailSendTest, TheBackButtonsHoverStatesFollowWhatWasSent) {
     });
     DialogService().Reset();
   }
+}
+
+// The send can be started with the mouse: the pointer the form puts beside the send button is on no other
+// control, and going over "戻る" and off it again shows its states without ever moving the pointer, so the
+// pointer the user brings to the send button stays there for the press.
+TEST_F(MailSendTest, ThePointerNeverTakesTheSendAwayFromThePersonsMouse) {
+  SetIraiMail("鈴木花子", CurIrai.Items[kIraiAddress], "");
+  EXPECT_TRUE(RunForm([&](TMail_SendF* f) {
+    QCoreApplication::processEvents();
+    const TPoint put = Mouse->CursorPos();
+    const TPoint back = f->BackBtn->ClientToScreen(Point(0, 0));
+    EXPECT_FALSE(put.X >= back.X && put.X < back.X + f->BackBtn->Width() && put.Y >= back.Y &&
+                 put.Y < back.Y + f->BackBtn->Height())
+        << "the pointer was put on 戻る";
+    EXPECT_EQ(f->State(), kSendStateReady);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      const TPoint onBack = f->BackBtn->ClientToScreen(Point(20, 20));
+      SetMousePos(onBack.X, onBack.Y);
+      MouseEnterControl(f->BackBtn);
+      EXPECT_EQ(f->State(), kSendStateNotSent);
+      EXPECT_EQ(Mouse->CursorPos(), onBack);
+      const TPoint onSend = f->SendBtn->ClientToScreen(Point(40, 20));
+      SetMousePos(onSend.X, onSend.Y);
+      MouseLeaveControl(f->BackBtn);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(f->State(), kSendStateReady);
+      EXPECT_EQ(Mouse->CursorPos(), onSend);
+    }
+    PressControl(f->SendBtn, mbLeft, 0, 40, 20);
+    EXPECT_EQ(f->State(), kSendStateDone);
+  }));
+  EXPECT_EQ(Messages.size(), 1u);
 }
 
 TEST_F(MailSendTest, OnlyAnUntouchedRequestBodyIsRenewedAfterTheEditors) {
