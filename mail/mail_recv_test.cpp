@@ -941,7 +941,16 @@ TEST_F(MailRecvDamagedTest, MailsAreStoredOrRefused) {
                     BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"d1.jpg", "jpeg"}})}};
   TTestMail single;
   single.Subject = "[tavelin~Sido] 指導(佐藤)";
-  const std::vector<std::string> mails = {request.Raw(), single.Raw()};
+  // A forwarded message that forwards another, beside a photo and a subject in raw UTF-8.
+  TTestMail forward;
+  forward.Parts = {{"text/plain", "UTF-8", "", u8"転送"}, {"image/jpeg", "", u8"写真.jpg", "jpeg"}};
+  std::string forwardRaw = forward.Raw();
+  const std::size_t subject = forwardRaw.find("Subject: ");
+  forwardRaw.replace(subject, forwardRaw.find("\r\n", subject) - subject, u8"Subject: [tavelin~Irai] 食事記録(山田)");
+  const std::string inner = "From: c@example.jp\r\nContent-Type: message/rfc822\r\n\r\n" +
+                            SingleMail("in@x", "ISO-2022-JP", SjisToJis("元のメール"), "orig");
+  forwardRaw.insert(forwardRaw.rfind("--==b1==--"), "--==b1==\r\nContent-Type: message/rfc822\r\n\r\n" + inner + "\r\n");
+  const std::vector<std::string> mails = {request.Raw(), single.Raw(), forwardRaw};
   uint32_t seed = 20241216;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -960,6 +969,22 @@ TEST_F(MailRecvDamagedTest, MailsAreStoredOrRefused) {
     EXPECT_TRUE(DeleteFolderTree(result.Folder));
   }
   EXPECT_GT(stored, 0);
+}
+
+// Messages forwarded inside each other thousands of times over: the mail is stored with the texts of the
+// first levels, or refused, and never a crash.
+TEST_F(MailRecvDamagedTest, DeeplyNestedForwardsAreStoredOrRefused) {
+  std::string raw = SingleMail("deep@x", "ISO-2022-JP", SjisToJis("一番奥"), "deepest");
+  for (int level = 0; level < 3000; ++level) {
+    raw = "From: a@example.jp\r\nSubject: [tavelin~Irai] (fwd)\r\nMessage-ID: <l" + std::to_string(level) +
+          "@x>\r\nContent-Type: message/rfc822\r\n\r\n" + raw;
+  }
+  const TStoreResult result = StoreReceivedMail(raw, kMailFolder, true, EncodeDateTime(2025, 1, 1, 0, 0, 0, 0));
+  if (result.Outcome == TStoreOutcome::Stored) {
+    TStoredMail back;
+    EXPECT_TRUE(ReadStoredMail(result.Folder + "\\HeaderAndBody", back));
+    EXPECT_EQ(back.Text.find("一番奥"), AnsiString::npos);  // far below the levels whose texts are taken
+  }
 }
 
 // ---- Over a real POP3 server ----------------------------------------------------------------------------
@@ -1162,7 +1187,9 @@ TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArri
 
 // A server that says a mail is small and then sends it without end: the mail is cut at the bound and stays on the
 // server, the form takes a new connection for the mails after it, and can receive again.
-TEST_F(MailRecvPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStillArrive) {
+class MailRecvDamagedPop3Test : public MailRecvPop3Test {};
+
+TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStillArrive) {
   IniWriteInt("Mail", "MaxMailMB", 1);
   TTestMail endlessHead;
   endlessHead.MessageId = "<endless@x>";

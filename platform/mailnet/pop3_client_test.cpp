@@ -261,7 +261,7 @@ TEST(Pop3Client, TheTimeOutCountsOnlyTimeWithoutAByte) {
 // A mail larger than the bound stays on the server: one the server says is larger is refused before it is
 // fetched and the session goes on; one that grows past the bound while it arrives (a server that lies about its
 // size and never ends) is cut there.
-TEST(Pop3Client, AMailLargerThanTheBoundIsRefusedAndStaysOnTheServer) {
+TEST(Pop3ClientDamaged, AMailLargerThanTheBoundIsRefusedAndStaysOnTheServer) {
   TTestPop3Server dovecot;
   dovecot.Start();
   const std::string big = MailOfSize(300000);
