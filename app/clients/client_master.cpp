@@ -98,7 +98,8 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   SetName("Ry_MasKnjF");
   SetCaption("利用者マスタ－");
   SetClientWidth(1040);
-  SetClientHeight(640);
+  // Room for the page control and the navigator below the record's fields.
+  SetClientHeight(660);
   SetKeyPreview(true);
 
   TopPanel = new TPanel(this);

@@ -160,7 +160,7 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   ZmImgFm = new TZmImageFm(this);
   ZmImgFm->SetName("ZmImgFm");
   ZmImgFm->SetParent(RecordPanel);
-  ZmImgFm->SetBounds(8, 340, 400, 300);
+  ZmImgFm->SetBounds(8, 340, 400, 250);
   ZmImgFm->Zm_ChangeBtn->OnClick = [this](TObject* s) { ZmChangeBtnClick(s); };
   ZmImgFm->ZmFgEd->OnChange = [this](TObject* s) { ZmFgEdChange(s); };
 

@@ -2,6 +2,7 @@
 // focus and key rules lean on each other too closely to read apart.
 #include "platform/vcl/controls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -105,6 +106,18 @@ bool IsDialogKey(Word Key) {
     default:
       return false;
   }
+}
+
+// A scroll area's own handling of its viewport's events (Qt keeps it protected; this names it).
+class TScrollAreaAccess : public QAbstractScrollArea {
+ public:
+  using QAbstractScrollArea::viewportEvent;
+};
+
+// The scroll area (a list, a tree of rows, a text editor) whose viewport Widget is; nullptr when none.
+QAbstractScrollArea* ScrollAreaOfViewport(QWidget* Widget) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(Widget->parentWidget());
+  return area != nullptr && area->viewport() == Widget ? area : nullptr;
 }
 
 // The character a key event types, when it is one byte of CP932 (ASCII, control characters, half-width
@@ -256,7 +269,8 @@ void TControl::BoundsChangedByWindow(Integer ALeft, Integer ATop, Integer AWidth
 
 void TControl::ApplyGeometry() {
   const Integer inset = FParent != nullptr ? FParent->BorderInset() : 0;
-  FWidget->setGeometry(FLeft + inset, FTop + inset, FWidth, FHeight);
+  const TPoint scroll = FParent != nullptr ? FParent->ScrollOffset() : TPoint{0, 0};
+  FWidget->setGeometry(FLeft + inset - scroll.X, FTop + inset - scroll.Y, FWidth, FHeight);
 }
 
 TRect TControl::ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
@@ -266,6 +280,13 @@ void TControl::SetClientWidth(Integer Value) { SetWidth(Value + 2 * BorderInset(
 void TControl::SetClientHeight(Integer Value) { SetHeight(Value + 2 * BorderInset()); }
 
 TPoint TControl::ClientOrigin() const {
+  if (FParent == nullptr && FWidget->isWindow() && FWidget->isVisible()) {
+    // A window's client area stands inside the frame the window manager puts at (Left, Top).
+    const QPoint client = FWidget->geometry().topLeft();
+    TPoint scroll{0, 0};
+    if (const auto* self = dynamic_cast<const TWinControl*>(this)) scroll = self->ScrollOffset();
+    return Point(client.x() - scroll.X, client.y() - scroll.Y);
+  }
   TPoint origin = FParent != nullptr ? FParent->ClientOrigin() : Point(0, 0);
   origin.X += FLeft + BorderInset();
   origin.Y += FTop + BorderInset();
@@ -614,11 +635,21 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
 
 // Presses, releases, moves and the wheel in client coordinates. A left press released inside the control
 // fires Click before OnMouseUp; a second press fires DblClick and then OnMouseDown with ssDouble. The widget
-// handles the event after the control, and it goes no further: a parent never hears its child's mouse.
+// handles the event after the control, and it goes no further: a parent never hears its child's mouse. The
+// viewport of an item view or editor is the exception to the order: the view handles the event first (it
+// chooses the row under the press, places the caret), as the window's own handling came before the
+// program's events, so that OnMouseDown and OnClick find the row chosen.
 bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   // A disabled control hears nothing; Qt hands the event to the parent.
   if (!FWidget->isEnabled()) return false;
   const std::shared_ptr<bool> alive = FAlive;
+  QAbstractScrollArea* area =
+      Watched != FWidget && Event->type() != QEvent::Wheel ? ScrollAreaOfViewport(Watched) : nullptr;
+  if (area != nullptr) {
+    const auto viewportEvent = &TScrollAreaAccess::viewportEvent;
+    (area->*viewportEvent)(Event);
+    if (!*alive) return true;
+  }
   if (Event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(Event);
     const QPoint at = Watched->mapTo(FWidget, wheel->position().toPoint());
@@ -665,7 +696,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
       break;
   }
   if (!*alive) return true;
-  static_cast<QObject*>(Watched)->event(Event);
+  if (area == nullptr) static_cast<QObject*>(Watched)->event(Event);
   Event->accept();
   return true;
 }

@@ -408,6 +408,10 @@ void TListView::SetLargeImages(TImageList* Value) {
   ColumnsChanged();
 }
 
+bool TListView::WantsKey(Word Key, TShiftState) const {
+  return Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT;
+}
+
 void TListView::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
   if (Operation != opRemove) return;

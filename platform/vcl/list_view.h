@@ -202,6 +202,8 @@ class TListView : public TWinControl {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The arrows move among the rows, never to the next control.
+  bool WantsKey(Word Key, TShiftState Shift) const override;
 
  private:
   friend class TListColumns;
