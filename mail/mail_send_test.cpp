@@ -24,6 +24,7 @@
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -350,6 +351,35 @@ TEST_F(MailSendTest, ThePointerNeverTakesTheSendAwayFromThePersonsMouse) {
     PressControl(f->SendBtn, mbLeft, 0, 40, 20);
     EXPECT_EQ(f->State(), kSendStateDone);
   }));
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+// A person sends with the mouse, through the window system: from where the form put the pointer (on no other
+// control), over 戻る and off it again, to a click on the send button; then a click on 戻る closes the form.
+TEST_F(MailSendTest, APersonsClickOnTheSendButtonSendsAndOneOnBackCloses) {
+  SetIraiMail("鈴木花子", CurIrai.Items[kIraiAddress], "");
+  bool closed = false;
+  DialogService().ActOnNextForm<TMail_SendF>([&closed](TMail_SendF* f) {
+    const TPoint put = f->ScreenToClient(Mouse->CursorPos());
+    TControl* under = ControlUnder(f, put.X, put.Y);
+    EXPECT_TRUE(under == f || under == f->SendBtn) << (under != nullptr ? under->Name() : AnsiString("none"));
+    MouseMoveTo(f, put.X, put.Y);
+    MouseMoveTo(f->BackBtn);
+    EXPECT_EQ(f->State(), kSendStateNotSent);
+    MouseMoveTo(f->SendBtn, 60, 24);
+    EXPECT_EQ(f->State(), kSendStateReady);
+    EXPECT_EQ(ControlUnder(f->SendBtn, 60, 24), f->SendBtn);
+    ClickAt(f->SendBtn, 60, 24);
+    EXPECT_EQ(f->State(), kSendStateDone);
+    EXPECT_TRUE(f->Sent());
+    const TPoint after = f->ScreenToClient(Mouse->CursorPos());
+    under = ControlUnder(f, after.X, after.Y);
+    EXPECT_TRUE(under == f || under == f->BackBtn) << (under != nullptr ? under->Name() : AnsiString("none"));
+    ClickAt(f->BackBtn);
+    closed = f->ModalResult() != mrNone;
+  });
+  EXPECT_TRUE(MailSend_Call());
+  EXPECT_TRUE(closed);
   EXPECT_EQ(Messages.size(), 1u);
 }
 
