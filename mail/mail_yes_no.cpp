@@ -79,6 +79,8 @@ TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner, const char* Name, Integer
                                    bool EnterAnswersOk)
     : TForm(AOwner), FCornerWidth(CornerWidth), FCornerHeight(CornerHeight), FEnterAnswersOk(EnterAnswersOk) {
   SetName(FreeDialogName(AOwner, Name));
+  // The window is titled as its title line (Fill), never by its name.
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(360);
   SetClientHeight(220);
@@ -136,6 +138,7 @@ void TYesOrNo3InMailF::Fill(const AnsiString& Title, const AnsiString& Message, 
                             bool DefaultOk, const AnsiString& SecondCaption, const AnsiString& OkCaption) {
   TitlePanel->SetCaption(Title);
   TitlePanel->SetVisible(!Title.empty());
+  SetCaption(Title);
   MessageLabel->Font()->SetSize(FontSize);
   MessageLabel->SetCaption(CommaToLines(Message));
   SecondBtn->SetCaption(SecondCaption);
@@ -227,6 +230,7 @@ bool ShowSetupOrTrial(const AnsiString& Title, const AnsiString& Message, Intege
 // ---- TYesNoF ---------------------------------------------------------------------------------------------
 TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
   SetName(FreeDialogName(AOwner, "YesNoF"));
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(250);
   SetClientHeight(120);
@@ -287,6 +291,7 @@ bool AskYesNoBox(const AnsiString& Message, const AnsiString& Title, bool Defaul
   const TMousePosKeeper pointer;
   std::unique_ptr<TYesNoF> form(new TYesNoF(Application));
   form->TitleLabel->SetCaption(Title);
+  form->SetCaption(Title);
   form->MessageLabel->Font()->SetSize(FontSize);
   form->MessageLabel->SetCaption(CommaToLines(Message));
   form->MessageText = Message;
