@@ -11,11 +11,12 @@
 // (2,500, 5,000 and 20,000 records): 20,000 within 2 s each, and in proportion to the records. A client's month
 // of meals summed day by day is shown beside them, without a goal.
 //
-//   select_sqlite_bench [--runs N] [--only NAME]... [--cpu] [--folder DIR] [--keep]
+//   select_sqlite_bench [--runs N] [--only NAME]... [--cpu] [--part N] [--folder DIR] [--keep]
 //
 // --only runs the workloads whose name starts with NAME (keyed, range, join, group, insert, update, alter,
 // growth), for profiling one. --cpu times the processor time of the process instead of the wall clock
-// (steadier on a machine others load). DIR (default: a new folder under $TMPDIR or /tmp) holds both
+// (steadier on a machine others load). --part N runs every Nth statement of the SELECT workloads only (for
+// a profiler, whose slower run would take too long otherwise). DIR (default: a new folder under $TMPDIR or /tmp) holds both
 // databases; it is removed at the end unless --keep is given.
 #include <sqlite3.h>
 
@@ -54,6 +55,7 @@ struct TOptions {
   bool Cpu = false;
   std::string Folder;
   bool Keep = false;
+  int Divisor = 1;  // the selects run a part of their statements (profiling)
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -67,12 +69,14 @@ TOptions ParseOptions(int argc, char** argv) {
       o.Only.push_back(argv[++i]);
     } else if (a == "--folder" && hasValue) {
       o.Folder = argv[++i];
+    } else if (a == "--part" && hasValue) {
+      o.Divisor = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--cpu") {
       o.Cpu = true;
     } else if (a == "--keep") {
       o.Keep = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--only NAME]... [--cpu] [--folder DIR] [--keep]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--only NAME]... [--cpu] [--part N] [--folder DIR] [--keep]\n", argv[0]);
       std::exit(64);
     }
   }
@@ -462,7 +466,7 @@ class TBench {
     std::uint64_t hashes[2] = {0, 0};
     Time(Row, [&](TSqlSide& s) {
       std::uint64_t& hash = hashes[&s == FSides[0] ? 0 : 1];
-      for (const std::string& sql : Statements) hash += s.Hash(sql);
+      for (size_t i = 0; i < Statements.size(); i += static_cast<size_t>(FOptions.Divisor)) hash += s.Hash(Statements[i]);
     });
     Compare(Row.Name, hashes);
   }
