@@ -463,6 +463,9 @@ class TDataCursor : public TSafeObject {
   // up to date from then on (FLiveRecordCount of its bits set).
   bool FLiveRecordsGathered = false;
   Integer FLiveRecordCount = 0;
+  // Steps through physical order taken record by record since the live records were last gathered.
+  static constexpr Integer kLiveProbeSteps = 16;
+  Integer FLiveProbeSteps = 0;
   std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
   Integer FilterKeyIndex = 0;
   std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors

@@ -102,6 +102,7 @@ void TDataCursor::GatherLiveRecords() {
   SizeBitmap(*FilterResult, count);
   FilterResult->ClearAll();
   FLiveRecordsGathered = true;
+  FLiveProbeSteps = 0;
   if (GetTableRecordCount() == 0 || count == 0) {
     FLiveRecordCount = FilteredCount = 0;
     return;

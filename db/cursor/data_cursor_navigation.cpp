@@ -366,8 +366,11 @@ void TDataCursor::MoveBy(Integer N) {
   const bool forward = N > 0;
   if (IsPhysicalOrder()) {
     Integer n = PhysicalRecordNo;
-    // One step before the live records are gathered reads the records on the way (and at the far end).
-    const Integer next = N == 1 || N == -1 ? NearestLiveRecord(n + N, N) : -1;
+    // The first steps before the live records are gathered read the records on the way (and at the far end);
+    // a longer walk gathers them, which costs less than reading each record twice.
+    const bool probe = (N == 1 || N == -1) && FLiveProbeSteps < kLiveProbeSteps;
+    if (probe) ++FLiveProbeSteps;
+    const Integer next = probe ? NearestLiveRecord(n + N, N) : -1;
     const Integer edge = next == 0 ? NearestLiveRecord(forward ? GetPhysicalCount() : 1, -N) : -1;
     if (next > 0) {
       PhysicalRecordNo = next;
