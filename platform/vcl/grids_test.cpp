@@ -15,6 +15,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -273,6 +274,46 @@ TEST_F(StringGridTest, AlwaysShownEditorMovesWithTheCellAndLeavesAtTheEndsOfItsT
   // Enter does not close an editor that is always shown.
   SendKey(editor, VK_RETURN);
   EXPECT_TRUE(grid->EditorMode());
+}
+
+// A key typed on the grid, or an input method's text committed to it, goes into the editor it opens, also
+// when a handler of that key opened the editor first (a screen that shows its entry on the first key).
+TEST_F(StringGridTest, TheKeyOrCommitThatOpensTheEditorGoesIntoIt) {
+  const struct {
+    const char* Name;
+    bool OpenOnKeyDown;
+    bool Commit;
+    const char* Input;
+  } kCases[] = {
+      {"typed", false, false, "62.4"},
+      {"typed, the editor opened by the key's handler", true, false, "62.4"},
+      {"committed", false, true, "６２．４"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    // A grid of its own for each case, its current cell elsewhere: the click moves it.
+    auto* sheet = new TStringGrid(form.get());
+    sheet->SetParent(form.get());
+    sheet->SetOptions(sheet->Options() | goEditing);
+    sheet->SetCells(2, 2, "50.0");
+    sheet->OnKeyDown = [&](TObject*, Word&, TShiftState) {
+      if (c.OpenOnKeyDown) sheet->SetOptions(sheet->Options() | goAlwaysShowEditor);
+    };
+    const TRect cell = sheet->CellRect(2, 2);
+    ClickAt(sheet, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    ASSERT_EQ(2, sheet->Col());
+    ASSERT_EQ(2, sheet->Row());
+    ASSERT_EQ(sheet, FocusedControl());
+    if (c.Commit) {
+      EXPECT_TRUE(CommitText(c.Input));
+    } else {
+      TypeText(c.Input);
+    }
+    EXPECT_EQ(c.Input, sheet->Cells(2, 2));
+    ASSERT_NE(nullptr, sheet->InplaceEditor());
+    EXPECT_EQ(sheet->InplaceEditor(), FocusedControl());
+    delete sheet;
+  }
 }
 
 TEST_F(StringGridTest, MouseSelectsEditsSizesAndMovesColumns) {
