@@ -235,6 +235,11 @@ bool TCustomGrid::WidgetEvent(QWidget* Watched, QEvent* Event) {
   if (Event->type() == QEvent::InputMethod && Watched == Widget() && (FOptions & goEditing)) {
     const auto* ime = static_cast<QInputMethodEvent*>(Event);
     if (!ime->commitString().isEmpty() || !ime->preeditString().isEmpty()) {
+      // The key the input method took comes first; when its handler moved the focus, the text went there.
+      QWidget* widget = Widget();
+      const QPointer<QWidget> guard(widget);
+      if (TCustomControl::WidgetEvent(Watched, Event)) return true;
+      if (guard.isNull() || TControl::FromWidget(widget) != this) return true;
       ShowEditor();
       if (FInplaceEdit != nullptr && FInplaceEdit->Visible()) {
         QApplication::sendEvent(FInplaceEdit->Widget(), Event);
@@ -277,7 +282,9 @@ bool TCustomGrid::SizingAt(Integer X, Integer Y, TGridState& State, Integer& Ind
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (!IsActiveControl() && CanFocus()) FocusEditorOrGrid(false);
+  // The press of a double click found the grid focused (by its first press) before DblClick ran; a control
+  // that DblClick's handler focused keeps the focus.
+  if (!(Shift & ssDouble) && !IsActiveControl() && CanFocus()) FocusEditorOrGrid(false);
   // A double click already fired DblClick; its press selects nothing more.
   if (Button == mbLeft && !(Shift & ssDouble)) {
     TGridState sizing = gsNormal;

@@ -288,6 +288,7 @@ TEST_F(StringGridTest, TheKeyOrCommitThatOpensTheEditorGoesIntoIt) {
       {"typed", false, false, "62.4"},
       {"typed, the editor opened by the key's handler", true, false, "62.4"},
       {"committed", false, true, "６２．４"},
+      {"committed, the editor opened by the handler of the input method's key", true, true, "６２．４"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -296,7 +297,9 @@ TEST_F(StringGridTest, TheKeyOrCommitThatOpensTheEditorGoesIntoIt) {
     sheet->SetParent(form.get());
     sheet->SetOptions(sheet->Options() | goEditing);
     sheet->SetCells(2, 2, "50.0");
-    sheet->OnKeyDown = [&](TObject*, Word&, TShiftState) {
+    Word firstKey = 0;
+    sheet->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+      if (firstKey == 0) firstKey = Key;
       if (c.OpenOnKeyDown) sheet->SetOptions(sheet->Options() | goAlwaysShowEditor);
     };
     const TRect cell = sheet->CellRect(2, 2);
@@ -310,6 +313,7 @@ TEST_F(StringGridTest, TheKeyOrCommitThatOpensTheEditorGoesIntoIt) {
       TypeText(c.Input);
     }
     EXPECT_EQ(c.Input, sheet->Cells(2, 2));
+    EXPECT_EQ(c.Commit ? VK_PROCESSKEY : Word('6'), firstKey);
     ASSERT_NE(nullptr, sheet->InplaceEditor());
     EXPECT_EQ(sheet->InplaceEditor(), FocusedControl());
     delete sheet;
