@@ -14,6 +14,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/user_input.h"
 
@@ -318,6 +319,20 @@ TEST_F(StringGridTest, TheKeyOrCommitThatOpensTheEditorGoesIntoIt) {
     EXPECT_EQ(sheet->InplaceEditor(), FocusedControl());
     delete sheet;
   }
+}
+
+// A double click whose handler sends the focus elsewhere (a screen opening its entry): the press that
+// carries it does not take the focus back.
+TEST_F(StringGridTest, ADoubleClickLeavesTheFocusWhereItsHandlerPutIt) {
+  auto* entry = new TEdit(form.get());
+  entry->SetParent(form.get());
+  entry->SetBounds(0, 200, 100, 24);
+  grid->OnDblClick = [&](TObject*) { form->SetActiveControl(entry); };
+  const TRect cell = grid->CellRect(2, 2);
+  DoubleClickAt(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  EXPECT_EQ(2, grid->Row());
+  EXPECT_EQ(entry, form->ActiveControl());
+  EXPECT_EQ(entry, FocusedControl());
 }
 
 TEST_F(StringGridTest, MouseSelectsEditsSizesAndMovesColumns) {
