@@ -9,6 +9,8 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev \
 PACKAGES += libgcab-dev cabextract
 PACKAGES += libcurl4-openssl-dev libgmime-3.0-dev openssl python3-aiosmtpd
 PACKAGES += dovecot-pop3d
+# The desktop check: an X server without a display and a window manager that frames windows.
+PACKAGES += xvfb openbox libxcb1-dev
 
 .PHONY: deps configure build run test bench stress fuzz asan clean
 
@@ -50,8 +52,9 @@ bench: deps
 	$(BUILD_DIR)/bench/day_totals_bench
 	$(BUILD_DIR)/bench/month_record_bench
 
-# The randomized tests at full size and 500 kills of a table writer (db/cursor/table_kill_test.cpp): minutes,
-# not part of `make test`, which runs them small.
+# The randomized tests at full size (among them a disk filled up sixty times under transactions and an
+# exclusive table, db/cursor/table_full_disk_test.cpp) and 500 kills of a table writer
+# (db/cursor/table_kill_test.cpp): minutes, not part of `make test`, which runs them small.
 stress: build
 	cd $(BUILD_DIR) && TAVELIN_STRESS=1 ctest -R Random --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && TABLE_KILL_COUNT=500 db/cursor/db_cursor_tests --gtest_filter='TableKillTest.*'

@@ -205,7 +205,9 @@ void MsavAppend();
 bool MsavRecordToArray();
 // The targets in force (MokuhyouToMsavRow) with Code, Day and the target weight KTarget: when Code has a
 // day record for Day, the target record MsavFields names is rewritten unless another day record shows it
-// too; otherwise, and then, a new record is written from a cleared array. Sets CurMsavId.
+// too; otherwise Code's record of Day, under the same condition; otherwise a new record is written. The
+// elements the targets do not set (9, 10 and the nutrients besides the chosen one) keep what MsavFields
+// holds of Code's targets. Sets CurMsavId.
 void MsavSave(const AnsiString& Code, TDateTime Day);
 
 // Kind 1 K_Karada, 2 K_Taijyuu, 4 K_Byou2; any other kind gives false without moving.

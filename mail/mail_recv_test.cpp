@@ -690,6 +690,7 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   const auto answer = [](bool yes, const char* title) {
     DialogService().ActOnNextForm<TYesNoF>([yes, title](TYesNoF* q) {
       EXPECT_EQ(q->TitleLabel->Caption(), title);
+      EXPECT_EQ(q->Caption(), title);  // the window's title too, never its name
       PressControl(yes ? q->OkBtn : q->NoBtn);
     });
   };

@@ -68,6 +68,8 @@ TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner, const char* Name, Integer
                                    bool EnterAnswersOk)
     : TForm(AOwner), FCornerWidth(CornerWidth), FCornerHeight(CornerHeight), FEnterAnswersOk(EnterAnswersOk) {
   SetName(Name);
+  // The window is titled as its title line (Fill), never by its name.
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(360);
   SetClientHeight(220);
@@ -125,6 +127,7 @@ void TYesOrNo3InMailF::Fill(const AnsiString& Title, const AnsiString& Message, 
                             bool DefaultOk, const AnsiString& SecondCaption, const AnsiString& OkCaption) {
   TitlePanel->SetCaption(Title);
   TitlePanel->SetVisible(!Title.empty());
+  SetCaption(Title);
   MessageLabel->Font()->SetSize(FontSize);
   MessageLabel->SetCaption(CommaToLines(Message));
   SecondBtn->SetCaption(SecondCaption);
@@ -216,6 +219,7 @@ bool ShowSetupOrTrial(const AnsiString& Title, const AnsiString& Message, Intege
 // ---- TYesNoF ---------------------------------------------------------------------------------------------
 TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
   SetName("YesNoF");
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(250);
   SetClientHeight(120);
@@ -276,6 +280,7 @@ bool AskYesNoBox(const AnsiString& Message, const AnsiString& Title, bool Defaul
   const TMousePosKeeper pointer;
   std::unique_ptr<TYesNoF> form(new TYesNoF(Application));
   form->TitleLabel->SetCaption(Title);
+  form->SetCaption(Title);
   form->MessageLabel->Font()->SetSize(FontSize);
   form->MessageLabel->SetCaption(CommaToLines(Message));
   form->MessageText = Message;

@@ -160,7 +160,7 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   ZmImgFm = new TZmImageFm(this);
   ZmImgFm->SetName("ZmImgFm");
   ZmImgFm->SetParent(RecordPanel);
-  ZmImgFm->SetBounds(8, 340, 400, 300);
+  ZmImgFm->SetBounds(8, 340, 400, 250);
   ZmImgFm->Zm_ChangeBtn->OnClick = [this](TObject* s) { ZmChangeBtnClick(s); };
   ZmImgFm->ZmFgEd->OnChange = [this](TObject* s) { ZmFgEdChange(s); };
 
@@ -283,7 +283,12 @@ void TRy_RMasF::FormCreate(TObject* /*Sender*/) {
   Cook2Edit();
 }
 
-void TRy_RMasF::FormActivate(TObject* /*Sender*/) { Ryou_BunruiDpCall(); }
+void TRy_RMasF::FormActivate(TObject* /*Sender*/) {
+  // Coming back from a dialog the pane opened (the class chooser) must not give up the dish being added or
+  // edited: filtering cancels it, and the pane would then show, and save into, another dish.
+  if (IsEditMode(DishTable()->State())) return;
+  Ryou_BunruiDpCall();
+}
 
 void TRy_RMasF::FormDestroy(TObject* /*Sender*/) {
   WinPlace1->SavePlacement();

@@ -288,7 +288,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   HelpKyoud = button("HelpKyoud", "活動強度", 380, 60, true);
   HelpKyoud->SetTag(0);
   HelpKyoud->SetHint("生活活動指数");
-  SansBtn2 = button("SansBtn2", "身体測定", 484, 88, true);
+  SansBtn2 = button("SansBtn2", "身体測定", 478, 88, true);
   SansBtn2->SetTag(1);
   SansBtn2->SetHint("身体測定の参照表示");
   SansBtn3 = button("SansBtn3", "メタボ", 250, 116, true);

@@ -1,5 +1,8 @@
 #include "app/clients/photo_frame.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/meal_record_rows.h"
 #include "base/folders.h"
 #include "base/mouse_pointer.h"
@@ -79,6 +82,37 @@ TGzDispFm::TGzDispFm(TComponent* AOwner) : TFrame(AOwner) {
     Img[i]->SetHint("ｸﾘｯｸで料理検索！");
     Img[i]->SetShowHint(true);
   }
+  ArrangePlaces();
+}
+
+void TGzDispFm::Resize() {
+  ArrangePlaces();
+  TFrame::Resize();
+}
+
+void TGzDispFm::ArrangePlaces() {
+  if (Panel1 == nullptr || Panel2 == nullptr || Panel3 == nullptr || YobiPnL == nullptr) return;
+  constexpr Integer kButtonsHeight = 30;
+  constexpr Integer kLabelHeight = 16;
+  std::vector<TPanel*> rows;
+  for (TPanel* p : {Panel2, Panel3}) {
+    if (p->Visible()) rows.push_back(p);
+  }
+  const Integer count = std::max<Integer>(static_cast<Integer>(rows.size()), 1);
+  const Integer width = std::max<Integer>(Panel1->ClientWidth() - 4, 0);
+  const Integer rowHeight = std::max<Integer>((Panel1->ClientHeight() - kButtonsHeight - 2 * count) / count, 0);
+  const Integer placeWidth = std::max<Integer>((width - 4 - 2 * 4) / 3, 0);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows[r]->SetBounds(2, kButtonsHeight + static_cast<Integer>(r) * (rowHeight + 2), width, rowHeight);
+  }
+  // The spare places stand where the lower row is.
+  YobiPnL->SetBounds(2, Panel3->Top(), 2 * placeWidth + 8, Panel3->Visible() ? rowHeight : Panel3->Height());
+  for (Integer i = 0; i < 8; ++i) {
+    const Integer left = 2 + (i < 6 ? i % 3 : i - 6) * (placeWidth + 4);
+    const Integer height = Lab[i]->Parent()->ClientHeight();
+    Lab[i]->SetBounds(left, 2, placeWidth, kLabelHeight);
+    Img[i]->SetBounds(left, kLabelHeight + 4, placeWidth, std::max<Integer>(height - kLabelHeight - 6, 0));
+  }
 }
 
 void TGzDispFm::DispInit(Integer Meal, bool PhotoVisible, bool SnackLayout, bool CalendarVisible,
@@ -90,6 +124,9 @@ void TGzDispFm::DispInit(Integer Meal, bool PhotoVisible, bool SnackLayout, bool
   SBtn1->SetVisible(PhotoVisible);
   AycalBtn->SetVisible(CalendarVisible);
   FHighlight = Highlight;
+  // The mark button names its meal.
+  static const char* const kMeals[4] = {"朝", "昼", "夕", "間"};
+  if (Meal >= 1 && Meal <= 4) plBtn1->CaptionA()->SetCaption(kMeals[Meal - 1]);
   if (Meal != 4) return;
   if (SnackLayout) {
     Panel2->SetVisible(false);
@@ -98,6 +135,7 @@ void TGzDispFm::DispInit(Integer Meal, bool PhotoVisible, bool SnackLayout, bool
     Lab[3]->SetCaption("K1");
     Lab[1]->SetCaption("K2");
   }
+  ArrangePlaces();
 }
 
 void TGzDispFm::SBtn1SetColor(bool HasPhoto) {

@@ -28,17 +28,17 @@ class TGzDispFm : public TFrame {
   explicit TGzDispFm(TComponent* AOwner);
   AnsiString ClassName() const override { return "TGzDispFm"; }
 
-  TPanel* Panel1;
-  TplButton* plBtn1;
-  TShineSpeedButton* SBtn1;
-  TSpeedButton* AycalBtn;
+  TPanel* Panel1 = nullptr;
+  TplButton* plBtn1 = nullptr;
+  TShineSpeedButton* SBtn1 = nullptr;
+  TSpeedButton* AycalBtn = nullptr;
   // The upper dish places (Img1 to Img3) and the lower ones (Img4 to Img6).
-  TPanel* Panel2;
-  TPanel* Panel3;
+  TPanel* Panel2 = nullptr;
+  TPanel* Panel3 = nullptr;
   // Img[i] and Lab[i] are Img1... and Lab1..., i from 0; 6 and 7 stand on the spare panel.
   std::array<TImage*, 8> Img{};
   std::array<TLabel*, 8> Lab{};
-  TPanel* YobiPnL;
+  TPanel* YobiPnL = nullptr;
 
   // The meal (1 to 4) as the tag of the frame, plBtn1, AycalBtn and SBtn1; the photo and calendar buttons
   // shown or hidden; the highlight switch. The snack (4) shows only the upper places with SnackLayout, else
@@ -50,7 +50,13 @@ class TGzDispFm : public TFrame {
   void plBtn1Enter(TObject* Sender);
   void plBtn1Exit(TObject* Sender);
 
+ protected:
+  // The dish places share the frame's room below its buttons, whatever its size: one row of three places
+  // for each place panel shown, each picture under its label.
+  void Resize() override;
+
  private:
+  void ArrangePlaces();
   bool FHighlight = false;
 };
 

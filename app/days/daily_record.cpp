@@ -101,7 +101,9 @@ TRy_CkDayF::TRy_CkDayF(TComponent* AOwner) : TForm(AOwner), KomaBitmap(std::make
   SetName("Ry_CkDayF");
   SetCaption("食事記録");
   SetClientWidth(1180);
-  SetClientHeight(760);
+  // Tall enough that the screen's rule gives the dish rows their designed height of 22 (and the meal frames
+  // and the release bar theirs).
+  SetClientHeight(840);
   Font()->SetName("ＭＳ Ｐゴシック");
   Font()->SetHeight(-12);
   BuildTop();
@@ -140,6 +142,18 @@ TRy_CkDayF::TRy_CkDayF(TComponent* AOwner) : TForm(AOwner), KomaBitmap(std::make
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
   OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
+  // The rule sizes the rows from the grid's height, which the layout settles only after the form took its
+  // new size: it runs again then, and the meal frames follow one another down the panel.
+  OnResize = [this](TObject* s) {
+    Integer w = Width();
+    Integer h = Height();
+    bool r = true;
+    FormCanResize(s, w, h, r);
+    for (Integer i = 1; i < 4; ++i) {
+      TGzDispFm* above = GzDispFm[i - 1];
+      GzDispFm[i]->SetTop(above->Top() + above->Height() + 2);
+    }
+  };
   EndLoading();
 }
 
@@ -204,12 +218,12 @@ void TRy_CkDayF::BuildTop() {
   FmCloseBtn = NewButton(plButton1, "FmCloseBtn", "戻る", 0, 1090, 6, 80);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
 
-  // The client's header: the personal-data frame's first lines show through the strip.
+  // The client's header: the personal-data frame's first line shows through the strip, whole.
   auto* strip = new TPanel(this);
   strip->SetName("PnL_Kjf");
   strip->SetParent(this);
   strip->SetAlign(alTop);
-  strip->SetHeight(44);
+  strip->SetHeight(34);
   strip->SetCaption("");
   kjf = new TKnjFM(this);
   kjf->SetName("kjf");
@@ -276,8 +290,10 @@ void TRy_CkDayF::BuildGrids() {
   RecalcBtn->OnClick = [this](TObject* s) { RecalcBtnClick(s); };
   RyouHenkanBtn = new TJvItemsPanel(this);
   RyouHenkanBtn->SetName("RyouHenkanBtn");
-  RyouHenkanBtn->SetParent(PnL_Edit);
-  RyouHenkanBtn->SetBounds(478, 1, 60, 32);
+  // The six multipliers side by side in the top bar's free stretch, each as large as a small button.
+  RyouHenkanBtn->SetParent(plButton1);
+  RyouHenkanBtn->SetOrientation(ioHorizontal);
+  RyouHenkanBtn->SetBounds(760, 6, 6 * 36 + 6, 28);
   RyouHenkanBtn->Items()->SetCommaText("1,1.5,2,3,1/2,1/3");
   RyouHenkanBtn->OnItemClick = [this](TObject* s, Integer i) { RyouHenkanBtnItemClick(s, i); };
 
@@ -304,7 +320,9 @@ void TRy_CkDayF::BuildGrids() {
   SGrid1->SetFixedRows(1);
   SGrid1->SetFixedCols(0);
   SGrid1->SetDefaultRowHeight(22);
-  SGrid1->SetColWidths(0, 220);
+  // The ten columns fit the grid's width: the dish name and nine values.
+  SGrid1->SetColWidths(0, 200);
+  for (Integer c = 1; c < kDayGridCols; ++c) SGrid1->SetColWidths(c, 36);
   SGrid1->SetOptions(SGrid1->Options() | goRowSelect | goRangeSelect);
   SGrid1->SetScrollBars(ssNone);
   SGrid1->OnDblClick = [this](TObject* s) { SGrid1DblClick(s); };
@@ -312,7 +330,8 @@ void TRy_CkDayF::BuildGrids() {
                                  TDrawOptions* o) { SGrid1DrawDefCell(s, c, r, rect, st, d, o); };
   for (Integer c = 0; c < kDayGridCols; ++c) SGrid1->SetCells(c, 0, kGridTitles[c]);
   SGrid1->SetCells(0, kDayGrid1Rows - 1, "計");
-  SGrid2->SetColWidths(0, 220);
+  SGrid2->SetColWidths(0, 200);
+  for (Integer c = 1; c < kDayGridCols; ++c) SGrid2->SetColWidths(c, 36);
   for (Integer c = 1; c < kDayGridCols; ++c) SGrid2->SetCells(c, 0, kGridTitles[c]);
 }
 
@@ -681,6 +700,9 @@ bool TRy_CkDayF::Sjinp_Save() {
   const Integer value = DayEvaluationOf(Editor.TotalsCells());
   SsavKey = SetSsavKey(0, label, DayKey.Date);
   KaradaSave(CurKojin);
+  // The day's targets go with the client's own target weight, not with what the body values of another
+  // screen or client left.
+  KTarget = CurKojin.TargetWeight;
   MsavSave(DayKey.Kcode, DayKey.Date);
   ShokujiRows = ShokujiWork;
   SaveDay(SsavKey, value);

@@ -159,6 +159,11 @@ void TCalList3Fm::ChangrCallendar(Integer Kind) {
   DateTimePicker1->SetDate(date);
   DateEd->SetText(FormatDateByLayout(2, date));
   plButton2->SetHeight(Sg1->RowHeights(0));
+  // The bar's buttons and date box take the bar's height, so none stands past its edge.
+  for (int i = 0; i < plButton2->ControlCount(); ++i) {
+    TControl* c = plButton2->Controls(i);
+    c->SetBounds(c->Left(), 0, c->Width(), plButton2->ClientHeight());
+  }
   TStringList weeks;
   for (Integer i = 1; i < Sg1->RowCount(); ++i) weeks.Add(IntToStr(i));
   WeekPaL->SetItems(&weeks);

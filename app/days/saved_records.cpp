@@ -199,6 +199,7 @@ TRy_SanshouF::TRy_SanshouF(TComponent* AOwner) : TForm(AOwner) {
 
   RadioGroup1 = new TRadioGroup(this);
   RadioGroup1->SetName("RadioGroup1");
+  RadioGroup1->SetCaption("期間");
   RadioGroup1->SetParent(Panel1);
   RadioGroup1->SetBounds(584, 30, 210, 34);
   RadioGroup1->SetColumns(3);

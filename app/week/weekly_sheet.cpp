@@ -374,7 +374,8 @@ void TWkChkFm::RchEdtPanel_DispOn() {
 void TWkChkFm::RchEdtPanel_DispOff() {
   BtnAndou->SetEnabled(false);
   RchEdtPanel->SetVisible(false);
-  if (SG1->Parent() != nullptr) SG1->SetWidth(SG1->Parent()->ClientWidth());
+  // The grid fills its panel inside the panel's edge, where the layout put its left side.
+  if (SG1->Parent() != nullptr) SG1->SetWidth(SG1->Parent()->ClientWidth() - 2 * SG1->Left());
   WeekDispSetCol(100);
 }
 

@@ -179,10 +179,19 @@ AnsiString NextCodeFromField(TROVADADataSet* Table, const AnsiString& Field, Int
   }
   const AnsiString last =
       FieldMaxFiltered(Table, Field, Format("[%s]=%s", {Field, QuotedStr(prefix + "*")}));
+  // Three digits after a fixed part: a number past 999 would make a longer code that sorts below the
+  // largest one, so every later code would be that same one (the table does not refuse a repeated code).
+  auto numbered = [&](const AnsiString& Head, Integer From) {
+    for (Integer n = From;; ++n) {
+      if (n > 999) throw ERangeError(Format("%s の番号は %d 桁を超えます", {Head, 3}));
+      const AnsiString code = Format("%s%.3d", {Head, n});
+      if (VarIsNull(Table->Lookup(Field, code, Field))) return code;
+    }
+  };
   switch (Kind) {
-    case 2: return Format("%s%.3d", {Copy(last, 1, 2), StrToIntDef(Copy(last, 3, 3), 0) + 1});
+    case 2: return numbered(Copy(last, 1, 2), StrToIntDef(Copy(last, 3, 3), 0) + 1);
     case 8: return NextNumberSuffix(last, 3);
-    case 9: return Format("%s%.3d", {Copy(last, 1, 4), StrToIntDef(Copy(last, 5, 3), 0) + 1});
+    case 9: return numbered(Copy(last, 1, 4), StrToIntDef(Copy(last, 5, 3), 0) + 1);
     default: return NextSuffixLetter(last, "a");
   }
 }

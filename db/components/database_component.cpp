@@ -1,5 +1,6 @@
 #include "db/components/database_component.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/db_errors.h"
 #include "db/storage/engine_error.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
@@ -44,7 +46,10 @@ TROVADADatabase::~TROVADADatabase() {
   try {
     SetConnected(false);
   } catch (...) {
-    // A database that goes is gone whatever its last disconnect said.
+    // A database that goes is gone whatever its last disconnect said (the disconnect closed everything all
+    // the same); a destructor cannot raise, so the program's handler takes the error, such as changes of an
+    // exclusive table that the full disk had no room for.
+    ApplicationHandleException(this);
   }
   if (FSession != nullptr) FSession->RemoveDatabase(this);
 }
@@ -199,16 +204,29 @@ void TROVADADatabase::DoConnect() {
 
 void TROVADADatabase::DoDisconnect() {
   if (FDirectoryObject == nullptr) return;
+  // Every dataset closes and the database with them even when one close fails (a table whose last changes
+  // cannot be written): the first failure is raised once everything is closed.
+  std::exception_ptr failure;
   for (Integer i = DataSetCount() - 1; i >= 0; --i) {
-    if (i < DataSetCount()) DataSets(i)->Close();
+    if (i >= DataSetCount()) continue;
+    try {
+      DataSets(i)->Close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
   }
-  if (FAttached) {
-    FAttached = false;
-  } else if (FSession != nullptr && FSession->Core() != nullptr) {
-    FSession->Core()->CloseDataDirectory(FDirectoryObject, false);
+  try {
+    if (FAttached) {
+      FAttached = false;
+    } else if (FSession != nullptr && FSession->Core() != nullptr) {
+      FSession->Core()->CloseDataDirectory(FDirectoryObject, false);
+    }
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
   }
   FDirectoryObject = nullptr;
   FReferences = 0;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TROVADADatabase::AttachDirectory(TDataDirectory* Directory) {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "db/components/component_test_fixture.h"
+#include "db/cursor/write_seam_test_support.h"
 #include "db/engine/engine_exception.h"
 #include "db/components/session_component.h"
 #include "db/storage/data_directory.h"
 #include "platform/data/memory_dataset_test_util.h"
+#include "platform/rtl/classes.h"
 
 namespace {
 
@@ -242,6 +246,108 @@ TEST_F(DatabaseComponentTest, ADatabaseOfASessionThatGoesFallsBackToTheDefaultSe
   EXPECT_EQ("Default", database.SessionName());
   database.SetConnected(true);
   EXPECT_EQ(Session()->Core(), static_cast<TDataSession*>(database.DataDirectory()->Session()));
+}
+
+// A database whose exclusive table holds posts the disk has no room for: closing it reports the write error
+// and closes everything all the same, and freeing it (which cannot report) neither throws nor aborts. The
+// table is then whole, as at its last flush, and opens again.
+class DatabaseWriteErrorTest : public ComponentTest {
+ protected:
+  void SetUp() override {
+    Session()->SetActive(true);
+    Database = new TROVADADatabase(nullptr);
+    Database->SetDatabaseName("Shop");
+    Database->SetDirectory(folder);
+    Database->SetConnected(true);
+    Table = std::make_unique<TROVADATable>(nullptr);
+    Table->SetDatabaseName("Shop");
+    Table->SetTableName("Notes");
+    for (const auto& [name, type, size] : {std::tuple<const char*, TFieldType, Integer>{"Code", ftString, 10},
+                                            {"Note", ftMemo, 0}}) {
+      TFieldDef* def = Table->FieldDefs()->AddFieldDef();
+      def->SetName(name);
+      def->SetDataType(type);
+      def->SetSize(size);
+    }
+    Table->IndexDefs()->Add("", "Code", {ixPrimary});
+    Table->CreateTable();
+    Table->SetExclusive(true);
+    Table->Open();
+    Append(0);
+    Table->FlushBuffers();
+    for (Integer n = 1; n <= 20; ++n) Append(n);
+  }
+  void TearDown() override { write_seam::ClearHook(); }
+
+  void Append(Integer N) {
+    Table->Append();
+    Table->FieldByName("Code")->SetAsString("C" + std::to_string(N));
+    Table->FieldByName("Note")->SetAsString(AnsiString(static_cast<size_t>(300 + N), 'n'));
+    Table->Post();
+  }
+  static void DiskFull() {
+    write_seam::SetHook([](const write_seam::TEvent& Event) { return Event.Call == write_seam::TCall::Write; });
+  }
+  // The table as at its last flush: the one record flushed, whole.
+  void ExpectAsAtTheLastFlush() {
+    TROVADATable again(nullptr);
+    again.SetDatabaseName(folder);
+    again.SetTableName("Notes");
+    again.Open();
+    ASSERT_EQ(1, again.RecordCount());
+    EXPECT_EQ("C0", again.FieldByName("Code")->AsString());
+    EXPECT_EQ(AnsiString(300, 'n'), again.FieldByName("Note")->AsString());
+    again.Close();
+  }
+
+  TROVADADatabase* Database = nullptr;
+  std::unique_ptr<TROVADATable> Table;
+};
+
+TEST_F(DatabaseWriteErrorTest, AClosingDatabaseReportsTheWriteErrorAndClosesAllTheSame) {
+  DiskFull();
+  try {
+    Database->SetConnected(false);
+    ADD_FAILURE() << "the close reported nothing";
+  } catch (const EROVADAEngineError& e) {
+    EXPECT_EQ(9218, e.ErrorCode());
+  }
+  EXPECT_FALSE(Database->Connected());
+  EXPECT_FALSE(Table->Active());
+  write_seam::ClearHook();
+  delete Database;
+  Table.reset();
+  ExpectAsAtTheLastFlush();
+}
+
+std::vector<Integer>& HandledCodes() {
+  static std::vector<Integer> codes;
+  return codes;
+}
+
+void RecordHandledException(TObject*) {
+  try {
+    throw;
+  } catch (const EROVADAEngineError& e) {
+    HandledCodes().push_back(e.ErrorCode());
+  } catch (...) {
+    HandledCodes().push_back(-1);
+  }
+}
+
+TEST_F(DatabaseWriteErrorTest, AProgramEndingOnAFullDiskHandsTheErrorToTheProgramAndFreesEverything) {
+  HandledCodes().clear();
+  const THandleExceptionProc saved = ApplicationHandleException;
+  ApplicationHandleException = &RecordHandledException;
+  DiskFull();
+  delete Database;
+  EXPECT_FALSE(Table->Active());
+  Table.reset();
+  FreeEngine();
+  write_seam::ClearHook();
+  ApplicationHandleException = saved;
+  EXPECT_EQ(std::vector<Integer>{9218}, HandledCodes());
+  ExpectAsAtTheLastFlush();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "db/components/engine_component.h"
 #include "db/engine/field_types.h"
 #include "platform/data/field_defs.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"
@@ -84,6 +85,8 @@ TROVADATable::~TROVADATable() {
   try {
     Close();
   } catch (...) {
+    // A destructor cannot raise: the program's handler takes the error (the close itself went through).
+    ApplicationHandleException(this);
   }
 }
 

@@ -142,6 +142,7 @@ void TDataCursor::OpenCursor(bool ReplyReceived, bool TableAssigned) {
       options.VerifyHeaders = !(MaintenanceOpen || FieldsByNumber);
       options.Temporary = Temporary;
       options.ReadOnly = MaintenanceOpen && ReadOnly;
+      options.SalvageIndexHeader = MaintenanceOpen;
       Table = dynamic_cast<TDataTable*>(Database->OpenTable(FTableName, FDisplayName, options));
       if (Table == nullptr) RaiseCursorError(kTableMissingCode);
       FTableCounted = !Uncounted;
@@ -643,10 +644,21 @@ void TDataCursor::ReleaseRecord(TRecord* Record) { Table->ReleaseRecord(Record);
 
 TRecord* TDataCursor::NewRecord() {
   const Integer number = Table->GetFreeRecordNumber();
-  const bool fromChain = number <= Table->GetDataBufferCount();
+  const Integer count = Table->GetDataBufferCount();
+  const bool fromChain = number <= count;
+  // A damaged chain may lead anywhere: only a free record of the file is taken from it, or a live record
+  // would be overwritten and the chain lost with it.
+  if (number < 1 || number > count + 1) RaiseCursorError(ROVADA_FILECORRUPT);
   TRecord* record = nullptr;
   if (!Table->GetRecord(BufferCursor(), number, record, kReadNoDirection, false)) return nullptr;
-  if (fromChain) Table->SetFreeRecordHead(record->GetNextFree());
+  if (fromChain) {
+    const Integer link = record->GetNextFree();
+    if (record->GetStatus() != kRecordStatusFree || link < 0 || link > count) {
+      Table->ReleaseRecord(record);
+      RaiseCursorError(ROVADA_FILECORRUPT);
+    }
+    Table->SetFreeRecordHead(link);
+  }
   if (record->DataSize() < RecordSize) record->SetSize(RecordSize);
   return record;
 }

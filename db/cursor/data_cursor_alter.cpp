@@ -201,6 +201,8 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
         if (addPassword) session->RemovePassword(Password);
       };
       try {
+        // Held while the work files are not yet the table's, so that a dead alteration's can be told apart.
+        TAlterWorkNote note(Database, FTableName, workName);
         {
           TDataCursor target(work.Database);
           target.SetTableName(workName);
@@ -229,6 +231,7 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
             throw;
           }
         }
+        note.Drop();
         // Closing lets go of the callbacks; the caller's stay with the cursor to the end of the operation.
         const auto log = MaintenanceLog;
         const auto progress = Progress;

@@ -3,25 +3,34 @@
 // step at each place; the remote request; and a long random run of alterations checked against a model of
 // the table kept apart from the engine.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cmake/test_child.h"
 #include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/raw_table_files_test_support.h"
+#include "db/cursor/table_files.h"
+#include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/storage_engine.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
 
 namespace {
@@ -710,6 +719,198 @@ TEST_P(AlterTest, RandomAlterationsKeepTheTableEqualToTheModel) {
     ASSERT_TRUE(Verify());
     if (HasFailure()) break;
   }
+}
+
+// ---- A dead alteration's work files ----
+
+constexpr const char* kAlterChildVariable = "ALTER_WORK_CHILD";
+// The descriptor a pausing child tells its parent through that it is in the middle of its copy.
+constexpr int kReadyDescriptor = 3;
+
+// Small() with a wider B: an alteration that copies every record.
+TModel Widened() {
+  TModel m = Small();
+  m.Fields[1].Size = 12;
+  return m;
+}
+
+// Alters Kdata of Database to the model without asking about losses.
+void AlterKdata(TDataDirectory* Database, const TModel& M) {
+  TDataCursor c(Database);
+  c.SetTableName("Kdata");
+  c.Exclusive = true;
+  std::vector<TFieldDescriptor> fields;
+  for (const TModelField& f : M.Fields) fields.push_back(Descriptor(f));
+  std::vector<TIndexDescriptor> descriptors = AlterTest::Descriptors(M);
+  c.AlterTable(0, 0, 0, false, "", M.Description, 1024, M.BlockSize, -1, fields.data(),
+               static_cast<Integer>(fields.size()), descriptors.data(), static_cast<Integer>(M.Indexes.size()),
+               nullptr, TCharSet(), TCharSet(), true, false, false);
+}
+
+class AlterWorkFilesTest : public AlterTest {
+ protected:
+  // Starts a child that alters Kdata to Widened() and, at its third copied record, dies ("kill") or tells
+  // kReadyDescriptor and waits for a byte on its standard input ("pause"). Go receives the write end of
+  // that input, or -1 when a pausing child never got to its copy; the ready byte has been read when this
+  // returns.
+  pid_t StartAlteringChild(const std::string& Mode, int& Go) {
+    int go[2], ready[2];
+    EXPECT_EQ(0, pipe(go));
+    EXPECT_EQ(0, pipe(ready));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, go[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyDescriptor);
+    posix_spawn_file_actions_addclose(&actions, go[1]);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    const pid_t child = StartChildTest("AlterWorkFilesChild.AltersUntilStopped", kAlterChildVariable,
+                                       HostPath(Folder) + "|" + Mode, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(go[0]);
+    close(ready[1]);
+    char byte = 0;
+    const bool reached = Mode != "pause" || read(ready[0], &byte, 1) == 1;
+    EXPECT_TRUE(reached) << "the child never reached its copy";
+    close(ready[0]);
+    Go = go[1];
+    if (!reached) {
+      close(go[1]);
+      Go = -1;
+    }
+    return child;
+  }
+
+  // The folder's files that are not Kdata's own (the database's lock file aside).
+  std::set<std::string> StrayFiles() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(Folder))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Kdata.", 0) == 0 && name != std::string("Kdata") + kAlterNoteExtension) continue;
+      if (name.find(".lck") != std::string::npos || name.find(".LCK") != std::string::npos) continue;
+      names.insert(name);
+    }
+    return names;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Folder, AlterWorkFilesTest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("Folder"); });
+
+TEST_P(AlterWorkFilesTest, AKilledAlterationsWorkFilesGoAtTheNextOpenOrAlteration) {
+  for (const bool byAlter : {false, true}) {
+    SCOPED_TRACE(byAlter ? "next alteration" : "next open");
+    Create(Small());
+    const TModel before = Read();
+    int go = -1;
+    const pid_t child = StartAlteringChild("kill", go);
+    close(go);
+    ASSERT_EQ(128 + SIGKILL, WaitForChildTest(child));
+    // The dead alteration's work table and its note are there.
+    ASSERT_FALSE(StrayFiles().empty());
+    if (byAlter) {
+      AlterKdata(Db(), Widened());
+      TModel want = Widened();
+      want.Renumber();
+      ExpectEqual(want, Read());
+    } else {
+      ExpectEqual(before, Read());
+    }
+    EXPECT_EQ(std::set<std::string>{}, StrayFiles());
+    EXPECT_TRUE(Verify());
+    TStringList names;
+    Db()->GetTableNames(&names);
+    EXPECT_EQ(1, names.Count());
+    raw_files::Delete(Db(), "Kdata.dat");
+    raw_files::Delete(Db(), "Kdata.idx");
+    raw_files::Delete(Db(), "Kdata.blb");
+  }
+}
+
+TEST_P(AlterWorkFilesTest, TheWorkFilesOfARunningAlterationInAnotherProcessStay) {
+  Create(Small());
+  int go = -1;
+  const pid_t child = StartAlteringChild("pause", go);
+  if (go < 0) {
+    WaitForChildTest(child);
+    return;
+  }
+  const std::set<std::string> working = StrayFiles();
+  EXPECT_FALSE(working.empty());
+  DropLeftAlterWork(Db(), "Kdata");
+  EXPECT_EQ(working, StrayFiles());
+  const char byte = 'g';
+  EXPECT_EQ(1, write(go, &byte, 1));
+  close(go);
+  ASSERT_EQ(0, WaitForChildTest(child));
+  TModel want = Widened();
+  want.Renumber();
+  ExpectEqual(want, Read());
+  EXPECT_EQ(std::set<std::string>{}, StrayFiles());
+}
+
+// A note is followed only to a work table's name, and never to files someone has open.
+TEST_P(AlterWorkFilesTest, ALeftNoteTakesOnlyTheUnusedWorkTableItNames) {
+  struct TCase {
+    const char* Name;
+    std::string Note;  // empty: no note
+    bool HoldOpen;     // the named table is open meanwhile
+    bool TableGoes;
+    bool NoteGoes;
+  };
+  const TCase cases[] = {
+      {"a table named by digits without a note", "", false, false, true},
+      {"a note naming a table by another name", "Other", false, false, true},
+      {"a note naming a table in use", "123450", true, false, false},
+      {"a note naming a work table no one uses", "123450", false, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Create(Small());
+    const std::string named = c.Note.empty() ? "123450" : c.Note;
+    const std::string note = std::string("Kdata") + kAlterNoteExtension;
+    cursor_test::TTableSpec spec;
+    spec.Fields = {Field(1, "A", ftInteger)};
+    MakeTable(named, spec, Db());
+    if (!c.Note.empty()) raw_files::Write(Db(), note, c.Note);
+    TDataCursor* held = c.HoldOpen ? OpenCursor(named, Db()) : nullptr;
+    OpenCursor("Kdata", Db())->CloseCursor(false);
+    EXPECT_EQ(!c.TableGoes, raw_files::Exists(Db(), named + ".dat"));
+    EXPECT_EQ(!c.TableGoes, raw_files::Exists(Db(), named + ".idx"));
+    EXPECT_EQ(!c.NoteGoes, raw_files::Exists(Db(), note));
+    if (held != nullptr) held->CloseCursor(false);
+    for (const std::string& name : {named + ".dat", named + ".idx", note, std::string("Kdata.dat"),
+                                    std::string("Kdata.idx"), std::string("Kdata.blb")})
+      raw_files::Delete(Db(), name);
+  }
+}
+
+// The child of the tests above: alters Kdata in the folder it is given until it is stopped.
+class AlterWorkFilesChild : public ::testing::Test {};
+
+TEST_F(AlterWorkFilesChild, AltersUntilStopped) {
+  const char* value = std::getenv(kAlterChildVariable);
+  if (value == nullptr) GTEST_SKIP() << "only run by the work-file tests";
+  const std::string args = value;
+  const size_t bar = args.rfind('|');
+  const std::string folder = args.substr(0, bar);
+  const bool kill = args.substr(bar + 1) == "kill";
+  InstallDataTableFactory();
+  TDataEngine engine;
+  TDataSession* session = engine.CreateSession();
+  TDataDirectory* database = session->OpenDataDirectory("Shop", WinPath(folder) + "\\");
+  Integer copied = 0;
+  SetTableFileStepHook([&](const AnsiString& Step) {
+    if (Step != "append record" || ++copied != 3) return;
+    if (kill) ::kill(getpid(), SIGKILL);
+    const char byte = 'r';
+    if (write(kReadyDescriptor, &byte, 1) != 1) std::abort();
+    char go = 0;
+    if (read(STDIN_FILENO, &go, 1) != 1) std::abort();
+  });
+  AlterKdata(database, Widened());
+  SetTableFileStepHook({});
+  engine.FreeSessions();
 }
 
 // ---- The remote request ----

@@ -258,6 +258,43 @@ TEST_F(BlockTest, BlockReadsFromEveryStartGiveWhatSingleStepsGive) {
   }
 }
 
+// An offset that leads past the last record gives an empty block in every order; one that leads to the last
+// record gives that record alone.
+TEST_F(BlockTest, ABookmarkBlockFromPastTheEndIsEmptyInEveryOrder) {
+  struct TOrder {
+    const char* Name;
+    Integer Slot;
+    const char* Filter;
+  };
+  const TOrder orders[] = {{"primary", 0, ""}, {"by name", 1, ""}, {"physical", 255, ""},
+                           {"filtered physical", 255, "Id > 3"}, {"filtered", 2, "Id > 3"}};
+  for (const TOrder& o : orders) {
+    C->DropAllFilters();
+    C->SetIndexNo(o.Slot);
+    if (*o.Filter != 0) {
+      TFilter* filter = nullptr;
+      C->AddFilter(nullptr, o.Filter, filter, false, false, false, false, {}, nullptr, false, nullptr);
+      C->ActivateFilter(filter);
+    }
+    const std::vector<Integer> all = Step((C->SetToBegin(), C), true, 100).Ids;
+    const Integer visible = static_cast<Integer>(all.size());
+    Place(C, true, 2);
+    std::vector<Byte> bookmark(C->GetKeySize());
+    C->GetBookmark(bookmark.data());
+    // The block starts Offset records after the bookmarked second record.
+    for (const Integer offset : {visible - 2, visible - 1, visible, visible + 3, 1000}) {
+      SCOPED_TRACE(testing::Message() << o.Name << ", offset " << offset);
+      const TSteps block = Block(C, 4, [&](Integer& N, Byte* R, Byte* B) {
+        return C->ReadBookmarkRecordBlock(offset, bookmark.data(), R, B, N, false);
+      });
+      const std::vector<Integer> want =
+          offset == visible - 2 ? std::vector<Integer>{all.back()} : std::vector<Integer>{};
+      EXPECT_EQ(want, block.Ids);
+      EXPECT_EQ(ROVADA_EOF, block.Result);
+    }
+  }
+}
+
 TEST_F(BlockTest, ShortBlocksAtTheEndsAndAMissingBookmark) {
   C->SetIndexNo(2);
   Integer count = 10;

@@ -56,12 +56,17 @@ void TDataCursor::EndRead() {
 }
 
 void TDataCursor::BeginWrite() {
-  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
+  if (IsRemote() || Table == nullptr) return;
+  // An exclusive open has no lock to take; its post holds the table's writes instead.
+  if (Exclusive) Table->BeginHeldWrites();
+  if (LockingSwitchedOff()) return;
   ResyncAfterChange(Table->WriteLockAndCheck());
 }
 
 void TDataCursor::EndWrite() {
-  if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return;
+  if (IsRemote() || Table == nullptr) return;
+  if (Exclusive) Table->EndHeldWrites();
+  if (LockingSwitchedOff()) return;
   Table->WriteUnlock();
 }
 

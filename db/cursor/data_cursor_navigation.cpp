@@ -3,6 +3,7 @@
 // the read-ahead counts the data file asks for.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
@@ -362,6 +363,11 @@ void TDataCursor::MoveBy(Integer N) {
       PhysicalRecordNo = n;
       BeginCrack = EndCrack = false;
     } else {
+      // Past the end the cursor stands on the last visible record (past the beginning on the first), in the
+      // crack of that side, as in an index.
+      Integer edge = forward ? FilterResult->Count() + 1 : 0;
+      if (GetTableRecordCount() > 0 && (forward ? FilterResult->FindPrior(edge) : FilterResult->FindNext(edge)))
+        PhysicalRecordNo = edge;
       EndCrack = forward;
       BeginCrack = !forward;
     }
@@ -654,14 +660,30 @@ Word TDataCursor::GetPriorRecord(Byte* Buffer) { return StepToRecord(false, Buff
 // buffer is cleared and the end is reported.
 Word TDataCursor::StepToRecord(bool Forward, Byte* Buffer) {
   if (IsRemote()) {
+    // The server answers with up to RecordBlockSize steps; they are taken one a call, and only a cursor that
+    // holds none of the same direction asks again, from the position of the last one it took.
+    const Word code = Forward ? kRequestGetNextRecord : kRequestGetPriorRecord;
+    if (GetLastRequestCode() != code || GetBlockRemaining() <= 0) {
+      RemoteRequest(
+          code,
+          [this] {
+            WriteRequestPosition();
+            WriteRequestInteger(std::max<Integer>(RecordBlockSize, 1));
+          },
+          [this] { LoadRecordBlock(); });
+    }
     Word result = ROVADA_NONE;
-    RemoteRequest(
-        Forward ? kRequestGetNextRecord : kRequestGetPriorRecord, [this] { WriteRequestInteger(RecordBlockSize); },
-        [&] {
-          result = ReadReplyWord();
-          if (Buffer != nullptr) ReadReplyItem(Buffer, RecordSize);
-          ReadPosition();
-        });
+    if (ReadBlockItem(&result, 2) != 2) RaiseEngineError(ROVADA_UNCOMPRESS);
+    std::vector<Byte> scratch;
+    Byte* record = Buffer;
+    if (record == nullptr) {
+      scratch.resize(RecordSize);
+      record = scratch.data();
+    }
+    if (ReadBlockItem(record, RecordSize) != RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
+    ReadBlockPosition();
+    // The step that found no record is the block's last.
+    if (result != ROVADA_NONE) RecordBlock.ReadPosition = RecordBlock.Length;
     return result;
   }
   NAVIGATION_READ();

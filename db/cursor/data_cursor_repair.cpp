@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -84,6 +85,24 @@ Integer LoadInteger(const Byte* At) {
 
 void StoreInteger(Byte* At, Integer Value) { std::memcpy(At, &Value, 4); }
 
+// Whether the chain from Head through the links of the free records (number and link, ascending by number)
+// meets every free record exactly once and nothing else.
+bool FreeChainLinksExactly(Integer Head, const std::vector<std::pair<Integer, Integer>>& FreeRecords) {
+  std::vector<bool> met(FreeRecords.size(), false);
+  size_t count = 0;
+  for (Integer at = Head; at != 0;) {
+    const auto it = std::lower_bound(FreeRecords.begin(), FreeRecords.end(), at,
+                                     [](const std::pair<Integer, Integer>& E, Integer N) { return E.first < N; });
+    if (it == FreeRecords.end() || it->first != at) return false;
+    const size_t i = static_cast<size_t>(it - FreeRecords.begin());
+    if (met[i]) return false;
+    met[i] = true;
+    ++count;
+    at = it->second;
+  }
+  return count == FreeRecords.size();
+}
+
 }  // namespace
 
 // ---- Parts ----
@@ -123,6 +142,18 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool Acc
     if (first != nullptr) ReleaseBlock(first);
     first = current = nullptr;
   };
+  // A block of the chain pinned again to mend it.
+  const auto mend = [&](Integer Number, const std::function<void(TBlock*)>& Change) {
+    if (Number == first->Number()) {
+      Change(first);
+      return;
+    }
+    TBlock* block = nullptr;
+    if (!GetBlock(Number, 0, block, 0) || block == nullptr)
+      RaiseEngineError(ROVADA_MEMOCORRUPT, "", GetDisplayName(), GetDatabaseName());
+    Change(block);
+    ReleaseBlock(block);
+  };
   try {
     if (!GetBlock(FirstBlock, 0, first, 0) || first == nullptr) {
       first = nullptr;
@@ -138,43 +169,94 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool Acc
       }
       if (repair) first->SetBlobStamp(BlobStamp);
     }
-    bool sound = true;
     const Integer total = first->GetBlobSize();
-    Integer read = 0;
     if (repair) first->SetPriorBlock(0);
-    // A loop is seen by the numbers of the blocks met.
-    std::set<Integer> met{first->Number()};
+
+    // The links first: every block of the chain with its used size, up to the end or to the first link that
+    // leads outside the file, back into the chain, or to a block whose prior link names another block (a
+    // block of another value's chain).
+    struct TChainBlock {
+      Integer Number;
+      Integer Used;
+    };
+    std::vector<TChainBlock> chain{{first->Number(), first->GetUsedSize()}};
+    const char* linkFault = nullptr;
     if (total > 0) {
+      std::set<Integer> met{first->Number()};
+      Integer held = std::min(dataSize, total);
       while (current->GetNextBlock() != 0) {
-        if (read < total && current->GetUsedSize() != std::min(dataSize, total - read)) {
-          report("Invalid block size in BLOB file for physical record # ");
-          if (repair) current->SetNextBlock(0);
-          sound = false;
-          break;
-        }
         const Integer next = current->GetNextBlock();
         if (next < 1 || next > blockCount) {
-          report("Invalid intra-block pointer in BLOB file for physical record # ");
-          if (repair) current->SetNextBlock(0);
-          sound = false;
+          linkFault = "Invalid intra-block pointer in BLOB file for physical record # ";
           break;
         }
         if (!met.insert(next).second) {
-          report("Recursive intra-block pointer in BLOB file for physical record # ");
-          if (repair) current->SetNextBlock(0);
-          sound = false;
+          linkFault = "Recursive intra-block pointer in BLOB file for physical record # ";
           break;
         }
         TBlock* following = nullptr;
-        if (!GetBlock(next, 0, following, BlobBlocksNeeded(total, read)) || following == nullptr)
+        if (!GetBlock(next, 0, following, BlobBlocksNeeded(total, held)) || following == nullptr)
           RaiseEngineError(ROVADA_MEMOCORRUPT, "", GetDisplayName(), GetDatabaseName());
-        if (read < total) read += current->GetUsedSize();
-        if (repair) following->SetPriorBlock(current->Number());
+        if (following->GetPriorBlock() != current->Number()) {
+          ReleaseBlock(following);
+          linkFault = "Invalid intra-block pointer in BLOB file for physical record # ";
+          break;
+        }
+        chain.push_back({next, following->GetUsedSize()});
+        held = std::min<Int64>(static_cast<Int64>(held) + dataSize, total);
         if (current != first) ReleaseBlock(current);
         current = following;
       }
     }
-    if (read < total) read += current->GetUsedSize();
+    if (current != first) ReleaseBlock(current);
+    current = nullptr;
+
+    const Integer blocks = static_cast<Integer>(chain.size());
+    const Int64 needed = dataSize > 0 ? (static_cast<Int64>(total) + dataSize - 1) / dataSize : 0;
+    // A chain of at least the blocks the total needs, each linked back to the one before, holds the whole
+    // value, whatever a used size says: a wrong one is recomputed from the total and nothing is cut.
+    if (total > 0 && linkFault == nullptr && needed > 0 && blocks >= needed) {
+      bool sound = true;
+      for (Integer k = 0; k < needed; ++k) {
+        const Integer expected = std::min(dataSize, total - k * dataSize);
+        if (chain[k].Used == expected) continue;
+        if (sound) report("Invalid block size in BLOB file for physical record # ");
+        sound = false;
+        if (repair) mend(chain[k].Number, [&](TBlock* B) { B->SetUsedSize(static_cast<Word>(expected)); });
+      }
+      releaseAll();
+      return sound;
+    }
+
+    // Otherwise the value keeps the blocks up to the first fault, and its total what they hold.
+    bool sound = true;
+    Integer read = 0;
+    Integer kept = blocks - 1;
+    for (Integer k = 0; k < blocks; ++k) {
+      const bool linked = k + 1 < blocks || linkFault != nullptr;
+      if (!linked) break;
+      if (read < total && chain[k].Used != std::min(dataSize, total - read)) {
+        report("Invalid block size in BLOB file for physical record # ");
+        kept = k;
+        sound = false;
+        break;
+      }
+      if (k + 1 == blocks) {
+        report(linkFault);
+        kept = k;
+        sound = false;
+        break;
+      }
+      if (read < total) read += chain[k].Used;
+    }
+    if (repair && !sound) mend(chain[kept].Number, [](TBlock* B) { B->SetNextBlock(0); });
+    if (read < total) {
+      // The last block holds no more than a block can, whatever its used size claims.
+      const Integer lastUsed = std::min(chain[kept].Used, dataSize);
+      if (repair && lastUsed != chain[kept].Used)
+        mend(chain[kept].Number, [&](TBlock* B) { B->SetUsedSize(static_cast<Word>(lastUsed)); });
+      read += lastUsed;
+    }
     if (read != total) {
       report("BLOB size mismatch in BLOB file for physical record # ");
       if (repair) first->SetBlobSize(read);
@@ -256,6 +338,8 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     const AnsiString headerText = VerifyOnly ? "Verifying headers" : "Repairing headers";
     DoMaintenanceProgress(headerText, 0);
     bool dataSound = true, blobSound = true, indexSound = true;
+    // The header repair empties the free chain: it is checked as it was found.
+    const Integer freeHead = Table->DataFile->GetFreeRecordHead();
     VerifyAndRepairHeaders(repair, dataSound, blobSound, indexSound);
     sound = dataSound && blobSound && indexSound;
     bool indexesSound = indexSound;
@@ -321,6 +405,8 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     RecordIDList.clear();
     RecordIDList.reserve(static_cast<size_t>(std::max(physical, 0)));
     const Integer secondary = Table->GetSecondaryIndexCount();
+    // The free records met, by physical number, with the link each holds.
+    std::vector<std::pair<Integer, Integer>> freeRecords;
     std::vector<Byte> key(kMaxKeyLength + 8);
     TProgressSteps recordProgress(*this, VerifyOnly ? "Verifying record, index, and BLOB data"
                                                      : "Repairing record, index, and BLOB data");
@@ -350,6 +436,7 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
         maxID = std::max(maxID, id);
 
         bool active = GetRecordFlags(record) != kRecordStatusFree;
+        if (!active) freeRecords.emplace_back(n, r.Slot()->GetNextFree());
         if (!active && undelete) {
           SetRecordFlags(record, kRecordStatusInUse);
           r.Changed = true;
@@ -434,6 +521,12 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
       recordProgress.ReportRounded(n, physical);
     }
     recordProgress.Finish();
+
+    // The free chain must link exactly the free records, each once: an append takes its records from it.
+    // A head outside the file was reported with the header; undeleted records need no chain.
+    if (!undelete && freeHead >= 0 && freeHead <= physical && !FreeChainLinksExactly(freeHead, freeRecords)) {
+      DoMaintenanceLog(VerifyOnly ? "Invalid free record chain" : "Invalid free record chain, error fixed");
+    }
 
     // The index trees: every entry reachable, separators and key counts right, one key per record.
     if (!rebuild && indexesSound) {

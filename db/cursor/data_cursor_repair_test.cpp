@@ -182,6 +182,15 @@ class RepairTest : public cursor_test::CursorTest, public ::testing::WithParamIn
   Int64 FieldOffset(Integer N, Integer Field) const { return RecordOffset(N) + Offsets.at(Field); }
   static Int64 BlockOffset(Integer B) { return 512 + static_cast<Int64>(B - 1) * kBlockSize; }
   Integer FirstBlockOf(Integer N) { return raw_files::ReadValue<Integer>(Db(), "Kdata.dat", FieldOffset(N, 3) + 1); }
+  // The number of the K-th block (from 0) of record N's BLOB chain.
+  Integer BlockOf(Integer N, Integer K) {
+    Integer block = FirstBlockOf(N);
+    for (Integer i = 0; i < K; ++i) block = raw_files::ReadValue<Integer>(Db(), "Kdata.blb", BlockOffset(block) + kBlockNext);
+    return block;
+  }
+  void PatchUsedSize(Integer N, Integer K, Word Used) {
+    raw_files::PatchValue<Word>(Db(), "Kdata.blb", BlockOffset(BlockOf(N, K)) + kBlockUsed, Used);
+  }
 
   // Takes the key of record N out of the index of Slot, past the record writes.
   void DropKey(Integer N, Integer Slot) {
@@ -304,6 +313,76 @@ TEST_P(RepairTest, EachDamageIsFoundByVerifyUntouchedAndMendedByRepair) {
        {"Invalid next free record pointer"},
        {"Invalid next free record pointer, error fixed"},
        [](TRows&) {}},
+      // The free chain: record 7 is the one free record, the head of the chain with link 0.
+      {"free chain head at a live record",
+       [](RepairTest& T) { raw_files::PatchValue<Integer>(T.Db(), "Kdata.dat", kHeaderFreeHead, 3); },
+       {"Invalid free record chain"},
+       {"Invalid free record chain, error fixed"},
+       [](TRows&) {}},
+      {"free record linked to a live record",
+       [](RepairTest& T) { raw_files::PatchValue<Integer>(T.Db(), "Kdata.dat", T.RecordOffset(7) + kRecordNextFree, 2); },
+       {"Invalid free record chain"},
+       {"Invalid free record chain, error fixed"},
+       [](TRows&) {}},
+      {"free record linked to itself",
+       [](RepairTest& T) { raw_files::PatchValue<Integer>(T.Db(), "Kdata.dat", T.RecordOffset(7) + kRecordNextFree, 7); },
+       {"Invalid free record chain"},
+       {"Invalid free record chain, error fixed"},
+       [](TRows&) {}},
+      {"free record left out of the chain",
+       [](RepairTest& T) { raw_files::PatchValue<Integer>(T.Db(), "Kdata.dat", kHeaderFreeHead, 0); },
+       {"Invalid free record chain"},
+       {"Invalid free record chain, error fixed"},
+       [](TRows&) {}},
+      // Used sizes: record 4's value (150 bytes) fills blocks of 46, 46, 46 and 12 bytes. The chain holds the
+      // whole value; only the size field is wrong.
+      {"middle block claiming more than a block holds",
+       [](RepairTest& T) { T.PatchUsedSize(4, 1, 100); },
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4)"},
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
+       [](TRows&) {}},
+      {"middle block claiming less than it holds",
+       [](RepairTest& T) { T.PatchUsedSize(4, 2, 20); },
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4)"},
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
+       [](TRows&) {}},
+      {"last block claiming more than the value holds",
+       [](RepairTest& T) { T.PatchUsedSize(4, 3, 40); },
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4)"},
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
+       [](TRows&) {}},
+      // A chain that ends early keeps what its blocks hold, and its total says so.
+      {"middle block claiming more than a block holds in a cut chain",
+       [](RepairTest& T) {
+         T.PatchUsedSize(4, 1, 100);
+         raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(T.BlockOf(4, 2)) + kBlockNext, 0);
+       },
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4)",
+        "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4)"},
+       {"Invalid block size in BLOB file for physical record # 4 (logical record ID of 4), error fixed",
+        "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
+       [](TRows& Rows) { Rows[4].Note.resize(92); }},
+      // Records 3 (100 bytes: 46, 46, 8) and 4 exchange their second blocks: each first block leads into the
+      // other value's chain, whose blocks name their own prior blocks.
+      {"two chains with exchanged middle blocks",
+       [](RepairTest& T) {
+         const Integer a = T.FirstBlockOf(3), b = T.FirstBlockOf(4);
+         const Integer a2 = T.BlockOf(3, 1), b2 = T.BlockOf(4, 1);
+         raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(a) + kBlockNext, b2);
+         raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(b) + kBlockNext, a2);
+       },
+       {"Invalid intra-block pointer in BLOB file for physical record # 3 (logical record ID of 3)",
+        "BLOB size mismatch in BLOB file for physical record # 3 (logical record ID of 3)",
+        "Invalid intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4)",
+        "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4)"},
+       {"Invalid intra-block pointer in BLOB file for physical record # 3 (logical record ID of 3), error fixed",
+        "BLOB size mismatch in BLOB file for physical record # 3 (logical record ID of 3), error fixed",
+        "Invalid intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4), error fixed",
+        "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
+       [](TRows& Rows) {
+         Rows[3].Note.resize(46);
+         Rows[4].Note.resize(46);
+       }},
       {"record written by a marking cursor",
        [](RepairTest& T) { raw_files::PatchValue<Byte>(T.Db(), "Kdata.dat", T.RecordOffset(4), kRecordStatusMarked); },
        {}, {}, [](TRows&) {}},
@@ -333,6 +412,78 @@ TEST_P(RepairTest, EachDamageIsFoundByVerifyUntouchedAndMendedByRepair) {
     EXPECT_GE(check->GetNextAutoIncValue(), 6);
     check->CloseCursor(false);
   }
+}
+
+// An append takes its record from the free chain only when the chain leads to a free record: a damaged link
+// is refused as corruption with every record kept, and after a repair the appends reuse the free record.
+TEST_P(RepairTest, AnAppendRefusesAFreeChainEntryThatIsNotAFreeRecord) {
+  struct TCase {
+    const char* Name;
+    Int64 At;  // 0: the chain's head in the data header
+    Integer Link;
+    Integer Taken;  // appends that succeed before the refused one
+  };
+  MakeKdata();
+  const TCase cases[] = {
+      {"head at a live record", 0, 3, 0},
+      {"free record linked to a live record", RecordOffset(7) + kRecordNextFree, 2, 1},
+      {"free record linked to itself", RecordOffset(7) + kRecordNextFree, 7, 1},
+      {"free record linked past the file's end", RecordOffset(7) + kRecordNextFree, 99, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeKdata();
+    TRows expected = WholeTable();
+    raw_files::PatchValue<Integer>(Db(), "Kdata.dat", c.At == 0 ? kHeaderFreeHead : c.At, c.Link);
+    {
+      TDataCursor* t = OpenCursor("Kdata", Db());
+      Integer id = 10;
+      for (Integer i = 0; i < c.Taken; ++i, ++id) Append(*t, id, NameOf(id - 8), "");
+      EXPECT_EQ(ROVADA_FILECORRUPT, EngineErrorCode([&] { Append(*t, id, "zz", ""); }));
+      t->CloseCursor(false);
+    }
+    const TRows rows = WholeTable();
+    EXPECT_EQ(expected.size() + static_cast<size_t>(c.Taken), rows.size());
+    for (const auto& row : expected) EXPECT_EQ(row.second, rows.at(row.first)) << "Id " << row.first;
+    // The appends that succeeded reused the free record 7; none went past the file's end.
+    EXPECT_EQ(8, raw_files::ReadValue<Integer>(Db(), "Kdata.dat", kHeaderNextUnit));
+    Lines findings;
+    EXPECT_FALSE(Run(false, findings));
+    EXPECT_TRUE(Run(true, findings));
+    EXPECT_EQ(Lines{}, findings);
+    TDataCursor* t = OpenCursor("Kdata", Db());
+    Append(*t, 20, "zz", "");
+    Append(*t, 21, "zy", "");
+    t->CloseCursor(false);
+    EXPECT_EQ(expected.size() + static_cast<size_t>(c.Taken) + 2, WholeTable().size());
+  }
+}
+
+// An index file whose header cannot be read keeps its index definitions in the descriptors behind it: a
+// verification reports the header, a repair makes it anew and rebuilds every index from the records.
+TEST_P(RepairTest, AnUnreadableIndexHeaderIsMadeAnewAndTheIndexesRebuilt) {
+  MakeKdata();
+  const TRows expected = WholeTable();
+  raw_files::Patch(Db(), "Kdata.idx", 0, std::string(512, '\0').data(), 512);
+  const std::string damaged = Files();
+  Lines findings;
+  EXPECT_FALSE(Run(true, findings));
+  EXPECT_EQ((Lines{"Invalid or corrupt index file header", "Indexes do not match record data and are invalid"}),
+            findings);
+  EXPECT_EQ(damaged, Files()) << "the verification wrote";
+  EXPECT_FALSE(Run(false, findings));
+  EXPECT_EQ((Lines{"Invalid or corrupt index file header, error fixed",
+                   "Indexes do not match record data and are invalid, starting to fix indexes",
+                   "Invalid indexes fixed"}),
+            findings);
+  EXPECT_TRUE(Run(true, findings));
+  EXPECT_EQ(Lines{}, findings);
+  EXPECT_EQ(expected, WholeTable());
+  // The unique index is back in force.
+  TDataCursor* t = OpenCursor("Kdata", Db());
+  EXPECT_EQ(2, t->GetIndexCount());
+  EXPECT_EQ(ROVADA_KEYVIOL, EngineErrorCode([&] { Append(*t, 3, "zz", ""); }));
+  t->CloseCursor(false);
 }
 
 // The cursor that repairs was opened with the stored record size; once the header repair mends it, every

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
+#include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/storage/engine_error.h"
@@ -122,8 +124,9 @@ TDataTable::TDataTable(TDataDirectory* Database, const AnsiString& TableName, co
 TDataTable::~TDataTable() {
   try {
     CloseTable(true, true);
-  } catch (const Exception&) {
-    // A destructor cannot report; the files close themselves below.
+  } catch (...) {
+    // A destructor cannot report; the table is closed all the same, and the files close themselves below
+    // without raising.
   }
   BlobFile.reset();
   IndexFile.reset();
@@ -195,7 +198,14 @@ void TDataTable::OpenTableWithOptions(const TTableOpenOptions& Options, bool Dat
     ReadOnly = DatabaseReadOnly || Options.ReadOnly;
     Temporary = Options.Temporary;
   }
-  OpenTable(!Options.Counted, Options.VerifyHeaders);
+  IndexFile->SalvageUnreadableHeader = Options.SalvageIndexHeader;
+  try {
+    OpenTable(!Options.Counted, Options.VerifyHeaders);
+  } catch (...) {
+    IndexFile->SalvageUnreadableHeader = false;
+    throw;
+  }
+  IndexFile->SalvageUnreadableHeader = false;
 }
 
 void TDataTable::OpenTable(bool ExclusiveOpen, bool DatabaseReadOnly, bool Counted) {
@@ -282,6 +292,8 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
       throw;
     }
     if (locked) Locks->ReadUnlock();
+    // The table is whole and open: what a dead alteration of it left beside it can go.
+    if (!ReadOnly) DropLeftAlterWork(Database, FTableName);
   } catch (...) {
     try {
       CloseTable(true, Uncounted);
@@ -303,29 +315,67 @@ void TDataTable::CloseTable(bool Force, bool Uncounted) {
   } catch (const Exception&) {
     // Nothing of a failed rollback can be kept at close.
   }
+  // The table closes even when a step fails (a full disk at the last flush): the first failure is raised
+  // once everything is let go.
+  std::exception_ptr failure;
+  auto step = [&failure](const std::function<void()>& Action) {
+    try {
+      Action();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
   if (IsRemote()) {
-    UnlockAllRecords(false);
+    step([this] { UnlockAllRecords(false); });
   } else {
     if (Exclusive && !ReadOnly) {
       if (Force && Temporary)
         FreeBuffers(true);
       else
-        FlushBuffers(true);
+        step([this] { FlushBuffers(true); });
+      if (failure) DiscardUnflushed();
     }
-    UnlockAllRecords(false);
-    UnlockAllSemaphores();
-    FReadDepth = 1;
-    ReadUnlock();
-    FWriteDepth = 1;
-    WriteUnlock();
-    if (IndexFile->IsOpen()) IndexFile->Close();
-    if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->Close();
-    if (DataFile->IsOpen()) DataFile->Close();
+    step([this] { UnlockAllRecords(false); });
+    step([this] { UnlockAllSemaphores(); });
+    step([this] {
+      FReadDepth = 1;
+      ReadUnlock();
+    });
+    step([this] {
+      FWriteDepth = 1;
+      WriteUnlock();
+    });
+    TBufferedFile* files[] = {IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr, DataFile.get()};
+    for (TBufferedFile* file : files) {
+      if (file == nullptr || !file->IsOpen()) continue;
+      step([file] { file->Close(); });
+      // A close that could not write what is left drops it, and closes.
+      if (file->IsOpen()) {
+        file->FreeBuffers();
+        step([file] { file->Close(); });
+      }
+    }
     DetachJournal();
     IndexRecreated = false;
     HeaderModified = false;
   }
   IsOpen = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TDataTable::DiscardUnflushed() {
+  // The journal holds what the writes since the last flush overwrote: the files go back to that flush.
+  if (FJournal != nullptr && FJournal->Active()) {
+    try {
+      FJournal->Rollback();
+    } catch (const Exception&) {
+      // The journal stays on disk, for the next opener of the table to roll back.
+      FJournal->Abandon();
+    }
+  }
+  DataFile->FreeBuffers();
+  IndexFile->FreeBuffers();
+  BlobFile->FreeBuffers();
 }
 
 void TDataTable::ReadRemoteTableState(const TReplyItemReader& Reader) {
@@ -629,7 +679,7 @@ void TDataTable::TouchHeaders(bool Data, bool Index, bool Blob) {
   if (Data || Index || Blob) HeaderModified = true;
 }
 
-void TDataTable::FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten) {
+void TDataTable::FlushFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten) {
   bool written = File.WriteModifiedBuffers(false);
   HeaderWritten = File.WriteHeader(ForceHeader || written);
   written = written || HeaderWritten;
@@ -641,7 +691,6 @@ void TDataTable::FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, boo
     IndexFile->WriteIndexDescriptors(false);
   }
   if (written && (ForceOSFlush || ForceBufferFlush())) File.FlushToDisk();
-  if (Trim) File.TrimBuffers();
 }
 
 void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush, bool ForceBlobHeader,
@@ -655,15 +704,43 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
   bool indexHeader = false;
   bool blobHeader = false;
   TFlushUnit unit(*this);
-  if (DataFile->IsOpen()) FlushFile(*DataFile, Trim, ForceDataHeader, ForceOSFlush, dataHeader);
-  if (IndexFile->IsOpen()) FlushFile(*IndexFile, Trim, ForceIndexHeader, ForceOSFlush, indexHeader);
-  if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, Trim, ForceBlobHeader, ForceOSFlush, blobHeader);
+  if (DataFile->IsOpen()) FlushFile(*DataFile, ForceDataHeader, ForceOSFlush, dataHeader);
+  if (IndexFile->IsOpen()) FlushFile(*IndexFile, ForceIndexHeader, ForceOSFlush, indexHeader);
+  if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, ForceBlobHeader, ForceOSFlush, blobHeader);
   // Other processes watch only the data header's counter, so it moves whenever another header was written.
   if (DataFile->IsOpen() && !dataHeader && (indexHeader || blobHeader)) {
     DataFile->WriteHeader(true);
     if (ForceOSFlush || ForceBufferFlush()) DataFile->FlushToDisk();
   }
   unit.Whole();
+  // Only once every file is written: a buffer trimmed away cannot be written again when a later file fails.
+  if (Trim) {
+    if (DataFile->IsOpen()) DataFile->TrimBuffers();
+    if (IndexFile->IsOpen()) IndexFile->TrimBuffers();
+    if (HasBlobFields() && BlobFile->IsOpen()) BlobFile->TrimBuffers();
+  }
+}
+
+void TDataTable::BeginHeldWrites() {
+  if (FHeldWrites == 0 && !IsRemote() && !ReadOnly && !FInTransaction) {
+    TBufferedFile* files[] = {DataFile.get(), IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr};
+    for (TBufferedFile* file : files) {
+      if (file != nullptr && file->IsOpen()) file->MakeRoomForHeldWrites();
+    }
+    for (TBufferedFile* file : files) {
+      if (file != nullptr) file->SetHoldWrites(true);
+    }
+    FWritesHeld = true;
+  }
+  ++FHeldWrites;
+}
+
+void TDataTable::EndHeldWrites() {
+  if (FHeldWrites == 0 || --FHeldWrites > 0 || !FWritesHeld) return;
+  FWritesHeld = false;
+  DataFile->SetHoldWrites(false);
+  IndexFile->SetHoldWrites(false);
+  BlobFile->SetHoldWrites(false);
 }
 
 void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescriptors) {

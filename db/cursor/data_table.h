@@ -73,6 +73,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // failure closes the table again and propagates.
   void OpenTable(bool Uncounted, bool VerifyHeaders);
   // Unless Uncounted, one user fewer; closes when none is left and no transaction or KeepTablesOpen holds it.
+  // A close goes through even when a step fails, and raises the first failure after: an exclusive open whose
+  // last flush fails is as at the flush before (the changes since are lost, and reported).
   void CloseTable(bool Force, bool Uncounted);
   // A remote reply: ReadOnly and MediaReadOnly, then the data header (from servers of 4.16 on followed by the
   // table's password, which the table then holds), the index and BLOB headers. Items are read with Reader
@@ -149,6 +151,12 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   TTableJournal* Journal() const { return FJournal.get(); }
 
   // ---- Buffers ----
+  // The bracket of a post on an exclusive open, which holds no lock: the modified buffers of earlier posts are
+  // written first when they fill the cache (a failure raises before the post changed anything), and while the
+  // post runs the cache grows rather than write, so that a post that fails leaves no part of itself in the
+  // files. Nothing inside a transaction, whose writes wait for its commit anyway. Brackets nest.
+  void BeginHeldWrites();
+  void EndHeldWrites();
   // Writes what is modified; outside a transaction this completes the write unit (its journal goes).
   void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
                     bool ForceBlobHeader = false, bool ForceIndexHeader = false);
@@ -320,7 +328,7 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   Integer LockWaitTime() const;
   // The session's password handler rule: asks while no password fits, 10498 on refusal.
   TDataPassword* WaitForPassword(const std::function<TDataPassword*()>& Find);
-  void FlushFile(TBufferedFile& File, bool Trim, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten);
+  void FlushFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush, bool& HeaderWritten);
 
   // The journal: whether the table keeps one (a local table on disk that is not temporary), attaching it to
   // the open files, and the units left by a killed writer, rolled back before the table is read.
@@ -336,6 +344,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   bool RollBackAbandonedUnit();
   // At the end of a unit: its journal goes; a failed unit is undone instead.
   void FinishWriteUnit();
+  // The changes since the last flush of an exclusive open that cannot be written: undone in the files through
+  // the journal, and dropped from the cache.
+  void DiscardUnflushed();
   // A flush as a unit of the journal: what it overwrites is saved in one write of the journal ahead of it;
   // Whole ends the unit. A flush that fails inside the write bracket is undone when the bracket ends.
   class TFlushUnit {
@@ -350,6 +361,13 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
     TDataTable& FTable;
     int FExceptions;
   };
+
+  // The flush of a commit, with the transaction's writes let through. When it fails, the transaction stays
+  // open and what reached the files is undone (UndoFailedCommit), so that the table is as before the commit.
+  void FlushCommit(bool Trim, bool ForceOSFlush);
+  // BeyondFlush: the journal holds more than the failed flush (writes of the transaction before it) or the
+  // flush was to write definitions, which the cache cannot mark again; the transaction is then rolled back.
+  void UndoFailedCommit(bool BeyondFlush);
 
   // One try at the lock of record N in the data file (see LockRecord for Appended).
   bool LockRecordInFile(Integer N, bool Appended);
@@ -376,6 +394,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   std::string FJournalHost;
   // A flush failed inside the write bracket: the unit is undone when the bracket ends.
   bool FUnitFailed = false;
+  // Open brackets of BeginHeldWrites, and whether the outermost one holds the files' writes.
+  Integer FHeldWrites = 0;
+  bool FWritesHeld = false;
 };
 
 // Makes every session's databases create TDataTable objects (SetDefaultTableFactory); idempotent.

@@ -342,51 +342,74 @@ void TDataTable::RollbackTransaction() {
 
 void TDataTable::CommitTransaction(bool ForceOSFlush, bool End) {
   if (ReadOnly || !FInTransaction) return;
-  FInTransaction = false;
-  if (!End) {
-    if (!IsRemote()) {
-      try {
-        if (TransactionRestricted() && Locks != nullptr) {
-          const bool took = TakeWriteLock(*Locks);
-          try {
-            FlushBuffers(false, false, ForceOSFlush);
-          } catch (...) {
-            if (took) Locks->WriteUnlock(false);
-            throw;
-          }
-          if (took) Locks->WriteUnlock(false);
-        } else {
-          FlushBuffers(false, false, ForceOSFlush);
+  if (!IsRemote()) {
+    // A failing lock or flush leaves the transaction open, the table as before the commit.
+    const bool restricted = TransactionRestricted() && Locks != nullptr;
+    const bool took = restricted && TakeWriteLock(*Locks);
+    try {
+      // An ending commit writes with trim; one inside the transaction flushes as asked.
+      FlushCommit(End, !End && ForceOSFlush);
+    } catch (...) {
+      if (took) {
+        try {
+          Locks->WriteUnlock(false);
+        } catch (const Exception&) {
+          // The commit's own failure is the one to report.
         }
-      } catch (...) {
-        FInTransaction = true;
-        throw;
       }
+      throw;
     }
-    FInTransaction = true;
-  } else if (!IsRemote()) {
-    if (TransactionRestricted() && Locks != nullptr) {
-      bool took = false;
-      try {
-        took = TakeWriteLock(*Locks);
-      } catch (...) {
-        FInTransaction = true;
-        throw;
-      }
-      try {
-        FlushBuffers(true);
-      } catch (...) {
-        if (took) Locks->WriteUnlock(false);
-        FInTransaction = true;
-        throw;
-      }
-      if (took) Locks->WriteUnlock(false);
-      Locks->TransUnlock();
-    } else {
-      FlushBuffers(true);
-    }
+    if (took) Locks->WriteUnlock(false);
+    if (End && restricted) Locks->TransUnlock();
   }
+  if (End) FInTransaction = false;
   ReleaseLocksAhead();
   FAheadStep = 0;
   UnlockAllRecords(true);
+}
+
+void TDataTable::FlushCommit(bool Trim, bool ForceOSFlush) {
+  const bool unitBefore = FJournal != nullptr && FJournal->Active();
+  const bool definitions = DataFile->DefinitionsModified() || IndexFile->DescriptorsModified();
+  FInTransaction = false;
+  try {
+    FlushBuffers(Trim, false, ForceOSFlush);
+  } catch (...) {
+    FInTransaction = true;
+    UndoFailedCommit(unitBefore || definitions);
+    throw;
+  }
+  FInTransaction = true;
+}
+
+void TDataTable::UndoFailedCommit(bool BeyondFlush) {
+  if (FJournal == nullptr || !FJournal->Attached()) return;  // a table without a journal keeps what got written
+  // The files go back as before the commit while its write lock is still held, so that no other session ever
+  // reads them half-written.
+  bool undone = true;
+  if (FJournal->Active()) {
+    try {
+      FJournal->Rollback();
+    } catch (const Exception&) {
+      // The journal stays on disk, for the next locker of the table to roll back.
+      FJournal->Abandon();
+      undone = false;
+    }
+  }
+  if (undone && !BeyondFlush) {
+    // The transaction goes on as before the commit: what the commit was to write is modified again.
+    TBufferedFile* files[] = {DataFile.get(), IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr};
+    for (TBufferedFile* file : files) {
+      if (file != nullptr && file->IsOpen()) file->ModifySavedAgain();
+    }
+    HeaderModified = true;
+    return;
+  }
+  // The files are not as the cache expects them (the journal went further back than this commit, or could not
+  // be rolled back): the transaction cannot go on, and is rolled back here.
+  try {
+    RollbackTransaction();
+  } catch (const Exception&) {
+    // The next change check of the table reads it again.
+  }
 }

@@ -1,14 +1,18 @@
 // The file sets of the whole-table operations and their all-or-nothing renames.
 #include "db/cursor/table_files.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/data_session.h"
+#include "db/storage/base_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_file.h"
 #include "db/storage/storage_engine.h"
+#include "db/storage/table_journal.h"
+#include "platform/os/plain_file.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {
@@ -125,6 +129,112 @@ void DropWorkTable(const TFileSet& Target, const TFileSet& Work) {
     DeleteFileSet(Work);
   } catch (const Exception&) {
     // A work table left behind costs space only.
+  }
+}
+
+// ---- A dead alteration's work files ----
+
+namespace {
+
+AnsiString AlterNoteName(TDataDirectory* Database, const AnsiString& TableName) {
+  return Database->DirectoryPath() + TableName + kAlterNoteExtension;
+}
+
+bool IsWorkTableName(const AnsiString& Name) {
+  return !Name.empty() && Name.size() <= 30 &&
+         std::all_of(Name.begin(), Name.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+// Whether the file can be had exclusively just now (a missing file can).
+bool NoOneHasOpen(const AnsiString& Name) {
+  TEngineFile f;
+  f.FileName = Name;
+  f.Exclusive = true;
+  if (!f.Exists()) return true;
+  try {
+    f.Open();
+  } catch (const Exception&) {
+    return false;
+  }
+  f.Close();
+  return true;
+}
+
+}  // namespace
+
+TAlterWorkNote::TAlterWorkNote(TDataDirectory* Database, const AnsiString& TableName, const AnsiString& WorkName) {
+  if (Database->IsMemoryDatabase()) return;
+  auto file = std::make_unique<TEngineFile>();
+  file->FileName = AlterNoteName(Database, TableName);
+  TableFileStep("write alter note");
+  file->CreateFile();
+  try {
+    TFileAccessGuard guard(*file);
+    file->Seek(kSeekBegin, 0);
+    file->Write(WorkName.data(), static_cast<Integer>(WorkName.size()));
+  } catch (...) {
+    try {
+      file->Close();
+      file->DeleteFile();
+    } catch (const Exception&) {
+      // The failure to write is the one to report.
+    }
+    throw;
+  }
+  FFile = std::move(file);
+}
+
+TAlterWorkNote::~TAlterWorkNote() { Drop(); }
+
+void TAlterWorkNote::Drop() {
+  if (FFile == nullptr) return;
+  try {
+    FFile->Close();
+    FFile->DeleteFile();
+  } catch (const Exception&) {
+    // The next open of the table finds the note unheld and its work table gone.
+  }
+  FFile.reset();
+}
+
+void DropLeftAlterWork(TDataDirectory* Database, const AnsiString& TableName) {
+  if (Database == nullptr || Database->IsMemoryDatabase()) return;
+  try {
+    TEngineFile note;
+    note.FileName = AlterNoteName(Database, TableName);
+    if (!note.Exists()) return;
+    note.Exclusive = true;
+    try {
+      note.Open();
+    } catch (const Exception&) {
+      return;  // an alteration is running, or the note cannot be had: left alone
+    }
+    AnsiString work;
+    {
+      std::vector<char> text(64, '\0');
+      Integer got = 0;
+      {
+        TFileAccessGuard guard(note);
+        note.Seek(kSeekBegin, 0);
+        got = note.Read(text.data(), static_cast<Integer>(text.size()), true);
+      }
+      work.assign(text.data(), static_cast<size_t>(std::max<Integer>(got, 0)));
+    }
+    // A note that names no work table is only dropped.
+    bool done = true;
+    if (IsWorkTableName(work)) {
+      const TFileSet files = TableFiles(Database, work);
+      done = FileSetExists(TableFiles(Database, TableName)) && !Database->TableExists(work, true, false) &&
+             NoOneHasOpen(files.Name(0)) && NoOneHasOpen(files.Name(1)) && NoOneHasOpen(files.Name(2));
+      if (done) {
+        DeleteFileSet(files);
+        done = DeletePlainFile(TTableJournal::HostNameFor(files.Name(0)));
+      }
+    }
+    note.Close();
+    if (done) note.DeleteFile();
+  } catch (const Exception&) {
+    // Left for a later open: what is left behind costs space only.
   }
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/rtl/sys_types.h"
 
 class TDataCursor;
 class TDataDirectory;
 class TDataSession;
+class TEngineFile;
 
 // The extensions a file set carries: the table's own, its backup ones, or the ones an upgrade keeps the old
 // files under.
@@ -49,6 +51,32 @@ void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
                   const std::function<void(const AnsiString&)>& Log);
 // Deletes the work files unless the table they were to replace is gone (then they are its only whole copy).
 void DropWorkTable(const TFileSet& Target, const TFileSet& Work);
+
+// A full-copy alteration's note beside the table it alters: the table's name with kAlterNoteExtension,
+// holding the name of the work table. It is made before the work table and held open exclusively until the
+// work files are about to take the table's place, then deleted; a note that no process holds was left by
+// an alteration that died, and names work files nobody will finish. Nothing for an in-memory database.
+constexpr const char* kAlterNoteExtension = ".alt";
+
+class TAlterWorkNote {
+ public:
+  TAlterWorkNote(TDataDirectory* Database, const AnsiString& TableName, const AnsiString& WorkName);
+  // Drops the note when that was not done yet.
+  ~TAlterWorkNote();
+  TAlterWorkNote(const TAlterWorkNote&) = delete;
+  TAlterWorkNote& operator=(const TAlterWorkNote&) = delete;
+  // Closes and deletes the note (quietly: a note left behind only costs the next open a look).
+  void Drop();
+
+ private:
+  std::unique_ptr<TEngineFile> FFile;
+};
+
+// Removes what a dead alteration of TableName left beside it: the work table its note names (data, index,
+// BLOB and journal files) and the note. Only a note that no process holds open is followed, only to a name
+// of the form work tables are given (digits), only while TableName's own data file exists (the work files
+// are then never the only whole copy), and only to work files no one has open. Raises nothing.
+void DropLeftAlterWork(TDataDirectory* Database, const AnsiString& TableName);
 
 // An unused name in Database for both the temporary and the table extensions.
 AnsiString UnusedTableName(TDataDirectory* Database);

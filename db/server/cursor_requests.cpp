@@ -306,11 +306,12 @@ bool GetCurrentRecord(TServerThread& Thread) {
   return true;
 }
 
-// Up to Count steps, each answered with its result, the record and the state; the first step that does not
-// find a record is the last. After more than one step the client moves through the records by itself, so
-// its next position is taken again.
+// From the client's position, up to Count steps, each answered with its result, the record and the state;
+// the first step that does not find a record is the last. After more than one step the client moves through
+// the records by itself, so its next position is taken again.
 bool StepRecords(TServerThread& Thread, bool Forward) {
   TDataCursor& cursor = ReadOpenCursor(Thread);
+  ReadPosition(Thread, cursor);
   const Integer count = Thread.ReadRequestInteger();
   if (count < 1 || static_cast<Int64>(count) * cursor.RecordSize > kMaxBlockBytes) RaiseInvalidRequest();
   std::vector<Byte> record(cursor.RecordSize);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -232,6 +233,124 @@ TEST_F(CursorRequestsTest, AnIndexIsChosenByNumberRemotelyAsLocally) {
   const std::string byNumber = "1:\n 9 4 5 2 count 4\n0:\n 2 4 5 9 count 4\n1:\n 9 4 5 2 count 4\n255:";
   EXPECT_EQ(byNumber + "\n 5 2 9 4 count 4\n", local);
   EXPECT_EQ(byNumber + " error " + std::to_string(ROVADA_REMOTEINVREQUEST) + "\n 9 4 5 2 count 4\n", remote);
+}
+
+// A remote cursor reads its records in blocks of the size it is set to, and every walk gives the records a
+// local cursor gives: forward, backward, turning back inside a block, after a seek, a record number, a
+// change of the record, in a range and under a filter.
+TEST_F(CursorRequestsTest, EveryWalkReadsTheSameRecordsAtEveryBlockSize) {
+  MakeTable("remote_items");
+  const auto fill = [](TDataCursor* C) {
+    for (Integer id = 1; id <= 45; ++id) {
+      std::vector<Byte> row = Row(C, (id * 17) % 46, id % 4, id * 10);
+      C->AppendRecord(row.data(), false, false, false, false, true);
+    }
+  };
+  TDataCursor* local = Open(LocalDatabase);
+  fill(local);
+  TDataDirectory* remoteDatabase = RemoteDatabase();
+  fill(Open(remoteDatabase, "remote_items"));
+  struct TWalk {
+    const char* Name;
+    std::function<void(TDataCursor*, std::ostringstream&)> Run;
+  };
+  const auto ids = [](TDataCursor* C, std::ostringstream& Out, bool Forward, Integer Steps) {
+    std::vector<Byte> r(C->RecordSize);
+    for (Integer i = 0; i < Steps; ++i) {
+      const Word result = Forward ? C->GetNextRecord(r.data()) : C->GetPriorRecord(r.data());
+      if (result != ROVADA_NONE) {
+        Out << " end " << result;
+        break;
+      }
+      Out << " " << FieldOf(C, r.data(), 1);
+    }
+    Out << " | rec " << C->GetRecNo() << " of " << C->GetRecordCount() << "\n";
+  };
+  const TWalk walks[] = {
+      {"forward",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         C->SetToBegin();
+         ids(C, Out, true, 1000);
+       }},
+      {"backward",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         C->SetToEnd();
+         ids(C, Out, false, 1000);
+       }},
+      {"turning back inside a block",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         C->SetToBegin();
+         ids(C, Out, true, 5);
+         ids(C, Out, false, 3);
+         ids(C, Out, true, 9);
+         ids(C, Out, false, 1000);
+       }},
+      {"after a seek",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         Out << " found " << C->Find(false, Row(C, 20, 0, 0).data(), nullptr, 0, false, 1);
+         ids(C, Out, true, 7);
+         std::vector<Byte> values = Row(C, 0, 0, 300);
+         const SmallInt fields[] = {3};
+         Out << " located " << C->Locate(1, fields, values.data(), nullptr, 0, false);
+         ids(C, Out, true, 1000);
+       }},
+      {"after a record number",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         C->SetToRecNo(12);
+         ids(C, Out, true, 4);
+         C->SetToRecNo(40);
+         ids(C, Out, true, 1000);
+       }},
+      {"after a change of the record",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         std::vector<Byte> r(C->RecordSize);
+         C->SetToBegin();
+         ids(C, Out, true, 3);
+         C->GetCurrentRecord(r.data(), false);
+         C->GetCurrentRecord(r.data(), true);
+         Integer qty = 7;
+         C->PutField(3, r.data(), false, false, &qty);
+         C->ModifyRecord(r.data(), true, false, false);
+         ids(C, Out, true, 1000);
+       }},
+      {"in a range",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         C->SetIndexName("ByGrp");
+         std::vector<Byte> key(C->KeySize);
+         C->BuildKey(Row(C, 0, 2, 0).data(), key.data());
+         C->SetRange(true, key.data(), 1, key.data(), 1);
+         C->SetToBegin();
+         ids(C, Out, true, 1000);
+         C->SetToEnd();
+         ids(C, Out, false, 1000);
+         C->ResetRange();
+         C->SetIndexName("");
+       }},
+      {"under a filter",
+       [&](TDataCursor* C, std::ostringstream& Out) {
+         TFilter* filter = nullptr;
+         C->AddFilter(nullptr, "Qty >= 150 and Qty <= 380", filter, false, false, true, false, {}, nullptr, false,
+                      nullptr);
+         C->ActivateFilter(filter);
+         C->SetToBegin();
+         ids(C, Out, true, 1000);
+         C->SetToEnd();
+         ids(C, Out, false, 6);
+         C->DropFilter(filter);
+       }},
+  };
+  for (const Integer blockSize : {1, 2, 3, 10, 20, 64}) {
+    local->SetToBegin();
+    TDataCursor* remote = Open(remoteDatabase, "remote_items");
+    remote->RecordBlockSize = blockSize;
+    for (const TWalk& walk : walks) {
+      SCOPED_TRACE(testing::Message() << "block size " << blockSize << ", " << walk.Name);
+      std::ostringstream want, got;
+      walk.Run(local, want);
+      walk.Run(remote, got);
+      EXPECT_EQ(want.str(), got.str());
+    }
+  }
 }
 
 TEST_F(CursorRequestsTest, TwoClientsAppendingAtOnceLeaveEveryRecordOnce) {

@@ -341,22 +341,44 @@ Integer TPhysicalFile::DeleteFile() {
   return 0;
 }
 
+// A failing read, write or flush keeps the system's error as the engine's (SaveOSError) for the error the
+// caller raises; a handle that is not open is an invalid handle.
 Integer TPhysicalFile::Read(Integer Handle, void* Buffer, Integer Count) {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
-  if (FindHandle(Handle) < 0 || FHandle <= 0) return 0;
-  return ReadOSFile(FHandle, Buffer, Count);
+  if (FindHandle(Handle) < 0 || FHandle <= 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const Integer done = ReadOSFile(FHandle, Buffer, Count);
+  if (done < 0) FEngine.SaveOSError();
+  return done;
 }
 
 Integer TPhysicalFile::Write(Integer Handle, const void* Buffer, Integer Count) {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
-  if (FindHandle(Handle) < 0 || FHandle <= 0) return 0;
-  if (Count == 0) return TruncateOSFile(FHandle) ? 0 : -1;
-  return WriteOSFile(FHandle, Buffer, Count);
+  if (FindHandle(Handle) < 0 || FHandle <= 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (Count == 0) {
+    if (TruncateOSFile(FHandle)) return 0;
+    FEngine.SaveOSError();
+    return -1;
+  }
+  const Integer done = WriteOSFile(FHandle, Buffer, Count);
+  if (done < 0) FEngine.SaveOSError();
+  return done;
 }
 
 bool TPhysicalFile::Flush() {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
-  return FHandle > 0 && FlushOSFile(FHandle);
+  if (FHandle <= 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (FlushOSFile(FHandle)) return true;
+  FEngine.SaveOSError();
+  return false;
 }
 
 Int64 TPhysicalFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
@@ -495,3 +517,23 @@ Integer OSErrorCodeToEngineError(DWORD Error) {
 }
 
 Integer OSErrorToEngineError() { return OSErrorCodeToEngineError(GetLastError()); }
+
+AnsiString OSErrorText(DWORD Error) {
+  switch (Error) {
+    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
+    case ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified.";
+    case ERROR_TOO_MANY_OPEN_FILES: return "The system cannot open the file.";
+    case ERROR_ACCESS_DENIED: return "Access is denied.";
+    case ERROR_INVALID_HANDLE: return "The handle is invalid.";
+    case ERROR_NOT_ENOUGH_MEMORY: return "Not enough storage is available to process this command.";
+    case ERROR_WRITE_PROTECT: return "The media is write protected.";
+    case ERROR_SHARING_VIOLATION:
+      return "The process cannot access the file because it is being used by another process.";
+    case ERROR_LOCK_VIOLATION:
+      return "The process cannot access the file because another process has locked a portion of the file.";
+    case ERROR_HANDLE_EOF: return "Reached the end of the file.";
+    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
+    case ERROR_DISK_FULL: return "There is not enough space on the disk.";
+    default: return "System error " + std::to_string(Error) + ".";
+  }
+}

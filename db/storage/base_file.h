@@ -211,6 +211,9 @@ void ListFileNames(TStrings* List, const AnsiString& Mask, bool WithExtensions);
 // | any other (33 lock violation too)                                   | 11047       |
 Integer OSErrorToEngineError();
 Integer OSErrorCodeToEngineError(DWORD Error);
+// The system's own words for an error number, as a read or write error carries them beside the number
+// ("There is not enough space on the disk." for 112); an error without words of its own is "System error N.".
+AnsiString OSErrorText(DWORD Error);
 
 constexpr Word kFileNotFoundCode = 11010;
 constexpr Word kTooManyFilesCode = 11012;

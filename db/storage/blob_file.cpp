@@ -117,7 +117,13 @@ Integer TBlock::WriteData(Integer Offset, Integer Count, const void* Source) {
 TBlobFile::TBlobFile(TTableFileOwner* Table)
     : TBufferedFile(Table), FOwner(Table), FHeader(kTableHeaderSize, 0) {}
 
-TBlobFile::~TBlobFile() { Close(); }
+TBlobFile::~TBlobFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report: what could not be written is dropped with the cache below.
+  }
+}
 
 void TBlobFile::Open() {
   TBufferedFile::Open();

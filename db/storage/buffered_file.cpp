@@ -100,7 +100,8 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
   const Int64 size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
   // The modified buffers are listed in no order: their numbers are sorted to save runs of adjacent units.
-  std::vector<Integer> numbers;
+  std::vector<Integer>& numbers = FSavedNumbers;
+  numbers.clear();
   numbers.reserve(static_cast<size_t>(FModifiedCount));
   for (const TBuffer* buffer = FFirstModified; buffer != nullptr; buffer = buffer->FNextModified) {
     if (buffer->PinCount() == 0) numbers.push_back(buffer->Number());
@@ -124,6 +125,15 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
     first = last = number;
   }
   save();
+}
+
+void TBufferedFile::ModifySavedAgain() {
+  for (const Integer number : FSavedNumbers) {
+    TBuffer* buffer = FindCached(number);
+    if (buffer != nullptr) buffer->SetModified(true);
+  }
+  FSavedNumbers.clear();
+  if (IsOpen()) TouchHeader();
 }
 
 Integer TBufferedFile::GetReadAheadCount(TBufferCursor* /*Cursor*/, Integer /*Direction*/) { return 1; }
@@ -292,7 +302,7 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
   TBuffer* buffer = nullptr;
   if (FBuffers.Size() >= FCapacity) {
     buffer = FindFreeBuffer();
-    if (buffer == nullptr && !FTable->InTransaction()) {
+    if (buffer == nullptr && !FHoldWrites && !FTable->InTransaction()) {
       WriteModifiedBuffers(true);
       buffer = FindFreeBuffer();
     }
@@ -516,6 +526,13 @@ void TBufferedFile::FreeReleasedDetached() {
   auto keep = std::partition(FDetached.begin(), FDetached.end(), [](const TBuffer* b) { return b->PinCount() > 0; });
   for (auto it = keep; it != FDetached.end(); ++it) delete *it;
   FDetached.erase(keep, FDetached.end());
+}
+
+void TBufferedFile::MakeRoomForHeldWrites() {
+  const Integer limit = std::max(GetMaxBufferCount(), 1);
+  if (FModifiedCount < limit) return;
+  WriteModifiedBuffers(true);
+  if (FCapacity > limit) TrimBuffers();
 }
 
 void TBufferedFile::TrimBuffers() {

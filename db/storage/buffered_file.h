@@ -127,6 +127,10 @@ class TBufferedFile : public TEngineFile {
   // Saves in the journal (for TTableJournal::WriteSaved to write out) what writing the header of HeaderSize
   // bytes and the modified buffers would overwrite; nothing without a journal or modified buffers.
   void SaveModifiedForJournal(Integer HeaderSize);
+  // The flush whose ranges SaveModifiedForJournal saved was undone in the file (its journal rolled back):
+  // the units it was to write are modified again, and so is the header, so that the next flush writes them
+  // all. REQUIRES: nothing evicted or freed the buffers since.
+  void ModifySavedAgain();
   // Where the file ends by a header as it stands on disk (enciphered where the file enciphers it); -1 when
   // the header does not tell.
   virtual Int64 FileEndByStoredHeader(const Byte* Header) {
@@ -179,6 +183,12 @@ class TBufferedFile : public TEngineFile {
   // Writes the modified buffers that are not pinned; a pinned modified one is corrupt unless TolerantPinned.
   // True when anything was written. A failed write leaves its buffers modified.
   bool WriteModifiedBuffers(bool TolerantPinned);
+  // While writes are held the cache grows rather than write a modified buffer to make room (as inside a
+  // transaction), so that nothing reaches the file until they are let through again.
+  void SetHoldWrites(bool Value) { FHoldWrites = Value; }
+  // Before writes are held: when the modified buffers fill the cache limit they are written now (raising when
+  // they cannot be, with the cache as it was), and a cache that grew while writes were held shrinks back.
+  void MakeRoomForHeldWrites();
   // Drops every cached buffer, modified or not. A buffer still pinned leaves the cache at once but lives on
   // until its holder releases it.
   void FreeBuffers();
@@ -244,4 +254,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<TBuffer*> FDetached;  // dropped while pinned
   TTableJournal* FJournal = nullptr;
   Integer FJournalFileNo = 0;
+  bool FHoldWrites = false;
+  // The units the last SaveModifiedForJournal saved, ascending.
+  std::vector<Integer> FSavedNumbers;
 };

@@ -161,7 +161,13 @@ void TDataDirectory::CloseTable(TDirectoryTable* Table) { CloseTable(Table, fals
 void TDataDirectory::CloseTable(TDirectoryTable* Table, bool Force, bool Counted) {
   if (std::find(FTables.begin(), FTables.end(), Table) == FTables.end())
     RaiseTableError(kTableMissingCode, Table != nullptr ? Table->TableName() : AnsiString());
-  Table->CloseTableWithOptions(Force, Counted);
+  try {
+    Table->CloseTableWithOptions(Force, Counted);
+  } catch (...) {
+    // A table that closed with a failure (it reports after letting go of everything) goes all the same.
+    if (!Table->IsInUse() && !Table->InTransaction()) FreeTable(Table);
+    throw;
+  }
   if (Table->IsInUse() || Table->InTransaction()) return;
   if (FKeepTablesOpen && !Table->IsExclusive()) return;
   FreeTable(Table);

@@ -45,6 +45,8 @@ struct TTableOpenOptions {
   bool Temporary = false;
   // The table's files are opened read-only (a verification, which must not change them).
   bool ReadOnly = false;
+  // A verification or repair: an unreadable index header is made anew from the index definitions.
+  bool SalvageIndexHeader = false;
 };
 
 // A table as its database sees it.

@@ -84,7 +84,13 @@ TDataFile::TDataFile(TTableFileOwner* Table) : TBufferedFile(Table), FOwner(Tabl
   FRecordHashField.Offset = kRecordHash;
 }
 
-TDataFile::~TDataFile() { Close(); }
+TDataFile::~TDataFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report: what could not be written is dropped with the cache below.
+  }
+}
 
 void TDataFile::Open() {
   TBufferedFile::Open();

@@ -4,6 +4,7 @@
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
 #include "db/storage/storage_engine.h"
+#include "platform/os/handle.h"
 
 TEngineFile::~TEngineFile() { TEngineFile::Close(); }
 
@@ -18,6 +19,19 @@ void TEngineFile::RaiseFileError(Word Code) const {
   info.DatabaseName = GetDatabaseName();
   // The message of an unknown system error names the system's own number.
   if (Code == kUnknownOSErrorCode) info.OSErrorCode = static_cast<Integer>(StorageEngine().LastOSErrorNumber());
+  RaiseEngineError(info);
+}
+
+void TEngineFile::RaiseSystemFileError(Word Code) const {
+  TEngineErrorInfo info;
+  info.Code = Code;
+  info.TableName = GetDisplayName();
+  info.DatabaseName = GetDatabaseName();
+  const DWORD error = InMemory ? ERROR_SUCCESS : GetLastError();
+  if (error != ERROR_SUCCESS) {
+    info.OSErrorCode = static_cast<Integer>(error);
+    info.MessageText = OSErrorText(error);
+  }
   RaiseEngineError(info);
 }
 
@@ -70,19 +84,21 @@ void TEngineFile::RenameFile(const AnsiString& NewName) {
 Integer TEngineFile::Read(void* Buffer, Integer Count, bool AllowShort) {
   if (FFile == nullptr) RaiseFileError(kReadErrorCode);
   const Integer done = FFile->Read(FHandle, Buffer, Count);
-  if (done < 0 || (done < Count && !AllowShort)) RaiseFileError(kReadErrorCode);
+  // A short read is no failure of the system's: the file ends there.
+  if (done < 0) RaiseSystemFileError(kReadErrorCode);
+  if (done < Count && !AllowShort) RaiseFileError(kReadErrorCode);
   return done;
 }
 
 void TEngineFile::Write(const void* Buffer, Integer Count) {
   if (FFile == nullptr) RaiseFileError(kWriteErrorCode);
   const Integer done = FFile->Write(FHandle, Buffer, Count);
-  if (done < Count || done < 0) RaiseFileError(kWriteErrorCode);
+  if (done < Count || done < 0) RaiseSystemFileError(kWriteErrorCode);
 }
 
 void TEngineFile::FlushToDisk() {
   if (FFile == nullptr || ReadOnly) return;
-  if (!FFile->Flush()) RaiseFileError(kWriteErrorCode);
+  if (!FFile->Flush()) RaiseSystemFileError(kWriteErrorCode);
 }
 
 Int64 TEngineFile::Seek(Integer Origin, Int64 Offset) {

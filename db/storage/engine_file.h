@@ -36,7 +36,7 @@ class TEngineFile : public TObject {
   // On success FileName becomes NewName.
   virtual void RenameFile(const AnsiString& NewName);
   // Reads at the current position; fewer bytes than Count raise 9217 unless AllowShort (a closed file always
-  // raises). Returns the bytes read.
+  // raises). Returns the bytes read. A read or write the system refused raises with its error number.
   virtual Integer Read(void* Buffer, Integer Count, bool AllowShort = false);
   // Writes at the current position; fewer bytes than Count, or a closed file, raise 9218. Count 0 cuts the
   // file at the current position.
@@ -61,6 +61,9 @@ class TEngineFile : public TObject {
 
   // Raises the engine error Code with this file's display name and database name.
   [[noreturn]] void RaiseFileError(Word Code) const;
+  // The same after a system call on the file failed: the error also carries the system's error number (the
+  // thread's last error) and the system's words for it. A file in memory has no system error.
+  [[noreturn]] void RaiseSystemFileError(Word Code) const;
 
   TBaseFile* File() const { return FFile; }
   Integer Handle() const { return FHandle; }

@@ -43,6 +43,30 @@ TEST(EngineFile, FailuresRaiseTheirCodesWithTheFileName) {
   }
 }
 
+// A write the system refuses keeps the code and text of 9218 and carries the system's error number and its
+// words; a file in memory, which no system call serves, carries none.
+TEST(EngineFile, AWriteToAFullDiskCarriesTheSystemsReason) {
+  TEngineFile full;
+  full.FileName = "Z:\\dev\\full";
+  full.Open();
+  const TEngineErrorInfo info = ErrorOf([&] {
+    TFileAccessGuard guard(full);
+    full.Write("0123456789", 10);
+  });
+  full.Close();
+  EXPECT_EQ(kWriteErrorCode, info.Code);
+  EXPECT_EQ("Z:\\dev\\full", info.TableName);
+  EXPECT_EQ(112, info.OSErrorCode);
+  EXPECT_EQ("There is not enough space on the disk.", info.MessageText);
+
+  TEngineFile closed;
+  closed.InMemory = true;
+  const TEngineErrorInfo none = ErrorOf([&] { closed.Write("x", 1); });
+  EXPECT_EQ(kWriteErrorCode, none.Code);
+  EXPECT_EQ(0, none.OSErrorCode);
+  EXPECT_EQ("", none.MessageText);
+}
+
 TEST(EngineFile, ShortReadsRaiseUnlessAllowed) {
   TEngineFile file;
   file.InMemory = true;

@@ -27,7 +27,7 @@ void TIndexFile::DecryptUnit(Byte* Buffer, Integer Length) {
 TIndexFile::~TIndexFile() {
   try {
     Close();
-  } catch (const Exception&) {
+  } catch (...) {
     // A destructor cannot report; whoever wanted the changes wrote them before.
   }
 }
@@ -45,6 +45,7 @@ void TIndexFile::SetInt(Integer At, Integer Value) {
 }
 
 void TIndexFile::ClearImages() {
+  FHeaderSalvaged = false;
   FHeader.fill(0);
   for (TIndexDescriptor& d : FDescriptors) d = TIndexDescriptor();
   FHeaderModified = false;
@@ -56,16 +57,42 @@ void TIndexFile::Open() {
   try {
     ClearImages();
     ReadHeader();
-    CheckTableHeaderFormat(FHeader.data(), *this);
-    if (GetSecondaryIndexCount() > kMaxSecondaryIndexes)
-      RaiseEngineError(kHeaderCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
+    try {
+      CheckTableHeaderFormat(FHeader.data(), *this);
+      if (GetSecondaryIndexCount() > kMaxSecondaryIndexes)
+        RaiseEngineError(kHeaderCorruptCode, "", GetTableDisplayName(), GetDatabaseName());
+    } catch (const EEngineError& e) {
+      const Word code = e.ErrorCode();
+      if (!SalvageUnreadableHeader ||
+          (code != kOldTableVersionCode && code != kInvalidTableFileCode && code != kHeaderCorruptCode))
+        throw;
+      FHeaderSalvaged = true;
+    }
     ReadIndexDescriptors();
+    if (FHeaderSalvaged) SalvageHeader();
     InitCache();
   } catch (...) {
     TBufferedFile::Close();
     ClearImages();
     throw;
   }
+}
+
+void TIndexFile::SalvageHeader() {
+  // The descriptors name the indexes; the trees, whose roots the header held, are rebuilt from the records.
+  // The secondary slots in use are those up to the last one written.
+  Integer count = 0;
+  for (Integer slot = 1; slot <= kMaxSecondaryIndexes; ++slot) {
+    const Byte* d = FDescriptors[slot].Bytes();
+    if (std::any_of(d, d + kIndexDescriptorSize, [](Byte B) { return B != 0; })) count = slot;
+  }
+  InitTableHeader(FHeader.data());
+  FHeader[33] = static_cast<Byte>(count);
+  // The pages stay where they are, counted but unreachable, until the rebuild empties the file.
+  const Int64 size = GetSize();
+  const Int64 pages = size > kIndexDataOffset ? (size - kIndexDataOffset) / std::max(GetBufferSize(), 1) : 0;
+  SetInt(29, static_cast<Integer>(pages + 1));
+  FHeaderModified = true;
 }
 
 void TIndexFile::Close() {
@@ -102,6 +129,8 @@ Integer TIndexFile::GetMaxBufferCount() {
 }
 
 void TIndexFile::ReadHeader() {
+  // A header made anew stands for the unreadable one on disk until it is written.
+  if (FHeaderSalvaged) return;
   {
     TFileAccessGuard guard(*this);
     Seek(0, 0);
@@ -125,6 +154,7 @@ bool TIndexFile::WriteHeader(bool Force) {
   }
   Table()->MarkWritten();
   FHeaderModified = false;
+  FHeaderSalvaged = false;
   return true;
 }
 

@@ -111,6 +111,11 @@ class TIndexFile : public TBufferedFile {
   const std::array<Byte, kIndexHeaderSize>& Header() const { return FHeader; }
   bool HeaderModified() const { return FHeaderModified; }
   bool DescriptorsModified() const { return FDescriptorsModified; }
+  // Set before Open by a maintenance open: a header that cannot be read (wrong format, signature or index
+  // count) is made anew from the descriptors behind it, its trees empty, instead of refusing the table.
+  bool SalvageUnreadableHeader = false;
+  // The open made the header anew; VerifyAndRepair reports it.
+  bool HeaderSalvaged() const { return FHeaderSalvaged; }
 
   // --- Descriptors ---
   // REQUIRES: 0 <= Slot < 32.
@@ -149,6 +154,7 @@ class TIndexFile : public TBufferedFile {
   Integer GetInt(Integer At) const;
   void SetInt(Integer At, Integer Value);
   void ClearImages();
+  void SalvageHeader();
   void CheckDefinitionFields(const TIndexDescriptor& Definition);
   [[noreturn]] void RaiseIndexError(Word Code, const AnsiString& IndexName, const AnsiString& FieldName = "");
   bool ValidPage(Integer Page);
@@ -161,4 +167,5 @@ class TIndexFile : public TBufferedFile {
   std::array<TIndexDescriptor, kIndexSlotCount> FDescriptors;
   bool FHeaderModified = false;
   bool FDescriptorsModified = false;
+  bool FHeaderSalvaged = false;
 };

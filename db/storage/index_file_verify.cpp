@@ -58,6 +58,7 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
     if (Log) Log(repair && FixedEnding != nullptr ? Message + FixedEnding : Message);
   };
 
+  if (FHeaderSalvaged) report("Invalid or corrupt index file header", kFixed);
   if (!ValidPage(GetFreePageHead())) report("Invalid free index page pointer", nullptr);
 
   const Integer count = std::min(GetSecondaryIndexCount(), kMaxSecondaryIndexes);

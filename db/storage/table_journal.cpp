@@ -75,6 +75,14 @@ TEngineFile* FirstFile(const TJournalFiles& Files) {
   unnamed.RaiseFileError(Code);
 }
 
+// After a call of the journal file that the system refused.
+[[noreturn]] void RaiseJournalSystemError(const TJournalFiles& Files, Word Code) {
+  TEngineFile* file = FirstFile(Files);
+  if (file != nullptr) file->RaiseSystemFileError(Code);
+  TEngineFile unnamed;
+  unnamed.RaiseSystemFileError(Code);
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Detach(); }
@@ -158,7 +166,7 @@ void TTableJournal::Start(TEngineFile& File) {
   bool named = false;
   if (FFile.IsOpen() && (!FFile.Stat(size, named) || !named)) FFile.Close();
   if (!FFile.IsOpen() && (!FFile.OpenOrCreate(FHostName) || !FFile.Stat(size, named)))
-    File.RaiseFileError(kWriteErrorCode);
+    File.RaiseSystemFileError(kWriteErrorCode);
   // A journal on disk is rolled back before any unit starts; one found here was not, and is not overwritten.
   if (size != 0) File.RaiseFileError(kWriteErrorCode);
   FActive = true;
@@ -175,10 +183,10 @@ void TTableJournal::Start(TEngineFile& File) {
 void TTableJournal::Flush(TEngineFile& File) {
   if (FPending.empty()) return;
   if (!FFile.WriteAt(FSize, FPending.data(), static_cast<Integer>(FPending.size())))
-    File.RaiseFileError(kWriteErrorCode);
+    File.RaiseSystemFileError(kWriteErrorCode);
   FSize += static_cast<Int64>(FPending.size());
   FPending.clear();
-  if (FSyncWrites && !FFile.Sync()) File.RaiseFileError(kWriteErrorCode);
+  if (FSyncWrites && !FFile.Sync()) File.RaiseSystemFileError(kWriteErrorCode);
 }
 
 Integer TTableJournal::ReadFile(Integer FileNo, Int64 Offset, Byte* Buffer, Integer Count) {
@@ -272,7 +280,7 @@ void TTableJournal::Commit() {
   if (!FFile.Empty()) {
     // A journal that cannot be emptied must at least never be taken for one: its header is wiped.
     const Byte blank[kHeaderSize] = {};
-    if (!FFile.WriteAt(0, blank, kHeaderSize)) RaiseJournalError(FFiles, kWriteErrorCode);
+    if (!FFile.WriteAt(0, blank, kHeaderSize)) RaiseJournalSystemError(FFiles, kWriteErrorCode);
   }
   Reset();
 }

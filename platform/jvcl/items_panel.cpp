@@ -15,21 +15,29 @@ TStrings* TJvItemsPanel::Items() const { return FItems.get(); }
 
 void TJvItemsPanel::SetItems(const TStrings* Value) { FItems->Assign(Value); }
 
+void TJvItemsPanel::SetOrientation(TJvItemsOrientation Value) {
+  if (Value == FOrientation) return;
+  FOrientation = Value;
+  Invalidate();
+}
+
 Integer TJvItemsPanel::ItemHeight() const {
   const Integer count = FItems->Count();
-  return count > 0 ? std::max<Integer>((Height() - count) / count, 0) : 0;
+  const Integer along = FOrientation == ioHorizontal ? Width() : Height();
+  return count > 0 ? std::max<Integer>((along - count) / count, 0) : 0;
 }
 
 TRect TJvItemsPanel::ItemRect(Integer Index) const {
   if (Index < 0 || Index >= FItems->Count()) return TRect();
   const Integer h = ItemHeight();
+  if (FOrientation == ioHorizontal) return Rect(Index * h, 0, (Index + 1) * h, ClientHeight());
   return Rect(0, Index * h, ClientWidth(), (Index + 1) * h);
 }
 
 Integer TJvItemsPanel::ItemAtPos(const TPoint& P) const {
   const Integer h = ItemHeight();
-  if (h <= 0 || P.X < 0 || P.X >= ClientWidth() || P.Y < 0) return -1;
-  const Integer index = P.Y / h;
+  if (h <= 0 || P.X < 0 || P.X >= ClientWidth() || P.Y < 0 || P.Y >= ClientHeight()) return -1;
+  const Integer index = (FOrientation == ioHorizontal ? P.X : P.Y) / h;
   return index < FItems->Count() ? index : -1;
 }
 

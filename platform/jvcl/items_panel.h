@@ -1,6 +1,7 @@
-// TJvItemsPanel: a column of items of equal height, each drawn as a button with its text; a click on an item
-// fires OnItemClick with its index. Item i covers the rows i * ItemHeight to (i + 1) * ItemHeight - 1 from the
-// panel's top, ItemHeight being (height - item count) div item count. Main thread only.
+// TJvItemsPanel: a column (or, across, a row) of items of equal size, each drawn as a button with its text; a
+// click on an item fires OnItemClick with its index. In a column item i covers the rows i * ItemHeight to
+// (i + 1) * ItemHeight - 1 from the panel's top, ItemHeight being (height - item count) div item count; in a
+// row the same holds of the columns from the left. Main thread only.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,8 @@
 
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/controls.h"
+
+enum TJvItemsOrientation { ioVertical, ioHorizontal };
 
 using TJvPanelItemClickEvent = std::function<void(TObject* Sender, Integer ItemIndex)>;
 
@@ -22,7 +25,10 @@ class TJvItemsPanel : public TCustomControl {
   TStrings* Items() const;
   void SetItems(const TStrings* Value);
 
-  // 0 without items.
+  TJvItemsOrientation Orientation() const { return FOrientation; }
+  void SetOrientation(TJvItemsOrientation Value);
+
+  // The size of an item along the panel (its height in a column, its width in a row); 0 without items.
   Integer ItemHeight() const;
   // Empty for an index outside the items.
   TRect ItemRect(Integer Index) const;
@@ -39,4 +45,5 @@ class TJvItemsPanel : public TCustomControl {
  private:
   std::unique_ptr<TStringList> FItems;
   Integer FPressedItem = -1;
+  TJvItemsOrientation FOrientation = ioVertical;
 };

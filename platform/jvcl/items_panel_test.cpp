@@ -41,6 +41,18 @@ TEST_F(ItemsPanelTest, ItemsShareTheHeightEquallyFromTheTop) {
   EXPECT_EQ(Panel->ItemAtPos(Point(10, 10)), -1);
 }
 
+TEST_F(ItemsPanelTest, ARowOfItemsSharesTheWidthFromTheLeft) {
+  Panel->SetOrientation(ioHorizontal);
+  Panel->SetBounds(0, 0, 6 * 36 + 6, 28);
+  Panel->Items()->SetCommaText("1,1.5,2,3,1/2,1/3");
+  EXPECT_EQ(Panel->ItemHeight(), 36);
+  EXPECT_EQ(Panel->ItemRect(4), Rect(144, 0, 180, 28));
+  EXPECT_EQ(Panel->ItemAtPos(Point(150, 14)), 4);
+  EXPECT_EQ(Panel->ItemAtPos(Point(150, 28)), -1);
+  PressControl(Panel, mbLeft, 0, 150, 14);
+  EXPECT_EQ(Clicked, (std::vector<Integer>{4}));
+}
+
 TEST_F(ItemsPanelTest, AClickOnAnItemReportsItsIndex) {
   // Where the pointer guidance puts the pointer for item 2 of 4: 150 pixels below the top.
   PressControl(Panel, mbLeft, 0, 80, 150);

@@ -6,6 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/handle.h"
+
+namespace {
+
+// A failed call leaves the system's reason as the thread's last error, as the engine file calls do.
+bool Failed(int Error) {
+  SetLastError(ErrnoToWinError(Error));
+  return false;
+}
+
+}  // namespace
+
 bool TPlainFile::CreateNew(const std::string& HostName) {
   Close();
   FDescriptor = ::open(HostName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -21,7 +33,7 @@ bool TPlainFile::Open(const std::string& HostName, bool Writable) {
 bool TPlainFile::OpenOrCreate(const std::string& HostName) {
   Close();
   FDescriptor = ::open(HostName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  return FDescriptor >= 0;
+  return FDescriptor >= 0 || Failed(errno);
 }
 
 Integer TPlainFile::ReadAt(Int64 Offset, void* Buffer, Integer Count) {
@@ -39,19 +51,23 @@ Integer TPlainFile::ReadAt(Int64 Offset, void* Buffer, Integer Count) {
 }
 
 bool TPlainFile::WriteAt(Int64 Offset, const void* Buffer, Integer Count) {
-  if (FDescriptor < 0 || Count < 0) return false;
+  if (FDescriptor < 0 || Count < 0) return Failed(EBADF);
   Integer total = 0;
   while (total < Count) {
     const ssize_t n = ::pwrite(FDescriptor, static_cast<const char*>(Buffer) + total,
                                static_cast<size_t>(Count - total), static_cast<off_t>(Offset + total));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return Failed(errno);
+    if (n == 0) return Failed(ENOSPC);
     total += static_cast<Integer>(n);
   }
   return true;
 }
 
-bool TPlainFile::Sync() { return FDescriptor >= 0 && ::fdatasync(FDescriptor) == 0; }
+bool TPlainFile::Sync() {
+  if (FDescriptor < 0) return Failed(EBADF);
+  return ::fdatasync(FDescriptor) == 0 || Failed(errno);
+}
 
 Int64 TPlainFile::Size() {
   struct stat st;

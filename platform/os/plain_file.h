@@ -2,7 +2,8 @@
 // path, reached by positioned reads and writes with none of the Windows sharing, locking and name rules of
 // engine_file.h, because no other program opens them and nothing locks them, and because a write unit makes,
 // checks for and removes one at every change of a table, where each extra system call counts. A TPlainFile
-// owns its descriptor; one thread at a time uses it. The free functions are thread-safe.
+// owns its descriptor; one thread at a time uses it. The free functions are thread-safe. A failed open, write
+// or sync leaves the system's reason as the thread's last error (handle.h).
 #pragma once
 
 #include <string>

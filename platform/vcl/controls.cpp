@@ -269,7 +269,8 @@ void TControl::BoundsChangedByWindow(Integer ALeft, Integer ATop, Integer AWidth
 
 void TControl::ApplyGeometry() {
   const Integer inset = FParent != nullptr ? FParent->BorderInset() : 0;
-  FWidget->setGeometry(FLeft + inset, FTop + inset, FWidth, FHeight);
+  const TPoint scroll = FParent != nullptr ? FParent->ScrollOffset() : TPoint{0, 0};
+  FWidget->setGeometry(FLeft + inset - scroll.X, FTop + inset - scroll.Y, FWidth, FHeight);
 }
 
 TRect TControl::ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
@@ -279,6 +280,13 @@ void TControl::SetClientWidth(Integer Value) { SetWidth(Value + 2 * BorderInset(
 void TControl::SetClientHeight(Integer Value) { SetHeight(Value + 2 * BorderInset()); }
 
 TPoint TControl::ClientOrigin() const {
+  if (FParent == nullptr && FWidget->isWindow() && FWidget->isVisible()) {
+    // A window's client area stands inside the frame the window manager puts at (Left, Top).
+    const QPoint client = FWidget->geometry().topLeft();
+    TPoint scroll{0, 0};
+    if (const auto* self = dynamic_cast<const TWinControl*>(this)) scroll = self->ScrollOffset();
+    return Point(client.x() - scroll.X, client.y() - scroll.Y);
+  }
   TPoint origin = FParent != nullptr ? FParent->ClientOrigin() : Point(0, 0);
   origin.X += FLeft + BorderInset();
   origin.Y += FTop + BorderInset();

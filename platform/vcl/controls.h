@@ -400,7 +400,8 @@ class TControl : public TComponent {
   void AttachWidget(QWidget* AWidget);
   void RequestAlign();
   void UpdateAnchorRules();
-  void ApplyGeometry();
+  // Puts the widget where the control's bounds say, within its parent's scrolled client area.
+  virtual void ApplyGeometry();
   void ApplyVisibility();
   void ApplyHint();
   bool DispatchMouse(QWidget* Watched, QEvent* Event);
@@ -535,6 +536,8 @@ class TWinControl : public TControl {
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   // The part of the client area aligned controls share (a panel leaves its bevels and border out).
   virtual void AdjustClientRect(TRect& Rect) const;
+  // How far the client area is scrolled: the child at (Left, Top) shows at (Left, Top) minus this.
+  virtual TPoint ScrollOffset() const { return TPoint{0, 0}; }
   // A windowed control that takes these keys itself (an edit its arrows) returns true; the default takes
   // none of Tab, Enter, Escape and the arrows, so they become dialog keys.
   virtual bool WantsKey(Word Key, TShiftState Shift) const;

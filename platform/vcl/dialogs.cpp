@@ -136,7 +136,9 @@ TModalResult TDialogService::ShowMessageBox(TDialogRequest Request) {
 }
 
 TModalResult TDialogService::ShowLive(const TDialogRequest& Request) {
-  QMessageBox box;
+  // The box opens over the window that asks, as a dialog of it.
+  TCustomForm* asking = Screen != nullptr ? Screen->ActiveForm() : nullptr;
+  QMessageBox box(asking != nullptr && asking->Showing() ? asking->Widget() : nullptr);
   box.setWindowTitle(ToQString(Request.Caption));
   box.setText(ToQString(Request.Text));
   switch (Request.DlgType) {

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -20,6 +23,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/printers.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/window_fit.h"
 
 // Follows the pointer for MoveByCaption where the window system does not move the window itself: every
 // move with the left button held shifts the form by the pointer's way from the press, the release ends it.
@@ -163,7 +167,14 @@ void TCustomForm::ShowWindow() {
   DoShow();
   if (!FVisible) return;
   ApplyWindowFlags();
-  Widget()->setGeometry(Left(), Top(), Width(), Height());
+  if (DesktopFitting()) {
+    // The frame is a guess until the window manager has framed the window; the first move or resize it
+    // reports fits the window again with the real one.
+    FFitPending = false;
+    FitToDesktop();
+  } else {
+    Widget()->setGeometry(Left(), Top(), Width(), Height());
+  }
   switch (FWindowState) {
     case wsMinimized: Widget()->showMinimized(); break;
     case wsMaximized: Widget()->showMaximized(); break;
@@ -184,24 +195,199 @@ void TCustomForm::HideWindow() {
 }
 
 void TCustomForm::PlaceOnScreen() {
-  const TCustomForm* center = nullptr;
+  if (Parent() != nullptr) return;
+  const TCustomForm* over = nullptr;
   switch (FPosition) {
-    case poMainFormCenter: center = Application->MainForm(); break;
-    case poOwnerFormCenter: center = dynamic_cast<const TCustomForm*>(Owner()); break;
+    case poMainFormCenter: over = Application->MainForm(); break;
+    case poOwnerFormCenter: over = dynamic_cast<const TCustomForm*>(Owner()); break;
     case poScreenCenter:
     case poDesktopCenter: break;
-    default: return;
+    default:
+      // A form the program never placed, still at the origin it was made at, opens over the window that
+      // opens it (the active form), or in the middle of the screen when there is none.
+      if (FLeft != 0 || FTop != 0) return;
+      over = Screen->ActiveForm();
+      if (over != nullptr && !over->Showing()) over = nullptr;
+      break;
   }
-  Integer x = 0;
-  Integer y = 0;
-  if (center != nullptr && center != this) {
-    x = center->Left() + (center->Width() - Width()) / 2;
-    y = center->Top() + (center->Height() - Height()) / 2;
+  if (over == this) over = nullptr;
+  const TRect frame = FrameRect();
+  TRect area = DesktopFitting() ? WorkAreaAt(Point(0, 0)) : Rect(0, 0, Screen->Width(), Screen->Height());
+  TRect target = area;
+  if (over != nullptr) {
+    target = over->FrameRect();
+    if (DesktopFitting()) area = WorkAreaAt(Point(target.Left + target.Width() / 2, target.Top + target.Height() / 2));
+  }
+  const TPoint p = CentreOver(target, area, frame.Width(), frame.Height());
+  SetBounds(p.X, p.Y, Width(), Height());
+}
+
+TRect TCustomForm::FrameRect() const {
+  if (!DesktopFitting() || Parent() != nullptr) return BoundsRect();
+  if (FVisible && Widget()->isVisible() && FrameKnown(Widget())) {
+    const QRect f = Widget()->frameGeometry();
+    return Rect(f.left(), f.top(), f.left() + f.width(), f.top() + f.height());
+  }
+  const TFrameMargins m = FrameMarginsOf(Widget(), FBorderStyle != bsNone && FCaptionBar);
+  const Integer width = FVisible && FView.X > 0 ? FView.X : Width();
+  const Integer height = FVisible && FView.Y > 0 ? FView.Y : Height();
+  return Bounds(Left(), Top(), width + m.Left + m.Right, height + m.Top + m.Bottom);
+}
+
+namespace {
+
+Integer ScrollBarSize(const QWidget* Widget) {
+  return Widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Widget);
+}
+
+// Which bars a client of Width x Height needs in a window client of View.
+void BarsFor(Integer Width, Integer Height, const QSize& View, Integer Bar, bool& Horz, bool& Vert) {
+  Horz = false;
+  Vert = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (Height > View.height() - (Horz ? Bar : 0)) Vert = true;
+    if (Width > View.width() - (Vert ? Bar : 0)) Horz = true;
+  }
+}
+
+}  // namespace
+
+void TCustomForm::FitToDesktop() {
+  if (FWindowState != wsNormal) {
+    Widget()->resize(Width(), Height());
+    Widget()->move(Left(), Top());
+    return;
+  }
+  const TFrameMargins m = FrameMarginsOf(Widget(), FBorderStyle != bsNone && FCaptionBar);
+  const TRect area = WorkAreaAt(Point(Left() + Width() / 2, Top() + Height() / 2));
+  if (IsRectEmpty(area)) return;
+  const TWindowFit fit = FitWindow(area, m, Left(), Top(), Width(), Height(), ScrollBarSize(Widget()));
+  FLeft = fit.Frame.Left;
+  FTop = fit.Frame.Top;
+  FView = fit.View;
+  if (!FFitPending) FFitTries = 0;
+  FFitPending = true;
+  FRestoredBounds = BoundsRect();
+  const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
+  FFitting = true;
+  if (fixed) {
+    Widget()->setMinimumSize(0, 0);
+    Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  if (Widget()->isVisible()) {
+    // A shown window is placed by its client area: the window system counts a move from the frame only
+    // once it knows the frame, and the first moves after showing may come before that.
+    Widget()->setGeometry(fit.Frame.Left + m.Left, fit.Frame.Top + m.Top, fit.View.X, fit.View.Y);
   } else {
-    x = (Screen->Width() - Width()) / 2;
-    y = (Screen->Height() - Height()) / 2;
+    Widget()->resize(fit.View.X, fit.View.Y);
+    Widget()->move(fit.Frame.Left, fit.Frame.Top);
   }
-  SetBounds(std::max(x, 0), std::max(y, 0), Width(), Height());
+  if (fixed) Widget()->setFixedSize(fit.View.X, fit.View.Y);
+  FFitting = false;
+  ApplyScrollBars();
+}
+
+void TCustomForm::ApplyScrollBars() {
+  const Integer bar = ScrollBarSize(Widget());
+  const QSize view = Widget()->size();
+  bool horz = false;
+  bool vert = false;
+  if (DesktopFitting() && Parent() == nullptr) BarsFor(Width(), Height(), view, bar, horz, vert);
+  const Integer viewWidth = view.width() - (vert ? bar : 0);
+  const Integer viewHeight = view.height() - (horz ? bar : 0);
+  auto place = [this](QScrollBar*& Bar, Qt::Orientation Orientation, bool Needed, Integer Range, Integer Page,
+                      const QRect& Where) {
+    if (!Needed) {
+      if (Bar != nullptr) Bar->hide();
+      return;
+    }
+    if (Bar == nullptr) {
+      Bar = new QScrollBar(Orientation, Widget());
+      QObject::connect(Bar, &QScrollBar::valueChanged, Widget(), [this, Orientation](int Value) {
+        if (Orientation == Qt::Horizontal) {
+          SetScroll(Value, FScroll.Y);
+        } else {
+          SetScroll(FScroll.X, Value);
+        }
+      });
+    }
+    Bar->blockSignals(true);
+    Bar->setRange(0, std::max<Integer>(Range, 0));
+    Bar->setPageStep(std::max<Integer>(Page, 1));
+    Bar->setSingleStep(20);
+    Bar->blockSignals(false);
+    Bar->setGeometry(Where);
+    Bar->show();
+    Bar->raise();
+  };
+  place(FHorzBar, Qt::Horizontal, horz, Width() - viewWidth, viewWidth, QRect(0, viewHeight, viewWidth, bar));
+  place(FVertBar, Qt::Vertical, vert, Height() - viewHeight, viewHeight, QRect(viewWidth, 0, bar, viewHeight));
+  SetScroll(horz ? FScroll.X : 0, vert ? FScroll.Y : 0);
+}
+
+void TCustomForm::SetScroll(Integer X, Integer Y) {
+  const QSize view = Widget()->size();
+  const Integer bar = ScrollBarSize(Widget());
+  const bool horz = FHorzBar != nullptr && !FHorzBar->isHidden();
+  const bool vert = FVertBar != nullptr && !FVertBar->isHidden();
+  X = std::max<Integer>(std::min<Integer>(X, Width() - (view.width() - (vert ? bar : 0))), 0);
+  Y = std::max<Integer>(std::min<Integer>(Y, Height() - (view.height() - (horz ? bar : 0))), 0);
+  if (horz) {
+    FHorzBar->blockSignals(true);
+    FHorzBar->setValue(X);
+    FHorzBar->blockSignals(false);
+  }
+  if (vert) {
+    FVertBar->blockSignals(true);
+    FVertBar->setValue(Y);
+    FVertBar->blockSignals(false);
+  }
+  if (X == FScroll.X && Y == FScroll.Y) return;
+  FScroll = Point(X, Y);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->ApplyGeometry();
+}
+
+TRect TCustomForm::VisibleClientRect() const {
+  if (!DesktopFitting() || Parent() != nullptr || !FVisible) return ClientRect();
+  const QSize view = Widget()->size();
+  const Integer bar = ScrollBarSize(Widget());
+  const Integer width = view.width() - (FVertBar != nullptr && !FVertBar->isHidden() ? bar : 0);
+  const Integer height = view.height() - (FHorzBar != nullptr && !FHorzBar->isHidden() ? bar : 0);
+  return Bounds(FScroll.X, FScroll.Y, std::min(width, Width()), std::min(height, Height()));
+}
+
+void TCustomForm::ScrollInView(const TControl* Control) {
+  if (!DesktopFitting() || Control == nullptr || Control == this || GetParentForm(Control) != this) return;
+  TPoint at = Point(0, 0);
+  for (const TControl* c = Control; c != this && c != nullptr; c = c->Parent()) {
+    at.X += c->Left() + (c->Parent() != nullptr ? c->Parent()->BorderInset() : 0);
+    at.Y += c->Top() + (c->Parent() != nullptr ? c->Parent()->BorderInset() : 0);
+  }
+  const TRect shown = VisibleClientRect();
+  Integer x = FScroll.X;
+  Integer y = FScroll.Y;
+  if (at.X + Control->Width() > shown.Right) x += at.X + Control->Width() - shown.Right;
+  if (at.X < x) x = at.X;
+  if (at.Y + Control->Height() > shown.Bottom) y += at.Y + Control->Height() - shown.Bottom;
+  if (at.Y < y) y = at.Y;
+  SetScroll(x, y);
+}
+
+void TCustomForm::ApplyGeometry() {
+  if (Parent() != nullptr) {
+    TWinControl::ApplyGeometry();
+    return;
+  }
+  if (DesktopFitting()) {
+    if (FVisible && !FFitting) {
+      FitToDesktop();
+    } else if (!FVisible) {
+      Widget()->resize(Width(), Height());
+      Widget()->move(Left(), Top());
+    }
+    return;
+  }
+  Widget()->setGeometry(Left(), Top(), Width(), Height());
 }
 
 void TCustomForm::ApplyWindowFlags() {
@@ -219,8 +405,11 @@ void TCustomForm::ApplyWindowFlags() {
     flags |= Qt::CustomizeWindowHint;
   }
   if (FBorderStyle != bsNone && FCaptionBar) {
-    flags |= Qt::WindowTitleHint;
-    if (FBorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // Every title bar keeps the window manager's close button: a form without its system menu still closes
+    // from the frame (through OnCloseQuery and OnClose, as its own buttons close it). A window without a
+    // title bar asks the window manager for nothing, which leaves it every function, closing included.
+    flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (FBorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint;
     const bool boxes = FBorderStyle == bsSingle || FBorderStyle == bsSizeable;
     if (boxes && (FBorderIcons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
     if (boxes && (FBorderIcons & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
@@ -232,18 +421,21 @@ void TCustomForm::ApplyWindowFlags() {
     Widget()->setMinimumSize(0, 0);
     Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    Widget()->setFixedSize(Width(), Height());
+    const QSize view = DesktopFitting() && FView.X > 0 ? QSize(FView.X, FView.Y) : QSize(Width(), Height());
+    Widget()->setFixedSize(view);
   }
 }
 
 void TCustomForm::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
   const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
-  if (fixed && FVisible) {
+  const bool fitting = DesktopFitting() && Parent() == nullptr;
+  if (fixed && FVisible && !fitting) {
     Widget()->setMinimumSize(0, 0);
     Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
+  FLayoutFloor = Point(std::max<Integer>(AWidth, 0), std::max<Integer>(AHeight, 0));
   TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (fixed && FVisible) Widget()->setFixedSize(Width(), Height());
+  if (fixed && FVisible && !fitting) Widget()->setFixedSize(Width(), Height());
   // A hidden form's bounds are the ones it shows in the normal state, whatever state it will show in.
   if (FWindowState == wsNormal || !FVisible) FRestoredBounds = BoundsRect();
 }
@@ -516,6 +708,7 @@ void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
     Control->Widget()->setFocus(Qt::OtherFocusReason);
   }
+  if (Control != this) ScrollInView(Control);
 }
 
 void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
@@ -600,6 +793,7 @@ TBitmap* TCustomForm::GetFormImage() {
 
 // What the window system does to the window: the user closes, moves, resizes or activates it.
 bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
   if (Watched == Widget()) {
     switch (Event->type()) {
       case QEvent::Close:
@@ -609,6 +803,10 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
       case QEvent::Resize:
       case QEvent::Move: {
         if (!Event->spontaneous() || !FVisible) break;
+        if (DesktopFitting() && Parent() == nullptr) {
+          WindowMovedOrResized();
+          break;
+        }
         const QRect r = Widget()->geometry();
         if (r.x() != Left() || r.y() != Top() || r.width() != Width() || r.height() != Height()) {
           BoundsChangedByWindow(r.x(), r.y(), r.width(), r.height());
@@ -638,6 +836,13 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
         }
         break;
       }
+      case QEvent::Wheel:
+        // A turn of the wheel that no control took scrolls a window too small for its form.
+        if (FVertBar != nullptr && !FVertBar->isHidden()) {
+          QCoreApplication::sendEvent(FVertBar, Event);
+          return true;
+        }
+        break;
       case QEvent::WindowActivate:
         // Offscreen nobody switches windows: activation there only echoes our own Show, late.
         if (!OffscreenPlatform() && FVisible && !FBlocked) Screen->SetActiveForm(this);
@@ -647,6 +852,47 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
     }
   }
   return TWinControl::WidgetEvent(Watched, Event);
+}
+
+// The window manager moved or sized the window: Left and Top follow its frame, the layout its client (never
+// below the size the program gave the form, so a smaller window scrolls). After the first show the window is
+// fitted once more, now that its real frame is known.
+void TCustomForm::WindowMovedOrResized() {
+  QPoint frame = Widget()->pos();
+  if (!FrameKnown(Widget())) {
+    const TFrameMargins m = FrameMarginsOf(Widget(), FBorderStyle != bsNone && FCaptionBar);
+    frame = Widget()->geometry().topLeft() - QPoint(m.Left, m.Top);
+  }
+  const QSize view = Widget()->size();
+  const Integer bar = ScrollBarSize(Widget());
+  bool horz = false;
+  bool vert = false;
+  BarsFor(FLayoutFloor.X, FLayoutFloor.Y, view, bar, horz, vert);
+  const Integer width = std::max<Integer>(view.width() - (vert ? bar : 0), FLayoutFloor.X);
+  const Integer height = std::max<Integer>(view.height() - (horz ? bar : 0), FLayoutFloor.Y);
+  if (FView.X > 0) FView = Point(view.width(), view.height());
+  if (frame.x() != Left() || frame.y() != Top() || width != Width() || height != Height()) {
+    BoundsChangedByWindow(frame.x(), frame.y(), width, height);
+  }
+  const Qt::WindowStates states = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (FWindowState == wsNormal && !(Widget()->windowState() & states)) FRestoredBounds = BoundsRect();
+  ApplyScrollBars();
+  CheckPendingFit();
+}
+
+// Until the window manager has shown the frame where the program put it, each event of the window checks it
+// (the frame may become known without a move); once the frame stood inside, the person's own moves are left
+// alone.
+void TCustomForm::CheckPendingFit() {
+  if (FFitPending && FrameKnown(Widget()) && !FFitting) {
+    const TRect now = FrameRect();
+    const TRect area = WorkAreaAt(Point(now.Left + now.Width() / 2, now.Top + now.Height() / 2));
+    if (now.Left < area.Left || now.Top < area.Top || now.Right > area.Right || now.Bottom > area.Bottom) {
+      if (++FFitTries <= 3) FitToDesktop();
+    } else {
+      FFitPending = false;
+    }
+  }
 }
 
 // ---- TCustomFrame ----------------------------------------------------------------------------------------

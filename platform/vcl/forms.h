@@ -9,6 +9,7 @@
 
 #include "platform/vcl/controls.h"
 
+class QScrollBar;
 class TBitmap;
 class TCanvas;
 class TMainMenu;
@@ -100,6 +101,16 @@ class TCustomForm : public TWinControl {
   TRect RestoredBounds() const;
   void SetRestoredBounds(const TRect& Value);
 
+  // The window's whole frame on the desktop, title bar included: where the window manager has it while the
+  // form shows, else where it will go (Left and Top are the frame's corner, Width and Height its client).
+  TRect FrameRect() const;
+  // The part of the client area the window shows: all of it, unless the desktop's available area is too
+  // small for it, when the window shows what fits and scroll bars reach the rest. The form keeps its
+  // layout at the size the program gave it (Width, Height) whatever the window's size.
+  TRect VisibleClientRect() const;
+  // Scrolls the client area so that Control, on this form, shows whole where it can.
+  void ScrollInView(const TControl* Control);
+
   // Off, the window has no caption bar (a sizeable form keeps its sizing frame); the form's own controls
   // then move it with MoveByCaption.
   bool CaptionBar() const { return FCaptionBar; }
@@ -169,6 +180,14 @@ class TCustomForm : public TWinControl {
   void HideWindow();
   void ApplyWindowFlags();
   void PlaceOnScreen();
+  // Puts the window inside the available area of its screen (see VisibleClientRect).
+  void FitToDesktop();
+  void ApplyScrollBars();
+  void SetScroll(Integer X, Integer Y);
+  void WindowMovedOrResized();
+  void CheckPendingFit();
+  void ApplyGeometry() override;
+  TPoint ScrollOffset() const override { return FScroll; }
   // Becomes active, giving the first control in tab order the focus when none has it.
   void Activated();
 
@@ -193,6 +212,16 @@ class TCustomForm : public TWinControl {
   bool FCaptionBar = true;
   TPrintScale FPrintScale = poProportional;
   std::unique_ptr<TMoveByCaption> FMoveFilter;
+  // The window's client size while it is fitted to the desktop (0: the form's own size).
+  TPoint FView{0, 0};
+  TPoint FScroll{0, 0};
+  // The size the program gave the form: the window may grow past it, its layout never shrinks below it.
+  TPoint FLayoutFloor{0, 0};
+  bool FFitPending = false;
+  int FFitTries = 0;
+  bool FFitting = false;
+  QScrollBar* FHorzBar = nullptr;
+  QScrollBar* FVertBar = nullptr;
 };
 
 class TForm : public TCustomForm {

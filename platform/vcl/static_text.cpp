@@ -40,10 +40,20 @@ void TStaticText::CMFontChanged() {
   AdjustBounds();
 }
 
+namespace {
+
+// A caption with line breaks shows its lines one under another; one without them stays on one line.
+Cardinal LineFlags(const AnsiString& Caption) {
+  return Caption.find('\n') == AnsiString::npos ? DT_SINGLELINE : 0;
+}
+
+}  // namespace
+
 void TStaticText::AdjustBounds() {
   if (!FAutoSize) return;
   TRect rect = ClientRect();
-  DrawCaption(Canvas(), Font(), Caption(), rect, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT, true, FShowAccelChar);
+  DrawCaption(Canvas(), Font(), Caption(), rect, DT_EXPANDTABS | LineFlags(Caption()) | DT_CALCRECT, true,
+              FShowAccelChar);
   Integer x = Left();
   if (FAlignment == taRightJustify) x += Width() - rect.Right;
   SetBounds(x, Top(), rect.Right, rect.Bottom);
@@ -53,7 +63,7 @@ void TStaticText::Paint() {
   TCanvas* canvas = Canvas();
   canvas->Brush()->SetStyle(bsClear);
   TRect rect = ClientRect();
-  Cardinal flags = DT_EXPANDTABS | DT_SINGLELINE;
+  Cardinal flags = DT_EXPANDTABS | LineFlags(Caption());
   if (FAlignment == taCenter) flags |= DT_CENTER;
   if (FAlignment == taRightJustify) flags |= DT_RIGHT;
   DrawCaption(canvas, Font(), Caption(), rect, flags, Enabled(), FShowAccelChar);

@@ -1,0 +1,394 @@
+#include "platform/vcl/desktop_check.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "platform/rtl/format.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/qt_text.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+xcb_connection_t* Connection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_window_t Root(xcb_connection_t* C) { return xcb_setup_roots_iterator(xcb_get_setup(C)).data->root; }
+
+xcb_atom_t Atom(xcb_connection_t* C, const char* Name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, std::strlen(Name), Name), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+std::vector<uint32_t> Property(xcb_connection_t* C, xcb_window_t Window, const char* Name, xcb_atom_t Type) {
+  std::vector<uint32_t> values;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(C, xcb_get_property(C, 0, Window, Atom(C, Name), Type, 0, 64), nullptr);
+  if (reply != nullptr && reply->format == 32) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    values.assign(v, v + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
+}
+
+TRect WorkArea(xcb_connection_t* C) {
+  const std::vector<uint32_t> v = Property(C, Root(C), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+  if (v.size() < 4) return TRect{};
+  return Bounds(static_cast<Integer>(v[0]), static_cast<Integer>(v[1]), static_cast<Integer>(v[2]),
+                static_cast<Integer>(v[3]));
+}
+
+// The frame the window manager drew around Window, in root coordinates; false while the window is not
+// mapped and framed.
+bool FrameOf(xcb_connection_t* C, xcb_window_t Window, TRect& Frame) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, Window), nullptr);
+  const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  if (!viewable) return false;
+  const std::vector<uint32_t> extents = Property(C, Window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+  if (extents.size() < 4) return false;
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(C, xcb_get_geometry(C, Window), nullptr);
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(C, xcb_translate_coordinates(C, Window, Root(C), 0, 0), nullptr);
+  const bool ok = geometry != nullptr && at != nullptr;
+  if (ok) {
+    Frame = Rect(at->dst_x - static_cast<Integer>(extents[0]), at->dst_y - static_cast<Integer>(extents[2]),
+                 at->dst_x + geometry->width + static_cast<Integer>(extents[1]),
+                 at->dst_y + geometry->height + static_cast<Integer>(extents[3]));
+  }
+  std::free(geometry);
+  std::free(at);
+  return ok;
+}
+
+bool Allows(xcb_connection_t* C, xcb_window_t Window, const char* Action) {
+  const std::vector<uint32_t> actions = Property(C, Window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+  return std::find(actions.begin(), actions.end(), Atom(C, Action)) != actions.end();
+}
+
+// Asks the window manager to close Window, as a click on its frame's close button does.
+void RequestClose(xcb_connection_t* C, xcb_window_t Window) {
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof(event));
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = Window;
+  event.type = Atom(C, "_NET_CLOSE_WINDOW");
+  event.data.data32[0] = XCB_CURRENT_TIME;
+  event.data.data32[1] = 2;  // from a pager, which the window manager obeys as it does the user
+  xcb_send_event(C, 0, Root(C), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(C);
+}
+
+std::string Describe(const TRect& R) {
+  return "(" + std::to_string(R.Left) + ", " + std::to_string(R.Top) + ")-(" + std::to_string(R.Right) + ", " +
+         std::to_string(R.Bottom) + ")";
+}
+
+bool Inside(const TRect& Inner, const TRect& Outer) {
+  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+         Inner.Bottom <= Outer.Bottom;
+}
+
+// Controls whose text is their content (an edit's, a list's), not a caption to be read whole.
+bool ShowsCaption(const TControl* Control) {
+  static const std::set<std::string> kContent = {
+      "TEdit", "TMemo", "TComboBox", "TMaskEdit", "TRichEdit", "TJvRichEdit", "TSpinEdit", "TDBEdit",
+      "TLabeledEdit", "TplDateEdit", "TDateTimePicker", "TListBox", "TCheckListBox", "TStringGrid", "TDrawGrid",
+      "TDBGrid", "TTabSheet", "TFrame", "TCustomFrame", "TInplaceEdit", "TInplaceEditEx", "TComboInplaceEdit",
+      "TTreeView", "TListView", "TStatusBar", "TProgressBar", "TTrackBar", "TMonthCalendar"};
+  if (kContent.count(Control->ClassName()) != 0) return false;
+  if (dynamic_cast<const TCustomForm*>(Control) != nullptr || dynamic_cast<const TCustomFrame*>(Control) != nullptr) {
+    return false;
+  }
+  return !Control->Caption().empty();
+}
+
+// Where children may lie past the edges: the parent scrolls them into view.
+bool Scrolls(const TControl* Parent) {
+  static const std::set<std::string> kScrolling = {"TScrollBox"};
+  return kScrolling.count(Parent->ClassName()) != 0;
+}
+
+std::string PathOf(const TControl* Control) {
+  std::string path;
+  for (const TControl* c = Control; c != nullptr && dynamic_cast<const TCustomForm*>(c) == nullptr; c = c->Parent()) {
+    const std::string name = c->Name().empty() ? c->ClassName() : c->Name();
+    path = path.empty() ? name : name + "." + path;
+  }
+  return path;
+}
+
+// Clip is the part of the form (in its client coordinates) that Parent's ancestors let show; Origin is where
+// Parent's client area begins.
+void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& Origin, std::vector<std::string>& Faults) {
+  const bool form = dynamic_cast<const TCustomForm*>(Parent) != nullptr;
+  const TRect room = form ? Rect(0, 0, Parent->Width(), Parent->Height()) : Parent->ClientRect();
+  TRect shown = room;
+  OffsetRect(shown, Origin.X, Origin.Y);
+  TRect clip;
+  if (!IntersectRect(clip, Clip, shown)) return;
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    if (!c->Visible()) continue;
+    TRect r = c->BoundsRect();
+    const std::string path = PathOf(c);
+    if (r.Width() <= 0 || r.Height() <= 0) {
+      // A control with nothing to read (a collapsed panel's content) may have no room.
+      if (!ShowsCaption(c)) continue;
+      Faults.push_back(path + " has no room: " + std::to_string(r.Width()) + " x " + std::to_string(r.Height()));
+      continue;
+    }
+    const auto* w = dynamic_cast<const TWinControl*>(c);
+    const bool container = w != nullptr && w->ControlCount() > 0;
+    TRect onForm = r;
+    OffsetRect(onForm, Origin.X, Origin.Y);
+    TRect seen;
+    const bool anything = IntersectRect(seen, onForm, clip);
+    // A control the layout hides whole is not shown; one cut by an edge shows a part of itself. A container
+    // may be cut (a strip that shows a frame's first line): what it holds is checked on its own.
+    if (!container && !Scrolls(Parent) && anything && seen != onForm) {
+      Faults.push_back(path + " at " + Describe(r) + " is cut off by the edge of " +
+                       (form ? std::string("the window's client area") : PathOf(Parent)) + " (" +
+                       std::to_string(seen.Width()) + " x " + std::to_string(seen.Height()) + " of it shows)");
+    }
+    if (anything && ShowsCaption(c)) {
+      QString text = ToQString(c->Caption());
+      text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+      text.remove(QLatin1Char('&'));
+      text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+      text.remove(QLatin1Char('\r'));
+      const QFontMetrics metrics(c->Font()->ToQFont());
+      const auto* label = dynamic_cast<const TCustomLabel*>(c);
+      const bool wraps = label != nullptr && label->WordWrap();
+      Integer needWidth = 0;
+      Integer needHeight = 0;
+      if (wraps) {
+        needHeight = metrics.boundingRect(QRect(0, 0, c->Width(), 100000), Qt::TextWordWrap, text).height();
+      } else {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString& line : lines) needWidth = std::max<Integer>(needWidth, metrics.horizontalAdvance(line));
+        needHeight = static_cast<Integer>(lines.size()) * metrics.height();
+      }
+      // A pixel of leading may go: the glyphs' ink stays whole.
+      if (needWidth > c->Width() || needHeight - 1 > c->Height()) {
+        Faults.push_back(path + " (" + std::to_string(c->Width()) + " x " + std::to_string(c->Height()) +
+                         ") is smaller than its caption \"" + text.toStdString() + "\" (" +
+                         std::to_string(needWidth) + " x " + std::to_string(needHeight) + ")");
+      }
+    }
+    if (w != nullptr && anything) {
+      const Integer inset = (w->Width() - w->ClientWidth()) / 2;
+      CheckControls(w, Scrolls(w) ? onForm : clip, Point(onForm.Left + inset, onForm.Top + inset), Faults);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ControlFaults(const TCustomForm* Form) {
+  std::vector<std::string> faults;
+  CheckControls(Form, Rect(0, 0, Form->Width(), Form->Height()), Point(0, 0), faults);
+  return faults;
+}
+
+// ---- The inspector -------------------------------------------------------------------------------------
+
+class TDesktopInspector::TImpl {
+ public:
+  enum TState { kFraming, kClosing, kClosed };
+  struct TWatched {
+    QPointer<QWidget> Window;
+    QPointer<QWidget> Caller;
+    TState State = kFraming;
+    TRect LastFrame;
+    int Stable = 0;
+    TClock::time_point Since;
+    size_t Report = 0;
+  };
+
+  TImpl(const std::string& Folder, const std::string& Name) : FFolder(Folder), FName(Name) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this]() { Poll(); });
+    FTimer.setInterval(15);
+  }
+
+  void Poll() {
+    xcb_connection_t* c = Connection();
+    if (c == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !w->isWindow()) continue;
+      const Qt::WindowType type = w->windowType();
+      if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen) continue;
+      if (std::any_of(FWatched.begin(), FWatched.end(), [w](const TWatched& x) { return x.Window == w; })) continue;
+      TWatched watched;
+      watched.Window = w;
+      for (auto it = FWatched.rbegin(); it != FWatched.rend(); ++it) {
+        if (it->State != kClosed && it->Window != nullptr) {
+          watched.Caller = it->Window;
+          break;
+        }
+      }
+      watched.Since = TClock::now();
+      FLastChange = TClock::now();
+      FWatched.push_back(watched);
+    }
+    for (TWatched& w : FWatched) {
+      if (w.State != kClosed && (w.Window == nullptr || !w.Window->isVisible())) {
+        w.State = kClosed;
+        FLastChange = TClock::now();
+      }
+    }
+    // The window a person faces: the modal one, else the newest still open; the ones below wait for it.
+    const QWidget* modal = QApplication::activeModalWidget();
+    TWatched* facing = nullptr;
+    for (auto it = FWatched.rbegin(); it != FWatched.rend(); ++it) {
+      if (it->State == kClosed) continue;
+      if (facing == nullptr || it->Window == modal) facing = &*it;
+      if (it->Window == modal) break;
+    }
+    if (facing != nullptr) Step(c, *facing);
+  }
+
+  void Step(xcb_connection_t* C, TWatched& W) {
+    const xcb_window_t id = static_cast<xcb_window_t>(W.Window->winId());
+    if (W.State == kFraming) {
+      TRect frame;
+      const bool framed = FrameOf(C, id, frame);
+      if (framed && frame == W.LastFrame) {
+        ++W.Stable;
+      } else {
+        W.Stable = 0;
+        W.LastFrame = frame;
+      }
+      const bool late = TClock::now() - W.Since > std::chrono::seconds(5);
+      if (W.Stable < 4 && !late) return;
+      W.Report = FReports.size();
+      FReports.push_back(Inspect(C, W, framed && !late ? frame : TRect{}));
+      if (!framed) FReports.back().Faults.push_back("the window manager never framed the window");
+      RequestClose(C, id);
+      W.State = kClosing;
+      W.Since = TClock::now();
+      return;
+    }
+    if (W.State == kClosing && TClock::now() - W.Since > std::chrono::seconds(3)) {
+      FReports[W.Report].Faults.push_back("the window did not close when the window manager asked");
+      W.State = kClosed;
+      auto* form = dynamic_cast<TCustomForm*>(TControl::FromWidget(W.Window));
+      if (form != nullptr && form->Modal()) {
+        form->SetModalResult(mrCancel);
+      } else if (form != nullptr) {
+        form->Hide();
+      } else if (auto* box = qobject_cast<QMessageBox*>(W.Window.data())) {
+        box->reject();
+      } else {
+        W.Window->hide();
+      }
+      FLastChange = TClock::now();
+    }
+  }
+
+  TWindowReport Inspect(xcb_connection_t* C, const TWatched& W, const TRect& Frame) {
+    TWindowReport report;
+    const xcb_window_t id = static_cast<xcb_window_t>(W.Window->winId());
+    const auto* form = dynamic_cast<const TCustomForm*>(TControl::FromWidget(W.Window));
+    report.Title = W.Window->windowTitle().toStdString();
+    report.Class = form != nullptr ? std::string(form->ClassName())
+                                   : (qobject_cast<QMessageBox*>(W.Window.data()) ? "message box" : "window");
+    report.Frame = Frame;
+    report.WorkArea = WorkArea(C);
+    const std::string what = report.Class + " \"" + report.Title + "\"";
+    if (!IsRectEmpty(Frame) && !Inside(Frame, report.WorkArea)) {
+      const QRect qt = W.Window->frameGeometry();
+      report.Faults.push_back(what + ": its frame " + Describe(Frame) + " lies outside the available area " +
+                              Describe(report.WorkArea) + " (the program has it at " +
+                              Describe(Rect(qt.left(), qt.top(), qt.left() + qt.width(), qt.top() + qt.height())) + ")");
+    }
+    if (!Allows(C, id, "_NET_WM_ACTION_MOVE")) report.Faults.push_back(what + ": the window manager cannot move it");
+    if (!Allows(C, id, "_NET_WM_ACTION_CLOSE")) {
+      report.Faults.push_back(what + ": the window manager cannot close it");
+    }
+    if (W.Caller != nullptr && !IsRectEmpty(Frame)) {
+      TRect over;
+      if (FrameOf(C, static_cast<xcb_window_t>(W.Caller->winId()), over)) {
+        const TPoint centre = Point((Frame.Left + Frame.Right) / 2, (Frame.Top + Frame.Bottom) / 2);
+        if (!PtInRect(over, centre)) {
+          report.Faults.push_back(what + ": opened at " + Describe(Frame) + ", away from the window that opened it " +
+                                  Describe(over));
+        }
+      }
+    }
+    if (form != nullptr) {
+      for (const std::string& fault : ControlFaults(form)) report.Faults.push_back(what + ": " + fault);
+      // The part of the layout the window does not show must be reachable.
+      const TRect shown = form->VisibleClientRect();
+      if ((shown.Width() < form->Width() || shown.Height() < form->Height()) && shown.Width() <= 0) {
+        report.Faults.push_back(what + ": shows nothing of its client area");
+      }
+    }
+    const int n = static_cast<int>(FReports.size());
+    report.Picture = FFolder + "/" + FName + (n == 0 ? "" : "-" + std::to_string(n + 1)) + ".png";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(report.Picture), "PNG");
+    return report;
+  }
+
+  bool Done() const {
+    const bool open = std::any_of(FWatched.begin(), FWatched.end(), [](const TWatched& w) { return w.State != kClosed; });
+    return !FWatched.empty() && !open && TClock::now() - FLastChange > std::chrono::milliseconds(300);
+  }
+
+  std::string FFolder;
+  std::string FName;
+  QTimer FTimer;
+  std::vector<TWatched> FWatched;
+  std::vector<TWindowReport> FReports;
+  TClock::time_point FLastChange = TClock::now();
+};
+
+TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::string& Name)
+    : FImpl(std::make_unique<TImpl>(Folder, Name)) {}
+
+TDesktopInspector::~TDesktopInspector() = default;
+
+void TDesktopInspector::Start() { FImpl->FTimer.start(); }
+
+void TDesktopInspector::Stop() { FImpl->FTimer.stop(); }
+
+void TDesktopInspector::WaitUntilDone(int Seconds) {
+  const auto deadline = TClock::now() + std::chrono::seconds(Seconds);
+  while (!FImpl->Done() && TClock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+  if (!FImpl->Done()) {
+    TWindowReport report;
+    report.Class = "the screen";
+    report.Faults.push_back("its windows were still open after " + std::to_string(Seconds) + " s");
+    FImpl->FReports.push_back(report);
+  }
+}
+
+const std::vector<TWindowReport>& TDesktopInspector::Reports() const { return FImpl->FReports; }

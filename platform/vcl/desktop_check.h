@@ -1,0 +1,58 @@
+// The desktop check's inspector: while a screen's opener runs on a real desktop (TDesktopSession), it waits
+// for each window the program shows to be framed by the window manager, checks it as a person would see it,
+// writes a picture of the screen, and closes it through the window manager as a click on the frame's close
+// button does. What it checks of each window:
+//   - the frame, title bar included, lies inside the screen's available area;
+//   - the window manager lets the window be moved and closed;
+//   - a window opened over another (a dialog) stands over the one that opened it;
+//   - every visible control lies inside its parent's client area (the form's: its whole scrollable layout)
+//     and is no smaller than its caption's text;
+//   - the window closes when the window manager asks.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/classes.h"
+#include "platform/vcl/graphics.h"
+
+class TCustomForm;
+class TControl;
+
+// What was seen of one window.
+struct TWindowReport {
+  std::string Title;
+  std::string Class;                // the form's class, "message box" for the program's message boxes
+  TRect Frame;
+  TRect WorkArea;
+  std::string Picture;              // the PNG written of it
+  std::vector<std::string> Faults;  // empty when it passed
+};
+
+class TDesktopInspector {
+ public:
+  // Pictures go to Folder as Name.png (and Name-2.png ... for the windows opened over it).
+  TDesktopInspector(const std::string& Folder, const std::string& Name);
+  ~TDesktopInspector();
+  TDesktopInspector(const TDesktopInspector&) = delete;
+  TDesktopInspector& operator=(const TDesktopInspector&) = delete;
+
+  // Starts watching: the inspector works from the event loop, so the opener must run one (ShowModal does).
+  void Start();
+  // Runs the event loop until every window it saw has closed and no new one came for a short while, or the
+  // time is up (a fault then). For screens shown without a modal loop of their own.
+  void WaitUntilDone(int Seconds);
+  void Stop();
+
+  const std::vector<TWindowReport>& Reports() const;
+
+ private:
+  class TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// The faults of a form's controls as the inspector reports them: each visible control outside its parent's
+// client area or smaller than its caption's text, named by its path of control names.
+std::vector<std::string> ControlFaults(const TCustomForm* Form);
