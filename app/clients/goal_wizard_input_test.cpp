@@ -16,6 +16,7 @@
 #include "app/clients/yes_select.h"
 #include "app/data_module.h"
 #include "app/schema.h"
+#include "base/date_texts.h"
 #include "base/folders.h"
 #include "base/heard_sounds.h"
 #include "base/ini_settings.h"

@@ -16,6 +16,7 @@
 #include "controls/smart_grid.h"
 #include "platform/jvcl/items_panel.h"
 #include "platform/vcl/list_view.h"
+#include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/user_input.h"
 
