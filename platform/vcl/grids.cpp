@@ -486,8 +486,16 @@ TRect TCustomGrid::CellRect(Integer ACol, Integer ARow) const {
   if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount) return TRect{};
   const TAxis h = HorzAxis();
   const TAxis v = VertAxis();
-  const Integer x = h.Pos(ACol);
-  const Integer y = v.Pos(ARow);
+  // Pos, but a cell that starts past the visible part gives the extent: the walk stops at the edge, so that
+  // each cell written far down a long grid costs no walk over every row before it.
+  auto posOnScreen = [](const TAxis& Axis, Integer i) {
+    if (i < Axis.FixedCount || i < Axis.First) return Axis.Pos(i);
+    Integer p = Axis.FixedBoundary();
+    for (Integer j = Axis.First; j < i && p < Axis.Extent; ++j) p += Axis.Step(j);
+    return std::min(p, Axis.Extent);
+  };
+  const Integer x = posOnScreen(h, ACol);
+  const Integer y = posOnScreen(v, ARow);
   if (x < 0 || y < 0 || x >= h.Extent || y >= v.Extent || h.Size(ACol) == 0 || v.Size(ARow) == 0) {
     return TRect{};
   }
