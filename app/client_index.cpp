@@ -207,6 +207,23 @@ AnsiString FloatFieldText(TField* Field, double& Value) {
   return Field->AsString();
 }
 
+// FloatToFixedText(5, 1, Sum), the whole and the positive half sums (most of a day's) without formatting.
+AnsiString SumText(double Sum) {
+  if (Sum != 0 && std::fabs(Sum) < 1e15) {
+    AnsiString text;
+    if (std::trunc(Sum) == Sum) {
+      text = IntToStr(static_cast<Int64>(Sum));
+    } else if (Sum > 0 && std::trunc(Sum * 2) == Sum * 2) {
+      text = IntToStr(static_cast<Int64>(Sum)) + ".5";
+    } else {
+      return FloatToFixedText(5, 1, Sum);
+    }
+    if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
+    return text;
+  }
+  return FloatToFixedText(5, 1, Sum);
+}
+
 }  // namespace
 
 void TSavedDays::Put(TDataSet* Record) {
@@ -230,7 +247,7 @@ void TSavedDays::Put(TDataSet* Record) {
     sum += value;
   }
   double kcal = 0;
-  entry.Tail.append(1, ',').append(FloatToFixedText(5, 1, sum));
+  entry.Tail.append(1, ',').append(SumText(sum));
   entry.Tail.append(1, ',').append(FloatFieldText(f.Kcal, kcal));
   std::vector<TSavedDayEntry>& client = ByCode[kcode];
   // The table gives its records in the order of their Id, so a whole read only appends.

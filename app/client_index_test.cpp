@@ -209,11 +209,12 @@ TEST_F(ClientIndexTest, NewCodesAreTheScansAcrossMonthsGapsAndTheLargestCode) {
   check("after another component's write");
 }
 
-// The numbers of a line are the fields' own texts, whole or not: a whole read writes whole numbers by their
-// digits, which must be what the fields give for zero, negative, large and fractional values alike.
+// The numbers of a line are the fields' own texts and the sum's fixed text, whole or not: a whole read writes
+// whole and half numbers by their digits, which must be what the texts give for zero, negative, large and
+// fractional values alike.
 TEST_F(ClientIndexTest, TheLinesNumbersAreTheFieldsTextsWhateverTheirValues) {
   AddClient({"0109060001", "青木一郎", std::nullopt, std::nullopt, std::nullopt});
-  const double kValues[] = {0, -0.0, 3, -3, 2.5, 0.1, 1e14, 123456789012345, 1e15, 1e300, -7.25e-5};
+  const double kValues[] = {0, -0.0, 3, -3, 2.5, 1.5, -2.5, 0.1, 0.3, 1e14, 123456789012345, 1e15, 1e300, -7.25e-5};
   for (const double v : kValues) {
     Other.Append();
     Other.FieldByName("Kcode")->SetAsString("0109060001");
