@@ -286,7 +286,11 @@ void TplDateEdit::ArrangeParts(bool Clear) {
 }
 
 bool TplDateEdit::CanResize(Integer& NewWidth, Integer& NewHeight) {
-  if (!FArranging && (NewWidth != Width() || NewHeight != Height())) return false;
+  // Another size is turned into the layout's own, so that the move asked with it still holds.
+  if (!FArranging) {
+    NewWidth = Width();
+    NewHeight = Height();
+  }
   return TCustomControl::CanResize(NewWidth, NewHeight);
 }
 

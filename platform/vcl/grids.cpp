@@ -525,6 +525,7 @@ TRect TCustomGrid::CellRect(Integer ACol, Integer ARow) const {
   if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount) return TRect{};
   const TAxis h = HorzAxis();
   const TAxis v = VertAxis();
+  // Pos reads the running totals of the sizes: a cell far down a long grid costs no more than the first.
   const Integer x = h.Pos(ACol);
   const Integer y = v.Pos(ARow);
   if (x < 0 || y < 0 || x >= h.Extent || y >= v.Extent || h.Size(ACol) == 0 || v.Size(ARow) == 0) {

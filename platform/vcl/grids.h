@@ -285,8 +285,11 @@ class TCustomGrid : public TCustomControl {
   // with goTabs, F2 opens the editor, Escape cancels an edit. With Shift and goRangeSelect the anchor
   // stays. Every move fires OnClick.
   void KeyDown(Word& Key, TShiftState Shift) override;
-  // Enter opens and closes the editor; with goEditing any other character opens it with that character.
+  // Enter opens and closes the editor; with goEditing any other character typed on the grid goes into the
+  // editor, which it opens when it is closed.
   void KeyPress(char& Key) override;
+  // With goEditing an input method's text (or its composition) goes into the editor, which it opens.
+  bool WidgetEvent(QWidget* Watched, QEvent* Event) override;
 
  protected:
   // Draws one cell into ARect (the canvas brush and font are already set for its state, and with
@@ -321,6 +324,8 @@ class TCustomGrid : public TCustomControl {
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) override;
   void Resize() override;
   bool WantsKey(Word Key, TShiftState Shift) const override;
+  // Notes that the key came to the grid's own window, not through its editor.
+  bool WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press) override;
   Integer BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
 
   // Makes a cell current (the anchor too unless MoveAnchor is false), scrolls it into view, then OnClick.
@@ -403,6 +408,7 @@ class TCustomGrid : public TCustomControl {
   TGridCoord FAnchor{1, 1};
   TGridCoord FTopLeft{1, 1};
   bool FEditorMode = false;
+  bool FOwnKey = false;  // a key of the grid's own window is being handled
   TInplaceEdit* FInplaceEdit = nullptr;
   Integer FInplaceCol = -1;
   Integer FInplaceRow = -1;
