@@ -48,7 +48,7 @@ class TLineWriter {
   std::ostream& FOut;
 };
 
-AnsiString ReadWholeFile(const std::string& Path, bool& Ok) {
+std::string ReadWholeFile(const std::string& Path, bool& Ok) {
   std::ifstream in(Path, std::ios::binary);
   Ok = static_cast<bool>(in);
   return std::string(std::istreambuf_iterator<char>(in), {});
