@@ -41,6 +41,17 @@ std::vector<AnsiString> CommaFields(const AnsiString& Text) {
   return fields;
 }
 
+// The name a new dialog takes under its owner: its own, or while another component of the owner holds that
+// one (the start-up dialog "YesOrNo3F" lives under the application for the whole run) the first free of
+// Name + "_1", "_2", ...
+AnsiString FreeDialogName(const TComponent* Owner, const AnsiString& Name) {
+  if (Owner == nullptr || Owner->FindComponent(Name) == nullptr) return Name;
+  for (Integer n = 1;; ++n) {
+    const AnsiString candidate = Name + "_" + std::to_string(n);
+    if (Owner->FindComponent(candidate) == nullptr) return candidate;
+  }
+}
+
 }  // namespace
 
 void QuestionButtonCentres(Integer Width, Integer ButtonCount, Integer& First, Integer& Second) {
@@ -67,7 +78,7 @@ TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner) : TYesOrNo3InMailF(AOwner
 TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner, const char* Name, Integer CornerWidth, Integer CornerHeight,
                                    bool EnterAnswersOk)
     : TForm(AOwner), FCornerWidth(CornerWidth), FCornerHeight(CornerHeight), FEnterAnswersOk(EnterAnswersOk) {
-  SetName(Name);
+  SetName(FreeDialogName(AOwner, Name));
   // The window is titled as its title line (Fill), never by its name.
   SetCaption("");
   SetBorderStyle(bsNone);
@@ -218,7 +229,7 @@ bool ShowSetupOrTrial(const AnsiString& Title, const AnsiString& Message, Intege
 
 // ---- TYesNoF ---------------------------------------------------------------------------------------------
 TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
-  SetName("YesNoF");
+  SetName(FreeDialogName(AOwner, "YesNoF"));
   SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(250);
