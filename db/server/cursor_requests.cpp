@@ -201,7 +201,7 @@ bool CreateCursor(TServerThread& Thread) {
   TServerSession& session = SessionOf(Thread);
   TDataDirectory* database = session.Find<TDataDirectory>(Thread.ReadRequestLongWord(), okDatabase);
   auto cursor = std::make_unique<TDataCursor>(database);
-  const LongWord handle = session.AddObject(okCursor, cursor.get());
+  const LongWord handle = session.AddClientCursor(cursor.get());
   cursor.release();
   BeginReply(Thread);
   Thread.WriteReplyInteger(static_cast<Integer>(handle));
@@ -241,9 +241,8 @@ bool CloseCursor(TServerThread& Thread) {
 bool FreeCursor(TServerThread& Thread) {
   TServerSession& session = SessionOf(Thread);
   const LongWord handle = Thread.ReadRequestLongWord();
-  TSafeObject* object = session.FindObjectToFree(handle, okCursor);
-  session.RemoveObject(handle);
-  delete object;
+  session.FindObjectToFree(handle, okCursor);
+  session.FreeClientCursor(handle);
   ReplyNone(Thread);
   return true;
 }
@@ -692,7 +691,7 @@ bool DropFilter(TServerThread& Thread) {
   TFilter* filter = ReadFilter(Thread, cursor, handle);
   cursor.DropFilter(filter);
   if (handle != 0) {
-    TSafeObject* entry = SessionOf(Thread).FindObject(handle, okFilter);
+    TSafeObject* entry = SessionOf(Thread).FindObjectToFree(handle, okFilter);
     SessionOf(Thread).RemoveObject(handle);
     delete entry;
   }

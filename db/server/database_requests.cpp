@@ -185,7 +185,15 @@ bool CloseDatabase(TServerThread& Thread) {
   if (database == nullptr) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST);
   // The database is counted once per open, the client's and its statements'; the client closes only what it
   // opened, and the handle goes with the last reference.
-  session.ReleaseClientOpen(handle);
+  // With the client's last open its own cursors on the database go too: none of them outlives it.
+  if (session.ReleaseClientOpen(handle) == 0) {
+    try {
+      session.FreeClientCursorsOn(database);
+    } catch (...) {
+      session.CountClientOpen(handle);
+      throw;
+    }
+  }
   const bool last = database->OpenCount() <= 1;
   session.DataSession()->CloseDataDirectory(database);
   if (last) session.RemoveObject(handle);
