@@ -84,6 +84,38 @@ using TGetEditEvent = std::function<void(TObject* Sender, Integer ACol, Integer 
 using TSetEditEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, const AnsiString& Value)>;
 using TMovedEvent = std::function<void(TObject* Sender, Integer FromIndex, Integer ToIndex)>;
 
+// ---- TGridSizes ------------------------------------------------------------------------------------------
+// The sizes of a grid's columns or rows, with the running totals its position lookups read, so that finding
+// where a cell lies costs the same for the first cell as for the ten-thousandth. The totals are brought up
+// to date lazily, from the first size changed on and only as far as a lookup reaches.
+class TGridSizes {
+ public:
+  Integer Count() const { return static_cast<Integer>(FSizes.size()); }
+  Integer operator[](Integer Index) const { return FSizes[static_cast<size_t>(Index)]; }
+  void Set(Integer Index, Integer Value);
+  // New sizes take Value.
+  void Resize(Integer NewCount, Integer Value);
+  void Fill(Integer Value);
+  // The size at From goes to To; those between shift by one.
+  void Move(Integer From, Integer To);
+  // The sizes before Index (0 <= Index <= Count) end to end, Line after each shown one: a size of 0 or
+  // less is a hidden cell and takes no room.
+  Integer SpanBefore(Integer Index, Integer Line) const {
+    if (Index >= FValid) BringUpTo(Index);
+    return FSums[static_cast<size_t>(Index)] + Line * FShown[static_cast<size_t>(Index)];
+  }
+
+ private:
+  void Changed(Integer Index);
+  void BringUpTo(Integer Index) const;
+
+  std::vector<Integer> FSizes;
+  // [i]: the sum of the shown sizes before i, and their number; entries from FValid on are stale.
+  mutable std::vector<Integer> FSums{0};
+  mutable std::vector<Integer> FShown{0};
+  mutable Integer FValid = 1;
+};
+
 // ---- TInplaceEdit ----------------------------------------------------------------------------------------
 // The one-line editor a grid lays over its current cell. Its text is CP932 like every text of the system;
 // MaxLength counts bytes and a cut never leaves half a character. Every change of the text is stored into
@@ -314,7 +346,7 @@ class TCustomGrid : public TCustomControl {
   // One direction of the layout as it stands: the cell sizes, the line between cells, the fixed cells,
   // the first scrollable cell on screen and the room there is. Positions are client coordinates.
   struct TAxis {
-    const std::vector<Integer>* Sizes = nullptr;
+    const TGridSizes* Sizes = nullptr;
     Integer Count = 0;
     Integer FixedCount = 0;
     Integer First = 0;
@@ -323,6 +355,8 @@ class TCustomGrid : public TCustomControl {
     Integer Size(Integer i) const;
     // Cell plus line; 0 for a hidden cell.
     Integer Step(Integer i) const;
+    // The cells [From, To) with their lines.
+    Integer Span(Integer From, Integer To) const;
     Integer FixedBoundary() const;
     // Where cell i starts on screen; -1 for a scrollable cell scrolled off before First.
     Integer Pos(Integer i) const;
@@ -361,8 +395,8 @@ class TCustomGrid : public TCustomControl {
   TColor FFixedColor = clBtnFace;
   Integer FDefaultColWidth = 64;
   Integer FDefaultRowHeight = 24;
-  std::vector<Integer> FColWidths;
-  std::vector<Integer> FRowHeights;
+  TGridSizes FColWidths;
+  TGridSizes FRowHeights;
   std::vector<bool> FTabStops;
   bool FDefaultDrawing = true;
   Integer FGridLineWidth = 1;

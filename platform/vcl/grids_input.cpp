@@ -406,17 +406,6 @@ void MoveAdjust(Integer& Position, Integer From, Integer To) {
   }
 }
 
-template <class T>
-void MoveItem(std::vector<T>& Items, Integer From, Integer To) {
-  const auto from = Items.begin() + From;
-  const auto to = Items.begin() + To;
-  if (From < To) {
-    std::rotate(from, from + 1, to + 1);
-  } else {
-    std::rotate(to, from, from + 1);
-  }
-}
-
 }  // namespace
 
 void TCustomGrid::MoveColumn(Integer FromIndex, Integer ToIndex) {
@@ -425,7 +414,7 @@ void TCustomGrid::MoveColumn(Integer FromIndex, Integer ToIndex) {
   }
   if (FromIndex == ToIndex) return;
   HideEditor();
-  MoveItem(FColWidths, FromIndex, ToIndex);
+  FColWidths.Move(FromIndex, ToIndex);
   const bool stop = FTabStops[static_cast<size_t>(FromIndex)];
   FTabStops.erase(FTabStops.begin() + FromIndex);
   FTabStops.insert(FTabStops.begin() + ToIndex, stop);
@@ -443,7 +432,7 @@ void TCustomGrid::MoveRow(Integer FromIndex, Integer ToIndex) {
   }
   if (FromIndex == ToIndex) return;
   HideEditor();
-  MoveItem(FRowHeights, FromIndex, ToIndex);
+  FRowHeights.Move(FromIndex, ToIndex);
   MoveAdjust(FCurrent.Y, FromIndex, ToIndex);
   MoveAdjust(FAnchor.Y, FromIndex, ToIndex);
   RowMoved(FromIndex, ToIndex);
