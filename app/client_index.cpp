@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/data_module.h"
+#include "base/text_utils.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
 #include "platform/rtl/format_settings.h"
