@@ -286,7 +286,12 @@ void TplDateEdit::ArrangeParts(bool Clear) {
 }
 
 bool TplDateEdit::CanResize(Integer& NewWidth, Integer& NewHeight) {
-  if (!FArranging && (NewWidth != Width() || NewHeight != Height())) return false;
+  // Only the layout sizes the control: another size is taken back to its own, and a move given with it
+  // still moves the control.
+  if (!FArranging) {
+    NewWidth = Width();
+    NewHeight = Height();
+  }
   return TCustomControl::CanResize(NewWidth, NewHeight);
 }
 

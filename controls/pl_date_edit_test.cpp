@@ -353,6 +353,12 @@ TEST_F(DateEditTest, PartsStandByTheStyleWithTheirLabels) {
   EXPECT_EQ(edit->Width(), width);
   edit->SetLeft(30);
   EXPECT_EQ(edit->Left(), 30);
+  // A form that places it with a size of its own still places it.
+  edit->SetBounds(40, 8, width + 50, 99);
+  EXPECT_EQ(edit->Left(), 40);
+  EXPECT_EQ(edit->Top(), 8);
+  EXPECT_EQ(edit->Width(), width);
+  EXPECT_EQ(edit->Height(), 2 * line + 4);
 }
 
 TEST_F(DateEditTest, ALabelIsPaintedFlatOnItsOwnColour) {
