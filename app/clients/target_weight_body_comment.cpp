@@ -1,9 +1,12 @@
 #include "app/clients/target_weight_body_comment.h"
 
+#include <algorithm>
+
 #include "app/body_metrics.h"
 #include "app/clients/target_weight.h"
 #include "controls/pl_button.h"
 #include "platform/rtl/format.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/label.h"
 
@@ -78,4 +81,15 @@ void TTKaradaComFm::FrameResize(TObject*) {
   if (!FBound) KaradaCom_Init();
   const Integer h = Height() / 4;
   for (Integer i = 0; i < 4; ++i) Pc[i]->SetBounds(0, i * h, Width(), h);
+}
+
+Integer TTKaradaComFm::NeededHeight() const {
+  // The bars share the frame's height equally: the tallest pair of lines decides.
+  Integer tallest = 0;
+  TCanvas measure;
+  for (const TplButton* bar : Pc) {
+    measure.SetFont(bar->Font());
+    tallest = std::max(tallest, 2 * measure.TextHeight("0") + bar->CaptionLineSpace() + 4);
+  }
+  return 4 * tallest;
 }

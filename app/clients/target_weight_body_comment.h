@@ -30,6 +30,8 @@ class TTKaradaComFm : public TFrame {
   // (-1 when nothing was filled).
   Integer KaradaCom_set(const AnsiString& Name, const AnsiString& ActivityText);
   void FrameResize(TObject* Sender);
+  // The height at which each of the four bars shows both its lines whole, in the bars' fonts as they are.
+  Integer NeededHeight() const;
 
  private:
   bool FBound = false;
