@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/body_metrics.h"
+#include "app/client_index.h"
 #include "app/meal_record_eval.h"
 #include "app/meal_record_rows.h"
 #include "base/ages.h"
@@ -236,8 +237,18 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   Cook_Ddb->SetSessionName("Default");
   Cook_Ddb->SetDirectory(kDesignDbDirectory);
   Cook_Ddb->BeforeConnect = [this](TObject* s) { Cook_DdbBeforeConnect(s); };
+  // The mirrors of the client codes and of the saved days follow the module's own writes of their tables.
+  auto mirror = [](TROVADATable* Table, TTableMirror& Mirror) {
+    Table->BeforeDelete = [&Mirror](TDataSet* d) { Mirror.BeforeWrite(d); };
+    Table->AfterPost = [&Mirror](TDataSet* d) { Mirror.AfterPost(d); };
+    Table->AfterDelete = [&Mirror](TDataSet* d) { Mirror.AfterDelete(d); };
+  };
   Knj_Tb = newTable("Kdata");
-  Knj_Tb->BeforePost = [this](TDataSet* d) { Knj_TbBeforePost(d); };
+  mirror(Knj_Tb, ClientCodes());
+  Knj_Tb->BeforePost = [this](TDataSet* d) {
+    Knj_TbBeforePost(d);
+    ClientCodes().BeforeWrite(d);
+  };
   Knj_Tb->AfterScroll = [this](TDataSet* d) { Knj_TbAfterScroll(d); };
   Knj_Tb->OnNewRecord = [this](TDataSet* d) { Knj_TbNewRecord(d); };
   Knj_Ds = newSource("Knj_Ds", Knj_Tb);
@@ -248,6 +259,8 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   K_MsavDs = newSource("K_MsavDs", K_MsavTb);
   link(K_MsavTb, kKcodeIndexName, "Kcode", Knj_Ds);
   K_SsavTb = newTable("K_Ssav");
+  mirror(K_SsavTb, SavedDays());
+  K_SsavTb->BeforePost = [](TDataSet* d) { SavedDays().BeforeWrite(d); };
   K_SsavDs = newSource("K_SsavDs", K_SsavTb);
   link(K_SsavTb, kKcodeIndexName, "Kcode", Knj_Ds);
   K_karadaTb = newTable("K_Karada");
@@ -494,10 +507,25 @@ void CookRecordToArray() { GetRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook
 
 // ---- Clients ----
 
+AnsiString NextKnjCode(Integer Kind, Integer Year, Integer Month) {
+  TROVADATable* table = D_M1->Knj_Tb;
+  constexpr Integer kWidth = 4;
+  // The table has no index on the code: the mirror answers what a scan of the whole table would.
+  TClientCodes& codes = ClientCodes();
+  if (table->Filtered() || IsEditMode(table->State()) || !codes.Refresh(table)) {
+    return NextFreeCode(table, "Kcode", Kind, Year, Month, kWidth);
+  }
+  const AnsiString prefix = FreeCodePrefix(Kind, Year, Month);
+  return NextFreeCodeAfter(prefix, codes.LargestWithPrefix(prefix), kWidth,
+                           [&codes](const AnsiString& code) { return codes.Contains(code); });
+}
+
 AnsiString KnjAppendNew(Integer Kind) {
   TROVADATable* table = D_M1->Knj_Tb;
   table->Cancel();
-  const AnsiString code = NextDateCode(table, "Kcode", Kind, 4);
+  Integer year = 0, month = 0;
+  DateCodeYearMonth(year, month);
+  const AnsiString code = NextKnjCode(Kind, year, month);
   NewKcode = code;
   table->Append();
   return code;
@@ -604,21 +632,51 @@ bool OtherDayUsesTargets(Integer MsavId, Integer Except) {
   return false;
 }
 
+// The Id of Code's newest target record of Day, 0 when there is none.
+Integer TargetsOfDay(const AnsiString& Code, TDateTime Day) {
+  TROVADATable* targets = D_M1->K_MsavTb;
+  TKeepPosition keep(targets);
+  TField* kcode = targets->FieldByName("Kcode");
+  TField* hsday = targets->FieldByName("Hsday");
+  Integer found = 0;
+  for (targets->First(); !targets->Eof(); targets->Next()) {
+    if (!hsday->IsNull() && hsday->AsDateTime() == Day && Trim(kcode->AsString()) == Code) {
+      found = CurrentId(targets);
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 void MsavSave(const AnsiString& Code, TDateTime Day) {
   TROVADATable* days = D_M1->K_SsavTb;
   TROVADATable* targets = D_M1->K_MsavTb;
   const bool dayExists = days->Locate("Kcode;Sday", VarArrayOf({Code, Variant(Day)}), TLocateOptions());
-  // The record in force for that day is rewritten only when it is that day's alone; a record another day
-  // also shows stays as it is, and the new targets get a record of their own.
+  const Integer dayId = dayExists ? CurrentId(days) : 0;
+  // A record is rewritten only when no other day shows it: first the one in force for that day, else the
+  // client's record of that date (saving twice on one day keeps one record); a record another day also shows
+  // stays as it is, and the new targets get a record of their own.
+  auto rewritable = [&](Integer Id) {
+    return Id > 0 && !OtherDayUsesTargets(Id, dayId) && targets->Locate("Id", Variant(Id), TLocateOptions());
+  };
   Integer targetId = 0;
-  bool rewrite = false;
-  if (dayExists && TryStrToInt(MsavFields[0], targetId) && targetId > 0) {
-    rewrite = !OtherDayUsesTargets(targetId, CurrentId(days)) &&
-              targets->Locate("Id", Variant(targetId), TLocateOptions());
+  bool rewrite = dayExists && TryStrToInt(MsavFields[0], targetId) && rewritable(targetId);
+  if (!rewrite) {
+    targetId = TargetsOfDay(Code, Day);
+    rewrite = rewritable(targetId);
   }
-  if (!rewrite) ClearArray(MsavFields);
+  // What the screens set is written below; the rest (elements 9 and 10, the nutrients besides the chosen
+  // one) stays as the client's targets in the array hold it; with another client's array, as the rewritten
+  // record holds it, and a new record starts empty.
+  if (Trim(MsavFields[1]) != Code) {
+    if (rewrite) {
+      MsavTransfer(false);
+    } else {
+      ClearArray(MsavFields);
+    }
+  }
+  MsavFields[0] = rewrite ? IntToStr(targetId) : AnsiString();
   MsavFields[1] = Code;
   MsavFields[2] = DateToStr(Day);
   MsavFields[3] = FloatToFixedText(5, 1, KTarget);
@@ -683,13 +741,17 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
       if (Kind != 0 && StrToIntLoose(Copy(kcode, 1, 2)) != Kind) continue;
       AnsiString sexText;
       if (!table->FieldByName("Sex")->IsNull()) SexStateName(table->FieldByName("Sex")->AsInteger(), sexText);
-      const Integer age = ClientAge(table->FieldByName("Bday"));
+      // Without a birthday the age stored with the client stands; an age nobody knows shows empty.
+      Integer age = ClientAge(table->FieldByName("Bday"));
+      TField* stored = table->FieldByName("Tosi");
+      if (age < 0 && !stored->IsNull()) age = std::clamp(stored->AsInteger(), 0, 127);
+      const AnsiString ageText = age < 0 ? AnsiString() : IntToStr(age);
       const AnsiString name = table->FieldByName("Name")->AsString();
       const AnsiString yomi = table->FieldByName("Yomi")->AsString();
       const AnsiString district = table->FieldByName("Chikucood")->AsString();
       const Integer id = table->FieldByName("Id")->AsInteger();
-      AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," +
-                        IntToStr(age) + "," + district;
+      AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," + ageText +
+                        "," + district;
       for (const char* field : {"Br0", "Br1", "Br2", "Br3"}) {
         line += ",\"" + table->FieldByName(field)->AsString() + "\"";
       }

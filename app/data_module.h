@@ -178,6 +178,9 @@ void CookDuplicateWithNewCode(Integer Kind);
 bool CookArrayToRecord();
 void CookRecordToArray();
 
+// NextFreeCode of the client table's Kcode for Kind, Year and Month, width 4: from the mirror of the client
+// codes (app/client_index.h) when it follows the table, else by a scan of the table.
+AnsiString NextKnjCode(Integer Kind, Integer Year, Integer Month);
 // Cancels pending edits, appends a client record whose Kcode is the next code of Kind and this month
 // (NextDateCode, width 4) and returns that code; the record is left for the caller to fill and post.
 AnsiString KnjAppendNew(Integer Kind);
@@ -205,7 +208,9 @@ void MsavAppend();
 bool MsavRecordToArray();
 // The targets in force (MokuhyouToMsavRow) with Code, Day and the target weight KTarget: when Code has a
 // day record for Day, the target record MsavFields names is rewritten unless another day record shows it
-// too; otherwise, and then, a new record is written from a cleared array. Sets CurMsavId.
+// too; otherwise Code's record of Day, under the same condition; otherwise a new record is written. The
+// elements the targets do not set (9, 10 and the nutrients besides the chosen one) keep what MsavFields
+// holds of Code's targets. Sets CurMsavId.
 void MsavSave(const AnsiString& Code, TDateTime Day);
 
 // Kind 1 K_Karada, 2 K_Taijyuu, 4 K_Byou2; any other kind gives false without moving.

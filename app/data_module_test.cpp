@@ -392,6 +392,20 @@ TEST_F(DataModuleRoutinesTest, SetMealTakesUpToSixCodesAndACodeOfTheCurrentClass
   }
 }
 
+TEST_F(DataModuleRoutinesTest, SetMealPastNumber999OfItsClassIsARangeErrorAndAddsNoDish) {
+  TROVADATable* t = module->Cook_Tb;
+  t->Append();
+  t->FieldByName("Rcode")->SetAsString("1001999");
+  t->FieldByName("Rname")->SetAsString("最後の定食");
+  t->Post();
+  const Integer count = t->RecordCount();
+  for (Integer attempt = 0; attempt < 2; ++attempt) {
+    ASSERT_TRUE(CookLocate("Rcode", Variant("1001999")));
+    EXPECT_THROW(CookAppendTeishoku("朝定食", "", "11001"), ERangeError);
+    EXPECT_EQ(count, t->RecordCount());
+  }
+}
+
 TEST_F(DataModuleRoutinesTest, DishCopyCopiesEveryValueButTheKeyOnlyWhileTheSwitchIsOn) {
   TROVADATable* t = module->Cook_Tb;
   ASSERT_TRUE(CookLocate("Rcode", Variant("0011002")));
@@ -454,11 +468,15 @@ TEST_F(DataModuleRoutinesTest, ClientListAndBlocksComeFromTheRecordsWhateverTheT
   AddClient("0226040001", "\"佐藤\"", IncMonth(today, -12 * 30));
   AddClient("0126040002", "古川", IncMonth(today, -12 * 200));
   AddClient("0126040003", "未来", today + 400);
+  AddClient("0126040004", "年齢だけ");
+  module->Knj_Tb->Edit();
+  module->Knj_Tb->FieldByName("Tosi")->SetAsInteger(40);
+  module->Knj_Tb->Post();
   struct {
     Integer Kind;
     Texts Codes;
-  } cases[] = {{0, {"0126040001", "0226040001", "0126040002", "0126040003"}},
-               {1, {"0126040001", "0126040002", "0126040003"}},
+  } cases[] = {{0, {"0126040001", "0226040001", "0126040002", "0126040003", "0126040004"}},
+               {1, {"0126040001", "0126040002", "0126040003", "0126040004"}},
                {2, {"0226040001"}},
                {3, {}}};
   for (const auto& c : cases) {
@@ -478,18 +496,22 @@ TEST_F(DataModuleRoutinesTest, ClientListAndBlocksComeFromTheRecordsWhateverTheT
   }
   KnjListUpdate(0);
   EXPECT_FALSE(KnjChanged);
-  ASSERT_EQ(5u, KnjBlocks.size());
+  ASSERT_EQ(6u, KnjBlocks.size());
   EXPECT_EQ("山田, 太郎", KnjBlocks[0].Kojin.Name);
   EXPECT_EQ("\"佐藤\"", KnjBlocks[1].Kojin.Name);
   ASSERT_TRUE(module->Knj_Tb->Locate("Kcode", Variant("0226040001"), TLocateOptions()));
   EXPECT_EQ(module->Knj_Tb->FieldByName("Id")->AsInteger(), KnjBlocks[1].Kojin.Id);
-  // Ages: no birthday -1, thirty years, beyond the range 127, a birthday still to come 0.
+  // Ages: neither birthday nor age -1 (shown empty), thirty years, beyond the range 127, a birthday still to
+  // come 0, no birthday but a stored age that age.
   EXPECT_EQ(-1, KnjBlocks[0].Kojin.Age);
   EXPECT_EQ(30, KnjBlocks[1].Kojin.Age);
   EXPECT_EQ(127, KnjBlocks[2].Kojin.Age);
   EXPECT_EQ(0, KnjBlocks[3].Kojin.Age);
-  EXPECT_EQ(Format("山田, 太郎,%d,0126040001,ﾖﾐ,女,-1,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[0].Kojin.Id}),
+  EXPECT_EQ(40, KnjBlocks[4].Kojin.Age);
+  EXPECT_EQ(Format("山田, 太郎,%d,0126040001,ﾖﾐ,女,,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[0].Kojin.Id}),
             KnjList.Strings(0));
+  EXPECT_EQ(Format("年齢だけ,%d,0126040004,ﾖﾐ,女,40,A1,\"高血圧, 糖尿病\",\"\",\"\",\"\"", {KnjBlocks[4].Kojin.Id}),
+            KnjList.Strings(4));
 }
 
 TEST_F(DataModuleRoutinesTest, BodySaveRewritesTheDayItHasAndAddsANewDayFromAClearedArray) {
@@ -549,6 +571,10 @@ TEST_F(DataModuleRoutinesTest, TargetSaveRewritesOnlyARecordNoOtherDayShows) {
   const Integer first = CurMsavId;
   EXPECT_EQ(1, module->K_MsavTb->RecordCount());
   EXPECT_EQ(DateToStr(Day(1)), module->K_MsavTb->FieldByName("Hsday")->AsString());
+  // Saving again that day, still without a day record, rewrites the day's record.
+  MsavSave("0126040001", Day(1));
+  EXPECT_EQ(first, CurMsavId);
+  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
   AddDay("0126040001", Day(1));
   // The day's own record is rewritten.
   MsavSave("0126040001", Day(1));
@@ -566,6 +592,45 @@ TEST_F(DataModuleRoutinesTest, TargetSaveRewritesOnlyARecordNoOtherDayShows) {
   ASSERT_TRUE(MsavRecordToArray());
   EXPECT_EQ(second, CurMsavId);
   EXPECT_EQ("0126040001", CurKojin.Kcode);
+}
+
+TEST_F(DataModuleRoutinesTest, TargetSaveKeepsWhatTheTargetsDoNotSetOfTheClientsOwnRecordOnly) {
+  AddClient("0126040001", "山田");
+  const Integer savedChoice = Sys_SelEiyou;
+  Sys_SelEiyou = 6;  // the ninth target is phosphorus
+  ClearRecordArrays();
+  MsavFields[1] = "0126040001";
+  MsavFields[4] = "5.007";
+  MsavFields[9] = "1";
+  MsavFields[10] = "2";
+  MsavFields[18] = "2000";  // potassium
+  MsavFields[19] = "800";   // phosphorus
+  MsavFields[20] = "7";
+  MokuhyouFromMsavRow(MsavFields);
+  KTarget = 50;
+  // A new record for a new day: the shown targets, and what they do not set as the client's targets hold it.
+  MsavSave("0126040001", Day(1));
+  TROVADATable* t = module->K_MsavTb;
+  EXPECT_EQ(1, t->RecordCount());
+  const struct {
+    const char* Field;
+    const char* Value;
+  } kept[] = {{"Taijyu", "50"}, {"Shushoku", "5.007"}, {"Sikou", "1"}, {"kasi", "2"},
+              {"K", "2000"},    {"P", "800"},          {"Z1", "7"}};
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.Field);
+    EXPECT_EQ(k.Value, t->FieldByName(k.Field)->AsString());
+  }
+
+  // Another client's array lends nothing to this client's new record.
+  MsavFields[1] = "0126040002";
+  MsavSave("0126040001", Day(2));
+  EXPECT_EQ(2, t->RecordCount());
+  EXPECT_EQ("", t->FieldByName("K")->AsString());
+  EXPECT_EQ("", t->FieldByName("Sikou")->AsString());
+  EXPECT_EQ("800", t->FieldByName("P")->AsString());
+  Sys_SelEiyou = savedChoice;
+  KTarget = 0;
 }
 
 TEST_F(DataModuleRoutinesTest, DishLinesAreWrittenForTheUsedRowsInOrder) {

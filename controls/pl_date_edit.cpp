@@ -286,8 +286,7 @@ void TplDateEdit::ArrangeParts(bool Clear) {
 }
 
 bool TplDateEdit::CanResize(Integer& NewWidth, Integer& NewHeight) {
-  // Only the layout sizes the control: another size is taken back to its own, and a move given with it
-  // still moves the control.
+  // Another size is turned into the layout's own, so that the move asked with it still holds.
   if (!FArranging) {
     NewWidth = Width();
     NewHeight = Height();

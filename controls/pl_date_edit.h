@@ -166,7 +166,8 @@ class TplDateEdit : public TCustomControl {
 
   // The parts for the stored style once the stored properties are in.
   void Loaded() override;
-  // Only the layout changes the size; moving is free.
+  // Only the layout changes the size: another size asked becomes the current one; moving is free, also
+  // when a size comes with it.
   bool CanResize(Integer& NewWidth, Integer& NewHeight) override;
   bool WantsKey(Word Key, TShiftState Shift) const override;
 

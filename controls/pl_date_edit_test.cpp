@@ -353,12 +353,13 @@ TEST_F(DateEditTest, PartsStandByTheStyleWithTheirLabels) {
   EXPECT_EQ(edit->Width(), width);
   edit->SetLeft(30);
   EXPECT_EQ(edit->Left(), 30);
-  // A form that places it with a size of its own still places it.
-  edit->SetBounds(40, 8, width + 50, 99);
-  EXPECT_EQ(edit->Left(), 40);
-  EXPECT_EQ(edit->Top(), 8);
+  // A size asked with a move is the layout's own; the move holds.
+  const Integer height = edit->Height();
+  edit->SetBounds(430, 4, 160, 24);
+  EXPECT_EQ(edit->Left(), 430);
+  EXPECT_EQ(edit->Top(), 4);
   EXPECT_EQ(edit->Width(), width);
-  EXPECT_EQ(edit->Height(), 2 * line + 4);
+  EXPECT_EQ(edit->Height(), height);
 }
 
 TEST_F(DateEditTest, ALabelIsPaintedFlatOnItsOwnColour) {

@@ -8,6 +8,7 @@
 #include "base/folders.h"
 #include "base/forms/table_helpers.h"
 #include "base/input_fields.h"
+#include "base/text_utils.h"
 #include "mail/mail_files.h"
 #include "mail/mail_program.h"
 #include "platform/data/field.h"
@@ -43,8 +44,11 @@ class TPakScope {
 
 const char* const kPakPhotoFields[4] = {"imgA", "imgH", "imgY", "imgK"};
 
-// PakWidened as the stored 4-byte value is, so that "%g" shows every digit the single carries.
-double PakWidened(Single Value) { return static_cast<double>(Value); }
+// A body value as the screens show it (one decimal, none for a whole value), "0" for none: the 4-byte value
+// widened would read 72.5999984741211 for 72.6. The receiving side reads either as the same value.
+AnsiString PakBodyValue(Single Value) {
+  return Value == 0 ? AnsiString("0") : Trim(FloatToFixedText(5, 1, Value));
+}
 
 // The four photo names of the day record K_Ssav stands on.
 void ReadPakPhotoNames() {
@@ -68,9 +72,9 @@ void AddPakClientLines(TStrings* Lines, const TtensouKoz& Tensou) {
                      ShortText(PackageFieldText(k.SexText), 10), Integer(k.Age), PackageShortDate(k.BirthDay)}));
   Lines->Add(Format("%s,%s", {PackageShortDate(k.RegDate), ShortText(PackageFieldText(b.Chikucood), 14)}));
   for (const AnsiString* text : {&b.Br0, &b.Br1, &b.Br2, &b.Br3}) Lines->Add(ShortText(PackageFieldText(*text), 80));
-  Lines->Add(Format("%s,%s,%g,%g,%g,%g",
+  Lines->Add(Format("%s,%s,%s,%s,%s,%s",
                     {PackageShortDate(k.BodyDate), ShortText(PackageFieldText(k.ActivityText), 10),
-                     PakWidened(k.Height), PakWidened(k.Weight), PakWidened(k.Waist), PakWidened(k.BMI)}));
+                     PakBodyValue(k.Height), PakBodyValue(k.Weight), PakBodyValue(k.Waist), PakBodyValue(k.BMI)}));
 }
 
 // The day block of Day for the client Code; false (nothing added) without a day record or target record.

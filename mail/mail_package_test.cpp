@@ -238,7 +238,7 @@ const char kGoldenCsv[] =
     "\r\n"
     "朝食抜き\r\n"
     "\r\n"
-    "11/03/01,普通,158.300003051758,72.5999984741211,88,28.9699993133545\r\n"
+    "11/03/01,普通,158.3,72.6,88,29.0\r\n"
     "40638,10,5～7,5～6,3～5,2,2,22,2000,8,3500,\r\n"
     "0001110405A.jpg,gone.jpg,,\r\n"
     "11,0011002,ご飯*1/2,gohan.jpg,2,0,0.8,0,0,0,0,0.8,126,0,22,0,4,0,0,0,0,0,0,0,0,\r\n"
@@ -374,8 +374,9 @@ TEST_F(PackageDbTest, ADayBlockReadsBackAsItWasWritten) {
   FillWeek();
   OpenAsMailProgram();
   RunPakForm("C1", "40638", "7", [](TMail_PakF* f) {
-    // The page "送信内容" shows exactly the package lines.
+    // The page "送信内容" shows exactly the package lines, the body values as the screens show them.
     EXPECT_EQ(f->LinesEdit->Lines()->Text(), PackageLines.Text());
+    EXPECT_EQ("11/03/01,普通,158.3,72.6,88,29.0", f->LinesEdit->Lines()->Strings(7));
   });
   CurKojin.Kcode = "C1";
   LoadDayRows(SetSsavKey(0, "", kStart));

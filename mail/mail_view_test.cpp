@@ -183,10 +183,10 @@ TEST_F(MailViewTest, TheViewerShowsWhatTavelinsSheetShowsOfTheSameWeekWhereTheEd
   EXPECT_EQ(" 起床直後=60.2\r\n 就寝直前=60.8\r\n a=1\r\n s=\r\n b=\r\n", tavelin.Cells[0][4]);
   EXPECT_EQ("", viewer.Cells[2][4]);
 
-  // Where the editions differ: the weekly weights over their own entries with their decimal, against
-  // whole kilograms over every weighing day ((60.2 + 61 + 0) / 3 and (60.8 + 0 + 61.2) / 3) ...
+  // Where the editions differ: both average each weight over the days that have it, the viewer with its
+  // decimal, the sheet in whole kilograms ((60.2 + 61) / 2 and (60.8 + 61.2) / 2) ...
   EXPECT_EQ("w1=60.6 \r\nw2=61.0 \r\n", viewer.Cells[7][4]);
-  EXPECT_EQ(" w1=40.0\r\n w2=41.0\r\n", tavelin.Cells[7][4]);
+  EXPECT_EQ(" w1=61.0\r\n w2=61.0\r\n", tavelin.Cells[7][4]);
   // ... and the meal averages over the five days the package holds, against every day of the period.
   EXPECT_NE(AnsiString::npos, viewer.Cells[7][0].find("熱量=252 \r\n")) << viewer.Cells[7][0];
   EXPECT_NE(AnsiString::npos, tavelin.Cells[7][0].find(" 熱量=180\r\n")) << tavelin.Cells[7][0];

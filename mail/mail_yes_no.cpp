@@ -41,6 +41,17 @@ std::vector<AnsiString> CommaFields(const AnsiString& Text) {
   return fields;
 }
 
+// The name a new dialog takes under its owner: its own, or while another component of the owner holds that
+// one (the start-up dialog "YesOrNo3F" lives under the application for the whole run) the first free of
+// Name + "_1", "_2", ...
+AnsiString FreeDialogName(const TComponent* Owner, const AnsiString& Name) {
+  if (Owner == nullptr || Owner->FindComponent(Name) == nullptr) return Name;
+  for (Integer n = 1;; ++n) {
+    const AnsiString candidate = Name + "_" + std::to_string(n);
+    if (Owner->FindComponent(candidate) == nullptr) return candidate;
+  }
+}
+
 }  // namespace
 
 void QuestionButtonCentres(Integer Width, Integer ButtonCount, Integer& First, Integer& Second) {
@@ -67,7 +78,9 @@ TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner) : TYesOrNo3InMailF(AOwner
 TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner, const char* Name, Integer CornerWidth, Integer CornerHeight,
                                    bool EnterAnswersOk)
     : TForm(AOwner), FCornerWidth(CornerWidth), FCornerHeight(CornerHeight), FEnterAnswersOk(EnterAnswersOk) {
-  SetName(Name);
+  SetName(FreeDialogName(AOwner, Name));
+  // The window is titled as its title line (Fill), never by its name.
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(360);
   SetClientHeight(220);
@@ -125,6 +138,7 @@ void TYesOrNo3InMailF::Fill(const AnsiString& Title, const AnsiString& Message, 
                             bool DefaultOk, const AnsiString& SecondCaption, const AnsiString& OkCaption) {
   TitlePanel->SetCaption(Title);
   TitlePanel->SetVisible(!Title.empty());
+  SetCaption(Title);
   MessageLabel->Font()->SetSize(FontSize);
   MessageLabel->SetCaption(CommaToLines(Message));
   SecondBtn->SetCaption(SecondCaption);
@@ -215,7 +229,8 @@ bool ShowSetupOrTrial(const AnsiString& Title, const AnsiString& Message, Intege
 
 // ---- TYesNoF ---------------------------------------------------------------------------------------------
 TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
-  SetName("YesNoF");
+  SetName(FreeDialogName(AOwner, "YesNoF"));
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(250);
   SetClientHeight(120);
@@ -280,6 +295,7 @@ bool AskYesNoBox(const AnsiString& Message, const AnsiString& Title, bool Defaul
   const TMousePosKeeper pointer;
   std::unique_ptr<TYesNoF> form(new TYesNoF(Application));
   form->TitleLabel->SetCaption(Title);
+  form->SetCaption(Title);
   form->MessageLabel->Font()->SetSize(FontSize);
   form->MessageLabel->SetCaption(CommaToLines(Message));
   form->MessageText = Message;

@@ -73,6 +73,8 @@ TEST_F(MailYesNoTest, EachQuestionShowsItsCaptionsAndDefaultAndAnswersByTheButto
         EXPECT_EQ(f->MessageLabel->Caption(), c.Message);
         EXPECT_EQ(f->MessageLabel->Font()->Size(), c.Size);
         EXPECT_EQ(f->TitlePanel->Caption(), "題");
+        // The window is titled as its title line, never by its name.
+        EXPECT_EQ(f->Caption(), "題");
         EXPECT_EQ(f->DefaultButton(), c.OkIsDefault ? f->OkBtn : f->SecondBtn);
         EXPECT_EQ(f->CornerWidth(), c.Four ? 80 : 40);
         EXPECT_EQ(f->CornerHeight(), c.Four ? 40 : 20);

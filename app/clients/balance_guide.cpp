@@ -67,6 +67,7 @@ void SetGuideDishSelect(TGuideDishSelect Opener) { GuideDishSelect() = std::move
 TRy_guidanceF::TRy_guidanceF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("Ry_guidanceF");
+  SetCaption("食事バランスガイド");
   SetBorderStyle(bsNone);
   SetClientWidth(900);
   SetClientHeight(640);

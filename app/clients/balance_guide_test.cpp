@@ -95,6 +95,7 @@ TEST_F(GuideTest, OpeningsTakeTurnsWithTheTwoAnimations) {
   std::vector<TSeen> seen;
   for (Integer opening = 0; opening < 3; ++opening) {
     Open([&](TRy_guidanceF* f) {
+      EXPECT_EQ("食事バランスガイド", f->Caption());  // never the window's name
       seen.push_back({f->GifAnim->Image()->FrameCount(), f->Label1->Visible(), f->Memo1->Visible(),
                       f->GifAnim->Animate()});
     });

@@ -44,6 +44,8 @@ const char* const kHabitItems2[] = {"ｄ1", "ｄ2", "ｄ3", "ｄ4", "ｄ5", "e1"
 const char* const kCheckListCaptions[4] = {"本人病歴", "家族病歴", "生活習慣Ⅰ", "生活習慣Ⅱ"};
 
 constexpr TColor kEnteredColor = static_cast<TColor>(0xF8E8FF);
+// A client without a name can be neither chosen nor opened.
+const char* const kNoNameMessage = "氏名を入力して下さい。";
 
 // The Kdata fields that hold dates; they are read and written as dates, never as short date texts.
 constexpr Integer kBdayField = 5;
@@ -333,6 +335,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   WinPlace1->SetName("WinPlace1");
   WinPlace1->SetKeyName("Software\\DeskApp\\Project1");
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
   OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
@@ -439,6 +442,10 @@ void TRy_MasKnjF::KnjTbl2Inp() {
   E_Sex->SetItemIndex(SexListIndexOfState(state));
   const TDateTime birth = FieldDate(kBdayField);
   const TDateTime registered = FieldDate(kTdayField);
+  // The date edits keep what was typed into them while their value stays the same: emptied first, they
+  // show the stored dates again (a cancelled edit leaves no impossible date behind).
+  E_Seinen->SetDateTime(0);
+  E_Tday->SetDateTime(0);
   E_Seinen->SetDateTime(birth > 0 ? birth : TodayDate());
   E_Tday->SetDateTime(registered > 0 ? registered : TodayDate());
   E_Tosi->SetText(KnjFields[6]);
@@ -497,7 +504,7 @@ void TRy_MasKnjF::DBNavigatorBeforeAction(TObject* /*Sender*/, TNavigateBtn Butt
   if (Button == nbPost) {
     // The edits are stored and posted in one step: a post of the bare record first would give a new
     // client its Id, and the window, following the record, would reload the edits before they were kept.
-    if (IsEditMode(D_M1->Knj_Tb->State())) Inp2KnjTbl();
+    if (IsEditMode(D_M1->Knj_Tb->State()) && !KnjInpRefused()) Inp2KnjTbl();
     throw EAbort("");
   }
   if (Button != nbDelete) return;
@@ -511,6 +518,26 @@ void TRy_MasKnjF::DBNavigatorBeforeAction(TObject* /*Sender*/, TNavigateBtn Butt
   }
   // The deletion is done here, with all the client's records; the navigator must not delete another.
   throw EAbort("");
+}
+
+bool TRy_MasKnjF::KnjInpRefused() {
+  if (Trim(E_Name->Text()).empty()) {
+    MessageDlg(kNoNameMessage, mtError, mbOK, 0);
+    FocusName();
+    return true;
+  }
+  // The date edit says itself what it refuses, and focuses the part.
+  try {
+    E_Seinen->GetDateTime();
+  } catch (const EAbort&) {
+    return true;
+  }
+  return false;
+}
+
+void TRy_MasKnjF::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+  // A record left editing would be posted as it stands by the next screen that moves the client table.
+  if (IsEditMode(D_M1->Knj_Tb->State()) && KnjInpRefused()) CanClose = false;
 }
 
 void TRy_MasKnjF::DBNavigator1Click(TObject* /*Sender*/, TNavigateBtn Button) {

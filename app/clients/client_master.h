@@ -99,6 +99,8 @@ class TRy_MasKnjF : public TForm {
   void E_Change(TObject* Sender);
   void DBE_IdChange(TObject* Sender);
   void DBNavigatorBeforeAction(TObject* Sender, TNavigateBtn Button);
+  // A record being edited or added keeps the window open while it could not be stored.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
   void BunruiBoxSetBtnClick(TObject* Sender);
   void CkGpClrClick(TObject* Sender);
@@ -114,6 +116,9 @@ class TRy_MasKnjF : public TForm {
   void BdaySet();
   // The client table into edit while edit tracking is on and it is not editing or inserting already.
   void KnjEditModON();
+  // Whether the edits cannot be stored: an empty name, or a birthday that is no date. The refusal has been
+  // shown and its input has the focus.
+  bool KnjInpRefused();
 
  private:
   TEdit* NewEdit(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,7 @@
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -262,6 +265,68 @@ TEST_F(ClientMasterTest, ANameTypedThroughTheInputMethodAddsItsReading) {
   EXPECT_EQ("山田花子", Form->E_Name->Text());
   EXPECT_EQ("ﾔﾏﾀﾞﾊﾅｺ", Form->E_Yomi->Text());
   EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
+}
+
+// A field's text replaced by Text as a person does it: a click into it, all selected and erased, then typed.
+void TypeKeys(TWinControl* Edit, const AnsiString& Text) {
+  ClickAt(Edit);
+  PressKey('A', ssCtrl);
+  PressKey(VK_BACK);
+  TypeText(Text);
+}
+
+TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageOnPostAndOnClose) {
+  const struct {
+    const char* Name;
+    std::function<void(TRy_MasKnjF*)> Spoil;
+    const char* Message;
+  } cases[] = {
+      {"a name cleared", [](TRy_MasKnjF* f) { TypeKeys(f->E_Name, ""); }, "氏名を入力して下さい。"},
+      {"a new client without a name",
+       [](TRy_MasKnjF* f) {
+         ClickAt(f->DBNavigator3->Buttons(nbInsert));
+         TypeKeys(f->E_Name, "");
+       },
+       "氏名を入力して下さい。"},
+      {"30 February",
+       [](TRy_MasKnjF* f) {
+         TypeKeys(f->E_Seinen->Field(dpMonth), "2");
+         TypeKeys(f->E_Seinen->Field(dpDay), "30");
+       },
+       "日付に変換できない値です"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+    const Integer clients = Module->Knj_Tb->RecordCount();
+    OpenForm();
+    c.Spoil(Form.get());
+    ASSERT_TRUE(IsEditMode(Module->Knj_Tb->State()));
+    for (const bool post : {true, false}) {
+      SCOPED_TRACE(post ? "post" : "close");
+      DialogService().AnswerNextMessage(mrOk);
+      if (post) {
+        ClickAt(Form->DBNavigator3->Buttons(nbPost));
+      } else {
+        Form->Widget()->close();  // the window's close box
+        EXPECT_TRUE(Form->Visible()) << "the window stays open";
+      }
+      EXPECT_EQ(0u, DialogService().PendingMessageAnswers());
+      EXPECT_NE(AnsiString::npos, DialogService().LastRequest().Text.find(c.Message))
+          << DialogService().LastRequest().Text;
+      EXPECT_TRUE(IsEditMode(Module->Knj_Tb->State()));
+    }
+    // Cancelling the edit lets the window close.
+    ClickAt(Form->DBNavigator3->Buttons(nbCancel));
+    Form->Widget()->close();
+    EXPECT_FALSE(Form->Visible());
+    Form.reset();
+    EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+    EXPECT_EQ(clients, Module->Knj_Tb->RecordCount());
+    ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+    EXPECT_EQ("山田花子", Module->Knj_Tb->FieldByName("Name")->AsString());
+    EXPECT_EQ(EncodeDate(1975, 4, 1), Module->Knj_Tb->FieldByName("Bday")->AsDateTime());
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -277,6 +278,23 @@ TEST_F(ClientSelectTest, TheClientChoiceOfARegisteredClientStoresTheCodeOrGoesBa
     EXPECT_EQ(c.Result, SeleKokyakuChoice_Call(c.Flag));
     EXPECT_EQ(c.Code, SelKnjCode);
   }
+}
+
+TEST_F(ClientSelectTest, AClientWithoutABirthdayShowsItsStoredAgeAndAnUnknownAgeShowsEmpty) {
+  AddClient("K01", "青木", "ｱｵｷ");
+  Module->Knj_Tb->Edit();
+  Module->Knj_Tb->FieldByName("Tosi")->SetAsInteger(40);
+  Module->Knj_Tb->Post();
+  AddClient("K02", "伊藤", "ｲﾄｳ");
+  std::vector<AnsiString> ages;
+  Select([&](TPSeleKokyakuF* f) {
+    // The name clicked, as a person picks a client; the list beside shows the clients' lines.
+    const TRect cell = f->Sg2->CellRect(0, 0);
+    ClickAt(f->Sg2, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    EXPECT_EQ("K01", f->E_Cood->Text());
+    for (Integer r = 1; r <= 2; ++r) ages.push_back(f->Sg3->Cells(0, r) + ":" + f->Sg3->Cells(3, r));
+  });
+  EXPECT_EQ((std::vector<AnsiString>{"K01:40", "K02:"}), ages);
 }
 
 TEST_F(ClientSelectTest, BeyondNinetyNamesTheGridGrowsAndTheStatusBarCounts) {

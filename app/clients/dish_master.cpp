@@ -283,7 +283,12 @@ void TRy_RMasF::FormCreate(TObject* /*Sender*/) {
   Cook2Edit();
 }
 
-void TRy_RMasF::FormActivate(TObject* /*Sender*/) { Ryou_BunruiDpCall(); }
+void TRy_RMasF::FormActivate(TObject* /*Sender*/) {
+  // Coming back from a dialog the pane opened (the class chooser) must not give up the dish being added or
+  // edited: filtering cancels it, and the pane would then show, and save into, another dish.
+  if (IsEditMode(DishTable()->State())) return;
+  Ryou_BunruiDpCall();
+}
 
 void TRy_RMasF::FormDestroy(TObject* /*Sender*/) {
   WinPlace1->SavePlacement();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,7 @@
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -441,6 +443,90 @@ TEST_F(DishMasterStarterTest, WordsCheckedInTheClassChooserReachBunruiAndTheClas
   Form->BunruiBox->SetText("祝");
   EXPECT_EQ("祝い", Form->BunruiBox->Text());
   EXPECT_EQ(Format(" %.4d/%.4d", {0, DishCount()}), Form->MaxLb->Caption());
+}
+
+// Every stored dish as its Id and the text of all its fields, read through a table of its own.
+std::map<Integer, AnsiString> StoredDishes() {
+  std::map<Integer, AnsiString> dishes;
+  TROVADATable t(nullptr);
+  t.SetDatabaseName(kDatabaseName);
+  t.SetTableName("Rdata");
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    AnsiString line;
+    for (Integer i = 1; i < t.FieldCount(); ++i) line += t.Fields()->Fields(i)->AsString() + "|";
+    dishes[t.FieldByName("Id")->AsInteger()] = line;
+  }
+  return dishes;
+}
+
+// What a person types into an edit box: a click into it, everything in it selected, then the text committed
+// over it by the input method.
+void TypeInto(TEdit* Edit, const AnsiString& Text) {
+  ClickAt(Edit);
+  PressKey('A', ssCtrl);
+  EXPECT_TRUE(CommitText(Text));
+}
+
+// A click on the box of a word of the class chooser's first group, then on OK.
+void ClickWordAndOk(TLBunrui4F* f, const AnsiString& Word) {
+  ASSERT_FALSE(f->Groups().empty());
+  TCheckListBox* list = f->Groups().front()->CkLBox;
+  const Integer row = list->Items()->IndexOf(Word);
+  ASSERT_GE(row, 0) << Word;
+  auto* view = static_cast<QListWidget*>(list->Widget());
+  const QRect item = view->visualItemRect(view->item(row));
+  const QPoint box = view->viewport()->mapTo(view, QPoint(item.left() + item.height() / 2, item.center().y()));
+  ClickAt(list, box.x(), box.y());
+  EXPECT_TRUE(list->Checked(row)) << Word;
+  ClickAt(f->RetOkBtn);
+}
+
+TEST_F(DishMasterStarterTest, ADishAddedWithClassesFromTheChooserIsStoredAsTypedAndNoOtherDishChanges) {
+  OpenForm();
+  TROVADATable* dishes = Module->Cook_Tb;
+  dishes->Last();
+  const AnsiString lastCode = dishes->FieldByName("Rcode")->AsString();
+  const struct {
+    const char* Current;  // the dish current when "+" is pressed
+    const char* Code;     // what is typed
+    const char* Name;
+    bool Chooser;  // the classes chosen in the class chooser, else none
+  } cases[] = {{"0011002", "0011091", "おにぎり（鮭）", true},
+               {lastCode.c_str(), "0011092", "おにぎり（梅）", true},
+               {lastCode.c_str(), "0011093", "おにぎり（昆布）", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Current);
+    ASSERT_TRUE(CookLocate("Rcode", Variant(AnsiString(c.Current))));
+    const std::map<Integer, AnsiString> before = StoredDishes();
+    ClickAt(Form->DBNavigator3->Buttons(nbInsert));
+    TypeInto(Form->Edits[1], c.Code);
+    TypeInto(Form->Edits[2], c.Name);
+    TypeInto(Form->Edits[5], "1.5");
+    TypeInto(Form->Edits[12], "250");
+    if (c.Chooser) {
+      DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) { ClickWordAndOk(f, "試食会"); });
+      ClickAt(Form->Edits[22]);
+    }
+    // The pane still holds the new dish as typed.
+    EXPECT_EQ(c.Code, Form->Edits[1]->Text());
+    EXPECT_EQ(c.Name, Form->Edits[2]->Text());
+    ClickAt(Form->SaveBtn);
+
+    const std::map<Integer, AnsiString> after = StoredDishes();
+    EXPECT_EQ(before.size() + 1, after.size());
+    for (const auto& [id, line] : before) {
+      ASSERT_TRUE(after.count(id)) << id;
+      EXPECT_EQ(line, after.at(id)) << id;
+    }
+    EXPECT_EQ(c.Name, Stored(c.Code, "Rname"));
+    EXPECT_EQ("1.5", Stored(c.Code, "Shushoku"));
+    EXPECT_EQ("250", Stored(c.Code, "Kcal"));
+    if (c.Chooser) {
+      EXPECT_NE(AnsiString::npos, Stored(c.Code, "Bunrui").find("試食会")) << Stored(c.Code, "Bunrui");
+    }
+    EXPECT_EQ(c.Code, Form->Edits[1]->Text());
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/jvcl/jv_rich_edit.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/com_ctrls.h"
@@ -56,6 +57,8 @@ constexpr Integer kExamplePage = 4;
 // The borderless window's name, size and font, and its title bar plButton1 along the top.
 TplButton* StartSmallWindow(TForm* Form, const char* Name, Integer Width, Integer Height) {
   Form->SetName(Name);
+  // The window's title is what its title bar shows, set by its opening; never its name.
+  Form->SetCaption("");
   Form->SetBorderStyle(bsNone);
   Form->SetClientWidth(Width);
   Form->SetClientHeight(Height);
@@ -255,6 +258,7 @@ void TRy_MokuhyouSubF::FormActivate(TObject*) {
   if (index == kExamplePage) RsanpleInit();
   for (Integer i = 0; i < 5; ++i) Pages[i]->SetTabVisible(i == index);
   DpLaberu->SetCaption(Pages[index]->Caption());
+  SetCaption(Trim(Pages[index]->Caption()));
   if (index == 0) {
     MoveMouseToPanelItem(KyoudoPL, MokSubCount, MokSubIdx);
     PlaySoundNo(3);
@@ -444,6 +448,7 @@ bool KjinJp_Call(const AnsiString& FileName, const AnsiString& Section, const An
   const TMousePosKeeper pointer;
   std::unique_ptr<TRy_KjinJpF> form(new TRy_KjinJpF(Application));
   form->plButton1->CaptionA()->SetCaption(Caption);
+  form->SetCaption(Caption);
   form->AbortBtn->SetVisible(AbortFlag);
   form->Redit->SetTitle(Section);
   form->Redit->SetColor(Colour);

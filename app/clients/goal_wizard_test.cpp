@@ -25,6 +25,7 @@
 #include "base/ages.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
+#include "base/forms/shown_names_test_util.h"
 #include "base/forms/yes_or_no3.h"
 #include "base/heard_sounds.h"
 #include "base/ini_settings.h"
@@ -46,12 +47,14 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/static_text.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -452,6 +455,71 @@ TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnothe
   EXPECT_TRUE(LocateKcodeHkday(1, kB, TodayDate()));
   EXPECT_NEAR(95, Module->K_karadaTb->FieldByName("Taijyu")->AsFloat(), 0.01);
   EXPECT_EQ(1, CountCode(Module->K_MsavTb, kB));
+}
+
+TEST_F(GoalWizardTest, SavingTwiceOnOneDayUpdatesThatDaysTargetRecord) {
+  AnsiString energy;
+  Run([&](TRy_MokuhyouF* w) {
+    SetTargetWeight(w);
+    ChooseRow(w, 1);
+    ClickAt(w->PL_SaveBtn);
+    EXPECT_TRUE(w->LastSaveDone());
+    ChooseRow(w, 3);
+    energy = w->T_setFm->Ms_Grd2->Cells(0, 2);
+    ClickAt(w->PL_SaveBtn);
+    EXPECT_TRUE(w->LastSaveDone());
+    ClickAt(w->PL_RetBtn);
+  }, [] { OpenRegistered("山田花子"); });
+  // The old record of another day stays; today has one record, holding the second choice.
+  EXPECT_EQ(2, CountCode(Module->K_MsavTb, kA));
+  TROVADATable* targets = Module->K_MsavTb;
+  targets->Last();
+  EXPECT_EQ(TodayDate(), targets->FieldByName("Hsday")->AsDateTime());
+  EXPECT_EQ(Trim(energy), targets->FieldByName("Kcal")->AsString());
+  targets->First();
+  EXPECT_EQ(EncodeDate(2024, 1, 10), targets->FieldByName("Hsday")->AsDateTime());
+  EXPECT_EQ("1800", targets->FieldByName("Kcal")->AsString());
+}
+
+TEST_F(GoalWizardTest, ANewClientsBirthdayStartsAtTodayWhateverTheTimeOfDay) {
+  SetTodayDate(EncodeDate(2009, 6, 15));
+  TDateTime shown = 0;
+  Run([&](TRy_MokuhyouF* w) {
+    shown = w->kjf->E_Bday->GetDateTime();
+    ClickAt(w->PL_RetBtn);
+  }, [] {
+    ChooseClient(0);
+    Greet(true);
+  });
+  SetTodayDate(0);
+  EXPECT_EQ(EncodeDate(2009, 6, 15), shown);
+}
+
+TEST_F(GoalWizardTest, NoWindowOfTheWizardShowsAControlsNameAsItsText) {
+  std::vector<AnsiString> choice, greeting, wizard;
+  Run([&](TRy_MokuhyouF* w) {
+    // The page of the targets, opened by its tab before any target was chosen.
+    TPageControl* pages = w->T_setFm->SentakuPg;
+    const TRect tab = pages->TabRect(1);
+    ClickAt(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    EXPECT_EQ(1, pages->ActivePageIndex());
+    wizard = ControlsShowingTheirNames(w);
+    SavePng(w, HostPath(savedCurrentDir) + "/grabs/goal_wizard_targets_page.png");
+    ClickAt(w->PL_RetBtn);
+  }, [&] {
+    DialogService().ActOnNextForm<TYesSelF>([&](TYesSelF* f) {
+      choice = ControlsShowingTheirNames(f);
+      const TRect r = f->SeLMenue->ItemRect(0);
+      ClickAt(f->SeLMenue, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    });
+    DialogService().ActOnNextForm<TRy_KjinJpF>([&](TRy_KjinJpF* f) {
+      greeting = ControlsShowingTheirNames(f);
+      ClickAt(f->NextBtn);
+    });
+  });
+  EXPECT_EQ(std::vector<AnsiString>(), choice);
+  EXPECT_EQ(std::vector<AnsiString>(), greeting);
+  EXPECT_EQ(std::vector<AnsiString>(), wizard);
 }
 
 TEST_F(GoalWizardTest, NewClientAfterARegisteredOneGetsItsOwnRecordAndCode) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@
 #include "controls/pl_button.h"
 #include "controls/pl_date_edit.h"
 #include "platform/rtl/host_path.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/common_dialogs.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/panel.h"
@@ -192,6 +196,27 @@ TEST_F(SurveySheetTest, PrintConditionsShowTraysDateNameAndTargets) {
   EXPECT_TRUE(MokDirty);  // an emptied name frame does not mark the wizard's input as saved
   MokDirty = false;
   MokKojin = TKojinKoz();
+}
+
+TEST_F(SurveySheetTest, TheDateFieldStandsBesideTheClientFrameOnScreenAndOnThePrintout) {
+  TPoint left, right;
+  TColor atPlace = clNone, atCorner = clNone;
+  Open([&](TRy_List0F* f) {
+    TplDateEdit* date = f->NowDay;
+    EXPECT_EQ(430, date->Left());
+    EXPECT_EQ(4, date->Top());
+    // The era label's face, where the sheet puts the field, in the image the printout takes.
+    const TplDateEditLabel* label = date->Label(1);
+    const TPoint inLabel{label->Left() + 3, label->Top() + 3};
+    const TPoint place = f->ScreenToClient(date->Parent()->ClientToScreen({430 + inLabel.X, 4 + inLabel.Y}));
+    const TPoint corner = f->ScreenToClient(date->Parent()->ClientToScreen(inLabel));
+    const std::unique_ptr<TBitmap> image(f->GetFormImage());
+    atPlace = image->Canvas()->Pixels(place.X, place.Y);
+    atCorner = image->Canvas()->Pixels(corner.X, corner.Y);
+    SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/survey_sheet.png");
+  });
+  EXPECT_EQ(static_cast<TColor>(0xE4E4E4), atPlace);
+  EXPECT_NE(static_cast<TColor>(0xE4E4E4), atCorner) << "nothing of the date field over the client frame";
 }
 
 TEST_F(SurveySheetTest, SavedConditionsAndMemoComeBackAtTheNextOpening) {

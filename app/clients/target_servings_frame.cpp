@@ -115,6 +115,7 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   JvItemsPanel2 = new TPanel(this);
   JvItemsPanel2->SetParent(this);
   JvItemsPanel2->SetName("JvItemsPanel2");
+  JvItemsPanel2->SetCaption("");
   JvItemsPanel2->SetBounds(366, 0, 410, 30);
   const char* const kHeaderNames[6] = {"RplB0", "RplB1", "RplB2", "RplB3", "RplB4", "RPlb5"};
   const char* const kHeaderCaptions[6] = {"エネルギ－", "主食", "副菜", "主菜", "乳製品", "果物"};
@@ -194,6 +195,8 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   MsjBtn2->SetMultiLine(true);
   MsjBtn2->SetParent(MokPage);
   MsjBtn2->SetName("MsjBtn2");
+  // Empty until a message is chosen (SentakuMsj2).
+  MsjBtn2->SetCaption("");
   MsjBtn2->SetBounds(0, 104, 400, 60);
   MChangeCkBtn = new TPanel(this);
   MChangeCkBtn->SetParent(MsjBtn2);

@@ -18,6 +18,8 @@ bool NewMokuhyouFlg = false;
 TYesSelF::TYesSelF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("YesSelF");
+  // The window's title is the choice's title, set by its opening; never its name.
+  SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(300);
   SetClientHeight(260);
@@ -108,6 +110,7 @@ Integer YesSel_Call(const AnsiString& Title, const AnsiString& Items, Integer Fo
   std::unique_ptr<TYesSelF> form(new TYesSelF(Application));
   form->SelIndex = Preselected;
   form->TaitolTx->CaptionA()->SetCaption(Title);
+  form->SetCaption(Title);
   TStringList items;
   items.SetCommaText(Items);
   form->SeLMenue->SetItems(&items);

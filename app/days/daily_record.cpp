@@ -700,6 +700,9 @@ bool TRy_CkDayF::Sjinp_Save() {
   const Integer value = DayEvaluationOf(Editor.TotalsCells());
   SsavKey = SetSsavKey(0, label, DayKey.Date);
   KaradaSave(CurKojin);
+  // The day's targets go with the client's own target weight, not with what the body values of another
+  // screen or client left.
+  KTarget = CurKojin.TargetWeight;
   MsavSave(DayKey.Kcode, DayKey.Date);
   ShokujiRows = ShokujiWork;
   SaveDay(SsavKey, value);

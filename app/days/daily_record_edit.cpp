@@ -455,6 +455,8 @@ void TRy_CkDayF::ChartBtnClick(TObject*) {
   Ck_PnL->SetVisible(true);
   Ck_PnL->BringToFront();
   DayEvaluationOf(Editor.TotalsCells());
+  // The advice is chosen by the classes of these scores, not by those an earlier evaluation left.
+  EvalClasses();
   MealAdviceShow(MCmtRed);
   ZoomSet();
   Series1->Clear();

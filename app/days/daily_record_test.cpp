@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/body_metrics.h"
 #include "app/clients/dish_cache_test_fixture.h"
 #include "app/clients/dish_select.h"
 #include "app/clients/photo_frame.h"
@@ -21,6 +22,7 @@
 #include "app/days/month_calendar.h"
 #include "app/days/survey_day.h"
 #include "app/meal_record_eval.h"
+#include "base/forms/help_dfn.h"
 #include "base/forms/shared_records.h"
 #include "base/forms/table_helpers.h"
 #include "base/forms/yes_or_no3.h"
@@ -58,6 +60,7 @@
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -328,6 +331,70 @@ TEST_F(DailyRecordTest, EvaluationScreenGetsTheSpinningTopOfTheBarGridsAndThePic
   EXPECT_TRUE(koma);
   EXPECT_TRUE(evaluated);
   EXPECT_EQ(CurHyouka.Text, evaluatedMark);
+}
+
+TEST_F(DailyRecordTest, ChartPanelGivesTheAdviceOfTheMealsTheDayHolds) {
+  // The breakfast advice of each class of its score: low, on target, high.
+  TStringList dfn;
+  for (Integer c = 1; c <= 3; ++c) {
+    dfn.Add(Format("<chapter>Aa_%d", {c}));
+    dfn.Add(Format("朝食の区分%d", {c}));
+  }
+  dfn.SaveToFile(BTextFolder + "\\Tavelin.Dfn");
+  // The definition viewer of an earlier test holds that test's file.
+  delete HelpDfnF;
+  Open([](TRy_CkDayF* f) {
+    ClickAt(f->ChartBtn);
+    EXPECT_NE(AnsiString::npos, f->MCmtRed->Text().find("朝食の区分1")) << f->MCmtRed->Text();
+    ClickAt(f->Ck_PnLRetBtn);
+    // A breakfast of seven servings against a day of 22: on target.
+    ChooseDish("0014001");
+    ClickAt(f->RowImg[1]);
+    ChooseDish("0021001");
+    ClickAt(f->RowImg[2]);
+    AnswerLabel("朝");
+    ClickAt(f->ChartBtn);
+    EXPECT_EQ(10, DayScores[5]);
+    const AnsiString advice = f->MCmtRed->Text();
+    EXPECT_NE(AnsiString::npos, advice.find("朝食の区分2")) << advice;
+    EXPECT_EQ(AnsiString::npos, advice.find("朝食の区分1")) << advice;
+    ClickAt(f->Ck_PnLRetBtn);
+    f->Close();
+  }, AnswerToday);
+}
+
+TEST_F(DailyRecordTest, ASavedDayKeepsTheClientsTargetWeightAndEveryNutrientTarget) {
+  // The ninth target switched to phosphorus; the client's targets hold potassium and phosphorus.
+  Sys_SelEiyou = 6;
+  TROVADATable* targets = Module->K_MsavTb;
+  targets->First();
+  targets->Edit();
+  targets->FieldByName("P")->SetAsFloat(800);
+  targets->FieldByName("Sikou")->SetAsFloat(100);
+  targets->Post();
+  // The body values another client's screens computed last.
+  KTarget = 63;
+  Open([](TRy_CkDayF* f) {
+    EXPECT_EQ("りん", f->SGrid1->Cells(9, 0));
+    ChooseDish("0011002");
+    ClickAt(f->RowImg[1]);
+    AnswerLabel("朝");
+    ClickAt(f->SaveBtn);
+    ClickAt(f->RetBtn1);
+  }, AnswerToday);
+  ASSERT_TRUE(LocateDay(kA, Date()));
+  const Integer id = Module->Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
+  ASSERT_TRUE(targets->Locate("Id", Variant(id), TLocateOptions()));
+  EXPECT_EQ(DateToStr(Date()), targets->FieldByName("Hsday")->AsString());
+  const struct {
+    const char* Field;
+    const char* Value;
+  } expected[] = {{"Taijyu", "50"}, {"Kcal", "2200"}, {"K", "2000"}, {"P", "800"}, {"Sikou", "100"}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.Field);
+    EXPECT_EQ(e.Value, targets->FieldByName(e.Field)->AsString());
+  }
+  KTarget = 0;
 }
 
 TEST_F(DailyRecordTest, SetMealIsCreatedFromAMealAndAMealPhotoIsKeptWithTheDay) {

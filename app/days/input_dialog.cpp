@@ -51,6 +51,8 @@ bool HistoryKeyDown(TCustomComboBox* Combo, Word Key, TShiftState Shift) {
 TYesInpF::TYesInpF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("YesInpF");
+  // The window is titled as its title line, never by its name.
+  SetCaption("確　認");
   SetBorderStyle(bsNone);
   SetClientWidth(362);
   SetClientHeight(301);
@@ -216,6 +218,7 @@ bool YesInp_Call(AnsiString& History, AnsiString& Text, Integer /*FontSize*/, bo
   const TMousePosKeeper pointer;
   std::unique_ptr<TYesInpF> form(new TYesInpF(Application));
   form->TaitolTx->CaptionA()->SetCaption(YesInpTitle);
+  if (!YesInpTitle.empty()) form->SetCaption(YesInpTitle);
   form->TaitolTx->SetVisible(!YesInpTitle.empty());
   // The message is drawn 20 px high whatever size the caller asks for.
   form->JvPanel1->SetCaption(CommaToLines(YesInpMessage));

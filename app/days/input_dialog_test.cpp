@@ -138,6 +138,8 @@ TEST_F(InputDialogTest, ButtonsTitleAndMessageFollowTheArguments) {
       EXPECT_TRUE(f->HasWindowRegion());
       EXPECT_EQ(c.TwoButtons, f->NOBtn->Visible());
       EXPECT_EQ(*c.Title != 0, f->TaitolTx->Visible());
+      // The window is titled as its title line (the dialog's default one without a title), never by its name.
+      EXPECT_EQ(*c.Title != 0 ? AnsiString(c.Title) : AnsiString("確　認"), f->Caption());
       EXPECT_EQ("いいえ", f->NOBtn->Caption());
       EXPECT_EQ("はい", f->OkBtn->Caption());
       EXPECT_EQ("一行目\r\n二行目", f->JvPanel1->Caption());

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/days/input_dialog.h"
 #include "app/days/month_calendar.h"
 #include "app/days/saved_records_test_fixture.h"
 #include "base/date_texts.h"
+#include "base/forms/shown_names_test_util.h"
 #include "base/forms/yes_or_no3.h"
 #include "controls/pl_button.h"
 #include "controls/s_grid_ex.h"
@@ -178,6 +180,16 @@ TEST_F(SavedRecordsTest, ADayFoundByLabelAndKanaTabIsDeletedWithItsDishLinesAndN
     EXPECT_EQ("", f->InpCbx->Text());
     EXPECT_EQ((std::vector<AnsiString>{"加藤一郎/一般食,朝"}), Shown(f));
   });
+}
+
+TEST_F(SavedRecordsTest, NoControlShowsItsNameAsItsText) {
+  SaveClientDay("0000000001", kSavedDay, "一般食");
+  std::vector<AnsiString> shown;
+  OpenAndClose([&](TRy_SanshouF* f) {
+    shown = ControlsShowingTheirNames(f);
+    SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/saved_records.png");
+  });
+  EXPECT_EQ(std::vector<AnsiString>(), shown);
 }
 
 TEST_F(SavedRecordsTest, SeveralSelectedRowsAreDeletedFromTheBottomUp) {

@@ -134,10 +134,10 @@ void WeekAverageColumn(TWeekData& Week, const TWeekOptions& Options) {
     Week.Cells[kWeekTotalCol][meal] = text;
   }
   if (Week.WeightDays > 0) {
-    const double morning =
-        WeightAverage(Options, Week.MorningSum, Options.WeightEntriesOnly ? Week.MorningDays : Week.WeightDays);
-    const double night =
-        WeightAverage(Options, Week.NightSum, Options.WeightEntriesOnly ? Week.NightDays : Week.WeightDays);
+    // Each weight over the days that have it: a day without a morning weight (or with only other values)
+    // is no day of 0 kg.
+    const double morning = WeightAverage(Options, Week.MorningSum, Week.MorningDays);
+    const double night = WeightAverage(Options, Week.NightSum, Week.NightDays);
     Week.Cells[kWeekTotalCol][kWeekWeightRow] = CellLine(Options, Format("w1=%4.1f", {morning})) +
                                                  CellLine(Options, Format("w2=%4.1f", {night}));
   }
@@ -160,7 +160,6 @@ TWeekOptions LettrioWeekOptions() {
   options.BlankAfterText = true;
   options.WeightMinCommas = 2;
   options.RoundWeightAverages = false;
-  options.WeightEntriesOnly = true;
   options.CountDaysWithoutBlock = false;
   return options;
 }

@@ -33,9 +33,6 @@ struct TWeekOptions {
   Integer WeightMinCommas = 1;
   // The weekly weights: rounded to whole kilograms (shown with a zero decimal) or kept to one decimal.
   bool RoundWeightAverages = true;
-  // The morning and the night average each over the days with that weight (empty or zero fields skipped),
-  // else both over every day with a weight text.
-  bool WeightEntriesOnly = false;
   // A package day without a block counts in the meal averages (as a database day without a record does).
   bool CountDaysWithoutBlock = true;
 };

@@ -333,8 +333,8 @@ TEST_F(WeekDataTest, EditionsDifferInTheWeightCell) {
 
 // Packages whose client lines, dish lines or weights could be taken for something else, in both editions:
 // the client's lines 0 to 7 are never days or weights, a dish line is never a day header, a package of
-// fewer than two lines is an empty week; the mail program's weekly weights skip empty and zero entries and
-// keep their decimal, and its meal averages count only the days the package holds.
+// fewer than two lines is an empty week; the weekly weights of both skip empty and zero entries, the mail
+// program's keep their decimal, and its meal averages count only the days the package holds.
 TEST_F(WeekDataTest, PackageLinesAreReadOnlyWhereTheyBelong) {
   const AnsiString path = WritePackage();
   TStringList good;
@@ -364,7 +364,7 @@ TEST_F(WeekDataTest, PackageLinesAreReadOnlyWhereTheyBelong) {
        " 起床直後=60.2\r\n 就寝直前=60.0\r\n a=1\r\n s=2\r\n b=3\r\n", " w1=61.0\r\n w2=60.0\r\n", kWeekNoMark},
       {"weights with empty and zero fields, Tavelin",
        [&](TStringList& l) { l.Put(weight + 1, day1 + ",60.3,,,,"); l.Put(weight + 2, day2 + ",0,62.4,,,"); },
-       TavelinWeekOptions(), " 起床直後=60.3\r\n 就寝直前=0.0\r\n a=\r\n s=\r\n b=\r\n", " w1=30.0\r\n w2=31.0\r\n",
+       TavelinWeekOptions(), " 起床直後=60.3\r\n 就寝直前=0.0\r\n a=\r\n s=\r\n b=\r\n", " w1=60.0\r\n w2=62.0\r\n",
        kWeekNoMark},
       {"weights with empty and zero fields, Lettrio",
        [&](TStringList& l) { l.Put(weight + 1, day1 + ",60.3,,,,"); l.Put(weight + 2, day2 + ",0,62.4,,,"); },

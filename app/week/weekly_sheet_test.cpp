@@ -64,7 +64,8 @@ const TDayFixture kDays[] = {
     {2, 15, {{2, "0021001"}, {19, "0051001"}}, {"", "", "", ""}},
     {4, 10, {{1, "0011002"}, {14, "0031001"}}, {"", "", "", ""}},
 };
-const std::pair<Integer, const char*> kWeights[] = {{0, "60.2,59.8,1,2,3"}, {1, "61,60.4,,,"}};
+// The third day has lab values only.
+const std::pair<Integer, const char*> kWeights[] = {{0, "60.2,59.8,1,2,3"}, {1, "61,60.4,,,"}, {2, ",,4,5,6"}};
 
 class WeeklySheetTest : public AppDbTest {
  protected:
@@ -225,6 +226,8 @@ TEST_F(WeeklySheetTest, ASavedWeekAndItsPackageShowTheSameDishesWeightsMarksAndA
   EXPECT_NE(AnsiString::npos, database.Cells[0][4].find("起床直後=60.2"));
   EXPECT_EQ("", Trim(database.Cells[3][4]));
   EXPECT_NE(AnsiString::npos, database.Cells[7][0].find("主食"));
+  // Each weight over the days that have it: 60.6 rounds to 61, 60.1 to 60.
+  EXPECT_EQ(" w1=61.0\r\n w2=60.0\r\n", database.Cells[7][4]);
   EXPECT_EQ(1, database.Marks[1]);
   EXPECT_EQ(kWeekNoMark, database.Marks[2]);
   EXPECT_EQ(3, database.Marks[3]);

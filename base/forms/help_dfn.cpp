@@ -68,7 +68,8 @@ void SaveEditorToDfnNode(TRichEdit* Edit, TTreeNode* Node) {
 THelpDfnF::THelpDfnF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("HelpDfnF");
-  SetCaption("HelpDfnF");
+  // Titled by the section it is opened on (ShowDfnHelp), never by its name.
+  SetCaption("");
   SetBounds(0, 0, 803, 645);
   SetBorderIcons(0);
   Font()->SetName("ＭＳ Ｐゴシック");
@@ -436,6 +437,7 @@ bool THelpDfnF::ShowDfnHelp(const AnsiString& Name, Integer Kind) {
   if (!fileName.empty()) LoadViewerTree(BTextPath(fileName));
   MsgDfn_SearchNodeAndDisp(Name);
   MoveMouseToControl(FmCloseBtn, 0, 3);
+  SetCaption(Name);
   ShowModal();
   FmClose(Kind);
   RestoreMousePos(saved);

@@ -65,6 +65,8 @@ class HelpDfnTest : public DfnFilesTest {
 
 TEST_F(HelpDfnTest, KindTwoShowsOnlyTheTextPaneOnTheNamedSectionOfTheMainFile) {
   ShowAndDo("Ac_1", 2, [](THelpDfnF* f) {
+    // The window is titled by the section it shows, never by its name.
+    EXPECT_EQ(f->Caption(), "Ac_1");
     EXPECT_FALSE(f->TrdV->Visible());
     EXPECT_FALSE(f->TvPnL->Visible());
     EXPECT_FALSE(f->CuteSplitter1->Visible());

@@ -34,6 +34,7 @@ TBitBtn* NewButton(TPMesCheckF* form, TWinControl* parent, const char* name, TBi
 TPMesCheckF::TPMesCheckF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("PMesCheckF");
+  SetCaption("確　認");
   SetBorderStyle(bsNone);
   SetPosition(poScreenCenter);
   SetClientWidth(405);
@@ -96,6 +97,7 @@ TModalResult ShowMesCheck(const AnsiString& title, const AnsiString& commaText, 
   std::unique_ptr<TPMesCheckF> form(new TPMesCheckF(Application));
   if (!title.empty()) {
     form->TaitolTx->SetCaption(title);
+    form->SetCaption(title);
   } else {
     form->TaitolTx->SetVisible(false);
   }

@@ -37,6 +37,8 @@ TEST_F(MesCheckTest, TheFormGrowsByOneFontLineAndFourPixelsForEachLine) {
     EXPECT_EQ(f->CkPanel->Font()->Size(), 14);
     EXPECT_EQ(f->Height(), 169);
     EXPECT_EQ(f->ClientWidth(), 405);
+    // The window is titled as its title line, never by its name.
+    EXPECT_EQ(f->Caption(), "題");
   }, mrOk);
   ShowMesCheck("題", "一,二,三", "OK", "NO", true, true);
 }

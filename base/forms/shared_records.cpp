@@ -84,7 +84,8 @@ void SetClearKaradaValuesHook(std::function<void()> Hook) { gClearKaradaValues =
 void InitKojinKoz(TKojinKoz& K) {
   K = TKojinKoz();
   K.RegDate = TodayDate();
-  K.BirthDay = static_cast<Integer>(Round(Now()));
+  // The day alone: the clock's time of day rounded would give tomorrow every afternoon.
+  K.BirthDay = static_cast<Integer>(TodayDate());
   K.Age = 0;
   K.SexState = -1;
   K.Activity = -1;

@@ -169,7 +169,7 @@ TEST(ClientBlockTest, InitKojinKozSetsTheStartValuesAndResetsTheBodyValues) {
   EXPECT_EQ(0, k.Age);
   EXPECT_EQ(EncodeDate(2009, 6, 1), k.RegDate);
   EXPECT_EQ(EncodeDate(2009, 6, 1), k.BodyDate);
-  EXPECT_NE(0, k.BirthDay);
+  EXPECT_EQ(EncodeDate(2009, 6, 1), k.BirthDay);
   InitKojinKoz(k);  // with no hook set
   EXPECT_EQ(1, resets);
 }

@@ -111,6 +111,23 @@ TEST_F(TableHelpersTest, NextCodeFromFieldKind9StaysInTheDishClass) {
   EXPECT_EQ("A001005", Kdata->FieldByName("Kcode")->AsString());
 }
 
+TEST_F(TableHelpersTest, NextCodeFromFieldPastNumber999IsARangeErrorNeverARepeatedCode) {
+  for (const char* code : {"A001998", "A002005", "19998"}) AddClient(code, "dish");
+  const struct {
+    const char* Current;
+    Integer Kind;
+  } cases[] = {{"A001998", 9}, {"A002005", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Current);
+    ASSERT_TRUE(LocateValue(Kdata.get(), "Kcode", c.Current));
+    const AnsiString next = NextCodeFromField(Kdata.get(), "Kcode", c.Kind);
+    EXPECT_EQ(c.Kind == 9 ? "A001999" : "19999", next);
+    AddClient(next, "dish");
+    ASSERT_TRUE(LocateValue(Kdata.get(), "Kcode", c.Current));
+    EXPECT_THROW(NextCodeFromField(Kdata.get(), "Kcode", c.Kind), ERangeError);
+  }
+}
+
 TEST(BuildFilterTextTest, QuotesValuesAndGivesEmptyForEmptyValues) {
   struct {
     Integer Kind;

@@ -37,6 +37,8 @@ TplButton* NewButton(TYesOrNo3F* form, TWinControl* parent, const char* name, In
 TYesOrNo3F::TYesOrNo3F(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("YesOrNo3F");
+  // The window is titled as its title line, never by its name.
+  SetCaption("確　認");
   SetBorderStyle(bsSizeable);
   SetCaptionBar(false);
   SetClientWidth(340);
@@ -176,6 +178,7 @@ bool ShowYesOrNo3(const AnsiString& title, const AnsiString& commaText, Integer 
     std::unique_ptr<TYesOrNo3F> form(new TYesOrNo3F(Application));
     if (!title.empty()) {
       form->TaitolTx->CaptionA()->SetCaption(title);
+      form->SetCaption(title);
     } else {
       form->TaitolTx->SetVisible(false);
     }

@@ -94,6 +94,8 @@ TEST_F(YesOrNo3Test, EachRoutineFillsTheDialogSoundsItsAnswerAndPutsThePointerBa
       EXPECT_EQ(f->CkPanel->Font()->Size(), c.Size);
       EXPECT_TRUE(f->TaitolTx->Visible());
       EXPECT_EQ(f->TaitolTx->CaptionA()->Caption(), "題");
+      // The window is titled as its title line, never by its name.
+      EXPECT_EQ(f->Caption(), "題");
       EXPECT_TRUE(f->OkBtn->Gradation());
       EXPECT_EQ(Mouse->CursorPos(), Centre(c.OkIsDefault ? f->OkBtn : f->NoBtn));
       PressControl(f->OkBtn);

@@ -10,6 +10,7 @@
 
 #include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
 
@@ -188,6 +189,41 @@ TEST_P(BlobTest, MisusesAreRefusedAndLeaveTheValueAlone) {
             EngineErrorCode([&] { A->OpenBlob(2, stale.data(), false, size, false, false, kBlobOpenRead); }));
   EXPECT_EQ(ROVADA_NOTABLOB, EngineErrorCode([&] { A->OpenBlob(1, r.data(), false, size, false, false, 1); }));
   EXPECT_EQ("Miso", StoredValue(A, 1));
+}
+
+TEST_P(BlobTest, AFilterOnTheMemoReadsItsWholeValueAndLetsItGo) {
+  const std::string many = Pattern(150, 'a');  // four blocks
+  AppendWith(A, 1, "short");
+  AppendWith(A, 2, many);
+  AppendWith(A, 3, "");
+  struct TCase {
+    std::string Text;
+    std::vector<Integer> Ids;
+  } cases[] = {
+      {"Memo = 'short'", {1}},
+      {"Memo = '" + many + "'", {2}},
+      {"Memo <> 'short' AND Id < 3", {2}},
+      {"Memo LIKE '" + many.substr(0, 60) + "%'", {2}},
+      {"Memo IS NULL", {3}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text.substr(0, 40));
+    TFilter* filter = nullptr;
+    A->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+    A->ActivateFilter(filter);
+    std::vector<Integer> ids;
+    std::vector<Byte> r(A->RecordSize, 0);
+    A->SetToBegin();
+    while (A->GetNextRecord(r.data()) == 0) {
+      Integer id = 0;
+      bool isNull = true;
+      A->GetField(1, r.data(), isNull, &id);
+      ids.push_back(id);
+    }
+    EXPECT_EQ(c.Ids, ids);
+    EXPECT_TRUE(A->OpenBlobs.empty());
+    A->DropFilter(filter);
+  }
 }
 
 TEST_P(BlobTest, TheHundredAndTwentyNinthOpenBlobIsRefused) {

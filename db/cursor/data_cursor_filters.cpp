@@ -123,10 +123,30 @@ void TDataCursor::GetFilterColumnValue(void* Context, const Byte* Record, TExpTo
   }
   bool isNull = false;
   if (f->DataType == ftBlob) {
-    // BLOB contents are read through the BLOB buffers; here a BLOB reads as empty (a memo as one 0 byte).
+    // The BLOB's bytes are read whole through a BLOB buffer (a memo gets a 0 byte after them); a NULL BLOB
+    // reads as empty. The buffer is opened on a copy of the record, which may be one of the table's own
+    // buffers: the open BLOB's handle must not reach it.
+    const bool memo = f->SubType == fstMemo;
     cursor->ReadFieldValue(f, Record, isNull, nullptr);
-    Node->SetDataSize(f->SubType == fstMemo ? 1 : 0);
+    Integer size = 0;
+    Node->SetDataSize(memo ? 1 : 0);
     std::memset(Node->Value(), 0, static_cast<size_t>(Node->ValueCapacity()));
+    if (!isNull) {
+      std::vector<Byte> record(Record, Record + cursor->GetRecordSize());
+      cursor->OpenBlob(Node->FieldNumber, record.data(), false, size, false, true, kBlobOpenRead);
+      try {
+        Node->SetDataSize(size + (memo ? 1 : 0));
+        Integer count = 0;
+        if (size > 0) cursor->GetBlob(Node->FieldNumber, record.data(), true, count, size, Node->Value(), 0);
+        size = count;
+      } catch (...) {
+        cursor->FreeBlob(Node->FieldNumber, record.data(), false, true);
+        throw;
+      }
+      cursor->FreeBlob(Node->FieldNumber, record.data(), false, true);
+    }
+    Node->SetDataSize(size + (memo ? 1 : 0));
+    if (memo) Node->Value()[size] = 0;
   } else {
     Node->SetDataSize(f->PhysicalSize);
     cursor->ReadFieldValue(f, Record, isNull, Node->Value());

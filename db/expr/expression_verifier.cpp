@@ -252,7 +252,14 @@ void TExpressionVerifier::VerifyBinary(TExpToken* node) {
   switch (code) {
     case kOpEqual:
     case kOpNotEqual:
-      CheckEqualOperands(left, right);
+      // IS [NOT] NULL is the comparison with the untyped NULL constant that the parser puts on the right
+      // without a text of its own: it tests an operand of any type, in every clause, whether or not the
+      // clause lets other untyped nodes (a NULL written as such) pass.
+      if (right->Kind == kKindConstant && right->IsNull != 0 && right->DataType == kTypeNone && right->Text.empty()) {
+        CheckDataType(left, AnyTypes(), allow_untyped_);
+      } else {
+        CheckEqualOperands(left, right);
+      }
       break;
     case kOpGreater:
     case kOpLess:

@@ -317,6 +317,10 @@ TEST_F(ExpressionVerifierTest, UntypedNodesPassOnlyWhenAllowed) {
   EXPECT_EQ(VerifyError("Qty = NULL", false).MessageText,
             "Expected NULL, Boolean, SmallInt, Word, AutoInc, Integer, LargeInt, Currency, Float, or BCD expression "
             "but instead found NULL in filter expression");
+  // IS [NOT] NULL tests any operand, untyped nodes allowed or not.
+  for (const char* text : {"Qty IS NULL", "Name IS NOT NULL", "Qty IS NULL AND Name IS NOT NULL"}) {
+    EXPECT_EQ(VerifyError(text, false).Code, 0) << text;
+  }
 }
 
 TEST_F(ExpressionVerifierTest, BooleanLeavesBecomeComparisonsWithTrue) {

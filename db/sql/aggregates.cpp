@@ -322,8 +322,11 @@ void CheckGroupByColumns(TDataQuery& Query) {
             "Maximum number of GROUP BY columns (128) exceeded");
   }
   for (TGroupByField* item : Query.GroupByFields) {
-    if (item->ColumnPosition != 0) {
-      if (item->ColumnPosition > Query.ResultColumns.size()) verifier.RaiseExpectedText(item->ItemNode, "column number");
+    // An item given as a number has no column name; a number outside 1..65535 was kept as position 0.
+    if (item->ColumnPosition != 0 || item->ColumnName.empty()) {
+      if (item->ColumnPosition == 0 || item->ColumnPosition > Query.ResultColumns.size()) {
+        verifier.RaiseExpectedText(item->ItemNode, "column number");
+      }
       if (Query.ResultColumns[item->ColumnPosition - 1u]->ResultDataType == kTypeBlob) {
         RaiseAt(Query, item->ItemNode, "Invalid GROUP BY BLOB column number");
       }

@@ -1,8 +1,12 @@
 // Random scripts of INSERT (VALUES and SELECT), UPDATE (with and without joins) and DELETE (with IN sub-queries
 // on their own target), now and then inside a transaction that is committed or rolled back, run by the engine
 // and by SQLite on the same three tables: after every statement both must hold the same rows. Values stay small
-// whole numbers and short ASCII texts, never NULL; a join whose joined table may hold an id twice changes the
-// target from its own columns only, since which joined row would give the values is left open.
+// whole numbers and short ASCII texts, never NULL; each table has a memo (a TEXT in SQLite), at times of many
+// blocks, that conditions test. A join whose joined table may hold an id twice changes the target from its own
+// columns only, since which joined row would give the values is left open. Between transactions a table is now
+// and then made anew from another by SELECT ... INTO, or gets or loses an index (the unnamed DROP INDEX names
+// its primary index); inside one the engine refuses an index statement (11013), and the script goes on. A
+// round may start one table with a transaction of hundreds of INSERTs.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -42,17 +46,17 @@ class DataChangesDifferentialTest : public sql_test::SqlTest {
   // "" or the error.
   std::string EngineExec(const std::string& Sql) {
     try {
-      sql_test::RunStatement(MemoryDatabase, Sql);
+      sql_test::RunStatement(Database, Sql);
     } catch (const EEngineError& e) {
       return ErrorText(e.Info());
     }
     return "";
   }
 
-  // Every row of the table as "id,a,b,s", sorted.
+  // Every row of the table as "id,a,b,s,m", sorted.
   TTableRows EngineTable(const std::string& Table) {
-    TQueryStatement statement(MemoryDatabase);
-    statement.Prepare(("SELECT id, a, b, s FROM " + Table).c_str());
+    TQueryStatement statement(Database);
+    statement.Prepare(("SELECT id, a, b, s, m FROM " + Table).c_str());
     TDataCursor* result = nullptr;
     AnsiString plan;
     statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
@@ -61,13 +65,21 @@ class DataChangesDifferentialTest : public sql_test::SqlTest {
     result->SetToBegin();
     while (result->GetNextRecord(record.data()) == 0) {
       std::string row;
-      for (Integer f = 1; f <= 4; ++f) {
+      for (Integer f = 1; f <= 5; ++f) {
         std::vector<Byte> value(64, 0);
         bool isNull = false;
         result->GetField(f, record.data(), isNull, value.data());
         if (f > 1) row += ",";
         if (isNull) {
           row += "NULL";
+        } else if (f == 5) {
+          Integer size = 0;
+          result->OpenBlob(f, record.data(), false, size, false, false, kBlobOpenRead);
+          std::string text(static_cast<size_t>(size), '\0');
+          Integer count = 0;
+          if (size > 0) result->GetBlob(f, record.data(), false, count, size, text.data(), 0);
+          result->FreeBlob(f, record.data(), false, false);
+          row += text.substr(0, static_cast<size_t>(count));
         } else if (f == 4) {
           row += reinterpret_cast<const char*>(value.data());
         } else {
@@ -85,10 +97,10 @@ class DataChangesDifferentialTest : public sql_test::SqlTest {
   TTableRows LiteTable(const std::string& Table) {
     TTableRows rows;
     sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(Lite, ("SELECT id, a, b, s FROM " + Table).c_str(), -1, &statement, nullptr));
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(Lite, ("SELECT id, a, b, s, m FROM " + Table).c_str(), -1, &statement, nullptr));
     while (sqlite3_step(statement) == SQLITE_ROW) {
       std::string row;
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < 5; ++c) {
         const unsigned char* text = sqlite3_column_text(statement, c);
         row += (c ? "," : "") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
       }
@@ -100,29 +112,39 @@ class DataChangesDifferentialTest : public sql_test::SqlTest {
   }
 
   sqlite3* Lite = nullptr;
+  // The database of the round: the in-memory one keeps its tables open, a folder's are opened as used.
+  TDataDirectory* Database = MemoryDatabase;
 };
 
-// One generated statement in the two dialects.
+// One generated statement in the two dialects, with the error the engine gives ("" for none).
 struct TStatementPair {
   std::string Engine;
   std::string Lite;
+  std::string EngineError;
 };
 
 class TScriptGenerator {
  public:
   explicit TScriptGenerator(std::mt19937& Random) : R(Random) {}
 
-  // The tables with their first rows.
+  // The tables with their first rows; at times one of them gets hundreds in one transaction.
   std::vector<TStatementPair> CreateTables() {
     std::vector<TStatementPair> script;
+    const int bulk = Pick(2) == 0 ? 1 + Pick(3) : 0;
     for (int t = 1; t <= 3; ++t) {
       const std::string name = Table(t);
       const std::string columns = "id INTEGER, a INTEGER, b INTEGER, s VARCHAR(8)";
-      script.push_back({"CREATE TABLE " + name + " (" + columns + ")", "CREATE TABLE " + name + " (" + columns + ")"});
+      script.push_back({"CREATE TABLE " + name + " (" + columns + ", m MEMO)",
+                        "CREATE TABLE " + name + " (" + columns + ", m TEXT)"});
       if (Pick(2)) script.push_back({"CREATE INDEX " + name + "_a ON " + name + " (a)", ""});
       if (Pick(2)) script.push_back({"CREATE INDEX " + name + "_s ON " + name + " (s)", ""});
       const int rows = 6 + Pick(10);
       for (int i = 0; i < rows; ++i) script.push_back(InsertValues(t));
+      if (t == bulk) {
+        script.push_back({"START TRANSACTION", "BEGIN"});
+        for (int i = 0; i < 300; ++i) script.push_back(InsertValues(t));
+        script.push_back({"COMMIT", "COMMIT"});
+      }
     }
     return script;
   }
@@ -134,9 +156,15 @@ class TScriptGenerator {
     }
     if (!InTransaction && Pick(15) == 0) {
       InTransaction = true;
+      Started = true;
       return {"START TRANSACTION", "BEGIN"};
     }
     const int t = 1 + Pick(3);
+    // An index statement is refused alike on a table the transaction has not touched yet.
+    const bool first = Started;
+    Started = false;
+    if (Pick(first ? 3 : 15) == 0) return IndexStatement(t);
+    if (!InTransaction && Pick(20) == 0) return SelectInto(t);
     switch (Pick(9)) {
       case 0:
       case 1: return InsertValues(t);
@@ -163,6 +191,14 @@ class TScriptGenerator {
     for (int i = 0; i < length; ++i) s += kLetters[Pick(sizeof kLetters - 1)];
     return "'" + s + "'";
   }
+  // A memo's text: a few letters, or at times hundreds.
+  std::string MemoText() {
+    static const char kLetters[] = "abcp";
+    std::string s;
+    const int length = Pick(5) == 0 ? 300 + Pick(300) : 1 + Pick(3);
+    for (int i = 0; i < length; ++i) s += kLetters[Pick(sizeof kLetters - 1)];
+    return "'" + s + "'";
+  }
   // Keeps the bound of the ids below what the base of the next copy may add.
   bool RoomForCopies() const { return MaxId < 50000000; }
   // A COMMIT INTERVAL inside a transaction commits the caller's transaction too, which SQLite never does.
@@ -179,20 +215,46 @@ class TScriptGenerator {
     const std::string a = Number(-5, 20);
     const std::string b = Number(-5, 20);
     const std::string s = Text();
+    const std::string m = MemoText();
     const std::string table = Table(T);
     if (Pick(2)) {
-      const std::string sql = "INSERT INTO " + table + " VALUES (" + id + ", " + a + ", " + b + ", " + s + ")";
+      const std::string sql =
+          "INSERT INTO " + table + " VALUES (" + id + ", " + a + ", " + b + ", " + s + ", " + m + ")";
       return {sql, sql};
     }
-    const std::string sql = "INSERT INTO " + table + " (s, id, b, a) VALUES (" + s + ", " + id + " * 1, " + b + " - 0, " + a + ")";
+    const std::string sql = "INSERT INTO " + table + " (s, m, id, b, a) VALUES (" + s + ", " + m + ", " + id +
+                            " * 1, " + b + " - 0, " + a + ")";
     return {sql, sql};
+  }
+
+  // An index made or dropped between transactions, refused inside one.
+  TStatementPair IndexStatement(int T) {
+    const std::string table = Table(T);
+    std::string sql;
+    switch (Pick(4)) {
+      case 0: sql = "CREATE INDEX IF NOT EXISTS " + table + "_b ON " + table + " (b)"; break;
+      case 1: sql = "DROP INDEX IF EXISTS " + table + "." + table + "_b"; break;
+      case 2: sql = "DROP INDEX IF EXISTS " + table + "." + table + "_a"; break;
+      default: sql = "DROP INDEX " + table; break;
+    }
+    return {sql, "", InTransaction ? "#11013  @0:0" : ""};
+  }
+
+  // The table made anew from the rows of another.
+  TStatementPair SelectInto(int T) {
+    const int from = T % 3 + 1;
+    const std::string where = Pick(2) ? " WHERE " + Condition("", 1) : "";
+    const std::string select = "SELECT id, a, b, s, m";
+    const std::string source = " FROM " + Table(from) + where;
+    return {select + " INTO " + Table(T) + source,
+            "DROP TABLE " + Table(T) + "; CREATE TABLE " + Table(T) + " AS " + select + source};
   }
 
   // Conditions over one table's columns, qualified with Q when given.
   std::string Condition(const std::string& Q, int Depth) {
     const std::string p = Q.empty() ? "" : Q + ".";
     static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
-    const int kind = Pick(Depth > 0 ? 9 : 6);
+    const int kind = Pick(Depth > 0 ? 10 : 7);
     switch (kind) {
       case 0: return p + (Pick(2) ? "a" : "b") + " " + kOps[Pick(6)] + " " + Number(-3, 15);
       case 1: return p + "a " + kOps[Pick(6)] + " " + p + "b";
@@ -207,8 +269,13 @@ class TScriptGenerator {
         return p + "s" + (Pick(4) == 0 ? " NOT" : "") + " LIKE '" + kPatterns[Pick(6)] + "'";
       }
       case 5: return p + "s " + kOps[Pick(6)] + " '" + std::string(1, "abpxAq"[Pick(6)]) + "'";
-      case 6: return "(" + Condition(Q, Depth - 1) + " AND " + Condition(Q, Depth - 1) + ")";
-      case 7: return "(" + Condition(Q, Depth - 1) + " OR " + Condition(Q, Depth - 1) + ")";
+      case 6: {
+        static const char* const kMemoTests[] = {" = 'ab'", " = 'c'", " <> 'a'", " LIKE 'a%'", " NOT LIKE '%b'",
+                                                 " LIKE '%p%'"};
+        return p + "m" + kMemoTests[Pick(6)];
+      }
+      case 7: return "(" + Condition(Q, Depth - 1) + " AND " + Condition(Q, Depth - 1) + ")";
+      case 8: return "(" + Condition(Q, Depth - 1) + " OR " + Condition(Q, Depth - 1) + ")";
       default: return "NOT (" + Condition(Q, Depth - 1) + ")";
     }
   }
@@ -232,8 +299,8 @@ class TScriptGenerator {
     // Every copied id lies above every id so far, so the ids stay unique in each table.
     const int base = MaxId + 1;
     MaxId = 2 * MaxId + 1;
-    const std::string sql = "INSERT INTO " + Table(T) + " (id, b, a, s) SELECT id + " + std::to_string(base) +
-                            ", a, " + Value("") + ", s FROM " + Table(from) + where;
+    const std::string sql = "INSERT INTO " + Table(T) + " (id, b, a, s, m) SELECT id + " + std::to_string(base) +
+                            ", a, " + Value("") + ", s, m FROM " + Table(from) + where;
     return {sql + Tail(), sql};
   }
 
@@ -242,6 +309,7 @@ class TScriptGenerator {
     std::string set = "a = " + Value("");
     if (Pick(2)) set += ", b = " + Value("");
     if (Pick(3) == 0) set += ", s = " + Text();
+    if (Pick(4) == 0) set += ", m = " + MemoText();
     std::string where;
     switch (Pick(4)) {
       case 0: break;
@@ -267,6 +335,7 @@ class TScriptGenerator {
                                 : target + "." + (Pick(2) ? "a" : "b") + " = " + joined + "." + (Pick(2) ? "a" : "b");
     std::string set = "a = " + Value(byId && Pick(2) ? joined : target);
     if (Pick(2)) set += ", s = " + (byId && Pick(2) ? joined + ".s" : Text());
+    if (Pick(4) == 0) set += ", m = " + MemoText();
     std::string condition = Pick(2) ? Condition(Pick(2) ? target : joined, 1) : "";
     const std::string liteWhere = " WHERE " + on + (condition.empty() ? "" : " AND " + condition);
     std::string engine;
@@ -295,6 +364,7 @@ class TScriptGenerator {
 
   std::mt19937& R;
   int MaxId = 0;
+  bool Started = false;  // the last statement started a transaction
 };
 
 std::string Show(const TTableRows& Rows) {
@@ -316,9 +386,10 @@ TEST_F(DataChangesDifferentialTest, RandomScriptsLeaveTheSameRowsAsSQLite) {
         ASSERT_EQ("", LiteExec(std::string("DROP TABLE ") + name));
       }
     }
+    Database = round % 2 == 0 ? MemoryDatabase : FolderDatabase;
     TScriptGenerator generator(random);
     for (const TStatementPair& pair : generator.CreateTables()) {
-      ASSERT_EQ("", EngineExec(pair.Engine)) << pair.Engine;
+      ASSERT_EQ("", EngineExec(pair.Engine)) << "round " << round << ": " << pair.Engine;
       if (!pair.Lite.empty()) {
         ASSERT_EQ("", LiteExec(pair.Lite)) << pair.Lite;
       }
@@ -331,12 +402,15 @@ TEST_F(DataChangesDifferentialTest, RandomScriptsLeaveTheSameRowsAsSQLite) {
       const std::string liteError = LiteExec(pair.Lite);
       ASSERT_EQ("", liteError) << pair.Lite;
       const std::string error = EngineExec(pair.Engine);
-      if (!error.empty()) {
+      if (error != pair.EngineError) {
         ++failures;
         ADD_FAILURE() << "round " << round << ": " << pair.Engine << "\n  error: " << error << "\n  script:\n"
                       << script;
         break;
       }
+      // Reading the tables right after START TRANSACTION would make every one of them take part in it
+      // before the script's next statement touches it.
+      if (pair.Engine == "START TRANSACTION") continue;
       for (const char* table : {"t1", "t2", "t3"}) {
         const TTableRows engine = EngineTable(table);
         const TTableRows lite = LiteTable(table);

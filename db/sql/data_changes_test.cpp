@@ -108,6 +108,10 @@ class DataChangesTest : public sql_test::SqlTest {
     }
     return rows;
   }
+
+  std::string RowCount(const AnsiString& Table, TDataDirectory* Database) {
+    return Rows("SELECT COUNT(*) FROM " + Table, Database);
+  }
 };
 
 TEST_F(DataChangesTest, TheCommitIntervalFollowsTheBufferSettingsAndIsNeverZero) {
@@ -322,6 +326,132 @@ TEST_F(DataChangesTest, TransactionStatementsStartCommitAndRollBack) {
   Run("COMMIT WORK FLUSH", db);
   EXPECT_FALSE(db->TransactionActive());
   EXPECT_EQ("2", Rows("SELECT k FROM t", db));
+}
+
+TEST_F(DataChangesTest, IndexStatementsOnATableOfATransactionAreRefusedAndLeaveItReadableAndWritable) {
+  // An index change reaches the files at once and no rollback could undo it: on a table that takes part in
+  // the transaction it is refused before the table is opened, so the table stays outside it and unlocked.
+  struct Case {
+    const char* Start;
+    const char* Before;  // "" or a statement of the transaction before the index statement
+    const char* Index;
+    const char* Error;   // "" when the statement runs
+  };
+  const std::vector<Case> cases = {
+      {"START TRANSACTION", "", "DROP INDEX t.ta", "#11013  @0:0"},
+      {"START TRANSACTION", "", "CREATE INDEX tb ON t (b)", "#11013  @0:0"},
+      {"START TRANSACTION", "INSERT INTO t VALUES (9, 9)", "CREATE INDEX tb ON t (b)", "#11013  @0:0"},
+      {"START TRANSACTION", "INSERT INTO t VALUES (9, 9)", "DROP INDEX t.ta", "#11013  @0:0"},
+      {"START TRANSACTION WITH t", "", "DROP INDEX t.ta", "#11013  @0:0"},
+      // A table the restricted transaction leaves out takes the index change at once, and keeps it; its rows
+      // are written at once too.
+      {"START TRANSACTION WITH u", "INSERT INTO u VALUES (9)", "DROP INDEX t.ta", ""},
+      {"START TRANSACTION WITH u", "INSERT INTO u VALUES (9)", "CREATE INDEX tb ON t (b)", ""},
+  };
+  for (TDataDirectory* db : {MemoryDatabase, FolderDatabase}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(db == MemoryDatabase ? "memory: " : "folder: ") + c.Start + "; " + c.Before + "; " +
+                   c.Index);
+      Run("CREATE TABLE t (a INTEGER, b INTEGER)", db);
+      Run("CREATE INDEX ta ON t (a)", db);
+      Run("CREATE TABLE u (k INTEGER)", db);
+      Run("INSERT INTO t VALUES (1, 2)", db);
+      Run(c.Start, db);
+      if (*c.Before != 0) Run(c.Before, db);
+      EXPECT_EQ(c.Error, Error(c.Index, db));
+      // Inside the transaction the table goes on as before.
+      EXPECT_EQ("", Error("INSERT INTO t VALUES (3, 4)", db));
+      EXPECT_EQ("1,2;3,4", Rows("SELECT a, b FROM t WHERE a IN (1, 3) ORDER BY a", db));
+      Run("ROLLBACK", db);
+      const bool changed = *c.Error == 0;
+      EXPECT_EQ(changed ? "1,2;3,4" : "1,2", Rows("SELECT a, b FROM t ORDER BY a", db));
+      EXPECT_EQ("1", Rows("SELECT a FROM t WHERE a = 1", db));
+      const bool dropped = std::string(c.Index).rfind("DROP", 0) == 0;
+      {
+        TDataCursor cursor(db);
+        cursor.SetTableName("t");
+        cursor.OpenCursor();
+        EXPECT_EQ(!(changed && dropped), cursor.FindIndexName("ta"));
+        EXPECT_EQ(changed && !dropped, cursor.FindIndexName("tb"));
+      }
+      EXPECT_EQ("", Error("INSERT INTO t VALUES (5, 6)", db));
+      EXPECT_EQ("", Error("VERIFY TABLE t", db));
+      Run("DROP TABLE t", db);
+      Run("DROP TABLE u", db);
+    }
+  }
+}
+
+TEST_F(DataChangesTest, TablesStayWritableAfterATransactionOfManyInserts) {
+  // The cache holds a row appended by the statement before it reaches the file; a read ahead of the visible
+  // records that ran into it was taken for a file cut short (9217).
+  for (TDataDirectory* db : {MemoryDatabase, FolderDatabase}) {
+    SCOPED_TRACE(db == MemoryDatabase ? "memory" : "folder");
+    Run("CREATE TABLE t (k INTEGER, s VARCHAR(20), note MEMO, PRIMARY KEY (k))", db);
+    Run("INSERT INTO t (k, s) VALUES (0, 'before')", db);
+    Run("START TRANSACTION", db);
+    for (int k = 1; k <= 300; ++k) {
+      ASSERT_EQ("", Error(("INSERT INTO t (k, s) VALUES (" + std::to_string(k) + ", 'in')").c_str(), db)) << k;
+    }
+    Run("COMMIT", db);
+    for (int k = 301; k <= 303; ++k) {
+      ASSERT_EQ("", Error(("INSERT INTO t (k, s) VALUES (" + std::to_string(k) + ", 'after')").c_str(), db)) << k;
+    }
+    EXPECT_EQ("304", RowCount("t", db));
+    // Inside a transaction a row the table refuses is not stored, and the ones after it are.
+    Run("START TRANSACTION", db);
+    EXPECT_EQ("", Error("INSERT INTO t (k, s) VALUES (304, 'in')", db));
+    EXPECT_EQ(9729, [&] {
+      try {
+        Run("INSERT INTO t (k, s) VALUES (304, 'twice')", db);
+      } catch (const EEngineError& e) {
+        return static_cast<int>(e.Info().Code);
+      }
+      return 0;
+    }());
+    EXPECT_EQ("", Error("INSERT INTO t (k, s) VALUES (305, 'in')", db));
+    Run("COMMIT", db);
+    EXPECT_EQ("306", RowCount("t", db));
+    EXPECT_EQ("in", Rows("SELECT s FROM t WHERE k = 304", db));
+    EXPECT_EQ("", Error("VERIFY TABLE t", db));
+    Run("DROP TABLE t", db);
+  }
+}
+
+TEST_F(DataChangesTest, InsertSelectOnItsOwnTargetCopiesTheRowsThatWereThereBeforeItBegan) {
+  // Small data buffers: a table of a few dozen rows no longer fits the cache.
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableDataBufferSize = 1024;
+  Engine.SetSettings(settings);
+  struct Case {
+    const char* Start;  // "" or the transaction the copies run in
+    const char* Copy;
+  };
+  const std::vector<Case> cases = {
+      {"", "INSERT INTO t SELECT k, s FROM t"},
+      {"", "INSERT INTO t (k, s) SELECT k + 0, s FROM t"},
+      {"", "INSERT INTO t SELECT * FROM t WHERE k > 0 ORDER BY k"},
+      {"START TRANSACTION", "INSERT INTO t SELECT k, s FROM t"},
+      {"START TRANSACTION WITH t", "INSERT INTO t SELECT * FROM t"},
+  };
+  for (TDataDirectory* db : {MemoryDatabase, FolderDatabase}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(db == MemoryDatabase ? "memory: " : "folder: ") + c.Start + " " + c.Copy);
+      Run("CREATE TABLE t (k INTEGER, s VARCHAR(20))", db);
+      Run("INSERT INTO t VALUES (1, 'one')", db);
+      if (*c.Start != 0) Run(c.Start, db);
+      Integer rows = 1;
+      for (int copy = 1; copy <= 8; ++copy) {
+        ASSERT_EQ("", Error(c.Copy, db)) << "copy " << copy;
+        rows *= 2;
+        ASSERT_EQ(std::to_string(rows), RowCount("t", db)) << "copy " << copy;
+      }
+      if (*c.Start != 0) Run("COMMIT", db);
+      EXPECT_EQ("256", RowCount("t", db));
+      EXPECT_EQ("", Error("VERIFY TABLE t", db));
+      Run("DROP TABLE t", db);
+    }
+  }
 }
 
 // A database whose tables count their commits, with small data buffers: a wide row gives a short interval.

@@ -184,6 +184,7 @@ TEST_F(GroupingTest, PreparationRefusesWhatCannotBeGrouped) {
       {"SELECT g, COUNT(*) FROM v GROUP BY g HAVING SUM(i) > 10",
        "Expression in HAVING clause not found in source columns"},
       {"SELECT g FROM v GROUP BY 2", "Expected column number but instead found 2"},
+      {"SELECT g FROM v GROUP BY 0", "Expected column number but instead found 0"},
       {"SELECT g FROM v GROUP BY x", "Expected column name but instead found x"},
       {"SELECT m, COUNT(*) FROM v GROUP BY 1", "Invalid GROUP BY BLOB column number"},
       {"SELECT m, COUNT(*) FROM v GROUP BY m", "Invalid GROUP BY BLOB column name"},

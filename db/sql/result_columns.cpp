@@ -491,8 +491,11 @@ void CheckOrderByColumns(TDataQuery& Query) {
             "Maximum number of ORDER BY columns (127) exceeded");
   }
   for (TOrderByField* item : Query.OrderByFields) {
-    if (item->ColumnPosition != 0) {
-      if (item->ColumnPosition > VisibleCount(Query)) verifier.RaiseExpectedText(item->ItemNode, "column number");
+    // An item given as a number has no column name; a number outside 1..65535 was kept as position 0.
+    if (item->ColumnPosition != 0 || item->ColumnName.empty()) {
+      if (item->ColumnPosition == 0 || item->ColumnPosition > VisibleCount(Query)) {
+        verifier.RaiseExpectedText(item->ItemNode, "column number");
+      }
       if (Query.ResultColumns[item->ColumnPosition - 1u]->ResultDataType == kTypeBlob) {
         RaiseAt(Query, item->ItemNode, "Invalid ORDER BY BLOB column number");
       }

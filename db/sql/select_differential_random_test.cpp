@@ -2,7 +2,9 @@
 // engine must give the same multiset of rows, in the same order wherever ORDER BY decides it, with and
 // without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed.
 // Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL (and in
-// the columns an outer join leaves empty), the tables compare by bytes (locale 0).
+// the columns an outer join leaves empty), the tables compare by bytes (locale 0). Each table has a memo
+// (a TEXT in SQLite) that conditions test and select lists carry, so that a joined result holds many rows
+// with a BLOB.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -24,7 +26,8 @@
 
 namespace {
 
-// id, a, b, s, n: n holds NULLs and is only tested with IS [NOT] NULL.
+// id, a, b, s, n, m: n holds NULLs and is only tested with IS [NOT] NULL; m is a memo, at times of many
+// blocks.
 struct TRow {
   int Id;
   int A;
@@ -32,6 +35,7 @@ struct TRow {
   std::string S;
   bool NNull;
   int N;
+  std::string M;
 };
 
 using TResultRows = std::vector<std::vector<std::string>>;
@@ -54,8 +58,8 @@ class SelectDifferentialTest : public sql_test::SqlTest {
 
   void MakeTable(const std::string& Name, std::mt19937& Random) {
     const std::string columns = "id INTEGER, a INTEGER, b INTEGER, s VARCHAR(8), n INTEGER";
-    RunEngine("CREATE TABLE " + Name + " (" + columns + ")");
-    LiteExec("CREATE TABLE " + Name + " (" + columns + ")");
+    RunEngine("CREATE TABLE " + Name + " (" + columns + ", m MEMO)");
+    LiteExec("CREATE TABLE " + Name + " (" + columns + ", m TEXT)");
     if (Random() % 2) {
       RunEngine("CREATE INDEX " + Name + "_a ON " + Name + " (a)");
       LiteExec("CREATE INDEX " + Name + "_a ON " + Name + " (a)");
@@ -70,9 +74,11 @@ class SelectDifferentialTest : public sql_test::SqlTest {
     static const char kLetters[] = "abcpqrsxyzABPQ";
     for (int i = 1; i <= count; ++i) {
       TRow row{i, static_cast<int>(Random() % 8), static_cast<int>(Random() % 20) - 5, "", Random() % 3 == 0,
-               static_cast<int>(Random() % 5)};
+               static_cast<int>(Random() % 5), ""};
       const int length = 1 + static_cast<int>(Random() % 4);
       for (int c = 0; c < length; ++c) row.S += kLetters[Random() % (sizeof kLetters - 1)];
+      const int memoLength = Random() % 4 == 0 ? 600 : 1 + static_cast<int>(Random() % 3);
+      for (int c = 0; c < memoLength; ++c) row.M += kLetters[Random() % 4];
       cursor.InitRecord(record.data());
       cursor.PutTableField(1, record.data(), false, &row.Id);
       cursor.PutTableField(2, record.data(), false, &row.A);
@@ -81,9 +87,14 @@ class SelectDifferentialTest : public sql_test::SqlTest {
       text.resize(9, '\0');
       cursor.PutTableField(4, record.data(), false, text.data());
       cursor.PutTableField(5, record.data(), false, row.NNull ? nullptr : &row.N);
+      Integer size = 0;
+      cursor.OpenBlob(6, record.data(), false, size, false, true, kBlobOpenWrite);
+      cursor.PutBlob(6, record.data(), true, static_cast<Integer>(row.M.size()), row.M.data(), 0);
       cursor.AppendRecord(record.data(), false, false, false, false, true);
+      cursor.FreeAllBlobs(true, false);
       LiteExec("INSERT INTO " + Name + " VALUES (" + std::to_string(row.Id) + ", " + std::to_string(row.A) + ", " +
-               std::to_string(row.B) + ", '" + row.S + "', " + (row.NNull ? "NULL" : std::to_string(row.N)) + ")");
+               std::to_string(row.B) + ", '" + row.S + "', " + (row.NNull ? "NULL" : std::to_string(row.N)) + ", '" +
+               row.M + "')");
     }
     cursor.CloseCursor(true);
   }
@@ -110,6 +121,14 @@ class SelectDifferentialTest : public sql_test::SqlTest {
           result->GetField(f, record.data(), isNull, value.data());
           if (isNull) {
             row.push_back("NULL");
+          } else if (field->DataType == kTypeBlob) {
+            Integer size = 0;
+            result->OpenBlob(f, record.data(), false, size, false, false, kBlobOpenRead);
+            std::string text(static_cast<size_t>(size), '\0');
+            Integer count = 0;
+            if (size > 0) result->GetBlob(f, record.data(), false, count, size, text.data(), 0);
+            result->FreeBlob(f, record.data(), false, false);
+            row.push_back(text.substr(0, static_cast<size_t>(count)));
           } else if (field->DataType == kTypeString) {
             row.push_back(reinterpret_cast<const char*>(value.data()));
           } else if (field->DataType == kTypeFloat) {
@@ -213,15 +232,14 @@ class TQueryGenerator {
       const int kind = Pick(tables == 2 ? 5 : 4);
       if (kind == 0) {
         from += ", " + table + " " + alias;
-        joinConditions.push_back(on);
+        // Two tables at times make their whole product: hundreds of rows, some of them with a memo.
+        if (tables != 2 || Pick(3) != 0) joinConditions.push_back(on);
         Preserved.push_back(alias);
       } else if (kind == 1 || kind == 2) {
-        std::string extra = Pick(3) == 0 ? " AND " + Qualified(alias, "b") + " > " + std::to_string(Pick(10)) : "";
-        from += " INNER JOIN " + table + " " + alias + " ON " + on + extra;
+        from += " INNER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
         Preserved.push_back(alias);
       } else if (kind == 3) {
-        std::string extra = Pick(3) == 0 ? " AND " + Qualified(alias, "b") + " > " + std::to_string(Pick(10)) : "";
-        from += " LEFT OUTER JOIN " + table + " " + alias + " ON " + on + extra;
+        from += " LEFT OUTER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
         outer = true;
       } else {
         from += " RIGHT OUTER JOIN " + table + " " + alias + " ON " + on;
@@ -230,13 +248,21 @@ class TQueryGenerator {
       }
       Aliases.push_back(alias);
     }
-    // Columns: some plain ones of any table and at times one expression.
+    // Columns: some plain ones of any table and at times an expression, a test for NULL or a memo.
     std::vector<std::string> columns;
     const int count = 1 + Pick(3);
     for (int i = 0; i < count; ++i) columns.push_back(Column(Aliases));
     if (Pick(4) == 0) columns.push_back(Qualified(Aliases[0], "a") + " * 3 + " + Qualified(Aliases.back(), "b"));
+    if (Pick(5) == 0) {
+      const std::string n = Qualified(Aliases[Pick(static_cast<int>(Aliases.size()))], "n");
+      columns.push_back(Pick(2) ? "CASE WHEN " + n + " IS NULL THEN -1 ELSE " + n + " END"
+                                : n + (Pick(2) ? " IS NULL" : " IS NOT NULL"));
+    }
     if (outer && Pick(4) == 0) columns.push_back(Qualified(Preserved[0], "id"));
-    const bool distinct = Pick(4) == 0;
+    // A memo can be neither sorted nor made distinct.
+    const size_t memo = columns.size();
+    if (Pick(5) == 0) columns.push_back(Qualified(Aliases[Pick(static_cast<int>(Aliases.size()))], "m"));
+    const bool distinct = memo == columns.size() && Pick(4) == 0;
     std::string where;
     for (const std::string& c : joinConditions) where += (where.empty() ? "" : " AND ") + c;
     if (Pick(4) != 0) {
@@ -252,12 +278,12 @@ class TQueryGenerator {
     // Sorting on a column an outer join may leave empty would depend on where each side puts NULL.
     std::vector<size_t> sortable;
     for (size_t i = 0; i < columns.size(); ++i) {
-      if (!outer || OnPreserved(columns[i])) sortable.push_back(i);
+      if (i != memo && (!outer || OnPreserved(columns[i]))) sortable.push_back(i);
     }
     if (!sortable.empty() && Pick(3) != 0) {
       std::shuffle(sortable.begin(), sortable.end(), R);
       // TOP needs an order that decides every row, so it sorts on every column.
-      if (!outer && Pick(3) == 0) {
+      if (!outer && memo == columns.size() && Pick(3) == 0) {
         top = Pick(6);
       } else {
         sortable.resize(1 + Pick(static_cast<int>(sortable.size())));
@@ -281,6 +307,15 @@ class TQueryGenerator {
     static const char* const kNames[] = {"id", "a", "b", "s"};
     return Qualified(From[Pick(static_cast<int>(From.size()))], kNames[Pick(4)]);
   }
+  // At times more of the ON condition: a comparison or a test for NULL on the joined table.
+  std::string JoinExtra(const std::string& Alias) {
+    switch (Pick(6)) {
+      case 0:
+      case 1: return " AND " + Qualified(Alias, "b") + " > " + std::to_string(Pick(10));
+      case 2: return " AND " + Qualified(Alias, "n") + (Pick(2) ? " IS NULL" : " IS NOT NULL");
+      default: return "";
+    }
+  }
   bool OnPreserved(const std::string& Column) const {
     for (const std::string& alias : Preserved) {
       if (Column.rfind(alias + ".", 0) == 0 && Column.find(' ') == std::string::npos) return true;
@@ -289,7 +324,7 @@ class TQueryGenerator {
   }
   // Conditions name only tables whose columns are never NULL in a joined row.
   std::string Condition(int Depth) {
-    const int kind = Pick(Depth > 0 ? 12 : 8);
+    const int kind = Pick(Depth > 0 ? 13 : 9);
     const std::string t = Preserved[Pick(static_cast<int>(Preserved.size()))];
     static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
     switch (kind) {
@@ -315,9 +350,14 @@ class TQueryGenerator {
         return Qualified(t, "a") + (Pick(3) == 0 ? " NOT" : "") + " IN (SELECT a FROM t" + std::to_string(1 + Pick(3)) +
                " WHERE b < " + std::to_string(Pick(12) - 3) + ")";
       case 7: return Qualified(t, "s") + " " + kOps[Pick(6)] + " '" + std::string(1, "abpxAQ"[Pick(6)]) + "'";
-      case 8:
-      case 9: return "(" + Condition(Depth - 1) + " AND " + Condition(Depth - 1) + ")";
-      case 10: return "(" + Condition(Depth - 1) + " OR " + Condition(Depth - 1) + ")";
+      case 8: {
+        static const char* const kMemoTests[] = {" = 'ab'", " = 'c'", " <> 'a'", " LIKE 'a%'", " NOT LIKE '%b'",
+                                                 " LIKE '%p%'", " LIKE 'a_'"};
+        return Qualified(t, "m") + kMemoTests[Pick(7)];
+      }
+      case 9:
+      case 10: return "(" + Condition(Depth - 1) + " AND " + Condition(Depth - 1) + ")";
+      case 11: return "(" + Condition(Depth - 1) + " OR " + Condition(Depth - 1) + ")";
       default: return "NOT (" + Condition(Depth - 1) + ")";
     }
   }
@@ -432,7 +472,8 @@ class TAggregateGenerator {
     const std::vector<std::string> aggregates = {
         "COUNT(*)",        "COUNT(x.n)",      "SUM(x.b)",        "SUM(" + other + ".n)",
         "MIN(x.b)",        "MAX(" + other + ".b)", "MIN(x.s)",   "MAX(x.s)",
-        "AVG(CAST(x.b AS FLOAT))", "SUM(CAST(" + other + ".a AS FLOAT) / 4)", "MAX(x.a * 2 - x.b)"};
+        "AVG(CAST(x.b AS FLOAT))", "SUM(CAST(" + other + ".a AS FLOAT) / 4)", "MAX(x.a * 2 - x.b)",
+        "COUNT(" + other + ".m)"};
     std::vector<std::string> chosen;
     const int count = 1 + Pick(4);
     for (int i = 0; i < count; ++i) chosen.push_back(aggregates[static_cast<size_t>(Pick(static_cast<int>(aggregates.size())))]);
@@ -440,7 +481,10 @@ class TAggregateGenerator {
     for (size_t i = 0; i < keys.size(); ++i) select += keys[i] + ", ";
     for (size_t i = 0; i < chosen.size(); ++i) select += (i ? ", " : "") + chosen[i];
     std::string sql = select + " FROM " + from;
-    if (Pick(2)) sql += " WHERE x.b " + std::string(Pick(2) ? "> " : "< ") + std::to_string(Pick(12) - 4);
+    if (Pick(2)) {
+      sql += " WHERE x.b " + std::string(Pick(2) ? "> " : "< ") + std::to_string(Pick(12) - 4);
+      if (Pick(3) == 0) sql += Pick(2) ? " AND x.m LIKE 'a%'" : " AND x.m <> 'b'";
+    }
     if (!keys.empty()) {
       sql += " GROUP BY ";
       for (size_t i = 0; i < keys.size(); ++i) sql += (i ? ", " : "") + keys[i];
@@ -529,14 +573,17 @@ TEST_F(SelectDifferentialTest, RandomSetOperationsAgreeWithSQLiteAndTheMultisetM
   const int queries = stress ? 500 : 80;
   static const char* const kOperations[] = {"UNION", "UNION ALL", "INTERSECT", "EXCEPT", "INTERSECT ALL",
                                             "EXCEPT ALL"};
-  static const std::vector<std::vector<std::string>> kColumnSets = {{"a"}, {"b", "a"}, {"s"}, {"a", "s", "n"}, {"n"}};
+  // A memo stands only in UNION ALL, the one set operation that keeps rows without comparing them.
+  static const std::vector<std::vector<std::string>> kColumnSets = {{"a"},  {"b", "a"}, {"s"}, {"a", "s", "n"},
+                                                                    {"n"},  {"m", "a"}};
   int failures = 0;
   for (int round = 0; round < rounds && failures < 5; ++round) {
     std::mt19937 random(static_cast<unsigned>(3000 + round));
     MakeTables(round, random);
     auto pick = [&random](int N) { return static_cast<int>(random() % static_cast<unsigned>(N)); };
     for (int q = 0; q < queries && failures < 5; ++q) {
-      const std::vector<std::string>& columns = kColumnSets[static_cast<size_t>(pick(5))];
+      const std::vector<std::string>& columns = kColumnSets[static_cast<size_t>(pick(6))];
+      const bool memo = columns.front() == "m";
       auto member = [&] {
         std::string sql = "SELECT ";
         for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
@@ -549,7 +596,7 @@ TEST_F(SelectDifferentialTest, RandomSetOperationsAgreeWithSQLiteAndTheMultisetM
       const int count = 1 + pick(3);
       bool allForm = false;
       for (int i = 0; i < count; ++i) {
-        operations.push_back(kOperations[pick(6)]);
+        operations.push_back(memo ? "UNION ALL" : kOperations[pick(6)]);
         allForm = allForm || (operations.back().find("ALL") != std::string::npos && operations.back() != "UNION ALL");
         members.push_back(member());
       }

@@ -393,6 +393,21 @@ void WriteBlobText(TDataCursor& Result, const TResultField& Column, Byte* Row, c
   if (Size > 0) Result.PutBlob(Column.ColumnNumber, Row, true, Size, Data, 0);
 }
 
+// A result row's BLOBs are written into the result table with the row, or the row never enters it: either
+// way their buffers go once the row is done, or every row would keep one open.
+class TResultRowBlobs {
+ public:
+  explicit TResultRowBlobs(TDataQuery& Query) : FQuery(Query) {}
+  ~TResultRowBlobs() {
+    if (FQuery.HasBlobColumns && FQuery.ResultCursor != nullptr) FQuery.ResultCursor->FreeAllBlobs(true, true);
+  }
+  TResultRowBlobs(const TResultRowBlobs&) = delete;
+  TResultRowBlobs& operator=(const TResultRowBlobs&) = delete;
+
+ private:
+  TDataQuery& FQuery;
+};
+
 bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
   TDataCursor& result = *Query.ResultCursor;
   if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
@@ -730,6 +745,7 @@ bool GenerateRows(TDataQuery& Query) {
   bool done = true;
   try {
     done = WalkCandidateRows(Query, [&] {
+      TResultRowBlobs blobs(Query);
       Byte* r = buffers.Row.data();
       result.InitRecord(r);
       if (keepIds) TDataCursor::SetRecordID(r, TDataCursor::GetRecordID(driver->RecordBuffer.data()));
@@ -751,6 +767,7 @@ bool GenerateDistinctRows(TDataQuery& Query) {
   TRowBuffers buffers(result);
   std::vector<Byte> found(buffers.Row.size(), 0);
   const bool done = WalkCandidateRows(Query, [&] {
+    TResultRowBlobs blobs(Query);
     Byte* r = buffers.Row.data();
     result.InitRecord(r);
     FillResultRow(Query, r);

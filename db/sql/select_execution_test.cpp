@@ -99,7 +99,9 @@ class SelectTest : public sql_test::SqlTest {
         bool isNull = false;
         Cursor.GetField(f, record.data(), isNull, value.data());
         if (f > 1) s += ",";
-        if (isNull) {
+        if (!isNull && field->DataType == kTypeBlob) {
+          s += BlobText(Cursor, f, record.data());
+        } else if (isNull) {
           s += "-";
         } else if (field->DataType == kTypeString) {
           s += reinterpret_cast<const char*>(value.data());
@@ -113,6 +115,18 @@ class SelectTest : public sql_test::SqlTest {
       }
     }
     return s;
+  }
+
+  // The bytes of a BLOB column of the record, the BLOB opened and freed again.
+  static std::string BlobText(TDataCursor& Cursor, Integer Field, Byte* Record) {
+    Integer size = 0;
+    Cursor.OpenBlob(Field, Record, false, size, false, false, kBlobOpenRead);
+    std::string text(static_cast<size_t>(size), '\0');
+    Integer count = 0;
+    if (size > 0) Cursor.GetBlob(Field, Record, false, count, size, text.data(), 0);
+    Cursor.FreeBlob(Field, Record, false, false);
+    text.resize(static_cast<size_t>(count));
+    return text;
   }
 
   bool PlanHas(const std::string& Text) const { return std::string(Plan).find(Text) != std::string::npos; }
@@ -183,6 +197,97 @@ TEST_F(SelectTest, JoinedRowsComeFromTheJoinsAndTheScanExpression) {
   EXPECT_TRUE(PlanHas("Scan Expression Execution"));
   Select("SELECT t.id FROM t LEFT OUTER JOIN w ON t.a = w.a WHERE w.label = 'five'");
   EXPECT_TRUE(PlanHas("being the target of an OUTER join"));
+}
+
+TEST_F(SelectTest, ACannedResultOfMoreRowsThanOpenBlobsHoldsEveryRowsBlob) {
+  // Each result row's BLOB is written with the row and let go: 200 rows are more than 128 open BLOBs.
+  Run("CREATE TABLE notes (k INTEGER, m MEMO)");
+  std::string all;
+  for (int k = 0; k < 200; ++k) {
+    Run(("INSERT INTO notes VALUES (" + std::to_string(k) + ", 'memo " + std::to_string(k) + "')").c_str());
+    all += (k ? ";memo " : "memo ") + std::to_string(k);
+  }
+  struct Case {
+    const char* Sql;
+    std::string Rows;
+  };
+  const Case cases[] = {
+      {"SELECT m FROM notes", all},
+      {"SELECT m FROM notes WHERE k >= 0", all},
+      {"SELECT k, m FROM notes ORDER BY k DESC TOP 3", "199,memo 199;198,memo 198;197,memo 197"},
+      {"SELECT m FROM notes UNION ALL SELECT m FROM notes", all + ";" + all},
+      {"SELECT y.m FROM notes x INNER JOIN notes y ON x.k = y.k", all},
+      {"SELECT m INTO kept FROM notes", all},
+      {"SELECT m FROM kept", all},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
+TEST_F(SelectTest, ConditionsOnAMemoReadTheWholeMemoWhereverTheyAreEvaluated) {
+  // As a cursor filter (the COUNT(*) shortcut, a live result, a join) a condition reads the memo as the
+  // planner's own column reader does.
+  Run("CREATE TABLE bm (k INTEGER, m MEMO)");
+  const std::string tail(700, 'x');
+  Run("INSERT INTO bm VALUES (1, 'memo 1')");
+  Run("INSERT INTO bm VALUES (2, 'memo 2')");
+  Run(("INSERT INTO bm VALUES (3, 'memo 3 " + tail + "')").c_str());
+  Run("INSERT INTO bm (k) VALUES (4)");
+  struct Case {
+    std::string Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM bm WHERE m = 'memo 1'", "1"},
+      // A NULL memo differs from every text, as a NULL string does.
+      {"SELECT COUNT(*) FROM bm WHERE m <> 'memo 1'", "3"},
+      {"SELECT k FROM bm WHERE m = 'memo 2'", "2"},
+      {"SELECT k FROM bm WHERE m LIKE 'memo%' AND k > 1", "2;3"},
+      {"SELECT k FROM bm WHERE m = 'memo 3 " + tail + "'", "3"},
+      {"SELECT k FROM bm WHERE m IS NULL", "4"},
+      {"SELECT x.k FROM bm x INNER JOIN bm y ON x.k = y.k WHERE y.m = 'memo 2'", "2"},
+      {"SELECT t.id FROM t, bm WHERE t.id = bm.k AND bm.m <> 'memo 2' ORDER BY 1", "1;3;4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql.c_str())) << c.Sql;
+    EXPECT_EQ(c.Rows, Select(c.Sql.c_str(), true)) << c.Sql << " (live wanted)";
+  }
+}
+
+TEST_F(SelectTest, IsNullWorksInTheSelectListAndInJoinConditions) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT id, CASE WHEN n IS NULL THEN 'none' ELSE 'some' END FROM t",
+       "1,none;2,some;3,none;4,some;5,some;6,none"},
+      {"SELECT id, n IS NOT NULL, n IS NULL FROM t WHERE id < 3", "1,F,T;2,T,F"},
+      {"SELECT t.id, w.label FROM t LEFT OUTER JOIN w ON t.a = w.a AND t.n IS NULL WHERE t.id < 4 ORDER BY id, label",
+       "1,FIVE;1,five;2,-;3,FIVE;3,five"},
+      {"SELECT t.id, w.label FROM t INNER JOIN w ON t.a = w.a AND t.n IS NOT NULL ORDER BY id, label", "2,three;5,three"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+}
+
+TEST_F(SelectTest, TextSearchAndTextOccursSearchTheRowOfTheSourceTable) {
+  Run("CREATE TABLE docs (k INTEGER, s VARCHAR(40), m MEMO, TEXT INDEX (s, m))");
+  Run("INSERT INTO docs VALUES (1, 'red apple red', 'green memo')");
+  Run("INSERT INTO docs VALUES (2, 'green pear', 'red red red memo')");
+  Run("INSERT INTO docs (k, s) VALUES (3, 'blue')");
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT k, TEXTSEARCH('red' IN s), TEXTOCCURS('red' IN s) FROM docs", "1,T,2;2,F,0;3,F,0"},
+      {"SELECT k, TEXTOCCURS('red memo' IN m) FROM docs", "1,1;2,4;3,0"},
+      {"SELECT k FROM docs WHERE TEXTOCCURS('red' IN s) > 0", "1"},
+      {"SELECT k FROM docs WHERE TEXTOCCURS('red' IN m) > 1", "2"},
+      {"SELECT x.k FROM docs x INNER JOIN docs y ON x.k = y.k AND TEXTSEARCH('green' IN y.m)", "1"},
+      // Without a text index the row's own words are searched.
+      {"SELECT id, TEXTSEARCH('pear' IN s) FROM t WHERE id < 3", "1,F;2,T"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
 }
 
 TEST_F(SelectTest, TheMaximumRowCountCountsTheRowsThatEnterTheResult) {

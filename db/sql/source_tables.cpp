@@ -129,3 +129,31 @@ void TStatementVerifier::BindIdentityTable(TExpToken* Node) {
   const AnsiString reference(text, strnlen(text, static_cast<size_t>(name->DataSize())));
   Node->SourceTable = OpenIdentityTable(*query, Trim(reference))->Cursor->GetExpressionTableLink();
 }
+
+// ---- The table link of the column nodes ----
+
+namespace {
+
+TExpressionTableLink* CursorLink(TDataCursor* Cursor) {
+  return Cursor != nullptr && Cursor->IsOpen ? dynamic_cast<TExpressionTableLink*>(Cursor->GetExpressionTableLink())
+                                            : nullptr;
+}
+
+}  // namespace
+
+bool TSourceTable::TextSearch(SmallInt FieldNumber, const AnsiString& FieldName, Integer TextLength, const char* Text,
+                              Integer SearchLength, const char* SearchText) {
+  TExpressionTableLink* link = CursorLink(Cursor);
+  return link != nullptr && link->TextSearch(FieldNumber, FieldName, TextLength, Text, SearchLength, SearchText);
+}
+
+Integer TSourceTable::TextOccurs(SmallInt FieldNumber, const AnsiString& FieldName, Integer TextLength,
+                                 const char* Text, Integer SearchLength, const char* SearchText) {
+  TExpressionTableLink* link = CursorLink(Cursor);
+  return link != nullptr ? link->TextOccurs(FieldNumber, FieldName, TextLength, Text, SearchLength, SearchText) : 0;
+}
+
+Integer TSourceTable::GetNextAutoIncValue() {
+  TExpressionTableLink* link = CursorLink(Cursor);
+  return link != nullptr ? link->GetNextAutoIncValue() : 0;
+}

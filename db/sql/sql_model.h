@@ -358,13 +358,21 @@ class TJoin : public TObject {
   Byte ResidualPlanWritten = 0;
 };
 
-// A table named in a SELECT, INSERT, UPDATE or DELETE.
-class TSourceTable : public TObject {
+// A table named in a SELECT, INSERT, UPDATE or DELETE. As the SourceTable of its column nodes it lets the
+// evaluator's TEXTSEARCH, TEXTOCCURS and table functions reach its cursor (none while it is closed).
+class TSourceTable : public TObject, public TExpressionTableLink {
  public:
   explicit TSourceTable(TDataQuery* Owner) : Owner(Owner) {}
   ~TSourceTable() override;
   TSourceTable(const TSourceTable&) = delete;
   TSourceTable& operator=(const TSourceTable&) = delete;
+
+  AnsiString LinkTableName() const override { return TableName; }
+  bool TextSearch(SmallInt FieldNumber, const AnsiString& FieldName, Integer TextLength, const char* Text,
+                  Integer SearchLength, const char* SearchText) override;
+  Integer TextOccurs(SmallInt FieldNumber, const AnsiString& FieldName, Integer TextLength, const char* Text,
+                     Integer SearchLength, const char* SearchText) override;
+  Integer GetNextAutoIncValue() override;
 
   // Takes a table reference as written (a database or folder part, "\" and the table name, or the name
   // alone): slashes become backslashes, the table name loses the data-file extension, and the database name

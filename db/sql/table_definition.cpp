@@ -2,6 +2,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/sql/query_execution.h"
+#include "db/sql/table_statement.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/data_file.h"
 #include "platform/rtl/mbcs.h"
@@ -175,6 +176,7 @@ void PrepareCreateIndex(TDataQuery& Query) {
   ClearDefinitionTables(Query);
   CreateResultCursor(Query);
   TDataCursor* cursor = Query.ResultCursor;
+  CheckIndexChangeAllowed(cursor);
   cursor->Exclusive = true;
   cursor->OpenCursor();
   TCursorCloser closer(cursor);

@@ -5,6 +5,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/sql/query_execution.h"
 #include "db/storage/data_directory.h"
+#include "db/storage/engine_error.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
@@ -194,6 +195,7 @@ void ExecuteRenameTable(TDataQuery& Query, TDataCursor* Cursor) {
 
 void ExecuteCreateIndex(TDataQuery& Query, TDataCursor* Cursor) {
   if (Query.IndexDefinitionTable.empty()) return;
+  CheckIndexChangeAllowed(Cursor);
   Cursor->Exclusive = false;
   {
     TOpenCursor shared(Cursor);
@@ -209,6 +211,7 @@ void ExecuteCreateIndex(TDataQuery& Query, TDataCursor* Cursor) {
 }
 
 void ExecuteDropIndex(TDataQuery& Query, TDataCursor* Cursor) {
+  CheckIndexChangeAllowed(Cursor);
   Cursor->Exclusive = true;
   TOpenCursor open(Cursor);
   if (!SameText(Query.IndexName, "PRIMARY")) {
@@ -221,6 +224,14 @@ void ExecuteDropIndex(TDataQuery& Query, TDataCursor* Cursor) {
 }
 
 }  // namespace
+
+void CheckIndexChangeAllowed(TDataCursor* Cursor) {
+  TDataDirectory* database = Cursor->Database;
+  if (database == nullptr || database->IsRemote() || !database->TransactionActive()) return;
+  const TDirectoryTable* table = database->FindTable(Cursor->TableName());
+  if (database->TransactionRestricted() && (table == nullptr || !table->InTransaction())) return;
+  RaiseEngineError(kTableAccessCode, "", Cursor->GetDisplayName(), database->GetDisplayName());
+}
 
 bool IsTableStatement(Byte Kind) { return Kind >= kStatementCreateTable && Kind <= kStatementDropIndex; }
 

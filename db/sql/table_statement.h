@@ -14,6 +14,12 @@ bool IsTableStatement(Byte Kind);
 // opened is closed again, also on failure.
 void ExecuteTableStatement(TDataQuery& Query);
 
+// CREATE and DROP INDEX change the table's files at once, which no rollback undoes: on a table that takes
+// part in an active transaction of its database (any table of an unrestricted one) they are refused with
+// 11013 before the table is opened, so that the refused statement leaves the table outside the transaction
+// and unlocked. Remote databases leave the check to the server.
+void CheckIndexChangeAllowed(TDataCursor* Cursor);
+
 // The file EXPORT and IMPORT TABLE read or write. Outside a server session the name as written; inside one
 // only a plain file name is taken, resolved inside the database's folder: a drive, a folder part, ".", ".."
 // or a database without a folder raise 11950.

@@ -77,6 +77,16 @@ class TableStatementTest : public StatementTest, public ::testing::WithParamInte
   }
 
   bool Exists(const AnsiString& Table) { return Db()->TableExists(Table, false, false); }
+
+  // Prepares and runs one statement of SQL text; its rows affected.
+  Integer RunText(const AnsiString& Sql) {
+    TQueryStatement statement(Db());
+    statement.Prepare(Sql);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    return statement.RowsAffected();
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Databases, TableStatementTest, ::testing::Bool(),
@@ -125,6 +135,37 @@ TEST_P(TableStatementTest, IndexesAreAddedOnceAndDropped) {
   primary->Query()->IfExists = 1;
   EXPECT_NO_THROW(Run(*primary));
   EXPECT_EQ(3, RecordCount("foods"));
+}
+
+TEST_P(TableStatementTest, DropIndexWithoutANameDropsAUserPrimaryKeyAndLeavesADefaultOneAsItIs) {
+  // DROP INDEX t names the index whose name is empty: the primary index. A result table's primary index on
+  // RecordID is compressed; it is the default one already and must keep the pages it has.
+  RunText("CREATE TABLE nk (a INTEGER, b BOOLEAN)");
+  RunText("CREATE INDEX nka ON nk (a)");
+  RunText("CREATE TABLE pk (a INTEGER, b BOOLEAN, PRIMARY KEY (a))");
+  for (int i = 0; i < 300; ++i) {
+    const std::string values = " VALUES (" + std::to_string(i) + ", " + (i % 2 ? "TRUE" : "FALSE") + ")";
+    RunText(("INSERT INTO nk" + values).c_str());
+    RunText(("INSERT INTO pk" + values).c_str());
+  }
+  RunText("SELECT * INTO nkc FROM nk");
+  for (const char* drop : {"DROP INDEX nkc", "DROP INDEX nkc.PRIMARY", "DROP INDEX nk", "DROP INDEX pk"}) {
+    SCOPED_TRACE(drop);
+    const AnsiString table = Trim(AnsiString(drop).substr(11, 3));
+    EXPECT_NO_THROW(RunText(drop));
+    {
+      TDataCursor c(Db());
+      c.SetTableName(table);
+      c.OpenCursor();
+      EXPECT_TRUE(c.HasDefaultPrimaryIndex());
+      EXPECT_EQ(table == "nk" ? 1 : 0, c.GetIndexCount());
+    }
+    EXPECT_EQ(150, RunText("DELETE FROM " + table + " WHERE b"));
+    EXPECT_EQ(150, RecordCount(table));
+    EXPECT_NO_THROW(RunText("VERIFY TABLE " + table));
+    // The rows deleted come back for the next case.
+    RunText("INSERT INTO " + table + " (a, b) SELECT a + 1, TRUE FROM " + table);
+  }
 }
 
 TEST_P(TableStatementTest, AlterAddsAtAPositionRedefinesAndDropsKeepingTheRows) {

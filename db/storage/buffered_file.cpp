@@ -403,9 +403,16 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
   {
     TFileAccessGuard guard(*this);
     Seek(0, offset);
-    done = Read(FReadBuffer.data(), windowSize, allowShort);
+    done = Read(FReadBuffer.data(), windowSize, true);
   }
   const Integer units = done / size;
+  // A unit appended by a write that has not reached the file yet lives only in the cache: a window that runs
+  // into such units ends short with nothing lost. Any other short read means the file lost units.
+  if (done < windowSize && !allowShort) {
+    for (Integer m = first + units; m < first + Count; ++m) {
+      if (FindCached(m) == nullptr) RaiseFileError(kReadErrorCode);
+    }
+  }
   if (units <= 0) return;
   const Integer last = first + units - 1;
 

@@ -282,6 +282,49 @@ TEST_F(BufferedFileTest, ReadAheadFetchesTheWindowInOneReadAndStopsAtTheFileEnd)
   }
 }
 
+TEST_F(BufferedFileTest, AReadAheadIntoUnitsAppendedOnlyInTheCacheEndsAtTheFileWithoutAnError) {
+  // Outside a transaction and before any write of its own the file must hold every unit it counts, except
+  // those just appended in the cache: a window that runs into them ends where the file does.
+  Seed(4);
+  auto file = OpenFile(16, 8);
+  TBuffer* appended = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, appended, kReadNoDirection, false, 5));
+  appended->SetData(UnitOf(0x55).data());
+  ReleaseBuffer(nullptr, appended);
+  TFakeCursor cursor;
+  cursor.Wanted = 8;
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file->GetBuffer(&cursor, 0, buffer, kReadForward, true, 2));
+  EXPECT_EQ(2, buffer->Data()[0]);
+  ReleaseBuffer(nullptr, buffer);
+  for (Integer n = 3; n <= 4; ++n) {
+    ASSERT_NE(nullptr, file->FindCached(n));
+    EXPECT_EQ(n, file->FindCached(n)->Data()[0]);
+  }
+  EXPECT_EQ(0x55, file->FindCached(5)->Data()[0]);
+}
+
+TEST_F(BufferedFileTest, AReadAheadOverAUnitTheFileLostIsAReadError) {
+  Seed(4);
+  // A header that counts a unit the file never got.
+  {
+    TUnitFile other(&FWriterTable, FName, 8);
+    other.Open();
+    TBuffer* lost = nullptr;
+    ASSERT_TRUE(other.GetBuffer(nullptr, 0, lost, kReadNoDirection, false, 5));
+    ReleaseBuffer(nullptr, lost);
+    other.WriteHeader(true);
+    other.Close();
+  }
+  auto file = OpenFile(16, 8);
+  ASSERT_EQ(5, file->GetBufferCount());
+  TFakeCursor cursor;
+  cursor.Wanted = 8;
+  TBuffer* buffer = nullptr;
+  EXPECT_EQ(kReadErrorCode, ErrorCodeOf([&] { file->GetBuffer(&cursor, 0, buffer, kReadForward, true, 2); }));
+  EXPECT_EQ(nullptr, buffer);
+}
+
 TEST_F(BufferedFileTest, ReadAheadKeepsAModifiedBufferAndRefreshesACleanOne) {
   Seed(3);
   auto file = OpenFile(8, 8);

@@ -310,7 +310,11 @@ void TIndexFile::DeleteIndex(Integer Slot, bool Remove) {
     return;
   }
   if (Slot < 0 || Slot >= kIndexSlotCount) return;
-  if (!(Slot == kPrimaryIndexSlot && HasDefaultPrimaryIndex())) SetRootPage(Slot, 0);
+  // A primary index on RecordID alone is the default one already. It stays as it is: its pages were built
+  // with its own compression (a result table's is compressed in full), which a fresh default descriptor
+  // would not read.
+  if (Slot == kPrimaryIndexSlot && HasDefaultPrimaryIndex()) return;
+  SetRootPage(Slot, 0);
   if (Slot == kPrimaryIndexSlot) {
     FDescriptors[kPrimaryIndexSlot] = TIndexDescriptor::DefaultPrimary();
     FDescriptorsModified = true;

@@ -136,8 +136,8 @@ class TIndexFile : public TBufferedFile {
   // that does not start as an identifier), 10027 (a name in use), 12292 (a BLOB key field).
   void AddSecondaryIndex(const TIndexDescriptor& Definition);
   // Remove, slot 1-30: the later secondary slots move down one place with their pages, slot 30 is cleared
-  // and the count drops. Otherwise the slot's index is emptied (root 0) unless it is the default primary
-  // index, and slot 0 becomes the default primary index.
+  // and the count drops. Otherwise the slot's index is emptied (root 0) and slot 0 becomes the default
+  // primary index; a primary index on RecordID alone is left as it is, compression and pages.
   void DeleteIndex(Integer Slot, bool Remove);
   // One read or write of the descriptor area; the write only when forced or modified (flushed to disk under
   // ForceBufferFlush).

@@ -444,6 +444,15 @@ TEST_F(IndexFileTest, DefiningThePrimaryIndexReplacesOnlyTheDefaultOne) {
   file->DeleteIndex(0, true);
   EXPECT_EQ(TIndexDescriptor::DefaultPrimary(), file->GetIndexDescriptor(0));
   EXPECT_EQ(0, file->GetRootPage(0));
+  // A RecordID index (a result table's is compressed) is the default one already: it keeps its pages and
+  // the compression they were built with.
+  TIndexDescriptor compressed = TIndexDescriptor::DefaultPrimary();
+  compressed.SetCompression(kCompressBoth);
+  file->SetIndexDescriptor(0, compressed);
+  file->SetRootPage(0, 9);
+  file->DeleteIndex(0, true);
+  EXPECT_EQ(compressed, file->GetIndexDescriptor(0));
+  EXPECT_EQ(9, file->GetRootPage(0));
   file->Close();
 }
 

@@ -710,6 +710,11 @@ TWinControl::TWinControl(TComponent* AOwner, QWidget* AWidget) : TControl(AOwner
 }
 
 TWinControl::~TWinControl() {
+  // Its form lets go of it while it is still a windowed control (the parent's RemoveControl, later, sees only
+  // a plain control): a freed control that had the focus leaves the form pointing at nothing.
+  if (FParent != nullptr && !FParent->FTearingDown) {
+    if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this) form->DefocusControl(this, true);
+  }
   FTearingDown = true;
   while (!FControls.empty()) delete FControls.back();
 }
@@ -760,6 +765,12 @@ void TWinControl::RemoveControl(TControl* AControl) {
   FControls.erase(it);
   FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), AControl), FTabList.end());
   AControl->FParent = nullptr;
+  // Hidden with the focus inside, the widget would hand it on to the next one of its window behind the
+  // form's back (and into controls being freed): the focus leaves it first and goes nowhere.
+  if (QWidget* focused = QApplication::focusWidget();
+      focused != nullptr && (focused == AControl->FWidget || AControl->FWidget->isAncestorOf(focused))) {
+    focused->clearFocus();
+  }
   AControl->FWidget->hide();
   AControl->FWidget->setParent(nullptr);
   if (!FTearingDown) AlignControl(AControl);
