@@ -34,5 +34,9 @@ class TTKaradaComFm : public TFrame {
   Integer NeededHeight() const;
 
  private:
+  // Each bar's font at its own size, a point smaller for each step its longer line still needs to keep to
+  // the bar's width (7 points at least).
+  void FitBars();
   bool FBound = false;
+  std::array<Integer, 4> FSizes{{10, 8, 9, 8}};
 };

@@ -323,6 +323,16 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
+  // The rule sizes the cells from the grids' sizes, which the layout settles only after the form took its
+  // new size: it runs again then, and the week's cells follow their grid (the weight entry's bar takes room
+  // from it), so that the day and the week show whole.
+  OnResize = [this](TObject* s) {
+    Integer w = Width();
+    Integer h = Height();
+    bool r = true;
+    FormCanResize(s, w, h, r);
+  };
+  Sg_Wait->OnResize = [this](TObject*) { FitGridCells(Sg_Wait); };
   KirokuPageCon->SetActivePageIndex(kPageWeights);
   EndLoading();
   DoCreate();

@@ -361,7 +361,10 @@ void TWkChkFm::WeekDispSetCol2() {
 }
 
 void TWkChkFm::WeekDispSetRow(Integer A) {
-  const Integer h = ((SG1->Height() - (A + 100)) / 6) * 2;
+  // The three meal rows share what the title, snack and weight rows and the grid's lines leave of its
+  // client area, so that the whole week shows without a scroll bar.
+  const Integer room = SG1->ClientHeight() - 6 * SG1->GridLineWidth() - (24 + A + 75);
+  const Integer h = std::max<Integer>(room / 3, 0);
   TStringList heights;
   heights.SetCommaText(Format("%d,%d,%d,%d,%d,%d", {24, h, h, h, A, 75}));
   SG1->SetRowHeightList(&heights);
