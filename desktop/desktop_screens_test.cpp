@@ -261,6 +261,13 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu.reset(new TRy_Menue1F(nullptr));
        t.Menu->Show();
      }},
+    // The menu once the greeting was answered with "スタート", as a person sees it then.
+    {"MainMenuAfterTheGreeting",
+     [](DesktopScreensTest& t) {
+       DialogService().ActOnNextForm<TRy_KjinJpF>([](TRy_KjinJpF* f) { PressControl(f->NextBtn); });
+       t.Menu.reset(new TRy_Menue1F(nullptr));
+       t.Menu->Show();
+     }},
     {"DailyRecord", [](DesktopScreensTest&) { CkDay_Call(kDailyRecordClient, 0, kDay); }},
     // The body panel shows the client's body comment, two lines a button.
     {"Evaluation",
@@ -352,7 +359,11 @@ const TScreenCase kTavelinScreens[] = {
        TKojinKoz kojin = CurKojin;
        MWait_Call(kojin, false);
      }},
-    {"BalanceSettings", [](DesktopScreensTest&) { SbaransuSet_Call(CurKojin, "", true, true); }},
+    {"BalanceSettings",
+     [](DesktopScreensTest&) {
+       DesktopScreensTest::MakeCurrent();
+       SbaransuSet_Call(CurKojin, "", true, true);
+     }},
     {"BalanceGuide", [](DesktopScreensTest&) { Guidance_Call(); }},
     {"Choice", [](DesktopScreensTest&) { YesSel_Call("利用者の選択", "新規利用者,登録済み利用者,戻る", 14, 16, 0); }},
     // A message box over the window that asks.

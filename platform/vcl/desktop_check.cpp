@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -482,7 +484,14 @@ class TDesktopInspector::TImpl {
 };
 
 TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::string& Name)
-    : FImpl(std::make_unique<TImpl>(Folder, Name)) {}
+    : FImpl(std::make_unique<TImpl>(Folder, Name)) {
+  // The pictures of an earlier look at the screen go: the folder shows only what this one saw.
+  const QDir folder(QString::fromStdString(Folder));
+  const QString name = QString::fromStdString(Name);
+  for (const QString& file : folder.entryList({name + ".png", name + "-*.png"}, QDir::Files)) {
+    if (file == name + ".png" || file.mid(name.size() + 1).chopped(4).toInt() > 0) QFile::remove(folder.filePath(file));
+  }
+}
 
 TDesktopInspector::~TDesktopInspector() = default;
 
