@@ -1144,6 +1144,31 @@ TCustomForm* GetParentForm(const TControl* Control) {
 
 // ---- Self-painting controls ------------------------------------------------------------------------------
 
+namespace {
+
+TTextCutObserver& TextCutObserverSlot() {
+  static TTextCutObserver observer;
+  return observer;
+}
+
+}  // namespace
+
+void SetTextCutObserver(TTextCutObserver Observer) { TextCutObserverSlot() = std::move(Observer); }
+
+const TTextCutObserver& TextCutObserver() { return TextCutObserverSlot(); }
+
+TTextTrace TextCutTrace(const TControl* Control, const TRect& Room) {
+  return [Control, Room](const TDrawnText& Line) {
+    TRect room = Room;
+    if (!IsRectEmpty(Line.Clip) && !IntersectRect(room, Room, Line.Clip)) room = TRect{};
+    // A line may lose a pixel of its leading at the bottom; its glyphs stay whole.
+    const bool whole = Line.Cell.Left >= room.Left && Line.Cell.Top >= room.Top && Line.Cell.Right <= room.Right &&
+                       Line.Cell.Bottom - 1 <= room.Bottom;
+    const bool blank = Line.Text.find_first_not_of(" \t") == AnsiString::npos;
+    if (!whole && !blank && TextCutObserverSlot()) TextCutObserverSlot()(Control, Line.Text, Line.Cell, room);
+  };
+}
+
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {
   // It paints on its parent's ground unless Paint fills it.
   Widget()->setAutoFillBackground(false);
@@ -1154,14 +1179,17 @@ TGraphicControl::~TGraphicControl() = default;
 
 bool TGraphicControl::PaintWidget() {
   FCanvas->BeginPaint(Widget());
+  FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, ClientRect()) : TTextTrace{});
   try {
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
     Paint();
   } catch (...) {
+    FCanvas->SetTextTrace(nullptr);
     FCanvas->EndPaint();
     throw;
   }
+  FCanvas->SetTextTrace(nullptr);
   FCanvas->EndPaint();
   return true;
 }
@@ -1205,13 +1233,16 @@ bool TCustomControl::PaintWidget() {
       FCanvas->SetWindowOrg(Point(-inset, -inset));
       FCanvas->IntersectClipRect(ClientRect());
     }
+    FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, ClientRect()) : TTextTrace{});
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
     Paint();
   } catch (...) {
+    FCanvas->SetTextTrace(nullptr);
     FCanvas->EndPaint();
     throw;
   }
+  FCanvas->SetTextTrace(nullptr);
   FCanvas->EndPaint();
   return true;
 }

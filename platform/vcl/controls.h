@@ -573,6 +573,18 @@ class TWinControl : public TControl {
 TCustomForm* GetParentForm(const TControl* Control);
 
 // ---- Self-painting controls ------------------------------------------------------------------------------
+// Told of every line of text a self-painting control paints that does not lie whole inside its room (its
+// client area, a grid's cell) and inside the rectangle it was clipped to: text a person cannot read whole.
+// The desktop check listens; nothing else does.
+struct TDrawnText;
+using TTextTrace = std::function<void(const TDrawnText&)>;
+using TTextCutObserver =
+    std::function<void(const TControl* Control, const AnsiString& Line, const TRect& LineCell, const TRect& Room)>;
+void SetTextCutObserver(TTextCutObserver Observer);
+const TTextCutObserver& TextCutObserver();
+// The canvas trace that tells the observer of the lines Control paints outside Room.
+TTextTrace TextCutTrace(const TControl* Control, const TRect& Room);
+
 // A control without a window of its own in the original platform (a label, a shape): it never takes the
 // focus and stands below windowed siblings. Paint draws on Canvas in client coordinates.
 class TGraphicControl : public TControl {

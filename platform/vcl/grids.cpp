@@ -627,7 +627,11 @@ void TCustomGrid::Paint() {
           canvas->Brush()->SetColor(Color());
         }
         if (FDefaultDrawing) canvas->FillRect(where);
+        // The text a cell paints is measured against the cell (the control's own trace resumes after it).
+        const bool traced = TextCutObserver() != nullptr;
+        if (traced) canvas->SetTextTrace(TextCutTrace(this, where));
         DrawCell(c, r, where, state);
+        if (traced) canvas->SetTextTrace(TextCutTrace(this, ClientRect()));
         if (FDefaultDrawing && (state & gdFixed) && FCtl3D && FGridLineWidth > 0) {
           TRect edge = where;
           canvas->Frame3D(edge, clBtnHighlight, clBtnShadow, 1);
