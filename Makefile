@@ -1,5 +1,5 @@
 # The README's two commands. `make run` installs what the build needs (only what is missing), builds, stages
-# the program folder and starts Tavelin there; `make test` installs, configures, builds and runs every test.
+# the program folder, brings it to drive C and starts Tavelin there; `make test` installs, configures, builds and runs every test.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -31,10 +31,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Only the two programs and their folder are built for it, not the tests.
+# Only the two programs and their folder are built for it, not the tests. The programs run from their folder
+# on drive C ("C:\Zimra\ZimData"), which the install step makes from the staged folder and then brings newer
+# programs and shipped files to, never over what a person wrote there (data/install_folder.h).
 run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target stage_tavelin stage_lettrio
-	$(BUILD_DIR)/stage/ZimData/Tavelin
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target stage_tavelin stage_lettrio install_zimdata
+	@folder="$$($(BUILD_DIR)/data/install_zimdata $(BUILD_DIR)/stage/ZimData)" && cd "$$folder" && ./Tavelin
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -45,12 +47,14 @@ bench: PACKAGES += libbenchmark-dev
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVELIN_BENCH=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target engine_sqlite_bench select_sqlite_bench remote_local_bench \
-	  day_totals_bench month_record_bench
+	  day_totals_bench month_record_bench client_records_bench grid_rows_bench
 	$(BUILD_DIR)/bench/engine_sqlite_bench
 	$(BUILD_DIR)/bench/select_sqlite_bench
 	$(BUILD_DIR)/bench/remote_local_bench
 	$(BUILD_DIR)/bench/day_totals_bench
 	$(BUILD_DIR)/bench/month_record_bench
+	$(BUILD_DIR)/bench/client_records_bench
+	$(BUILD_DIR)/bench/grid_rows_bench
 
 # The randomized tests at full size (among them a disk filled up sixty times under transactions and an
 # exclusive table, db/cursor/table_full_disk_test.cpp) and 500 kills of a table writer

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/body_metrics.h"
+#include "app/client_index.h"
 #include "app/meal_record_eval.h"
 #include "app/meal_record_rows.h"
 #include "base/ages.h"
@@ -236,8 +237,18 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   Cook_Ddb->SetSessionName("Default");
   Cook_Ddb->SetDirectory(kDesignDbDirectory);
   Cook_Ddb->BeforeConnect = [this](TObject* s) { Cook_DdbBeforeConnect(s); };
+  // The mirrors of the client codes and of the saved days follow the module's own writes of their tables.
+  auto mirror = [](TROVADATable* Table, TTableMirror& Mirror) {
+    Table->BeforeDelete = [&Mirror](TDataSet* d) { Mirror.BeforeWrite(d); };
+    Table->AfterPost = [&Mirror](TDataSet* d) { Mirror.AfterPost(d); };
+    Table->AfterDelete = [&Mirror](TDataSet* d) { Mirror.AfterDelete(d); };
+  };
   Knj_Tb = newTable("Kdata");
-  Knj_Tb->BeforePost = [this](TDataSet* d) { Knj_TbBeforePost(d); };
+  mirror(Knj_Tb, ClientCodes());
+  Knj_Tb->BeforePost = [this](TDataSet* d) {
+    Knj_TbBeforePost(d);
+    ClientCodes().BeforeWrite(d);
+  };
   Knj_Tb->AfterScroll = [this](TDataSet* d) { Knj_TbAfterScroll(d); };
   Knj_Tb->OnNewRecord = [this](TDataSet* d) { Knj_TbNewRecord(d); };
   Knj_Ds = newSource("Knj_Ds", Knj_Tb);
@@ -248,6 +259,8 @@ TD_M1::TD_M1(TComponent* AOwner) : TDataModule(AOwner) {
   K_MsavDs = newSource("K_MsavDs", K_MsavTb);
   link(K_MsavTb, kKcodeIndexName, "Kcode", Knj_Ds);
   K_SsavTb = newTable("K_Ssav");
+  mirror(K_SsavTb, SavedDays());
+  K_SsavTb->BeforePost = [](TDataSet* d) { SavedDays().BeforeWrite(d); };
   K_SsavDs = newSource("K_SsavDs", K_SsavTb);
   link(K_SsavTb, kKcodeIndexName, "Kcode", Knj_Ds);
   K_karadaTb = newTable("K_Karada");
@@ -494,10 +507,25 @@ void CookRecordToArray() { GetRowStrings(CookFields, kCookFieldsHigh, D_M1->Cook
 
 // ---- Clients ----
 
+AnsiString NextKnjCode(Integer Kind, Integer Year, Integer Month) {
+  TROVADATable* table = D_M1->Knj_Tb;
+  constexpr Integer kWidth = 4;
+  // The table has no index on the code: the mirror answers what a scan of the whole table would.
+  TClientCodes& codes = ClientCodes();
+  if (table->Filtered() || IsEditMode(table->State()) || !codes.Refresh(table)) {
+    return NextFreeCode(table, "Kcode", Kind, Year, Month, kWidth);
+  }
+  const AnsiString prefix = FreeCodePrefix(Kind, Year, Month);
+  return NextFreeCodeAfter(prefix, codes.LargestWithPrefix(prefix), kWidth,
+                           [&codes](const AnsiString& code) { return codes.Contains(code); });
+}
+
 AnsiString KnjAppendNew(Integer Kind) {
   TROVADATable* table = D_M1->Knj_Tb;
   table->Cancel();
-  const AnsiString code = NextDateCode(table, "Kcode", Kind, 4);
+  Integer year = 0, month = 0;
+  DateCodeYearMonth(year, month);
+  const AnsiString code = NextKnjCode(Kind, year, month);
   NewKcode = code;
   table->Append();
   return code;

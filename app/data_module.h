@@ -178,6 +178,9 @@ void CookDuplicateWithNewCode(Integer Kind);
 bool CookArrayToRecord();
 void CookRecordToArray();
 
+// NextFreeCode of the client table's Kcode for Kind, Year and Month, width 4: from the mirror of the client
+// codes (app/client_index.h) when it follows the table, else by a scan of the table.
+AnsiString NextKnjCode(Integer Kind, Integer Year, Integer Month);
 // Cancels pending edits, appends a client record whose Kcode is the next code of Kind and this month
 // (NextDateCode, width 4) and returns that code; the record is left for the caller to fill and post.
 AnsiString KnjAppendNew(Integer Kind);

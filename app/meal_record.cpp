@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/body_metrics.h"
+#include "app/client_index.h"
 #include "app/data_module.h"
 #include "base/forms/table_helpers.h"
 #include "base/input_fields.h"
@@ -325,10 +326,47 @@ void WeightSave(const AnsiString& Code, const AnsiString& Text, TDateTime Day) {
   t->Post();
 }
 
+namespace {
+
+// SavedDayList over every client from the mirrors of the two tables (app/client_index.h): the lines the walk
+// through the client table and each client's day records gives, in its order, without reading a table that
+// has not changed since. False, with nothing listed, when a mirror cannot follow its table, or when a filter
+// on the module's tables would leave records out of the walk: the walk then lists.
+bool SavedDayListFromMirrors(const AnsiString& Label, TDateTime ToDay, TDateTime FromDay) {
+  TROVADATable* knj = Table(stKdata);
+  TROVADATable* ssav = Table(stSsav);
+  if (knj->Filtered() || ssav->Filtered()) return false;
+  TClientCodes& clients = ClientCodes();
+  TSavedDays& days = SavedDays();
+  if (!clients.Refresh(knj) || !days.Refresh(ssav)) return false;
+  const TKnjCodeLookup lookup;
+  for (const auto& [clientId, kcode] : clients.ById) {
+    const auto found = days.ByCode.find(kcode);
+    if (found == days.ByCode.end()) continue;
+    const Integer b = lookup.IndexOf(kcode);
+    const AnsiString name =
+        b >= 0 && b < static_cast<Integer>(KnjBlocks.size()) ? KnjBlocks[b].Kojin.Name : AnsiString();
+    for (const TSavedDayEntry& day : found->second) {
+      if (FromDay != 0 && (day.Day < FromDay || day.Day > ToDay)) continue;
+      if (!Label.empty() && day.Label != Label) continue;
+      AnsiString line;
+      line.reserve(day.Id.size() + 1 + name.size() + day.Tail.size());
+      line.append(day.Id).append(1, ',').append(name).append(day.Tail);
+      SavedDayLines.Add(line);
+      SavedDayCodes.Add(kcode);
+      SavedDayIds.Add(day.Id);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void SavedDayList(const AnsiString& Code, const AnsiString& Label, TDateTime ToDay, TDateTime FromDay) {
   SavedDayLines.Clear();
   SavedDayCodes.Clear();
   SavedDayIds.Clear();
+  if (Code.empty() && SavedDayListFromMirrors(Label, ToDay, FromDay)) return;
   TROVADATable* knj = Table(stKdata);
   TROVADATable* ssav = Table(stSsav);
   static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};

@@ -1,5 +1,7 @@
 #include "base/mouse_pointer.h"
 
+#include <vector>
+
 #include "base/sounds.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/application.h"
@@ -10,21 +12,90 @@
 
 TPoint LastMousePos;
 
+namespace {
+
+// The window a control stands in: its topmost parent.
+TControl* WindowOf(TControl* control) {
+  while (control->Parent() != nullptr) control = control->Parent();
+  return control;
+}
+
+bool Contains(const TControl* outer, const TControl* inner) {
+  for (; inner != nullptr; inner = inner->Parent()) {
+    if (inner == outer) return true;
+  }
+  return false;
+}
+
+// The control a press at the screen point would reach among the visible children of parent (the topmost of
+// the stacking order, the deepest one inside it), or nullptr where none is.
+TControl* ControlAtScreenPoint(const TWinControl* parent, const TPoint& point) {
+  for (int i = parent->ControlCount() - 1; i >= 0; --i) {
+    TControl* child = parent->Controls(i);
+    if (!child->Visible()) continue;
+    const TPoint at = parent->ClientToScreen(Point(child->Left(), child->Top()));
+    if (point.X < at.X || point.Y < at.Y || point.X >= at.X + child->Width() || point.Y >= at.Y + child->Height()) {
+      continue;
+    }
+    if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
+      if (TControl* inner = ControlAtScreenPoint(windowed, point)) return inner;
+    }
+    return child;
+  }
+  return nullptr;
+}
+
+// True when the point lies in the control's window and on no control but the target, one inside it, or one it
+// stands on (the bare panel or form around it).
+bool IsFreeFor(TControl* target, const TPoint& point) {
+  TControl* window = WindowOf(target);
+  const TPoint origin = window->ClientToScreen(Point(0, 0));
+  if (point.X < origin.X || point.Y < origin.Y || point.X >= origin.X + window->ClientWidth() ||
+      point.Y >= origin.Y + window->ClientHeight()) {
+    return false;
+  }
+  auto* windowed = dynamic_cast<TWinControl*>(window);
+  TControl* under = windowed != nullptr ? ControlAtScreenPoint(windowed, point) : nullptr;
+  return under == nullptr || Contains(target, under) || Contains(under, target);
+}
+
+}  // namespace
+
 void PutPointerOnControl(TControl* control, Integer kind) {
   if (control == nullptr) return;
-  Integer x = control->Width() / 2;
+  const Integer w = control->Width();
+  const Integer h = control->Height();
+  Integer x = w / 2;
   Integer y = 0;
   switch (kind) {
     case 0: y = 15; break;
-    case 1: y = control->Height() / 2; break;
-    case 2: y = control->Height() - 15; break;
+    case 1: y = h / 2; break;
+    case 2: y = h - 15; break;
     case 3:
-      x = control->Width() + 10;
-      y = control->Height() / 2;
+      x = w + 10;
+      y = h / 2;
       break;
     default: break;
   }
-  Mouse->SetCursorPos(control->ClientToScreen(Point(x, y)));
+  // A pointer the program moves never lands on another control, where a press would go astray: the place the
+  // kind asks for when it is free, else the first free one of the other places on the control (for the kinds
+  // on it) or beside it (10 px right, below, left, above), then the others. Where none is free the pointer
+  // stays where it is.
+  const TPoint onControl[] = {Point(x, y), Point(w / 2, h / 2), Point(w / 2, 15), Point(w / 2, h - 15)};
+  const TPoint beside[] = {Point(w + 10, h / 2), Point(w / 2, h + 10), Point(-10, h / 2), Point(w / 2, -10)};
+  std::vector<TPoint> places;
+  const bool besideFirst = kind == 3;
+  for (const auto* group : {besideFirst ? beside : onControl, besideFirst ? onControl : beside}) {
+    for (int i = 0; i < 4; ++i) places.push_back(group[i]);
+  }
+  places.insert(places.begin(), Point(x, y));
+  for (const TPoint& place : places) {
+    const TPoint point = control->ClientToScreen(place);
+    if (IsFreeFor(control, point)) {
+      Mouse->SetCursorPos(point);
+      break;
+    }
+  }
   auto* windowed = dynamic_cast<TWinControl*>(control);
   if (windowed != nullptr && windowed->CanFocus()) {
     try {

@@ -16,7 +16,11 @@ extern TPoint LastMousePos;
 
 // The pointer onto the control: at half its width and, by kind, 15 px below its top (0), at half its height
 // (1), 15 px above its bottom (2) or at its top (any other kind); kind 3 stands 10 px right of the control
-// at half height. Then the control takes the focus when it can (a refusal is ignored).
+// at half height. A place outside the control's window or on another control (anything but the control, what
+// lies inside it and what it stands on) is passed over for the next free one: the other places on the control
+// (its middle, 15 px below its top, 15 px above its bottom), or for kind 3 first those 10 px below, left of
+// and above it; where no place is free the pointer stays. Then the control takes the focus when it can (a
+// refusal is ignored).
 void PutPointerOnControl(TControl* control, Integer kind);
 // PutPointerOnControl, then sound plays.
 void MoveMouseToControl(TControl* control, Integer sound, Integer kind);

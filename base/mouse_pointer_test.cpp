@@ -57,6 +57,49 @@ TEST_F(MousePointerTest, EachKindPutsThePointerOnItsPlaceThenFocusesAndSounds) {
   EXPECT_EQ(Sounds.Heard.back(), "wquest.wav");
 }
 
+// The pointer the program moves never lands on another control: a place taken by one, or outside the window,
+// gives way to the next free place beside the control or on it; where none is free the pointer stays put.
+TEST_F(MousePointerTest, ThePointerNeverLandsOnAnotherControl) {
+  TButton* target = new TButton(&Form);
+  target->SetParent(&Form);
+  target->SetBounds(150, 300, 100, 40);
+  const auto place = [&](Integer left, Integer top, Integer width, Integer height) {
+    TButton* other = new TButton(&Form);
+    other->SetParent(&Form);
+    other->SetBounds(left, top, width, height);
+    return other;
+  };
+  const struct {
+    const char* Name;
+    Integer Kind;
+    std::vector<TRect> Others;  // bounds of the other controls in the form's client area
+    TPoint Expected;            // in the target's client coordinates; (-1000, -1000) for "stays"
+  } cases[] = {
+      {"beside, free", 3, {}, Point(110, 20)},
+      {"beside, on a button right of it", 3, {Rect(255, 300, 355, 340)}, Point(50, 50)},
+      {"beside, right and below taken", 3, {Rect(255, 300, 355, 340), Rect(150, 345, 250, 380)}, Point(-10, 20)},
+      {"beside, every side taken", 3,
+       {Rect(255, 300, 355, 340), Rect(150, 345, 250, 380), Rect(100, 300, 145, 340), Rect(150, 250, 250, 295)},
+       Point(50, 20)},
+      {"middle covered by a button on top", 1, {Rect(190, 316, 210, 330)}, Point(50, 15)},
+      {"every place taken", 1, {Rect(90, 240, 310, 400)}, Point(-1000, -1000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TButton*> others;
+    for (const TRect& r : c.Others) others.push_back(place(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    SetMousePos(3, 4);
+    MoveMouseToControl(target, 3, c.Kind);
+    EXPECT_EQ(Mouse->CursorPos(), c.Expected.X == -1000 ? Point(3, 4) : At(target, c.Expected.X, c.Expected.Y));
+    for (TButton* other : others) delete other;
+  }
+  // At the window's edge, the place right of a control lies outside it: below it is free.
+  target->SetBounds(Form.ClientWidth() - 100, 100, 100, 40);
+  MoveMouseToControl(target, 3, 3);
+  EXPECT_EQ(Mouse->CursorPos(), At(target, 50, 50));
+  delete target;
+}
+
 TEST_F(MousePointerTest, APanelItemIsFoundByEvenSharesOfThePanelLessOnePixelEach) {
   const struct {
     Integer Count;

@@ -98,7 +98,7 @@ std::vector<std::pair<AnsiString, AnsiString>> GuideKeys() {
     same(key);
   }
   for (const char* k : {"標準体重", "BMI判定", "肥満", "妊娠・授乳", "ご挨拶", "製品v", "主食", "副菜", "主菜", "果物",
-                        "乳製品", "バランスチェック", "イラスト", "お願い", "食事バランスガイド"}) {
+                        "乳製品", "バランスチェック", "イラスト", "お願い", "食事バランスガイド", "初めてのご利用"}) {
     same(k);
   }
   // Captions that name a section by a part of its title.

@@ -13,6 +13,7 @@
 
 #include "app/schema.h"
 #include "base/sounds.h"
+#include "data/dish_pictures.h"
 #include "data/guide_pictures.h"
 #include "data/starter_fill.h"
 #include "db/components/engine_component.h"
@@ -175,6 +176,8 @@ void StageZimData(const std::string& Source, const std::string& Target, const An
     CopyTextFolder(fs::path(Source) / *folder, target / *folder);
   }
   DrawGuidePictures(WinPath((target / "btext").string()));
+  DrawMenuGlyphs(WinPath((target / "btext").string()));
+  DrawDishPictures(WinPath((target / "bdata").string()));
   // One short tone per sound file, each a little higher than the last, so that the sounds stay apart.
   const fs::path sounds = target / kShippedSoundFolder;
   fs::create_directories(sounds);

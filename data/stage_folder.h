@@ -39,7 +39,8 @@ extern const TStagedSettingsFile kStagedSettingsFiles[2];
 // removed first, but for the settings files "*.INI" directly in it, which are kept as they were), from the
 // host folder Source (the source tree's data/): Target\DBSJ gets the ten tables made from the schema and
 // encrypted with Password, the masters filled with the starter rows; each text folder is copied as CP932
-// text, and btext gets the guide pictures; the picture folders bdata and ScrJpg are made empty; each file of
+// text, and btext gets the guide pictures and the main menu's glyphs; the dish picture folder bdata gets the
+// picture of every starter dish that names one, the photo folder ScrJpg is made empty; each file of
 // kStagedSettingsFiles is written when it is not there; Target\Sound gets a short tone for every sound file
 // name. Throws std::runtime_error, or the engine's error, on the first failure. The program's engine is freed
 // once the tables are made, so that its lock file can be removed from the folder.

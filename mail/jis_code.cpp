@@ -4,7 +4,9 @@ namespace {
 
 constexpr Byte kEsc = 0x1B;
 const char kKanjiIn[] = "\x1B$B";
-const char kKanjiOut[] = "\x1B(J";
+// Back to ASCII (not JIS-Roman, whose 0x5C and 0x7E are the yen and the overline): a text and every line of
+// it end in ASCII, as mail in JIS must.
+const char kKanjiOut[] = "\x1B(B";
 
 // The full-width JIS X 0208 characters of the half-width katakana 0xA0-0xDF, indexed by byte - 0xA0 (0xA0
 // itself is no katakana and has no entry of its own).

@@ -138,8 +138,8 @@ TEST(JisCodeTest, HalfWidthKatakanaMergeTheirVoicedMarks) {
 // the full-width ガ, so it comes back from JIS as ガ).
 TEST(JisCodeTest, MixedTextConvertsInEveryDirection) {
   const AnsiString sjis = "aあ漢\r\nｶﾞb";
-  const AnsiString jis = Bytes({'a', ESC, '$', 'B', 0x24, 0x22, 0x34, 0x41, ESC, '(', 'J', '\r', '\n',
-                                ESC, '$', 'B', 0x25, 0x2C, ESC, '(', 'J', 'b'});
+  const AnsiString jis = Bytes({'a', ESC, '$', 'B', 0x24, 0x22, 0x34, 0x41, ESC, '(', 'B', '\r', '\n',
+                                ESC, '$', 'B', 0x25, 0x2C, ESC, '(', 'B', 'b'});
   const AnsiString euc = Bytes({'a', 0xA4, 0xA2, 0xB4, 0xC1, '\r', '\n', 0x8E, 0xB6, 0x8E, 0xDE, 'b'});
   const AnsiString euc_from_jis = Bytes({'a', 0xA4, 0xA2, 0xB4, 0xC1, '\r', '\n', 0xA5, 0xAC, 'b'});
   const AnsiString sjis_from_jis = "aあ漢\r\nガb";
@@ -165,7 +165,7 @@ TEST(JisCodeTest, MixedTextConvertsInEveryDirection) {
 }
 
 TEST(JisCodeTest, ConvertKanjiCodeChoosesTheConverterByDetectedCode) {
-  const AnsiString jis = Bytes({ESC, '$', 'B', 0x34, 0x41, 0x3B, 0x7A, ESC, '(', 'J'});
+  const AnsiString jis = Bytes({ESC, '$', 'B', 0x34, 0x41, 0x3B, 0x7A, ESC, '(', 'B'});
   const AnsiString jis_old = Bytes({ESC, '$', '@', 0x34, 0x41, 0x3B, 0x7A, ESC, '(', 'J'});
   const AnsiString euc = Bytes({0xB4, 0xC1, 0xBB, 0xFA});
   const AnsiString sjis = "漢字";
@@ -208,7 +208,7 @@ TEST(JisCodeTest, TruncatedAndMalformedTextsConvertWhatTheyCan) {
     AnsiString from;
     AnsiString to;
   };
-  const AnsiString kanji_jis = Bytes({ESC, '$', 'B', 0x34, 0x41, ESC, '(', 'J'});
+  const AnsiString kanji_jis = Bytes({ESC, '$', 'B', 0x34, 0x41, ESC, '(', 'B'});
   const Case kCases[] = {
       {"Shift_JIS lone lead byte", SjisToJis, Bytes({'a', 0x8A}), "a"},
       {"Shift_JIS kanji then a lone lead byte", SjisToJis, Bytes({0x8A, 0xBF, 0x8A}), kanji_jis},
@@ -284,8 +284,7 @@ class TIconv {
 };
 
 // Every character of JIS X 0208 that the platform's ISO-2022-JP knows (6,879 of them) converts as the
-// platform converts it, in all six directions. The platform ends a JIS text with ESC "(B"; ours ends with
-// ESC "(J", so JIS results are compared on the character bytes.
+// platform converts it, in all six directions; both end a JIS text with ESC "(B".
 //
 // Six characters differ on purpose when the platform starts from CP932: 〜 ‖ − ¢ £ ¬ (JIS 2141, 2142, 215D,
 // 2171, 2172, 224C). CP932 reads their bytes as other characters (the full-width tilde, parallel, hyphen-minus,
@@ -308,7 +307,7 @@ TEST(JisCodeTest, AgreesWithThePlatformConverterOnAllOfJisX0208) {
       ASSERT_TRUE(jis_to_euc.Convert(jis, euc));
       ++characters;
       SCOPED_TRACE(testing::Message() << std::hex << j1 << j2);
-      const AnsiString ours_jis = Bytes({ESC, '$', 'B', j1, j2, ESC, '(', 'J'});
+      const AnsiString ours_jis = Bytes({ESC, '$', 'B', j1, j2, ESC, '(', 'B'});
       EXPECT_EQ(Hex(JisToSjis(jis)), Hex(sjis));
       EXPECT_EQ(Hex(JisToEuc(jis)), Hex(euc));
       EXPECT_EQ(Hex(EucToSjis(euc)), Hex(sjis));
@@ -377,18 +376,18 @@ TEST(JisCodeTest, OutgoingCharactersBecomeSevenBitJis) {
   };
   const Case cases[] = {
       {"髙 (IBM kanji) as its NEC-selected cell", Bytes({0xFB, 0xFC, 0x8B, 0xB4}),
-       Bytes({ESC, '$', 'B', 0x7C, 0x62, 0x36, 0x36, ESC, '(', 'J'})},
-      {"first IBM kanji 0xFA5C", Bytes({0xFA, 0x5C}), Bytes({ESC, '$', 'B', 0x79, 0x21, ESC, '(', 'J'})},
-      {"last IBM kanji 0xFC4B", Bytes({0xFC, 0x4B}), Bytes({ESC, '$', 'B', 0x7C, 0x6E, ESC, '(', 'J'})},
-      {"small roman one", Bytes({0xFA, 0x40}), Bytes({ESC, '$', 'B', 0x7C, 0x71, ESC, '(', 'J'})},
-      {"roman ten into NEC row 13", Bytes({0xFA, 0x53}), Bytes({ESC, '$', 'B', 0x2D, 0x3E, ESC, '(', 'J'})},
-      {"not sign into JIS X 0208", Bytes({0xFA, 0x54}), Bytes({ESC, '$', 'B', 0x22, 0x4C, ESC, '(', 'J'})},
-      {"kabushiki sign into NEC row 13", Bytes({0xFA, 0x58}), Bytes({ESC, '$', 'B', 0x2D, 0x6A, ESC, '(', 'J'})},
-      {"because into JIS X 0208", Bytes({0xFA, 0x5B}), Bytes({ESC, '$', 'B', 0x22, 0x68, ESC, '(', 'J'})},
-      {"circled one stays in NEC row 13", Bytes({0x87, 0x40}), Bytes({ESC, '$', 'B', 0x2D, 0x21, ESC, '(', 'J'})},
-      {"half-width kana alone", Bytes({0xB1}), Bytes({ESC, '$', 'B', 0x25, 0x22, ESC, '(', 'J'})},
+       Bytes({ESC, '$', 'B', 0x7C, 0x62, 0x36, 0x36, ESC, '(', 'B'})},
+      {"first IBM kanji 0xFA5C", Bytes({0xFA, 0x5C}), Bytes({ESC, '$', 'B', 0x79, 0x21, ESC, '(', 'B'})},
+      {"last IBM kanji 0xFC4B", Bytes({0xFC, 0x4B}), Bytes({ESC, '$', 'B', 0x7C, 0x6E, ESC, '(', 'B'})},
+      {"small roman one", Bytes({0xFA, 0x40}), Bytes({ESC, '$', 'B', 0x7C, 0x71, ESC, '(', 'B'})},
+      {"roman ten into NEC row 13", Bytes({0xFA, 0x53}), Bytes({ESC, '$', 'B', 0x2D, 0x3E, ESC, '(', 'B'})},
+      {"not sign into JIS X 0208", Bytes({0xFA, 0x54}), Bytes({ESC, '$', 'B', 0x22, 0x4C, ESC, '(', 'B'})},
+      {"kabushiki sign into NEC row 13", Bytes({0xFA, 0x58}), Bytes({ESC, '$', 'B', 0x2D, 0x6A, ESC, '(', 'B'})},
+      {"because into JIS X 0208", Bytes({0xFA, 0x5B}), Bytes({ESC, '$', 'B', 0x22, 0x68, ESC, '(', 'B'})},
+      {"circled one stays in NEC row 13", Bytes({0x87, 0x40}), Bytes({ESC, '$', 'B', 0x2D, 0x21, ESC, '(', 'B'})},
+      {"half-width kana alone", Bytes({0xB1}), Bytes({ESC, '$', 'B', 0x25, 0x22, ESC, '(', 'B'})},
       {"half-width kana word", Bytes({0xC3, 0xBD, 0xC4}),
-       Bytes({ESC, '$', 'B', 0x25, 0x46, 0x25, 0x39, 0x25, 0x48, ESC, '(', 'J'})},
+       Bytes({ESC, '$', 'B', 0x25, 0x46, 0x25, 0x39, 0x25, 0x48, ESC, '(', 'B'})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

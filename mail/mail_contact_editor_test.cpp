@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "base/forms/yes_or_no3.h"
 #include "mail/mail_config_fixture.h"
+#include "mail/mail_yes_no.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
@@ -81,6 +86,32 @@ TEST_F(ContactEditorTest, EnterInTheMemoKeepsTheContactWithoutAskingAndMovesOn) 
   });
   EXPECT_FALSE(ShowContactBookEditor());
   EXPECT_EQ(IraiList.Strings(0), "山田,AB123,yamada,y@x.jp,先生");
+}
+
+// The program keeps its start-up confirmation dialog under the application for the whole run; the editor's own
+// question beside it must still be asked, and a contact kept, every time the panel is left.
+TEST_F(ContactEditorTest, TheSaveQuestionIsAskedEveryTimeBesideTheStartUpDialog) {
+  std::unique_ptr<TYesOrNo3F> startup(new TYesOrNo3F(Application));
+  int asked = 0;
+  DialogService().ActOnNextForm<TMail_IraiMF>([&asked](TMail_IraiMF* f) {
+    for (const char* memo : {"一回目", "二回目"}) {
+      SCOPED_TRACE(memo);
+      const Integer row = f->NameGrid->Row();
+      f->MemoEdit->SetFocus();
+      f->MemoEdit->SetText(memo);
+      DialogService().ActOnNextForm<TYesOrNo3InMailF>([&asked](TYesOrNo3InMailF* q) {
+        ++asked;
+        PressControl(q->OkBtn);
+      });
+      f->NameGrid->SetFocus();
+      EXPECT_EQ(ContactLineToRecord(f->Work.Strings(row - 1)).Items[kIraiMemo], memo);
+    }
+    PressControl(f->RegBtn);
+  });
+  EXPECT_TRUE(ShowContactBookEditor());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(ContactLineToRecord(IraiList.Strings(0)).Items[kIraiMemo], "一回目");
+  EXPECT_EQ(ContactLineToRecord(IraiList.Strings(1)).Items[kIraiMemo], "二回目");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/trash.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ class TPop3RecvSession : public TMailRecvSession {
     FClient.UserName = Login.UserName;
     FClient.Password = Login.Password;
     FClient.CAFile = Login.CAFile;
+    FClient.MaxMailBytes = Login.MaxMailBytes;
     FClient.Connect();
     FStat = FClient.Stat();
   }
@@ -181,6 +183,15 @@ bool IsKnownSender(const AnsiString& Address) {
 }
 
 AnsiString MailFolderName() { return ProgramFolder + "\\Mail"; }
+
+// Takes a stored mail's folder (or a month's, or the whole Mail folder) away into the desktop's trash, from where
+// the user can put it back. Where there is no trash for it, it is deleted for good only when the user says so.
+// True when it is gone.
+bool RemoveToTrash(const AnsiString& Folder, const AnsiString& Title) {
+  if (MoveToTrash(Folder)) return true;
+  if (!AskYesNoBox(",ごみ箱に移せません。,完全に削除しますか？（元に戻せません）,", Title, false, 11)) return false;
+  return DeleteFolderTree(Folder);
+}
 
 Integer ClampToInteger(Int64 Value) {
   return static_cast<Integer>(std::clamp<Int64>(Value, 0, 0x7FFFFFFF));
@@ -284,13 +295,16 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
     if (node == nullptr) return;
     if (!AskYesNoBox("ファイル削除", "メ-ルを削除します。", true, 11)) return;
     const AnsiString& path = TImpl::PathOf(node);
-    DeleteFolderTree(node->Level() == 0 ? path : ExtractFileDir(path));
-    TrView1->MoveSelectedNodes(kMoveDelete);
+    if (RemoveToTrash(node->Level() == 0 ? path : ExtractFileDir(path), "メ-ルを削除します。")) {
+      TrView1->MoveSelectedNodes(kMoveDelete);
+    }
   };
   DeleteAllBtn = MailFormButton(this, this, "DeleteAllBtn", "全メール削除", 776, 100, 112);
   DeleteAllBtn->OnClick = [this](TObject*) {
-    if (!AskYesNoBox("ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ削除", "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。", true, 11)) return;
-    EmptyFolder(MailFolderName());
+    const char title[] = "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。";
+    if (!AskYesNoBox("ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ削除", title, true, 11)) return;
+    RemoveToTrash(MailFolderName(), title);
+    ForceDirectories(MailFolderName());
     MailAllRead(true);
   };
   PrintBtn = MailFormButton(this, this, "PrintBtn", "画面コピー", 440, 136, 100);
@@ -399,6 +413,12 @@ void TMail_RecvF::FormDispSet() {
 
 namespace {
 
+// The bound of a mail's size in megabytes: "MaxMailMB" in section "Mail", 50 when not set or not above 0.
+Integer MaxMailMegabytes() {
+  const Integer megabytes = IniReadInt("Mail", "MaxMailMB", 50);
+  return megabytes > 0 ? megabytes : 50;
+}
+
 // The login of the current account; "recent:" only for a Gmail account with the box ticked.
 TMailRecvLogin CurrentLogin(bool Recent) {
   TMailRecvLogin login;
@@ -408,8 +428,32 @@ TMailRecvLogin CurrentLogin(bool Recent) {
   if (Recent && IsGmailHost(CurHost)) login.UserName = "recent:" + login.UserName;
   login.Password = CurHost.Items[kHostPassword];
   login.CAFile = IniReadStr("Mail", "CAFile", "");
+  login.MaxMailBytes = MaxMailMegabytes() * 1024LL * 1024LL;
   return login;
 }
+
+bool IsTooLarge(const std::exception& Error) {
+  const auto* pop3 = dynamic_cast<const EPop3Error*>(&Error);
+  return pop3 != nullptr && pop3->Kind() == TPop3Failure::TooLarge;
+}
+
+// Shows "受信" again and hides the progress bar on every way out of a receive.
+class TRecvButtonKeeper {
+ public:
+  TRecvButtonKeeper(TButton* Button, TProgressBar* Progress) : FButton(Button), FProgress(Progress) {
+    FButton->SetVisible(false);
+  }
+  ~TRecvButtonKeeper() {
+    FProgress->SetVisible(false);
+    FButton->SetVisible(true);
+  }
+  TRecvButtonKeeper(const TRecvButtonKeeper&) = delete;
+  TRecvButtonKeeper& operator=(const TRecvButtonKeeper&) = delete;
+
+ private:
+  TButton* FButton;
+  TProgressBar* FProgress;
+};
 
 // The subject of a mail's header lines as they came, "" when the header cannot be read.
 AnsiString HeaderSubject(const AnsiString& Header) {
@@ -433,63 +477,71 @@ bool TMail_RecvF::ZMail_RecvMain() {
   FStoredCount = 0;
   FNoRoomCount = 0;
   FFailedCount = 0;
+  FTooLargeCount = 0;
 
   const TMailRecvLogin login = CurrentLogin(RecentChkBox->Checked());
   if (FTraceMode) TraceStart(Name());
-  RecvBtn->SetVisible(false);
   bool failed = false;
-  try {
-    std::unique_ptr<TMailRecvSession> session = NewMailRecvSession();
-    session->Connect(login);
-    const Integer count = session->MessageCount();
-    FImpl->PortLabel->SetCaption(Format(" port=%d ", {login.Port}));
-    FImpl->MctLabel->SetCaption(Format(" Mct =%d ", {count}));
-    if (FTraceMode) {
-      TraceLine(Format("POP3.Prot=%d", {login.Port}));
-      TraceLine(Format("AMsgCoun=%d", {count}));
-    }
-    SetStatus("POP受信メール数 " + IntToStr(count));
-    if (count > 0) {
-      ProgressBar1->SetPosition(0);
-      ProgressBar1->SetMax(std::max<Integer>(1, ClampToInteger(session->MailboxSize())));
-      ProgressBar1->SetVisible(true);
-      const bool deleteOnServer = CurHost.Items[kHostDeleteOnServer] == "1";
-      const AnsiString mailFolder = MailFolderName();
-      ForceDirectories(mailFolder);
-      for (Integer number = 1; number <= count; ++number) {
-        try {
-          if (!IsTavelinSubject(HeaderSubject(session->Header(number)))) continue;
-          FImpl->ProgressBase = ProgressBar1->Position();
-          const AnsiString raw = session->Retrieve(number, [this](Int64 read) {
-            ProgressBar1->SetPosition(FImpl->ProgressBase + ClampToInteger(read));
-          });
-          const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now());
-          if (stored.Outcome == TStoreOutcome::NoRoom) {
-            ++FNoRoomCount;
-            continue;
+  {
+    const TRecvButtonKeeper keeper(RecvBtn, ProgressBar1);
+    try {
+      std::unique_ptr<TMailRecvSession> session = NewMailRecvSession();
+      session->Connect(login);
+      const Integer count = session->MessageCount();
+      FImpl->PortLabel->SetCaption(Format(" port=%d ", {login.Port}));
+      FImpl->MctLabel->SetCaption(Format(" Mct =%d ", {count}));
+      if (FTraceMode) {
+        TraceLine(Format("POP3.Prot=%d", {login.Port}));
+        TraceLine(Format("AMsgCoun=%d", {count}));
+      }
+      SetStatus("POP受信メール数 " + IntToStr(count));
+      if (count > 0) {
+        ProgressBar1->SetPosition(0);
+        ProgressBar1->SetMax(std::max<Integer>(1, ClampToInteger(session->MailboxSize())));
+        ProgressBar1->SetVisible(true);
+        const bool deleteOnServer = CurHost.Items[kHostDeleteOnServer] == "1";
+        const AnsiString mailFolder = MailFolderName();
+        ForceDirectories(mailFolder);
+        for (Integer number = 1; number <= count; ++number) {
+          try {
+            if (!IsTavelinSubject(HeaderSubject(session->Header(number)))) continue;
+            FImpl->ProgressBase = ProgressBar1->Position();
+            AnsiString raw = session->Retrieve(number, [this](Int64 read) {
+              ProgressBar1->SetPosition(FImpl->ProgressBase + ClampToInteger(read));
+            });
+            const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now());
+            raw.clear();
+            raw.shrink_to_fit();
+            if (stored.Outcome == TStoreOutcome::NoRoom) {
+              ++FNoRoomCount;
+              continue;
+            }
+            if (stored.Outcome != TStoreOutcome::Stored) {
+              ++FFailedCount;
+              if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, stored.Error}));
+              continue;
+            }
+            ++FStoredCount;
+            FLastStored = stored.Folder;
+            if (deleteOnServer) session->MarkDeleted(number);
+          } catch (const std::exception& e) {
+            // One mail that cannot be fetched, is too large or takes more memory than there is stays on the
+            // server; the next one follows, over a new connection where this one broke off.
+            ++(IsTooLarge(e) ? FTooLargeCount : FFailedCount);
+            if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, AnsiString(e.what())}));
+            if (!session->Connected() && number < count) {
+              session = NewMailRecvSession();
+              session->Connect(login);
+            }
           }
-          if (stored.Outcome != TStoreOutcome::Stored) {
-            ++FFailedCount;
-            if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, stored.Error}));
-            continue;
-          }
-          ++FStoredCount;
-          FLastStored = stored.Folder;
-          if (deleteOnServer) session->MarkDeleted(number);
-        } catch (const Exception& e) {
-          // One mail that cannot be fetched stays on the server; the next one follows.
-          ++FFailedCount;
-          if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, e.Message()}));
         }
       }
+      session->Disconnect();
+    } catch (const std::exception& e) {
+      failed = true;
+      if (FTraceMode) TraceLine(e.what());
     }
-    session->Disconnect();
-  } catch (const Exception& e) {
-    failed = true;
-    if (FTraceMode) TraceLine(e.Message());
   }
-  ProgressBar1->SetVisible(false);
-  RecvBtn->SetVisible(true);
   if (failed) {
     ShowMessage(kConnectFailed);
     SetStatus(kConnectFailedStatus);
@@ -500,6 +552,9 @@ bool TMail_RecvF::ZMail_RecvMain() {
   AnsiString status = StatusText();
   if (FNoRoomCount > 0) status += Format("  保存先が満杯でサーバに残したメール %d 件", {FNoRoomCount});
   if (FFailedCount > 0) status += Format("  読めずにサーバに残したメール %d 件", {FFailedCount});
+  if (FTooLargeCount > 0) {
+    status += Format("  %d MBを超えるためサーバに残したメール %d 件", {MaxMailMegabytes(), FTooLargeCount});
+  }
   SetStatus(status);
   return true;
 }
@@ -514,12 +569,12 @@ Integer TMail_RecvF::ZMail_RecvCount() {
     for (Integer number = 1; number <= count; ++number) {
       try {
         if (IsTavelinSubject(HeaderSubject(session->Header(number)))) ++tagged;
-      } catch (const Exception&) {
+      } catch (const std::exception&) {
         // A header that cannot be read is not counted.
       }
     }
     session->Disconnect();
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     ShowMessage(kConnectFailed);
     SetStatus(kConnectFailedStatus);
     return -1;
@@ -606,7 +661,7 @@ void TMail_RecvF::TrView1Change(TObject*, TTreeNode* Node) {
   DateEdit->SetText(FMailDate);
   FRequesterName = TextBetweenMarkers("(", ")", subject);
   FImpl->UnknownSender = !IsKnownSender(FSenderAddress);
-  RichEdit1->SetText(mail.HasBody ? ConvertKanjiCode(mail.Body, 5) : AnsiString());
+  RichEdit1->SetText(mail.HasBody ? mail.Text : AnsiString());
   FileListBox1->SetDirectory(ExtractFileDir(file) + "\\" + kStoredTempFolder);
 }
 

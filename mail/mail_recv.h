@@ -36,6 +36,8 @@ struct TMailRecvLogin {
   AnsiString UserName;  // with "recent:" in front where the account asks for it
   AnsiString Password;
   AnsiString CAFile;
+  // The largest mail taken: "MaxMailMB" in section "Mail" (50 unless set), in bytes.
+  Int64 MaxMailBytes = 50LL * 1024 * 1024;
 };
 
 // One POP3 session as the form uses it. Mail numbers run from 1 to MessageCount(). Every failure throws an
@@ -51,7 +53,9 @@ class TMailRecvSession {
   virtual Int64 MailboxSize() = 0;
   // The header lines of one mail as they came (CR LF line ends), without its body.
   virtual AnsiString Header(Integer Number) = 0;
-  // The whole mail as it came; Progress gets the bytes read so far of this mail.
+  // The whole mail as it came; Progress gets the bytes read so far of this mail. A mail larger than the login's
+  // MaxMailBytes fails with an EPop3Error of kind TooLarge and stays on the server; where it was cut while it
+  // arrived, the session is no longer connected.
   virtual AnsiString Retrieve(Integer Number, const std::function<void(Int64 BytesRead)>& Progress) = 0;
   // Marks one mail for deletion; the server deletes it when the session ends with Disconnect.
   virtual void MarkDeleted(Integer Number) = 0;
@@ -120,7 +124,9 @@ class TMail_RecvF : public TForm {
   TStatusBar* StatusBar1;
   TProgressBar* ProgressBar1;
 
-  // Receives the program's mails; true when the session went through (failures of single mails aside).
+  // Receives the program's mails; true when the session went through (failures of single mails aside). A
+  // mail that fails, for whatever reason and also for want of memory, stays on the server and the next one
+  // follows (over a new connection where the failure ended the session); "受信" is shown again in every case.
   bool ZMail_RecvMain();
   // Counts the program's mails waiting on the server (headers only); -1 when the connection failed.
   Integer ZMail_RecvCount();
@@ -143,6 +149,8 @@ class TMail_RecvF : public TForm {
   Integer NoRoomCount() const { return FNoRoomCount; }
   // Tagged mails of the last receive that could not be fetched or stored, left on the server.
   Integer FailedCount() const { return FFailedCount; }
+  // Tagged mails of the last receive larger than the bound of the settings, left on the server.
+  Integer TooLargeCount() const { return FTooLargeCount; }
   // The status text (the status bar's first panel).
   AnsiString StatusText() const;
   // The selected mail, kept for the reply.
@@ -161,6 +169,7 @@ class TMail_RecvF : public TForm {
   Integer FStoredCount = 0;
   Integer FNoRoomCount = 0;
   Integer FFailedCount = 0;
+  Integer FTooLargeCount = 0;
   AnsiString FSenderName;
   AnsiString FSenderAddress;
   AnsiString FMailDate;

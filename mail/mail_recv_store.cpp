@@ -20,6 +20,7 @@
 
 const char kStoredMailFile[] = "HeaderAndBody";
 const char kStoredTempFolder[] = "Temp";
+const char kStoredTextMarker[] = "X-Lettrio-Text: Shift_JIS";
 
 namespace {
 
@@ -42,10 +43,11 @@ bool ReadBytes(const AnsiString& Path, AnsiString& Bytes) {
   return !in.bad();
 }
 
-// The charsets whose bytes ConvertKanjiCode reads are kept in the stored file as they came.
-AnsiString StoredText(const AnsiString& Bytes, const AnsiString& Charset) {
-  return IsKanjiCodeCharset(Charset) ? Bytes : MailTextToSjis(Bytes, Charset);
-}
+// The deepest forwarded message inside a forwarded message whose text is still taken.
+constexpr int kMaxForwardDepth = 8;
+// The attachment name of a forwarded message that has none, and how many of its numbered forms are tried.
+const char kForwardedName[] = "message";
+constexpr Integer kMaxForwardedNames = 99;
 
 // The text with CR LF line ends, ending in one when it is not empty.
 AnsiString CrLfLines(const AnsiString& Text) {
@@ -70,6 +72,48 @@ AnsiString JoinHeader(const std::vector<AnsiString>& Lines) {
   AnsiString text;
   for (const AnsiString& line : Lines) text += line + "\r\n";
   return text;
+}
+
+// One text of the stored file: an empty line, then its lines in Shift_JIS, converted by the charset its part
+// names.
+AnsiString StoredTextBlock(const AnsiString& Bytes, const AnsiString& Charset) {
+  return "\r\n" + CrLfLines(MailTextToSjis(Bytes, Charset));
+}
+
+bool IsForwardedMessage(const AnsiString& ContentType) { return ContentType == "message/rfc822"; }
+
+// The text blocks of a forwarded message: its plain texts (parts from the last to the first), then those of the
+// messages it forwards in turn. A message that cannot be read gives none.
+AnsiString ForwardedTexts(const AnsiString& Raw, int Depth) {
+  if (Depth > kMaxForwardDepth) return "";
+  TParsedMail inner;
+  AnsiString error;
+  if (!ParseMailMessage(Raw, inner, error)) return "";
+  if (!inner.Multipart) {
+    if (IsForwardedMessage(inner.ContentType)) return ForwardedTexts(inner.Body, Depth + 1);
+    return inner.ContentType == "text/plain" ? StoredTextBlock(inner.Body, inner.BodyCharset) : AnsiString();
+  }
+  AnsiString texts;
+  for (auto part = inner.Parts.rbegin(); part != inner.Parts.rend(); ++part) {
+    if (!part->IsAttachment && part->ContentType == "text/plain") texts += StoredTextBlock(part->Bytes, part->Charset);
+  }
+  for (const TMailPart& part : inner.Parts) {
+    if (IsForwardedMessage(part.ContentType)) texts += ForwardedTexts(part.Bytes, Depth + 1);
+  }
+  return texts;
+}
+
+// The file a forwarded message is kept under in Temp: its own bare name (with ".eml" added unless it ends so),
+// else "message.eml"; a name taken already gets "_2", "_3" ... before the extension. "" when none is free.
+AnsiString ForwardedFileName(const AnsiString& Temp, const AnsiString& Name) {
+  AnsiString stem = BareAttachmentName(Name);
+  if (stem.empty()) stem = kForwardedName;
+  if (LowerCase(ExtractFileExt(stem)) == ".eml") stem = stem.substr(0, stem.size() - 4);
+  for (Integer n = 1; n <= kMaxForwardedNames; ++n) {
+    const AnsiString name = stem + (n == 1 ? AnsiString() : "_" + IntToStr(n)) + ".eml";
+    if (!FileExists(Temp + "\\" + name)) return name;
+  }
+  return "";
 }
 
 // The same mail: the same Message-ID, or for mails without one the same header lines.
@@ -125,6 +169,22 @@ std::vector<AnsiString> UnpackPackageAttachment(const AnsiString& Path) {
   return refused;
 }
 
+namespace {
+
+// The texts of a file stored before every text was kept in Shift_JIS. Texts in the Japanese charsets were kept
+// as they came, the others in Shift_JIS: a single-part mail is read by the charset its header names; the texts
+// of a multipart mail, whose parts named theirs, by the code they are found to be in.
+AnsiString OldStoredText(const AnsiString& Header, const AnsiString& Body) {
+  TParsedMail single;
+  AnsiString error;
+  if (ParseMailMessage(Header, single, error) && !single.Multipart) {
+    return IsKanjiCodeCharset(single.BodyCharset) ? MailTextToSjis(Body, single.BodyCharset) : Body;
+  }
+  return ConvertKanjiCode(Body, kKanjiCodeSjis);
+}
+
+}  // namespace
+
 bool ParseMailHeader(const AnsiString& HeaderText, TParsedMail& Mail) {
   // The header alone: without its content type a multipart header is read as an empty single part.
   std::vector<AnsiString> lines;
@@ -173,7 +233,17 @@ bool ReadStoredMail(const AnsiString& HeaderAndBodyPath, TStoredMail& Mail) {
   Mail = TStoredMail();
   Mail.HasBody = bodyAt != AnsiString::npos;
   if (Mail.HasBody) Mail.Body = bytes.substr(bodyAt);
-  return ParseMailHeader(Mail.HasBody ? bytes.substr(0, bodyAt) : bytes, Mail.Header);
+  const AnsiString header = Mail.HasBody ? bytes.substr(0, bodyAt) : bytes;
+  if (!ParseMailHeader(header, Mail.Header)) return false;
+  std::vector<AnsiString>& lines = Mail.Header.HeaderLines;
+  Mail.TextInSjis = !lines.empty() && lines.back() == kStoredTextMarker;
+  if (Mail.TextInSjis) {
+    lines.pop_back();
+    Mail.Text = Mail.Body;
+  } else {
+    Mail.Text = OldStoredText(header, Mail.Body);
+  }
+  return true;
 }
 
 AnsiString StoredSubjectSjis(const TParsedMail& Mail) { return MailTextToSjis(Mail.Subject, Mail.SubjectCharset); }
@@ -207,12 +277,23 @@ TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFold
     const AnsiString temp = folder + "\\" + kStoredTempFolder;
     if (!DeleteFolderTree(folder) || !ForceDirectories(temp)) throw Exception("Cannot create " + folder);
 
-    AnsiString content = JoinHeader(mail.HeaderLines);
-    if (!mail.Multipart) {
-      content += "\r\n" + CrLfLines(StoredText(mail.Body, mail.BodyCharset));
+    AnsiString content = JoinHeader(mail.HeaderLines) + kStoredTextMarker + "\r\n";
+    // Forwarded messages are kept whole as ".eml" files once the attachments are in place (a package's
+    // cleaning would take them away), and their texts follow the mail's own.
+    std::vector<const TMailPart*> forwarded;
+    TMailPart single;
+    if (!mail.Multipart && IsForwardedMessage(mail.ContentType)) {
+      single.ContentType = mail.ContentType;
+      single.Bytes = mail.Body;
+      forwarded.push_back(&single);
+      content += "\r\n";
+    } else if (!mail.Multipart) {
+      content += StoredTextBlock(mail.Body, mail.BodyCharset);
     } else {
       for (auto part = mail.Parts.rbegin(); part != mail.Parts.rend(); ++part) {
-        if (part->IsAttachment) {
+        if (IsForwardedMessage(part->ContentType)) {
+          forwarded.insert(forwarded.begin(), &*part);
+        } else if (part->IsAttachment) {
           const AnsiString name = MailTextToSjis(part->FileName, part->FileNameCharset);
           const AnsiString bare = BareAttachmentName(name);
           if (bare.empty()) {
@@ -223,9 +304,19 @@ TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFold
           if (!WriteBytes(path, part->Bytes)) throw Exception("Cannot create file " + path);
           for (const AnsiString& entry : UnpackPackageAttachment(path)) result.Refused.push_back(entry);
         } else if (part->ContentType == "text/plain") {
-          content += "\r\n" + CrLfLines(StoredText(part->Bytes, part->Charset));
+          content += StoredTextBlock(part->Bytes, part->Charset);
         }
       }
+    }
+    for (const TMailPart* part : forwarded) {
+      content += ForwardedTexts(part->Bytes, 1);
+      const AnsiString name = ForwardedFileName(temp, MailTextToSjis(part->FileName, part->FileNameCharset));
+      if (name.empty()) {
+        result.Refused.push_back(MailTextToSjis(part->FileName, part->FileNameCharset));
+        continue;
+      }
+      const AnsiString path = temp + "\\" + name;
+      if (!WriteBytes(path, part->Bytes)) throw Exception("Cannot create file " + path);
     }
     const AnsiString file = folder + "\\" + kStoredMailFile;
     AnsiString back;

@@ -3,9 +3,10 @@
 // stamped with the mail's own Date (a mail without a usable Date with the time it was received). The folder
 // holds "HeaderAndBody" (the header lines as they came, then for each text an empty line and its lines) and
 // "Temp" with the attachments under bare names, a week package's cabinet unpacked there and cleaned up to its
-// ".jpg" and ".csv" files. Texts in Japanese charsets are kept as they came (JIS, EUC or Shift_JIS), texts in
-// any other charset are stored converted to Shift_JIS, so that every stored text reads through
-// ConvertKanjiCode. Main thread only, like the folders they work on.
+// ".jpg" and ".csv" files, and each forwarded message (a message/rfc822 part) whole as a ".eml" file, its
+// texts after the mail's own. Every text is stored in Shift_JIS, converted by the charset its part names, and
+// the header lines end with the line kStoredTextMarker that says so; files stored before that (texts of the
+// Japanese charsets kept as they came) are still read. Main thread only, like the folders they work on.
 #pragma once
 
 #include <vector>
@@ -16,6 +17,8 @@
 // The name of the stored mail's file and of its attachment folder.
 extern const char kStoredMailFile[];    // "HeaderAndBody"
 extern const char kStoredTempFolder[];  // "Temp"
+// The last header line of a stored file whose texts are all in Shift_JIS.
+extern const char kStoredTextMarker[];  // "X-Lettrio-Text: Shift_JIS"
 
 enum class TStoreOutcome {
   Stored,  // the folder was written and read back whole
@@ -50,12 +53,16 @@ AnsiString BareAttachmentName(const AnsiString& Name);
 std::vector<AnsiString> UnpackPackageAttachment(const AnsiString& Path);
 
 // A stored mail read back from its "HeaderAndBody": the header as the parser reads it (subject and sender
-// name still in their charsets) and the lines after the first empty line. False when the file is missing or
-// its header cannot be read.
+// name still in their charsets; the marker line not among its lines) and the lines after the first empty
+// line. False when the file is missing or its header cannot be read.
 struct TStoredMail {
   TParsedMail Header;
   AnsiString Body;  // the bytes after the first empty line, "" for a file without one
   bool HasBody = false;
+  bool TextInSjis = false;  // stored with the marker: Body is Shift_JIS as it stands
+  // Body in Shift_JIS, as the text pane shows it (for a file stored without the marker, read by the charset
+  // its single part names, or by the code its texts are in).
+  AnsiString Text;
 };
 bool ReadStoredMail(const AnsiString& HeaderAndBodyPath, TStoredMail& Mail);
 

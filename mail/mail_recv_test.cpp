@@ -25,16 +25,21 @@
 #include "mail/mail_files.h"
 #include "mail/mail_recv_store.h"
 #include "mail/mail_send.h"
+#include "mail/mail_text.h"
 #include "mail/mail_yes_no.h"
 #include "platform/cab/cabinet_test_util.h"
 #include "platform/mailnet/mime_message.h"
+#include "platform/mailnet/pop3_client.h"
+#include "platform/mailnet/testing/test_hostile_pop3_server.h"
 #include "platform/mailnet/testing/test_pop3_server.h"
+#include "platform/mailnet/testing/test_server_support.h"
 #include "platform/mailnet/testing/test_smtp_server.h"
 #include "mail/mail_cabinet.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/text_codec.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/com_ctrls_bars.h"
 #include "platform/vcl/file_list_box.h"
@@ -150,6 +155,28 @@ std::vector<std::string> FilesUnder(const AnsiString& Folder) {
   return files;
 }
 
+// A single-part tagged mail whose text is bytes in charset ("" names none); subject is its raw header value.
+std::string SingleMail(const std::string& Id, const std::string& Charset, const std::string& Bytes,
+                       const std::string& Subject = "[tavelin~Irai] (T)", const std::string& Extra = "") {
+  std::string raw = "From: a@example.jp\r\nSubject: " + Subject + "\r\nDate: " + DateOf(2024, 12, 16, 1, 2, 3).Header +
+                    "\r\nMessage-ID: <" + Id + ">\r\nMIME-Version: 1.0\r\n" + Extra +
+                    "Content-Type: text/plain" + (Charset.empty() ? "" : "; charset=" + Charset) +
+                    "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  return raw + Base64(Bytes);
+}
+
+// The texts the form shows for each mail of its tree, by the mail's subject.
+std::map<std::string, std::string> ShownTexts(TMail_RecvF* f) {
+  std::map<std::string, std::string> texts;
+  for (TTreeNode* month = f->TrView1->Items()->GetFirstNode(); month != nullptr; month = month->getNextSibling()) {
+    for (Integer i = 0; i < month->Count(); ++i) {
+      f->TrView1->SetSelected(month->Item(i));
+      texts[Cp932ToUtf8(f->SubjectEdit->Text())] = Cp932ToUtf8(f->RichEdit1->Text());
+    }
+  }
+  return texts;
+}
+
 // A mailbox on a server that does not exist: the sessions the form opens read it, and the mails marked for
 // deletion go only when a session ends with QUIT.
 struct TFakeMailbox {
@@ -157,6 +184,8 @@ struct TFakeMailbox {
   std::vector<TMailRecvLogin> Logins;
   std::string ConnectFailure;
   std::set<Integer> BrokenRetrieve;  // mail numbers whose RETR breaks
+  std::set<Integer> OutOfMemory;     // mail numbers whose RETR runs out of memory
+  bool ConnectOutOfMemory = false;
   Integer Quits = 0;
   std::vector<Integer> Retrieved;
 };
@@ -167,6 +196,7 @@ class TFakeSession : public TMailRecvSession {
   void Connect(const TMailRecvLogin& Login) override {
     FBox->Logins.push_back(Login);
     if (!FBox->ConnectFailure.empty()) throw Exception(FBox->ConnectFailure);
+    if (FBox->ConnectOutOfMemory) throw std::bad_alloc();
     FConnected = true;
   }
   bool Connected() const override { return FConnected; }
@@ -182,6 +212,7 @@ class TFakeSession : public TMailRecvSession {
   }
   AnsiString Retrieve(Integer Number, const std::function<void(Int64)>& Progress) override {
     if (FBox->BrokenRetrieve.count(Number)) throw Exception("connection reset");
+    if (FBox->OutOfMemory.count(Number)) throw std::bad_alloc();
     FBox->Retrieved.push_back(Number);
     const std::string& mail = FBox->Mails.at(Number - 1);
     if (Progress) Progress(static_cast<Int64>(mail.size()));
@@ -333,10 +364,11 @@ TEST_F(MailRecvTest, TheStoredFileHoldsTheHeaderAndTheTextsLastPartFirst) {
   EXPECT_EQ(ExtractFileName(result.Folder)[0], 'I');
   const std::string file = ReadHost(result.Folder + "\\HeaderAndBody");
   const std::string raw = mail.Raw();
-  EXPECT_EQ(file.substr(0, file.find("\r\n\r\n")), raw.substr(0, raw.find("\r\n\r\n")));
-  // The UTF-8 text is stored in Shift_JIS, the JIS text as it came; the HTML part is left out.
+  EXPECT_EQ(file.substr(0, file.find("\r\n\r\n")),
+            raw.substr(0, raw.find("\r\n\r\n")) + "\r\n" + kStoredTextMarker);
+  // Every text is stored in Shift_JIS; the HTML part is left out.
   const std::string body = file.substr(file.find("\r\n\r\n") + 2);
-  EXPECT_EQ(body, "\r\n\xFB\xFC\x87\x40 utf\r\n\r\n" + SjisToJis("一つ目") + "\r\n");
+  EXPECT_EQ(body, "\r\n\xFB\xFC\x87\x40 utf\r\n\r\n" + std::string("一つ目") + "\r\n");
   EXPECT_EQ(Entries(result.Folder + "\\Temp"), (std::set<std::string>{"a.jpg", "b.JPG"}));
   EXPECT_EQ(ReadHost(result.Folder + "\\Temp\\b.JPG"), "jpeg-b");
 }
@@ -517,6 +549,34 @@ TEST_F(MailRecvTest, AMailThatFailsPartWayOrFindsNoFolderStaysOnTheServer) {
   EXPECT_NE(f->StatusText().find("読めずにサーバに残したメール 1 件"), AnsiString::npos);
 }
 
+// Running out of memory, or any other failure, is the failure of its mail or of the connection: the form
+// shows "受信" again every time and receives again.
+TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
+  const TMixedBox mixed;
+  Box.Mails = mixed.Mails;
+  Box.OutOfMemory = {2};
+  TMail_RecvF* f = OpenForm();
+  PressControl(f->RecvBtn);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+  EXPECT_FALSE(f->ProgressBar1->Visible());
+  EXPECT_EQ(f->StoredCount(), 2);
+  EXPECT_EQ(f->FailedCount(), 2);
+  EXPECT_EQ(Box.Quits, 1);
+
+  Box.ConnectOutOfMemory = true;
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+  EXPECT_EQ(f->StatusText(), " 接続失敗");
+  EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． ");
+
+  Box.ConnectOutOfMemory = false;
+  Box.OutOfMemory.clear();
+  PressControl(f->RecvBtn);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+  EXPECT_EQ(f->StoredCount(), 1);  // the one left on the server
+}
+
 TEST_F(MailRecvTest, AFailedConnectionSaysSoAndKeepsTheTree) {
   TTestMail mail;
   StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
@@ -616,6 +676,91 @@ TEST_F(MailRecvTest, SelectingAMailShowsItAndKeepsItsSenderForTheReply) {
   EXPECT_EQ(f->FileListBox1->Items()->Count(), 1);
 }
 
+// The text pane shows every text by the charset its mail or part names, whatever the code detection would
+// make of the bytes: 髙 (an IBM kanji in Shift_JIS) in UTF-8 and in Shift_JIS, EUC-JP of kana only, and the
+// half-width katakana of JIS X 0201 in ISO-2022-JP.
+TEST_F(MailRecvTest, TheTextPaneShowsEveryTextByTheCharsetItsMailNamed) {
+  const std::string sjis = Utf8ToCp932(u8"髙橋様\r\nよろしく");
+  TTestMail multipart;
+  multipart.Subject = "[tavelin~Irai] (multipart)";
+  multipart.MessageId = "<mp@x>";
+  multipart.Parts = {{"text/plain", "EUC-JP", "", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF"},
+                     {"text/plain", "UTF-8", "", u8"髙橋様"}};
+  for (const std::string& raw :
+       {SingleMail("u@x", "UTF-8", u8"髙橋様\r\nよろしく", "[tavelin~Irai] (utf8)"),
+        SingleMail("s@x", "Shift_JIS", sjis, "[tavelin~Irai] (sjis)"),
+        SingleMail("e@x", "EUC-JP", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF\xA4\xAA\xA4\xCD\xA4\xAC\xA4\xA4",
+                   "[tavelin~Irai] (euc)"),
+        SingleMail("j@x", "ISO-2022-JP", "\x1B(I\x43\x3D\x44\x1B(B ok", "[tavelin~Irai] (kana)"),
+        multipart.Raw()}) {
+    ASSERT_EQ(StoreReceivedMail(raw, kMailFolder, false, 0).Outcome, TStoreOutcome::Stored);
+  }
+  const std::map<std::string, std::string> texts = ShownTexts(OpenForm());
+  EXPECT_EQ(texts, (std::map<std::string, std::string>{{"(utf8)", u8"髙橋様\r\nよろしく"},
+                                                       {"(sjis)", u8"髙橋様\r\nよろしく"},
+                                                       {"(euc)", u8"よろしくおねがい"},
+                                                       {"(kana)", u8"ﾃｽﾄ ok"},
+                                                       {"(multipart)", u8"髙橋様\r\n\r\nよろしく"}}));
+}
+
+// Mail folders stored before every text was kept in Shift_JIS held the Japanese charsets as they came and the
+// others in Shift_JIS: they show their texts as before, now also where the detection went wrong.
+TEST_F(MailRecvTest, MailsStoredTheOldWayStillShowTheirTexts) {
+  const auto storeOld = [](const std::string& folder, const std::string& subject, const std::string& type,
+                           const std::string& texts) {
+    const AnsiString path = kMailFolder + "\\2412\\" + AnsiString(folder);
+    ForceDirectories(path + "\\Temp");
+    std::ofstream(HostPath(path + "\\HeaderAndBody"), std::ios::binary)
+        << "From: a@example.jp\r\nSubject: [tavelin~Irai] " << subject << "\r\nDate: "
+        << DateOf(2024, 12, 16, 1, 2, 3).Header << "\r\nMessage-ID: <" << folder << "@x>\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: " << type << "\r\n\r\n" << texts;
+  };
+  storeOld("S241216010203", "(jis)", "text/plain; charset=ISO-2022-JP", SjisToJis(Utf8ToCp932(u8"髙橋様")) + "\r\n");
+  storeOld("S24121601020301", "(euc)", "text/plain; charset=EUC-JP", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF\r\n");
+  storeOld("S24121601020302", "(utf8)", "text/plain; charset=UTF-8", Utf8ToCp932(u8"髙橋様") + "\r\n");
+  storeOld("I241216010203", "(multipart)", "multipart/mixed; boundary=\"b\"",
+           "\r\n" + SjisToJis(Utf8ToCp932(u8"二つ目")) + "\r\n\r\n" + SjisToJis(Utf8ToCp932(u8"一つ目")) + "\r\n");
+  const std::map<std::string, std::string> texts = ShownTexts(OpenForm());
+  EXPECT_EQ(texts, (std::map<std::string, std::string>{{"(jis)", u8"髙橋様"},
+                                                       {"(euc)", u8"よろしく"},
+                                                       {"(utf8)", u8"髙橋様"},
+                                                       {"(multipart)", u8"\r\n二つ目\r\n\r\n一つ目"}}));
+}
+
+// A forwarded message is kept: whole as a ".eml" in "Temp", beside a package's photos and list, and its texts
+// (those of the messages it forwards in turn included) in the pane after the mail's own.
+TEST_F(MailRecvTest, AForwardedMessageIsKeptAsAnEmlAndItsTextFollowsTheMailsOwn) {
+  const std::string inner = SingleMail("in@x", "ISO-2022-JP", SjisToJis("元のメール"), "orig");
+  const std::string outer = "From: b@example.jp\r\nSubject: fwd\r\nMessage-ID: <out@x>\r\n"
+                            "Content-Type: message/rfc822\r\n\r\n" + inner;
+  TTestMail mail;
+  mail.Subject = "[tavelin~Irai] (forward)";
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("転送します")},
+                {"application/octet-stream", "", "12345241216.cab", BuildTestCabinet({{"12345241216.csv", "csv"}})},
+                {"message/rfc822", "", "", outer},
+                {"message/rfc822", "", "", inner}};
+  std::string raw = mail.Raw();
+  // The forwarded messages go inline, as mailers forward them, not in Base64.
+  for (const std::string* message : {&outer, &inner}) {
+    const std::size_t at = raw.find(Base64(*message));
+    ASSERT_NE(at, std::string::npos);
+    raw.replace(at, Base64(*message).size(), *message + "\r\n");
+    const std::size_t encoding = raw.rfind("Content-Transfer-Encoding: base64\r\n", at);
+    raw.erase(encoding, std::string("Content-Transfer-Encoding: base64\r\n").size());
+  }
+  const TStoreResult stored = StoreReceivedMail(raw, kMailFolder, false, 0);
+  ASSERT_EQ(stored.Outcome, TStoreOutcome::Stored) << stored.Error;
+  EXPECT_EQ(Entries(stored.Folder + "\\Temp"),
+            (std::set<std::string>{"12345241216.csv", "message.eml", "message_2.eml"}));
+  EXPECT_NE(ReadHost(stored.Folder + "\\Temp\\message.eml").find("Message-ID: <out@x>"), std::string::npos);
+  TParsedMail kept;
+  AnsiString error;
+  ASSERT_TRUE(ParseMailMessage(ReadHost(stored.Folder + "\\Temp\\message_2.eml"), kept, error)) << error;
+  EXPECT_EQ(MailTextToSjis(kept.Body, kept.BodyCharset), "元のメール");
+  EXPECT_EQ(ShownTexts(OpenForm()), (std::map<std::string, std::string>{
+                                        {"(forward)", u8"転送します\r\n\r\n元のメール\r\n\r\n元のメール"}}));
+}
+
 TEST_F(MailRecvTest, ADoubleClickOpensTheViewerOnTheOnePackageAndRepliesOnTen) {
   TTestMail known;
   known.Parts = {{"application/octet-stream", "", "12345241216.cab",
@@ -703,6 +848,8 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   ASSERT_TRUE(decMail != nullptr && novMonth != nullptr);
   const AnsiString novPath = kMailFolder + "\\" + novMonth->Text();
 
+  // What goes lies in the desktop's trash, whole, from where the user can put it back.
+  const std::string trash = std::string(getenv("XDG_DATA_HOME")) + "/Trash/files/";
   f->TrView1->SetSelected(decMail);
   answer(false, "メ-ルを削除します。");
   PressControl(f->DeleteBtn);
@@ -711,11 +858,14 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   PressControl(f->DeleteBtn);
   EXPECT_FALSE(DirectoryExists(aFolder));
   EXPECT_EQ(f->TrView1->Items()->Count(), 4);
+  EXPECT_NE(TestFileText(trash + std::string(ExtractFileName(aFolder)) + "/HeaderAndBody").find("<m1@example.jp>"),
+            std::string::npos);
 
   f->TrView1->SetSelected(novMonth);
   answer(true, "メ-ルを削除します。");
   PressControl(f->DeleteBtn);
   EXPECT_FALSE(DirectoryExists(novPath));
+  EXPECT_EQ(Entries(trash + std::string(novMonth->Text())).size(), 2u);
 
   StoreReceivedMail(b.Raw(), kMailFolder, false, 0);
   PressControl(f->ReadBtn);
@@ -725,6 +875,40 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
   EXPECT_TRUE(DirectoryExists(kMailFolder));
   EXPECT_EQ(Entries(kMailFolder), std::set<std::string>{});
   EXPECT_EQ(f->TrView1->Items()->Count(), 0);
+  std::size_t inTrash = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(trash + "Mail"))
+    inTrash += entry.path().filename() == "HeaderAndBody";
+  EXPECT_EQ(inTrash, 1u);
+}
+
+// Where the desktop has no trash, a mail is deleted for good only after the user says so.
+TEST_F(MailRecvTest, WithoutATrashTheDeleteButtonsAskBeforeDeletingForGood) {
+  const std::string data = getenv("XDG_DATA_HOME");
+  const std::string noData = data + "-none";
+  std::ofstream(noData) << "a file where the data folder would be";
+  setenv("XDG_DATA_HOME", noData.c_str(), 1);
+  struct TRestore {
+    std::string Data;
+    ~TRestore() { setenv("XDG_DATA_HOME", Data.c_str(), 1); }
+  } restore{data};
+  TTestMail a;
+  const AnsiString folder = StoreReceivedMail(a.Raw(), kMailFolder, false, 0).Folder;
+  TMail_RecvF* f = OpenForm();
+  for (const bool forGood : {false, true}) {
+    SCOPED_TRACE(forGood);
+    f->TrView1->SetSelected(f->TrView1->Items()->GetFirstNode()->Item(0));
+    DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* q) { PressControl(q->OkBtn); });
+    DialogService().ActOnNextForm<TYesNoF>([forGood](TYesNoF* q) {
+      EXPECT_EQ(q->MessageText, ",ごみ箱に移せません。,完全に削除しますか？（元に戻せません）,");
+      EXPECT_FALSE(q->DefaultOk);
+      PressControl(forGood ? q->OkBtn : q->NoBtn);
+    });
+    PressControl(f->DeleteBtn);
+    EXPECT_EQ(DirectoryExists(folder), !forGood);
+    EXPECT_EQ(f->TrView1->Items()->Count(), forGood ? 1 : 2);
+  }
+  std::error_code ignored;
+  EXPECT_FALSE(fs::exists("files", ignored));  // nothing went anywhere else
 }
 
 TEST_F(MailRecvTest, TheFormKeepsItsSettingsAndPlacesTheProgressBarInTheStatusBar) {
@@ -758,7 +942,16 @@ TEST_F(MailRecvDamagedTest, MailsAreStoredOrRefused) {
                     BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"d1.jpg", "jpeg"}})}};
   TTestMail single;
   single.Subject = "[tavelin~Sido] 指導(佐藤)";
-  const std::vector<std::string> mails = {request.Raw(), single.Raw()};
+  // A forwarded message that forwards another, beside a photo and a subject in raw UTF-8.
+  TTestMail forward;
+  forward.Parts = {{"text/plain", "UTF-8", "", u8"転送"}, {"image/jpeg", "", u8"写真.jpg", "jpeg"}};
+  std::string forwardRaw = forward.Raw();
+  const std::size_t subject = forwardRaw.find("Subject: ");
+  forwardRaw.replace(subject, forwardRaw.find("\r\n", subject) - subject, u8"Subject: [tavelin~Irai] 食事記録(山田)");
+  const std::string inner = "From: c@example.jp\r\nContent-Type: message/rfc822\r\n\r\n" +
+                            SingleMail("in@x", "ISO-2022-JP", SjisToJis("元のメール"), "orig");
+  forwardRaw.insert(forwardRaw.rfind("--==b1==--"), "--==b1==\r\nContent-Type: message/rfc822\r\n\r\n" + inner + "\r\n");
+  const std::vector<std::string> mails = {request.Raw(), single.Raw(), forwardRaw};
   uint32_t seed = 20241216;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -777,6 +970,22 @@ TEST_F(MailRecvDamagedTest, MailsAreStoredOrRefused) {
     EXPECT_TRUE(DeleteFolderTree(result.Folder));
   }
   EXPECT_GT(stored, 0);
+}
+
+// Messages forwarded inside each other thousands of times over: the mail is stored with the texts of the
+// first levels, or refused, and never a crash.
+TEST_F(MailRecvDamagedTest, DeeplyNestedForwardsAreStoredOrRefused) {
+  std::string raw = SingleMail("deep@x", "ISO-2022-JP", SjisToJis("一番奥"), "deepest");
+  for (int level = 0; level < 3000; ++level) {
+    raw = "From: a@example.jp\r\nSubject: [tavelin~Irai] (fwd)\r\nMessage-ID: <l" + std::to_string(level) +
+          "@x>\r\nContent-Type: message/rfc822\r\n\r\n" + raw;
+  }
+  const TStoreResult result = StoreReceivedMail(raw, kMailFolder, true, EncodeDateTime(2025, 1, 1, 0, 0, 0, 0));
+  if (result.Outcome == TStoreOutcome::Stored) {
+    TStoredMail back;
+    EXPECT_TRUE(ReadStoredMail(result.Folder + "\\HeaderAndBody", back));
+    EXPECT_EQ(back.Text.find("一番奥"), AnsiString::npos);  // far below the levels whose texts are taken
+  }
 }
 
 // ---- Over a real POP3 server ----------------------------------------------------------------------------
@@ -908,6 +1117,104 @@ TEST_F(MailRecvPop3Test, ASentRequestComesBackWithItsCharactersAndTheReplyReache
   ASSERT_TRUE(ReadStoredMail(f->LastStoredFolder() + "\\HeaderAndBody", reply));
   EXPECT_TRUE(IsSidoSubject(reply.Header.Subject));
   EXPECT_NE(ConvertKanjiCode(reply.Body, 5).find("朝食を増やしましょう"), AnsiString::npos);
+}
+
+// Mails as other programs write them arrive readable over the server: texts in UTF-8, Shift_JIS, EUC-JP and
+// JIS X 0201 katakana, a subject and an attachment name in raw UTF-8, and a forwarded message, kept although
+// the server deletes every mail once it is stored.
+TEST_F(MailRecvPop3Test, MailsOfOtherProgramsArriveReadableAndForwardedMessagesAreKept) {
+  StartServers("1", TTestPop3Tls::StlsRequired, false);
+  TTestMail photo;
+  photo.MessageId = "<photo@x>";
+  photo.Parts = {{"text/plain", "UTF-8", "", u8"写真です"}, {"image/jpeg", "", u8"写真.jpg", "jpeg"}};
+  std::string photoRaw = photo.Raw();
+  const std::size_t subject = photoRaw.find("Subject: ");
+  photoRaw.replace(subject, photoRaw.find("\r\n", subject) - subject, u8"Subject: [tavelin~Irai] 食事記録(山田)");
+  TTestMail forward;
+  forward.Subject = "[tavelin~Irai] (forward)";
+  forward.MessageId = "<fwd@x>";
+  forward.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("転送します")}};
+  std::string forwardRaw = forward.Raw();
+  forwardRaw.insert(forwardRaw.rfind("--==b1==--"), "--==b1==\r\nContent-Type: message/rfc822\r\n\r\n" +
+                                                       SingleMail("in@x", "UTF-8", u8"元のメール", "orig") + "\r\n");
+  for (const std::string& raw :
+       {SingleMail("u@x", "UTF-8", u8"髙橋様", "[tavelin~Irai] (utf8)"),
+        SingleMail("s@x", "Shift_JIS", Utf8ToCp932(u8"髙橋様"), "[tavelin~Irai] (sjis)"),
+        SingleMail("e@x", "EUC-JP", "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF", "[tavelin~Irai] (euc)"),
+        SingleMail("j@x", "ISO-2022-JP", "\x1B(I\x43\x3D\x44\x1B(B", "[tavelin~Irai] (kana)"), photoRaw, forwardRaw}) {
+    Pop.AddMail(raw);
+  }
+  TMail_RecvF* f = OpenForm();
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(f->StoredCount(), 6) << Pop.Log();
+  EXPECT_EQ(Pop.MailsLeft().size(), 0u);
+  EXPECT_EQ(ShownTexts(f), (std::map<std::string, std::string>{{"(utf8)", u8"髙橋様"},
+                                                               {"(sjis)", u8"髙橋様"},
+                                                               {"(euc)", u8"よろしく"},
+                                                               {"(kana)", u8"ﾃｽﾄ"},
+                                                               {u8"食事記録(山田)", u8"写真です"},
+                                                               {"(forward)", u8"転送します\r\n\r\n元のメール"}}));
+  std::set<std::string> kept;
+  for (const std::string& path : FilesUnder(kMailFolder)) {
+    if (path.find("/Temp/") != std::string::npos) kept.insert(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{u8"写真.jpg", "message.eml"}));
+}
+
+// A mail larger than the bound of the settings ("MaxMailMB" in section "Mail") is that mail's failure: it stays
+// on the server, the others arrive and go as the account says.
+TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArrive) {
+  IniWriteInt("Mail", "MaxMailMB", 1);
+  StartServers("1", TTestPop3Tls::StlsRequired, false);
+  TTestMail big;
+  big.MessageId = "<big@x>";
+  big.Body.clear();
+  for (int i = 0; big.Body.size() < 1200000; ++i) big.Body += "0123456789abcdefghijklmnopqrstuvwxyz0123456789\r\n";
+  TTestMail small;
+  small.MessageId = "<small@x>";
+  small.Date = DateOf(2024, 12, 16, 4, 0, 0).Header;
+  Pop.AddMail(big.Raw());
+  Pop.AddMail(small.Raw());
+  TMail_RecvF* f = OpenForm();
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(f->TooLargeCount(), 1);
+  EXPECT_NE(f->StatusText().find("1 MBを超えるためサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
+  const std::vector<std::string> left = Pop.MailsLeft();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0].find("<big@x>"), std::string::npos);
+  EXPECT_TRUE(f->RecvBtn->Visible());
+}
+
+// A server that says a mail is small and then sends it without end: the mail is cut at the bound and stays on the
+// server, the form takes a new connection for the mails after it, and can receive again.
+class MailRecvDamagedPop3Test : public MailRecvPop3Test {};
+
+TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStillArrive) {
+  IniWriteInt("Mail", "MaxMailMB", 1);
+  TTestMail endlessHead;
+  endlessHead.MessageId = "<endless@x>";
+  THostileMail endless{endlessHead.Raw(), THostileMail::TWay::Endless};
+  endless.ListedSize = 3000;
+  TTestMail small;
+  small.MessageId = "<small@x>";
+  TTestHostilePop3Server hostile;
+  hostile.Start({endless, {small.Raw()}});
+  IniWriteStr("Mail", "CAFile", hostile.CAFile());
+  CurHost = HostLineToRecord("自宅,localhost,25,localhost," + std::to_string(hostile.Port()) + "," +
+                             hostile.UserName() + ",tester@example.jp,1," + hostile.Password());
+  TMail_RecvF* f = OpenForm();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PressControl(f->RecvBtn);
+    EXPECT_TRUE(f->RecvBtn->Visible());
+    EXPECT_EQ(f->TooLargeCount(), 1);
+    EXPECT_EQ(f->StoredCount(), 1);
+  }
+  std::vector<std::string> removed;
+  for (const std::string& command : hostile.Commands())
+    if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
+  EXPECT_EQ(removed, (std::vector<std::string>{"REMOVED 2", "REMOVED 2"}));  // the server here keeps every mail
 }
 
 TEST_F(MailRecvPop3Test, AServerWithoutTlsIsRefusedBeforeTheLogin) {

@@ -260,7 +260,9 @@ void TMail_SendF::AfterEditor() {
 
 AnsiString TMail_SendF::RecipientAddress() const { return CurMailSendD.Address; }
 
-void TMail_SendF::SousinMesJ(Integer State) {
+void TMail_SendF::SousinMesJ(Integer State) { ShowState(State, true); }
+
+void TMail_SendF::ShowState(Integer State, bool MovePointer) {
   if (State < 0 || State > 7) return;
   CopyAnimate->Stop();
   const TSendStateLook& look = kLooks[State];
@@ -274,7 +276,9 @@ void TMail_SendF::SousinMesJ(Integer State) {
   SendBtn->Invalidate();
   CommentPanel->SetHeight(State == kSendStateSending ? kCommentHeightSending : kCommentHeight);
   if (State == kSendStateSending) CopyAnimate->SetActive(true);
-  if (look.MouseTo == 1) {
+  if (!MovePointer) {
+    PlaySoundNoInMail(look.Sound);
+  } else if (look.MouseTo == 1) {
     MoveMouseToControlInMail(SendBtn, look.Sound, 3);
   } else if (look.MouseTo == 2) {
     MoveMouseToControlInMail(BackBtn, look.Sound, 3);
@@ -336,12 +340,14 @@ bool TMail_SendF::SendMail() {
   return true;
 }
 
+// The pointer over "戻る" is the user's: the states it shows never move it (moving it off the button would
+// leave the button again, and back onto it, in a loop that no press could break).
 void TMail_SendF::BackBtnEnter(TObject*) {
-  SousinMesJ(FSent ? kSendStateDone : FStarted ? kSendStateNotDone : kSendStateNotSent);
+  ShowState(FSent ? kSendStateDone : FStarted ? kSendStateNotDone : kSendStateNotSent, false);
 }
 
 void TMail_SendF::BackBtnLeave(TObject*) {
-  SousinMesJ(FSent ? kSendStateChangeHint : FStarted ? kSendStateNotDone : kSendStateReady);
+  ShowState(FSent ? kSendStateChangeHint : FStarted ? kSendStateNotDone : kSendStateReady, false);
 }
 
 bool MailSend_Call() {

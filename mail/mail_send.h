@@ -95,6 +95,8 @@ class TMail_SendF : public TForm {
   // Both send the mail over TLS; true when it was sent (state 3), false after "Exception:" and state 2.
   bool GMail_Send();
   bool ZMail_Send();
+  // Shows a state; the states that say so bring the pointer beside the send button or "戻る" (onto no other
+  // control).
   void SousinMesJ(Integer State);
 
   Integer State() const { return FState; }
@@ -104,6 +106,8 @@ class TMail_SendF : public TForm {
   AnsiString ReadyText() const { return FReadyText; }
 
  private:
+  // SousinMesJ, with the pointer left where it is unless MovePointer.
+  void ShowState(Integer State, bool MovePointer);
   void BackBtnEnter(TObject* Sender);
   void BackBtnLeave(TObject* Sender);
   void FormShowHandler(TObject* Sender);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -158,9 +161,12 @@ TEST_F(MailSendTest, EachStateShowsItsTextCaptionColoursSoundAndPointer) {
       EXPECT_EQ(f->CommentPanel->Height(), c.comment);
       EXPECT_EQ(f->CopyAnimate->Active(), c.state == 1);
       EXPECT_EQ(f->State(), c.remembered);
-      TControl* beside = c.pointer == 1 ? static_cast<TControl*>(f->SendBtn) : f->BackBtn;
-      const TPoint expected = c.pointer == 0 ? Point(7, 9) : beside->ClientToScreen(Point(beside->Width() + 10,
-                                                                                           beside->Height() / 2));
+      // Beside the send button is below it ("戻る" stands right of it), beside "戻る" right of it.
+      const TPoint expected = c.pointer == 0   ? Point(7, 9)
+                              : c.pointer == 1 ? f->SendBtn->ClientToScreen(Point(f->SendBtn->Width() / 2,
+                                                                                  f->SendBtn->Height() + 10))
+                                               : f->BackBtn->ClientToScreen(Point(f->BackBtn->Width() + 10,
+                                                                                  f->BackBtn->Height() / 2));
       EXPECT_EQ(Mouse->CursorPos(), expected);
     }
     f->AttachEdit->SetText("");
@@ -315,6 +321,68 @@ TEST_F(MailSendTest, TheBackButtonsHoverStatesFollowWhatWasSent) {
   }
 }
 
+// The send can be started with the mouse: the pointer the form puts beside the send button is on no other
+// control, and going over "戻る" and off it again shows its states without ever moving the pointer, so the
+// pointer the user brings to the send button stays there for the press.
+TEST_F(MailSendTest, ThePointerNeverTakesTheSendAwayFromThePersonsMouse) {
+  SetIraiMail("鈴木花子", CurIrai.Items[kIraiAddress], "");
+  EXPECT_TRUE(RunForm([&](TMail_SendF* f) {
+    QCoreApplication::processEvents();
+    const TPoint put = Mouse->CursorPos();
+    const TPoint back = f->BackBtn->ClientToScreen(Point(0, 0));
+    EXPECT_FALSE(put.X >= back.X && put.X < back.X + f->BackBtn->Width() && put.Y >= back.Y &&
+                 put.Y < back.Y + f->BackBtn->Height())
+        << "the pointer was put on 戻る";
+    EXPECT_EQ(f->State(), kSendStateReady);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      const TPoint onBack = f->BackBtn->ClientToScreen(Point(20, 20));
+      SetMousePos(onBack.X, onBack.Y);
+      MouseEnterControl(f->BackBtn);
+      EXPECT_EQ(f->State(), kSendStateNotSent);
+      EXPECT_EQ(Mouse->CursorPos(), onBack);
+      const TPoint onSend = f->SendBtn->ClientToScreen(Point(40, 20));
+      SetMousePos(onSend.X, onSend.Y);
+      MouseLeaveControl(f->BackBtn);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(f->State(), kSendStateReady);
+      EXPECT_EQ(Mouse->CursorPos(), onSend);
+    }
+    PressControl(f->SendBtn, mbLeft, 0, 40, 20);
+    EXPECT_EQ(f->State(), kSendStateDone);
+  }));
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+// A person sends with the mouse, through the window system: from where the form put the pointer (on no other
+// control), over 戻る and off it again, to a click on the send button; then a click on 戻る closes the form.
+TEST_F(MailSendTest, APersonsClickOnTheSendButtonSendsAndOneOnBackCloses) {
+  SetIraiMail("鈴木花子", CurIrai.Items[kIraiAddress], "");
+  bool closed = false;
+  DialogService().ActOnNextForm<TMail_SendF>([&closed](TMail_SendF* f) {
+    const TPoint put = f->ScreenToClient(Mouse->CursorPos());
+    TControl* under = ControlUnder(f, put.X, put.Y);
+    EXPECT_TRUE(under == f || under == f->SendBtn) << (under != nullptr ? under->Name() : AnsiString("none"));
+    MouseMoveTo(f, put.X, put.Y);
+    MouseMoveTo(f->BackBtn);
+    EXPECT_EQ(f->State(), kSendStateNotSent);
+    MouseMoveTo(f->SendBtn, 60, 24);
+    EXPECT_EQ(f->State(), kSendStateReady);
+    EXPECT_EQ(ControlUnder(f->SendBtn, 60, 24), f->SendBtn);
+    ClickAt(f->SendBtn, 60, 24);
+    EXPECT_EQ(f->State(), kSendStateDone);
+    EXPECT_TRUE(f->Sent());
+    const TPoint after = f->ScreenToClient(Mouse->CursorPos());
+    under = ControlUnder(f, after.X, after.Y);
+    EXPECT_TRUE(under == f || under == f->BackBtn) << (under != nullptr ? under->Name() : AnsiString("none"));
+    ClickAt(f->BackBtn);
+    closed = f->ModalResult() != mrNone;
+  });
+  EXPECT_TRUE(MailSend_Call());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
 TEST_F(MailSendTest, OnlyAnUntouchedRequestBodyIsRenewedAfterTheEditors) {
   TMailSetupOpeners openers = MailSetupOpeners();
   openers.MailIraiM = [] {
@@ -401,6 +469,22 @@ TEST_F(MailSendServerTest, ARequestArrivesOnceWithItsPackage) {
   EXPECT_EQ(mail.AttachmentName, Cp932ToUtf8("K0001_週.cab"));
   EXPECT_EQ(mail.Attachment, package);
   for (unsigned char c : mail.Raw) ASSERT_LT(c, 0x80);
+}
+
+// ASCII after Japanese goes out as ASCII (ESC "(B"), so another reader takes a backslash and a tilde for
+// themselves and not for the yen and overline of JIS-Roman; every line ends in ASCII.
+TEST_F(MailSendServerTest, AsciiAfterKanjiReachesAnotherReaderAsAscii) {
+  TTestSmtpServer server;
+  server.Start();
+  UseServer(server);
+  SetIraiMail("鈴木花子", "", "");
+  CurMailSendD.Body = "表 C:\\data ~/x\r\n記録 a~b\\c";
+  EXPECT_TRUE(RunForm([&](TMail_SendF* f) { PressControl(f->SendBtn); }));
+  const std::vector<TReceivedMail> mails = server.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].Body.substr(0, mails[0].Body.rfind("\r\n")),
+            Cp932ToUtf8("表 C:\\data ~/x\r\n記録 a~b\\c")) << mails[0].Body;
+  EXPECT_NE(mails[0].Subject.find(Cp932ToUtf8("( 鈴木花子  )")), std::string::npos) << mails[0].Subject;
 }
 
 TEST_F(MailSendServerTest, AServerWithoutStartTlsOrWithAnotherHostsCertificateGetsNoLoginAndNoMail) {

@@ -192,6 +192,8 @@ AnsiString MailTextToSjis(const AnsiString& bytes, const AnsiString& charset) {
     case TCharsetFamily::Sjis:
       return SjisTextToSjis(bytes);
     case TCharsetFamily::Ascii:
+      // Raw 8-bit text that names no charset of its own is UTF-8 where it is well-formed UTF-8 (RFC 6532).
+      if (IsEightBitUtf8(bytes)) return ConvertCharsetToCp932(bytes, "UTF-8");
       return ConvertKanjiCode(bytes, kKanjiCodeSjis);
     case TCharsetFamily::Other:
       break;

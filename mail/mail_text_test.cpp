@@ -39,6 +39,8 @@ TEST(MailTextToSjis, BringsEachCharsetFamilyToShiftJis) {
       {"Windows-31J", "\x87\x40", "windows-31j", u8"①"},
       {"CP932, an IBM kanji", "\xFB\xFC", "CP932", u8"髙"},
       {"Shift_JIS without a charset", "\x83\x65\x83\x58\x83\x67", "", u8"テスト"},
+      {"raw UTF-8 without a charset, which would also read as Shift_JIS", u8"食事記録", "", u8"食事記録"},
+      {"raw UTF-8 labelled ASCII", u8"写真", "us-ascii", u8"写真"},
       {"UTF-8", u8"テスト①髙ｱ", "UTF-8", u8"テスト①髙ｱ"},
       {"UTF-8 letters CP932 lacks", "caf\xC3\xA9", "utf-8", u8"caf〓"},
       {"ISO-8859-1", "caf\xE9", "ISO-8859-1", u8"caf〓"},
@@ -52,7 +54,7 @@ TEST(MailTextToSjis, BringsEachCharsetFamilyToShiftJis) {
 // What the mail program sends comes back as the characters it was written with.
 TEST(MailTextToSjis, ReadsBackTheSubjectsNamesAndTextsTheProgramSends) {
   const AnsiString subject = Utf8ToCp932(u8"[tavelin~Irai] (髙橋様) ①ﾃｽﾄ");
-  const AnsiString text = Utf8ToCp932(u8"週の記録\r\nﾃｽﾄ①\r\n");
+  const AnsiString text = Utf8ToCp932(u8"週の記録 C:\\data ~/x\r\nﾃｽﾄ①\r\n");
   const AnsiString name = Utf8ToCp932(u8"髙橋.cab");
   const std::string file =
       testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + ".cab";
@@ -63,6 +65,13 @@ TEST(MailTextToSjis, ReadsBackTheSubjectsNamesAndTextsTheProgramSends) {
   m.Recipient = "advisor@example.org";
   m.Subject = SjisToJis(subject);
   m.Body = SjisToJis(text);
+  // Each line ends in ASCII, and ASCII is ASCII (not JIS-Roman) also after Japanese.
+  for (std::size_t end = m.Body.find("\r\n"); end != AnsiString::npos; end = m.Body.find("\r\n", end + 1)) {
+    const std::size_t escape = m.Body.rfind('\x1B', end);
+    ASSERT_NE(escape, AnsiString::npos);
+    EXPECT_EQ(m.Body.substr(escape, 3), "\x1B(B") << end;
+  }
+  EXPECT_EQ(m.Body.find("\x1B(J"), AnsiString::npos);
   m.AttachmentPath = file;
   m.AttachmentName = SjisToJis(name);
   TParsedMail mail;
@@ -71,7 +80,8 @@ TEST(MailTextToSjis, ReadsBackTheSubjectsNamesAndTextsTheProgramSends) {
   EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.Subject, mail.SubjectCharset)), u8"[tavelin~Irai] (髙橋様) ①テスト");
   EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.SenderName, mail.SenderNameCharset)), u8"髙橋");
   ASSERT_EQ(mail.Parts.size(), 2u);
-  EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.Parts[0].Bytes, mail.Parts[0].Charset)), u8"週の記録\r\nテスト①\r\n");
+  EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.Parts[0].Bytes, mail.Parts[0].Charset)), u8"週の記録 C:\\data ~/x\r\nテスト①\r\n");
+  EXPECT_EQ(Cp932ToUtf8(ConvertKanjiCode(SjisToJis(text), kKanjiCodeSjis)), u8"週の記録 C:\\data ~/x\r\nテスト①\r\n");
   EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.Parts[1].FileName, mail.Parts[1].FileNameCharset)), u8"髙橋.cab");
 
   // Another mailer's UTF-8 subject in Q words.

@@ -41,6 +41,17 @@ std::vector<AnsiString> CommaFields(const AnsiString& Text) {
   return fields;
 }
 
+// The name a new dialog takes under its owner: its own, or while another component of the owner holds that
+// one (the start-up dialog "YesOrNo3F" lives under the application for the whole run) the first free of
+// Name + "_1", "_2", ...
+AnsiString FreeDialogName(const TComponent* Owner, const AnsiString& Name) {
+  if (Owner == nullptr || Owner->FindComponent(Name) == nullptr) return Name;
+  for (Integer n = 1;; ++n) {
+    const AnsiString candidate = Name + "_" + std::to_string(n);
+    if (Owner->FindComponent(candidate) == nullptr) return candidate;
+  }
+}
+
 }  // namespace
 
 void QuestionButtonCentres(Integer Width, Integer ButtonCount, Integer& First, Integer& Second) {
@@ -67,7 +78,7 @@ TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner) : TYesOrNo3InMailF(AOwner
 TYesOrNo3InMailF::TYesOrNo3InMailF(TComponent* AOwner, const char* Name, Integer CornerWidth, Integer CornerHeight,
                                    bool EnterAnswersOk)
     : TForm(AOwner), FCornerWidth(CornerWidth), FCornerHeight(CornerHeight), FEnterAnswersOk(EnterAnswersOk) {
-  SetName(Name);
+  SetName(FreeDialogName(AOwner, Name));
   // The window is titled as its title line (Fill), never by its name.
   SetCaption("");
   SetBorderStyle(bsNone);
@@ -218,7 +229,7 @@ bool ShowSetupOrTrial(const AnsiString& Title, const AnsiString& Message, Intege
 
 // ---- TYesNoF ---------------------------------------------------------------------------------------------
 TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
-  SetName("YesNoF");
+  SetName(FreeDialogName(AOwner, "YesNoF"));
   SetCaption("");
   SetBorderStyle(bsNone);
   SetClientWidth(250);
@@ -260,7 +271,11 @@ void TYesNoF::FormActivate(TObject*) {
   const std::vector<AnsiString> lines = CommaFields(MessageText);
   for (const AnsiString& line : lines) widest = std::max(widest, Canvas()->TextWidth(line));
   const Integer pixelHeight = std::abs(MessageLabel->Font()->Height());
-  const TYesNoBoxSize size = YesNoBoxSize(widest, static_cast<Integer>(lines.size()), pixelHeight);
+  TYesNoBoxSize size = YesNoBoxSize(widest, static_cast<Integer>(lines.size()), pixelHeight);
+  // The box grows to the message where the rule leaves its lines too little room between the title and the
+  // buttons.
+  const Integer lineHeight = Canvas()->TextHeight("0");
+  size.Height = std::max<Integer>(size.Height, 24 + static_cast<Integer>(lines.size()) * lineHeight + 48);
   SetClientWidth(size.Width);
   SetClientHeight(size.Height);
   MessageLabel->SetBounds(0, 24, size.Width, size.Height - 24 - 48);

@@ -133,7 +133,7 @@ TEST_F(DishCacheTest, LoadsEveryDishOnceWithItsValueTextAndLeavesTheTablesFilter
   EXPECT_EQ("ｺﾞﾊﾝ", rice.Rkana);
   EXPECT_EQ("主食,穀類,ご飯,茶碗", rice.Bunrui);
   // Shushoku ... P and then Gazou, each followed by a comma.
-  EXPECT_EQ("1.5,,,,,,,234,,,150,,,,,,,", rice.Values);
+  EXPECT_EQ("1.5,,,,,,,234,,90,150,3.8,0.5,55.7,44,51,0011002.jpg,", rice.Values);
   const TRyouriVal v = SelRyouri0ToRyouriVal(rice);
   EXPECT_EQ(1.5, v.Val[1]);
   EXPECT_EQ(234, v.Val[8]);

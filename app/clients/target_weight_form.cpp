@@ -1,5 +1,6 @@
 #include "app/clients/target_weight_form.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/body_metrics.h"
@@ -191,8 +192,10 @@ TRy_MWaitF::~TRy_MWaitF() { DoDestroy(); }
 
 void TRy_MWaitF::FormCreate(TObject*) {
   WinPlace1->RestorePlacement();
-  JvRollOut[1]->SetHeight(IniReadInt(kSection, "JvRollOut1", 150));
-  JvRollOut[2]->SetHeight(IniReadInt(kSection, "JvRollOut2", 150));
+  // The three roll-outs share the page: the two above leave the last one a third of it at least.
+  const Integer most = std::max<Integer>(TabSheet[0]->ClientHeight() / 3, JvRollOut[1]->ButtonHeight());
+  JvRollOut[1]->SetHeight(std::min<Integer>(IniReadInt(kSection, "JvRollOut1", 150), most));
+  JvRollOut[2]->SetHeight(std::min<Integer>(IniReadInt(kSection, "JvRollOut2", 150), most));
 }
 
 void TRy_MWaitF::FormDestroy(TObject*) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/client_index.h"
 #include "app/data_module.h"
 #include "app/days/input_dialog.h"
 #include "app/days/month_calendar.h"
@@ -50,14 +51,14 @@ const char* const kSanshouTitles[kSavedDayFieldCount] = {"Ｎｏ", "名前", "co
 const Integer kSanshouWidths[kSavedDayFieldCount] = {40, 120, 86, 80, 100, 44, 44, 44, 44, 44, 50, 50};
 
 // The client's name as the master lines hold it.
-AnsiString ClientNameOf(const AnsiString& Code) {
-  const Integer b = KnjCodeList.IndexOf(Code);
+AnsiString ClientNameOf(const AnsiString& Code, const TKnjCodeLookup& Lookup) {
+  const Integer b = Lookup.IndexOf(Code);
   return b >= 0 && b < static_cast<Integer>(KnjBlocks.size()) ? KnjBlocks[b].Kojin.Name : AnsiString();
 }
 
 // The client's reading; false when the client is not in the client list.
-bool ClientReadingOf(const AnsiString& Code, AnsiString& Reading) {
-  const Integer b = KnjCodeList.IndexOf(Code);
+bool ClientReadingOf(const AnsiString& Code, AnsiString& Reading, const TKnjCodeLookup& Lookup) {
+  const Integer b = Lookup.IndexOf(Code);
   if (b < 0 || b >= static_cast<Integer>(KnjBlocks.size())) return false;
   Reading = KnjBlocks[b].Kojin.Yomi;
   return true;
@@ -65,7 +66,9 @@ bool ClientReadingOf(const AnsiString& Code, AnsiString& Reading) {
 
 }  // namespace
 
-TSavedDayFields SavedDayFields(Integer i) {
+TSavedDayFields SavedDayFields(Integer i) { return SavedDayFields(i, TKnjCodeLookup()); }
+
+TSavedDayFields SavedDayFields(Integer i, const TKnjCodeLookup& Lookup) {
   TSavedDayFields fields(kSavedDayFieldCount);
   if (i < 0 || i >= SavedDayLines.Count()) return fields;
   const AnsiString& line = SavedDayLines[i];
@@ -82,7 +85,7 @@ TSavedDayFields SavedDayFields(Integer i) {
   // The front: the Id, the name and the code are known, the day holds no comma, the label is the rest.
   fields[0] = id;
   fields[2] = code;
-  const AnsiString name = ClientNameOf(code);
+  const AnsiString name = ClientNameOf(code, Lookup);
   const AnsiString head = id + "," + name + "," + code + ",";
   AnsiString middle = line.substr(0, end);
   if (middle.compare(0, head.size(), head) == 0) {
@@ -326,7 +329,9 @@ void TRy_SanshouF::SsavMas_Read(const AnsiString& Code, const AnsiString& Label,
 
 void TRy_SanshouF::Ssav_GridDataSet() {
   ShownLines.clear();
-  for (Integer i = 0; i < SavedDayLines.Count(); ++i) ShownLines.push_back(SavedDayFields(i));
+  const TKnjCodeLookup lookup;
+  ShownLines.reserve(static_cast<size_t>(SavedDayLines.Count()));
+  for (Integer i = 0; i < SavedDayLines.Count(); ++i) ShownLines.push_back(SavedDayFields(i, lookup));
   Ssav_GridDataDisp();
 }
 
@@ -425,11 +430,14 @@ void TRy_SanshouF::Sbtn0Click(TObject* Sender) {
 void TRy_SanshouF::MListSelectGet(const AnsiString& Filter) {
   const AnsiString label = Trim(InpCbx->Text());
   ShownLines.clear();
+  const TKnjCodeLookup lookup;
   for (Integer i = 0; i < SavedDayLines.Count(); ++i) {
-    TSavedDayFields fields = SavedDayFields(i);
+    TSavedDayFields fields = SavedDayFields(i, lookup);
     if (!label.empty() && fields[4] != label) continue;
     AnsiString reading;
-    if (Filter != "全" && ClientReadingOf(fields[2], reading) && !MatchesInputFilter(Filter, reading)) continue;
+    if (Filter != "全" && ClientReadingOf(fields[2], reading, lookup) && !MatchesInputFilter(Filter, reading)) {
+      continue;
+    }
     ShownLines.push_back(std::move(fields));
   }
   Ssav_GridDataDisp();

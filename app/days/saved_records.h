@@ -10,6 +10,7 @@
 #include "platform/vcl/std_lists.h"
 
 class TCheckBox;
+class TKnjCodeLookup;
 class TLabel;
 class TPanel;
 class TRadioGroup;
@@ -25,6 +26,8 @@ using TSavedDayFields = std::vector<AnsiString>;
 // The master line i of SavedDayLines split into its twelve fields, the Id and the code taken from the
 // parallel lists, so that a name or a label holding "," stays whole.
 TSavedDayFields SavedDayFields(Integer i);
+// The same with the client list's codes looked up through Lookup (one made for many lines).
+TSavedDayFields SavedDayFields(Integer i, const TKnjCodeLookup& Lookup);
 
 class TRy_SanshouF : public TForm {
  public:

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,9 @@
 #include "app/clients/client_master.h"
 #include "app/clients/client_select.h"
 #include "app/clients/dish_master.h"
+#include "app/clients/dish_select.h"
+#include "app/clients/dish_cache.h"
+#include "app/clients/goal_help.h"
 #include "app/clients/goal_wizard.h"
 #include "app/clients/yes_select.h"
 #include "app/data_module.h"
@@ -35,14 +41,18 @@
 #include "controls/grad_box.h"
 #include "controls/shine_speed_button.h"
 #include "platform/jvcl/items_panel.h"
+#include "platform/jvcl/jv_rich_edit.h"
 #include "platform/os/network.h"
 #include "platform/os/shell.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/float_conv.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/text_codec.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/list_view.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/common_dialogs.h"
 #include "platform/vcl/test_harness.h"
@@ -155,6 +165,106 @@ TEST_F(MainMenuTest, EachButtonOpensTheScreenItsRowNames) {
     EXPECT_EQ(Opened, c.Opened);
     EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
   }
+}
+
+// A new client in the goal wizard opened from the menu: the flow window shows the shipped folder's chapter on
+// the program's flow, not an empty page.
+TEST_F(MainMenuTest, TheWizardsFlowWindowForANewClientShowsTheProgramsFlow) {
+  MakeMenu();
+  AnsiString caption, text;
+  DialogService().ActOnNextForm<TRy_MokuhyouF>(nullptr, mrCancel);
+  DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) { ClickItem(f->SeLMenue, 0); });
+  DialogService().ActOnNextForm<TRy_KjinJpF>([&](TRy_KjinJpF* f) {
+    caption = f->plButton1->CaptionA()->Caption();
+    text = f->Redit->Text();
+    EXPECT_TRUE(SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/program_flow.png"));
+    PressControl(f->AbortBtn);
+  });
+  PressControl(Menu->Sb1);
+  EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
+  EXPECT_EQ(caption, "ﾌﾟﾛｸﾞﾗﾑ　流れ図");
+  // The five steps in their order, each under its screen's own name.
+  size_t at = 0;
+  for (const char* step : {"適量の設定", "調査日", "食事記録", "評価", "記録表", "スタ－ト"}) {
+    SCOPED_TRACE(Cp932ToUtf8(step));
+    const size_t found = text.find(step, at);
+    ASSERT_NE(found, AnsiString::npos);
+    at = found;
+  }
+}
+
+// The buttons without a caption show the glyphs the data folder ships, their background left out; the sound
+// switch shows its waves only while the sound is on.
+TEST_F(MainMenuTest, TheCaptionlessButtonsShowTheirGlyphsAndTheSoundSwitchItsState) {
+  MakeMenu();
+  Menu->Show();
+  ASSERT_TRUE(SavePng(Menu.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/main_menu_glyphs.png"));
+  // The pixels of a colour within a button, on the menu as it is painted.
+  auto count = [this](TControl* Button, TColor Colour) {
+    const std::unique_ptr<TBitmap> grab(GrabControl(Menu.get()));
+    const unsigned wanted = static_cast<unsigned>(ColorToRGB(Colour));
+    int n = 0;
+    for (Integer y = Button->Top(); y < Button->Top() + Button->Height(); ++y) {
+      for (Integer x = Button->Left(); x < Button->Left() + Button->Width(); ++x) {
+        const unsigned c = static_cast<unsigned>(ColorToRGB(grab->Canvas()->Pixels(x, y)));
+        int far = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+          far = std::max(far, std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((wanted >> shift) & 0xFF)));
+        }
+        n += far <= 24;
+      }
+    }
+    return n;
+  };
+  const TColor kEnvelopeArrow = static_cast<TColor>(0xE07020);
+  const TColor kFace = static_cast<TColor>(0x80E0FF);
+  const TColor kWaves = static_cast<TColor>(0x00A000);
+  EXPECT_GT(count(Menu->RecvBtn, kEnvelopeArrow), 30);
+  EXPECT_GT(count(Menu->Ap_IniMsjBtn, kFace), 100);
+  for (TControl* b : std::initializer_list<TControl*>{Menu->RecvBtn, Menu->Ap_IniMsjBtn, Menu->SoundBtn}) {
+    EXPECT_EQ(0, count(b, clOlive)) << b->Name() << " shows its glyph's background";
+  }
+  ASSERT_TRUE(SoundSwitch);
+  EXPECT_GT(count(Menu->SoundBtn, kWaves), 8);
+  PressControl(Menu->SoundBtn);
+  EXPECT_FALSE(SoundSwitch);
+  EXPECT_EQ(0, count(Menu->SoundBtn, kWaves));
+  PressControl(Menu->SoundBtn);
+  EXPECT_GT(count(Menu->SoundBtn, kWaves), 8);
+}
+
+// The dish selection over the staged folder: the picture page shows the shipped picture of each dish, a
+// plate on the table, where it showed empty cells.
+TEST_F(MainMenuTest, TheDishSelectionsPicturePageShowsTheShippedDishPictures) {
+  EnsureProgramFolders();
+  LSelKonTreeLoaded = false;
+  CookCacheLoaded = false;
+  std::string file = std::string(TAVELIN_TEST_SANDBOX) + "/grabs/dish_select_pictures.png";
+  DialogService().ActOnNextForm<TLSelKonF>(
+      [&](TLSelKonF* f) {
+        f->SetBounds(0, 0, 1000, 760);
+        const TRect tab = f->PageEx->TabRect(2);
+        PressControl(f->PageEx, mbLeft, 0, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+        ASSERT_TRUE(SavePng(f, file));
+        QImage png;
+        ASSERT_TRUE(png.load(QString::fromStdString(file), "PNG"));
+        const TPoint origin = f->ClientToScreen(Point(0, 0));
+        Integer pictured = 0;
+        for (Integer i = 0; i < 6 && i < f->Lv3->Items()->Count(); ++i) {
+          const TRect cell = f->SG1->CellRect(i % f->SG1->ColCount(), i / f->SG1->ColCount());
+          // The table's colour near the picture's corner, the plate's white at its middle.
+          const TPoint corner = f->SG1->ClientToScreen(Point(cell.Left + 3, cell.Top + 3));
+          const TPoint middle = f->SG1->ClientToScreen(Point((cell.Left + cell.Right) / 2, cell.Top + 12));
+          const QColor a = png.pixelColor(corner.X - origin.X, corner.Y - origin.Y);
+          const QColor b = png.pixelColor(middle.X - origin.X, middle.Y - origin.Y);
+          pictured += a.red() > 0xC0 && a.green() > 0xA8 && a.blue() < 0xB8 && b != a;
+        }
+        EXPECT_GE(pictured, 5) << "cells without their dish's picture";
+      },
+      mrCancel);
+  LSelKon_Call("主食", "", false);
+  delete LSelKonF;
+  LSelKonF = nullptr;
 }
 
 TEST_F(MainMenuTest, TheReceiveButtonStartsTheMailProgramBesideItWithItsTwoArgumentsApart) {

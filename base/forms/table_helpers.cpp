@@ -142,28 +142,44 @@ AnsiString FieldMaxWithPrefix(TROVADADataSet* Table, const AnsiString& Field, co
   return FieldMaxFiltered(Table, Field, Format("[%s]=%s", {Field, QuotedStr(Prefix + "*")}), KeepPosition);
 }
 
-AnsiString NextFreeCode(TROVADADataSet* Table, const AnsiString& Field, Integer Kind, Integer Year, Integer Month,
-                        Integer Width) {
-  const AnsiString prefix = Format("%.2d%.2d%.2d", {Kind, Year, Month});
-  const AnsiString last = FieldMaxWithPrefix(Table, Field, prefix);
-  Integer n = last.empty() ? 1 : StrToIntDef(Copy(last, 7, Width), 0) + 1;
+AnsiString FreeCodePrefix(Integer Kind, Integer Year, Integer Month) {
+  return Format("%.2d%.2d%.2d", {Kind, Year, Month});
+}
+
+AnsiString NextFreeCodeAfter(const AnsiString& Prefix, const AnsiString& Last, Integer Width,
+                             const std::function<bool(const AnsiString& Code)>& Taken) {
+  Integer n = Last.empty() ? 1 : StrToIntDef(Copy(Last, 7, Width), 0) + 1;
   for (;;) {
     const AnsiString digits = ZeroPadded(n, Width);
     if (static_cast<Integer>(digits.size()) > Width) {
-      throw ERangeError(Format("%s の番号は %d 桁を超えます", {prefix, Width}));
+      throw ERangeError(Format("%s の番号は %d 桁を超えます", {Prefix, Width}));
     }
-    const AnsiString code = prefix + digits;
-    if (VarIsNull(Table->Lookup(Field, code, Field))) return code;
+    const AnsiString code = Prefix + digits;
+    if (!Taken(code)) return code;
     ++n;
   }
 }
 
-AnsiString NextDateCode(TROVADADataSet* Table, const AnsiString& Field, Integer Kind, Integer Width) {
+AnsiString NextFreeCode(TROVADADataSet* Table, const AnsiString& Field, Integer Kind, Integer Year, Integer Month,
+                        Integer Width) {
+  const AnsiString prefix = FreeCodePrefix(Kind, Year, Month);
+  return NextFreeCodeAfter(prefix, FieldMaxWithPrefix(Table, Field, prefix), Width, [&](const AnsiString& code) {
+    return !VarIsNull(Table->Lookup(Field, code, Field));
+  });
+}
+
+void DateCodeYearMonth(Integer& Year, Integer& Month) {
   Word year = 0, month = 0, day = 0;
   DecodeDate(TodayDate(), year, month, day);
-  Integer yy = year - 1900;
-  if (yy >= 100) yy -= 100;
-  return NextFreeCode(Table, Field, Kind, yy, month, Width);
+  Year = year - 1900;
+  if (Year >= 100) Year -= 100;
+  Month = month;
+}
+
+AnsiString NextDateCode(TROVADADataSet* Table, const AnsiString& Field, Integer Kind, Integer Width) {
+  Integer year = 0, month = 0;
+  DateCodeYearMonth(year, month);
+  return NextFreeCode(Table, Field, Kind, year, month, Width);
 }
 
 AnsiString NextCodeFromField(TROVADADataSet* Table, const AnsiString& Field, Integer Kind) {

@@ -5,6 +5,8 @@
 // state of its own beyond DbTableFile and DbSuffix. Main thread only.
 #pragma once
 
+#include <functional>
+
 
 #include "platform/rtl/sys_types.h"
 #include "platform/rtl/variant.h"
@@ -43,6 +45,14 @@ AnsiString NextFreeCode(TROVADADataSet* Table, const AnsiString& Field, Integer 
                         Integer Width);
 // NextFreeCode with today's two-digit year and month.
 AnsiString NextDateCode(TROVADADataSet* Table, const AnsiString& Field, Integer Kind, Integer Width);
+// The six-character prefix of NextFreeCode: kind, year and month as two digits each.
+AnsiString FreeCodePrefix(Integer Kind, Integer Year, Integer Month);
+// Today's two-digit year (the year less 1900, less 100 from 2000 on) and month.
+void DateCodeYearMonth(Integer& Year, Integer& Month);
+// NextFreeCode's count from the largest code Last of the prefix ("" for none), with Taken saying whether a
+// record already holds a code.
+AnsiString NextFreeCodeAfter(const AnsiString& Prefix, const AnsiString& Last, Integer Width,
+                             const std::function<bool(const AnsiString& Code)>& Taken);
 // The code after the largest one that shares the current record's prefix: kind 0 (and any kind not below) the
 // next suffix letter, kind 2 "19" and three digits, kind 8 the last three digits counted up, kind 9 the
 // four-character class and three digits.

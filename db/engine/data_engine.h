@@ -80,6 +80,10 @@ struct TEngineServerSettings {
   // The password of the administrator "Admin" that a new configuration gets; none by default, and while it
   // is empty that administrator cannot log in.
   AnsiString AdminPassword;
+  // How long, in seconds, a session whose connection has gone keeps a transaction or table, record or
+  // semaphore locks before the dead-session sweep frees it (its transaction rolled back, its locks given
+  // back); 0 leaves such a session to the configuration's dead-session expiration like any other.
+  Word DeadSessionLockExpiration = 60;
 };
 
 // The database server as the engine starts and stops it.

@@ -573,8 +573,13 @@ void TDataServer::SweepDeadSessions() {
       if (s->Attached()) continue;
       ++detached;
       const bool tooMany = detached > maxDead;
-      const bool tooOld = expiration > 0 && WholeCount((now - s->LastActivity) * 86400.0) > expiration;
-      if (!tooMany && !tooOld) continue;
+      const Int64 idle = WholeCount((now - s->LastActivity) * 86400.0);
+      const bool tooOld = expiration > 0 && idle > expiration;
+      // A dead session must not stop every other client for hours: one that holds a transaction or locks
+      // goes after a short while, which rolls the transaction back and gives the locks up.
+      const Integer lockExpiration = FSettings.DeadSessionLockExpiration;
+      const bool blocking = lockExpiration > 0 && idle > lockExpiration && s->HoldsLocks();
+      if (!tooMany && !tooOld && !blocking) continue;
       TLogContext context;
       context.SessionID = s->SessionID();
       context.UserName = s->UserName;

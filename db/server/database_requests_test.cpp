@@ -335,16 +335,6 @@ TEST_F(DatabaseRequestsTest, HostileStatementRequestsGetAnErrorReply) {
   EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(820, {IntegerItem(statement)})) << "freed once";
 }
 
-TEST(PlainFileNameTest, OnlyNamesWithoutFolderOrDrivePass) {
-  const struct {
-    const char* Name;
-    bool Plain;
-  } cases[] = {{"foods.bak", true}, {"a..b", true},  {"..", false},     {".", false},   {"", false},
-               {"C:x", false},      {"..\\x", false}, {"\\\\h\\s", false}, {"a/b", false}, {"  ", false},
-               {"献立表.txt", true}, {"表\\x", false}};
-  for (const auto& c : cases) EXPECT_EQ(c.Plain, IsPlainFileName(c.Name)) << c.Name;
-}
-
 TEST_F(DatabaseRequestsTest, TheUsersOwnAccountAndTheServersFacts) {
   ASSERT_TRUE(Config().AddDatabaseUser("Closed", "Ann", 0x5));
   TRawClient client(Engine, Port());

@@ -489,6 +489,15 @@ void TBaseThread::LogInternalError(const char* What, const std::exception_ptr& E
 bool TBaseThread::Callback(Word Kind, const std::function<void()>& WriteItems, bool WaitForAnswer,
                            const std::function<void()>& Answer) {
   if (!Connected()) return false;
+  // Each call-back that waits serves the client's requests inside the operation that asked, so a client that
+  // answers every one with a request asking again would nest them until the stack runs out: past the bound
+  // the operation fails instead (an error reply to the request that asked).
+  if (WaitForAnswer && CallbackDepth() >= kMaxCallbackDepth) {
+    TEngineErrorInfo info;
+    info.Code = ROVADA_REMOTECALLBACKERR;
+    info.ServerName = FServer.Name();
+    RaiseEngineError(info);
+  }
   // The call-back and the requests served while it waits use a level of their own: the request and reply
   // under way below stay as they are.
   FLevels.push_back(std::make_unique<TLevel>(FServer.Engine()));
@@ -583,6 +592,7 @@ TServerSession* TServerThread::ServerSession() const { return static_cast<TServe
 void TServerThread::DispatchRequest(Word Code) {
   if (!MayDispatch(Code)) return;
   const TRequestHandler* handler = Server().MainRequests().Find(Code);
+  TRequestFrame frame(*this);
   RunHandler(Code, handler == nullptr ? std::function<bool()>() : [&] { return (*handler)(*this); });
 }
 

@@ -40,6 +40,9 @@ class TAdminThread;
 constexpr Integer kDefaultMaxRequestLength = 64 * 1024 * 1024;
 // The request and reply buffers grow in these steps and fall back to one step after each request.
 constexpr Integer kServerBufferStep = 65536;
+// Call-backs that wait for their answer nest at most this deep (the requests served while one waits may ask
+// again); one more fails with 11285.
+constexpr Integer kMaxCallbackDepth = 16;
 // The largest packet taken before a login: the connect, reconnect and login requests fit in it.
 constexpr Integer kMaxLoginPacketLength = 1024;
 // Call-back kinds.

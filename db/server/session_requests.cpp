@@ -226,6 +226,15 @@ bool Logout(TServerThread& Thread) {
     return true;
   }
   Thread.WriteLog(kLogInformation, kLogLogout, "Logout");
+  if (Thread.CallbackDepth() > 0) {
+    // Sent while a call-back waits: the operation under way below still uses the session. The connection
+    // ends, that operation unwinds, and the thread frees the session as it hands it back.
+    Thread.Server().LockSessions();
+    session->RemovePending = true;
+    Thread.Server().UnlockSessions();
+    Thread.CloseConnection();
+    return true;
+  }
   // Removing the session detaches it, which lowers its user's count and closes the connection: the client
   // waits for no reply.
   Thread.Server().RemoveSession(session);

@@ -116,3 +116,40 @@ std::string ConvertCharsetToUtf8(const AnsiString& bytes, const AnsiString& char
   if (!toUtf8.Valid()) return bytes;
   return RunIconv(toUtf8.Get(), ToUtf32(bytes, charset), "\xE3\x80\x93", SkipUtf32Char, false);
 }
+
+bool IsEightBitUtf8(const AnsiString& bytes) {
+  bool eightBit = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    eightBit = true;
+    size_t length = 0;
+    unsigned char low = 0x80;  // the bounds of the second byte, which rule out overlong forms, surrogates
+    unsigned char high = 0xBF;  // and code points past U+10FFFF
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) return false;
+    const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (size_t k = 2; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < 0x80 || next > 0xBF) return false;
+    }
+    i += length;
+  }
+  return eightBit;
+}

@@ -16,3 +16,8 @@ AnsiString ConvertCharsetToCp932(const AnsiString& bytes, const AnsiString& char
 // The same text in UTF-8, an invalid byte sequence or a byte of an unknown charset becoming "〓" (U+3013).
 // Never fails.
 std::string ConvertCharsetToUtf8(const AnsiString& bytes, const AnsiString& charset);
+
+// True when the bytes hold a byte of 0x80 or above and are well-formed UTF-8 throughout (no overlong form, no
+// surrogate, nothing past U+10FFFF). Text in Shift_JIS or EUC-JP hardly ever is: their lead bytes are mostly
+// UTF-8's continuation bytes, so raw 8-bit text that passes is taken as the UTF-8 of RFC 6532.
+bool IsEightBitUtf8(const AnsiString& bytes);

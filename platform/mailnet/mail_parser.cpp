@@ -157,6 +157,9 @@ TDecodedText DecodeHeaderText(const AnsiString& value) {
     }
   }
   if (!plain.empty()) pieces.push_back({plain, ""});
+  // Raw 8-bit text outside the words that is UTF-8 is UTF-8 (RFC 6532).
+  for (TPiece& p : pieces)
+    if (p.Charset.empty() && IsEightBitUtf8(p.Bytes)) p.Charset = "UTF-8";
 
   TDecodedText result;
   bool mixed = false;
@@ -238,11 +241,17 @@ TDecodedText DecodeExtendedValue(const AnsiString& value) {
   return result;
 }
 
+// A value that names no charset but is raw 8-bit UTF-8 is UTF-8 (RFC 6532).
+TDecodedText RawUtf8Named(TDecodedText text) {
+  if (text.Charset.empty() && IsEightBitUtf8(text.Bytes)) text.Charset = "UTF-8";
+  return text;
+}
+
 // The parameter's value as bytes and charset: its RFC 2231 form ("name*", or "name*0", "name*1*" ...)
 // before its plain form, whose encoded words are undone. found is false when the parameter is missing.
 TDecodedText ParameterText(const std::map<AnsiString, AnsiString>& params, const AnsiString& name, bool& found) {
   found = true;
-  if (auto it = params.find(name + "*"); it != params.end()) return DecodeExtendedValue(it->second);
+  if (auto it = params.find(name + "*"); it != params.end()) return RawUtf8Named(DecodeExtendedValue(it->second));
   TDecodedText joined;
   bool continued = false;
   for (int n = 0;; ++n) {
@@ -258,7 +267,7 @@ TDecodedText ParameterText(const std::map<AnsiString, AnsiString>& params, const
     else
       joined.Bytes += DecodeEscapes(extIt->second, '%', false);
   }
-  if (continued) return joined;
+  if (continued) return RawUtf8Named(joined);
   if (auto it = params.find(name); it != params.end()) return DecodeHeaderText(it->second);
   found = false;
   return {};

@@ -31,7 +31,7 @@ struct TMailPart {
   // words undone to bytes), exactly as the mail gives it: it may hold folders, "..", or a drive, and the
   // caller makes it a bare name. "" when the part has none.
   AnsiString FileName;
-  AnsiString FileNameCharset;  // the charset those bytes are in, "" for plain ASCII
+  AnsiString FileNameCharset;  // the charset those bytes are in ("UTF-8" for raw UTF-8), "" for plain ASCII
   // True for a part with a file name or a disposition of "attachment".
   bool IsAttachment = false;
 };
@@ -42,8 +42,9 @@ struct TParsedMail {
   // separate lines the mail has.
   std::vector<AnsiString> HeaderLines;
   // The subject's bytes with its encoded words decoded and joined; SubjectCharset is the charset the words
-  // name ("" for a subject in plain ASCII or raw bytes). Words in different charsets are all turned into
-  // UTF-8, and the charset is then "UTF-8".
+  // name ("" for a subject in plain ASCII or raw bytes). Raw 8-bit text that is well-formed UTF-8 counts as
+  // words in "UTF-8" (RFC 6532); words in different charsets are all turned into UTF-8, and the charset is
+  // then "UTF-8".
   AnsiString Subject;
   AnsiString SubjectCharset;
   // The display name of the From header decoded the same way, and the bare address.

@@ -147,6 +147,11 @@ TEST(ParseMailMessage, DecodesSubjectsToTheBytesOfTheirWords) {
        kTesutoUtf8, "UTF-8"},
       {"plain words folded keep their blank", "hello\r\n world", "hello world", ""},
       {"raw 8-bit bytes stand as they are", "\x83\x65\x83\x58\x83\x67", "\x83\x65\x83\x58\x83\x67", ""},
+      // Raw UTF-8 (RFC 6532), also where the same bytes would read as Shift_JIS (食事記録 as 鬟滉ｺ玖ｨ倬鹸).
+      {"raw UTF-8", "[tavelin~Irai] \xE9\xA3\x9F\xE4\xBA\x8B\xE8\xA8\x98\xE9\x8C\xB2",
+       "[tavelin~Irai] \xE9\xA3\x9F\xE4\xBA\x8B\xE8\xA8\x98\xE9\x8C\xB2", "UTF-8"},
+      {"raw UTF-8 beside a JIS word", "\xE9\xA3\x9F =?ISO-2022-JP?B?GyRCJUYbKEI=?=", "\xE9\xA3\x9F \xE3\x83\x86",
+       "UTF-8"},
       {"a language after the charset", "=?ISO-2022-JP*ja?B?GyRCJUYlOSVIGyhK?=", kTesuto, "ISO-2022-JP"},
       {"words of one charset keep their bytes, broken or not", "=?UTF-8?B?/w==?= =?utf-8?Q?a?=", "\xFF" "a",
        "UTF-8"},
@@ -299,6 +304,14 @@ TEST(ParseMailMessage, HandsUpAttachmentNamesAsBytesWithTheirCharset) {
       {"encoded words in the quoted name of the type",
        "Content-Type: application/octet-stream; name=\"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhK?=.cab\"", "",
        kTesuto + ".cab", "ISO-2022-JP"},
+      {"raw UTF-8 (写真.jpg)", "Content-Type: image/jpeg",
+       "Content-Disposition: attachment; filename=\"\xE5\x86\x99\xE7\x9C\x9F.jpg\"",
+       "\xE5\x86\x99\xE7\x9C\x9F.jpg", "UTF-8"},
+      {"raw Shift_JIS as it stands", "Content-Type: image/jpeg",
+       "Content-Disposition: attachment; filename=\"\x8E\xCA\x90\x5E.jpg\"", "\x8E\xCA\x90\x5E.jpg", ""},
+      {"RFC 2231 without a charset, raw UTF-8", "Content-Type: image/jpeg",
+       "Content-Disposition: attachment; filename*=''%E5%86%99%E7%9C%9F.jpg", "\xE5\x86\x99\xE7\x9C\x9F.jpg",
+       "UTF-8"},
       {"the disposition's name before the type's", "Content-Type: text/csv; name=\"type.csv\"",
        "Content-Disposition: attachment; filename=\"disp.csv\"", "disp.csv", ""},
       {"a climbing Windows path as it stands", "Content-Type: text/csv",
@@ -362,6 +375,44 @@ TEST(ParseMailMessage, RefusesWhatIsNoWholeMail) {
   }
 }
 
+// A forwarded message that forwards another, in a mail whose subject and attachment name are raw UTF-8.
+const std::string kForwardMail = Crlf(
+    "From: a@example.org\n"
+    "Subject: [tavelin~Irai] \xE9\xA3\x9F\xE4\xBA\x8B\xE8\xA8\x98\xE9\x8C\xB2\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"outer\"\n"
+    "\n"
+    "--outer\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "\n"
+    "\xE8\xBB\xA2\xE9\x80\x81\n"
+    "--outer\n"
+    "Content-Type: image/jpeg\n"
+    "Content-Disposition: attachment; filename=\"\xE5\x86\x99\xE7\x9C\x9F.jpg\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "/9j/4AAQ\n"
+    "--outer\n"
+    "Content-Type: message/rfc822\n"
+    "\n"
+    "From: b@example.org\n"
+    "Subject: =?ISO-2022-JP?B?GyRCJUYbKEI=?=\n"
+    "Content-Type: multipart/mixed; boundary=\"inner\"\n"
+    "\n"
+    "--inner\n"
+    "Content-Type: text/plain; charset=ISO-2022-JP\n"
+    "\n"
+    "\x1B$B%F\x1B(B\n"
+    "--inner\n"
+    "Content-Type: message/rfc822\n"
+    "\n"
+    "From: c@example.org\n"
+    "Subject: innermost\n"
+    "\n"
+    "text\n"
+    "--inner--\n"
+    "--outer--\n");
+
 // Random damage: every damaged mail is read or refused, never a crash or an exception.
 class MailParserDamaged : public testing::Test {
  protected:
@@ -404,10 +455,22 @@ class MailParserDamaged : public testing::Test {
 TEST_F(MailParserDamaged, RandomBytesGiveAnErrorOrAResult) {
   Damage("request with package", SentRequest(Binary().substr(0, 600)), 20261216);
   Damage("nested multipart", kNestedMail, 7);
+  Damage("forwarded messages and raw UTF-8", kForwardMail, 11);
   Damage("RFC 2231 names",
          MailWithAttachment("Content-Type: text/csv; name=\"=?UTF-8?B?44OG?=\"",
                             "Content-Disposition: attachment;\n filename*0*=UTF-8''%E3%83%86;\n filename*1=.csv"),
          42);
+}
+
+// Messages forwarded inside each other thousands of times over are read or refused, never a crash.
+TEST_F(MailParserDamaged, DeeplyNestedForwardsAreReadOrRefused) {
+  std::string raw = "From: z@example.org\r\nSubject: deepest\r\n\r\ntext\r\n";
+  for (int level = 0; level < 5000; ++level) {
+    raw = "From: a@example.org\r\nSubject: [tavelin~Irai] fwd\r\nContent-Type: message/rfc822\r\n\r\n" + raw;
+  }
+  TParsedMail mail;
+  AnsiString error;
+  ASSERT_NO_THROW(ParseMailMessage(raw, mail, error));
 }
 
 }  // namespace

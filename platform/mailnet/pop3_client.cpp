@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <sstream>
 
@@ -14,11 +15,6 @@ namespace {
 // A user name or password that cannot end the command it goes into: no control byte, no line break.
 bool IsCommandText(const AnsiString& text) {
   return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
-size_t CollectLines(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
 }
 
 // The lines of text, without their line ends.
@@ -53,6 +49,8 @@ int64_t ReadNumber(const std::string& text, size_t& pos) {
 }  // namespace
 
 struct TPop3Client::TSession {
+  using TClock = std::chrono::steady_clock;
+
   CURL* Curl = nullptr;
   std::string Url;     // scheme://host:port
   std::string Where;   // host:port, for the messages
@@ -62,6 +60,12 @@ struct TPop3Client::TSession {
   const TPop3Progress* Progress = nullptr;
   std::vector<bool> Marked;  // one per mail of the mailbox; true once DELE was taken for it
   char Error[CURL_ERROR_SIZE] = "";
+  // The limits of the client, and what the current command met of them.
+  Integer IdleSeconds = 60;
+  int64_t MaxBytes = kPop3DefaultMaxMailBytes;
+  TClock::time_point LastByte;
+  bool TimedOut = false;
+  bool TooLarge = false;
 
   ~TSession() { Drop(); }
 
@@ -97,11 +101,37 @@ struct TPop3Client::TSession {
       throw EPop3Error(TPop3Failure::Server, "POP3: mail " + std::to_string(number) + " is marked for deletion");
   }
 
+  // Takes the bytes of an answer into text, up to the bound: past it the command stops (libcurl ends it with a
+  // write error), before the text grows any further.
+  bool Take(std::string& text, const char* data, size_t bytes) {
+    LastByte = TClock::now();
+    if (static_cast<int64_t>(text.size() + bytes) > MaxBytes) {
+      TooLarge = true;
+      return false;
+    }
+    text.append(data, bytes);
+    return true;
+  }
+
   static size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     TSession* session = static_cast<TSession*>(user);
-    session->Body.append(data, size * count);
+    if (!session->Take(session->Body, data, size * count)) return 0;
     if (session->Progress && *session->Progress) (*session->Progress)(static_cast<int64_t>(session->Body.size()));
     return size * count;
+  }
+
+  static size_t CollectLines(char* data, size_t size, size_t count, void* user) {
+    TSession* session = static_cast<TSession*>(user);
+    return session->Take(session->Lines, data, size * count) ? size * count : 0;
+  }
+
+  // Called by libcurl at least once a second while a command runs: the command ends when no byte has come
+  // for the time-out.
+  static int WatchProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    TSession* session = static_cast<TSession*>(user);
+    if (TClock::now() - session->LastByte < std::chrono::seconds(std::max<Integer>(session->IdleSeconds, 1))) return 0;
+    session->TimedOut = true;
+    return 1;
   }
 
   // One command. mail is 0 or the mail number libcurl puts after the command; custom replaces the command
@@ -114,6 +144,9 @@ struct TPop3Client::TSession {
     Body.clear();
     Lines.clear();
     Error[0] = '\0';
+    TimedOut = false;
+    TooLarge = false;
+    LastByte = TClock::now();
     CURLcode code = curl_easy_perform(Curl);
     long connects = 0;
     curl_easy_getinfo(Curl, CURLINFO_NUM_CONNECTS, &connects);
@@ -139,9 +172,30 @@ struct TPop3Client::TSession {
     return {static_cast<Integer>(count), size};
   }
 
+  // LIST n: the size of mail n as the server gives it.
+  int64_t ListedSize(Integer number) {
+    Perform(number, "LIST", true);
+    std::string line = LastStatusLine(Lines);
+    size_t pos = 3;
+    int64_t listed = line.rfind("+OK", 0) == 0 ? ReadNumber(line, pos) : -1;
+    int64_t size = listed == number ? ReadNumber(line, pos) : -1;
+    if (size < 0)
+      throw EPop3Error(TPop3Failure::Protocol, "POP3: unreadable LIST answer from " + Where + ": \"" + line + "\"");
+    return size;
+  }
+
+  EPop3Error TooLargeError() const {
+    return EPop3Error(TPop3Failure::TooLarge,
+                      "POP3: the mail on " + Where + " is larger than " + std::to_string(MaxBytes) + " bytes");
+  }
+
   EPop3Error Failure(CURLcode code, bool loggedIn) const {
     std::string more = *Error ? std::string(" (") + Error + ")" : "";
     std::string status = LastStatusLine(Lines);
+    if (TooLarge) return TooLargeError();
+    if (TimedOut)
+      return EPop3Error(TPop3Failure::Connect, "POP3: no byte from " + Where + " for " +
+                                                   std::to_string(std::max<Integer>(IdleSeconds, 1)) + " seconds");
     switch (code) {
       case CURLE_USE_SSL_FAILED:
         return EPop3Error(TPop3Failure::Tls, "POP3: the server " + Where + " does not offer STLS; no login was sent");
@@ -213,24 +267,37 @@ void TPop3Client::Connect() {
   curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TSession::WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, session.get());
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectLines);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &session->Lines);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TSession::CollectLines);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, session.get());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session->Error);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max<Integer>(TimeoutSeconds, 1)));
+  // No bound on a whole command: a large mail on a slow line takes its time as long as its bytes keep coming.
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TSession::WatchProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, session.get());
   // The session lasts as long as the caller needs between two commands: its connection is never given up
   // for its age (and a new one never taken in its place, see Perform).
   curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, 24L * 3600L);
 
+  session->IdleSeconds = TimeoutSeconds;
+  session->MaxBytes = MaxMailBytes;
   session->Stat(true);
   FSession = std::move(session);
 }
 
+void TPop3Client::ApplyLimits() {
+  if (!FSession) return;
+  FSession->IdleSeconds = TimeoutSeconds;
+  FSession->MaxBytes = MaxMailBytes;
+}
+
 TPop3Status TPop3Client::Stat() {
+  ApplyLimits();
   return TSession::Guarded(FSession, [](TSession& s) { return s.Stat(); });
 }
 
 std::vector<int64_t> TPop3Client::List() {
+  ApplyLimits();
   return TSession::Guarded(FSession, [](TSession& s) {
     s.Perform(0, nullptr, false);
     std::vector<int64_t> sizes;
@@ -251,6 +318,7 @@ std::vector<int64_t> TPop3Client::List() {
 }
 
 AnsiString TPop3Client::Top(Integer number, Integer lines) {
+  ApplyLimits();
   if (FSession) FSession->CheckNumber(number);
   std::string command = "TOP " + std::to_string(number) + " " + std::to_string(std::max<Integer>(lines, 0));
   return TSession::Guarded(FSession, [&](TSession& s) {
@@ -260,7 +328,11 @@ AnsiString TPop3Client::Top(Integer number, Integer lines) {
 }
 
 AnsiString TPop3Client::Retr(Integer number, const TPop3Progress& progress) {
+  ApplyLimits();
   if (FSession) FSession->CheckNumber(number);
+  // A mail the server says is too large is not fetched at all, and the session goes on.
+  const int64_t listed = TSession::Guarded(FSession, [&](TSession& s) { return s.ListedSize(number); });
+  if (listed > MaxMailBytes) throw FSession->TooLargeError();
   return TSession::Guarded(FSession, [&](TSession& s) {
     s.Progress = &progress;
     try {
@@ -275,6 +347,7 @@ AnsiString TPop3Client::Retr(Integer number, const TPop3Progress& progress) {
 }
 
 void TPop3Client::Dele(Integer number) {
+  ApplyLimits();
   if (FSession) FSession->CheckNumber(number);
   TSession::Guarded(FSession, [&](TSession& s) {
     s.Perform(number, "DELE", true);
@@ -284,6 +357,7 @@ void TPop3Client::Dele(Integer number) {
 }
 
 void TPop3Client::Quit() {
+  ApplyLimits();
   TSession::Guarded(FSession, [](TSession& s) {
     s.Perform(0, "QUIT", true);
     return 0;

@@ -16,6 +16,8 @@
 
 // The port on which TLS starts with the connection; every other port takes STLS.
 constexpr Integer kPop3ImplicitTlsPort = 995;
+// The largest mail a client takes unless told otherwise: 50 MB.
+constexpr int64_t kPop3DefaultMaxMailBytes = 50LL * 1024 * 1024;
 
 enum class TPop3Failure {
   Connect,   // bad settings, the server could not be reached, the connection broke or timed out
@@ -23,6 +25,7 @@ enum class TPop3Failure {
   Login,     // the server refused the user name or password
   Server,    // the server answered a command with -ERR (no such mail, ...)
   Protocol,  // an answer the client cannot read, or the session was lost between two commands
+  TooLarge,  // a mail (or an answer) larger than MaxMailBytes
 };
 
 // A failed POP3 step. Message() says why in one line; Kind() tells the kind of failure.
@@ -52,7 +55,13 @@ class TPop3Client {
   // A PEM file of trusted CA certificates in place of the system's roots (a Windows or host path); "" uses
   // the system's roots.
   AnsiString CAFile;
-  Integer TimeoutSeconds = 60;  // each command; the connection itself gets at most 30 seconds
+  // A command fails when no byte arrives for this long; a long mail that keeps coming is never cut. The
+  // connection itself (with TLS and the login) gets at most 30 seconds.
+  Integer TimeoutSeconds = 60;
+  // The largest mail Retr takes (and the largest answer of any command). A mail the server says is larger is
+  // refused before it is fetched, and the session goes on; one that turns out larger while it arrives is cut
+  // there, which ends the session. Either way the mail stays on the server.
+  int64_t MaxMailBytes = kPop3DefaultMaxMailBytes;
   // The port that speaks TLS from the first byte (a loopback test server listens on a free one).
   Integer ImplicitTlsPort = kPop3ImplicitTlsPort;
 
@@ -75,7 +84,7 @@ class TPop3Client {
   // TOP n lines: the header of mail n (1-based), its empty line, and the first `lines` body lines.
   AnsiString Top(Integer number, Integer lines = 0);
   // RETR n: the whole mail n as the server holds it (CR LF line ends); progress, when given, is called as
-  // its bytes arrive.
+  // its bytes arrive. A mail larger than MaxMailBytes fails with kind TooLarge (see MaxMailBytes).
   AnsiString Retr(Integer number, const TPop3Progress& progress = {});
   // DELE n: marks mail n for deletion when the session ends with Quit.
   void Dele(Integer number);
@@ -86,5 +95,7 @@ class TPop3Client {
 
  private:
   struct TSession;
+  // Hands TimeoutSeconds and MaxMailBytes to the session before each command.
+  void ApplyLimits();
   std::unique_ptr<TSession> FSession;
 };

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/mailnet/mime_message.h"
 #include "platform/mailnet/smtp_client.h"
+#include "platform/mailnet/testing/test_hostile_pop3_server.h"
 #include "platform/mailnet/testing/test_pop3_server.h"
 #include "platform/mailnet/testing/test_smtp_server.h"
 
@@ -57,6 +59,24 @@ TTestPop3Options OptionsFor(TTestPop3Tls tls) {
 }
 
 class Pop3ClientTls : public ::testing::TestWithParam<TTestPop3Tls> {};
+
+TPop3Client ClientOf(const TTestHostilePop3Server& server) {
+  TPop3Client client;
+  client.Host = server.Host();
+  client.Port = server.Port();
+  client.UserName = server.UserName();
+  client.Password = server.Password();
+  client.CAFile = server.CAFile();
+  client.TimeoutSeconds = 20;
+  return client;
+}
+
+// A mail of about size bytes: the request's header and lines of letters.
+std::string MailOfSize(size_t size) {
+  std::string mail = "Subject: [tavelin~Irai] big\r\nMessage-ID: <big@example.org>\r\n\r\n";
+  for (int i = 0; mail.size() < size; ++i) mail += std::string(70, static_cast<char>('a' + i % 26)) + "\r\n";
+  return mail;
+}
 
 TEST_P(Pop3ClientTls, StatListTopRetrGiveTheMaildirsBytes) {
   TTestPop3Server server;
@@ -208,6 +228,80 @@ TEST(Pop3Client, ProgressCountsTheBytesReadUpToTheMailsSize) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), static_cast<int64_t>(big.size()));
   EXPECT_EQ(seen.back(), client.List()[0]);
+}
+
+// The time-out counts the time without a byte, not the length of a command: a mail that keeps coming arrives
+// however long it takes, and one that stops coming fails once nothing came for the time-out.
+TEST(Pop3Client, TheTimeOutCountsOnlyTimeWithoutAByte) {
+  const std::string mail = MailOfSize(60000);
+  THostileMail slow{mail, THostileMail::TWay::Slow};
+  slow.Chunk = 5000;
+  slow.PauseMs = 250;  // 13 pieces: three seconds in all, never more than a quarter of one without a byte
+  THostileMail stalled{mail, THostileMail::TWay::Stall};
+  stalled.StallAfter = 20000;
+  TTestHostilePop3Server server;
+  server.Start({slow, stalled});
+  TPop3Client client = ClientOf(server);
+  client.TimeoutSeconds = 1;
+  client.Connect();
+  EXPECT_EQ(client.Retr(1), mail);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    client.Retr(2);
+    ADD_FAILURE() << "a stalled mail arrived";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+    EXPECT_NE(e.Message().find("no byte"), std::string::npos) << e.Message();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(server.BytesSent(2), 20000);
+  EXPECT_FALSE(client.Connected());
+}
+
+// A mail larger than the bound stays on the server: one the server says is larger is refused before it is
+// fetched and the session goes on; one that grows past the bound while it arrives (a server that lies about its
+// size and never ends) is cut there.
+TEST(Pop3ClientDamaged, AMailLargerThanTheBoundIsRefusedAndStaysOnTheServer) {
+  TTestPop3Server dovecot;
+  dovecot.Start();
+  const std::string big = MailOfSize(300000);
+  dovecot.AddMail(big);
+  dovecot.AddMail(kRequest);
+  {
+    TPop3Client client = ClientOf(dovecot);
+    client.MaxMailBytes = 200000;
+    client.Connect();
+    try {
+      client.Retr(1);
+      ADD_FAILURE() << "the large mail was fetched";
+    } catch (const EPop3Error& e) {
+      EXPECT_EQ(e.Kind(), TPop3Failure::TooLarge) << e.Message();
+    }
+    EXPECT_TRUE(client.Connected());
+    EXPECT_EQ(client.Retr(2), kRequest);
+    client.Dele(2);
+    client.Quit();
+  }
+  EXPECT_EQ(dovecot.MailsLeft(), std::vector<std::string>{big});
+
+  THostileMail endless{"Subject: [tavelin~Irai] endless\r\n\r\n", THostileMail::TWay::Endless};
+  endless.ListedSize = 2000;
+  TTestHostilePop3Server hostile;
+  hostile.Start({endless});
+  TPop3Client client = ClientOf(hostile);
+  client.MaxMailBytes = 1 << 20;
+  client.Connect();
+  int64_t most = 0;
+  try {
+    client.Retr(1, [&most](int64_t read) { most = std::max(most, read); });
+    ADD_FAILURE() << "an endless mail ended";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::TooLarge) << e.Message();
+  }
+  EXPECT_LE(most, client.MaxMailBytes);
+  EXPECT_GT(most, client.MaxMailBytes / 2);
+  EXPECT_FALSE(client.Connected());
+  for (const std::string& command : hostile.Commands()) EXPECT_EQ(command.rfind("REMOVED", 0), std::string::npos);
 }
 
 TEST(Pop3Client, ALostConnectionEndsTheSession) {

@@ -1,0 +1,55 @@
+// The pictures the programs ship for the starter dishes and for the main menu's buttons without a caption,
+// drawn through the canvas as the guide pictures are (no photos). A dish's picture is its name on a plate
+// whose rim is split into the colours of its food groups as the spinning top paints them (a set meal takes
+// the groups of its dishes; a dish of no group, a drink or a sweet, the colour of the top's string), saved as
+// the JPEG its picture field names in the dish picture folder. The menu's glyphs are bitmaps in the text
+// folder that the main menu loads at creation. Main thread.
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/sys_types.h"
+#include "platform/vcl/graphics.h"
+
+class TBitmap;
+
+constexpr Integer kDishPictureWidth = 160;
+constexpr Integer kDishPictureHeight = 120;
+
+// The rim colour of a dish that belongs to no food group (嗜好品, 菓子).
+extern const TColor kDishTreatColor;
+
+// A starter dish's picture as the generator draws it: Name on the plate, one rim sector per colour (in the
+// order given; none gives the treat colour).
+struct TDishPicture {
+  AnsiString FileName;
+  AnsiString Name;
+  std::vector<TColor> Colors;
+};
+
+// The pictures of the starter dishes that have a picture name (Gazou), in the starter table's order.
+std::vector<TDishPicture> StarterDishPictures();
+
+// Where the rim of a picture can be sampled: the middle of sector i of Count, picture coordinates.
+TPoint DishRimPoint(Integer Sector, Integer Count);
+
+// Draws one picture into a bitmap of kDishPictureWidth x kDishPictureHeight.
+void DrawDishPicture(const TDishPicture& Picture, TBitmap* Target);
+
+// Draws every starter dish's picture as a JPEG into the folder (a Windows path).
+void DrawDishPictures(const AnsiString& Folder);
+
+// ---- The main menu's glyphs ----
+
+// The files in the text folder: the receive button (an envelope and an arrow into the tray), the greeting
+// button (a face that smiles) and the sound switch (four 16 x 16 cells side by side: the speaker, its sound
+// waves, and both again pressed; the button shows two cells, speaker and waves, while the sound is on and the
+// speaker alone while it is off).
+extern const char* const kMenuRecvGlyph;    // "MenuRecv.bmp"
+extern const char* const kMenuGreetGlyph;   // "MenuAisatu.bmp"
+extern const char* const kMenuSoundGlyph;   // "MenuSound.bmp"
+// The glyphs' background, which the buttons leave transparent (it is each bitmap's bottom-left pixel).
+extern const TColor kMenuGlyphBackground;
+
+// Draws the three glyphs into the folder (a Windows path).
+void DrawMenuGlyphs(const AnsiString& Folder);

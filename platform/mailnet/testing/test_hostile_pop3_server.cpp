@@ -1,0 +1,86 @@
+#include "platform/mailnet/testing/test_hostile_pop3_server.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/mailnet/testing/test_server_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* PythonProgram() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string WayOf(const THostileMail& mail) {
+  switch (mail.Way) {
+    case THostileMail::TWay::Endless: return "endless:" + std::to_string(mail.ListedSize);
+    case THostileMail::TWay::Slow: return "slow:" + std::to_string(mail.Chunk) + ":" + std::to_string(mail.PauseMs);
+    case THostileMail::TWay::Stall: return "stall:" + std::to_string(mail.StallAfter);
+    case THostileMail::TWay::Plain: break;
+  }
+  return "plain";
+}
+
+}  // namespace
+
+TTestHostilePop3Server::~TTestHostilePop3Server() { Stop(); }
+
+void TTestHostilePop3Server::Start(const std::vector<THostileMail>& mails) {
+  if (FPid) throw std::runtime_error("the hostile POP3 server runs already");
+  FCAFile = TestCAFile();
+  auto [cert, key] = TestServerCertificate("localhost");
+  FFolder = MakeTestFolder("tavelin-hostile-pop3-");
+  std::vector<std::string> argv = {PythonProgram(), TAVELIN_HOSTILE_POP3_SERVER, "--folder", FFolder, "--cert", cert,
+                                   "--key", key, "--password", Password(), "--parent", std::to_string(getpid())};
+  for (size_t i = 0; i < mails.size(); ++i) {
+    const std::string file = FFolder + "/mail" + std::to_string(i + 1) + ".eml";
+    std::ofstream(file, std::ios::binary) << mails[i].Raw;
+    argv.insert(argv.end(), {"--mail", file + ":" + WayOf(mails[i])});
+  }
+  int fd = -1;
+  FPid = SpawnWithPipe(argv, fd, FFolder + "/server.err");
+  std::string first;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') first.push_back(c);
+  close(fd);
+  if (first.rfind("PORT ", 0) != 0) {
+    std::string err = TestFileText(FFolder + "/server.err");
+    Stop();
+    throw std::runtime_error("the hostile POP3 server did not start: " + err);
+  }
+  FPort = std::stoi(first.substr(5));
+}
+
+void TTestHostilePop3Server::Stop() {
+  EndTestServer(FPid, SIGTERM, false, FFolder);
+  FPort = 0;
+}
+
+std::vector<std::string> TTestHostilePop3Server::Commands() const {
+  return Lines(TestFileText(FFolder + "/commands.log"));
+}
+
+int64_t TTestHostilePop3Server::BytesSent(Integer number) const {
+  int64_t most = 0;
+  for (const std::string& line : Lines(TestFileText(FFolder + "/sent.log"))) {
+    std::istringstream in(line);
+    Integer mail = 0;
+    int64_t bytes = 0;
+    if (in >> mail >> bytes && mail == number) most = std::max(most, bytes);
+  }
+  return most;
+}

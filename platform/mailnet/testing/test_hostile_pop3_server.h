@@ -1,0 +1,62 @@
+// A POP3 server for tests that misbehaves on purpose: a Python program of ours on a free loopback port that
+// offers STLS (with a certificate for "localhost" signed by the test CA), takes any user name with the given
+// password inside TLS, and hands out its mails each in its own way: as they are, without end (while LIST says a
+// small size), slowly in pieces, or up to a point and then not at all. The server process is started by Start and
+// ended by its PID when the object goes; it also ends when the test process dies. One object per server; not
+// thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/sys_types.h"
+
+// How RETR hands out one mail.
+struct THostileMail {
+  enum class TWay {
+    Plain,    // the mail as it is
+    Endless,  // LIST and STAT say ListedSize bytes; RETR sends lines without end
+    Slow,     // Chunk bytes at a time, PauseMs milliseconds between the pieces
+    Stall,    // the first StallAfter bytes, then nothing (the connection stays open)
+  };
+  std::string Raw;  // the mail (for Endless: the header and the first lines)
+  TWay Way = TWay::Plain;
+  int64_t ListedSize = 0;
+  Integer Chunk = 0;
+  Integer PauseMs = 0;
+  Integer StallAfter = 0;
+};
+
+class TTestHostilePop3Server {
+ public:
+  TTestHostilePop3Server() = default;
+  ~TTestHostilePop3Server();
+  TTestHostilePop3Server(const TTestHostilePop3Server&) = delete;
+  TTestHostilePop3Server& operator=(const TTestHostilePop3Server&) = delete;
+
+  // Starts the server with its mails (numbered 1, 2, ... in that order) and returns when it listens. Throws
+  // std::runtime_error when it cannot start.
+  void Start(const std::vector<THostileMail>& mails);
+  // Ends the server process and removes its folder. Called by the destructor.
+  void Stop();
+
+  std::string Host() const { return "localhost"; }
+  Integer Port() const { return FPort; }
+  std::string UserName() const { return "tester"; }
+  std::string Password() const { return "hostile-pass"; }
+  std::string CAFile() const { return FCAFile; }
+
+  // The commands the clients sent, one per line ("PASS" without its argument, " TLS" after those inside TLS),
+  // and "REMOVED <n>" for each mail a QUIT removed.
+  std::vector<std::string> Commands() const;
+  // The largest count of bytes RETR has sent of mail number (0 when none).
+  int64_t BytesSent(Integer number) const;
+
+ private:
+  pid_t FPid = 0;
+  Integer FPort = 0;
+  std::string FFolder;
+  std::string FCAFile;
+};
