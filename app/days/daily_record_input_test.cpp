@@ -17,6 +17,7 @@
 #include "platform/jvcl/items_panel.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/ext_ctrls_misc.h"
+#include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/user_input.h"
 
@@ -121,6 +122,36 @@ TEST_F(DailyRecordInputTest, ADishClickedOnEachPageOfTheDishSelectionGoesIntoThe
     LSelKonF = nullptr;
     InitMatrix(ShokujiWork);
   }
+}
+
+// "OK" pressed in the dish selection before a dish was chosen: the window stays open and says so, and the
+// day's row keeps the dish it held (left with "NO" by a person who sees nothing was chosen).
+TEST_F(DailyRecordInputTest, OkWithoutAChosenDishLeavesTheDaysRowAsItWas) {
+  OpenToday([&](TRy_CkDayF* f) {
+    AnsiString placed;
+    DialogService().ActOnNextForm<TLSelKonF>([&](TLSelKonF* s) {
+      ClickPage(s, 1);
+      placed = s->Lv3->Items()->Item(1)->Caption();
+      ClickDish(s, 1, 1);
+      ClickAt(s->BtnOK);
+    });
+    ClickAt(f->RowImg[1]);
+    ASSERT_FALSE(placed.empty());
+    ASSERT_EQ(placed, f->SGrid1->Cells(0, 1));
+    const AnsiString code = ShokujiWork[1].Rcode;
+
+    AnsiString said;
+    DialogService().ActOnNextForm<TLSelKonF>(
+        [&](TLSelKonF* s) {
+          ClickAt(s->BtnOK);
+          said = s->StatusBar1->Panels()->Items(0)->Text();
+        },
+        mrAbort);
+    ClickAt(f->RowImg[1]);
+    EXPECT_EQ("料理が選択されていません。", said);
+    EXPECT_EQ(placed, f->SGrid1->Cells(0, 1));
+    EXPECT_EQ(code, ShokujiWork[1].Rcode);
+  });
 }
 
 // A dish row chosen by a click on its cell, then "1/2" of the multiplier pressed: the row's dish is halved.
