@@ -78,7 +78,7 @@ class DatabaseRequestsTest : public server_test::ServerFixture {
   TDataSession* Remote() {
     TDataSession* session = Engine.CreateSession();
     session->SetRemote(true);
-    session->RemotePort = Port();
+    PointAt(*session);
     session->RemoteUser = "Ann";
     session->RemotePassword = "pw";
     session->Connect();

@@ -53,7 +53,7 @@ class RemoteLoadTest : public server_test::RemoteTableFixture {
     std::lock_guard<std::mutex> guard(FLock);
     TDataSession* remote = Engine.CreateSession();
     remote->SetRemote(true);
-    remote->RemotePort = Port();
+    PointAt(*remote);
     remote->RemoteUser = "guest";
     remote->RemotePassword = "secret";
     return remote;

@@ -187,7 +187,7 @@ class RequestGuardsTest : public server_test::ServerFixture {
   TDataDirectory* RemoteData(const AnsiString& User) {
     TDataSession* remote = Engine.CreateSession();
     remote->SetRemote(true);
-    remote->RemotePort = Port();
+    PointAt(*remote);
     remote->RemoteUser = User;
     remote->RemotePassword = "pw";
     remote->Connect();

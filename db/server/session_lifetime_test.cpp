@@ -240,7 +240,7 @@ TEST_F(SessionLifetimeTest, AClientThatGaveUpOnALockWaitClosesItsCursorDatabaseA
 
   TDataSession* remote = Engine.CreateSession();
   remote->SetRemote(true);
-  remote->RemotePort = Port();
+  PointAt(*remote);
   remote->RemoteUser = "guest";
   remote->RemotePassword = "secret";
   remote->RemoteTimeout = 1;
@@ -276,7 +276,7 @@ TEST_F(SessionLifetimeTest, ADeadSessionInsideATransactionGivesItsLocksUpAfterAS
   SetLockTries(20, 3);
   TDataSession* remote = Engine.CreateSession();
   remote->SetRemote(true);
-  remote->RemotePort = Port();
+  PointAt(*remote);
   remote->RemoteUser = "guest";
   remote->RemotePassword = "secret";
   remote->Connect();

@@ -83,6 +83,8 @@ AnsiString ServerProgramUsage() {
          "  --address <アドレス>       待ち受けるアドレス（既定はすべて）\n"
          "  --port <番号>             サーバーのポート（既定 12005、0 はシステムが選びます）\n"
          "  --admin-port <番号>       管理のポート（既定 12006、0 はシステムが選びます）\n"
+         "  --certificate <ファイル>   サーバーの TLS 証明書（PEM、中間 CA の証明書を続けて）。必須です\n"
+         "  --key <ファイル>           その秘密鍵（PEM）。必須です\n"
          "ログは標準出力に書きます。SIGTERM か SIGINT で終わります。\n";
 }
 
@@ -96,7 +98,7 @@ bool ParseServerProgramArgs(const std::vector<std::string>& Args, TServerProgram
       return true;
     }
     const bool takesValue = arg == "--import" || arg == "--admin-password-file" || arg == "--address" ||
-                            arg == "--port" || arg == "--admin-port";
+                            arg == "--port" || arg == "--admin-port" || arg == "--certificate" || arg == "--key";
     if (takesValue) {
       if (i + 1 >= Args.size() || Args[i + 1].empty()) {
         Error = "オプション " + arg + " の後に値がありません";
@@ -109,6 +111,10 @@ bool ParseServerProgramArgs(const std::vector<std::string>& Args, TServerProgram
         Options.AdminPasswordFile = value;
       } else if (arg == "--address") {
         Options.Address = value;
+      } else if (arg == "--certificate") {
+        Options.CertificateFile = value;
+      } else if (arg == "--key") {
+        Options.KeyFile = value;
       } else if (!ParsePort(value, arg == "--port" ? Options.Port : Options.AdminPort)) {
         Error = "「" + Utf8ToCp932(value) + "」はポート番号（0～65535）ではありません";
         return false;
@@ -181,6 +187,13 @@ AnsiString ServerLogLine(const TLogRecord& Record) {
 
 int RunServerProgram(const TServerProgramOptions& Options, const AnsiString& AdminPassword, std::ostream& Out,
                      std::ostream& Err, const std::function<bool()>& StopRequested) {
+  if (Options.CertificateFile.empty() || Options.KeyFile.empty()) {
+    Err << "rovada-server: "
+        << Cp932ToUtf8("サーバーの証明書と秘密鍵がないので始めません。--certificate と --key で PEM のファイルを"
+                       "指定してください（クライアントとは TLS で話します）")
+        << std::endl;
+    return 1;
+  }
   TLineWriter log(Out);
   InstallDataTableFactory();
   InstallDataServerFactory();
@@ -196,6 +209,8 @@ int RunServerProgram(const TServerProgramOptions& Options, const AnsiString& Adm
   settings.AdminPort = Options.AdminPort;
   settings.ConfigurationFileName = WinPath(Options.ConfigFile);
   settings.AdminPassword = AdminPassword;
+  settings.CertificateFile = WinPath(Options.CertificateFile);
+  settings.PrivateKeyFile = WinPath(Options.KeyFile);
   try {
     engine.Start("", settings);
     auto* server = dynamic_cast<TDataServer*>(engine.Server());

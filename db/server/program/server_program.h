@@ -22,6 +22,8 @@ struct TServerProgramOptions {
   std::string Address;            // the address both ports listen on; all when empty
   Integer Port = 12005;           // the main port; 0 lets the system choose
   Integer AdminPort = 12006;      // the administration port; 0 lets the system choose
+  std::string CertificateFile;    // the server's TLS certificate chain (PEM), a host path
+  std::string KeyFile;            // its private key (PEM), a host path
   bool Help = false;
 };
 
@@ -46,6 +48,6 @@ AnsiString ServerLogLine(const TLogRecord& Record);
 // default administrator takes AdminPassword), writes every log entry to Out as a UTF-8 line, and serves
 // until StopRequested (asked a few times a second) answers true; then stops both listeners, ends every
 // session and saves the configuration. 0 after that; 1, with the reason on Err, when the import or the start
-// failed.
+// failed (without a certificate and its key the server does not start: its clients talk to it over TLS).
 int RunServerProgram(const TServerProgramOptions& Options, const AnsiString& AdminPassword, std::ostream& Out,
                      std::ostream& Err, const std::function<bool()>& StopRequested);

@@ -23,6 +23,7 @@
 #include "db/remote/remote_session.h"
 #include "db/sql/query_statement.h"
 #include "db/storage/engine_error.h"
+#include "platform/mailnet/testing/test_server_support.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/text_codec.h"
 
@@ -48,9 +49,12 @@ TEST(ServerProgramArgsTest, TheConfigurationFileAndTheOptionsAreRead) {
   TServerProgramOptions options;
   AnsiString error;
   ASSERT_TRUE(ParseServerProgramArgs({"--import", "users.txt", "srv.scf", "--port", "0", "--admin-port", "7001",
-                                      "--address", "127.0.0.1", "--admin-password-file", "pw"},
+                                      "--address", "127.0.0.1", "--admin-password-file", "pw", "--certificate",
+                                      "srv.pem", "--key", "srv.key"},
                                      options, error))
       << error;
+  EXPECT_EQ("srv.pem", options.CertificateFile);
+  EXPECT_EQ("srv.key", options.KeyFile);
   EXPECT_EQ("srv.scf", options.ConfigFile);
   EXPECT_EQ("users.txt", options.ImportFile);
   EXPECT_EQ("pw", options.AdminPasswordFile);
@@ -249,7 +253,9 @@ class ServerProgramTest : public ::testing::Test {
   }
 
   std::unique_ptr<TServerProcess> Start(bool Import) {
-    std::vector<std::string> args{ConfigFile, "--port", "0", "--admin-port", "0", "--address", "127.0.0.1"};
+    const auto certificate = TestServerCertificate("localhost");
+    std::vector<std::string> args{ConfigFile, "--port", "0", "--admin-port", "0", "--address", "127.0.0.1",
+                                  "--certificate", certificate.first, "--key", certificate.second};
     if (Import) args.insert(args.end(), {"--import", ImportFile});
     return std::make_unique<TServerProcess>(args, std::vector<std::string>{"ROVADA_ADMIN_PASSWORD=boss pw"});
   }
@@ -259,6 +265,7 @@ class ServerProgramTest : public ::testing::Test {
     TDataSession* remote = Engine.CreateSession();
     remote->SetRemote(true);
     remote->RemotePort = Port;
+    remote->RemoteCAFile = TestCAFile();
     remote->RemoteUser = User;
     remote->RemotePassword = Password;
     remote->Connect();
@@ -291,6 +298,13 @@ TEST_F(ServerProgramTest, WithoutAnAdministratorPasswordItRefusesToStart) {
   TServerProcess process({ConfigFile, "--import", ImportFile}, {});
   EXPECT_EQ(2, process.Wait());
   EXPECT_NE(std::string::npos, process.ErrorText().find(Cp932ToUtf8("ROVADA_ADMIN_PASSWORD")));
+  EXPECT_FALSE(std::filesystem::exists(ConfigFile)) << "nothing was made";
+}
+
+TEST_F(ServerProgramTest, WithoutACertificateItRefusesToStart) {
+  TServerProcess process({ConfigFile, "--import", ImportFile}, {"ROVADA_ADMIN_PASSWORD=boss pw"});
+  EXPECT_EQ(1, process.Wait());
+  EXPECT_NE(std::string::npos, process.ErrorText().find("--certificate")) << process.ErrorText();
   EXPECT_FALSE(std::filesystem::exists(ConfigFile)) << "nothing was made";
 }
 
