@@ -46,6 +46,7 @@
 #include "base/forms/shared_records.h"
 #include "base/ini_settings.h"
 #include "controls/smart_grid.h"
+#include "data/dish_pictures.h"
 #include "mail/jis_code.h"
 #include "mail/lettrio_app.h"
 #include "mail/lettrio_jobs.h"
@@ -104,7 +105,11 @@ void StayOpen(TCustomForm* Form) {
 
 class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamInterface<TScreenCase> {
  public:
-  DesktopScreensTest() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {}
+  // The buttons' glyphs that the data folder ships are there before the daily record is made again.
+  DesktopScreensTest() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
+    DrawMenuGlyphs(BTextFolder);
+    MakeForm();
+  }
   ~DesktopScreensTest() override {
     MailJobOpeners() = FJobs;
     SetMailSetupOpeners(FOpeners);
@@ -173,6 +178,7 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
     SetProgramFileName(folder + "\\ZimData\\Lettrio.exe");
     ProgramFolder.clear();
     SetProgramFoldersInMail();
+    DrawMenuGlyphs(BTextFolder);
     IniWriteStr("Mail", "NewSetMd", SetupDone ? "0" : "1");
     HostList.Clear();
     HostList.Add("自宅,smtp.example.jp,587,pop.example.jp,995,tester,tester@example.jp,0,secret-pass");
@@ -269,6 +275,17 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu->Show();
      }},
     {"DailyRecord", [](DesktopScreensTest&) { CkDay_Call(kDailyRecordClient, 0, kDay); }},
+    // The day's balance check, as the Chart button opens it.
+    {"DailyRecordChart",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) {
+         WaitShown(f);
+         ClickAt(f->ChartBtn, f->ChartBtn->Width() / 2, f->ChartBtn->Height() / 2);
+         EXPECT_TRUE(f->Ck_PnL->Visible()) << "the balance check did not open";
+         StayOpen(f);
+       });
+       CkDay_Call(kDailyRecordClient, 0, kDay);
+     }},
     // The body panel shows the client's body comment, two lines a button.
     {"Evaluation",
      [](DesktopScreensTest& t) {
@@ -365,6 +382,9 @@ const TScreenCase kTavelinScreens[] = {
        SbaransuSet_Call(CurKojin, "", true, true);
      }},
     {"BalanceGuide", [](DesktopScreensTest&) { Guidance_Call(); }},
+    // The guide texts' viewer, as the screens' guide buttons open it, and with the file's titles beside.
+    {"DefinitionViewer", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 2); }},
+    {"DefinitionViewerWithTitles", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 3); }},
     {"Choice", [](DesktopScreensTest&) { YesSel_Call("利用者の選択", "新規利用者,登録済み利用者,戻る", 14, 16, 0); }},
     // A message box over the window that asks.
     {"MessageOverTheDailyRecord",

@@ -94,10 +94,10 @@ TRy_guidanceF::TRy_guidanceF(TComponent* AOwner) : TForm(AOwner) {
   SpinEdit1->SetMinValue(5);
   SpinEdit1->SetMaxValue(15);
   SpinEdit1->SetValue(10);
-  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "", 680, 4, 24);
+  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "印", 680, 4, 24);
   ScCopyBtn->SetEnabled(false);
   ScCopyBtn->OnClick = [this](TObject*) { PrintFormImage(this, poLandscape); };
-  HelpBtn = NewSpeedButton(this, plButton1, "HelpBtn", "", 710, 4, 24);
+  HelpBtn = NewSpeedButton(this, plButton1, "HelpBtn", "？", 710, 4, 24);
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->SetShowHint(true);
   HelpBtn->OnClick = [](TObject*) { ShowHelpByName(0, "12"); };

@@ -40,9 +40,9 @@ TRy_SbaransuSetF::TRy_SbaransuSetF(TComponent* AOwner) : TForm(AOwner) {
   HedPnL->SetAlign(alTop);
   HedPnL->SetHeight(34);
   HedPnL->SetCaption("1日に必要なエネルギ－と食事の量の設定");
-  ScCopyBtn = NewSpeedButton(this, HedPnL, "ScCopyBtn", "", ClientWidth() - 180, 4, 24);
+  ScCopyBtn = NewSpeedButton(this, HedPnL, "ScCopyBtn", "印", ClientWidth() - 180, 4, 24);
   ScCopyBtn->OnClick = [this](TObject*) { PrintFormImage(this, poLandscape); };
-  HelpBtn = NewSpeedButton(this, HedPnL, "HelpBtn", "", ClientWidth() - 150, 4, 24);
+  HelpBtn = NewSpeedButton(this, HedPnL, "HelpBtn", "？", ClientWidth() - 150, 4, 24);
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->SetShowHint(true);
   HelpBtn->OnClick = [](TObject*) { ShowHelpByName(0, "44"); };

@@ -174,6 +174,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   ScCopyBtn->SetName("ScCopyBtn");
   ScCopyBtn->SetParent(LeftPanel);
   ScCopyBtn->SetBounds(300, 4, 26, 25);
+  ScCopyBtn->SetCaption("印");
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   SearchBtn->OnClick = [this](TObject* s) { SearchBtnClick(s); };

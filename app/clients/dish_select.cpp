@@ -115,7 +115,7 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
   MaxLb->SetParent(TopPn);
   MaxLb->SetBounds(232, 14, 130, 18);
   MaxLb->SetCaption("Max=0000/00");
-  BtnScCopy = NewSpeedButton(this, TopPn, "BtnScCopy", "", "画面ｺﾋﾟ-", 370, 9, 26);
+  BtnScCopy = NewSpeedButton(this, TopPn, "BtnScCopy", "印", "画面ｺﾋﾟ-", 370, 9, 26);
   BtnScCopy->OnClick = [this](TObject*) { PrintFormLast(this); };
   HelpBtn = NewSpeedButton(this, TopPn, "HelpBtn", "?", "", 398, 9, 26);
   HelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "68"); };

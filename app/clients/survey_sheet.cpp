@@ -157,7 +157,7 @@ TRy_List0F::TRy_List0F(TComponent* AOwner) : TForm(AOwner) {
   SpinEdit1->SetValue(10);
   BalanceBtn = SheetButton(this, HedPnl0, "BalanceBtn", "Ｂ", "食事ﾊﾞﾗﾝｽについて", 572, 6, 30);
   HelpKondate = SheetButton(this, HedPnl0, "HelpKondate", "献立", nullptr, 606, 6, 50);
-  HelpBtn = SheetButton(this, HedPnl0, "HelpBtn", "", "何もしません。\r\n食事調査にご利用\r\n下さい。", 660, 6, 24);
+  HelpBtn = SheetButton(this, HedPnl0, "HelpBtn", "？", "何もしません。\r\n食事調査にご利用\r\n下さい。", 660, 6, 24);
   PrintBtn = SheetButton(this, HedPnl0, "PrintBtn", "印刷", "食事調査用シ－ト　\r\nを印刷します。",
                          ClientWidth() - 220, 6, 100);
   NOBtn = SheetButton(this, HedPnl0, "NOBtn", "中止", "作業を中止します。", ClientWidth() - 110, 6, 100);

@@ -78,12 +78,14 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   ScCopyBtn->SetParent(MWaitTaitBar);
   ScCopyBtn->SetName("ScCopyBtn");
   ScCopyBtn->SetBounds(580, 3, 24, 24);
+  ScCopyBtn->SetCaption("印");
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   HelpBtn = new TSpeedButton(this);
   HelpBtn->SetParent(MWaitTaitBar);
   HelpBtn->SetName("HelpBtn");
   HelpBtn->SetBounds(608, 3, 24, 24);
+  HelpBtn->SetCaption("？");
   NOBtn = NewButton(this, JvPanel1, "NOBtn", "NO", 2, 2, 70, 30);
   OKBtn = NewButton(this, JvPanel1, "OKBtn", "OK", 76, 2, 70, 30);
   NOBtn->SetModalResult(mrCancel);

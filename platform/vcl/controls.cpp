@@ -157,6 +157,16 @@ bool IsAccel(Word Key, const AnsiString& Caption) {
   return false;
 }
 
+bool ShowsNoText(const AnsiString& Text) {
+  for (size_t i = 0; i < Text.size();) {
+    const size_t len = CharLengthAt(Text, i);
+    const bool fullWidthSpace = len == 2 && Text.compare(i, 2, "　") == 0;
+    if (!fullWidthSpace && (len != 1 || static_cast<unsigned char>(Text[i]) > ' ')) return false;
+    i += len;
+  }
+  return true;
+}
+
 // ---- TControl ---------------------------------------------------------------------------------------------
 
 std::function<void(TPopupMenu*, const TPoint&, TControl*)> TControl::PopupHook;

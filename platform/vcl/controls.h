@@ -189,6 +189,8 @@ AnsiString GetLongHint(const AnsiString& Hint);
 // True when Key (a virtual key, 'A'..'Z' or '0'..'9') is the letter a single "&" marks in Caption, case
 // ignored; "&&" stands for a plain "&".
 bool IsAccel(Word Key, const AnsiString& Caption);
+// True when Text shows nothing: empty, or only blanks, control characters and full-width spaces.
+bool ShowsNoText(const AnsiString& Text);
 
 // ---- TControl ---------------------------------------------------------------------------------------------
 class TControl : public TComponent {
@@ -262,6 +264,9 @@ class TControl : public TComponent {
   void SetCaption(const AnsiString& Value) { SetText(Value); }
   virtual AnsiString Text() const { return FText; }
   virtual void SetText(const AnsiString& Value);
+  // True for a button a person presses whose face shows neither a caption nor a picture, so that nothing on
+  // it says what it does. Every other control answers false.
+  virtual bool BlankButton() const { return false; }
 
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& Value);

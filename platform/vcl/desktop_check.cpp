@@ -207,6 +207,8 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
                          std::to_string(needWidth) + " x " + std::to_string(needHeight) + ")");
       }
     }
+    // A button says what it does by its caption or its glyph.
+    if (anything && c->BlankButton()) Faults.push_back(path + " is a button that shows neither a caption nor a glyph");
     if (w != nullptr && anything) {
       const Integer inset = (w->Width() - w->ClientWidth()) / 2;
       CheckControls(w, Scrolls(w) ? onForm : clip, Point(onForm.Left + inset, onForm.Top + inset), Faults);

@@ -130,6 +130,8 @@ void TButton::CMTextChanged() {
   TWinControl::CMTextChanged();
 }
 
+bool TButton::BlankButton() const { return ShowsNoText(Caption()); }
+
 bool TButton::WidgetEvent(QWidget* Watched, QEvent* Event) {
   if (!IsMouseEvent(Event)) return TWinControl::WidgetEvent(Watched, Event);
   const bool outer = FInMouse;
