@@ -1,8 +1,10 @@
 #include "app/client_index.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/data_module.h"
+#include "base/text_utils.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
 #include "platform/rtl/format_settings.h"
@@ -31,8 +33,11 @@ bool TTableMirror::Refresh(TROVADATable* Table) {
   reader.SetReadOnly(true);
   reader.Open();
   try {
+    BeginWholeRead(&reader);
     for (reader.First(); !reader.Eof(); reader.Next()) Put(&reader);
+    EndWholeRead();
   } catch (...) {
+    EndWholeRead();
     Clear();
     throw;
   }
@@ -157,27 +162,94 @@ void TSavedDays::Clear() {
   FCodeOfId.clear();
 }
 
-void TSavedDays::Put(TDataSet* Record) {
+TSavedDays::TDayFields TSavedDays::FieldsOf(TDataSet* Record) {
   static const char* const kGroups[5] = {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit"};
-  TField* idField = Record->FieldByName("Id");
-  const Integer id = idField->AsInteger();
+  TDayFields f;
+  f.Id = Record->FieldByName("Id");
+  f.Kcode = Record->FieldByName("Kcode");
+  f.Sday = Record->FieldByName("Sday");
+  f.Label = Record->FieldByName("LabelStr");
+  for (Integer g = 0; g < 5; ++g) f.Groups[g] = Record->FieldByName(kGroups[g]);
+  f.Kcal = Record->FieldByName("Kcal");
+  return f;
+}
+
+void TSavedDays::BeginWholeRead(TDataSet* Reader) {
+  FReader = Reader;
+  FReaderFields = FieldsOf(Reader);
+  FDayTexts.clear();
+}
+
+void TSavedDays::EndWholeRead() {
+  FReader = nullptr;
+  FReaderFields = TDayFields();
+  FDayTexts.clear();
+}
+
+AnsiString TSavedDays::DayText(TField* Sday, TDateTime Day) {
+  // A whole read meets the same few hundred days again and again; the text settings stay as they are
+  // while it runs.
+  if (FReader == nullptr || Sday->IsNull()) return Sday->AsString();
+  auto found = FDayTexts.find(Day);
+  if (found == FDayTexts.end()) found = FDayTexts.emplace(Day, Sday->AsString()).first;
+  return found->second;
+}
+
+namespace {
+
+// The field's text as AsString gives it: a whole number of a float field is written as its digits (what
+// the general format with 15 digits gives it, without its exact decimal expansion).
+AnsiString FloatFieldText(TField* Field, double& Value) {
+  Value = Field->AsFloat();
+  if (Field->IsNull()) return AnsiString();
+  if (Value != 0 && std::fabs(Value) < 1e15 && std::trunc(Value) == Value) {
+    return IntToStr(static_cast<Int64>(Value));
+  }
+  return Field->AsString();
+}
+
+// FloatToFixedText(5, 1, Sum), the whole and the positive half sums (most of a day's) without formatting.
+AnsiString SumText(double Sum) {
+  if (Sum != 0 && std::fabs(Sum) < 1e15) {
+    AnsiString text;
+    if (std::trunc(Sum) == Sum) {
+      text = IntToStr(static_cast<Int64>(Sum));
+    } else if (Sum > 0 && std::trunc(Sum * 2) == Sum * 2) {
+      text = IntToStr(static_cast<Int64>(Sum)) + ".5";
+    } else {
+      return FloatToFixedText(5, 1, Sum);
+    }
+    if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
+    return text;
+  }
+  return FloatToFixedText(5, 1, Sum);
+}
+
+}  // namespace
+
+void TSavedDays::Put(TDataSet* Record) {
+  const TDayFields f = Record == FReader ? FReaderFields : FieldsOf(Record);
+  const Integer id = f.Id->AsInteger();
   Remove(id);
-  const AnsiString kcode = Record->FieldByName("Kcode")->AsString();
-  TField* sday = Record->FieldByName("Sday");
+  const AnsiString kcode = f.Kcode->AsString();
   TSavedDayEntry entry;
   entry.Number = id;
-  entry.Id = idField->AsString();
-  entry.Day = sday->AsDateTime();
-  entry.Label = Record->FieldByName("LabelStr")->AsString();
+  entry.Id = f.Id->AsString();
+  entry.Day = f.Sday->AsDateTime();
+  entry.Label = f.Label->AsString();
   // The same texts and the same sum as the list's line made from the record itself.
-  entry.Tail = "," + kcode + "," + sday->AsString() + "," + entry.Label;
+  const AnsiString day = DayText(f.Sday, entry.Day);
+  entry.Tail.reserve(kcode.size() + day.size() + entry.Label.size() + 48);
+  entry.Tail.append(1, ',').append(kcode).append(1, ',').append(day).append(1, ',').append(entry.Label);
   double sum = 0;
-  for (const char* g : kGroups) {
-    TField* field = Record->FieldByName(g);
-    entry.Tail += "," + field->AsString();
-    sum += field->AsFloat();
+  for (TField* field : f.Groups) {
+    double value = 0;
+    entry.Tail.append(1, ',').append(FloatFieldText(field, value));
+    sum += value;
   }
-  entry.Tail += "," + FloatToFixedText(5, 1, sum) + "," + Record->FieldByName("Kcal")->AsString();
+  double kcal = 0;
+  entry.Tail.append(1, ',').append(SumText(sum));
+  entry.Tail.append(1, ',').append(FloatFieldText(f.Kcal, kcal));
   std::vector<TSavedDayEntry>& client = ByCode[kcode];
   // The table gives its records in the order of their Id, so a whole read only appends.
   auto at = client.end();

@@ -16,6 +16,7 @@
 #include "platform/rtl/sys_types.h"
 
 class TDataSet;
+class TField;
 class TROVADATable;
 
 // The part the two mirrors share: the stamp they were read at and the module's write events.
@@ -48,6 +49,9 @@ class TTableMirror {
   // Whether texts made under the present number and date settings would differ from the mirror's.
   virtual bool TextsOutdated() const { return false; }
   virtual void NoteTextSettings() {}
+  // Around a whole read: Reader gives every record to Put between the two.
+  virtual void BeginWholeRead(TDataSet* /*Reader*/) {}
+  virtual void EndWholeRead() {}
 
  private:
   bool FLoaded = false;
@@ -100,10 +104,28 @@ class TSavedDays : public TTableMirror {
   void Remove(Integer Id) override;
   bool TextsOutdated() const override;
   void NoteTextSettings() override;
+  void BeginWholeRead(TDataSet* Reader) override;
+  void EndWholeRead() override;
 
  private:
+  // The fields a saved day's line is made of, looked up once for a whole read.
+  struct TDayFields {
+    TField* Id = nullptr;
+    TField* Kcode = nullptr;
+    TField* Sday = nullptr;
+    TField* Label = nullptr;
+    TField* Groups[5] = {};
+    TField* Kcal = nullptr;
+  };
+  static TDayFields FieldsOf(TDataSet* Record);
+  // The text of Sday's value as the field gives it, from the texts made in this read.
+  AnsiString DayText(TField* Sday, TDateTime Day);
+
   std::unordered_map<Integer, AnsiString> FCodeOfId;
   AnsiString FTextSettings;
+  TDataSet* FReader = nullptr;
+  TDayFields FReaderFields;
+  std::unordered_map<TDateTime, AnsiString> FDayTexts;
 };
 
 // The position of a code in the client list's codes (KnjCodeList) as KnjCodeList.IndexOf gives it, through a

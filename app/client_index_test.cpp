@@ -209,4 +209,24 @@ TEST_F(ClientIndexTest, NewCodesAreTheScansAcrossMonthsGapsAndTheLargestCode) {
   check("after another component's write");
 }
 
+// The numbers of a line are the fields' own texts and the sum's fixed text, whole or not: a whole read writes
+// whole and half numbers by their digits, which must be what the texts give for zero, negative, large and
+// fractional values alike.
+TEST_F(ClientIndexTest, TheLinesNumbersAreTheFieldsTextsWhateverTheirValues) {
+  AddClient({"0109060001", "青木一郎", std::nullopt, std::nullopt, std::nullopt});
+  const double kValues[] = {0, -0.0, 3, -3, 2.5, 1.5, -2.5, 0.1, 0.3, 1e14, 123456789012345, 1e15, 1e300, -7.25e-5};
+  for (const double v : kValues) {
+    Other.Append();
+    Other.FieldByName("Kcode")->SetAsString("0109060001");
+    Other.FieldByName("Sday")->SetAsDateTime(kDay);
+    for (const char* g : {"Shushoku", "Fukusai", "Shusai", "Milk", "Fruit", "Kcal"}) {
+      Other.FieldByName(g)->SetAsFloat(v);
+    }
+    Other.Post();
+  }
+  ExpectSameLists("a whole read");
+  EXPECT_EQ(Cp932ToUtf8("3|0109060001|3,青木一郎,0109060001,2009/06/01,,3,3,3,3,3,   15,3"),
+            MirrorList("", 0, 0)[2]);
+}
+
 }  // namespace

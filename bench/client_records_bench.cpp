@@ -1,9 +1,10 @@
 // What a practice with many clients pays on two everyday steps: the saved-records list (過去のデータの参照) read
 // whole, for a period and for a label, as the list's opening and its period and label changes read it (the
-// master list, and the screen's whole read with its grid), and the code of a new client (the largest code of
-// the month, then the first free one), the code also by the scan of the whole table it took before the
-// tables' mirrors (app/client_index.h). Over 5,000 clients of 50 saved days each: 250,000 day records. The goals: the list
-// under 100 ms, a new code under 1 ms. `make bench` builds and runs it; it works in a drive C and settings
+// master list, and the screen's read with its grid, the first opening of a run among them, which reads both
+// tables whole), and the code of a new client (the largest code of the month, then the first free one), the
+// code also by the scan of the whole table it took before the tables' mirrors (app/client_index.h). Over
+// 5,000 clients of 50 saved days each: 250,000 day records. The goals: the list under 100 ms, a new code
+// under 1 ms. `make bench` builds and runs it; it works in a drive C and settings
 // folder of its own under the temporary folder and removes them at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/client_index.h"
 #include "app/data_module.h"
 #include "app/days/saved_records.h"
 #include "app/meal_record.h"
@@ -135,20 +137,30 @@ void BM_List_AfterADaySaved(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(SavedDayLines.Count());
 }
 
+// The screen's opening as the first of a run finds it: neither table read yet, both are read whole.
+void BM_Screen_FirstOpening(benchmark::State& state, TRy_SanshouF* form) {
+  for (auto _ : state) {
+    ClientCodes().Forget();
+    SavedDays().Forget();
+    form->SsavMas_Read("", "", 0, 0);
+  }
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
+}
+
 // The screen's whole read: the master list, every line split into its fields and written into the grid.
 void BM_Screen_Opening(benchmark::State& state, TRy_SanshouF* form) {
   for (auto _ : state) form->SsavMas_Read("", "", 0, 0);
-  state.counters["lines"] = static_cast<double>(form->ShownLines.size());
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
 }
 
 void BM_Screen_Month(benchmark::State& state, TRy_SanshouF* form) {
   for (auto _ : state) form->SsavMas_Read("", "", kFirstDay + 130, kFirstDay + 100);
-  state.counters["lines"] = static_cast<double>(form->ShownLines.size());
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
 }
 
 void BM_Screen_Label(benchmark::State& state, TRy_SanshouF* form) {
   for (auto _ : state) form->SsavMas_Read("", "減塩食", 0, 0);
-  state.counters["lines"] = static_cast<double>(form->ShownLines.size());
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
 }
 
 // A new client's code in a month that already holds 100 clients, as the client master asks for it; once
@@ -220,6 +232,8 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark("BM_List_Month", BM_List_Month)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_List_Label", BM_List_Label)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_List_AfterADaySaved", BM_List_AfterADaySaved)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_Screen_FirstOpening", BM_Screen_FirstOpening, form.get())
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_Opening", BM_Screen_Opening, form.get())->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_Month", BM_Screen_Month, form.get())->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_Label", BM_Screen_Label, form.get())->Unit(benchmark::kMillisecond);

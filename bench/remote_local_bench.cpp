@@ -2,7 +2,8 @@
 // database and its table opened, the first record read and both closed again; a client's month of meals
 // selected and summed; 1,000 appends through a table cursor. Both sides run in one process and one engine
 // (a server engine, as a program that serves its databases runs it), each on a folder of its own holding the
-// same table. Each workload runs several times with the two sides in turn; a row's ratio is the median of
+// same table; the remote session goes through the channel's TLS, with a certificate of a CA made for the run.
+// Each workload runs several times with the two sides in turn; a row's ratio is the median of
 // the ratios remote time / local time. Both sides must give the same checksum, else the run fails.
 //
 //   remote_local_bench [--runs N] [--months N]
@@ -28,6 +29,7 @@
 #include "db/server/configuration.h"
 #include "db/server/data_server.h"
 #include "db/sql/query_statement.h"
+#include "platform/mailnet/testing/test_server_support.h"
 #include "db/storage/data_directory.h"
 #include "platform/rtl/host_path.h"
 
@@ -194,6 +196,9 @@ int main(int argc, char** argv) {
     settings.AdminAddress = "127.0.0.1";
     settings.AdminPort = 0;
     settings.ConfigurationFileName = WinPath(folder + "/bench");
+    const auto certificate = TestServerCertificate("localhost");
+    settings.CertificateFile = certificate.first;
+    settings.PrivateKeyFile = certificate.second;
     TDataServer server(engine, settings);
     bool failed = false;
     server.Configuration().AddUser("bench", "bench", "", false, 10);
@@ -207,6 +212,7 @@ int main(int argc, char** argv) {
     TDataSession* remote = engine.CreateSession();
     remote->SetRemote(true);
     remote->RemotePort = server.MainListenPort();
+    remote->RemoteCAFile = TestCAFile();
     remote->RemoteUser = "bench";
     remote->RemotePassword = "bench";
     remote->Connect();

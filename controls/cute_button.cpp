@@ -1,5 +1,6 @@
 #include "controls/cute_button.h"
 
+
 TCuteButton::TCuteButton(TComponent* AOwner) : TCustomPanel(AOwner), FAlive(std::make_shared<bool>(true)) {
   SetControlStyle(ControlStyle() & ~static_cast<unsigned>(csAcceptsControls));
   SetBevelOuter(bvNone);
@@ -20,6 +21,8 @@ void TCuteButton::CMMouseEnter() {
   TCustomPanel::CMMouseEnter();
   if (*alive) SetBevelOuter((KeyboardShiftState() & ssLeft) ? bvLowered : bvRaised);
 }
+
+bool TCuteButton::BlankButton() const { return ShowsNoText(Caption()); }
 
 void TCuteButton::CMMouseLeave() {
   const std::shared_ptr<bool> alive = FAlive;

@@ -20,6 +20,7 @@ class TCuteButton : public TCustomPanel {
 
   void CMMouseEnter() override;
   void CMMouseLeave() override;
+  bool BlankButton() const override;
   bool CMDialogChar(Word Key) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void DoEnter() override;

@@ -1,5 +1,6 @@
 #include "controls/grid_operations.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/rtl/exceptions.h"
@@ -85,28 +86,40 @@ bool AddLine(const TAxis& axis) {
   return true;
 }
 
-bool InsertLine(const TAxis& axis, Integer line) {
-  if (!axis.Inside(line)) return false;
-  const Integer last = axis.Lines();
+// Count lines inserted at line, each cell moved once: what Count single inserts there leave.
+bool InsertLines(const TAxis& axis, Integer line, Integer count) {
+  if (!axis.Inside(line) || count < 1) return false;
+  const Integer last = axis.Lines() + count - 1;
   axis.SetLines(last + 1);
   return EachPosition(axis, [&](Integer pos) {
-    for (Integer l = last; l > line; --l) axis.Put(l, pos, axis.Get(l - 1, pos));
-    axis.Put(line, pos, TCell());
+    for (Integer l = last; l >= line + count; --l) axis.Put(l, pos, axis.Get(l - count, pos));
+    for (Integer l = line; l < line + count; ++l) axis.Put(l, pos, TCell());
   });
 }
 
-bool RemoveLine(const TAxis& axis, Integer line) {
-  if (!axis.Inside(line) || axis.Lines() <= 1) return false;
+// How many of Count single removals at line would succeed: each needs line inside and a second line left.
+Integer RemovableLines(const TAxis& axis, Integer line, Integer count) {
+  if (!axis.Inside(line) || count < 1) return 0;
+  return std::min({count, axis.Lines() - line, axis.Lines() - 1});
+}
+
+// As many of Count single removals at line as would succeed, each cell moved once; false when fewer than
+// Count lines went.
+bool RemoveLines(const TAxis& axis, Integer line, Integer count) {
+  const Integer removed = RemovableLines(axis, line, count);
+  if (removed == 0) return false;
   const Integer last = axis.Lines() - 1;
   const bool ok = EachPosition(axis, [&](Integer pos) {
-    TObject* object = axis.Get(line, pos).Object;
-    axis.Put(line, pos, TCell{axis.Get(line, pos).Text, nullptr});
-    delete object;
-    for (Integer l = line; l < last; ++l) axis.Put(l, pos, axis.Get(l + 1, pos));
-    axis.Put(last, pos, TCell());
+    for (Integer l = line; l < line + removed; ++l) {
+      TObject* object = axis.Get(l, pos).Object;
+      axis.Put(l, pos, TCell{axis.Get(l, pos).Text, nullptr});
+      delete object;
+    }
+    for (Integer l = line; l + removed <= last; ++l) axis.Put(l, pos, axis.Get(l + removed, pos));
+    for (Integer l = last - removed + 1; l <= last; ++l) axis.Put(l, pos, TCell());
   });
-  if (ok) axis.SetLines(last);
-  return ok;
+  if (ok) axis.SetLines(last + 1 - removed);
+  return ok && removed == count;
 }
 
 bool MoveLine(const TAxis& axis, Integer from, Integer to) {
@@ -149,10 +162,19 @@ bool GridSetRowStrings(TStringGrid* Grid, Integer ARow, const TStrings* Strings)
 
 bool GridAddCol(TStringGrid* Grid) { return AddLine(TAxis{Grid, true}); }
 bool GridAddRow(TStringGrid* Grid) { return AddLine(TAxis{Grid, false}); }
-bool GridInsertCol(TStringGrid* Grid, Integer ACol) { return InsertLine(TAxis{Grid, true}, ACol); }
-bool GridInsertRow(TStringGrid* Grid, Integer ARow) { return InsertLine(TAxis{Grid, false}, ARow); }
-bool GridRemoveCol(TStringGrid* Grid, Integer ACol) { return RemoveLine(TAxis{Grid, true}, ACol); }
-bool GridRemoveRow(TStringGrid* Grid, Integer ARow) { return RemoveLine(TAxis{Grid, false}, ARow); }
+bool GridInsertCol(TStringGrid* Grid, Integer ACol) { return InsertLines(TAxis{Grid, true}, ACol, 1); }
+bool GridInsertRow(TStringGrid* Grid, Integer ARow) { return InsertLines(TAxis{Grid, false}, ARow, 1); }
+bool GridRemoveCol(TStringGrid* Grid, Integer ACol) { return RemoveLines(TAxis{Grid, true}, ACol, 1); }
+bool GridRemoveRow(TStringGrid* Grid, Integer ARow) { return RemoveLines(TAxis{Grid, false}, ARow, 1); }
+bool GridInsertRows(TStringGrid* Grid, Integer ARow, Integer Count) {
+  return InsertLines(TAxis{Grid, false}, ARow, Count);
+}
+bool GridRemoveRows(TStringGrid* Grid, Integer ARow, Integer Count) {
+  return RemoveLines(TAxis{Grid, false}, ARow, Count);
+}
+Integer GridRemovableRows(TStringGrid* Grid, Integer ARow, Integer Count) {
+  return RemovableLines(TAxis{Grid, false}, ARow, Count);
+}
 
 bool GridMoveColData(TStringGrid* Grid, Integer FromIndex, Integer ToIndex) {
   return MoveLine(TAxis{Grid, true}, FromIndex, ToIndex);

@@ -27,6 +27,12 @@ bool GridInsertRow(TStringGrid* Grid, Integer ARow);
 // lies outside the grid or only one column (row) is left; when a step failed the count stays.
 bool GridRemoveCol(TStringGrid* Grid, Integer ACol);
 bool GridRemoveRow(TStringGrid* Grid, Integer ARow);
+// Count rows at once, each cell moved only once, with what Count calls of GridInsertRow (GridRemoveRow) at
+// ARow would leave. Removing stops where those calls would start to fail (ARow no longer inside, or one row
+// left): GridRemovableRows is how many go, and GridRemoveRows is false when that is fewer than Count.
+bool GridInsertRows(TStringGrid* Grid, Integer ARow, Integer Count);
+bool GridRemoveRows(TStringGrid* Grid, Integer ARow, Integer Count);
+Integer GridRemovableRows(TStringGrid* Grid, Integer ARow, Integer Count);
 // The cells of column (row) FromIndex go to ToIndex, those between shift by one. False when either index
 // lies outside the grid.
 bool GridMoveColData(TStringGrid* Grid, Integer FromIndex, Integer ToIndex);

@@ -33,6 +33,9 @@ class GridOperationsTest : public testing::Test {
   void Reset() {
     Grid.SetColCount(3);
     Grid.SetRowCount(3);
+    // A case that left a single row or column took its fixed one with it.
+    Grid.SetFixedCols(1);
+    Grid.SetFixedRows(1);
     for (Integer r = 0; r < 3; ++r) {
       for (Integer c = 0; c < 3; ++c) Grid.SetCells(c, r, IntToStr(c) + IntToStr(r));
     }
@@ -84,6 +87,14 @@ TEST_F(GridOperationsTest, EachOperationGuardsItsIndexesAndMovesWholeCells) {
       {"remove col 3", [](TStringGrid* g) { return GridRemoveCol(g, 3); }, false, "00 10 20/01 11 21/02 12 22"},
       {"remove row 1", [](TStringGrid* g) { return GridRemoveRow(g, 1); }, true, "00 10 20/02 12 22"},
       {"remove row -1", [](TStringGrid* g) { return GridRemoveRow(g, -1); }, false, "00 10 20/01 11 21/02 12 22"},
+      // Blocks of rows end as so many single inserts or removals at the same row would.
+      {"insert rows 2 at 1", [](TStringGrid* g) { return GridInsertRows(g, 1, 2); }, true,
+       "00 10 20/- - -/- - -/01 11 21/02 12 22"},
+      {"insert rows at 3", [](TStringGrid* g) { return GridInsertRows(g, 3, 2); }, false,
+       "00 10 20/01 11 21/02 12 22"},
+      {"remove rows 2 at 0", [](TStringGrid* g) { return GridRemoveRows(g, 0, 2); }, true, "02 12 22"},
+      {"remove rows past the end", [](TStringGrid* g) { return GridRemoveRows(g, 1, 5); }, false, "00 10 20"},
+      {"remove rows down to the last", [](TStringGrid* g) { return GridRemoveRows(g, 0, 3); }, false, "02 12 22"},
       {"move col 0 to 2", [](TStringGrid* g) { return GridMoveColData(g, 0, 2); }, true,
        "10 20 00/11 21 01/12 22 02"},
       {"move col 2 to 0", [](TStringGrid* g) { return GridMoveColData(g, 2, 0); }, true,

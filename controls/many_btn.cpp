@@ -61,6 +61,13 @@ AnsiString TManyBtn::CellCaption(Integer Index) const {
 
 void TManyBtn::SyncCaption() { TGraphicControl::SetText(CellCaption(FCurrent)); }
 
+bool TManyBtn::BlankButton() const {
+  for (Integer i = 1; i <= FCells; ++i) {
+    if (!ShowsNoText(FCaptions[static_cast<size_t>(i)])) return false;
+  }
+  return true;
+}
+
 void TManyBtn::SetText(const AnsiString& Value) {
   if (FCurrent >= 1 && FCurrent <= kMaxCells) FCaptions[static_cast<size_t>(FCurrent)] = Value;
   TGraphicControl::SetText(Value);

@@ -43,6 +43,8 @@ class TManyBtn : public TGraphicControl {
 
   // The control's Caption is the current cell's; setting it sets that cell's caption.
   void SetText(const AnsiString& Value) override;
+  // Blank while no cell has a caption.
+  bool BlankButton() const override;
   // Caption Index (1..255), empty outside.
   AnsiString CellCaption(Integer Index) const;
   Integer CurrentCell() const { return FCurrent; }

@@ -491,6 +491,13 @@ void TplButton::CMMouseEnter() {
   MouseEnter(shift, at.X, at.Y);
 }
 
+// A passive panel (HasFocus off) is no button.
+bool TplButton::BlankButton() const {
+  const TGraphic* graphic = FImage->Picture()->Graphic();
+  const bool picture = FImage->Visible() && graphic != nullptr && !graphic->Empty();
+  return FHasFocus && !picture && ShowsNoText(FCaptionA->Caption()) && ShowsNoText(FCaptionB->Caption());
+}
+
 void TplButton::CMMouseLeave() {
   TCustomPanel::CMMouseLeave();
   const TShiftState shift = KeyboardShiftState();

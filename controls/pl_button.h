@@ -159,6 +159,7 @@ class TplButton : public TCustomPanel, public TEntryLookButton {
   bool CMDialogKey(Word Key, TShiftState Shift) override;
   void CMMouseEnter() override;
   void CMMouseLeave() override;
+  bool BlankButton() const override;
   void CMEnabledChanged() override;
   void CMParentColorChanged() override;
   void KeyDown(Word& Key, TShiftState Shift) override;

@@ -401,14 +401,13 @@ void TSGridEx::ClearRows(const TGridRect& Rows) {
 }
 
 void TSGridEx::InsertEmptyRowsBelow(Integer Top, Integer Count) {
-  for (Integer i = 0; i < Count; ++i) {
-    // Below the last row there is nothing to move: the grid grows by a row instead.
-    if (Top + 1 <= RowCount() - 1) {
-      InsertRowAt(Top + 1);
-    } else {
-      SetRowCount(RowCount() + 1);
-    }
+  // Below the last row there is nothing to move: the grid grows by the first row instead, and the others
+  // go in above it.
+  if (Count > 0 && Top + 1 > RowCount() - 1) {
+    SetRowCount(RowCount() + 1);
+    --Count;
   }
+  if (Count > 0) GridInsertRows(this, Top + 1, Count);
   if (Top + 1 < RowCount()) SetRow(Top + 1);
 }
 
@@ -416,29 +415,30 @@ void TSGridEx::RowOperation(Integer Kind) {
   const TGridRect sel = Selection();
   const Integer rows = sel.Bottom - sel.Top + 1;
   switch (Kind) {
-    case 1:
+    case 1: {
+      // The block goes at once; as row by row, a row that cannot go (the last one left) is still copied.
       FRowClipboard->Clear();
-      for (Integer i = 0; i < rows; ++i) {
-        FRowClipboard->Add(Rows(sel.Top)->Text());
-        if (!DeleteRowAt(sel.Top)) break;
-      }
+      const Integer removable = GridRemovableRows(this, sel.Top, rows);
+      for (Integer r = sel.Top; r < sel.Top + removable; ++r) FRowClipboard->Add(Rows(r)->Text());
+      if (!GridRemoveRows(this, sel.Top, rows) && removable < rows) FRowClipboard->Add(Rows(sel.Top)->Text());
       break;
+    }
     case 2:
       FRowClipboard->Clear();
       for (Integer r = sel.Top; r <= sel.Bottom; ++r) FRowClipboard->Add(Rows(r)->Text());
       break;
     case 3:
-      for (Integer i = FRowClipboard->Count() - 1; i >= 0; --i) {
-        if (!InsertRowAt(sel.Top)) break;
-        TStringList lines;
-        lines.SetText(FRowClipboard->Strings(i));
-        for (Integer c = 0; c < ColCount(); ++c) SetCells(c, sel.Top, c < lines.Count() ? lines[c] : "");
+      // The rows go in at once, the clipboard's first entry at the top.
+      if (FRowClipboard->Count() > 0 && GridInsertRows(this, sel.Top, FRowClipboard->Count())) {
+        for (Integer i = 0; i < FRowClipboard->Count(); ++i) {
+          TStringList lines;
+          lines.SetText(FRowClipboard->Strings(i));
+          for (Integer c = 0; c < ColCount(); ++c) SetCells(c, sel.Top + i, c < lines.Count() ? lines[c] : "");
+        }
       }
       break;
     case 4:
-      for (Integer i = 0; i < rows; ++i) {
-        if (!DeleteRowAt(sel.Top)) break;
-      }
+      GridRemoveRows(this, sel.Top, rows);
       break;
     case 5:
       ClearRows(sel);

@@ -118,6 +118,9 @@ TEST_F(SGridExTest, RowOperationsOnTheSelectedRows) {
     Integer Top, Bottom;
     const char* Column0;
     const char* Column1;
+    Integer Clipboard = -1;  // entries in the row clipboard after, when checked
+    Integer Current = -1;    // the current row after, when checked
+    Integer RowsBefore = 6;  // fewer hides the last rows, their cells kept
   };
   const Case cases[] = {
       {"cut", {1}, 3, 5, "r0,r1,r2", "b0,b1,b2"},
@@ -128,14 +131,30 @@ TEST_F(SGridExTest, RowOperationsOnTheSelectedRows) {
       {"insert one below", {6}, 2, 2, "r0,r1,r2,,r3,r4,r5", "b0,b1,b2,,b3,b4,b5"},
       {"insert five below", {7}, 1, 1, "r0,r1,,,,,,r2,r3,r4,r5", "b0,b1,,,,,,b2,b3,b4,b5"},
       {"insert below the last row", {6}, 5, 5, "r0,r1,r2,r3,r4,r5,", "b0,b1,b2,b3,b4,b5,"},
+      // Whole blocks at the edges of the grid.
+      {"cut to the end", {1}, 2, 5, "r0,r1", "b0,b1", 4, 1},
+      {"cut every row, the fixed one too: the last stays and is copied twice", {1}, 0, 5, "r5", "b5", 6, 0},
+      {"delete every row: the last stays", {4}, 0, 5, "r5", "b5", -1, 0},
+      {"cut, then paste twice", {1, 3, 3}, 2, 4, "r0,r1,r2,r3,r4,r2,r3,r4,r5", "b0,b1,b2,b3,b4,b2,b3,b4,b5", 3, 2},
+      {"copy the last rows, paste them at the top", {2, 3}, 4, 5, "r0,r1,r2,r3,r4,r5,r4,r5", "b0,b1,b2,b3,b4,b5,b4,b5", 2},
+      {"insert five below the last row: a row the count had hidden goes below them", {7}, 3, 3,
+       "r0,r1,r2,r3,,,,,r4", "b0,b1,b2,b3,,,,,b4", -1, 4, 4},
+      {"insert five below the last row", {7}, 5, 5, "r0,r1,r2,r3,r4,r5,,,,,", "b0,b1,b2,b3,b4,b5,,,,,", -1, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SetUp();
+    grid->SetRowCount(c.RowsBefore);
     SelectRows(c.Top, c.Bottom);
     for (Integer kind : c.Kinds) grid->RowOperation(kind);
     EXPECT_EQ(Column(grid, 0), c.Column0);
     EXPECT_EQ(Column(grid, 1), c.Column1);
+    if (c.Clipboard >= 0) {
+      EXPECT_EQ(grid->RowClipboard()->Count(), c.Clipboard);
+    }
+    if (c.Current >= 0) {
+      EXPECT_EQ(grid->Row(), c.Current);
+    }
     TearDown();
   }
 }
@@ -180,6 +199,28 @@ TEST_F(SGridExTest, InsertAndDeleteRowGuardsAndFreedObjects) {
   EXPECT_FALSE(single.DeleteRowAt(0));
   EXPECT_EQ(single.RowCount(), 1);
   EXPECT_EQ(single.Cells(0, 0), "only");
+}
+
+// A block deleted frees the objects of every row in it; the objects below move up with their rows, and down
+// again with the rows inserted above them.
+TEST_F(SGridExTest, ABlockOfRowsFreesItsObjectsAndTheOthersMoveWithTheirRows) {
+  int freed = 0;
+  grid->SetObjects(1, 2, new TCountedObject(&freed));
+  grid->SetObjects(3, 3, new TCountedObject(&freed));
+  auto* below = new TCountedObject(&freed);
+  grid->SetObjects(2, 4, below);
+  SelectRows(2, 3);
+  grid->RowOperation(4);
+  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(Column(grid, 0), "r0,r1,r4,r5");
+  EXPECT_EQ(grid->Objects(2, 2), below);
+  EXPECT_EQ(grid->Objects(1, 2), nullptr);
+  EXPECT_EQ(grid->Objects(3, 3), nullptr);
+  SelectRows(1, 1);
+  grid->RowOperation(7);
+  EXPECT_EQ(grid->Objects(2, 7), below);
+  EXPECT_EQ(grid->Objects(2, 2), nullptr);
+  delete below;
 }
 
 TEST_F(SGridExTest, EnterWalksDownOrRightAndWrapsToTheFirstDataCell) {

@@ -351,6 +351,8 @@ void TShineSpeedButton::CMMouseEnter() {
   FHoverTimer->SetEnabled(true);
 }
 
+bool TShineSpeedButton::BlankButton() const { return ShowsNoText(Caption()) && FGlyph->Empty(); }
+
 void TShineSpeedButton::CMMouseLeave() {
   const std::shared_ptr<bool> alive = FAlive;
   const TPoint at = ScreenToClient(Mouse->CursorPos());

@@ -179,6 +179,7 @@ class TShineSpeedButton : public TGraphicControl, public TButtonGroupMember {
   void ButtonPressed(Integer AGroupIndex, TSpeedButton* Sender) override;
   void CMMouseEnter() override;
   void CMMouseLeave() override;
+  bool BlankButton() const override;
   void CMEnabledChanged() override;
   bool CMDialogChar(Word Key) override;
 

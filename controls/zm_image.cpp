@@ -12,6 +12,8 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/picture.h"
 
@@ -27,6 +29,26 @@ T* Make(TZmImageFm* Frame, TWinControl* Parent, const char* Name) {
   control->SetName(Name);
   control->SetParent(Parent);
   return control;
+}
+
+// The resize grip's face: diagonal strokes toward the bottom-right corner, as a window's size grip shows.
+void SetGripGlyph(TSpeedButton* Button) {
+  constexpr Integer kSide = 11;
+  TBitmap glyph;
+  glyph.SetSize(kSide, kSide);
+  TCanvas* c = glyph.Canvas();
+  // The bottom-left pixel's colour is the glyph's transparent one.
+  c->Brush()->SetColor(clOlive);
+  c->FillRect(Rect(0, 0, kSide, kSide));
+  for (Integer d = 1; d < kSide - 1; d += 4) {
+    c->Pen()->SetColor(clWhite);
+    c->MoveTo(kSide - 1, d);
+    c->LineTo(d, kSide - 1);
+    c->Pen()->SetColor(static_cast<TColor>(0x808080));
+    c->MoveTo(kSide - 1, d + 1);
+    c->LineTo(d + 1, kSide - 1);
+  }
+  Button->SetGlyph(&glyph);
 }
 
 void StyleShineButton(TShineSpeedButton* Button) {
@@ -94,25 +116,30 @@ TZmImageFm::TZmImageFm(TComponent* AOwner) : TFrame(AOwner) {
   Zm_ReWriteBtn->SetBounds(4, 1, 19, 19);
   Zm_ReWriteBtn->SetTag(kZmRewrite);
   Zm_ReWriteBtn->SetHint("現在の伸縮率で上書きします");
+  Zm_ReWriteBtn->SetCaption("上");
   Zm_ReWriteBtn->SetVisible(false);
   Zm_ReLoadBtn = Make<TSpeedButton>(this, ZmPnl, "Zm_ReLoadBtn");
   Zm_ReLoadBtn->SetBounds(24, 1, 19, 18);
   Zm_ReLoadBtn->SetTag(kZmReload);
   Zm_ReLoadBtn->SetHint("元に戻す");
+  Zm_ReLoadBtn->SetCaption("元");
   Zm_DeleteBtn = Make<TShineSpeedButton>(this, ZmPnl, "Zm_DeleteBtn");
   Zm_DeleteBtn->SetBounds(320 - 27 - 2 - 2 * 24, 1, 24, 18);
   Zm_DeleteBtn->SetTag(kZmDelete);
   Zm_DeleteBtn->SetHint("削除");
+  Zm_DeleteBtn->SetCaption("削");
   StyleShineButton(Zm_DeleteBtn);
   Zm_ChangeBtn = Make<TShineSpeedButton>(this, ZmPnl, "Zm_ChangeBtn");
   Zm_ChangeBtn->SetBounds(320 - 27 - 2 - 24, 1, 24, 18);
   Zm_ChangeBtn->SetTag(kZmChange);
   Zm_ChangeBtn->SetHint("画像選択");
+  Zm_ChangeBtn->SetCaption("選");
   StyleShineButton(Zm_ChangeBtn);
   Zm_CloseBtn = Make<TSpeedButton>(this, ZmPnl, "Zm_CloseBtn");
   Zm_CloseBtn->SetBounds(320 - 27 - 2, 2, 27, 17);
   Zm_CloseBtn->SetTag(kZmClose);
   Zm_CloseBtn->SetHint("閉じます");
+  Zm_CloseBtn->SetCaption("×");
   Zm_CloseBtn->SetAnchors(akTop | akRight);
   for (TControl* button : std::initializer_list<TControl*>{Zm_ReWriteBtn, Zm_ReLoadBtn, Zm_DeleteBtn, Zm_ChangeBtn,
                                                            Zm_CloseBtn}) {
@@ -124,6 +151,7 @@ TZmImageFm::TZmImageFm(TComponent* AOwner) : TFrame(AOwner) {
   RszBtn->SetBounds(320 - 15, 253 - 18, 15, 18);
   RszBtn->SetAnchors(akRight | akBottom);
   RszBtn->SetCursor(crSizeNWSE);
+  SetGripGlyph(RszBtn);
   RszBtn->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, Integer x, Integer y) {
     RszBtnMouseDown(s, b, sh, x, y);
   };

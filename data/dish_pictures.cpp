@@ -18,9 +18,6 @@
 // The colour of the top's string (菓子・嗜好飲料), a soft violet.
 const TColor kDishTreatColor = TColor(0xE8C8F0);
 
-const char* const kMenuRecvGlyph = "MenuRecv.bmp";
-const char* const kMenuGreetGlyph = "MenuAisatu.bmp";
-const char* const kMenuSoundGlyph = "MenuSound.bmp";
 const TColor kMenuGlyphBackground = clOlive;
 
 namespace {

@@ -1,13 +1,14 @@
-// The pictures the programs ship for the starter dishes and for the main menu's buttons without a caption,
+// The pictures the programs ship for the starter dishes and for the buttons that show a glyph for a caption,
 // drawn through the canvas as the guide pictures are (no photos). A dish's picture is its name on a plate
 // whose rim is split into the colours of its food groups as the spinning top paints them (a set meal takes
 // the groups of its dishes; a dish of no group, a drink or a sweet, the colour of the top's string), saved as
-// the JPEG its picture field names in the dish picture folder. The menu's glyphs are bitmaps in the text
-// folder that the main menu loads at creation. Main thread.
+// the JPEG its picture field names in the dish picture folder. The buttons' glyphs are bitmaps in the text
+// folder that the buttons load when their form is made. Main thread.
 #pragma once
 
 #include <vector>
 
+#include "base/shipped_glyphs.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/graphics.h"
 
@@ -41,13 +42,7 @@ void DrawDishPictures(const AnsiString& Folder);
 
 // ---- The main menu's glyphs ----
 
-// The files in the text folder: the receive button (an envelope and an arrow into the tray), the greeting
-// button (a face that smiles) and the sound switch (four 16 x 16 cells side by side: the speaker, its sound
-// waves, and both again pressed; the button shows two cells, speaker and waves, while the sound is on and the
-// speaker alone while it is off).
-extern const char* const kMenuRecvGlyph;    // "MenuRecv.bmp"
-extern const char* const kMenuGreetGlyph;   // "MenuAisatu.bmp"
-extern const char* const kMenuSoundGlyph;   // "MenuSound.bmp"
+// The files are named in base/shipped_glyphs.h, where the buttons load them from the text folder.
 // The glyphs' background, which the buttons leave transparent (it is each bitmap's bottom-left pixel).
 extern const TColor kMenuGlyphBackground;
 

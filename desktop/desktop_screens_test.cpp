@@ -1,8 +1,15 @@
 // Every screen of Tavelin and Lettrio on a real desktop (see platform/vcl/desktop_check.h for what is checked
 // of each window). A screen opens through its opener on a small database of the test's own, as the screens'
-// own tests open it; the questions a screen asks before it shows are answered by script, every window that
-// shows is looked at and closed through the window manager.
+// own tests open it: a client with a body record and targets, a week of several dishes a meal, the dish
+// classes, and for the mail program an account, a contact, a stored mail and a week package, both programs
+// staged in one folder as they are installed. The questions a screen asks before it shows are answered by
+// script; a screen whose state a person reaches by hand (the weight entry) is brought there by real input;
+// every window that shows is looked at and closed through the window manager.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -35,11 +42,36 @@
 #include "platform/rtl/string_list.h"
 #include "app/main/main_menu.h"
 #include "app/week/weekly_sheet.h"
+#include "base/folders.h"
+#include "base/forms/shared_records.h"
+#include "base/ini_settings.h"
 #include "controls/smart_grid.h"
+#include "data/dish_pictures.h"
+#include "mail/jis_code.h"
+#include "mail/lettrio_app.h"
+#include "mail/lettrio_jobs.h"
+#include "mail/mail_accounts.h"
+#include "mail/mail_config_opener.h"
+#include "mail/mail_dialogs.h"
+#include "mail/mail_package.h"
+#include "mail/mail_program.h"
+#include "mail/mail_recv.h"
+#include "mail/mail_recv_store.h"
+#include "mail/mail_send.h"
+#include "mail/mail_view.h"
+#include "mail/mail_yes_no.h"
+#include "mail/pselcbox_form.h"
+#include "platform/mailnet/mime_message.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/numbers.h"
+#include "platform/jvcl/roll_out.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/desktop_check.h"
 #include "platform/vcl/desktop_session.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -56,12 +88,134 @@ struct TScreenCase {
 
 void PrintTo(const TScreenCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
+// Runs the event loop until Form shows on the desktop.
+void WaitShown(TCustomForm* Form) {
+  for (int i = 0; i < 500 && !(Form->Widget()->windowHandle() != nullptr && Form->Widget()->windowHandle()->isExposed());
+       ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+}
+
+// Leaves a scripted modal form to the inspector: the event loop runs until the window manager closed it.
+void StayOpen(TCustomForm* Form) {
+  while (Form->ModalResult() == mrNone && Form->Visible() && !Application->Terminated()) {
+    Application->HandleMessage();
+  }
+}
+
 class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamInterface<TScreenCase> {
  public:
+  // The buttons' glyphs that the data folder ships are there before the daily record is made again.
+  DesktopScreensTest() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
+    DrawMenuGlyphs(BTextFolder);
+    MakeForm();
+  }
+  ~DesktopScreensTest() override {
+    MailJobOpeners() = FJobs;
+    SetMailSetupOpeners(FOpeners);
+    SetMailTransport(nullptr);
+    CurMailSendD = TMail_SendD{};
+    HostList.Clear();
+    IraiList.Clear();
+    PackageLines.Clear();
+    ClearTensouKoz(CurTensou);
+  }
   void SetUp() override {
     if (!DesktopUnavailable().empty()) GTEST_SKIP() << DesktopUnavailable();
   }
   TRy_CkDayF* DailyRecord() const { return Form.get(); }
+  // The mail program makes its own data module over the same database.
+  void CloseTavelinsDatabase() { Module.reset(); }
+
+  // The registered client is the current one, as after choosing her in the menu.
+  static void MakeCurrent() {
+    ASSERT_TRUE(KnjLocateByKcode(kDailyRecordClient));
+    CurKokyaku = LoadKokyakuBlock(kDailyRecordClient);
+    CurKojin = CurKokyaku.Kojin;
+  }
+
+  // The week from kDay saved as the daily record saves it: every meal of every day with five dishes (the
+  // snacks with two), a score for each day.
+  void SaveWeekOfDishes() {
+    MakeCurrent();
+    std::vector<AnsiString> codes;
+    TROVADATable* dishes = Module->Cook_Tb;
+    for (dishes->First(); !dishes->Eof() && codes.size() < 24; dishes->Next()) {
+      codes.push_back(dishes->FieldByName("Rcode")->AsString());
+    }
+    ASSERT_GE(codes.size(), 24u);
+    for (Integer day = 0; day < 7; ++day) {
+      InitMatrix(ShokujiRows);
+      for (const Integer first : {1, 7, 13, 19}) {
+        for (Integer i = 0; i < (first == 19 ? 2 : 5); ++i) {
+          const Integer row = first + i;
+          TShokujiRow dish = MakeRow(codes[static_cast<size_t>((row + day) % 24)], 0);
+          dish.RowNo = row;
+          ShokujiRows[row] = dish;
+          for (Integer v = 1; v <= 9; ++v) ShokujiRows[kShokujiTotalRow].Val[v] += dish.Val[v];
+        }
+      }
+      for (AnsiString& photo : MealPhotos) photo.clear();
+      SaveDay(SetSsavKey(0, "", kDay + day), 8 + day);
+    }
+  }
+
+  // Word groups for the class chooser, a long one among them.
+  static void WriteDishClasses() {
+    ForceDirectories(ProgramFolder + "\\SData");
+    TStringList groups;
+    for (const char* line : {"主食=ごはん,パン,めん,もち", "料理法=焼く,煮る,蒸す,揚げる,炒める,和える,生",
+                             "食材=肉類,魚類,野菜,卵,大豆,牛乳,果物,海藻,茸,芋,穀類,種実",
+                             "器=大皿,中皿,小皿,椀,丼", "味=甘い,辛い,酸っぱい,塩味"}) {
+      groups.Add(line);
+    }
+    groups.SaveToFile(ProgramFolder + "\\SData\\献立分類.txt");
+  }
+
+  // The mail program beside Tavelin with an account, a contact and the program's settings done.
+  void PrepareMailProgram(bool SetupDone = true) {
+    StageInZimData(folder);
+    SetProgramFileName(folder + "\\ZimData\\Lettrio.exe");
+    ProgramFolder.clear();
+    SetProgramFoldersInMail();
+    DrawMenuGlyphs(BTextFolder);
+    IniWriteStr("Mail", "NewSetMd", SetupDone ? "0" : "1");
+    HostList.Clear();
+    HostList.Add("自宅,smtp.example.jp,587,pop.example.jp,995,tester,tester@example.jp,0,secret-pass");
+    HostList.Add("職場,smtp.work.example.jp,587,pop.work.example.jp,995,taro,taro@work.example.jp,1,pass");
+    ASSERT_TRUE(SaveHostList(MailHostFileName()));
+    IraiList.Clear();
+    IraiList.Add("山田先生,A1B2C,yamada,yamada@example.jp,");
+    ASSERT_TRUE(SaveContactBook(MailIraiFileName()));
+    CurHost = HostLineToRecord(HostList.Strings(0));
+    CurIrai = ContactLineToRecord(IraiList.Strings(0));
+    // Nothing leaves the machine.
+    SetMailTransport([](TSmtpClient&, const TMailMessage&) { throw ESmtpError(TSmtpFailure::Connect, "offline"); });
+  }
+
+  // The saved week as the mail program packs it, written where a received package lies; its path.
+  AnsiString WriteWeekPackage() {
+    TKokyakuKoz block = LoadKokyakuBlock(kDailyRecordClient);
+    block.ICode = "A1B2C";
+    CurTensou = MakeTensouKoz(block, 7, kDay);
+    EXPECT_GT(BuildWeekPackageLines(static_cast<Integer>(kDay)), 0);
+    const AnsiString dir = ProgramFolder + "\\Mail\\2401\\I240116120000\\Temp";
+    ForceDirectories(dir);
+    const AnsiString path = dir + "\\" + CurTensou.BaseName + ".csv";
+    PackageLines.SaveToFile(path);
+    return path;
+  }
+
+  // A request for guidance in the mail folder, as the receive form stored it.
+  static void StoreReceivedRequest() {
+    const AnsiString raw =
+        "From: Yamada <yamada@example.jp>\r\nTo: tester@example.jp\r\nSubject: " +
+        EncodeJisHeaderWords(SjisToJis("[tavelin~Irai] 依頼(山田花子)")) +
+        "\r\nDate: Tue, 16 Jan 2024 03:00:00 +0000\r\nMessage-ID: <m1@example.jp>\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
+        SjisToJis("一週間の記録です。\r\nよろしくお願いします。") + "\r\n";
+    ASSERT_EQ(StoreReceivedMail(raw, ProgramFolder + "\\Mail", false, kDay).Outcome, TStoreOutcome::Stored);
+  }
 
   // The client choice answered with the registered client, as a person picks her.
   static void ChooseTheClient() {
@@ -86,6 +240,10 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
   std::unique_ptr<TSmartGrid> Totals;
   std::unique_ptr<TImage> Koma;
   std::unique_ptr<TRy_Menue1F> Menu;
+
+ private:
+  TMailJobs FJobs;
+  TMailSetupOpeners FOpeners;
 };
 
 TEST_P(DesktopScreensTest, FitsTheScreenAndClosesThroughTheWindowManager) {
@@ -96,26 +254,8 @@ TEST_P(DesktopScreensTest, FitsTheScreenAndClosesThroughTheWindowManager) {
   inspector.WaitUntilDone(30);
   inspector.Stop();
   ASSERT_FALSE(inspector.Reports().empty()) << name << " showed no window";
-  // Layout faults of these screens are known and not mended yet; they are printed, and fail once they change.
-  static const std::vector<std::pair<std::string, std::string>> kKnown = {
-      {"BalanceGuide", "Panel1.Sb2 (112 x 48) is smaller than its caption"},
-      {"BalanceGuide", "Panel1.Sb4 (112 x 48) is smaller than its caption"},
-      {"TargetWeight", "JvRollOut3 has no room"},
-      {"TargetWeight", "JvRollOut2.jvRed2 at (0, 20)-(372, 150) is cut off"},
-      {"SurveySheet", "KjfPnL.Kjf.KnjPnL.HelpKyoud at (380, 60)-(460, 85) is cut off"},
-      {"SurveySheet", "KjfPnL.Kjf.KnjCPnL.E_Tday.TEdit at (124, 0)-(152, 22) is cut off"},
-  };
   for (const TWindowReport& report : inspector.Reports()) {
-    for (const std::string& fault : report.Faults) {
-      const bool known = std::any_of(kKnown.begin(), kKnown.end(), [&](const auto& k) {
-        return k.first == name && fault.find(k.second) != std::string::npos;
-      });
-      if (known) {
-        std::cout << "known layout fault: " << fault << "\n";
-      } else {
-        ADD_FAILURE() << fault << "\n  (picture: " << report.Picture << ")";
-      }
-    }
+    for (const std::string& fault : report.Faults) ADD_FAILURE() << fault << "\n  (picture: " << report.Picture << ")";
   }
 }
 
@@ -127,19 +267,60 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu.reset(new TRy_Menue1F(nullptr));
        t.Menu->Show();
      }},
+    // The menu once the greeting was answered with "スタート", as a person sees it then.
+    {"MainMenuAfterTheGreeting",
+     [](DesktopScreensTest& t) {
+       DialogService().ActOnNextForm<TRy_KjinJpF>([](TRy_KjinJpF* f) { PressControl(f->NextBtn); });
+       t.Menu.reset(new TRy_Menue1F(nullptr));
+       t.Menu->Show();
+     }},
     {"DailyRecord", [](DesktopScreensTest&) { CkDay_Call(kDailyRecordClient, 0, kDay); }},
+    // The day's balance check, as the Chart button opens it.
+    {"DailyRecordChart",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) {
+         WaitShown(f);
+         ClickAt(f->ChartBtn, f->ChartBtn->Width() / 2, f->ChartBtn->Height() / 2);
+         EXPECT_TRUE(f->Ck_PnL->Visible()) << "the balance check did not open";
+         StayOpen(f);
+       });
+       CkDay_Call(kDailyRecordClient, 0, kDay);
+     }},
+    // The body panel shows the client's body comment, two lines a button.
     {"Evaluation",
      [](DesktopScreensTest& t) {
+       DesktopScreensTest::MakeCurrent();
        t.Koma = std::make_unique<TImage>(nullptr);
        t.Totals = std::make_unique<TSmartGrid>(nullptr);
        t.Totals->SetColCount(10);
        t.Totals->SetRowCount(8);
        Kiroku2_Call(2, kDailyRecordClient, t.Koma.get(), t.Totals.get(), kDay);
      }},
-    {"MonthlyRecord", [](DesktopScreensTest&) { CkMonth_Call(kDailyRecordClient, 1, kDay); }},
-    {"WeeklySheet",
+    {"MonthlyRecord",
+     [](DesktopScreensTest& t) {
+       t.SaveWeekOfDishes();
+       DesktopScreensTest::MakeCurrent();
+       CkMonth_Call(kDailyRecordClient, 1, kDay);
+     }},
+    // The weight page with the weight entry started, as a key in the week grid starts it.
+    {"MonthlyRecordWeightEntry",
      [](DesktopScreensTest&) {
-       ASSERT_TRUE(KnjLocateByKcode(kDailyRecordClient));
+       DesktopScreensTest::MakeCurrent();
+       DialogService().ActOnNextForm<TRy_CkMonthF>([](TRy_CkMonthF* f) {
+         WaitShown(f);
+         const TRect cell = f->Sg_Wait->CellRect(1, 1);
+         ClickAt(f->Sg_Wait, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+         PressKey(VK_RIGHT);
+         EXPECT_TRUE(f->TjInpPnL->Visible()) << "the weight entry did not start";
+         StayOpen(f);
+       });
+       CkMonth_Call(kDailyRecordClient, 1, kDay);
+     }},
+    // A week of five dishes a meal: every dish of a meal must show in its cell.
+    {"WeeklySheet",
+     [](DesktopScreensTest& t) {
+       t.SaveWeekOfDishes();
+       DesktopScreensTest::MakeCurrent();
        CkWeekOfDay_Call(kDay);
      }},
     {"GoalWizard",
@@ -155,7 +336,11 @@ const TScreenCase kTavelinScreens[] = {
        SeleKokyaku_Call(code);
      }},
     {"DishSelect", [](DesktopScreensTest&) { LSelKon_Call("", "", false); }},
-    {"DishClasses", [](DesktopScreensTest&) { LBunrui4_Call("ごはん", "主食"); }},
+    {"DishClasses",
+     [](DesktopScreensTest&) {
+       DesktopScreensTest::WriteDishClasses();
+       LBunrui4_Call("ごはん", "ごはん,焼く");
+     }},
     {"TextEditor",
      [](DesktopScreensTest&) {
        TStringList lines;
@@ -187,11 +372,19 @@ const TScreenCase kTavelinScreens[] = {
     {"Greeting", [](DesktopScreensTest&) { KjinJp_Call("Tavelin.Dfn", "ご挨拶,製品v", "ご挨拶", false, true, 16515050); }},
     {"TargetWeight",
      [](DesktopScreensTest&) {
+       DesktopScreensTest::MakeCurrent();
        TKojinKoz kojin = CurKojin;
        MWait_Call(kojin, false);
      }},
-    {"BalanceSettings", [](DesktopScreensTest&) { SbaransuSet_Call(CurKojin, "", true, true); }},
+    {"BalanceSettings",
+     [](DesktopScreensTest&) {
+       DesktopScreensTest::MakeCurrent();
+       SbaransuSet_Call(CurKojin, "", true, true);
+     }},
     {"BalanceGuide", [](DesktopScreensTest&) { Guidance_Call(); }},
+    // The guide texts' viewer, as the screens' guide buttons open it, and with the file's titles beside.
+    {"DefinitionViewer", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 2); }},
+    {"DefinitionViewerWithTitles", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 3); }},
     {"Choice", [](DesktopScreensTest&) { YesSel_Call("利用者の選択", "新規利用者,登録済み利用者,戻る", 14, 16, 0); }},
     // A message box over the window that asks.
     {"MessageOverTheDailyRecord",
@@ -210,6 +403,96 @@ const TScreenCase kTavelinScreens[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tavelin, DesktopScreensTest, testing::ValuesIn(kTavelinScreens),
+                         [](const testing::TestParamInfo<TScreenCase>& Info) { return std::string(Info.param.Name); });
+
+// The mail program's screens, through their openers.
+const TScreenCase kLettrioScreens[] = {
+    // The program started with its setup pending: the main form asks whether to set up now; closing the
+    // question chooses the setup, whose wizard then shows.
+    {"Start",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram(false);
+       t.CloseTavelinsDatabase();
+       LettrioMain({"dpath"});
+     }},
+    {"MainForm",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       t.CloseTavelinsDatabase();
+       LettrioMain({"dpath"});
+     }},
+    {"Setup",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       MailConfig_Call();
+     }},
+    {"Accounts",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       MailHostM_Call();
+     }},
+    {"Contacts",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       MailIraiM_Call();
+     }},
+    {"Request",
+     [](DesktopScreensTest& t) {
+       t.SaveWeekOfDishes();
+       t.PrepareMailProgram();
+       MailPak_Call(kDailyRecordClient, IntToStr(static_cast<Integer>(kDay)), "7");
+     }},
+    {"Send",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       SetIraiMail("山田花子", CurIrai.Items[kIraiAddress], "");
+       MailSend_Call();
+     }},
+    {"Receive",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       DesktopScreensTest::StoreReceivedRequest();
+       MailRecv_Call();
+     }},
+    {"WeekViewer",
+     [](DesktopScreensTest& t) {
+       t.SaveWeekOfDishes();
+       t.PrepareMailProgram();
+       LettrioCkWeek_Call(t.WriteWeekPackage());
+     }},
+    // The questions the screens ask.
+    {"SetupOrTrial",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       ShowSetupOrTrial("メ－ルホストの設定", "送受信の為,メ－ルの設定が必要です。,お試しで続行もできます。", 18);
+     }},
+    {"ContinueInMail",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       ShowContinueInMail("ﾃﾞ-ﾀﾍﾞ-ｽﾌｫﾙﾀﾞ-のﾊﾟｽ指定", "データベースが見つかりません。,続行しますか？", 11);
+     }},
+    {"SaveSettings",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       AskSaveSettingsInMail("送信設定");
+     }},
+    {"YesNoBox",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       AskYesNoBox(",連絡先に登録されていない送信者です。,stranger@example.jp,へ返信しますか？,", "返信", true, 11);
+     }},
+    {"ChoiceList",
+     [](DesktopScreensTest& t) {
+       t.PrepareMailProgram();
+       TStringList names;
+       names.Add("山田先生");
+       names.Add("鈴木先生");
+       AnsiString chosen;
+       ShowChoiceDialog(chosen, "連絡先を選択します", "", false, 300, &names);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lettrio, DesktopScreensTest, testing::ValuesIn(kLettrioScreens),
                          [](const testing::TestParamInfo<TScreenCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

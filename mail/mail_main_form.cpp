@@ -3,6 +3,7 @@
 #include "base/folders.h"
 #include "base/help.h"
 #include "base/ini_settings.h"
+#include "base/shipped_glyphs.h"
 #include "base/sounds.h"
 #include "mail/lettrio_jobs.h"
 #include "mail/mail_accounts.h"
@@ -56,7 +57,7 @@ TLettrioF::TLettrioF(TComponent* AOwner) : TForm(AOwner) {
   SoundBtn->SetName("SoundBtn");
   SoundBtn->SetParent(this);
   SoundBtn->SetBounds(280, 12, 24, 24);
-  SoundBtn->SetCaption("音");
+  LoadSoundSwitchGlyph(SoundBtn);
   SoundBtn->SetHint("音の入・切");
   SoundBtn->OnClick = [this](TObject*) { ToggleSoundSwitch(SoundBtn); };
 

@@ -1,5 +1,6 @@
 #include "mail/mail_program.h"
 
+#include "base/date_texts.h"
 #include "base/folders.h"
 #include "base/text_utils.h"
 #include "platform/os/system_info.h"
@@ -48,7 +49,8 @@ void SetProgramFoldersInMail() {
 
 void InitKojinKozInMail(TKojinKoz& Record) {
   Record = TKojinKoz();
-  Record.BirthDay = static_cast<Integer>(Round(Now()));
+  // The day alone: the clock's time of day rounded would give tomorrow every afternoon.
+  Record.BirthDay = static_cast<Integer>(TodayDate());
   Record.Age = 0;
   Record.SexState = -1;
   Record.Activity = -1;

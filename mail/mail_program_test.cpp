@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "base/date_texts.h"
 #include "base/folders.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
@@ -52,9 +51,7 @@ TEST(InitKojinKozInMail, FillsTheDefaultsLeavesTheDatesZeroAndResetsTheBodyMetri
   record.BodyDate = 40000;
   int resets = 0;
   ResetBodyMetricsInMail = [&] { ++resets; };
-  const double before = Now();
   InitKojinKozInMail(record);
-  const double after = Now();
   ResetBodyMetricsInMail = nullptr;
   EXPECT_EQ(record.Id, 0);
   EXPECT_EQ(record.Kcode, "");
@@ -65,9 +62,16 @@ TEST(InitKojinKozInMail, FillsTheDefaultsLeavesTheDatesZeroAndResetsTheBodyMetri
   EXPECT_EQ(record.Activity, -1);
   EXPECT_EQ(record.RegDate, 0.0);
   EXPECT_EQ(record.BodyDate, 0.0);
-  EXPECT_GE(record.BirthDay, static_cast<Integer>(std::floor(before)));
-  EXPECT_LE(record.BirthDay, static_cast<Integer>(std::ceil(after)));
   EXPECT_EQ(resets, 1);
+}
+
+// The birthday is the day alone: the clock's time of day rounded gives tomorrow every afternoon.
+TEST(InitKojinKozInMail, TheBirthdayIsTodayWhateverTheTimeOfDay) {
+  SetTodayDate(EncodeDate(2009, 6, 15));
+  TKojinKoz record;
+  InitKojinKozInMail(record);
+  SetTodayDate(0);
+  EXPECT_EQ(static_cast<Integer>(EncodeDate(2009, 6, 15)), record.BirthDay);
 }
 
 TEST(PrinterUnitInMail, StartMakesTheListAndEndFreesEverything) {

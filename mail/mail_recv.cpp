@@ -9,6 +9,7 @@
 #include "base/help.h"
 #include "base/ini_settings.h"
 #include "base/screen_services.h"
+#include "base/shipped_glyphs.h"
 #include "base/sounds.h"
 #include "base/text_utils.h"
 #include "controls/collapse_panel.h"
@@ -315,6 +316,7 @@ TMail_RecvF::TMail_RecvF(TComponent* AOwner) : TForm(AOwner), FImpl(std::make_un
   SoundBtn->SetName("SoundBtn");
   SoundBtn->SetParent(this);
   SoundBtn->SetBounds(656, 136, 28, 28);
+  LoadSoundSwitchGlyph(SoundBtn);
   SoundBtn->OnClick = [this](TObject*) { ToggleSoundSwitch(SoundBtn); };
 
   Panel4 = new TPanel(this);

@@ -6,6 +6,7 @@
 #include "base/forms/form_print.h"
 #include "base/help.h"
 #include "base/ini_settings.h"
+#include "base/shipped_glyphs.h"
 #include "base/sounds.h"
 #include "base/text_utils.h"
 #include "controls/collapse_panel.h"
@@ -188,6 +189,7 @@ TMail_SendF::TMail_SendF(TComponent* AOwner) : TForm(AOwner) {
   SoundBtn->SetName("SoundBtn");
   SoundBtn->SetParent(this);
   SoundBtn->SetBounds(534, 208, 28, 28);
+  LoadSoundSwitchGlyph(SoundBtn);
   SoundBtn->OnClick = [this](TObject*) { ToggleSoundSwitch(SoundBtn); };
 
   StatusBar1 = new TStatusBar(this);

@@ -271,7 +271,11 @@ void TYesNoF::FormActivate(TObject*) {
   const std::vector<AnsiString> lines = CommaFields(MessageText);
   for (const AnsiString& line : lines) widest = std::max(widest, Canvas()->TextWidth(line));
   const Integer pixelHeight = std::abs(MessageLabel->Font()->Height());
-  const TYesNoBoxSize size = YesNoBoxSize(widest, static_cast<Integer>(lines.size()), pixelHeight);
+  TYesNoBoxSize size = YesNoBoxSize(widest, static_cast<Integer>(lines.size()), pixelHeight);
+  // The box grows to the message where the rule leaves its lines too little room between the title and the
+  // buttons.
+  const Integer lineHeight = Canvas()->TextHeight("0");
+  size.Height = std::max<Integer>(size.Height, 24 + static_cast<Integer>(lines.size()) * lineHeight + 48);
   SetClientWidth(size.Width);
   SetClientHeight(size.Height);
   MessageLabel->SetBounds(0, 24, size.Width, size.Height - 24 - 48);

@@ -144,7 +144,10 @@ TEST_F(MailYesNoTest, TheYesNoBoxTakesTheSizeOfItsMessageAndAnswersOkOrNo) {
       const Integer widest = std::max(f->Canvas()->TextWidth("短い"), f->Canvas()->TextWidth("ずっと長い方の行です"));
       const TYesNoBoxSize size = YesNoBoxSize(widest, 2, std::abs(f->MessageLabel->Font()->Height()));
       EXPECT_EQ(f->ClientWidth(), size.Width);
-      EXPECT_EQ(f->ClientHeight(), size.Height);
+      // At least as high as the rule says, and high enough for both lines above the buttons.
+      EXPECT_GE(f->ClientHeight(), size.Height);
+      EXPECT_GE(f->MessageLabel->Height(), 2 * f->Canvas()->TextHeight("0"));
+      EXPECT_LE(f->MessageLabel->Top() + f->MessageLabel->Height(), f->OkBtn->Top());
       EXPECT_GT(size.Width, 250);  // the long line, not the floor, decides
       EXPECT_TRUE(f->HasWindowRegion());
       EXPECT_EQ(Mouse->CursorPos(), f->OkBtn->ClientToScreen(Point(f->OkBtn->Width() + 10, f->OkBtn->Height() / 2)));

@@ -24,6 +24,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/picture.h"
@@ -93,10 +94,10 @@ TRy_guidanceF::TRy_guidanceF(TComponent* AOwner) : TForm(AOwner) {
   SpinEdit1->SetMinValue(5);
   SpinEdit1->SetMaxValue(15);
   SpinEdit1->SetValue(10);
-  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "", 680, 4, 24);
+  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "印", 680, 4, 24);
   ScCopyBtn->SetEnabled(false);
   ScCopyBtn->OnClick = [this](TObject*) { PrintFormImage(this, poLandscape); };
-  HelpBtn = NewSpeedButton(this, plButton1, "HelpBtn", "", 710, 4, 24);
+  HelpBtn = NewSpeedButton(this, plButton1, "HelpBtn", "？", 710, 4, 24);
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->SetShowHint(true);
   HelpBtn->OnClick = [](TObject*) { ShowHelpByName(0, "12"); };
@@ -104,6 +105,10 @@ TRy_guidanceF::TRy_guidanceF(TComponent* AOwner) : TForm(AOwner) {
   FmCloseBtn->SetHint("もどります。");
   FmCloseBtn->SetShowHint(true);
   FmCloseBtn->OnClick = [this](TObject*) { Close(); };
+  // The bar's tools keep to its right end, however wide the form becomes.
+  for (TControl* c : std::initializer_list<TControl*>{SpinEdit1, ScCopyBtn, HelpBtn, FmCloseBtn}) {
+    c->SetAnchors(akTop | akRight);
+  }
 
   plButton3 = new TplButton(this);
   plButton3->SetName("plButton3");
@@ -188,11 +193,25 @@ TRy_guidanceF::TRy_guidanceF(TComponent* AOwner) : TForm(AOwner) {
   for (const char* line : {"このコマは、", "厚生省労働省・農林水産省が", "決定した「食事バランスガイド」に",
                            "基づき、Ｚｉｍｒａが作成したものです。"})
     Memo1->Lines()->Add(line);
+  // The group buttons stand side by side, each as wide as the widest of their captions (112 at least); the
+  // text below spans them, and the form is as wide as that row and the right-hand panel need.
+  Integer buttonWidth = 112;
+  {
+    TCanvas measure;
+    measure.SetFont(Font());
+    for (const char* caption : kGuideGroupCaptions) {
+      TRect r = Rect(0, 0, 0, 0);
+      measure.DrawText(caption, r, DT_CALCRECT | DT_NOPREFIX);
+      buttonWidth = std::max<Integer>(buttonWidth, r.Width() + 8);
+    }
+  }
+  const Integer rowWidth = kGuideGroups * buttonWidth + (kGuideGroups - 1) * 4;
+  SetClientWidth(std::max<Integer>(ClientWidth(), 8 + rowWidth + 12 + RightPnL->Width()));
   for (Integer i = 0; i < kGuideGroups; ++i) {
     auto* b = new TShineSpeedButton(this);
     b->SetName("Sb" + IntToStr(i + 1));
     b->SetParent(Panel1);
-    b->SetBounds(8 + i * 116, 316, 112, 48);
+    b->SetBounds(8 + i * (buttonWidth + 4), 316, buttonWidth, 48);
     b->SetTag(i);
     b->SetCaption(kGuideGroupCaptions[i]);
     b->SetHint(kGuideGroupHints[i]);
@@ -210,7 +229,7 @@ TRy_guidanceF::TRy_guidanceF(TComponent* AOwner) : TForm(AOwner) {
   Redit = new TJvRichEdit(this);
   Redit->SetName("Redit");
   Redit->SetParent(Panel1);
-  Redit->SetBounds(8, 372, 580, 100);
+  Redit->SetBounds(8, 372, rowWidth, 100);
   Redit->SetReadOnly(true);
   Redit->OnURLClick = [this](TObject* s, const AnsiString& u, TMouseButton) { ReditURLClick(s, u); };
 
@@ -260,7 +279,8 @@ void TRy_guidanceF::FormDestroy(TObject*) {
 
 void TRy_guidanceF::FormResize(TObject*) {
   Label1->SetLeft(Panel1->Width() - Label1->Width() - 30);
-  Memo1->SetTop(Redit->Top() - Memo1->Height() - 20);
+  // The note stands over the group buttons, never on them.
+  Memo1->SetTop(Sb[0]->Top() - Memo1->Height() - 4);
 }
 
 void TRy_guidanceF::GifChgBtnClick(TObject*) {

@@ -27,24 +27,26 @@ TRy_SbaransuSetF::TRy_SbaransuSetF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("Ry_SbaransuSetF");
   SetCaption("1日に必要なエネルギ－と食事の量の設定");
-  SetClientWidth(1140);
+  // The targets frame and, beside it, the body panel wide enough for its comments' lines.
+  SetClientWidth(1240);
   SetClientHeight(600);
   Font()->SetName("ＭＳ Ｐゴシック");
   Font()->SetHeight(-13);
 
+  // The bars' buttons keep to their right ends.
   HedPnL = new TPanel(this);
   HedPnL->SetName("HedPnL");
   HedPnL->SetParent(this);
   HedPnL->SetAlign(alTop);
   HedPnL->SetHeight(34);
   HedPnL->SetCaption("1日に必要なエネルギ－と食事の量の設定");
-  ScCopyBtn = NewSpeedButton(this, HedPnL, "ScCopyBtn", "", 960, 4, 24);
+  ScCopyBtn = NewSpeedButton(this, HedPnL, "ScCopyBtn", "印", ClientWidth() - 180, 4, 24);
   ScCopyBtn->OnClick = [this](TObject*) { PrintFormImage(this, poLandscape); };
-  HelpBtn = NewSpeedButton(this, HedPnL, "HelpBtn", "", 990, 4, 24);
+  HelpBtn = NewSpeedButton(this, HedPnL, "HelpBtn", "？", ClientWidth() - 150, 4, 24);
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->SetShowHint(true);
   HelpBtn->OnClick = [](TObject*) { ShowHelpByName(0, "44"); };
-  FmCloseBtn = NewSpeedButton(this, HedPnL, "FmCloseBtn", "戻る", 1030, 4, 100);
+  FmCloseBtn = NewSpeedButton(this, HedPnL, "FmCloseBtn", "戻る", ClientWidth() - 110, 4, 100);
   FmCloseBtn->OnClick = [this](TObject*) { Close(); };
 
   PL_BtnPnL = new TPanel(this);
@@ -57,16 +59,16 @@ TRy_SbaransuSetF::TRy_SbaransuSetF(TComponent* AOwner) : TForm(AOwner) {
   SeetPrnBtn->SetHint("調査用のｼ-ﾄ\r\n印刷します");
   SeetPrnBtn->SetShowHint(true);
   SeetPrnBtn->OnClick = [](TObject*) { List0_Call(); };
-  RetBtn1 = NewSpeedButton(this, PL_BtnPnL, "RetBtn1", "戻る", 880, 8, 120, 28);
+  RetBtn1 = NewSpeedButton(this, PL_BtnPnL, "RetBtn1", "戻る", ClientWidth() - 260, 8, 120, 28);
   RetBtn1->OnClick = [this](TObject*) { SetModalResult(mrNo); };
-  PL_NextBtn = NewSpeedButton(this, PL_BtnPnL, "PL_NextBtn", "ＯＫ", 1010, 8, 120, 28);
+  PL_NextBtn = NewSpeedButton(this, PL_BtnPnL, "PL_NextBtn", "ＯＫ", ClientWidth() - 130, 8, 120, 28);
   PL_NextBtn->OnClick = [this](TObject* s) { PL_NextBtnClick(s); };
 
   ComPnL = new TJvRollOut(this);
   ComPnL->SetName("ComPnL");
   ComPnL->SetParent(this);
   ComPnL->SetAlign(alRight);
-  ComPnL->SetWidth(350);
+  ComPnL->SetWidth(450);
   ComPnL->SetCaption("体情報");
   KComFm = new TTKaradaComFm(this);
   KComFm->SetName("KComFm");

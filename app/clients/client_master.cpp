@@ -174,6 +174,7 @@ TRy_MasKnjF::TRy_MasKnjF(TComponent* AOwner) : TForm(AOwner) {
   ScCopyBtn->SetName("ScCopyBtn");
   ScCopyBtn->SetParent(LeftPanel);
   ScCopyBtn->SetBounds(300, 4, 26, 25);
+  ScCopyBtn->SetCaption("印");
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   SearchBtn->OnClick = [this](TObject* s) { SearchBtnClick(s); };
@@ -547,6 +548,9 @@ void TRy_MasKnjF::DBNavigator1Click(TObject* /*Sender*/, TNavigateBtn Button) {
       const AnsiString code = KnjAppendNew(1);
       TField* kcode = D_M1->Knj_Tb->FieldByName("Kcode");
       if (kcode->AsString().empty()) kcode->SetAsString(code);
+      // The new record has no Id yet, so the window does not follow it by itself: without this the edits
+      // would keep the client shown before, and its post would store that client's texts again.
+      KnjTbl2Inp();
       FTracking = true;
       FocusName();
       break;

@@ -10,12 +10,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/clients/client_select.h"
 #include "app/data_module.h"
 #include "app/schema.h"
+#include "base/date_texts.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "controls/pl_date_edit.h"
@@ -25,6 +28,7 @@
 #include "platform/os/reading.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/float_conv.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/check_lst.h"
@@ -327,6 +331,74 @@ TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageO
     EXPECT_EQ("山田花子", Module->Knj_Tb->FieldByName("Name")->AsString());
     EXPECT_EQ(EncodeDate(1975, 4, 1), Module->Knj_Tb->FieldByName("Bday")->AsDateTime());
   }
+}
+
+// "+" after a client with every text filled: the pane shows an empty new client (only the registration
+// date, the birthday of today and its age are given), and its post stores what was typed; the client shown
+// before keeps its own record.
+TEST_F(ClientMasterTest, AClientAddedWithPlusStartsEmptyAndStoresOnlyWhatWasTyped) {
+  const char* const kTexts[] = {"Yomi", "Tel1", "Tel2", "Fax", "Madd", "Yubin", "Jyusho1", "Jyusho2",
+                                "Chikucood", "Br1", "Br2", "Br3"};
+  ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+  TROVADATable* t = Module->Knj_Tb;
+  t->Edit();
+  for (const char* field : kTexts) t->FieldByName(field)->SetAsString(AnsiString("旧") + field);
+  t->FieldByName("Br1")->SetAsString("糖尿病,");
+  t->FieldByName("Tosi")->SetAsInteger(50);
+  t->Post();
+  // Each field's value, its dates as day numbers (the date layout is the program's, and may change).
+  auto values = [](TROVADATable* Table) {
+    std::vector<AnsiString> texts;
+    for (Integer i = 0; i < Table->FieldCount(); ++i) {
+      TField* field = Table->Fields()->Fields(i);
+      texts.push_back(field->DataType() == ftDate && !field->IsNull() ? FloatToStr(field->AsDateTime())
+                                                                      : field->AsString());
+    }
+    return texts;
+  };
+  const std::vector<AnsiString> before = values(t);
+
+  OpenForm();
+  ASSERT_EQ("旧Tel1", Form->E_Tel1->Text());
+  ClickAt(Form->DBNavigator3->Buttons(nbInsert));
+  ASSERT_EQ(dsInsert, t->State());
+  const AnsiString code = t->FieldByName("Kcode")->AsString();
+  ASSERT_FALSE(code.empty());
+  for (TWinControl* edit : std::initializer_list<TWinControl*>{
+           Form->E_Name, Form->E_Yomi, Form->E_Tel1, Form->E_Tel2, Form->E_Fax, Form->E_Madd, Form->E_Yubin,
+           Form->E_Jyusho1, Form->E_Jyusho2, Form->E_Br[0], Form->E_Br[1], Form->E_Br[2], Form->E_Br[3]}) {
+    EXPECT_EQ("", static_cast<TEdit*>(edit)->Text()) << edit->Name();
+  }
+  EXPECT_EQ("", Form->E_Chikucood->Text());
+  EXPECT_EQ(0, Form->E_Sex->ItemIndex());
+  EXPECT_FALSE(Form->BRCkGp[0]->Checked(0));
+  EXPECT_FALSE(Form->BRCkGp[1]->Checked(1));
+  EXPECT_EQ(TodayDate(), Form->E_Tday->GetDateTime());
+  EXPECT_EQ(TodayDate(), Form->E_Seinen->GetDateTime());
+  EXPECT_EQ("0", Form->E_Tosi->Text());
+
+  ClickAt(Form->E_Name);
+  ASSERT_TRUE(CommitText("田中"));
+  TypeKeys(Form->E_Tel1, "092-111-2222");
+  ClickAt(Form->DBNavigator3->Buttons(nbPost));
+  ASSERT_EQ(dsBrowse, t->State());
+
+  Reopen();
+  t = Module->Knj_Tb;
+  ASSERT_TRUE(KnjLocateByKcode(code));
+  EXPECT_EQ("田中", t->FieldByName("Name")->AsString());
+  EXPECT_EQ("092-111-2222", t->FieldByName("Tel1")->AsString());
+  for (const char* field : kTexts) {
+    // The reading comes from the name's input when the machine has the reading dictionary.
+    if (AnsiString(field) == "Yomi" || AnsiString(field) == "Tel1") continue;
+    EXPECT_EQ("", t->FieldByName(field)->AsString()) << field;
+  }
+  EXPECT_EQ(AnsiString::npos, t->FieldByName("Yomi")->AsString().find("旧"));
+  EXPECT_EQ("", t->FieldByName("Br0")->AsString());
+  EXPECT_TRUE(t->FieldByName("Sex")->IsNull());
+  EXPECT_EQ(TodayDate(), t->FieldByName("Tday")->AsDateTime());
+  ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+  EXPECT_EQ(before, values(t));
 }
 
 }  // namespace

@@ -94,12 +94,14 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   ScCopyBtn->SetName("ScCopyBtn");
   ScCopyBtn->SetParent(plButton2);
   ScCopyBtn->SetBounds(140, 3, 26, 26);
+  ScCopyBtn->SetCaption("印");
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   HelpBtn = new TSpeedButton(this);
   HelpBtn->SetName("HelpBtn");
   HelpBtn->SetParent(plButton2);
   HelpBtn->SetBounds(168, 3, 26, 26);
+  HelpBtn->SetCaption("？");
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
   RetAboutBtn = NewButton(this, plButton2, "RetAboutBtn", "中止", 300, 80);

@@ -163,7 +163,7 @@ TLBunrui4F::TLBunrui4F(TComponent* AOwner) : TForm(AOwner) {
   plButton1->SetCaption("");
   ClearBtn = HeaderButton(this, plButton1, "ClearBtn", "clear", "作業中止", 4, 50);
   ClearBtn->OnClick = [this](TObject* s) { ClearBtnClick(s); };
-  TextClearBtn = HeaderButton(this, plButton1, "TextClearBtn", "", "All Clear", 56, 26);
+  TextClearBtn = HeaderButton(this, plButton1, "TextClearBtn", "AC", "All Clear", 56, 26);
   TextClearBtn->OnClick = [this](TObject* s) { TextClearBtnClick(s); };
   Edit1 = new TEdit(this);
   Edit1->SetName("Edit1");
@@ -175,11 +175,11 @@ TLBunrui4F::TLBunrui4F(TComponent* AOwner) : TForm(AOwner) {
   RetOkBtn->OnClick = [this](TObject*) { SetModalResult(mrOk); };
   RetAboutBtn = HeaderButton(this, plButton1, "RetAboutBtn", "中止", "作業中止", 522, 50);
   RetAboutBtn->OnClick = [this](TObject*) { SetModalResult(mrAbort); };
-  SpeedButton1 = HeaderButton(this, plButton1, "SpeedButton1", "", "", 574, 26);
+  SpeedButton1 = HeaderButton(this, plButton1, "SpeedButton1", "高", "", 574, 26);
   SpeedButton1->OnClick = [this](TObject*) { HeightSet(); };
-  HelpBtn = HeaderButton(this, plButton1, "HelpBtn", "", "Ｈｅｌｐ", 602, 26);
+  HelpBtn = HeaderButton(this, plButton1, "HelpBtn", "？", "Ｈｅｌｐ", 602, 26);
   HelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "2"); };
-  ScCopyBtn = HeaderButton(this, plButton1, "ScCopyBtn", "", "画面ｺﾋﾟ-", 630, 26);
+  ScCopyBtn = HeaderButton(this, plButton1, "ScCopyBtn", "印", "画面ｺﾋﾟ-", 630, 26);
   ScCopyBtn->OnClick = [this](TObject*) { PrintFormImage(this, poLandscape); };
 
   plButton2 = new TPanel(this);

@@ -54,6 +54,8 @@ constexpr Integer kGridCols = 6;
 constexpr Integer kGridRows = 50;
 constexpr Integer kPictureRows = 5;
 constexpr TColor kChosenFrame = static_cast<TColor>(0x4080FF);
+// "OK" pressed before a dish was chosen.
+const char* const kNothingChosen = "料理が選択されていません。";
 
 // The selection mode holds for the whole run, across the openings of the window.
 Integer SelectModeValue = 0;
@@ -113,12 +115,12 @@ TLSelKonF::TLSelKonF(TComponent* AOwner) : TForm(AOwner) {
   MaxLb->SetParent(TopPn);
   MaxLb->SetBounds(232, 14, 130, 18);
   MaxLb->SetCaption("Max=0000/00");
-  BtnScCopy = NewSpeedButton(this, TopPn, "BtnScCopy", "", "画面ｺﾋﾟ-", 370, 9, 26);
+  BtnScCopy = NewSpeedButton(this, TopPn, "BtnScCopy", "印", "画面ｺﾋﾟ-", 370, 9, 26);
   BtnScCopy->OnClick = [this](TObject*) { PrintFormLast(this); };
   HelpBtn = NewSpeedButton(this, TopPn, "HelpBtn", "?", "", 398, 9, 26);
   HelpBtn->OnClick = [](TObject*) { ShowHelpContext(0, "68"); };
   BtnOK = NewShineButton(this, TopPn, "BtnOK", "OK", "選択", 430);
-  BtnOK->OnClick = [this](TObject*) { SetModalResult(mrOk); };
+  BtnOK->OnClick = [this](TObject* s) { BtnOKClick(s); };
   BtnOK->OnMouseEnter = [this](TObject* s, TShiftState, Integer, Integer) { BtnOKMouseEnter(s); };
   BtnNO = NewShineButton(this, TopPn, "BtnNO", "NO", "選択を中止", 498);
   BtnNO->OnClick = [this](TObject*) { SetModalResult(mrAbort); };
@@ -549,6 +551,16 @@ void TLSelKonF::SelectView(Integer Row) {
   FChosenIndex = index;
   PlaySoundNo(5);
   MoveMouseToControl(BtnOK, 3, 1);
+}
+
+void TLSelKonF::BtnOKClick(TObject*) {
+  // "OK" hands over the chosen dish; without one the callers would take the empty record for a dish (the
+  // daily record would empty its row), so the window stays open and says what is missing.
+  if (ChosenRyouri.Id <= 0) {
+    StatusBar1->Panels()->Items(0)->SetText(kNothingChosen);
+    return;
+  }
+  SetModalResult(mrOk);
 }
 
 void TLSelKonF::BtnOKMouseEnter(TObject*) {

@@ -112,6 +112,8 @@ class TLSelKonF : public TForm {
                       bool& DefaultDraw);
   void PageExChanging(TObject* Sender, bool& AllowChange);
   void PageExChange(TObject* Sender);
+  // The chosen dish taken (modal result 1); with none chosen the window stays open and says so.
+  void BtnOKClick(TObject* Sender);
   void BtnOKMouseEnter(TObject* Sender);
   void FormCanResize(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize);
 

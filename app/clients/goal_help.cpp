@@ -127,11 +127,11 @@ TRy_MokuhyouSubF::TRy_MokuhyouSubF(TComponent* AOwner) : TForm(AOwner) {
   SpinEdit1->SetMinValue(5);
   SpinEdit1->SetMaxValue(15);
   SpinEdit1->SetValue(10);
-  SizEbleBtn = NewSpeedButton(this, plButton1, "SizEbleBtn", "", 360, 4, 24);
+  SizEbleBtn = NewSpeedButton(this, plButton1, "SizEbleBtn", "枠", 360, 4, 24);
   SizEbleBtn->OnClick = [this](TObject* s) { TransPanel1DblClick(s); };
-  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "", 390, 4, 24);
+  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "印", 390, 4, 24);
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
-  HelpBtn = NewSpeedButton(this, plButton1, "HelpBtn", "", 420, 4, 24);
+  HelpBtn = NewSpeedButton(this, plButton1, "HelpBtn", "？", 420, 4, 24);
   HelpBtn->SetVisible(false);
   FmCloseBtn = NewSpeedButton(this, plButton1, "FmCloseBtn", "戻る", 560, 4, 70);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
@@ -392,7 +392,7 @@ TRy_KjinJpF::TRy_KjinJpF(TComponent* AOwner) : TForm(AOwner) {
   JvGradient1->SetParent(this);
   JvGradient1->SetStartColor(0xFFF4FF);
   JvGradient1->SetEndColor(0xC08080);
-  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "", 450, 4, 24);
+  ScCopyBtn = NewSpeedButton(this, plButton1, "ScCopyBtn", "印", 450, 4, 24);
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   FmCloseBtn = NewSpeedButton(this, plButton1, "FmCloseBtn", "戻る", 480, 4, 70);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };

@@ -93,9 +93,9 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   Btn_MCom_ShousaiInp = NewButton(plButton2, "Btn_MCom_ShousaiInp", "詳細入力", 4, 538, 4, 90);
   Btn_MCom_ShousaiInp->SetEnabled(false);
   for (TSpeedButton* b : {Btn_MCom_New, Btn_MCom_Kensaku}) b->OnClick = [this](TObject* s) { FcallBtn_Click(s); };
-  HelpBtn = NewButton(plButton2, "HelpBtn", "", 0, 980, 4, 28);
+  HelpBtn = NewButton(plButton2, "HelpBtn", "？", 0, 980, 4, 28);
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
-  ScCopyBtn = NewButton(plButton2, "ScCopyBtn", "", 0, 1012, 4, 28);
+  ScCopyBtn = NewButton(plButton2, "ScCopyBtn", "印", 0, 1012, 4, 28);
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   FmCloseBtn = NewButton(plButton2, "FmCloseBtn", "戻る", 8, 1050, 4, 80);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };

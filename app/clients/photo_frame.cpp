@@ -43,12 +43,14 @@ TGzDispFm::TGzDispFm(TComponent* AOwner) : TFrame(AOwner) {
   SBtn1->SetName("SBtn1");
   SBtn1->SetParent(Panel1);
   SBtn1->SetBounds(66, 2, 26, 26);
+  SBtn1->SetCaption("写");
   SBtn1->SetHint("食事写真");
   SBtn1->SetShowHint(true);
   AycalBtn = new TSpeedButton(this);
   AycalBtn->SetName("AycalBtn");
   AycalBtn->SetParent(Panel1);
   AycalBtn->SetBounds(96, 2, 26, 26);
+  AycalBtn->SetCaption("◎");
 
   Panel2 = new TPanel(this);
   Panel2->SetName("Panel2");

@@ -127,7 +127,8 @@ TRy_List0F::TRy_List0F(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("Ry_List0F");
   SetCaption("食事調査表");
-  SetClientWidth(1000);
+  // The personal-data frame's full width and, beside it, the targets and the bars.
+  SetClientWidth(1140);
   SetClientHeight(700);
   Font()->SetName("ＭＳ Ｐゴシック");
   Font()->SetHeight(-13);
@@ -156,9 +157,10 @@ TRy_List0F::TRy_List0F(TComponent* AOwner) : TForm(AOwner) {
   SpinEdit1->SetValue(10);
   BalanceBtn = SheetButton(this, HedPnl0, "BalanceBtn", "Ｂ", "食事ﾊﾞﾗﾝｽについて", 572, 6, 30);
   HelpKondate = SheetButton(this, HedPnl0, "HelpKondate", "献立", nullptr, 606, 6, 50);
-  HelpBtn = SheetButton(this, HedPnl0, "HelpBtn", "", "何もしません。\r\n食事調査にご利用\r\n下さい。", 660, 6, 24);
-  PrintBtn = SheetButton(this, HedPnl0, "PrintBtn", "印刷", "食事調査用シ－ト　\r\nを印刷します。", 780, 6, 100);
-  NOBtn = SheetButton(this, HedPnl0, "NOBtn", "中止", "作業を中止します。", 890, 6, 100);
+  HelpBtn = SheetButton(this, HedPnl0, "HelpBtn", "？", "何もしません。\r\n食事調査にご利用\r\n下さい。", 660, 6, 24);
+  PrintBtn = SheetButton(this, HedPnl0, "PrintBtn", "印刷", "食事調査用シ－ト　\r\nを印刷します。",
+                         ClientWidth() - 220, 6, 100);
+  NOBtn = SheetButton(this, HedPnl0, "NOBtn", "中止", "作業を中止します。", ClientWidth() - 110, 6, 100);
 
   StatusBar1 = new TStatusBar(this);
   StatusBar1->SetName("StatusBar1");
@@ -178,11 +180,12 @@ TRy_List0F::TRy_List0F(TComponent* AOwner) : TForm(AOwner) {
   Kjf = new TKnjFM(this);
   Kjf->SetName("Kjf");
   Kjf->SetParent(topPnl);
-  Kjf->SetBounds(0, 0, 420, 200);
+  Kjf->SetBounds(0, 0, Kjf->Width(), 200);
+  const Integer right = Kjf->Width() + 10;
   NowDay = new TplDateEdit(this);
   NowDay->SetName("NowDay");
   NowDay->SetParent(topPnl);
-  NowDay->SetBounds(430, 4, 160, 24);
+  NowDay->SetBounds(right, 4, 160, 24);
   NowDay->SetCanEmpty(true);
   Ms_Grd2 = new TStringGrid(this);
   Ms_Grd2->SetName("Ms_Grd2");
@@ -191,12 +194,12 @@ TRy_List0F::TRy_List0F(TComponent* AOwner) : TForm(AOwner) {
   Ms_Grd2->SetRowCount(3);
   Ms_Grd2->SetFixedCols(0);
   Ms_Grd2->SetFixedRows(1);
-  Ms_Grd2->SetBounds(430, 34, 7 * 66, 3 * 26);
+  Ms_Grd2->SetBounds(right, 34, 7 * 66, 3 * 26);
   const char* const grid2Titles[7] = {"ｴﾈﾙｷﾞ-", "主食", "副菜", "主菜", "乳製品", "果物", ""};
   for (Integer c = 0; c < 7; ++c) Ms_Grd2->SetCells(c, 0, grid2Titles[c]);
   for (Integer i = 0; i < kSurveyBars; ++i) {
     const Integer top = 120 + i * 27;
-    KomaBtn[i] = SheetButton(this, topPnl, "", kBarCaptions[i], nullptr, 430, top, 50);
+    KomaBtn[i] = SheetButton(this, topPnl, "", kBarCaptions[i], nullptr, right, top, 50);
     KomaBtn[i]->SetName("KomaBtn" + IntToStr(i + 1));
     KomaBtn[i]->SetTag(i + 1);
     KomaBtn[i]->OnClick = [this, i](TObject*) { ShowDfnHelp(KomaBtn[i]->Caption(), 2); };
@@ -208,7 +211,9 @@ TRy_List0F::TRy_List0F(TComponent* AOwner) : TForm(AOwner) {
     bar->SetFixedCols(0);
     bar->SetFixedRows(0);
     bar->SetDefaultRowHeight(22);
-    bar->SetBounds(484, top, 500, 25);
+    // A gauge of one row: nothing to scroll, no bar over its cells.
+    bar->SetScrollBars(ssNone);
+    bar->SetBounds(right + 54, top, 500, 25);
     CtGrid[i] = bar;
   }
 

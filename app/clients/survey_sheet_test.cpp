@@ -203,12 +203,14 @@ TEST_F(SurveySheetTest, TheDateFieldStandsBesideTheClientFrameOnScreenAndOnThePr
   TColor atPlace = clNone, atCorner = clNone;
   Open([&](TRy_List0F* f) {
     TplDateEdit* date = f->NowDay;
-    EXPECT_EQ(430, date->Left());
+    // Beside the client frame, which has its whole width.
+    const Integer at = f->Kjf->Left() + f->Kjf->Width() + 10;
+    EXPECT_EQ(at, date->Left());
     EXPECT_EQ(4, date->Top());
     // The era label's face, where the sheet puts the field, in the image the printout takes.
     const TplDateEditLabel* label = date->Label(1);
     const TPoint inLabel{label->Left() + 3, label->Top() + 3};
-    const TPoint place = f->ScreenToClient(date->Parent()->ClientToScreen({430 + inLabel.X, 4 + inLabel.Y}));
+    const TPoint place = f->ScreenToClient(date->Parent()->ClientToScreen({at + inLabel.X, 4 + inLabel.Y}));
     const TPoint corner = f->ScreenToClient(date->Parent()->ClientToScreen(inLabel));
     const std::unique_ptr<TBitmap> image(f->GetFormImage());
     atPlace = image->Canvas()->Pixels(place.X, place.Y);

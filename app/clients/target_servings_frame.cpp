@@ -1,5 +1,7 @@
 #include "app/clients/target_servings_frame.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/body_metrics.h"
@@ -16,6 +18,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/grids.h"
@@ -29,6 +32,23 @@ constexpr TColor kArrowManColor = 0xFFACAC;
 constexpr TColor kArrowWomanColor = 0xFFDFFF;
 constexpr TColor kButtonFace = clBtnFace;
 constexpr Integer kEnergyCol = 0;
+const char* const kGrid2Titles[kTargetRowValues] = {"エネルギ－", "主食", "副菜", "主菜",
+                                                    "乳製品",     "果実", "塩分", "カリウム"};
+const char* const kGrid2Units[kTargetRowValues] = {"Kcal", "(SV)", "(SV)", "(SV)", "(SV)", "(SV)", "gr", "mg"};
+
+// The button's caption lines keep to its width: the font is Base, a pixel smaller for each step the longer
+// line still needs (down to 9 pixels).
+void FitCaptionLines(TplButton* Button, const TFont* Base) {
+  Button->Font()->Assign(Base);
+  TCanvas measure;
+  for (Integer pixels = std::abs(Button->Font()->Height()); pixels > 9; --pixels) {
+    Button->Font()->SetHeight(-pixels);
+    measure.SetFont(Button->Font());
+    const Integer widest = std::max(measure.TextWidth(Button->CaptionA()->Caption()),
+                                    measure.TextWidth(Button->CaptionB()->Caption()));
+    if (widest <= Button->Width() - 8) return;
+  }
+}
 
 }  // namespace
 
@@ -151,6 +171,19 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   // The eight values side by side, the three rows in view.
   Ms_Grd2->SetScrollBars(ssNone);
   Ms_Grd2->SetDefaultColWidth((400 - kTargetRowValues - 4) / kTargetRowValues);
+  {
+    // Each column as wide as its title needs, the room left shared out.
+    TCanvas measure;
+    measure.SetFont(Ms_Grd2->Font());
+    std::array<Integer, kTargetRowValues> widths{};
+    Integer used = 0;
+    for (Integer c = 0; c < kTargetRowValues; ++c) {
+      widths[c] = std::max(measure.TextWidth(kGrid2Titles[c]), measure.TextWidth(kGrid2Units[c])) + 8;
+      used += widths[c];
+    }
+    const Integer spare = std::max<Integer>(0, 400 - kTargetRowValues - 4 - used) / kTargetRowValues;
+    for (Integer c = 0; c < kTargetRowValues; ++c) Ms_Grd2->SetColWidths(c, widths[c] + spare);
+  }
   Ms_Grd2->SetDefaultRowHeight((72 - 3 - 4) / 3);
   Ms_Grd2->DefDrawOptions()->SetddoTextHPos(thpCenter);
   Ms_Grd2->SetFixedCols(0);
@@ -259,11 +292,9 @@ void TTekiryouSet2Fm::Tek_DispMain_Call(const TKojinKoz& MokKojin, const AnsiStr
 }
 
 void TTekiryouSet2Fm::Set_Grid2() {
-  const char* const kTitles[kTargetRowValues] = {"エネルギ－", "主食", "副菜", "主菜", "乳製品", "果実", "塩分", "カリウム"};
-  const char* const kUnits[kTargetRowValues] = {"Kcal", "(SV)", "(SV)", "(SV)", "(SV)", "(SV)", "gr", "mg"};
   for (Integer c = 0; c < kTargetRowValues; ++c) {
-    Ms_Grd2->SetCells(c, 0, kTitles[c]);
-    Ms_Grd2->SetCells(c, 1, kUnits[c]);
+    Ms_Grd2->SetCells(c, 0, kGrid2Titles[c]);
+    Ms_Grd2->SetCells(c, 1, kGrid2Units[c]);
     Ms_Grd2->SetCells(c, 2, "");
   }
 }
@@ -287,6 +318,7 @@ void TTekiryouSet2Fm::Disp_Init() {
   SentakuPg->SetActivePage(ComPage);
   Com_BabyPl->SetGradation(false);
   Com_BabyPl->CaptionA()->SetCaption(kTargetChooseCaption);
+  FitCaptionLines(Com_BabyPl, Font());
   TrsPnLBaby->SetVisible(false);
   SetGrd1SelectColor(kTargetBrowseColor);
 }
@@ -327,6 +359,7 @@ void TTekiryouSet2Fm::Tek_DispMain(const TKojinKoz& Client, Integer Kind, Intege
   if (FClient.SexState >= 2 && FClient.SexState <= 5) {
     Com_BabyPl->SetGradation(true);
     Com_BabyPl->CaptionA()->SetCaption(TargetLifeStageCaption(FClient.SexText));
+    FitCaptionLines(Com_BabyPl, Font());
     TrsPnLBaby->Lines()->SetText(StringReplace(kLifeStageNotes[FClient.SexState], ",", "\r\n", {rfReplaceAll}));
     TrsPnLBaby->SetVisible(true);
   }

@@ -1,9 +1,12 @@
 #include "app/clients/target_weight_body_comment.h"
 
+#include <algorithm>
+
 #include "app/body_metrics.h"
 #include "app/clients/target_weight.h"
 #include "controls/pl_button.h"
 #include "platform/rtl/format.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/label.h"
 
@@ -32,11 +35,11 @@ void TTKaradaComFm::KaradaCom_Init() {
 void TTKaradaComFm::KaradaCom_Clear() {
   SetEnabled(false);
   const Integer n = SmallScreen ? 9 : 10;
-  const Integer sizes[4] = {n, n - 2, n - 1, n - 2};
+  FSizes = {{n, n - 2, n - 1, n - 2}};
   for (Integer i = 0; i < 4; ++i) {
     Pc[i]->CaptionA()->SetCaption("");
     Pc[i]->CaptionB()->SetCaption("");
-    Pc[i]->Font()->SetSize(sizes[i]);
+    Pc[i]->Font()->SetSize(FSizes[i]);
     PcPicture[i] = -1;
   }
   KyoudoLv->SetCaption("");
@@ -69,6 +72,7 @@ Integer TTKaradaComFm::KaradaCom_set(const AnsiString& Name, const AnsiString& A
     PcPicture[i] = c.Picture[i];
   }
   KyoudoLv->SetCaption(c.ActivityLabel);
+  FitBars();
   Invalidate();
   SetEnabled(true);
   return c.Picture[3];
@@ -78,4 +82,30 @@ void TTKaradaComFm::FrameResize(TObject*) {
   if (!FBound) KaradaCom_Init();
   const Integer h = Height() / 4;
   for (Integer i = 0; i < 4; ++i) Pc[i]->SetBounds(0, i * h, Width(), h);
+  FitBars();
+}
+
+void TTKaradaComFm::FitBars() {
+  TCanvas measure;
+  for (Integer i = 0; i < 4; ++i) {
+    TplButton* bar = Pc[i];
+    for (Integer size = FSizes[static_cast<size_t>(i)]; size >= 7; --size) {
+      bar->Font()->SetSize(size);
+      measure.SetFont(bar->Font());
+      const Integer widest =
+          std::max(measure.TextWidth(bar->CaptionA()->Caption()), measure.TextWidth(bar->CaptionB()->Caption()));
+      if (widest <= bar->Width() - 8) break;
+    }
+  }
+}
+
+Integer TTKaradaComFm::NeededHeight() const {
+  // The bars share the frame's height equally: the tallest pair of lines decides.
+  Integer tallest = 0;
+  TCanvas measure;
+  for (const TplButton* bar : Pc) {
+    measure.SetFont(bar->Font());
+    tallest = std::max(tallest, 2 * measure.TextHeight("0") + bar->CaptionLineSpace() + 4);
+  }
+  return 4 * tallest;
 }

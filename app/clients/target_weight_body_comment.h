@@ -30,7 +30,13 @@ class TTKaradaComFm : public TFrame {
   // (-1 when nothing was filled).
   Integer KaradaCom_set(const AnsiString& Name, const AnsiString& ActivityText);
   void FrameResize(TObject* Sender);
+  // The height at which each of the four bars shows both its lines whole, in the bars' fonts as they are.
+  Integer NeededHeight() const;
 
  private:
+  // Each bar's font at its own size, a point smaller for each step its longer line still needs to keep to
+  // the bar's width (7 points at least).
+  void FitBars();
   bool FBound = false;
+  std::array<Integer, 4> FSizes{{10, 8, 9, 8}};
 };

@@ -6,6 +6,7 @@
 
 #include "app/body_metrics.h"
 #include "controls/pl_button.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/label.h"
 
@@ -57,6 +58,26 @@ TEST_F(BodyCommentFrameTest, FillsTheBarsFromTheCurrentBodyValues) {
   for (Integer i = 0; i < 4; ++i) {
     EXPECT_EQ("", frame->Pc[i]->CaptionA()->Caption());
     EXPECT_EQ(sizes[i], frame->Pc[i]->Font()->Size());
+  }
+}
+
+// A narrower frame (the balance settings' side panel) keeps each bar's lines within the bar; a wide one
+// keeps the bars' own sizes.
+TEST_F(BodyCommentFrameTest, EachBarsLinesKeepToItsWidth) {
+  ASSERT_TRUE(CalcKaradaFromKojin(Woman(90.0f)));
+  for (const Integer width : {900, 450, 400}) {
+    SCOPED_TRACE(width);
+    frame->SetBounds(0, 0, width, 160);
+    frame->KaradaCom_set("山田花子", "普通");
+    TCanvas measure;
+    const Integer sizes[4] = {10, 8, 9, 8};
+    for (Integer i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      measure.SetFont(frame->Pc[i]->Font());
+      EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionA()->Caption()), width - 8);
+      EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionB()->Caption()), width - 8);
+      if (width == 900) EXPECT_EQ(sizes[i], frame->Pc[i]->Font()->Size());
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "app/clients/target_weight_form.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/body_metrics.h"
@@ -77,12 +78,14 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   ScCopyBtn->SetParent(MWaitTaitBar);
   ScCopyBtn->SetName("ScCopyBtn");
   ScCopyBtn->SetBounds(580, 3, 24, 24);
+  ScCopyBtn->SetCaption("印");
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
   HelpBtn = new TSpeedButton(this);
   HelpBtn->SetParent(MWaitTaitBar);
   HelpBtn->SetName("HelpBtn");
   HelpBtn->SetBounds(608, 3, 24, 24);
+  HelpBtn->SetCaption("？");
   NOBtn = NewButton(this, JvPanel1, "NOBtn", "NO", 2, 2, 70, 30);
   OKBtn = NewButton(this, JvPanel1, "OKBtn", "OK", 76, 2, 70, 30);
   NOBtn->SetModalResult(mrCancel);
@@ -191,8 +194,10 @@ TRy_MWaitF::~TRy_MWaitF() { DoDestroy(); }
 
 void TRy_MWaitF::FormCreate(TObject*) {
   WinPlace1->RestorePlacement();
-  JvRollOut[1]->SetHeight(IniReadInt(kSection, "JvRollOut1", 150));
-  JvRollOut[2]->SetHeight(IniReadInt(kSection, "JvRollOut2", 150));
+  // The three roll-outs share the page: the two above leave the last one a third of it at least.
+  const Integer most = std::max<Integer>(TabSheet[0]->ClientHeight() / 3, JvRollOut[1]->ButtonHeight());
+  JvRollOut[1]->SetHeight(std::min<Integer>(IniReadInt(kSection, "JvRollOut1", 150), most));
+  JvRollOut[2]->SetHeight(std::min<Integer>(IniReadInt(kSection, "JvRollOut2", 150), most));
 }
 
 void TRy_MWaitF::FormDestroy(TObject*) {

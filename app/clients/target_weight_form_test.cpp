@@ -153,22 +153,26 @@ TEST_F(TargetWeightPagesTest, PagesShowTheirSectionsTheWeightPageByTheBmiClass) 
 
 TEST_F(TargetWeightPagesTest, TheOkPanelColoursTheEntryAndRollOutHeightsAreKept) {
   TKojinKoz k = Man();
-  Run(k, [](TRy_MWaitF* f) {
-    EXPECT_EQ(150, f->JvRollOut[1]->Height());
+  // The two roll-outs above leave the last one a third of the page at least.
+  Integer third = 0;
+  Run(k, [&third](TRy_MWaitF* f) {
+    third = f->TabSheet[0]->ClientHeight() / 3;
+    EXPECT_EQ(third, f->JvRollOut[1]->Height());
+    EXPECT_GE(f->JvRollOut[3]->Height(), third);
     MouseEnterControl(f->JvPanel1);
     EXPECT_EQ(static_cast<TColor>(0x0080FF), f->M_Taijyu->Color());
     f->M_Taijyu->SetText("70");
     MouseLeaveControl(f->JvPanel1);
     EXPECT_EQ(static_cast<TColor>(0xFFF4FF), f->M_Taijyu->Color());
     EXPECT_EQ("  64.0", f->M_Taijyu->Text());
-    f->JvRollOut[1]->SetHeight(96);
+    f->JvRollOut[1]->SetHeight(third - 10);
     f->JvRollOut[2]->Collapse();
     f->NOBtn->Click();
   });
-  EXPECT_EQ(96, IniReadInt("Ry_MWaitF", "JvRollOut1", 150));
-  Run(k, [](TRy_MWaitF* f) {
-    EXPECT_EQ(96, f->JvRollOut[1]->Height());
-    EXPECT_EQ(150, f->JvRollOut[2]->Height());
+  EXPECT_EQ(third - 10, IniReadInt("Ry_MWaitF", "JvRollOut1", 150));
+  Run(k, [third](TRy_MWaitF* f) {
+    EXPECT_EQ(third - 10, f->JvRollOut[1]->Height());
+    EXPECT_EQ(third, f->JvRollOut[2]->Height());
     f->NOBtn->Click();
   });
 }

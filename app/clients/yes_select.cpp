@@ -50,6 +50,7 @@ TYesSelF::TYesSelF(TComponent* AOwner) : TForm(AOwner) {
   HelpBtn->SetName("HelpBtn");
   HelpBtn->SetParent(this);
   HelpBtn->SetBounds(10, 228, 26, 26);
+  HelpBtn->SetCaption("？");
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
 

@@ -19,6 +19,7 @@
 #include "base/ini_controls.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
+#include "base/shipped_glyphs.h"
 #include "base/sounds.h"
 #include "controls/ct_grid.h"
 #include "controls/pl_button.h"
@@ -209,6 +210,7 @@ void TRy_CkDayF::BuildTop() {
   SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
   SoundBtn = NewButton(plButton1, "SoundBtn", "", 0, 990, 6, 28);
   SoundBtn->SetHint("音を消したり\r\n出したりします。");
+  LoadSoundSwitchGlyph(SoundBtn);
   SoundBtn->OnClick = [this](TObject* s) { SoundBtnClick(s); };
   HelpBtn = NewButton(plButton1, "HelpBtn", "？", 0, 1022, 6, 28);
   HelpBtn->SetHint("Ｈｅｌｐ");
@@ -421,7 +423,7 @@ void TRy_CkDayF::BuildChartPanel() {
   Ck_PnL->SetVisible(false);
   Ck_PnLRetBtn = NewButton(Ck_PnL, "Ck_PnLRetBtn", "戻る", 0, 476, 4, 80);
   Ck_PnLRetBtn->OnClick = [this](TObject* s) { Ck_PnLRetBtnClick(s); };
-  GifDpBtn = NewButton(Ck_PnL, "GifDpBtn", "", 0, 440, 4, 32);
+  GifDpBtn = NewButton(Ck_PnL, "GifDpBtn", "動", 0, 440, 4, 32);
   GifDpBtn->SetHint("動作切り替え");
   GifDpBtn->OnClick = [this](TObject* s) { GifDpBtnClick(s); };
   SjLab = new TLabel(this);

@@ -331,6 +331,8 @@ void TRy_Kiroku2F::FormCreate(TObject*) {
   ZmImgFm->ZmIni_Read(section, false);
   TKComFm->SmallScreen = SmallScreenFlag;
   TKComFm->KaradaCom_Init();
+  // The body panel is never lower than its comments' two lines a bar.
+  JvRollOut0->SetHeight(std::max(JvRollOut0->Height(), JvRollOut0->ButtonHeight() + TKComFm->NeededHeight()));
 }
 
 void TRy_Kiroku2F::FormDestroy(TObject*) {

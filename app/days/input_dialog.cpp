@@ -85,6 +85,9 @@ TYesInpF::TYesInpF(TComponent* AOwner) : TForm(AOwner) {
   SizEbleBtn->SetName("SizEbleBtn");
   SizEbleBtn->SetParent(TaitolTx);
   SizEbleBtn->SetBounds(330, 6, 22, 22);
+  SizEbleBtn->SetCaption("枠");
+  // The form's font, not the title's large one, so that the caption fits the small button.
+  SizEbleBtn->SetFont(Font());
   SizEbleBtn->SetFlat(true);
   SizEbleBtn->OnClick = [this](TObject* s) { TaitolTxDblClick(s); };
 

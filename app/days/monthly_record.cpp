@@ -261,12 +261,13 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   TaijyuInpPnL->SetParent(TabSheet2);
   TaijyuInpPnL->SetAlign(alTop);
   TaijyuInpPnL->SetTop(400);
-  TaijyuInpPnL->SetHeight(40);
   TaijyuInpPnL->SetButtonHeight(3);
   TaijyuInpPnL->SetCaption("");
   TjInpPnL = NewAlignedPanel(this, TaijyuInpPnL, "TjInpPnL", alRight, 200);
   SaveOK_Btn = NewSpeedButton(this, TjInpPnL, "SaveOK_Btn", "登録", 4, 4, 90, 28);
   SaveCancel_Btn = NewSpeedButton(this, TjInpPnL, "SaveCancel_Btn", "中止", 100, 4, 90, 28);
+  // Under its bar the roll-out has the room of the entry's buttons.
+  TaijyuInpPnL->SetHeight(3 + SaveOK_Btn->Top() + SaveOK_Btn->Height() + 4);
   TjInpPnL->SetVisible(false);
 
   SgwTb = new TTabControl(this);
@@ -322,6 +323,16 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   OnCanResize = [this](TObject* s, Integer& w, Integer& h, bool& r) { FormCanResize(s, w, h, r); };
+  // The rule sizes the cells from the grids' sizes, which the layout settles only after the form took its
+  // new size: it runs again then, and the week's cells follow their grid (the weight entry's bar takes room
+  // from it), so that the day and the week show whole.
+  OnResize = [this](TObject* s) {
+    Integer w = Width();
+    Integer h = Height();
+    bool r = true;
+    FormCanResize(s, w, h, r);
+  };
+  Sg_Wait->OnResize = [this](TObject*) { FitGridCells(Sg_Wait); };
   KirokuPageCon->SetActivePageIndex(kPageWeights);
   EndLoading();
   DoCreate();
@@ -560,9 +571,21 @@ bool TRy_CkMonthF::Taijyu_Sg_Wait2List() {
   return true;
 }
 
+namespace {
+
+// The bar of the weight entry's roll-out changes its height while the room under it keeps the entry's
+// buttons whole.
+void SetEntryBar(TJvRollOut* RollOut, Integer BarHeight) {
+  const Integer room = RollOut->Height() - RollOut->ButtonHeight();
+  RollOut->SetButtonHeight(BarHeight);
+  RollOut->SetHeight(BarHeight + room);
+}
+
+}  // namespace
+
 void TRy_CkMonthF::TaijyuuInpCall() {
   TjInpPnL->SetVisible(true);
-  TaijyuInpPnL->SetButtonHeight(22);
+  SetEntryBar(TaijyuInpPnL, 22);
   TaijyuInpPnL->SetCaption(kEntryCaption);
   MoveMouseToControl(SaveOK_Btn, 0, 1);
   MoveMouseToCellCentre(Sg_Wait, Sg_Wait->Col(), Sg_Wait->Row());
@@ -573,7 +596,7 @@ void TRy_CkMonthF::TaijyuuInpCall() {
 
 void TRy_CkMonthF::TaijyuuInpOut() {
   TjInpPnL->SetVisible(false);
-  TaijyuInpPnL->SetButtonHeight(3);
+  SetEntryBar(TaijyuInpPnL, 3);
   TaijyuInpPnL->SetCaption("");
   if (CalFm->Sg1->CanFocus()) SetActiveControl(CalFm->Sg1);
   MoveMouseToCellCentre(CalFm->Sg1, CalFm->Sg1->Col(), CalFm->Sg1->Row());

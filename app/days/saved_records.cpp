@@ -45,6 +45,9 @@ constexpr TColor kOkSelectColor = static_cast<TColor>(12648322);
 constexpr TColor kDeleteSelectColor = static_cast<TColor>(4227327);
 // Tabs 1 to 10 are the kana rows; more lines than this under one of them bring up the row's buttons.
 constexpr Integer kKanaButtonsAbove = 6;
+// The grid holds the texts of the rows in view and of this many rows below them, so that a taller window
+// shows whole rows before the grid tells of its new size.
+constexpr Integer kRowsBeyondView = 60;
 
 const char* const kSanshouTitles[kSavedDayFieldCount] = {"Ｎｏ", "名前", "code", "実施日", "料理ラベル", "主食",
                                                          "副菜", "主菜", "乳製", "果物", "計Sv", "Kcal"};
@@ -62,6 +65,38 @@ bool ClientReadingOf(const AnsiString& Code, AnsiString& Reading, const TKnjCode
   if (b < 0 || b >= static_cast<Integer>(KnjBlocks.size())) return false;
   Reading = KnjBlocks[b].Kojin.Yomi;
   return true;
+}
+
+// Fields 3 to 11 of a line from what follows its name: "," Code "," Sday "," LabelStr, then the five
+// groups, their sum and Kcal, numbers without commas. A label holding "," stays whole.
+void SplitLineTail(const AnsiString& Tail, const AnsiString& Code, TSavedDayFields& Fields) {
+  size_t end = Tail.size();
+  for (Integer k = kSavedDayFieldCount - 1; k >= kSavedDayFieldCount - kSavedDayTailFields; --k) {
+    const size_t comma = end == 0 ? AnsiString::npos : Tail.rfind(',', end - 1);
+    const size_t from = comma == AnsiString::npos ? 0 : comma + 1;
+    Fields[k] = Tail.substr(from, end - from);
+    end = comma == AnsiString::npos ? 0 : comma;
+  }
+  const AnsiString head = "," + Code + ",";
+  if (Tail.compare(0, head.size(), head) != 0 || end < head.size()) return;
+  const AnsiString middle = Tail.substr(head.size(), end - head.size());
+  const size_t comma = middle.find(',');
+  Fields[3] = middle.substr(0, comma);
+  Fields[4] = comma == AnsiString::npos ? AnsiString() : middle.substr(comma + 1);
+}
+
+// Field 4 alone, as SplitLineTail gives it.
+AnsiString LabelOfLineTail(const AnsiString& Tail, const AnsiString& Code) {
+  size_t end = Tail.size();
+  for (Integer k = 0; k < kSavedDayTailFields; ++k) {
+    const size_t comma = end == 0 ? AnsiString::npos : Tail.rfind(',', end - 1);
+    if (comma == AnsiString::npos) return AnsiString();
+    end = comma;
+  }
+  const AnsiString head = "," + Code + ",";
+  if (Tail.compare(0, head.size(), head) != 0 || end < head.size()) return AnsiString();
+  const size_t comma = Tail.find(',', head.size());
+  return comma == AnsiString::npos || comma >= end ? AnsiString() : Tail.substr(comma + 1, end - comma - 1);
 }
 
 }  // namespace
@@ -270,6 +305,8 @@ TRy_SanshouF::TRy_SanshouF(TComponent* AOwner) : TForm(AOwner) {
     Sg2->SetColWidths(c, kSanshouWidths[c]);
   }
   Sg2->OnDblClick = [this](TObject* s) { Sg2DblClick(s); };
+  Sg2->OnTopLeftChanged = [this](TObject*) { ShowRowsInView(false); };
+  Sg2->OnResize = [this](TObject*) { ShowRowsInView(false); };
 
   WinPlace1 = new TWinPlace(this);
   WinPlace1->SetName("WinPlace1");
@@ -284,7 +321,8 @@ TRy_SanshouF::TRy_SanshouF(TComponent* AOwner) : TForm(AOwner) {
 TRy_SanshouF::~TRy_SanshouF() { DoDestroy(); }
 
 void TRy_SanshouF::FormCreate(TObject*) {
-  ShownLines.clear();
+  FRead.clear();
+  FShown.clear();
   WinPlace1->RestorePlacement();
   LoadSGridExColWidths(Name(), Sg2);
   CalPnL->SetVisible(false);
@@ -308,7 +346,8 @@ void TRy_SanshouF::FormActivate(TObject*) {
 void TRy_SanshouF::FormDestroy(TObject*) {
   if (FDestroyed) return;
   FDestroyed = true;
-  ShownLines.clear();
+  FShown.clear();
+  FRead.clear();
   WinPlace1->SavePlacement();
   SaveSGridExColWidths(Name(), Sg2);
 }
@@ -323,32 +362,111 @@ void TRy_SanshouF::ReadRecords() {
 }
 
 void TRy_SanshouF::SsavMas_Read(const AnsiString& Code, const AnsiString& Label, TDateTime To, TDateTime From) {
-  SavedDayList(Code, Label, To, From);
+  FClients.clear();
+  FRead.clear();
+  if (!Code.empty() || !ReadFromMirrors(Label, To, From)) {
+    SavedDayList(Code, Label, To, From);
+    ReadFromMasterLines();
+  }
   Ssav_GridDataSet();
 }
 
-void TRy_SanshouF::Ssav_GridDataSet() {
-  ShownLines.clear();
+bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From) {
+  // The lines SavedDayList gives from the same mirrors, in the same order: the client table's order, each
+  // client's days in the order of their Id; a filter on either table leaves the walk to list.
+  TROVADATable* knj = D_M1->Knj_Tb;
+  TROVADATable* ssav = D_M1->K_SsavTb;
+  if (knj->Filtered() || ssav->Filtered()) return false;
+  TClientCodes& clients = ClientCodes();
+  TSavedDays& days = SavedDays();
+  if (!clients.Refresh(knj) || !days.Refresh(ssav)) return false;
+  SavedDayLines.Clear();
+  SavedDayCodes.Clear();
+  SavedDayIds.Clear();
   const TKnjCodeLookup lookup;
-  ShownLines.reserve(static_cast<size_t>(SavedDayLines.Count()));
-  for (Integer i = 0; i < SavedDayLines.Count(); ++i) ShownLines.push_back(SavedDayFields(i, lookup));
+  for (const auto& [clientId, kcode] : clients.ById) {
+    const auto found = days.ByCode.find(kcode);
+    if (found == days.ByCode.end()) continue;
+    Integer client = -1;
+    for (const TSavedDayEntry& day : found->second) {
+      if (From != 0 && (day.Day < From || day.Day > To)) continue;
+      if (!Label.empty() && day.Label != Label) continue;
+      if (client < 0) {
+        client = static_cast<Integer>(FClients.size());
+        FClients.push_back({kcode, ClientNameOf(kcode, lookup)});
+      }
+      FRead.push_back({client, day.Id, day.Tail, false});
+    }
+  }
+  return true;
+}
+
+void TRy_SanshouF::ReadFromMasterLines() {
+  const TKnjCodeLookup lookup;
+  FRead.reserve(static_cast<size_t>(SavedDayLines.Count()));
+  for (Integer i = 0; i < SavedDayLines.Count(); ++i) {
+    const TSavedDayFields fields = SavedDayFields(i, lookup);
+    if (FClients.empty() || FClients.back().Code != fields[2] || FClients.back().Name != fields[1]) {
+      FClients.push_back({fields[2], fields[1]});
+    }
+    AnsiString tail;
+    for (Integer k = 2; k < kSavedDayFieldCount; ++k) tail.append(1, ',').append(fields[k]);
+    FRead.push_back({static_cast<Integer>(FClients.size()) - 1, fields[0], tail, false});
+  }
+}
+
+TSavedDayFields TRy_SanshouF::LineFields(const TReadLine& Line) const {
+  TSavedDayFields fields(kSavedDayFieldCount);
+  const TListClient& client = FClients[static_cast<size_t>(Line.Client)];
+  fields[0] = Line.Id;
+  fields[1] = client.Name;
+  fields[2] = client.Code;
+  SplitLineTail(Line.Tail, client.Code, fields);
+  return fields;
+}
+
+TSavedDayFields TRy_SanshouF::ShownLine(Integer I) const {
+  return LineFields(FRead[static_cast<size_t>(FShown[static_cast<size_t>(I)])]);
+}
+
+void TRy_SanshouF::Ssav_GridDataSet() {
+  FShown.clear();
+  FShown.reserve(FRead.size());
+  for (size_t i = 0; i < FRead.size(); ++i) {
+    if (!FRead[i].Gone) FShown.push_back(static_cast<Integer>(i));
+  }
   Ssav_GridDataDisp();
 }
 
 void TRy_SanshouF::Ssav_GridDataDisp() {
-  const Integer lines = static_cast<Integer>(ShownLines.size());
-  Sg2->SetRowCount(std::max(kMinDataRows, lines) + 1);
-  for (Integer r = 1; r < Sg2->RowCount(); ++r) {
-    for (Integer c = 0; c < kSavedDayFieldCount; ++c) {
-      Sg2->SetCells(c, r, r - 1 < lines ? ShownLines[r - 1][c] : AnsiString());
-    }
-  }
+  Sg2->SetRowCount(std::max(kMinDataRows, ShownCount()) + 1);
+  ShowRowsInView(true);
   MaxDisp();
+}
+
+void TRy_SanshouF::ShowRowsInView(bool LinesChanged) {
+  const Integer rows = Sg2->RowCount();
+  const Integer lines = ShownCount();
+  const Integer from = std::max<Integer>(1, Sg2->TopRow());
+  const Integer to =
+      std::min<Integer>(rows - 1, from + std::max<Integer>(0, Sg2->VisibleRowCount()) + kRowsBeyondView);
+  const TSavedDayFields empty(kSavedDayFieldCount);
+  for (Integer r = FFilledFrom; r <= FFilledTo && r < rows; ++r) {
+    if (r >= from && r <= to) continue;
+    for (Integer c = 0; c < kSavedDayFieldCount; ++c) Sg2->SetCells(c, r, AnsiString());
+  }
+  for (Integer r = from; r <= to; ++r) {
+    if (!LinesChanged && r >= FFilledFrom && r <= FFilledTo) continue;
+    const TSavedDayFields fields = r - 1 < lines ? ShownLine(r - 1) : empty;
+    for (Integer c = 0; c < kSavedDayFieldCount; ++c) Sg2->SetCells(c, r, fields[static_cast<size_t>(c)]);
+  }
+  FFilledFrom = from;
+  FFilledTo = to;
 }
 
 void TRy_SanshouF::MaxDisp() {
   Label_MaxDp->SetCaption(
-      Format(" %d人 %d件 ", {KnjList.Count(), static_cast<Integer>(ShownLines.size())}));
+      Format(" %d人 %d件 ", {KnjList.Count(), ShownCount()}));
 }
 
 void TRy_SanshouF::RadioGroup1Click(TObject*) {
@@ -412,7 +530,7 @@ void TRy_SanshouF::TabC1Change(TObject*) {
   if (tab < 0) return;
   MListSelectGet(InputFilterChars(TabC1->Tabs()->Strings(tab)));
   const bool kanaRow = tab >= 1 && tab <= 10;
-  if (kanaRow && static_cast<Integer>(ShownLines.size()) > kKanaButtonsAbove) {
+  if (kanaRow && ShownCount() > kKanaButtonsAbove) {
     const AnsiString row = KanaRows[tab - 1];
     TSpeedButton* buttons[5] = {Sbtn0, Sbtn1, Sbtn2, Sbtn3, Sbtn4};
     for (Integer i = 0; i < 5; ++i) buttons[i]->SetCaption(row.substr(i, 1));
@@ -429,16 +547,25 @@ void TRy_SanshouF::Sbtn0Click(TObject* Sender) {
 
 void TRy_SanshouF::MListSelectGet(const AnsiString& Filter) {
   const AnsiString label = Trim(InpCbx->Text());
-  ShownLines.clear();
+  FShown.clear();
   const TKnjCodeLookup lookup;
-  for (Integer i = 0; i < SavedDayLines.Count(); ++i) {
-    TSavedDayFields fields = SavedDayFields(i, lookup);
-    if (!label.empty() && fields[4] != label) continue;
-    AnsiString reading;
-    if (Filter != "全" && ClientReadingOf(fields[2], reading, lookup) && !MatchesInputFilter(Filter, reading)) {
+  // The lines of a client stand together: its reading is looked up once for them.
+  Integer readClient = -1;
+  bool passes = true;
+  for (size_t i = 0; i < FRead.size(); ++i) {
+    const TReadLine& line = FRead[i];
+    if (line.Gone) continue;
+    if (!label.empty() &&
+        LabelOfLineTail(line.Tail, FClients[static_cast<size_t>(line.Client)].Code) != label) {
       continue;
     }
-    ShownLines.push_back(std::move(fields));
+    if (line.Client != readClient) {
+      readClient = line.Client;
+      const AnsiString& code = FClients[static_cast<size_t>(line.Client)].Code;
+      AnsiString reading;
+      passes = Filter == "全" || !ClientReadingOf(code, reading, lookup) || MatchesInputFilter(Filter, reading);
+    }
+    if (passes) FShown.push_back(static_cast<Integer>(i));
   }
   Ssav_GridDataDisp();
 }
@@ -447,7 +574,7 @@ void TRy_SanshouF::Ms_CheckBoxClick(TObject*) { Sg2->SetInputMode(Ms_CheckBox->C
 
 bool TRy_SanshouF::SelectedRowHoldsLine() const {
   const Integer r = Sg2->Row();
-  return r >= 1 && r - 1 < static_cast<Integer>(ShownLines.size());
+  return r >= 1 && r - 1 < ShownCount();
 }
 
 void TRy_SanshouF::Btn_OkMouseEnter(TObject*) {
@@ -464,7 +591,7 @@ void TRy_SanshouF::Btn_OkMouseLeave(TObject*) { Sg2->SetCellSelectColor(FSelColo
 
 void TRy_SanshouF::Btn_RetOkClick(TObject*) {
   if (!SelectedRowHoldsLine()) return;
-  const TSavedDayFields& fields = ShownLines[Sg2->Row() - 1];
+  const TSavedDayFields fields = ShownLine(Sg2->Row() - 1);
   SelId = StrToIntDef(fields[0], -1);
   SelCode = fields[2];
   SetModalResult(mrOk);
@@ -485,22 +612,17 @@ void TRy_SanshouF::Btn_DataDelClick(TObject*) {
   const TGridRect sel = Sg2->Selection();
   for (Integer r = sel.Bottom; r >= sel.Top; --r) {
     const Integer line = r - 1;
-    if (line < 0 || line >= static_cast<Integer>(ShownLines.size())) continue;
-    const AnsiString id = ShownLines[line][0];
-    const AnsiString code = ShownLines[line][2];
-    const Integer number = StrToIntDef(id, 0);
+    if (line < 0 || line >= ShownCount()) continue;
+    const TSavedDayFields fields = ShownLine(line);
+    const Integer number = StrToIntDef(fields[0], 0);
     if (number <= 0) continue;
-    if (!DeleteCascade3(D_M1->Knj_Tb, D_M1->K_SsavTb, D_M1->K_SsavSubTb, number, "Kcode", code, "Id", "K_SsavId")) {
+    if (!DeleteCascade3(D_M1->Knj_Tb, D_M1->K_SsavTb, D_M1->K_SsavSubTb, number, "Kcode", fields[2], "Id",
+                        "K_SsavId")) {
       continue;
     }
-    ShownLines.erase(ShownLines.begin() + line);
-    for (Integer i = 0; i < SavedDayIds.Count(); ++i) {
-      if (SavedDayIds[i] != id || i >= SavedDayCodes.Count() || SavedDayCodes[i] != code) continue;
-      SavedDayIds.Delete(i);
-      SavedDayCodes.Delete(i);
-      if (i < SavedDayLines.Count()) SavedDayLines.Delete(i);
-      break;
-    }
+    // Gone from the shown lines and from the lines read, from which a reading filter takes them again.
+    FRead[static_cast<size_t>(FShown[static_cast<size_t>(line)])].Gone = true;
+    FShown.erase(FShown.begin() + line);
   }
   Ssav_GridDataDisp();
 }

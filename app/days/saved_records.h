@@ -1,6 +1,8 @@
 // TRy_SanshouF, the saved-records list: every saved day record of every client, filtered by period, dish
-// label and the first kana of the client's reading; the user picks one record or deletes records. Main
-// thread only.
+// label and the first kana of the client's reading; the user picks one record or deletes records. The list
+// is read from the program's mirrors of the client and day tables (app/client_index.h) where they can follow
+// the tables, else by the walk through the tables; the grid holds the texts of the rows in view only, so that
+// a list of a quarter of a million days shows as fast as one of twenty. Main thread only.
 #pragma once
 
 #include <vector>
@@ -62,8 +64,10 @@ class TRy_SanshouF : public TForm {
   TStatusBar* StatusBar1;
   TWinPlace* WinPlace1;
 
-  // The lines shown, one per grid row from row 1.
-  std::vector<TSavedDayFields> ShownLines;
+  // The lines shown, one per grid row from row 1: their number, and line I's twelve fields
+  // (REQUIRES: 0 <= I < ShownCount()).
+  Integer ShownCount() const { return static_cast<Integer>(FShown.size()); }
+  TSavedDayFields ShownLine(Integer I) const;
   // The period: FromDay 0 is none.
   TDateTime FromDay = 0;
   TDateTime ToDay = 0;
@@ -100,10 +104,38 @@ class TRy_SanshouF : public TForm {
   void Btn_DataDelClick(TObject* Sender);
 
  private:
+  // A client of the list, as its lines name it.
+  struct TListClient {
+    AnsiString Code;
+    AnsiString Name;
+  };
+  // A saved day as it was read: its client, its Id and the rest of its line after the name (",Kcode,Sday,
+  // LabelStr", the five groups, their sum and Kcal). Gone once the record was deleted from the list.
+  struct TReadLine {
+    Integer Client = 0;
+    AnsiString Id;
+    AnsiString Tail;
+    bool Gone = false;
+  };
+  // The read lines from the mirrors of the two tables; false, with nothing read, when they cannot give them.
+  bool ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From);
+  // The read lines from the master lists that SavedDayList filled.
+  void ReadFromMasterLines();
+  TSavedDayFields LineFields(const TReadLine& Line) const;
+  // The grid's cells of the rows in view (and a margin beyond them) written, those of the rows written
+  // before and out of view now emptied; LinesChanged: the rows written before are written again.
+  void ShowRowsInView(bool LinesChanged);
   // Whether the grid's selected row holds a shown line.
   bool SelectedRowHoldsLine() const;
   // SsavMas_Read with the label filter, and with the period while its panel shows.
   void ReadRecords();
+  std::vector<TListClient> FClients;
+  std::vector<TReadLine> FRead;
+  // The shown lines: positions in FRead.
+  std::vector<Integer> FShown;
+  // The grid rows whose cells hold texts: FFilledFrom to FFilledTo (none while FFilledTo < FFilledFrom).
+  Integer FFilledFrom = 1;
+  Integer FFilledTo = 0;
   TColor FSelColor = clHighlight;
   bool FActivated = false;
   bool FDestroyed = false;

@@ -22,6 +22,7 @@
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -374,6 +375,104 @@ TEST_F(SavedRecordsTest, TheLabelBoxEditsItsHistoryForThisOpeningOnly) {
     EXPECT_EQ("減塩食", f->InpCbx->Items()->Strings(0));
   });
   EXPECT_EQ("一般食,減塩食,\"一般食,朝\"", SaveTaitStr);
+}
+
+// The lines as the walk through the client table and each client's days gives them (a filter on the day
+// table that every record passes keeps the mirrors out of it), each split into its fields.
+std::vector<TSavedDayFields> WalkedLines(TROVADATable* Days, const AnsiString& Label, TDateTime To,
+                                         TDateTime From) {
+  ApplyFilter(Days, "Id > 0");
+  SavedDayList("", Label, To, From);
+  ClearFilter(Days);
+  std::vector<TSavedDayFields> lines;
+  for (Integer i = 0; i < SavedDayLines.Count(); ++i) lines.push_back(SavedDayFields(i));
+  return lines;
+}
+
+std::vector<TSavedDayFields> ListedLines(const TRy_SanshouF* f) {
+  std::vector<TSavedDayFields> lines;
+  for (Integer i = 0; i < f->ShownCount(); ++i) lines.push_back(f->ShownLine(i));
+  return lines;
+}
+
+// The list read from the tables' mirrors, and by the walk while a table is filtered, gives the walk's lines:
+// client order, each client's days in the order of their Id, names and labels holding commas, a day whose
+// client has gone, both ends of a period and a label.
+TEST_F(SavedRecordsTest, TheListIsTheWalksWhetherReadFromTheMirrorsOrByTheWalk) {
+  SaveClientDay("0000000003", kSavedDay + 2, "減塩食");
+  SaveClientDay("0000000002", kSavedDay, "一般食,朝");
+  SaveClientDay("0000000003", kSavedDay, "");
+  SaveClientDay("0000000002", kSavedDay + 3, "減塩食");
+  SaveClientDay("0000000001", kSavedDay + 1, "");
+  AddClient("0000000009", "去った人", "ｻﾙ");
+  SaveClientDay("0000000009", kSavedDay + 1, "減塩食");
+  ASSERT_TRUE(KnjLocateByKcode("0000000009"));
+  Module->Knj_Tb->Delete();
+  KnjChanged = true;
+  const struct {
+    const char* Label;
+    TDateTime To, From;
+    size_t Lines;
+  } cases[] = {
+      {"", 0, 0, 5}, {"", kSavedDay + 2, kSavedDay + 1, 2}, {"減塩食", 0, 0, 2}, {"一般食,朝", 0, 0, 1}};
+  for (const bool walk : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(walk ? "walk " : "mirrors ") + c.Label + " " + std::to_string(c.From - kSavedDay));
+      std::vector<TSavedDayFields> listed;
+      OpenAndClose([&](TRy_SanshouF* f) {
+        if (walk) ApplyFilter(Module->K_SsavTb, "Id > 0");
+        f->SsavMas_Read("", c.Label, c.To, c.From);
+        if (walk) ClearFilter(Module->K_SsavTb);
+        listed = ListedLines(f);
+      });
+      EXPECT_EQ(c.Lines, listed.size());
+      EXPECT_EQ(WalkedLines(Module->K_SsavTb, c.Label, c.To, c.From), listed);
+    }
+  }
+}
+
+// A list far longer than the window: the rows that Page Down brings into view show their lines, and the
+// last one, clicked, is the record OK hands back.
+TEST_F(SavedRecordsTest, RowsScrolledIntoViewShowTheirLinesAndTheLastOneIsHandedBack) {
+  constexpr Integer kDays = 150;
+  ASSERT_TRUE(KnjLocateByKcode("0000000003"));
+  TROVADATable* days = Module->K_SsavTb;
+  for (Integer i = 0; i < kDays; ++i) {
+    days->Append();
+    days->FieldByName("Kcode")->SetAsString("0000000003");
+    days->FieldByName("Sday")->SetAsDateTime(kSavedDay + i);
+    days->FieldByName("Kcal")->SetAsFloat(1000 + i);
+    days->Post();
+  }
+  const Integer last = days->FieldByName("Id")->AsInteger();
+  AnsiString code;
+  Integer id = 0;
+  ASSERT_TRUE(Open(
+      [&](TRy_SanshouF* f) {
+        ASSERT_EQ(kDays, f->ShownCount());
+        const Integer rows = f->Sg2->VisibleRowCount();
+        ASSERT_GT(rows, 5);
+        // Page by page to the end: every row in view shows its line.
+        const TRect first = f->Sg2->CellRect(1, 1);
+        ClickAt(f->Sg2, (first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+        for (Integer pages = 0; f->Sg2->Row() < kDays && pages < kDays; ++pages) {
+          PressKey(VK_NEXT);
+          for (Integer r = f->Sg2->TopRow(); r < f->Sg2->TopRow() + rows && r <= kDays; ++r) {
+            SCOPED_TRACE(r);
+            const TSavedDayFields line = f->ShownLine(r - 1);
+            for (Integer c = 0; c < 12; ++c) EXPECT_EQ(line[c], f->Sg2->Cells(c, r));
+          }
+        }
+        ASSERT_EQ(kDays + 1 - rows, f->Sg2->TopRow());
+        EXPECT_EQ(IntToStr(1000 + kDays - 1), f->Sg2->Cells(11, kDays));
+        const TRect bottom = f->Sg2->CellRect(1, kDays);
+        ClickAt(f->Sg2, (bottom.Left + bottom.Right) / 2, (bottom.Top + bottom.Bottom) / 2);
+        ASSERT_EQ(kDays, f->Sg2->Row());
+        ClickAt(f->Btn_RetOk);
+      },
+      code, id));
+  EXPECT_EQ("0000000003", code);
+  EXPECT_EQ(last, id);
 }
 
 }  // namespace

@@ -25,17 +25,16 @@
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
 #include "base/screen_services.h"
+#include "base/shipped_glyphs.h"
 #include "base/sounds.h"
 #include "controls/grad_box.h"
 #include "controls/pl_button.h"
 #include "controls/shine_speed_button.h"
 #include "controls/win_place.h"
-#include "data/dish_pictures.h"
 #include "platform/jvcl/balloon_hint.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
@@ -57,17 +56,6 @@ constexpr TColor kMenuGradientEnd = 16739436;
 
 void OpenSysMas() {
   if (MenuOpeners().SysMas) MenuOpeners().SysMas();
-}
-
-// The glyph the data folder ships for a button without a caption (data/dish_pictures.h); a folder without
-// the file leaves the button as it is.
-template <typename TButton>
-void LoadShippedGlyph(TButton* Button, const char* FileName) {
-  const AnsiString path = BTextFolder + "\\" + FileName;
-  if (!FileExists(path)) return;
-  TBitmap glyph;
-  glyph.LoadFromFile(path);
-  Button->SetGlyph(&glyph);
 }
 
 }  // namespace
@@ -230,10 +218,9 @@ void TRy_Menue1F::FormCreate(TObject*) {
   SetApplicationHelpFile(Application->HelpFile());
   ApFirstIniF = IniReadBool(kMenuSection, "ApFirstIniF", false);
   SoundSwitch = IniReadBool(kMenuSection, "SoundOnFlg", true);
-  LoadShippedGlyph(RecvBtn, kMenuRecvGlyph);
-  LoadShippedGlyph(Ap_IniMsjBtn, kMenuGreetGlyph);
-  // The switch shows two of the glyph's four cells while the sound is on, one while it is off.
-  LoadShippedGlyph(SoundBtn, kMenuSoundGlyph);
+  LoadShippedGlyph(RecvBtn, kMenuRecvGlyph, "受信");
+  LoadShippedGlyph(Ap_IniMsjBtn, kMenuGreetGlyph, "ご挨拶");
+  LoadSoundSwitchGlyph(SoundBtn);
   ShowSoundSwitch(SoundBtn);
   SetCaption(ProgDesc);
   plButton1->CaptionA()->SetCaption(Application->Title());

@@ -1,5 +1,7 @@
 #include "app/week/week_data.h"
 
+#include <algorithm>
+
 #include "app/clients/dish_printouts.h"
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
@@ -301,9 +303,10 @@ AnsiString WeekDishPicturePath(const TWeekData& Week, Integer Col, Integer Meal,
 
 AnsiString WeekDayTitle(TDateTime Day) { return FormatDateWithWeekday(41, Day); }
 
-TWeekCellLayout WeekCellLayout(const TRect& Cell) {
+TWeekCellLayout WeekCellLayout(const TRect& Cell, Integer TextHeight) {
   TWeekCellLayout layout;
-  const Integer pictureHeight = Cell.Width() - 30;
+  const Integer pictureHeight =
+      std::max<Integer>(0, std::min<Integer>(Cell.Width() - 30, Cell.Height() - 6 - std::max<Integer>(TextHeight, 0)));
   layout.Picture = TRect{Cell.Left + 3, Cell.Top + 3, Cell.Right - 3, Cell.Top + pictureHeight - 3};
   layout.Text = TRect{Cell.Left + 3, Cell.Top + pictureHeight + 3, Cell.Right - 3, Cell.Bottom - 3};
   const Integer w = Cell.Width() / 2;

@@ -109,14 +109,15 @@ AnsiString WeekDishPicturePath(const TWeekData& Week, Integer Col, Integer Meal,
 // The title of a day column: the date with its weekday.
 AnsiString WeekDayTitle(TDateTime Day);
 
-// Where a meal cell of a day column is drawn: the picture area at the top ((width - 30) high) and the text
-// area below, both inset by 3; the six dish-picture boxes; the mark box of a row-5 cell.
+// Where a meal cell of a day column is drawn: the picture area at the top ((width - 30) high, less where
+// the text below needs the room: TextHeight, the height of its lines) and the text area below, both inset by
+// 3; the six dish-picture boxes; the mark box of a row-5 cell.
 struct TWeekCellLayout {
   TRect Picture;
   TRect Text;
   std::array<TRect, 6> Dishes{};
 };
-TWeekCellLayout WeekCellLayout(const TRect& Cell);
+TWeekCellLayout WeekCellLayout(const TRect& Cell, Integer TextHeight = 0);
 TRect WeekMarkRect(const TRect& Cell);
 
 // The text table of the selected block Left..Right x Top..Bottom: for each row a title line and nine item

@@ -176,6 +176,8 @@ void TWkChkFm::Build() {
   PanelCheckGroup1->SetParent(SidouPnL);
   PanelCheckGroup1->SetCaption("");
   PanelCheckGroup1->SetColumns(3);
+  // No caption line above the boxes: beside its (empty) caption the strip's height is theirs.
+  PanelCheckGroup1->SetCaptionPos(cpLeftCenter);
   PanelCheckGroup1->SetBounds(34, 1, 112, 30);
   for (const char* item : {"1", "2", "3"}) PanelCheckGroup1->Items()->Add(item);
   HelpBtn = NewSpeedButton(this, ToolPnL, "HelpBtn", "Help", 154, 4, 50, 26);
@@ -359,7 +361,10 @@ void TWkChkFm::WeekDispSetCol2() {
 }
 
 void TWkChkFm::WeekDispSetRow(Integer A) {
-  const Integer h = ((SG1->Height() - (A + 100)) / 6) * 2;
+  // The three meal rows share what the title, snack and weight rows and the grid's lines leave of its
+  // client area, so that the whole week shows without a scroll bar.
+  const Integer room = SG1->ClientHeight() - 6 * SG1->GridLineWidth() - (24 + A + 75);
+  const Integer h = std::max<Integer>(room / 3, 0);
   TStringList heights;
   heights.SetCommaText(Format("%d,%d,%d,%d,%d,%d", {24, h, h, h, A, 75}));
   SG1->SetRowHeightList(&heights);
@@ -635,7 +640,12 @@ void TRy_CkWeekF::SG1DrawDefCell(TObject*, Integer DCol, Integer DRow, const TRe
 
   TRect text = Rect(DRect.Left + 3, DRect.Top + 3, DRect.Right - 3, DRect.Bottom - 3);
   if (DCol >= 1 && DCol <= kWeekDays && DRow >= 1 && DRow <= kWeekMeals && !WkCkFm->PrintLayout) {
-    const TWeekCellLayout layout = WeekCellLayout(DRect);
+    // Every dish of the meal keeps its line: the pictures above take the room the lines leave.
+    TRect lines = text;
+    DrawOptions->doTextFormat = tfWordBreak;
+    DrawOptions->doTextHPos = thpLeft;
+    canvas->DrawText(g->Cells(DCol, DRow), lines, g->DrawTextFlags(DrawOptions) | DT_CALCRECT);
+    const TWeekCellLayout layout = WeekCellLayout(DRect, lines.Height());
     text = layout.Text;
     if (LoadWorkPicture(WeekPhotoPath(Week, DCol, DRow))) {
       canvas->StretchDraw(layout.Picture, FWorkPicture->Graphic());

@@ -117,6 +117,7 @@ THelpDfnF::THelpDfnF(TComponent* AOwner) : TForm(AOwner) {
   SpeedButton1->SetName("SpeedButton1");
   SpeedButton1->SetParent(TransPanel1);
   SpeedButton1->SetBounds(2, 2, 24, 24);
+  SpeedButton1->SetCaption("色");
   SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
   SpinEdit1 = new TSpinEdit(this);
   SpinEdit1->SetName("SpinEdit1");
@@ -129,6 +130,7 @@ THelpDfnF::THelpDfnF(TComponent* AOwner) : TForm(AOwner) {
   ScCopyBtn->SetName("ScCopyBtn");
   ScCopyBtn->SetParent(TransPanel1);
   ScCopyBtn->SetBounds(84, 2, 24, 24);
+  ScCopyBtn->SetCaption("印");
   ScCopyBtn->SetEnabled(false);
   FmCloseBtn = new TSpeedButton(this);
   FmCloseBtn->SetName("FmCloseBtn");

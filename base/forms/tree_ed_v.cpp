@@ -38,6 +38,8 @@ TTreeEdVFm::TTreeEdVFm(TComponent* AOwner) : TFrame(AOwner) {
   TBarUp->SetName("TBarUp");
   TBarUp->SetParent(this);
   TBarUp->SetAlign(alTop);
+  // The bars have no pictures: their buttons say what they do by their captions.
+  TBarUp->SetShowCaptions(true);
 
   BarLtDispCk = new TCheckBox(this);
   BarLtDispCk->SetName("BarLtDispCk");
@@ -48,11 +50,11 @@ TTreeEdVFm::TTreeEdVFm(TComponent* AOwner) : TFrame(AOwner) {
   BarLtDispCk->SetChecked(false);
   BarLtDispCk->OnClick = [this](TObject* s) { BarLtDispCkClick(s); };
 
-  ToolButton11 = AddButton(TBarUp, "ToolButton11", "", 0, &TTreeEdVFm::TvOpenCloseButton);
-  ToolButton12 = AddButton(TBarUp, "ToolButton12", "", 1, &TTreeEdVFm::TvOpenCloseButton);
-  ToolButton13 = AddButton(TBarUp, "ToolButton13", "", 2, &TTreeEdVFm::TvOpenCloseButton);
-  ToolButton14 = AddButton(TBarUp, "ToolButton14", "", 3, &TTreeEdVFm::TvOpenCloseButton);
-  FontSetBtn = AddButton(TBarUp, "FontSetBtn", "", 0, &TTreeEdVFm::FontSetBtnClick);
+  ToolButton11 = AddButton(TBarUp, "ToolButton11", "閉", "", 0, &TTreeEdVFm::TvOpenCloseButton);
+  ToolButton12 = AddButton(TBarUp, "ToolButton12", "1", "", 1, &TTreeEdVFm::TvOpenCloseButton);
+  ToolButton13 = AddButton(TBarUp, "ToolButton13", "2", "", 2, &TTreeEdVFm::TvOpenCloseButton);
+  ToolButton14 = AddButton(TBarUp, "ToolButton14", "全", "", 3, &TTreeEdVFm::TvOpenCloseButton);
+  FontSetBtn = AddButton(TBarUp, "FontSetBtn", "字", "", 0, &TTreeEdVFm::FontSetBtnClick);
 
   LbKensuu = new TLabel(this);
   LbKensuu->SetName("LbKensuu");
@@ -64,17 +66,18 @@ TTreeEdVFm::TTreeEdVFm(TComponent* AOwner) : TFrame(AOwner) {
   TBarLt->SetParent(this);
   TBarLt->SetAlign(alLeft);
   TBarLt->SetCaption("ツリー操作");
+  TBarLt->SetShowCaptions(true);
   TBarLt->SetVisible(false);
-  Vnedititm = AddButton(TBarLt, "Vnedititm", "テキスト編集", 0, &TTreeEdVFm::Tr_Chenji_NodeName_Call);
-  VnAdd7Itm = AddButton(TBarLt, "VnAdd7Itm", "子を持つ親を追加", 0, &TTreeEdVFm::Tr_Add_7Node_Call);
-  VnAddAbItm = AddButton(TBarLt, "VnAddAbItm", "前に追加", kPlaceBefore, &TTreeEdVFm::Tr_Add_Node_Call);
-  VnAddBeItm = AddButton(TBarLt, "VnAddBeItm", "後ろに追加", kPlaceAfter, &TTreeEdVFm::Tr_Add_Node_Call);
-  VnAddChItm = AddButton(TBarLt, "VnAddChItm", "下の階層に追加", kPlaceFirstChild, &TTreeEdVFm::Tr_Add_Node_Call);
-  VnUpItm = AddButton(TBarLt, "VnUpItm", "上へ移動", kMoveUp, &TTreeEdVFm::Tr_Move_Node_Call);
-  VnDnItm = AddButton(TBarLt, "VnDnItm", "下へ移動", kMoveDown, &TTreeEdVFm::Tr_Move_Node_Call);
-  VnRtItm = AddButton(TBarLt, "VnRtItm", "下の階層へ移動", kMoveIndent, &TTreeEdVFm::Tr_Move_Node_Call);
-  VnLtItm = AddButton(TBarLt, "VnLtItm", "上の階層へ移動", kMoveOutdent, &TTreeEdVFm::Tr_Move_Node_Call);
-  VnDelItm = AddButton(TBarLt, "VnDelItm", "削除", kMoveDelete, &TTreeEdVFm::Tr_Move_Node_Call);
+  Vnedititm = AddButton(TBarLt, "Vnedititm", "編", "テキスト編集", 0, &TTreeEdVFm::Tr_Chenji_NodeName_Call);
+  VnAdd7Itm = AddButton(TBarLt, "VnAdd7Itm", "親", "子を持つ親を追加", 0, &TTreeEdVFm::Tr_Add_7Node_Call);
+  VnAddAbItm = AddButton(TBarLt, "VnAddAbItm", "前", "前に追加", kPlaceBefore, &TTreeEdVFm::Tr_Add_Node_Call);
+  VnAddBeItm = AddButton(TBarLt, "VnAddBeItm", "後", "後ろに追加", kPlaceAfter, &TTreeEdVFm::Tr_Add_Node_Call);
+  VnAddChItm = AddButton(TBarLt, "VnAddChItm", "子", "下の階層に追加", kPlaceFirstChild, &TTreeEdVFm::Tr_Add_Node_Call);
+  VnUpItm = AddButton(TBarLt, "VnUpItm", "↑", "上へ移動", kMoveUp, &TTreeEdVFm::Tr_Move_Node_Call);
+  VnDnItm = AddButton(TBarLt, "VnDnItm", "↓", "下へ移動", kMoveDown, &TTreeEdVFm::Tr_Move_Node_Call);
+  VnRtItm = AddButton(TBarLt, "VnRtItm", "→", "下の階層へ移動", kMoveIndent, &TTreeEdVFm::Tr_Move_Node_Call);
+  VnLtItm = AddButton(TBarLt, "VnLtItm", "←", "上の階層へ移動", kMoveOutdent, &TTreeEdVFm::Tr_Move_Node_Call);
+  VnDelItm = AddButton(TBarLt, "VnDelItm", "削", "削除", kMoveDelete, &TTreeEdVFm::Tr_Move_Node_Call);
 
   NodeNamePn = new TPanel(this);
   NodeNamePn->SetName("NodeNamePn");
@@ -93,18 +96,21 @@ TTreeEdVFm::TTreeEdVFm(TComponent* AOwner) : TFrame(AOwner) {
   SpeedButton1->SetName("SpeedButton1");
   SpeedButton1->SetParent(NodeNamePn);
   SpeedButton1->SetBounds(124, 4, 22, 22);
+  SpeedButton1->SetCaption("OK");
   SpeedButton1->SetHint("OK");
   SpeedButton1->OnClick = [this](TObject* s) { NodeNameEDitChengi(s); };
   SpeedButton2 = new TSpeedButton(this);
   SpeedButton2->SetName("SpeedButton2");
   SpeedButton2->SetParent(NodeNamePn);
   SpeedButton2->SetBounds(148, 4, 22, 22);
+  SpeedButton2->SetCaption("×");
   SpeedButton2->SetHint("中止");
   SpeedButton2->OnClick = [this](TObject* s) { NodeNameEDitChengi(s); };
   PasteBtn = new TSpeedButton(this);
   PasteBtn->SetName("PasteBtn");
   PasteBtn->SetParent(NodeNamePn);
   PasteBtn->SetBounds(172, 4, 22, 22);
+  PasteBtn->SetCaption("貼");
   PasteBtn->SetHint("ｸﾘｯﾌﾟﾎﾞ-ﾄﾞを貼り付ける");
   PasteBtn->OnClick = [this](TObject* s) { PasteBtnClick(s); };
 
@@ -172,11 +178,13 @@ TTreeEdVFm::TTreeEdVFm(TComponent* AOwner) : TFrame(AOwner) {
 
 TTreeEdVFm::~TTreeEdVFm() { TveFrameDestroy(); }
 
-TToolButton* TTreeEdVFm::AddButton(TToolBar* Bar, const AnsiString& Name, const AnsiString& Hint, Integer Tag,
+TToolButton* TTreeEdVFm::AddButton(TToolBar* Bar, const AnsiString& Name, const AnsiString& Caption,
+                                   const AnsiString& Hint, Integer Tag,
                                    void (TTreeEdVFm::*Handler)(TObject*)) {
   auto* button = new TToolButton(this);
   button->SetName(Name);
   button->SetParent(Bar);
+  button->SetCaption(Caption);
   button->SetHint(Hint);
   button->SetTag(Tag);
   button->OnClick = [this, Handler](TObject* s) { (this->*Handler)(s); };

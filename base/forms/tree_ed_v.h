@@ -96,8 +96,8 @@ class TTreeEdVFm : public TFrame {
   TFontDialog* FontDialog1;
 
  private:
-  TToolButton* AddButton(TToolBar* Bar, const AnsiString& Name, const AnsiString& Hint, Integer Tag,
-                         void (TTreeEdVFm::*Handler)(TObject*));
+  TToolButton* AddButton(TToolBar* Bar, const AnsiString& Name, const AnsiString& Caption, const AnsiString& Hint,
+                         Integer Tag, void (TTreeEdVFm::*Handler)(TObject*));
   TMenuItem* AddItem(TMenuItem* Parent, const AnsiString& Name, const AnsiString& Caption, Integer Tag,
                      void (TTreeEdVFm::*Handler)(TObject*));
   // The selected nodes with no selected ancestor, in tree order.

@@ -165,7 +165,6 @@ void TROVADAEngine::SetDefaults() {
   FServer = TEngineServerSettings();
   FServer.ServerName = "RIRUVE";
   FServer.ServerDescription = "ROVADA Database Server";
-  FServer.EncryptionPassword = FEngine->DefaultEncryptionPassword();
   FServer.ConfigurationFileName = "riruve.scf";
   FServer.ConfigurationPassword = FEngine->DefaultEncryptionPassword();
 }
@@ -197,7 +196,8 @@ void TROVADAEngine::ApplyActive(bool Value) {
     if (OnStartup) OnStartup(this);
     TEngineServerSettings server = FServer;
     for (AnsiString* text : {&server.ServerName, &server.ServerDescription, &server.MainAddress,
-                             &server.AdminAddress, &server.EncryptionPassword, &server.ConfigurationFileName,
+                             &server.AdminAddress, &server.CertificateFile, &server.PrivateKeyFile,
+                             &server.EncryptionPassword, &server.ConfigurationFileName,
                              &server.ConfigurationPassword, &server.AdminPassword}) {
       *text = CutToBytes(*text, kMaxEngineTextLength);
     }
@@ -408,6 +408,17 @@ void TROVADAEngine::SetServerEncryptedOnly(bool Value) {
   if (Value == FServer.EncryptedOnly) return;
   CheckInactive();
   FServer.EncryptedOnly = Value;
+}
+void TROVADAEngine::SetServerCertificateFile(const AnsiString& Value) {
+  SetServerText(&TEngineServerSettings::CertificateFile, Value, "ServerCertificateFile");
+}
+void TROVADAEngine::SetServerPrivateKeyFile(const AnsiString& Value) {
+  SetServerText(&TEngineServerSettings::PrivateKeyFile, Value, "ServerPrivateKeyFile");
+}
+void TROVADAEngine::SetServerPlainProtocol(bool Value) {
+  if (Value == FServer.PlainProtocol) return;
+  CheckInactive();
+  FServer.PlainProtocol = Value;
 }
 void TROVADAEngine::SetServerEncryptionPassword(const AnsiString& Value) {
   SetServerText(&TEngineServerSettings::EncryptionPassword, Value, "ServerEncryptionPassword");

@@ -197,6 +197,11 @@ class TROVADAEngine : public TComponent {
   void SetServerAdminPort(Integer Value);
   void SetServerAdminThreadCacheSize(Integer Value);
   void SetServerEncryptedOnly(bool Value);
+  // The channel: TLS with the certificate chain and private key of two PEM files, or the plain protocol,
+  // whose key ServerEncryptionPassword has no default.
+  void SetServerCertificateFile(const AnsiString& Value);
+  void SetServerPrivateKeyFile(const AnsiString& Value);
+  void SetServerPlainProtocol(bool Value);
   void SetServerEncryptionPassword(const AnsiString& Value);
   void SetServerConfigFileName(const AnsiString& Value);
   void SetServerConfigPassword(const AnsiString& Value);

@@ -52,6 +52,11 @@ TEST_F(EngineComponentTest, SettingsKeepTheirLimitsAndReachTheCore) {
   EXPECT_EQ("LockFileName cannot be longer than 255 characters",
             ErrorOf([&] { engine->SetLockFileName(AnsiString(256, 'x')); }));
   EXPECT_EQ("4.28 Build 6", engine->EngineVersion());
+  // The server speaks TLS unless told otherwise, and the plain protocol has no built-in key.
+  EXPECT_FALSE(engine->ServerSettings().PlainProtocol);
+  EXPECT_EQ("", engine->ServerSettings().EncryptionPassword);
+  engine->SetServerCertificateFile("C:\\srv\\cert.pem");
+  EXPECT_EQ("C:\\srv\\cert.pem", engine->ServerSettings().CertificateFile);
 }
 
 TEST_F(EngineComponentTest, AnActiveEngineRefusesChangedSettingsButNotUnchangedOnes) {

@@ -37,7 +37,6 @@ TROVADASession::TROVADASession(TComponent* AOwner)
       FInstance(++g_nextInstance),
       FProcedureParams(std::make_unique<TROVADAParams>(this)) {
   TROVADAEngine* engine = Engine();
-  FRemoteEncryptionPassword = engine->Core()->DefaultEncryptionPassword();
   engine->AddSession(this);
 }
 
@@ -130,6 +129,8 @@ void TROVADASession::Activate() {
     }
     FCore->SetRemoteEncryption(FRemoteEncryption);
     FCore->SetRemoteEncryptionPassword(FRemoteEncryptionPassword);
+    FCore->RemoteCAFile = FRemoteCAFile;
+    FCore->RemotePlainProtocol = FRemotePlainProtocol;
     FCore->RemoteCompression = FRemoteCompression;
     FCore->RemoteHost = FRemoteHost;
     FCore->RemoteAddress = FRemoteAddress;
@@ -368,6 +369,19 @@ void TROVADASession::SetRemoteEncryptionPassword(const AnsiString& Value) {
   CheckInactive();
   CheckEngineText(Value, "RemoteEncryptionPassword");
   FRemoteEncryptionPassword = Value;
+}
+
+void TROVADASession::SetRemoteCAFile(const AnsiString& Value) {
+  if (Value == FRemoteCAFile) return;
+  CheckInactive();
+  CheckEngineText(Value, "RemoteCAFile");
+  FRemoteCAFile = Value;
+}
+
+void TROVADASession::SetRemotePlainProtocol(bool Value) {
+  if (Value == FRemotePlainProtocol) return;
+  CheckInactive();
+  FRemotePlainProtocol = Value;
 }
 
 void TROVADASession::SetRemoteHost(const AnsiString& Value) {

@@ -83,8 +83,15 @@ class TROVADASession : public TComponent {
   void SetSessionType(TSessionType Value);
   bool RemoteEncryption() const { return FRemoteEncryption; }
   void SetRemoteEncryption(bool Value);
+  // The plain protocol's key; empty by default (a plain connect then fails).
   const AnsiString& RemoteEncryptionPassword() const { return FRemoteEncryptionPassword; }
   void SetRemoteEncryptionPassword(const AnsiString& Value);
+  // The CA certificates (a PEM file) the server's TLS certificate must chain to; empty: the system's roots.
+  const AnsiString& RemoteCAFile() const { return FRemoteCAFile; }
+  void SetRemoteCAFile(const AnsiString& Value);
+  // The plain protocol in place of TLS, for a server that is set to speak it.
+  bool RemotePlainProtocol() const { return FRemotePlainProtocol; }
+  void SetRemotePlainProtocol(bool Value);
   const AnsiString& RemoteHost() const { return FRemoteHost; }
   void SetRemoteHost(const AnsiString& Value);
   const AnsiString& RemoteAddress() const { return FRemoteAddress; }
@@ -182,6 +189,8 @@ class TROVADASession : public TComponent {
   bool FStrictChangeDetection = false;
   TSessionType FSessionType = stLocal;
   bool FRemoteEncryption = false;
+  bool FRemotePlainProtocol = false;
+  AnsiString FRemoteCAFile;
   AnsiString FRemoteEncryptionPassword;
   Byte FRemoteCompression = 0;
   AnsiString FRemoteHost;

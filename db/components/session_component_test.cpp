@@ -37,6 +37,9 @@ TEST_F(SessionComponentTest, ValueRulesOfTheSettingsAndLiveSettingsReachTheCore)
   session.SetProgressSteps(101);
   EXPECT_EQ(20, session.ProgressSteps());
   session.SetLockRetryCount(3);
+  // The channel is TLS unless asked otherwise, and the plain protocol has no built-in key.
+  EXPECT_FALSE(session.RemotePlainProtocol());
+  EXPECT_EQ("", session.RemoteEncryptionPassword());
 
   session.SetActive(true);
   ASSERT_NE(nullptr, session.Core());
@@ -48,6 +51,9 @@ TEST_F(SessionComponentTest, ValueRulesOfTheSettingsAndLiveSettingsReachTheCore)
   session.SetLockProtocol(lpOptimistic);
   EXPECT_EQ(lpOptimistic, session.Core()->LockProtocol());
   EXPECT_EQ("Cannot perform this operation on an active session", ErrorOf([&] { session.SetRemoteHost("db"); }));
+  EXPECT_EQ("Cannot perform this operation on an active session", ErrorOf([&] { session.SetRemoteCAFile("ca.pem"); }));
+  EXPECT_EQ("Cannot perform this operation on an active session",
+            ErrorOf([&] { session.SetRemotePlainProtocol(true); }));
   EXPECT_EQ("Cannot perform this operation on an active session", ErrorOf([&] { session.SetSessionName("X"); }));
 }
 

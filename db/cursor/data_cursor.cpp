@@ -357,7 +357,7 @@ void TDataCursor::GetDataHeader(Byte* Header, AnsiString& Password, Integer MaxL
 
 void TDataCursor::ReadDataHeaderFromFile(Byte* Header) {
   TEngineFile file;
-  file.FileName = Database->DirectoryPath() + FTableName + StorageEngine().Settings().TableDataExtension;
+  file.FileName = Database->FilePath(FTableName + StorageEngine().Settings().TableDataExtension);
   file.InMemory = Database->IsMemoryDatabase();
   file.Open();
   try {

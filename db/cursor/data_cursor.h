@@ -644,6 +644,11 @@ class TDataCursor : public TSafeObject {
                       Int64 Before, bool& Found);
   void CommitSearch(Integer Entry, Integer Logical);
   void PreparePositionPages();
+  // An index page for a positioning read. A page that is not cached is read under the table read lock after
+  // the change check, so that the pages of one operation all stem from the table as its cached headers
+  // describe it, however other sessions write beside it; false, with FRestart, when the table had changed
+  // (its cache is dropped then, and inside a navigation bracket the lock stays held to the bracket's end, so
+  // that the operation's next try cannot be disturbed again).
   bool ReadIndexPage(Integer Number, TPage*& Page);
   // Moves onto the first (Forward) or last entry of the next or prior leaf; false at the end of the chain, or
   // with FRestart set when that leaf is empty (a concurrent merge emptied it).
@@ -692,6 +697,10 @@ class TDataCursor : public TSafeObject {
   bool FStepMoved = false;
   bool FHoldsReadLock = false;
   Integer FReadDepth = 0;
+  // The table's read-lock depth when the outermost navigation bracket began, and whether a page read of the
+  // bracket keeps a level of the lock beyond it until the bracket ends.
+  Integer FNavigationLockDepth = 0;
+  bool FKeepsReadLock = false;
 
  public:
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/table_files.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/exp_token.h"
 #include "db/expr/value_conversion.h"
@@ -325,6 +326,7 @@ Integer TDataCursor::ExportTable(const AnsiString& FileName, char Delimiter, con
     return TransferTableRemote(kRequestExportTable, FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
                                DecimalSeparator, WriteHeaders, ProgressWanted);
   }
+  CheckExportTarget(Database, FileName);
   return ExportTableLocal(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat, DecimalSeparator,
                           WriteHeaders);
 }

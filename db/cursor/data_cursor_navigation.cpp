@@ -54,18 +54,27 @@ class TNavigationRead {
 void TDataCursor::BeginNavigationRead() {
   if (FReadDepth++ > 0) return;
   if (Exclusive || MediaReadOnly || Table == nullptr) return;
+  FNavigationLockDepth = Table->ReadLockDepth();
   FHoldsReadLock = CheckForChanges();
 }
 
 void TDataCursor::EndNavigationRead() {
   if (FReadDepth > 0) --FReadDepth;
-  if (FReadDepth > 0 || !FHoldsReadLock) return;
+  if (FReadDepth > 0) return;
+  if (FKeepsReadLock) {
+    FKeepsReadLock = false;
+    if (Table != nullptr) {
+      for (Integer level = Table->ReadLockDepth(); level > FNavigationLockDepth + (FHoldsReadLock ? 1 : 0); --level)
+        Table->ReadUnlock();
+    }
+  }
+  if (!FHoldsReadLock) return;
   FHoldsReadLock = false;
   EndRead();
 }
 
 void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
-  if (!FHoldsReadLock) {
+  if (!FHoldsReadLock && !FKeepsReadLock) {
     ++Visited;
     return;
   }
@@ -84,12 +93,49 @@ void TDataCursor::PreparePositionPages() {
   if (!FSearchPage) FSearchPage.reset(Table->NewPageBuffer(slot));
 }
 
-bool TDataCursor::ReadIndexPage(Integer Number, TPage*& Page) {
-  if (!Table->GetIndexPage(nullptr, ActiveIndex, Page, Number)) {
-    FRestart = true;
-    return false;
+namespace {
+
+// The change check of a positioning read's page miss: a level of the table read lock, taken before the page
+// is read from disk and given back after it unless the cursor keeps it.
+class TPageMissCheck final : public TBufferCursor {
+ public:
+  explicit TPageMissCheck(TDataTable& Table) : FTable(Table), FDepth(Table.ReadLockDepth()) {}
+  ~TPageMissCheck() override { GiveBack(); }
+  TPageMissCheck(const TPageMissCheck&) = delete;
+  TPageMissCheck& operator=(const TPageMissCheck&) = delete;
+  bool CheckTableChanged() override { return FTable.ReadLockAndCheck(); }
+  Integer GetReadAheadCount(Integer /*Count*/, Integer /*Direction*/) override { return 1; }
+  Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
+  // The levels taken here stay held: their holder gives them back.
+  void Keep() { FDepth = FTable.ReadLockDepth(); }
+  void GiveBack() {
+    for (Integer level = FTable.ReadLockDepth(); level > FDepth; --level) FTable.ReadUnlock();
   }
-  return true;
+
+ private:
+  TDataTable& FTable;
+  Integer FDepth;
+};
+
+}  // namespace
+
+bool TDataCursor::ReadIndexPage(Integer Number, TPage*& Page) {
+  // An exclusive open or a read-only medium has no other writer (and a strict session's file skips the check:
+  // its bracket holds the lock already).
+  if (Exclusive || MediaReadOnly) {
+    Table->GetIndexPage(nullptr, ActiveIndex, Page, Number);
+    return true;
+  }
+  TPageMissCheck check(*Table);
+  if (Table->GetIndexPage(&check, ActiveIndex, Page, Number)) return true;
+  // The table changed since this operation's pages were read: it starts again on the table as it is now,
+  // under the lock, inside a navigation bracket, until the bracket ends.
+  if (FReadDepth > 0 && !FKeepsReadLock) {
+    check.Keep();
+    FKeepsReadLock = true;
+  }
+  FRestart = true;
+  return false;
 }
 
 bool TDataCursor::HasPageEntry() const {

@@ -43,6 +43,11 @@ AnsiString FileNamePart(const AnsiString& Path) {
   return Path.substr(start);
 }
 
+// The path of a file of the table's database (the name alone without one).
+AnsiString TablePath(const TDataDirectory* Database, const AnsiString& Name) {
+  return Database != nullptr ? Database->FilePath(Name) : Name;
+}
+
 // Copies the whole of Source (open) into a new file Target names, in the same medium.
 void CopyEngineFile(TEngineFile& Source, const AnsiString& TargetName, bool InMemory) {
   TEngineFile target;
@@ -169,7 +174,7 @@ Integer TDataTable::LockSlot() const { return Locks != nullptr ? Locks->Slot() :
 
 void TDataTable::SetFileNames(bool OpenFlag) {
   const TStorageSettings& settings = StorageEngine().Settings();
-  const AnsiString base = (Database != nullptr ? Database->DirectoryPath() : AnsiString()) + FTableName;
+  const AnsiString base = TablePath(Database, FTableName);
   const bool inMemory = Database != nullptr && Database->IsMemoryDatabase();
   struct TNaming {
     TEngineFile* File;
@@ -242,8 +247,7 @@ void TDataTable::OpenIndexFile() {
       if (ReadOnly) throw;
     } else if (e.ErrorCode() == kReadErrorCode && Exclusive && !ReadOnly) {
       IndexFile->Close();
-      const AnsiString backup = (Database != nullptr ? Database->DirectoryPath() : AnsiString()) + FTableName +
-                                StorageEngine().Settings().TableIndexBackupExtension;
+      const AnsiString backup = TablePath(Database, FTableName + StorageEngine().Settings().TableIndexBackupExtension);
       DeleteEngineFile(backup, IndexFile->InMemory);
       IndexFile->RenameFile(backup);
       SetFileNames(true);
@@ -533,7 +537,7 @@ void TDataTable::RenameTable(TDataDirectory* Target, const AnsiString& NewName, 
   RecoverLeftJournal(true);
   FJournalHost.clear();
   const TStorageSettings& settings = StorageEngine().Settings();
-  const AnsiString base = (Target != nullptr ? Target->DirectoryPath() : AnsiString()) + FileNamePart(NewName);
+  const AnsiString base = TablePath(Target, FileNamePart(NewName));
   struct TRename {
     TEngineFile* File;
     const AnsiString* Extension;
@@ -589,14 +593,13 @@ void TDataTable::EmptyIndexFile() {
 
 void TDataTable::BackupIndexFile(TDataDirectory* Target) {
   FlushBuffers();
-  const AnsiString name = (Target != nullptr ? Target->DirectoryPath() : AnsiString()) + FTableName +
-                          StorageEngine().Settings().TableIndexBackupExtension;
+  const AnsiString name = TablePath(Target, FTableName + StorageEngine().Settings().TableIndexBackupExtension);
   CopyEngineFile(*IndexFile, name, IndexFile->InMemory);
 }
 
 void TDataTable::RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, bool DeleteBackup) {
   const AnsiString extension = StorageEngine().Settings().TableIndexBackupExtension;
-  const AnsiString backup = (Source != nullptr ? Source->DirectoryPath() : AnsiString()) + FTableName + extension;
+  const AnsiString backup = TablePath(Source, FTableName + extension);
   const bool inMemory = IndexFile->InMemory;
   if (!SkipRestore) {
     TEngineFile source;
@@ -641,7 +644,7 @@ void TDataTable::RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, bool
     source.InMemory = inMemory;
     source.Open();
     try {
-      CopyEngineFile(source, Database->DirectoryPath() + FTableName + extension, inMemory);
+      CopyEngineFile(source, Database->FilePath(FTableName + extension), inMemory);
     } catch (...) {
       source.Close();
       throw;

@@ -9,11 +9,14 @@
 #include "db/engine/data_session.h"
 #include "db/storage/base_file.h"
 #include "db/storage/data_directory.h"
+#include "db/storage/engine_error.h"
 #include "db/storage/engine_file.h"
 #include "db/storage/storage_engine.h"
 #include "db/storage/table_journal.h"
 #include "platform/os/plain_file.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
 
 namespace {
 
@@ -52,9 +55,35 @@ TFileSet TFileSet::As(TFileSetKind Other) const {
   return set;
 }
 
+bool IsTableFileName(const AnsiString& FileName) {
+  const TStorageSettings& s = StorageEngine().Settings();
+  const AnsiString name = ExtractFileName(FileName);
+  if (CompareText(name, s.LockFileName) == 0) return true;
+  const AnsiString extension = ExtractFileExt(name);
+  const AnsiString* extensions[] = {
+      &s.TableDataExtension,        &s.TableIndexExtension,        &s.TableBlobExtension,
+      &s.TableDataBackupExtension,  &s.TableIndexBackupExtension,  &s.TableBlobBackupExtension,
+      &s.TableDataUpgradeExtension, &s.TableIndexUpgradeExtension, &s.TableBlobUpgradeExtension,
+      &s.TableDataTempExtension,    &s.TableIndexTempExtension,    &s.TableBlobTempExtension,
+  };
+  for (const AnsiString* known : extensions) {
+    if (!known->empty() && CompareText(extension, *known) == 0) return true;
+  }
+  return CompareText(extension, kTableJournalExtension) == 0 || CompareText(extension, kAlterNoteExtension) == 0;
+}
+
+void CheckExportTarget(TDataDirectory* Database, const AnsiString& Path) {
+  auto* session = dynamic_cast<TDataSession*>(Database->Session());
+  if (session == nullptr || !session->IsServerSession()) return;
+  if (IsTableFileName(Path)) RaiseEngineError(kTableAccessCode, "", ExtractFileName(Path), Database->GetDisplayName());
+  if (!EngineFileExists(Path, Database->IsMemoryDatabase())) return;
+  // Insert, update and delete: the rights of kRecordWriteRights.
+  for (const Integer right : {1, 2, 3}) session->DoCheckDatabaseRight(Database, right);
+}
+
 TFileSet TableFiles(TDataDirectory* Database, const AnsiString& Name) {
   TFileSet set;
-  set.Base = Database->DirectoryPath() + Name;
+  set.Base = Database->FilePath(Name);
   set.InMemory = Database->IsMemoryDatabase();
   return set;
 }
@@ -137,7 +166,7 @@ void DropWorkTable(const TFileSet& Target, const TFileSet& Work) {
 namespace {
 
 AnsiString AlterNoteName(TDataDirectory* Database, const AnsiString& TableName) {
-  return Database->DirectoryPath() + TableName + kAlterNoteExtension;
+  return Database->FilePath(TableName + kAlterNoteExtension);
 }
 
 bool IsWorkTableName(const AnsiString& Name) {

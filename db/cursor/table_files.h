@@ -52,6 +52,16 @@ void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
 // Deletes the work files unless the table they were to replace is gone (then they are its only whole copy).
 void DropWorkTable(const TFileSet& Target, const TFileSet& Work);
 
+// Whether a file name (a bare name or a path) is one the engine gives a table's files or a database's own:
+// the data, index and BLOB extensions and their backup, upgrade and temporary forms, a journal, an
+// alteration's note, the lock file. Letter case is ignored.
+bool IsTableFileName(const AnsiString& FileName);
+
+// Before an export of a server session writes the file Path in Database's folder: a table's file is never the
+// target (11013), and a file that is there already is overwritten only by a user with every record-changing
+// right on the database (what the session's right check raises). Nothing for other sessions.
+void CheckExportTarget(TDataDirectory* Database, const AnsiString& Path);
+
 // A full-copy alteration's note beside the table it alters: the table's name with kAlterNoteExtension,
 // holding the name of the work table. It is made before the work table and held open exclusively until the
 // work files are about to take the table's place, then deleted; a note that no process holds was left by

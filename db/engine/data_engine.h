@@ -62,12 +62,28 @@ struct TEngineServerSettings {
   Integer AdminPort = 12006;
   Integer AdminThreadCacheSize = 1;
   bool EncryptedOnly = false;
+  // The channel is TLS with the certificate chain and private key of two PEM files (program paths), unless
+  // PlainProtocol asks for the plain protocol, which is enciphered with EncryptionPassword: there is no
+  // default key, and a plain server does not start without one.
+  AnsiString CertificateFile;
+  AnsiString PrivateKeyFile;
+  bool PlainProtocol = false;
   AnsiString EncryptionPassword;
+  // Each refused login of a user from an address holds up the next tries of that pair, for LoginDelayMs
+  // after the first refusal, doubled with each further one up to MaxLoginDelayMs (0: no delays).
+  Integer LoginDelayMs = 1000;
+  Integer MaxLoginDelayMs = 60000;
+  // The most connections each port serves at once, logged in or not (0: no bound).
+  Integer MaxOpenConnections = 200;
   AnsiString ConfigurationFileName;
   AnsiString ConfigurationPassword;
   // The password of the administrator "Admin" that a new configuration gets; none by default, and while it
   // is empty that administrator cannot log in.
   AnsiString AdminPassword;
+  // How long, in seconds, a session whose connection has gone keeps a transaction or table, record or
+  // semaphore locks before the dead-session sweep frees it (its transaction rolled back, its locks given
+  // back); 0 leaves such a session to the configuration's dead-session expiration like any other.
+  Word DeadSessionLockExpiration = 60;
 };
 
 // The database server as the engine starts and stops it.
@@ -178,7 +194,8 @@ class TDataEngine : public TStorageEngine {
   void SetSettings(const TStorageSettings& Settings) { FSettings = Settings; }
   const TStorageLimits& Limits() const override { return FLimits; }
   bool IsWindows95() const override { return FIsWindows95; }
-  // The password remote sessions encrypt with until one is given ("quarndibbex").
+  // The engine's built-in password ("quarndibbex"), which the server's configuration file is enciphered with
+  // until one is given. The remote channel never falls back on it.
   const AnsiString& DefaultEncryptionPassword() const { return FDefaultEncryptionPassword; }
   void SetDefaultEncryptionPassword(const AnsiString& Value) { FDefaultEncryptionPassword = Value; }
   const TScramblerSeeds& OldTableScramblerSeeds() const { return FOldTableSeeds; }

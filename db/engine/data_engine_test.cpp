@@ -66,7 +66,8 @@ TEST(DataEngineTest, BuiltInSecretsAreSettingsWithTheirDefaults) {
   EXPECT_EQ("quarndibbex", engine.DefaultEncryptionPassword());
   engine.SetDefaultEncryptionPassword("other");
   TDataSession* session = engine.CreateSession();
-  EXPECT_EQ("other", session->RemoteEncryptionPassword());
+  // The remote channel has no built-in key: a session has none until it is given one.
+  EXPECT_EQ("", session->RemoteEncryptionPassword());
 }
 
 TEST(DataEngineTest, TheLockLayoutChangesOnlyAtStart) {

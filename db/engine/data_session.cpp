@@ -86,7 +86,7 @@ bool TDataPassword::MatchesDigest(const Byte* CheckBlock) const {
 // ---- TDataSession ----
 
 TDataSession::TDataSession(TDataEngine* Engine)
-    : FEngine(Engine), FPrivateDir(GetTempFolder()), FRemoteEncryptionPassword(Engine->DefaultEncryptionPassword()) {}
+    : FEngine(Engine), FPrivateDir(GetTempFolder()) {}
 
 TDataSession::~TDataSession() {
   if (FRemote) {

@@ -225,8 +225,14 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   void SetRemote(bool Value);
   bool RemoteEncryption() const { return FRemoteEncryption; }
   void SetRemoteEncryption(bool Value);
+  // The key of the plain protocol; empty (the default) makes a plain connect fail.
   const AnsiString& RemoteEncryptionPassword() const { return FRemoteEncryptionPassword; }
   void SetRemoteEncryptionPassword(const AnsiString& Value);
+  // The channel is TLS: the server's certificate must chain to a certificate of RemoteCAFile (a program
+  // path; empty: the system's roots) and be for RemoteHost, else RemoteAddress. RemotePlainProtocol asks for
+  // the plain protocol instead, which the server must be set to speak too.
+  AnsiString RemoteCAFile;
+  bool RemotePlainProtocol = false;
   Byte RemoteCompression = 0;
   AnsiString RemoteHost;
   AnsiString RemoteAddress = "127.0.0.1";

@@ -270,13 +270,16 @@ TEST_F(DataSessionTest, ARemoteSessionWithoutItsChannelCannotConnect) {
 TEST_F(DataSessionTest, ARemoteSessionHandsItsWorkToTheChannel) {
   AnsiString log;
   session->SetRemote(true);
+  // The plain protocol's key has no built-in value.
+  EXPECT_EQ("", session->RemoteEncryptionPassword());
+  session->SetRemoteEncryptionPassword("the key");
   session->SetRemoteChannel(std::make_unique<TRecordingChannel>(&log));
   session->Connect();
   // Connection settings stay while connected.
   session->SetRemote(false);
   session->SetRemoteEncryptionPassword("changed");
   EXPECT_TRUE(session->IsRemote());
-  EXPECT_EQ("quarndibbex", session->RemoteEncryptionPassword());
+  EXPECT_EQ("the key", session->RemoteEncryptionPassword());
 
   session->AddPassword("pw");
   session->SetLockRetryCount(3);

@@ -10,8 +10,10 @@
 #include "db/storage/engine_error.h"
 #include "db/storage/system_services.h"
 #include "platform/os/system_info.h"
+#include "platform/os/tls_channel.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/host_path.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
 
@@ -70,7 +72,7 @@ std::vector<Byte> MakeLoginBlock(TStorageEngine& Engine, void* Context, const An
   block.push_back(static_cast<Byte>(password.size()));
   block.insert(block.end(), password.begin(), password.end());
   block.resize((block.size() + 7) / 8 * 8, 0);
-  Engine.EncryptBuffer(Context, block.data(), static_cast<Integer>(block.size()));
+  if (Context != nullptr) Engine.EncryptBuffer(Context, block.data(), static_cast<Integer>(block.size()));
   return block;
 }
 
@@ -135,7 +137,8 @@ Integer TRemoteConnection::WaitSlice() const {
 
 void TRemoteConnection::SyncPacketSettings() {
   FPacket.RemoteCompression = FSession.RemoteCompression > 9 ? 9 : FSession.RemoteCompression;
-  FPacket.RemoteEncryption = FSession.RemoteEncryption();
+  // Inside TLS the packets go as they are: the channel enciphers and seals them.
+  FPacket.RemoteEncryption = FSession.RemoteEncryption() && !FSecured && FCryptoContext != nullptr;
   FPacket.CryptoContext = FCryptoContext;
   FPacket.ServerName = FSession.GetServerName();
   FPacket.ProgressStep = FSession.GetProgressStepPercent();
@@ -390,13 +393,31 @@ AnsiString TRemoteConnection::ClientText() const {
 void TRemoteConnection::OpenSocket(Byte TraceKind) {
   const DWORD start = GetTickCount();
   const AnsiString host = FSession.RemoteHost.empty() ? FSession.RemoteAddress : FSession.RemoteHost;
-  if (!FSocket.Connect(host, FSession.RemotePort, WaitSlice())) {
-    FSession.Engine()->Errors().SaveSocketError(FSocket.LastError());
-    Disconnect();
-    RaiseCode(ROVADA_REMOTECONNECT);
+  if (FSession.RemotePlainProtocol && FSession.RemoteEncryptionPassword().empty())
+    CannotConnect(0, "the plain protocol needs an encryption password");
+  if (!FSocket.Connect(host, FSession.RemotePort, WaitSlice())) CannotConnect(FSocket.LastError(), "");
+  if (!FSession.RemotePlainProtocol) {
+    // The server proves who it is before anything of the session goes out.
+    AnsiString error;
+    const std::unique_ptr<TTlsContext> context =
+        TTlsContext::ForClient(FSession.RemoteCAFile.empty() ? AnsiString() : HostPath(FSession.RemoteCAFile), error);
+    if (!context) CannotConnect(0, error);
+    if (!FSocket.StartTls(*context, host, WaitSlice())) CannotConnect(FSocket.LastError(), FSocket.TlsError());
   }
+  FSecured = !FSession.RemotePlainProtocol;
   FConnected = true;
   Trace(TraceKind, static_cast<Integer>(GetTickCount() - start), 0, 0, 0, 0);
+}
+
+void TRemoteConnection::CannotConnect(Integer SocketError, const AnsiString& Reason) {
+  FSocket.Close();
+  Disconnect();
+  TEngineErrorInfo info;
+  info.Code = ROVADA_REMOTECONNECT;
+  info.SocketErrorCode = SocketError;
+  info.ServerName = FSession.GetServerName();
+  info.MessageText = Reason;
+  FSession.Engine()->Errors().RaiseError(info);
 }
 
 void TRemoteConnection::SendUnencrypted(Word Code, const std::function<void()>& WriteItems) {
@@ -420,10 +441,12 @@ void TRemoteConnection::Connect() {
   FServerSessionNumber = 0;
   OpenSocket(kTraceConnect);
   try {
-    // Made whether or not the packets are enciphered: the login block always is.
+    // The plain protocol's key, made whether or not its packets are enciphered: its login block always is.
     FreeCryptoContext();
-    const TMD5Digest key = MD5DigestOfText(FSession.RemoteEncryptionPassword());
-    FSession.Engine()->DoCryptoInit(key.data(), kDigestSize, FCryptoContextSize, FCryptoContext);
+    if (!FSecured) {
+      const TMD5Digest key = MD5DigestOfText(FSession.RemoteEncryptionPassword());
+      FSession.Engine()->DoCryptoInit(key.data(), kDigestSize, FCryptoContextSize, FCryptoContext);
+    }
   } catch (...) {
     Disconnect();
     RaiseCode(ROVADA_REMOTECONNECT);
@@ -431,7 +454,7 @@ void TRemoteConnection::Connect() {
   SendUnencrypted(REQUEST_CONNECTPARAMS, [this] {
     const Int64 version = kClientEngineVersion;
     WriteRequestItem(&version, 8);
-    const Byte encryption = FSession.RemoteEncryption() ? 1 : 0;
+    const Byte encryption = FSession.RemoteEncryption() || FSecured ? 1 : 0;
     WriteRequestItem(&encryption, 1);
     WriteText(ClientText());
     const LongWord thread = GetCurrentThreadId();
@@ -457,7 +480,7 @@ void TRemoteConnection::DoReconnect() {
     const Int64 version = kClientEngineVersion;
     WriteRequestItem(&version, 8);
     WriteRequestItem(&FServerSessionNumber, 4);
-    const Byte encryption = FSession.RemoteEncryption() ? 1 : 0;
+    const Byte encryption = FSession.RemoteEncryption() || FSecured ? 1 : 0;
     WriteRequestItem(&encryption, 1);
     WriteText(ClientText());
     const LongWord thread = GetCurrentThreadId();
@@ -506,8 +529,9 @@ void TRemoteConnection::Login() {
         password = CutToBytes(password, 255);
         FSession.RemoteUser = user;
       }
-      const std::vector<Byte> block = MakeLoginBlock(*FSession.Engine(), FCryptoContext, user, password);
       CheckConnection();
+      const std::vector<Byte> block =
+          MakeLoginBlock(*FSession.Engine(), FSecured ? nullptr : FCryptoContext, user, password);
       BeginRequest(REQUEST_LOGIN);
       const Integer size = static_cast<Integer>(block.size());
       WriteRequestItem(&size, 4);

@@ -46,7 +46,8 @@ class TSessionLock {
 constexpr Int64 kClientEngineVersion = 42800;
 
 // The login block: a length byte and the user name, a length byte and the password (each cut to 255 bytes),
-// zero-padded to a multiple of 8 and enciphered with Context in one fresh chain.
+// zero-padded to a multiple of 8 and enciphered with Context in one fresh chain; left plain without a Context
+// (inside TLS, which enciphers it).
 std::vector<Byte> MakeLoginBlock(TStorageEngine& Engine, void* Context, const AnsiString& UserName,
                                  const AnsiString& Password);
 
@@ -117,7 +118,9 @@ class TRemoteConnection : public TRemoteRequestChannel {
   // ---- The session's exchanges ----
   bool Connected() const { return FConnected && FSocket.Connected(); }
   bool LoggedIn() const { return FLoggedIn; }
-  // Opens the socket (11280 when that fails) and runs the connect exchange unencrypted.
+  // Opens the socket and, unless the session asks for the plain protocol, runs the TLS handshake, which checks
+  // the server's certificate (11280 when either fails, the reason in the error's message text); then runs the
+  // connect exchange unencrypted.
   void Connect();
   // Up to three tries, asking the login handler for what is missing; 11287 when they are used up.
   void Login();
@@ -158,6 +161,7 @@ class TRemoteConnection : public TRemoteRequestChannel {
 
   void SyncPacketSettings();
   void OpenSocket(Byte TraceKind);
+  [[noreturn]] void CannotConnect(Integer SocketError, const AnsiString& Reason);
   void SendPacket();
   void ReceiveOne();
   void AnswerCallback(const std::vector<Byte>& Answer);
@@ -178,6 +182,7 @@ class TRemoteConnection : public TRemoteRequestChannel {
   bool FLoggedIn = false;
   bool FReconnectRefused = false;
   bool FExchangeOpen = false;
+  bool FSecured = false;  // the last connection ran inside TLS: packets and the login block go as they are
   Word FServedRequest = 0;  // the request whose replies are awaited  // a call-back was handed to the caller and the final reply has not come
   LongWord FServerSessionNumber = 0;
   LongWord FServerExtra = 0;

@@ -34,7 +34,7 @@ class RemoteConnectionTest : public ::testing::Test {
     InstallRemoteChannels();
     Session = Engine.CreateSession();
     Session->SetRemote(true);
-    Session->RemotePort = Server.Port();
+    Server.PointAt(*Session);
     Session->RemoteUser = "guest";
     Session->RemotePassword = "secret";
     Connection = RemoteConnectionOf(*Session);
@@ -101,7 +101,7 @@ TEST_F(RemoteConnectionTest, ConnectLoginSettingsAndLogoutSpeakThePacketsInOrder
     TDataSession* session = Engine.CreateSession();
     session->SetRemote(true);
     session->SetRemoteEncryption(c.Encryption);
-    session->RemotePort = Server.Port();
+    Server.PointAt(*session);
     session->RemoteUser = "guest";
     session->RemotePassword = "secret";
     session->SetLockWaitTime(250);
@@ -149,7 +149,7 @@ TEST_F(RemoteConnectionTest, ConnectLoginSettingsAndLogoutSpeakThePacketsInOrder
 TEST_F(RemoteConnectionTest, TheLoginBlockIsLengthPrefixedZeroPaddedAndEnciphered) {
   void* context = nullptr;
   Integer size = 0;
-  const TMD5Digest key = MD5DigestOfText(Engine.DefaultEncryptionPassword());
+  const TMD5Digest key = MD5DigestOfText(Server.EncryptionPassword);
   Engine.DoCryptoInit(key.data(), kDigestSize, size, context);
   struct TCase {
     const char* User;
@@ -176,16 +176,20 @@ TEST_F(RemoteConnectionTest, ConnectFailuresRaiseTheirCodeAndLeaveTheSessionDisc
     Word ServerCode;
     bool NoServer;
     Integer Expected;
+    const char* Key;
   };
   const TCase cases[] = {
-      {"no server listening", 0, true, 11280},
-      {"client version refused", 11286, false, 11286},
-      {"encryption required", 11277, false, 11277},
-      {"too many connections", 11282, false, 11282},
+      {"no server listening", 0, true, 11280, nullptr},
+      {"client version refused", 11286, false, 11286, nullptr},
+      {"encryption required", 11277, false, 11277, nullptr},
+      {"too many connections", 11282, false, 11282, nullptr},
+      // The plain protocol has no key of its own to fall back on.
+      {"the plain protocol without a key", 0, false, 11280, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Server.ConnectCode = c.ServerCode;
+    Session->SetRemoteEncryptionPassword(c.Key != nullptr ? AnsiString(c.Key) : Server.EncryptionPassword);
     if (c.NoServer) {
       // A port that was just free and has no listener.
       int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -203,6 +207,8 @@ TEST_F(RemoteConnectionTest, ConnectFailuresRaiseTheirCodeAndLeaveTheSessionDisc
     EXPECT_EQ(c.Expected, ErrorOf([&] { Session->Connect(); }));
     EXPECT_FALSE(Session->Connected());
   }
+  // The keyless plain connect went nowhere.
+  EXPECT_EQ(3, Server.Connections());
 }
 
 TEST_F(RemoteConnectionTest, LoginTriesUpToThreeTimesThroughTheLoginHandler) {
@@ -228,7 +234,7 @@ TEST_F(RemoteConnectionTest, LoginTriesUpToThreeTimesThroughTheLoginHandler) {
     SCOPED_TRACE(c.Name);
     TDataSession* session = Engine.CreateSession();
     session->SetRemote(true);
-    session->RemotePort = Server.Port();
+    Server.PointAt(*session);
     session->RemoteUser = c.User;
     session->RemotePassword = c.Password;
     Integer questions = 0;

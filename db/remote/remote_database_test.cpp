@@ -356,7 +356,7 @@ TEST(RemoteDatabaseConnectionTest, ABackupOverARealConnectionReportsItsProgressA
   InstallRemoteChannels();
   TDataSession* session = engine.CreateSession();
   session->SetRemote(true);
-  session->RemotePort = server.Port();
+  server.PointAt(*session);
   session->RemoteUser = "guest";
   session->RemotePassword = "secret";
   session->Connect();

@@ -1,6 +1,7 @@
 #include "db/remote/remote_packet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "db/engine/engine_errors.h"
@@ -157,10 +158,12 @@ void TRemotePacket::ReceivePart(TTcpSocket& Socket, Byte* Buffer, Integer Length
   Integer done = 0;
   while (done < Length) {
     Integer got = 0;
-    TTcpSocket::TResult r = Socket.ReceiveAll(Buffer + done, Length - done, TimeoutMs, got);
+    TTcpSocket::TResult r = Socket.ReceiveAll(Buffer + done, Length - done, TimeoutMs, got, FPacketDeadline);
     done += got;
     if (r == TTcpSocket::srDone) continue;
-    if (r != TTcpSocket::srTimeout || !OnTimeout) ConnectionLost(Socket);
+    // Past the packet's own deadline nobody is asked: the peer has had its time.
+    const bool late = PacketTimeoutMs > 0 && std::chrono::steady_clock::now() >= FPacketDeadline;
+    if (r != TTcpSocket::srTimeout || !OnTimeout || late) ConnectionLost(Socket);
     if (!OnTimeout()) {
       Socket.Close();
       Abort();
@@ -171,6 +174,9 @@ void TRemotePacket::ReceivePart(TTcpSocket& Socket, Byte* Buffer, Integer Length
 void TRemotePacket::ReceiveReply(TTcpSocket& Socket, Integer TimeoutMs, const std::function<bool()>& OnTimeout) {
   FReplyEnd = 0;
   FReadPosition = 0;
+  FPacketDeadline = PacketTimeoutMs > 0
+                        ? std::chrono::steady_clock::now() + std::chrono::milliseconds(PacketTimeoutMs)
+                        : TTcpSocket::TDeadline::max();
   Byte prefix[kDigestSize + 4];
   ReceivePart(Socket, prefix, kDigestSize, TimeoutMs, OnTimeout);
   TSignatureDigest own = FEngine.SignatureDigest();
@@ -183,11 +189,12 @@ void TRemotePacket::ReceiveReply(TTcpSocket& Socket, Integer TimeoutMs, const st
   if (packetLength < kPacketHeaderSize || packetLength % 8 != 0 || packetLength > MaxReplyLength)
     ConnectionLost(Socket);
 
-  if (packetLength > static_cast<Integer>(FReply.size())) FReply.resize(RoundUp(packetLength, kPacketBufferStep));
   std::memcpy(FReply.data(), prefix, sizeof(prefix));
   TTransferProgress progress(OnReceiveProgress, ProgressStep, packetLength);
   for (Integer at = sizeof(prefix); at < packetLength; at += kPacketChunkSize) {
     const Integer chunk = std::min(kPacketChunkSize, packetLength - at);
+    // The buffer grows with what has come, not with what the peer announced.
+    if (at + chunk > static_cast<Integer>(FReply.size())) FReply.resize(RoundUp(at + chunk, kPacketBufferStep));
     ReceivePart(Socket, &FReply[at], chunk, TimeoutMs, OnTimeout);
     progress.Moved(at + chunk);
   }

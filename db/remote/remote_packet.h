@@ -12,8 +12,9 @@
 // | 27     | ...  | payload: items, each a signed 4-byte length and that many bytes; then padding     |
 //
 // With encryption on, the bytes from offset 20 are enciphered as whole 8-byte blocks in one fresh chain, so
-// the last 4 bytes of every packet stay plain. The owner (the remote session) uses it under its lock; one
-// thread at a time.
+// the last 4 bytes of every packet stay plain. That is the plain protocol's encryption: inside TLS, the
+// channel's default, packets go as laid out here and TLS enciphers and seals them. The owner (the remote
+// session) uses it under its lock; one thread at a time.
 #pragma once
 
 #include <functional>
@@ -63,6 +64,9 @@ class TRemotePacket {
   void* CryptoContext = nullptr;     // the session's context; REQUIRES: set while encryption is on
   AnsiString ServerName;             // named by the connection errors
   Integer MaxReplyLength = kDefaultMaxReplyLength;
+  // Above 0: a packet must arrive whole within this many milliseconds of the start of ReceiveReply, however
+  // its bytes are spread out; past that the connection is closed and 11276 raised, OnTimeout unasked.
+  Integer PacketTimeoutMs = 0;
   // Told the bytes received of each reply, by TTransferProgress's rules with ProgressStep.
   TTransferProgress::THandler OnReceiveProgress;
   Integer ProgressStep = 5;
@@ -94,9 +98,9 @@ class TRemotePacket {
   // Reads one reply packet from Socket. Each wait lasts at most TimeoutMs; when one expires OnTimeout decides:
   // true waits again, false closes the connection and aborts silently; without a handler the connection is
   // closed and 11276 raised. A reply with a foreign digest, a packet length below 27, not a multiple of 8 or
-  // above MaxReplyLength, or a payload length past the packet closes the connection and raises 11276 before a
-  // buffer of that size is made. A compressed payload is unpacked to at most MaxReplyLength bytes in all
-  // (15002 beyond that or when it is damaged).
+  // above MaxReplyLength, or a payload length past the packet closes the connection and raises 11276; the
+  // buffer grows with the bytes as they come, never to a length that is only announced. A compressed payload
+  // is unpacked to at most MaxReplyLength bytes in all (15002 beyond that or when it is damaged).
   void ReceiveReply(TTcpSocket& Socket, Integer TimeoutMs, const std::function<bool()>& OnTimeout);
   Word GetReplyCode() const;
   // The reply's header as it arrived (the payload length as sent).
@@ -139,4 +143,5 @@ class TRemotePacket {
   Integer FReplyEnd = 0;
   Integer FReadPosition = 0;
   Byte FLastReplyHeader[kPacketHeaderSize] = {};
+  TTcpSocket::TDeadline FPacketDeadline = TTcpSocket::TDeadline::max();
 };

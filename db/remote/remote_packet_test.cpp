@@ -296,6 +296,21 @@ TEST_F(RemotePacketTest, DamagedRepliesEndInAnErrorWithoutALargeBuffer) {
   }
 }
 
+// A length the peer announces is not memory taken: the buffer grows with the bytes that have come.
+TEST_F(RemotePacketTest, AnAnnouncedLengthTakesMemoryOnlyAsItsBytesArrive) {
+  const Integer announced = 64 * 1024 * 1024;
+  TBytes wire = RawPacket(engine.SignatureDigest(), announced, 0, 0, 0, {}, 200 * 1024);
+  std::thread peer([&] {
+    PeerSends(wire);
+    PeerCloses();
+  });
+  TRemotePacket packet(engine);
+  packet.MaxReplyLength = announced;
+  EXPECT_EQ(11276, ErrorOf([&] { packet.ReceiveReply(FSocket, 2000, nullptr); }));
+  peer.join();
+  EXPECT_LE(packet.ReplyCapacity(), 512 * 1024);
+}
+
 // A peer that stalls mid-packet: the time-out handler decides; without one the connection ends.
 TEST_F(RemotePacketTest, StalledPeerEndsInTheTimeOutHandlerOrTheConnectionError) {
   TBytes wire = WellFormed(engine.SignatureDigest(), 0, Item("late"));

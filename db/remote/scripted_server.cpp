@@ -85,10 +85,15 @@ TScriptedServer::~TScriptedServer() {
   TDataEngine::FreeCryptoContext(FContext, FContextSize);
 }
 
+void TScriptedServer::PointAt(TDataSession& Session) const {
+  Session.RemotePort = FPort;
+  Session.RemotePlainProtocol = true;
+  Session.SetRemoteEncryptionPassword(EncryptionPassword);
+}
+
 void* TScriptedServer::Context() {
   if (FContext == nullptr) {
-    const AnsiString password = EncryptionPassword.empty() ? FEngine.DefaultEncryptionPassword() : EncryptionPassword;
-    const TMD5Digest key = MD5DigestOfText(password);
+    const TMD5Digest key = MD5DigestOfText(EncryptionPassword);
     FEngine.DoCryptoInit(key.data(), kDigestSize, FContextSize, FContext);
   }
   return FContext;

@@ -1,4 +1,5 @@
-// A database server for the remote tests: it listens on a free loopback port, serves one connection at a time
+// A database server for the remote tests: it speaks the plain protocol (the channel's TLS is the real server's
+// tests' business), listens on a free loopback port, serves one connection at a time
 // on a thread of its own, answers the session exchanges itself (connect, reconnect, login, settings, ping,
 // logout) and every other request from a script of steps that the test pushes. Every request it reads is
 // recorded, deciphered and unpacked, with its items. A step can also drop the connection or send bytes of the
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
 #include "db/storage/engine_error.h"
 #include "platform/rtl/exceptions.h"
 
@@ -90,7 +92,7 @@ class TScriptedServer {
   Word ConnectCode = 0;            // the connect exchange's result
   AnsiString UserName = "guest";   // the one login the server takes
   AnsiString Password = "secret";
-  AnsiString EncryptionPassword;   // empty: the engine's default
+  AnsiString EncryptionPassword = "scripted server key";  // the key of the plain protocol it speaks
 
   // ---- Thread-safe ----
   void Push(TServerStep Step);
@@ -104,6 +106,9 @@ class TScriptedServer {
   bool WaitForRequests(Word Code, size_t Count, Integer TimeoutMs) const;
   // Makes the next reply to Code, when it is a session exchange, a drop of the connection before the reply.
   void DropNextReplyTo(Word Code);
+
+  // Points Session at this server: its port, and the plain protocol with this server's key.
+  void PointAt(TDataSession& Session) const;
 
   // A reply packet as this server sends it, plain.
   TBytes Packet(const TServerReply& Reply) const;

@@ -191,8 +191,14 @@ bool Login(TAdminThread& Thread) {
   TConfiguration& config = server.Configuration();
   TLogContext context = Thread.LogContext();
   context.UserName = user;
-  if (!config.CheckLogin(user, password)) {
-    return RefuseRequest(Thread, ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid admin login", &context);
+  switch (CheckLoginPassword(Thread, user, password)) {
+    case lcDelayed:
+      return RefuseRequest(Thread, ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Admin login delayed after refused logins",
+                           &context);
+    case lcRefused:
+      return RefuseRequest(Thread, ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid admin login", &context);
+    case lcPassed:
+      break;
   }
   if (!config.IsAdministrator(user)) {
     return RefuseRequest(Thread, ROVADA_REMOTENOTADMIN, kLogInvalidLogin, "Invalid admin login", &context);

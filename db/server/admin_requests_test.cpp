@@ -93,36 +93,50 @@ TEST_F(AdminTest, TheHandshakeTakesOnlyEncipheredConnectionsAndAdministrators) {
     Word Connect;
     Word Login;
   };
-  // The server does not insist on encryption for its main port; this port always does.
+  // The server does not insist on encryption for its main port; this port always does. Inside TLS every
+  // connection is enciphered, whatever its connect asks for; in the plain protocol it must ask.
   ASSERT_FALSE(Server->EncryptedOnly());
-  const Case cases[] = {
-      {"not enciphered", false, 42800, "", "", ROVADA_REMOTEENCRYPTREQ, 0},
-      {"old client", true, 30000, "", "", ROVADA_REMOTEVERSION, 0},
-      {"wrong password", true, 42800, "boss", "guess", 0, ROVADA_REMOTEINVLOGIN},
-      {"not an administrator", true, 42800, "guest", "secret", 0, ROVADA_REMOTENOTADMIN},
-      // No ServerAdminPassword is set, so the default administrator has none that could match.
-      {"default administrator without password", true, 42800, "Admin", "", 0, ROVADA_REMOTEINVLOGIN},
-      {"administrator", true, 42800, "boss", "pw", 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TRawClient client(Engine, Server->AdminListenPort());
-    const LongWord id = client.Connect(c.Encrypted, c.Version);
-    EXPECT_EQ(client.LastReply, c.Connect);
-    if (c.Connect != 0) {
-      EXPECT_EQ(id, 0u);
-      EXPECT_TRUE(client.ClosedByServer());
-      continue;
+  for (TWire wire : {TWire::Tls, TWire::Plain}) {
+    const bool plain = wire == TWire::Plain;
+    SCOPED_TRACE(plain ? "plain" : "TLS");
+    if (plain) {
+      Server.reset();
+      TEngineServerSettings settings;
+      settings.PlainProtocol = true;
+      MakeServer(true, settings);
+      Server->StartAdminServer();
     }
-    EXPECT_EQ(client.Login(c.User, c.Password), c.Login);
+    const Case cases[] = {
+        {"not enciphered", false, 42800, "boss", "pw", plain ? ROVADA_REMOTEENCRYPTREQ : Word(0), 0},
+        {"old client", true, 30000, "", "", ROVADA_REMOTEVERSION, 0},
+        {"wrong password", true, 42800, "boss", "guess", 0, ROVADA_REMOTEINVLOGIN},
+        {"not an administrator", true, 42800, "guest", "secret", 0, ROVADA_REMOTENOTADMIN},
+        // No ServerAdminPassword is set, so the default administrator has none that could match.
+        {"default administrator without password", true, 42800, "Admin", "", 0, ROVADA_REMOTEINVLOGIN},
+        {"administrator", true, 42800, "boss", "pw", 0, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      TRawClient client(Engine, Server->AdminListenPort(), wire);
+      const LongWord id = client.Connect(c.Encrypted, c.Version);
+      EXPECT_EQ(client.LastReply, c.Connect);
+      if (c.Connect != 0) {
+        EXPECT_EQ(id, 0u);
+        EXPECT_TRUE(client.ClosedByServer());
+        continue;
+      }
+      EXPECT_EQ(client.Login(c.User, c.Password), c.Login);
+      // The refused logins' delays are over before the next case.
+      Clock.AddSeconds(120);
+    }
+    const auto refused = Log.WithMessage("Invalid admin login");
+    ASSERT_EQ(refused.size(), plain ? 6u : 3u);
+    EXPECT_EQ(refused[1].UserName, "guest");
+    EXPECT_EQ(refused[1].Category, kLogInvalidLogin);
+    // Admin sessions are not main-port connections.
+    EXPECT_EQ(Server->GetSessionCount(), 0);
   }
   EXPECT_EQ(Log.WithMessage("Admin connection rejected, encrypted connection required").size(), 1u);
-  const auto refused = Log.WithMessage("Invalid admin login");
-  ASSERT_EQ(refused.size(), 3u);
-  EXPECT_EQ(refused[1].UserName, "guest");
-  EXPECT_EQ(refused[1].Category, kLogInvalidLogin);
-  // Admin sessions are not main-port connections.
-  EXPECT_EQ(Server->GetSessionCount(), 0);
 }
 
 TEST_F(AdminTest, AnAdministratorsConnectionIsCountedUntilLogoutOrItsEnd) {
@@ -141,8 +155,6 @@ TEST_F(AdminTest, AnAdministratorsConnectionIsCountedUntilLogoutOrItsEnd) {
   ASSERT_TRUE(Log.WaitFor("Admin connection closed", 2));
   EXPECT_EQ(Server->Configuration().UserConnectionCount("boss"), 0);
   EXPECT_EQ(Server->GetAdminSessionCount(), 1);
-  TRawClient plain(Engine, Server->AdminListenPort());
-  EXPECT_EQ(plain.Reconnect(id, false), ROVADA_REMOTEENCRYPTREQ);
   TRawClient stranger(Engine, Server->AdminListenPort());
   EXPECT_EQ(stranger.Reconnect(id, true, "elsewhere"), ROVADA_REMOTECONNECT);
   TRawClient back(Engine, Server->AdminListenPort());

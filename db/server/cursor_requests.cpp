@@ -20,6 +20,7 @@
 #include "db/remote/remote_requests.h"
 #include "db/server/blob_requests.h"
 #include "db/server/configuration.h"
+#include "db/server/request_guards.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/storage/data_directory.h"
@@ -200,7 +201,7 @@ bool CreateCursor(TServerThread& Thread) {
   TServerSession& session = SessionOf(Thread);
   TDataDirectory* database = session.Find<TDataDirectory>(Thread.ReadRequestLongWord(), okDatabase);
   auto cursor = std::make_unique<TDataCursor>(database);
-  const LongWord handle = session.AddObject(okCursor, cursor.get());
+  const LongWord handle = session.AddClientCursor(cursor.get());
   cursor.release();
   BeginReply(Thread);
   Thread.WriteReplyInteger(static_cast<Integer>(handle));
@@ -210,10 +211,12 @@ bool CreateCursor(TServerThread& Thread) {
 
 bool OpenCursor(TServerThread& Thread) {
   TDataCursor& cursor = ReadCursor(Thread);
-  const AnsiString name = Thread.ReadRequestText();
+  const AnsiString name = ReadBareName(Thread);
   const bool exclusive = Thread.ReadRequestBoolean();
   const bool readOnly = Thread.ReadRequestBoolean();
   if (cursor.IsOpen) RaiseInvalidRequest();
+  // An exclusive open keeps every other session out of the table.
+  if (exclusive) CheckWriteRight(Thread, cursor.Database);
   cursor.SetTableName(name);
   cursor.Exclusive = exclusive;
   cursor.ReadOnly = readOnly;
@@ -238,9 +241,8 @@ bool CloseCursor(TServerThread& Thread) {
 bool FreeCursor(TServerThread& Thread) {
   TServerSession& session = SessionOf(Thread);
   const LongWord handle = Thread.ReadRequestLongWord();
-  TSafeObject* object = session.FindObjectToFree(handle, okCursor);
-  session.RemoveObject(handle);
-  delete object;
+  session.FindObjectToFree(handle, okCursor);
+  session.FreeClientCursor(handle);
   ReplyNone(Thread);
   return true;
 }
@@ -297,6 +299,8 @@ bool GetCurrentRecord(TServerThread& Thread) {
   ReadPosition(Thread, cursor);
   std::vector<Byte> record = ReadRecord(Thread, cursor);
   const bool lock = Thread.ReadRequestBoolean();
+  // A record lock makes other sessions' changes of the record fail.
+  if (lock) CheckWriteRight(Thread, cursor.Database);
   const Word result = cursor.GetCurrentRecord(record.data(), lock);
   BeginReply(Thread);
   Thread.WriteReplyWord(result);
@@ -480,6 +484,8 @@ bool Refresh(TServerThread& Thread) {
 
 bool LockTable(TServerThread& Thread) {
   TDataCursor& cursor = ReadOpenCursor(Thread);
+  // A table lock makes every other session's write fail.
+  CheckWriteRight(Thread, cursor.Database);
   cursor.LockTable();
   ReplyState(Thread, cursor);
   return true;
@@ -539,7 +545,7 @@ bool TableSize(TServerThread& Thread) {
 // A closed cursor named after the request's table.
 TDataCursor& ReadNamedCursor(TServerThread& Thread) {
   TDataCursor& cursor = ReadCursor(Thread);
-  const AnsiString name = Thread.ReadRequestText();
+  const AnsiString name = ReadBareName(Thread);
   if (cursor.IsOpen) RaiseInvalidRequest();
   cursor.SetTableName(name);
   return cursor;
@@ -568,7 +574,7 @@ bool DeleteTable(TServerThread& Thread) {
 
 bool RenameTable(TServerThread& Thread) {
   TDataCursor& cursor = ReadNamedCursor(Thread);
-  cursor.RenameTable(Thread.ReadRequestText());
+  cursor.RenameTable(ReadBareName(Thread));
   ReplyNone(Thread);
   return true;
 }
@@ -685,7 +691,7 @@ bool DropFilter(TServerThread& Thread) {
   TFilter* filter = ReadFilter(Thread, cursor, handle);
   cursor.DropFilter(filter);
   if (handle != 0) {
-    TSafeObject* entry = SessionOf(Thread).FindObject(handle, okFilter);
+    TSafeObject* entry = SessionOf(Thread).FindObjectToFree(handle, okFilter);
     SessionOf(Thread).RemoveObject(handle);
     delete entry;
   }

@@ -21,6 +21,7 @@
 #include "db/storage/system_services.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 
@@ -54,11 +55,15 @@ AnsiString ServerConfigFileName(const AnsiString& Name) {
 // ---- Life cycle ----
 
 TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Settings, TServerOptions Options)
-    : FEngine(Engine), FSettings(Settings), FOptions(std::move(Options)) {
-  const AnsiString password =
-      FSettings.EncryptionPassword.empty() ? Engine.DefaultEncryptionPassword() : FSettings.EncryptionPassword;
-  TMD5Digest digest = MD5DigestOfText(password);
-  FEngine.DoCryptoInit(digest.data(), static_cast<Integer>(digest.size()), FCryptoContextSize, FCryptoContext);
+    : FEngine(Engine),
+      FSettings(Settings),
+      FOptions(std::move(Options)),
+      FLoginBrake(FSettings.LoginDelayMs, FSettings.MaxLoginDelayMs) {
+  // The plain protocol has no key but the one it is given.
+  if (!FSettings.EncryptionPassword.empty()) {
+    TMD5Digest digest = MD5DigestOfText(FSettings.EncryptionPassword);
+    FEngine.DoCryptoInit(digest.data(), static_cast<Integer>(digest.size()), FCryptoContextSize, FCryptoContext);
+  }
 
   FConfigFileName = ServerConfigFileName(FSettings.ConfigurationFileName);
   FConfiguration = std::make_unique<TConfiguration>(this);
@@ -122,11 +127,26 @@ TDateTime TDataServer::Now() const { return FOptions.Clock ? FOptions.Clock() : 
 
 // ---- Listeners ----
 
+void TDataServer::PrepareChannel() {
+  if (FSettings.PlainProtocol) {
+    if (FCryptoContext == nullptr) throw Exception("the plain protocol needs an encryption password");
+    return;
+  }
+  if (FTlsContext) return;
+  AnsiString error;
+  FTlsContext = TTlsContext::ForServer(FSettings.CertificateFile.empty() ? "" : HostPath(FSettings.CertificateFile),
+                                       FSettings.PrivateKeyFile.empty() ? "" : HostPath(FSettings.PrivateKeyFile),
+                                       error);
+  if (!FTlsContext) throw Exception("TLS: " + error);
+}
+
 void TDataServer::StartAdminServer() {
   WriteLog(kLogInformation, kLogStart,
            AddressText(FSettings.AdminAddress, FSettings.AdminPort, "Starting admin server on address ",
                        "Starting admin server on all addresses and port "));
   try {
+    PrepareChannel();
+    FAdminListener.SetMaxConnections(FSettings.MaxOpenConnections);
     if (!FAdminListener.Open(FSettings.AdminAddress, FSettings.AdminPort, [this](TTcpServerConnection& C) {
           TAdminThread thread(*this, C);
           thread.ClientExecute();
@@ -157,6 +177,8 @@ void TDataServer::StartServer() {
            AddressText(FSettings.MainAddress, FSettings.MainPort, "Starting server on address ",
                        "Starting server on all addresses and port "));
   try {
+    PrepareChannel();
+    FMainListener.SetMaxConnections(FSettings.MaxOpenConnections);
     if (!FMainListener.Open(FSettings.MainAddress, FSettings.MainPort, [this](TTcpServerConnection& C) {
           TServerThread thread(*this, C);
           thread.ClientExecute();
@@ -314,12 +336,14 @@ TServerSession* TDataServer::AddSession(TServerThread& Thread) {
   return session;
 }
 
-void TDataServer::SetSessionUser(TServerSession& Session, const AnsiString& User) {
+bool TDataServer::SetSessionUser(TServerSession& Session, const AnsiString& User) {
   std::lock_guard<std::mutex> guard(FSessionLock);
+  if (LoggedInCountLocked() >= FConfiguration->MaxConnections()) return false;
   Session.UserName = User;
   Session.DataSession()->Name = User + "_" + std::to_string(Session.SessionID());
   Session.DataSession()->RemoteUser = User;
   Session.DoLogin();
+  return true;
 }
 
 TServerSession* TDataServer::FindSession(LongWord SessionID) {
@@ -442,7 +466,17 @@ Integer TDataServer::GetConnectedCount() {
   return FConnectedCount;
 }
 
-bool TDataServer::CanAcceptConnection() { return GetConnectedCount() < FConfiguration->MaxConnections(); }
+Integer TDataServer::LoggedInCountLocked() const {
+  Integer count = 0;
+  for (const TServerSession* s : FSessions)
+    if (s->Attached() && !s->UserName.empty()) ++count;
+  return count;
+}
+
+bool TDataServer::CanAcceptConnection() {
+  std::lock_guard<std::mutex> guard(FSessionLock);
+  return LoggedInCountLocked() < FConfiguration->MaxConnections();
+}
 
 bool TDataServer::GetSessionInfo(Integer Position, TServerSessionInfo& Info) {
   std::lock_guard<std::mutex> guard(FSessionLock);
@@ -539,8 +573,13 @@ void TDataServer::SweepDeadSessions() {
       if (s->Attached()) continue;
       ++detached;
       const bool tooMany = detached > maxDead;
-      const bool tooOld = expiration > 0 && WholeCount((now - s->LastActivity) * 86400.0) > expiration;
-      if (!tooMany && !tooOld) continue;
+      const Int64 idle = WholeCount((now - s->LastActivity) * 86400.0);
+      const bool tooOld = expiration > 0 && idle > expiration;
+      // A dead session must not stop every other client for hours: one that holds a transaction or locks
+      // goes after a short while, which rolls the transaction back and gives the locks up.
+      const Integer lockExpiration = FSettings.DeadSessionLockExpiration;
+      const bool blocking = lockExpiration > 0 && idle > lockExpiration && s->HoldsLocks();
+      if (!tooMany && !tooOld && !blocking) continue;
       TLogContext context;
       context.SessionID = s->SessionID();
       context.UserName = s->UserName;

@@ -18,8 +18,10 @@
 
 #include "db/engine/data_engine.h"
 #include "db/server/log_record.h"
+#include "db/server/login_brake.h"
 #include "db/server/server_thread.h"
 #include "platform/os/tcp_server.h"
+#include "platform/os/tls_channel.h"
 #include "platform/rtl/sys_types.h"
 
 class TAdminSession;
@@ -79,7 +81,10 @@ class TDataServer : public TEngineServer, public TObject {
   const AnsiString& Description() const { return FSettings.ServerDescription; }
   const AnsiString& ConfigFileName() const { return FConfigFileName; }
   bool EncryptedOnly() const { return FSettings.EncryptedOnly; }
-  // The server's cipher, keyed with the MD5 digest of the encryption password; connections copy it.
+  // The TLS side of both ports, made when the first listener starts; nullptr for the plain protocol.
+  const TTlsContext* TlsContext() const { return FTlsContext.get(); }
+  // The plain protocol's cipher, keyed with the MD5 digest of the encryption password (none without one);
+  // connections copy it.
   const void* CryptoContext() const { return FCryptoContext; }
   Integer CryptoContextSize() const { return FCryptoContextSize; }
   TConfiguration& Configuration() const { return *FConfiguration; }
@@ -89,6 +94,8 @@ class TDataServer : public TEngineServer, public TObject {
   TAdminRequestTable& AdminRequests() { return FAdminRequests; }
   const TServerOptions& Options() const { return FOptions; }
   TDateTime Now() const;
+  // The brake on password guessing of both ports' logins.
+  TLoginBrake& LoginBrake() { return FLoginBrake; }
 
   // ---- Listeners ----
   void StartAdminServer() override;
@@ -113,7 +120,8 @@ class TDataServer : public TEngineServer, public TObject {
   // A new session attached to Thread, with a random number and the engine session's handlers pointed at
   // the thread.
   TServerSession* AddSession(TServerThread& Thread);
-  void SetSessionUser(TServerSession& Session, const AnsiString& User);
+  // Logs the session in as User unless MaxConnections sessions are logged in and attached already (false).
+  bool SetSessionUser(TServerSession& Session, const AnsiString& User);
   // Attaches the registered session of SessionID to Thread when its client identification (case ignored)
   // and client thread are the thread's. A session still attached to a live connection is left alone; one
   // whose connection has gone is taken over once its old thread has let go.
@@ -135,6 +143,8 @@ class TDataServer : public TEngineServer, public TObject {
   Integer GetSessionCount();
   // Attached sessions; 0 while the main listener is stopped.
   Integer GetConnectedCount();
+  // Fewer attached sessions with a user than MaxConnections: connections that have not logged in yet do not
+  // count (they are bounded by the listener and by the time-out of their login).
   bool CanAcceptConnection();
   // Position is 1-based, in registration order.
   bool GetSessionInfo(Integer Position, TServerSessionInfo& Info);
@@ -180,6 +190,11 @@ class TDataServer : public TEngineServer, public TObject {
   // that connection (its thread frees the session after its request) and answers false; otherwise true.
   bool ReadyForRemoval(TBaseSession* Session);
   void PointHandlersAt(TServerSession& Session);
+  // Makes the TLS context, unless the plain protocol is asked for (which needs its key); raises when it
+  // cannot. Both listeners share it.
+  void PrepareChannel();
+  // Attached sessions with a user. REQUIRES: the session lock.
+  Integer LoggedInCountLocked() const;
 
   TDataEngine& FEngine;
   TEngineServerSettings FSettings;
@@ -187,6 +202,8 @@ class TDataServer : public TEngineServer, public TObject {
   AnsiString FConfigFileName;
   void* FCryptoContext = nullptr;
   Integer FCryptoContextSize = 0;
+  std::unique_ptr<TTlsContext> FTlsContext;
+  TLoginBrake FLoginBrake;
   std::unique_ptr<TConfiguration> FConfiguration;
   TRequestTable FMainRequests;
   TAdminRequestTable FAdminRequests;

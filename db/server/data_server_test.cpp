@@ -11,6 +11,7 @@
 #include "db/server/configuration.h"
 #include "db/server/server_session.h"
 #include "db/server/server_test_support.h"
+#include "platform/mailnet/testing/test_server_support.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 
@@ -423,6 +424,9 @@ TEST_F(DataServerTest, TheEngineMakesItsServerThroughTheInstalledFactory) {
   settings.AdminAddress = "127.0.0.1";
   settings.AdminPort = 0;
   settings.ConfigurationFileName = ConfigFile;
+  const auto certificate = TestServerCertificate("localhost");
+  settings.CertificateFile = certificate.first;
+  settings.PrivateKeyFile = certificate.second;
   Engine.Start("", settings);
   auto* server = dynamic_cast<TDataServer*>(Engine.Server());
   ASSERT_NE(server, nullptr);

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <vector>
 
+#include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_requests.h"
 #include "db/server/configuration.h"
 #include "db/server/data_server.h"
+#include "db/server/request_guards.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
 #include "db/server/statement_requests.h"
@@ -20,7 +22,6 @@
 #include "db/storage/engine_file_table.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/files.h"
-#include "platform/rtl/mbcs.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/strings.h"
 
@@ -54,16 +55,6 @@ TDataDirectory* ReadDatabase(TServerThread& Thread) {
   TDataDirectory* database = AttachedSession(Thread).Find<TDataDirectory>(handle, okDatabase);
   CheckRequestRight(Thread, Thread.RequestCode(), database);
   return database;
-}
-
-// A name list: a count, then one text per name. The names are taken as they arrive, so a count larger than
-// the request holds fails on the first missing item without memory taken for it.
-std::vector<AnsiString> ReadNames(TServerThread& Thread) {
-  const Integer count = Thread.ReadRequestInteger();
-  if (count < 0) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST);
-  std::vector<AnsiString> names;
-  for (Integer i = 0; i < count; ++i) names.push_back(Thread.ReadRequestText());
-  return names;
 }
 
 void WriteNames(TServerThread& Thread, const std::vector<AnsiString>& Names) {
@@ -101,9 +92,9 @@ bool ReplyWith(TServerThread& Thread, F&& Write) {
   return true;
 }
 
-// A file name from the wire, resolved inside the database's folder; 11308 for anything but a plain name.
+// A file name from the wire, resolved inside the database's folder; 11308 for anything but a bare name.
 AnsiString DatabaseFile(TServerThread& Thread, TDataDirectory& Database, const AnsiString& Name) {
-  if (!IsPlainFileName(Name)) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST, Database.DatabaseName());
+  if (!IsBareFileName(Name)) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST, Database.DatabaseName());
   return Database.DirectoryPath() + Name;
 }
 
@@ -194,7 +185,15 @@ bool CloseDatabase(TServerThread& Thread) {
   if (database == nullptr) RaiseServerError(Thread, ROVADA_REMOTEINVREQUEST);
   // The database is counted once per open, the client's and its statements'; the client closes only what it
   // opened, and the handle goes with the last reference.
-  session.ReleaseClientOpen(handle);
+  // With the client's last open its own cursors on the database go too: none of them outlives it.
+  if (session.ReleaseClientOpen(handle) == 0) {
+    try {
+      session.FreeClientCursorsOn(database);
+    } catch (...) {
+      session.CountClientOpen(handle);
+      throw;
+    }
+  }
   const bool last = database->OpenCount() <= 1;
   session.DataSession()->CloseDataDirectory(database);
   if (last) session.RemoveObject(handle);
@@ -224,8 +223,10 @@ bool RemoveAllPasswords(TServerThread& Thread) {
 
 bool StartTransaction(TServerThread& Thread) {
   TDataDirectory* database = ReadDatabase(Thread);
+  // A transaction makes other sessions' writes to its tables wait.
+  CheckWriteRight(Thread, database);
   std::vector<AnsiString> names;
-  if (Thread.ClientVersion >= kTransactionTablesVersion) names = ReadNames(Thread);
+  if (Thread.ClientVersion >= kTransactionTablesVersion) names = ReadBareNames(Thread);
   database->StartTransaction(false, names);
   ReplyEmpty(Thread);
   return true;
@@ -267,7 +268,9 @@ bool Backup(TServerThread& Thread) {
   const AnsiString fileName = Thread.ReadRequestText();
   const AnsiString description = Thread.ReadRequestText();
   const Byte compression = Thread.ReadRequestByte();
-  const std::vector<AnsiString> tables = ReadNames(Thread);
+  const std::vector<AnsiString> tables = ReadBareNames(Thread);
+  // A backup replaces its file: never one of a table.
+  if (IsTableFileName(fileName)) RaiseEngineError(kTableAccessCode, "", fileName, database->DatabaseName());
   return RunWithFile(Thread, *database, fileName, [&](const AnsiString& Path) {
     return BackupDatabase(*database, Path, description, compression, tables);
   });
@@ -292,7 +295,7 @@ bool BackupInfo(TServerThread& Thread) {
 bool Restore(TServerThread& Thread) {
   TDataDirectory* database = ReadDatabase(Thread);
   const AnsiString fileName = Thread.ReadRequestText();
-  const std::vector<AnsiString> tables = ReadNames(Thread);
+  const std::vector<AnsiString> tables = ReadBareNames(Thread);
   return RunWithFile(Thread, *database, fileName,
                      [&](const AnsiString& Path) { return RestoreDatabase(*database, Path, tables); });
 }
@@ -364,16 +367,6 @@ bool GetUtcDateTime(TServerThread& Thread) {
 }
 
 }  // namespace
-
-bool IsPlainFileName(const AnsiString& Name) {
-  if (Trim(Name).empty() || Name == "." || Name == "..") return false;
-  // By characters: the second byte of a double-byte character (表 ends in 0x5C) is no separator.
-  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
-    const char c = Name[i];
-    if (c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
-}
 
 TServerSession& AttachedSession(TServerThread& Thread) {
   TServerSession* session = Thread.ServerSession();

@@ -12,10 +12,6 @@ class TServerSession;
 // Puts the database requests' handlers into the main port's table.
 void InstallDatabaseRequests(TRequestTable& Table);
 
-// Whether a file name from the wire is a plain name: no drive, no folder of its own, no "..". Only such
-// names are resolved, and only inside the database's folder.
-bool IsPlainFileName(const AnsiString& Name);
-
 // A handler of these requests: what it raises becomes the error reply.
 using TSessionHandler = bool (*)(TServerThread& Thread);
 void AddSessionHandlers(TRequestTable& Table, std::initializer_list<std::pair<Word, TSessionHandler>> Handlers);

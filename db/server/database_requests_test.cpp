@@ -78,7 +78,7 @@ class DatabaseRequestsTest : public server_test::ServerFixture {
   TDataSession* Remote() {
     TDataSession* session = Engine.CreateSession();
     session->SetRemote(true);
-    session->RemotePort = Port();
+    PointAt(*session);
     session->RemoteUser = "Ann";
     session->RemotePassword = "pw";
     session->Connect();
@@ -333,16 +333,6 @@ TEST_F(DatabaseRequestsTest, HostileStatementRequestsGetAnErrorReply) {
   }
   EXPECT_EQ(0, client.Exchange(820, {IntegerItem(statement)}));
   EXPECT_EQ(ROVADA_REMOTEINVREQUEST, client.Exchange(820, {IntegerItem(statement)})) << "freed once";
-}
-
-TEST(PlainFileNameTest, OnlyNamesWithoutFolderOrDrivePass) {
-  const struct {
-    const char* Name;
-    bool Plain;
-  } cases[] = {{"foods.bak", true}, {"a..b", true},  {"..", false},     {".", false},   {"", false},
-               {"C:x", false},      {"..\\x", false}, {"\\\\h\\s", false}, {"a/b", false}, {"  ", false},
-               {"献立表.txt", true}, {"表\\x", false}};
-  for (const auto& c : cases) EXPECT_EQ(c.Plain, IsPlainFileName(c.Name)) << c.Name;
 }
 
 TEST_F(DatabaseRequestsTest, TheUsersOwnAccountAndTheServersFacts) {

@@ -12,6 +12,7 @@
 #include "db/remote/remote_requests.h"
 #include "db/server/cursor_request_items.h"
 #include "db/server/database_requests.h"
+#include "db/server/request_guards.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/data_file.h"
 #include "db/storage/engine_error.h"
@@ -141,7 +142,7 @@ class TRequestCallbacks {
 // A closed cursor named after the request's table, ready for an operation that needs the table to itself.
 TDataCursor& ReadMaintenanceCursor(TServerThread& Thread) {
   TDataCursor& cursor = ReadCursor(Thread);
-  const AnsiString name = Thread.ReadRequestText();
+  const AnsiString name = ReadBareName(Thread);
   if (cursor.IsOpen) RaiseInvalidRequest();
   cursor.SetTableName(name);
   cursor.Exclusive = true;
@@ -309,7 +310,7 @@ bool OptimizeTable(TServerThread& Thread) {
 bool CopyTable(TServerThread& Thread) {
   TDataCursor& cursor = ReadOpenCursor(Thread);
   const AnsiString target = Thread.ReadRequestText();
-  const AnsiString newName = Thread.ReadRequestText();
+  const AnsiString newName = ReadBareName(Thread);
   const bool copyIndexes = Thread.ReadRequestBoolean();
   const bool progressWanted = Thread.ReadRequestBoolean();
   if (!Trim(target).empty() && !IsMemoryDatabaseName(target)) RaiseInvalidRequest();
@@ -371,7 +372,7 @@ bool TransferTable(TServerThread& Thread, bool Import) {
   const bool headers = Thread.ReadRequestBoolean();
   const bool progressWanted = Thread.ReadRequestBoolean();
   // The file lies in the database's own folder; an in-memory database has none.
-  if (!IsPlainFileName(fileName) || cursor.Database->IsMemoryDatabase()) RaiseInvalidRequest();
+  if (!IsBareFileName(fileName) || cursor.Database->IsMemoryDatabase()) RaiseInvalidRequest();
   const AnsiString path = cursor.Database->DirectoryPath() + fileName;
   TRequestCallbacks callbacks(Thread, cursor);
   callbacks.Progress(progressWanted);

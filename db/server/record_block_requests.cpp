@@ -155,7 +155,7 @@ bool TableExists(TServerThread& Thread) {
   TDataDirectory* database = SessionOf(Thread).Find<TDataDirectory>(Thread.ReadRequestLongWord(), okDatabase);
   CheckRequestRight(Thread, Thread.RequestCode(), database);
   const AnsiString name = Thread.ReadRequestText();
-  if (!IsPlainFileName(name)) RaiseInvalidRequest();
+  if (!IsBareFileName(name)) RaiseInvalidRequest();
   BeginReply(Thread);
   Thread.WriteReplyBoolean(database->TableExists(name, false, false));
   Thread.FinishReply();

@@ -63,7 +63,7 @@ LongWord RemoteTableFixture::ServerDatabase(LongWord SessionID, LongWord Rights)
 TDataDirectory* RemoteTableFixture::RemoteDatabase(LongWord Rights) {
   TDataSession* remote = Engine.CreateSession();
   remote->SetRemote(true);
-  remote->RemotePort = Port();
+  PointAt(*remote);
   remote->RemoteUser = "guest";
   remote->RemotePassword = "secret";
   remote->Connect();

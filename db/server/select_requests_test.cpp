@@ -75,7 +75,7 @@ class SelectRequestsTest : public server_test::ServerFixture {
   TDataDirectory* RemoteDatabase(const AnsiString& Name = "data") {
     TDataSession* session = Engine.CreateSession();
     session->SetRemote(true);
-    session->RemotePort = Port();
+    PointAt(*session);
     session->RemoteUser = "guest";
     session->RemotePassword = "secret";
     session->Connect();

@@ -13,6 +13,8 @@
 #include "platform/rtl/sys_types.h"
 
 class TBaseThread;
+class TDataCursor;
+class TDataDirectory;
 class TDataServer;
 
 class TBaseSession : public TSafeObject {
@@ -69,7 +71,8 @@ class TServerSession : public TBaseSession {
  public:
   // Makes the engine session (private directory: the configuration's TempDirectory as a full path).
   TServerSession(TDataServer& Server, LongWord SessionID);
-  // Frees the client's statements and cursors, then the engine session with everything open in it.
+  // Frees the client's statements and cursors, then the engine session with everything open in it, and
+  // deletes the tables of the session's in-memory database.
   ~TServerSession() override;
 
   void AttachThread(TBaseThread* Thread) override;
@@ -92,6 +95,19 @@ class TServerSession : public TBaseSession {
   LongWord AddObject(TServerObjectKind Kind, TSafeObject* Object, bool Borrowed = false);
   // Forgets a handle (the object was freed); unknown handles are ignored.
   void RemoveObject(LongWord Handle);
+  // A cursor the client made on Database: listed, and holding the database open until it is freed, so that
+  // no cursor of the client outlives its database.
+  LongWord AddClientCursor(TDataCursor* Cursor);
+  // Frees a cursor that AddClientCursor listed, with its hold on the database. REQUIRES: a handle of such a
+  // cursor that FindObjectToFree gives out.
+  void FreeClientCursor(LongWord Handle);
+  // The client closes its last open of Database: its own cursors on it are freed (requests on them get
+  // 11308 afterwards). 11308, freeing nothing, while a request under way uses one of them.
+  void FreeClientCursorsOn(TDataDirectory* Database);
+  // Deletes every file of the session's in-memory database that no cursor holds open.
+  void DeleteMemoryTables();
+  // Whether the session holds what stops other sessions: a transaction, or a table, record or semaphore lock.
+  bool HoldsLocks() const;
   // One more open of the handle's object by the client itself; ReleaseClientOpen gives one back and answers
   // how many stay, and refuses (11308) a handle the client holds no open of, so references its statements
   // hold on the object are never given back by the client.
@@ -103,17 +119,23 @@ class TServerSession : public TBaseSession {
   // The live objects listed under Kind.
   std::vector<TSafeObject*> LiveObjects(TServerObjectKind Kind) const;
   // The live object a handle from the wire names. Engine error 11308 when the handle is not this session's,
-  // names another kind of object or its object is gone.
-  TSafeObject* FindObject(LongWord Handle, TServerObjectKind Kind) const;
+  // names another kind of object or its object is gone, and while a request that a call-back of this one's
+  // interrupts uses it (a call-back's requests never reach into an operation under way). Inside a request
+  // (BeginRequest) the handle counts as used by it until it ends.
+  TSafeObject* FindObject(LongWord Handle, TServerObjectKind Kind);
   template <typename T>
-  T* Find(LongWord Handle, TServerObjectKind Kind) const {
+  T* Find(LongWord Handle, TServerObjectKind Kind) {
     T* object = dynamic_cast<T*>(FindObject(Handle, Kind));
     if (object == nullptr) RaiseInvalidHandle();
     return object;
   }
   // As FindObject, for a request that closes or frees the object: 11308 also while an operation that waits
   // for a call-back answer uses it, and for a borrowed object.
-  TSafeObject* FindObjectToFree(LongWord Handle, TServerObjectKind Kind) const;
+  TSafeObject* FindObjectToFree(LongWord Handle, TServerObjectKind Kind);
+  // The frame of one request: the handles it finds are its own until EndRequest. Requests served while a
+  // call-back waits nest their frames inside it.
+  void BeginRequest() { FFrames.emplace_back(); }
+  void EndRequest();
   // Marks the handles an operation uses while it may wait for call-back answers; see TObjectUse.
   void UseObject(LongWord Handle);
   void ReleaseObject(LongWord Handle);
@@ -127,11 +149,35 @@ class TServerSession : public TBaseSession {
     bool Borrowed = false;
     // How often the client opened the object through its handle (databases): it may close it as often.
     Integer ClientOpens = 0;
+    // A cursor of the client's own that holds its database open (AddClientCursor).
+    bool HoldsDatabase = false;
+    // Open request frames that found the handle.
+    Integer FrameUses = 0;
   };
   [[noreturn]] void RaiseInvalidHandle() const;
+  // The live entry of a handle, or 11308.
+  TEntry& LiveEntry(LongWord Handle, TServerObjectKind Kind);
+  // Used by a request that the current one interrupts, or by an operation waiting for call-back answers.
+  bool UsedBelow(LongWord Handle, const TEntry& Entry) const;
+  bool InCurrentFrame(LongWord Handle) const;
 
   TDataSession* FDataSession = nullptr;
   std::map<LongWord, TEntry> FObjects;
+  std::vector<std::vector<LongWord>> FFrames;
+};
+
+// Keeps a request frame of the thread's session open for the life of the guard; nothing when no session is
+// attached, or once the request has ended the session (a logout).
+class TRequestFrame {
+ public:
+  explicit TRequestFrame(TBaseThread& Thread);
+  ~TRequestFrame();
+  TRequestFrame(const TRequestFrame&) = delete;
+  TRequestFrame& operator=(const TRequestFrame&) = delete;
+
+ private:
+  TBaseThread& FThread;
+  TServerSession* FSession;
 };
 
 // Keeps a handle marked in use for the life of the guard.

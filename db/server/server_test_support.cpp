@@ -7,6 +7,8 @@
 #include "db/remote/remote_requests.h"
 #include "db/server/configuration.h"
 #include "db/storage/digest.h"
+#include "platform/mailnet/testing/test_server_support.h"
+#include "platform/os/tls_channel.h"
 #include "platform/rtl/exceptions.h"
 
 namespace server_test {
@@ -86,6 +88,13 @@ ServerFixture::~ServerFixture() {
 }
 
 void ServerFixture::MakeServer(bool Start, TEngineServerSettings Settings) {
+  if (Settings.PlainProtocol) {
+    if (Settings.EncryptionPassword.empty()) Settings.EncryptionPassword = kTestPlainKey;
+  } else if (Settings.CertificateFile.empty()) {
+    const auto certificate = TestServerCertificate("localhost");
+    Settings.CertificateFile = certificate.first;
+    Settings.PrivateKeyFile = certificate.second;
+  }
   Settings.MainAddress = "127.0.0.1";
   Settings.MainPort = 0;
   Settings.AdminAddress = "127.0.0.1";
@@ -96,6 +105,13 @@ void ServerFixture::MakeServer(bool Start, TEngineServerSettings Settings) {
   if (Start) Server->StartServer();
 }
 
+void ServerFixture::PointAt(TDataSession& Session) const {
+  Session.RemotePort = Port();
+  Session.RemoteCAFile = TestCAFile();
+  Session.RemotePlainProtocol = Server->Settings().PlainProtocol;
+  if (Session.RemotePlainProtocol) Session.SetRemoteEncryptionPassword(Server->Settings().EncryptionPassword);
+}
+
 void ServerFixture::SetConfig(const std::function<void(TConfigSettings&)>& Change) {
   TConfigSettings settings = Server->Configuration().GetConfig();
   Change(settings);
@@ -104,9 +120,19 @@ void ServerFixture::SetConfig(const std::function<void(TConfigSettings&)>& Chang
 
 // ---- TRawClient ----
 
-TRawClient::TRawClient(TDataEngine& Engine, Integer Port) : FEngine(Engine), FPacket(Engine) {
+TRawClient::TRawClient(TDataEngine& Engine, Integer Port, TWire Wire)
+    : FEngine(Engine), FWire(Wire), FPacket(Engine) {
   EXPECT_TRUE(FSocket.Connect("127.0.0.1", Port, 5000));
-  TMD5Digest digest = MD5DigestOfText(Engine.DefaultEncryptionPassword());
+  if (Wire == TWire::Tls) {
+    AnsiString error;
+    static const std::unique_ptr<TTlsContext> context = TTlsContext::ForClient(TestCAFile(), error);
+    EXPECT_TRUE(context) << error;
+    if (context) {
+      EXPECT_TRUE(FSocket.StartTls(*context, "localhost", 5000)) << FSocket.TlsError();
+    }
+    return;
+  }
+  TMD5Digest digest = MD5DigestOfText(kTestPlainKey);
   Engine.DoCryptoInit(digest.data(), static_cast<Integer>(digest.size()), FContextSize, FContext);
   FPacket.CryptoContext = FContext;
 }
@@ -119,7 +145,7 @@ TRawClient::~TRawClient() {
 std::vector<Byte> TRawClient::Build(Word Code, const TItems& Items) {
   FPacket.ServerVersion = Version;
   FPacket.RemoteCompression = Compression;
-  FPacket.RemoteEncryption = FEncrypted;
+  FPacket.RemoteEncryption = FEncrypted && FWire != TWire::Tls;
   FPacket.EncryptionSuspended = FFirst;
   FPacket.SetRequestCode(Code);
   FPacket.BeginRequest();
@@ -133,7 +159,7 @@ void TRawClient::SendBytes(const std::vector<Byte>& Bytes) {
 }
 
 Word TRawClient::Receive() {
-  FPacket.RemoteEncryption = FEncrypted;
+  FPacket.RemoteEncryption = FEncrypted && FWire != TWire::Tls;
   FPacket.EncryptionSuspended = FFirst;
   try {
     FPacket.ReceiveReply(FSocket, 10000, nullptr);
@@ -172,7 +198,7 @@ Word TRawClient::Reconnect(LongWord SessionID, bool Encrypted, const AnsiString&
 }
 
 Word TRawClient::Login(const AnsiString& User, const AnsiString& Password) {
-  std::vector<Byte> block = MakeLoginBlock(FEngine, FContext, User, Password);
+  std::vector<Byte> block = MakeLoginBlock(FEngine, FWire == TWire::Tls ? nullptr : FContext, User, Password);
   return Exchange(REQUEST_LOGIN, {IntegerItem(static_cast<Integer>(block.size())),
                                   std::string(block.begin(), block.end())});
 }

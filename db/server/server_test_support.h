@@ -1,7 +1,8 @@
 // What the server's tests share: an engine running as a server with a log that the test can wait on, a
 // server on free loopback ports with a clock the test moves, and a raw client that speaks the packet format
-// by hand, so that a test can send what no well-behaved client would. The test thread and the server's
-// threads meet only in the log collector's lock.
+// by hand, so that a test can send what no well-behaved client would. The server speaks TLS with a
+// certificate for "localhost" from the test CA, and the raw client too, unless a test asks both for the plain
+// protocol. The test thread and the server's threads meet only in the log collector's lock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "db/engine/data_engine.h"
+#include "db/engine/data_session.h"
 #include "db/remote/remote_packet.h"
 #include "db/server/data_server.h"
 #include "db/server/configuration.h"
@@ -65,8 +67,12 @@ class ServerFixture : public ::testing::Test {
   ~ServerFixture() override;
 
   // Makes the server (and starts its main listener unless told not to). A guest user "guest" / "secret"
-  // is configured.
+  // is configured. Without a certificate of its own in Settings the server gets the test CA's one for
+  // "localhost"; with PlainProtocol and no key it gets kTestPlainKey.
   void MakeServer(bool Start = true, TEngineServerSettings Settings = {});
+  // Points a remote session at the server: its port, and the test CA (or, for a plain server, the plain
+  // protocol with the server's key).
+  void PointAt(TDataSession& Session) const;
   // Changes the server-wide settings through the configuration.
   void SetConfig(const std::function<void(TConfigSettings&)>& Change);
   Integer Port() const { return Server->MainListenPort(); }
@@ -79,10 +85,17 @@ class ServerFixture : public ::testing::Test {
   AnsiString ConfigFile;
 };
 
+// The plain protocol's key in the tests that ask for it.
+constexpr const char* kTestPlainKey = "test plain key";
+
+// How a raw client talks to the server: inside TLS (checking the server's certificate for "localhost"
+// against the test CA), or in the plain protocol with kTestPlainKey.
+enum class TWire { Tls, Plain };
+
 // A client that builds its packets with the shared packet routines but sends whatever the test wants.
 class TRawClient {
  public:
-  TRawClient(TDataEngine& Engine, Integer Port);
+  TRawClient(TDataEngine& Engine, Integer Port, TWire Wire = TWire::Tls);
   ~TRawClient();
 
   TTcpSocket& Socket() { return FSocket; }
@@ -116,6 +129,7 @@ class TRawClient {
 
  private:
   TDataEngine& FEngine;
+  TWire FWire;
   TTcpSocket FSocket;
   TRemotePacket FPacket;
   void* FContext = nullptr;

@@ -58,7 +58,9 @@ void TBaseThread::ClientExecute() {
   if (Terminated() || !Connected()) return;
   try {
     BeginConnection();
-    while (!Terminated() && Connected()) {
+    const bool open = StartChannel();
+    if (!open) CloseConnection();
+    while (open && !Terminated() && Connected()) {
       Integer received = 2;
       try {
         received = ReceiveRequest();
@@ -98,7 +100,11 @@ void TBaseThread::BeginConnection() {
   ClientThread = 0;
   ClientVersion = 0;
   IsEncrypted = false;
+  FSecured = false;
   CompressionLevel = 0;
+  FLoginDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitTimeoutMs());
+  // Until it logs in, the connection may be closed to make room for another.
+  FConnection.SetExpendable(true);
   TDataEngine::FreeCryptoContext(FCryptoContext, FCryptoContextSize);
   if (FServer.CryptoContextSize() > 0) {
     FCryptoContext = std::malloc(static_cast<size_t>(FServer.CryptoContextSize()));
@@ -116,21 +122,71 @@ void TBaseThread::EndConnection() {
   CloseAfterReply = false;
 }
 
+Integer TBaseThread::LoginTimeLeftMs() const {
+  using std::chrono::milliseconds;
+  const auto left = std::chrono::duration_cast<milliseconds>(FLoginDeadline - std::chrono::steady_clock::now());
+  return static_cast<Integer>(std::max<milliseconds::rep>(0, left.count()));
+}
+
+bool TBaseThread::StartChannel() {
+  TTcpSocket& socket = FConnection.Socket();
+  const TTlsContext* tls = FServer.TlsContext();
+  if (tls == nullptr) return true;
+  if (socket.WaitReadable(LoginTimeLeftMs()) != TTcpSocket::srDone) {
+    if (Connected()) WriteLog(kLogWarning, kLogDisconnect, "Connection closed, no login within the time-out");
+    return false;
+  }
+  // Every TLS connection begins with a handshake record; a plain client's packet begins with its digest.
+  constexpr Byte kTlsHandshakeRecord = 0x16;
+  Byte first = 0;
+  Integer got = 0;
+  if (socket.Peek(&first, 1, got) == TTcpSocket::srDone && got == 1 && first != kTlsHandshakeRecord) {
+    // What it sent is read first: a connection closed on unread bytes is reset, and the refusal with it.
+    std::vector<Byte> unread(kMaxLoginPacketLength);
+    socket.Receive(unread.data(), kMaxLoginPacketLength, got);
+    WriteLog(kLogWarning, kLogEncryptionRequired, "Connection rejected, TLS required");
+    SetReplyCode(ROVADA_REMOTEENCRYPTREQ);
+    BeginReply();
+    FinishReply();
+    SendReply();
+    return false;
+  }
+  if (!socket.StartTls(*tls, "", LoginTimeLeftMs())) {
+    WriteLog(kLogWarning, kLogConnect, "Connection closed, TLS handshake failed [" + socket.TlsError() + "]");
+    return false;
+  }
+  FSecured = true;
+  IsEncrypted = true;
+  return true;
+}
+
 Integer TBaseThread::ReceiveRequest() {
   TLevel& level = Current();
   TTcpSocket& socket = FConnection.Socket();
   const Integer timeout = WaitTimeoutMs();
-  // An idle client must send a request, or a ping, within the time-out.
-  if (socket.WaitReadable(timeout) != TTcpSocket::srDone) return 0;
+  // An idle client must send a request, or a ping, within the time-out; one that has not logged in must have
+  // done so within the time-out of its start.
+  const bool loggedIn = LoggedIn();
+  const Integer left = loggedIn ? timeout : LoginTimeLeftMs();
+  // A client that keeps sending never makes the wait expire: the login's time is looked at first.
+  const TTcpSocket::TResult waited =
+      left == 0 ? TTcpSocket::srTimeout : socket.WaitReadable(std::min(timeout, left));
+  if (waited != TTcpSocket::srDone) {
+    if (!loggedIn && left <= timeout && waited == TTcpSocket::srTimeout && Connected())
+      WriteLog(kLogWarning, kLogDisconnect, "Connection closed, no login within the time-out");
+    return 0;
+  }
   TRemotePacket& packet = level.Packet;
-  packet.RemoteEncryption = IsEncrypted;
+  packet.RemoteEncryption = Enciphers();
   packet.EncryptionSuspended = FirstExchange;
   packet.CryptoContext = FCryptoContext;
-  packet.MaxReplyLength = FServer.Options().MaxRequestLength;
+  packet.MaxReplyLength = loggedIn ? FServer.Options().MaxRequestLength
+                                   : std::min(kMaxLoginPacketLength, FServer.Options().MaxRequestLength);
+  packet.PacketTimeoutMs = timeout;
   packet.ServerName = FServer.Name();
   try {
-    // Checks the digest, the packet length and the payload length before it takes a buffer, waits at most
-    // the time-out each time, and unpacks to no more than the largest request.
+    // Checks the digest, the packet length and the payload length, grows its buffer with the bytes that
+    // come, takes the whole packet within the time-out, and unpacks to no more than the largest request.
     packet.ReceiveReply(socket, timeout, nullptr);
   } catch (const Exception&) {
     return 2;
@@ -151,6 +207,7 @@ void TBaseThread::ProcessRequest() {
     ~TRelease() { Level.Packet.ReleaseBuffers(); }
   } release{level};
   DispatchRequest(level.RequestCode);
+  FConnection.SetExpendable(!LoggedIn());
   if (Terminated() || !Connected() || level.RequestCode == REQUEST_PING) return;
   if (!level.ReplyFinished) ReplyInvalidRequest();
   if (!SendReply() || CloseAfterReply) CloseConnection();
@@ -299,7 +356,7 @@ void TBaseThread::FinishReply() {
   // The client's version and level choose the payload's compression exactly as a client chooses its own.
   packet.ServerVersion = ClientVersion;
   packet.RemoteCompression = CompressionLevel;
-  packet.RemoteEncryption = IsEncrypted;
+  packet.RemoteEncryption = Enciphers();
   packet.EncryptionSuspended = FirstExchange;
   packet.CryptoContext = FCryptoContext;
   packet.SetRequestCode(level.ReplyCode);
@@ -401,6 +458,8 @@ bool TBaseThread::CheckLoggedIn() {
   return false;
 }
 
+bool TBaseThread::LoggedIn() const { return Session != nullptr && !Session->UserName.empty(); }
+
 AnsiString TBaseThread::GetUserName() const { return Session != nullptr ? Session->UserName : AnsiString(); }
 
 // ---- Log ----
@@ -430,6 +489,15 @@ void TBaseThread::LogInternalError(const char* What, const std::exception_ptr& E
 bool TBaseThread::Callback(Word Kind, const std::function<void()>& WriteItems, bool WaitForAnswer,
                            const std::function<void()>& Answer) {
   if (!Connected()) return false;
+  // Each call-back that waits serves the client's requests inside the operation that asked, so a client that
+  // answers every one with a request asking again would nest them until the stack runs out: past the bound
+  // the operation fails instead (an error reply to the request that asked).
+  if (WaitForAnswer && CallbackDepth() >= kMaxCallbackDepth) {
+    TEngineErrorInfo info;
+    info.Code = ROVADA_REMOTECALLBACKERR;
+    info.ServerName = FServer.Name();
+    RaiseEngineError(info);
+  }
   // The call-back and the requests served while it waits use a level of their own: the request and reply
   // under way below stay as they are.
   FLevels.push_back(std::make_unique<TLevel>(FServer.Engine()));
@@ -524,6 +592,7 @@ TServerSession* TServerThread::ServerSession() const { return static_cast<TServe
 void TServerThread::DispatchRequest(Word Code) {
   if (!MayDispatch(Code)) return;
   const TRequestHandler* handler = Server().MainRequests().Find(Code);
+  TRequestFrame frame(*this);
   RunHandler(Code, handler == nullptr ? std::function<bool()>() : [&] { return (*handler)(*this); });
 }
 

@@ -5,13 +5,18 @@
 // the handlers of the server's request table. A thread and its buffers are used only by the connection's own
 // thread; the registry reaches it only to close its connection.
 //
-// Requests and replies share the packet format of the remote protocol (db/remote/remote_packet.h). Outside
-// input is checked before it is trusted: a packet of a foreign digest, a length below 27, not a multiple of 8
-// or above the largest request taken, or a payload past the packet closes the connection before a buffer of
-// that size is made; a compressed payload unpacks to at most that size; every wait ends at ConnectTimeout; an
-// item longer than its place or past the request's end fails the request with 11308.
+// Requests and replies share the packet format of the remote protocol (db/remote/remote_packet.h), inside TLS
+// unless the server speaks the plain protocol; a plain packet that comes to a TLS port gets the refusal 11277
+// in the plain form. Outside input is checked before it is trusted: a packet of a foreign digest, a length
+// below 27, not a multiple of 8 or above the largest request taken (before login: what a login needs), or a
+// payload past the packet closes the connection, and a buffer grows only with the bytes that have come; a
+// compressed payload unpacks to at most that size; every wait ends at ConnectTimeout, and so does a packet's
+// whole arrival; a connection must have logged in within ConnectTimeout of its start, pings or not, and is
+// expendable to its listener until then; an item longer than its place or past the request's end fails the
+// request with 11308.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +40,11 @@ class TAdminThread;
 constexpr Integer kDefaultMaxRequestLength = 64 * 1024 * 1024;
 // The request and reply buffers grow in these steps and fall back to one step after each request.
 constexpr Integer kServerBufferStep = 65536;
+// Call-backs that wait for their answer nest at most this deep (the requests served while one waits may ask
+// again); one more fails with 11285.
+constexpr Integer kMaxCallbackDepth = 16;
+// The largest packet taken before a login: the connect, reconnect and login requests fit in it.
+constexpr Integer kMaxLoginPacketLength = 1024;
 // Call-back kinds.
 constexpr Word kCallbackPassword = 0;
 constexpr Word kCallbackFilter = 1;
@@ -93,6 +103,11 @@ class TBaseThread {
   AnsiString ClientId;
   LongWord ClientThread = 0;
   LongWord ThreadID() const { return FConnection.ThreadID(); }
+  // Whether the connection runs inside TLS: its packets and login block go as they are, and it counts as
+  // encrypted whatever the client's connect says.
+  bool SecuredChannel() const { return FSecured; }
+  // The attached session has a user.
+  bool LoggedIn() const;
   bool Terminated() const { return FConnection.Terminated(); }
   bool Connected() const { return FConnection.Socket().Connected() && !FConnection.Closed(); }
   // This connection's copy of the server's cipher.
@@ -206,6 +221,13 @@ class TBaseThread {
   TLevel& Current() const { return *FLevels.back(); }
 
  private:
+  // The TLS handshake of a TLS server's connection, within the login's time; false when the connection is
+  // to close (no handshake in time, a failed one, or a plain packet, which is refused in its own form).
+  bool StartChannel();
+  // Milliseconds left until the connection must have logged in.
+  Integer LoginTimeLeftMs() const;
+  // The plain protocol's encipherment is on for this connection's packets.
+  bool Enciphers() const { return IsEncrypted && !SecuredChannel(); }
   // 0 nothing within the time-out, 1 a request, 2 a broken, foreign or oversized one.
   Integer ReceiveRequest();
   void ProcessRequest();
@@ -219,6 +241,8 @@ class TBaseThread {
   Integer FCryptoContextSize = 0;
   std::vector<std::unique_ptr<TLevel>> FLevels;
   std::thread::id FOwner;
+  std::chrono::steady_clock::time_point FLoginDeadline;
+  bool FSecured = false;
 };
 
 class TServerThread : public TBaseThread {

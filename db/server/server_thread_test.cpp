@@ -348,8 +348,8 @@ TEST_F(ServerThreadTest, TheAdministrationPortAppliesTheSameRules) {
   TRawClient c(Engine, Server->AdminListenPort());
   EXPECT_EQ(c.Exchange(REQUEST_GETUPTIME, {}), ROVADA_REMOTEINVREQUEST);  // no session
   // A refused connect closes the connection.
-  EXPECT_EQ(c.Exchange(REQUEST_CONNECTPARAMS, {Int64Item(42800), ByteItem(0), "host4711", IntegerItem(7)}),
-            ROVADA_REMOTEENCRYPTREQ);
+  EXPECT_EQ(c.Exchange(REQUEST_CONNECTPARAMS, {Int64Item(30000), ByteItem(1), "host4711", IntegerItem(7)}),
+            ROVADA_REMOTEVERSION);
   EXPECT_TRUE(c.ClosedByServer());
   EXPECT_TRUE(Log.WaitFor("Admin connection closed"));
   EXPECT_EQ(Server->GetAdminSessionCount(), 0);

@@ -50,7 +50,7 @@ bool ReadConnectItems(TBaseThread& Thread, LongWord* SessionID) {
     return false;
   }
   Thread.ClientVersion = version;
-  Thread.IsEncrypted = encrypted;
+  Thread.IsEncrypted = encrypted || Thread.SecuredChannel();
   Thread.ClientId = clientId;
   Thread.ClientThread = clientThread;
   return true;
@@ -58,7 +58,7 @@ bool ReadConnectItems(TBaseThread& Thread, LongWord* SessionID) {
 
 bool ReadLoginBlock(TBaseThread& Thread, std::vector<Byte>& Block, AnsiString& User, AnsiString& Password) {
   const Integer size = static_cast<Integer>(Block.size());
-  Thread.Server().Engine().DecryptBuffer(Thread.CryptoContext(), Block.data(), size);
+  if (!Thread.SecuredChannel()) Thread.Server().Engine().DecryptBuffer(Thread.CryptoContext(), Block.data(), size);
   if (size < 2) return false;
   const Integer userLength = Block[0];
   if (1 + userLength + 1 > size) return false;
@@ -83,6 +83,18 @@ bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Passwor
     return false;
   }
   return true;
+}
+
+TLoginCheck CheckLoginPassword(TBaseThread& Thread, const AnsiString& User, const AnsiString& Password) {
+  TDataServer& server = Thread.Server();
+  TLoginBrake& brake = server.LoginBrake();
+  if (brake.Wait(Thread.RemoteAddress, User, server.Now()) > 0) return lcDelayed;
+  if (!server.Configuration().CheckLogin(User, Password)) {
+    brake.Refused(Thread.RemoteAddress, User, server.Now());
+    return lcRefused;
+  }
+  brake.Passed(Thread.RemoteAddress, User);
+  return lcPassed;
 }
 
 bool CountReattachedUser(TBaseThread& Thread) {
@@ -185,12 +197,23 @@ bool Login(TServerThread& Thread) {
     return RefuseRequest(Thread, Code, Category, Message, &context);
   };
   if (config.DenyLogins() != 0) return refuse(ROVADA_REMOTENOLOGIN, kLogLoginDenied, "Login denied");
-  if (!config.CheckLogin(user, password)) return refuse(ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid login");
+  switch (CheckLoginPassword(Thread, user, password)) {
+    case lcDelayed:
+      return refuse(ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Login delayed after refused logins");
+    case lcRefused:
+      return refuse(ROVADA_REMOTEINVLOGIN, kLogInvalidLogin, "Invalid login");
+    case lcPassed:
+      break;
+  }
   if (!config.AddUserConnection(user)) {
     return refuse(ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Connection rejected, max user connections reached");
   }
+  // The limit counts sessions that have logged in: it is checked again here, under the registry's lock.
+  if (!server.SetSessionUser(*session, user)) {
+    config.RemoveUserConnection(user);
+    return refuse(ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Login rejected, max connections reached");
+  }
   session->UserCounted = true;
-  server.SetSessionUser(*session, user);
   Thread.WriteLog(kLogInformation, kLogLogin, "Login");
   ReplyEmpty(Thread);
   return true;
@@ -203,6 +226,15 @@ bool Logout(TServerThread& Thread) {
     return true;
   }
   Thread.WriteLog(kLogInformation, kLogLogout, "Logout");
+  if (Thread.CallbackDepth() > 0) {
+    // Sent while a call-back waits: the operation under way below still uses the session. The connection
+    // ends, that operation unwinds, and the thread frees the session as it hands it back.
+    Thread.Server().LockSessions();
+    session->RemovePending = true;
+    Thread.Server().UnlockSessions();
+    Thread.CloseConnection();
+    return true;
+  }
   // Removing the session detaches it, which lowers its user's count and closes the connection: the client
   // waits for no reply.
   Thread.Server().RemoveSession(session);

@@ -22,12 +22,16 @@ bool RefuseRequest(TBaseThread& Thread, Word Code, Byte Category, const AnsiStri
 // encryption flag), stored in the thread. False when the connection has a session already (a second
 // connect would orphan it): answered as an invalid request.
 bool ReadConnectItems(TBaseThread& Thread, LongWord* SessionID);
-// The user and password of a login block, deciphered with the connection's cipher. False when the block
-// does not hold two short strings.
+// The user and password of a login block, deciphered with the connection's cipher (inside TLS the block is
+// plain). False when the block does not hold two short strings.
 bool ReadLoginBlock(TBaseThread& Thread, std::vector<Byte>& Block, AnsiString& User, AnsiString& Password);
 // The user and password of a login request. False when the request is malformed, or the connection has no
 // session or a logged-in one: answered as an invalid request.
 bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Password);
+// How a login's password check ended: passed, refused, or not looked at because refused logins of the
+// user from the connection's address hold it up (TLoginBrake, which the check keeps up to date).
+enum TLoginCheck { lcPassed, lcRefused, lcDelayed };
+TLoginCheck CheckLoginPassword(TBaseThread& Thread, const AnsiString& User, const AnsiString& Password);
 // After a reattach, the connection is counted against the session's user, if it has one. False when the
 // user has no connection left: refused.
 bool CountReattachedUser(TBaseThread& Thread);

@@ -42,7 +42,8 @@ TItem Item(T Value) {
 // instead; its steps hide the raw client's own, which answer less.
 class TWireClient : public TRawClient {
  public:
-  TWireClient(TDataEngine& Engine, Integer Port, bool Encrypted) : TRawClient(Engine, Port), FEncrypted(Encrypted) {}
+  TWireClient(TDataEngine& Engine, Integer Port, bool Encrypted, server_test::TWire Wire)
+      : TRawClient(Engine, Port, Wire), FEncrypted(Encrypted) {}
 
   Integer Request(Word Code, const std::vector<TItem>& Items) {
     Exchange(Code, Items);
@@ -92,7 +93,7 @@ class SessionRequestsTest : public server_test::ServerFixture {
   void Start() { MakeServer(true, Settings); }
   TConfiguration& Config() { return Server->Configuration(); }
   std::unique_ptr<TWireClient> Client(bool Encrypted = false) {
-    return std::make_unique<TWireClient>(Engine, Port(), Encrypted);
+    return std::make_unique<TWireClient>(Engine, Port(), Encrypted, Wire);
   }
 
   // A session's connection has ended when the server has detached it (its logout or disconnect event, which
@@ -114,6 +115,7 @@ class SessionRequestsTest : public server_test::ServerFixture {
   }
 
   TEngineServerSettings Settings;
+  server_test::TWire Wire = server_test::TWire::Tls;
   AnsiString Folder;
   std::mutex FEndLock;
   std::condition_variable FEnded;
@@ -124,7 +126,7 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
   using TClients = std::vector<std::unique_ptr<TWireClient>>;
   struct TCase {
     const char* Name;
-    bool EncryptedOnly;
+    bool EncryptedOnly;  // and the plain protocol, where a client may ask for no encryption
     std::function<void(TConfigSettings&)> Configure;
     Word AnnsLimit;
     // The step refused, on the last client; the clients before it stay open until the case ends.
@@ -171,10 +173,18 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
        ROVADA_REMOTEENCRYPTREQ, kLogEncryptionRequired, "Connection rejected, encrypted connection required", true},
       {"a connect beyond MaxConnections", false, oneConnection, 5,
        [&](SessionRequestsTest& T, TClients& C) {
-         connected(T, C);
+         loggedIn(T, C, "HOST-1");
          return fresh(T, C).Connect();
        },
        ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Connection rejected, max connections reached", true},
+      // Connections that have not logged in are not counted: the limit is checked again at the login.
+      {"a login beyond MaxConnections", false, oneConnection, 5,
+       [&](SessionRequestsTest& T, TClients& C) {
+         TWireClient& early = connected(T, C);
+         loggedIn(T, C, "HOST-2");
+         return early.Login("Ann", "pw");
+       },
+       ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Login rejected, max connections reached", false},
       {"a blocked address", false, [](TConfigSettings& S) { S.AuthorizedAddresses = {"10.*"}; }, 5,
        [&](SessionRequestsTest& T, TClients& C) { return fresh(T, C).Connect(); },
        ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked, "Connection rejected, address is blocked", true},
@@ -220,7 +230,7 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
        true},
       {"a reconnect beyond MaxConnections", false, oneConnection, 5,
        [&](SessionRequestsTest& T, TClients& C) {
-         connected(T, C);
+         loggedIn(T, C, "HOST-1");
          return fresh(T, C).Reconnect(1);
        },
        ROVADA_REMOTEMAXCONNECT, kLogMaxConnections, "Re-connection rejected, max connections reached", true},
@@ -238,6 +248,8 @@ TEST_F(SessionRequestsTest, EachRefusalHasItsReplyCodeAndLogEntry) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Settings.EncryptedOnly = c.EncryptedOnly;
+    Settings.PlainProtocol = c.EncryptedOnly;
+    Wire = c.EncryptedOnly ? server_test::TWire::Plain : server_test::TWire::Tls;
     Start();
     ASSERT_TRUE(Config().AddUser("Ann", "pw", "", false, c.AnnsLimit));
     TConfigSettings settings = Config().GetConfig();
@@ -277,11 +289,12 @@ TEST_F(SessionRequestsTest, TheThirdRefusedLoginClosesTheConnection) {
   EXPECT_EQ(0, Server->GetSessionCount());
   EXPECT_EQ(0, Config().UserConnectionCount("Ann"));
 
-  // Two refusals and then the right password: in.
+  // Two refusals and then, once their delay has passed, the right password: in.
   auto again = Client();
   ASSERT_EQ(0, again->Connect());
   EXPECT_EQ(ROVADA_REMOTEINVLOGIN, again->Login("Ann", "guess 1"));
   EXPECT_EQ(ROVADA_REMOTEINVLOGIN, again->Login("Ann", "guess 2"));
+  Clock.AddSeconds(60);
   EXPECT_EQ(0, again->Login("Ann", "pw"));
   EXPECT_EQ(1, Config().UserConnectionCount("Ann"));
   // A second login on a logged-in session would count the user twice.
@@ -291,25 +304,33 @@ TEST_F(SessionRequestsTest, TheThirdRefusedLoginClosesTheConnection) {
 
 TEST_F(SessionRequestsTest, AnEncryptedClientPassesWhereEncryptionIsRequired) {
   Settings.EncryptedOnly = true;
-  Start();
-  ASSERT_TRUE(Config().AddUser("Ann", "pw", "", false, 5));
-  auto client = Client(true);
-  ASSERT_EQ(0, client->Connect());
-  // The connect reply: the session, the server version, the value 6 for a 4.23 client or later, the edition.
-  EXPECT_EQ(kServerVersion, [&] {
-    Int64 version = 0;
-    client->Packet().ReadReplyItem(&version, 8);
-    return version;
-  }());
-  EXPECT_EQ(6, client->Packet().ReadReplyInteger());
-  EXPECT_EQ(12u, client->Packet().ReadReplyText().size());
-  EXPECT_EQ(0, client->Login("Ann", "pw"));
-  EXPECT_EQ(0, client->Request(REQUEST_SESSIONPARAMS, {Item<Byte>(1), Item<Byte>(0), Item<Byte>(5), Item<SmallInt>(200),
-                                                        Item<Byte>(1), Item<Word>(10)}));
-  TServerSession* session = Server->FindSession(client->SessionID);
-  ASSERT_NE(nullptr, session);
-  EXPECT_TRUE(session->IsEncrypted);
-  EXPECT_EQ(5, session->DataSession()->LockRetryCount());
+  for (server_test::TWire wire : {server_test::TWire::Tls, server_test::TWire::Plain}) {
+    const bool plain = wire == server_test::TWire::Plain;
+    SCOPED_TRACE(plain ? "plain, asking for encryption" : "TLS, whatever the connect asks for");
+    Settings.PlainProtocol = plain;
+    Wire = wire;
+    Server.reset();
+    std::remove((ConfigFile + ".scf").c_str());
+    Start();
+    ASSERT_TRUE(Config().AddUser("Ann", "pw", "", false, 5));
+    auto client = Client(plain);
+    ASSERT_EQ(0, client->Connect());
+    // The connect reply: the session, the server version, the value 6 for a 4.23 client or later, the edition.
+    EXPECT_EQ(kServerVersion, [&] {
+      Int64 version = 0;
+      client->Packet().ReadReplyItem(&version, 8);
+      return version;
+    }());
+    EXPECT_EQ(6, client->Packet().ReadReplyInteger());
+    EXPECT_EQ(12u, client->Packet().ReadReplyText().size());
+    EXPECT_EQ(0, client->Login("Ann", "pw"));
+    EXPECT_EQ(0, client->Request(REQUEST_SESSIONPARAMS, {Item<Byte>(1), Item<Byte>(0), Item<Byte>(5),
+                                                          Item<SmallInt>(200), Item<Byte>(1), Item<Word>(10)}));
+    TServerSession* session = Server->FindSession(client->SessionID);
+    ASSERT_NE(nullptr, session);
+    EXPECT_TRUE(session->IsEncrypted);
+    EXPECT_EQ(5, session->DataSession()->LockRetryCount());
+  }
 }
 
 TEST_F(SessionRequestsTest, RequestsShortOfTheirItemsAreNotCarriedOut) {
@@ -576,7 +597,7 @@ TEST_F(SessionRequestsTest, ARemoteSessionKeepsItsServerSessionAcrossACutConnect
   InstallRemoteChannels();
   TDataSession* session = Engine.CreateSession();
   session->SetRemote(true);
-  session->RemotePort = Port();
+  PointAt(*session);
   session->RemoteUser = "Kato";
   session->RemotePassword = "secret";
   session->SetLockRetryCount(9);

@@ -11,6 +11,7 @@
 #include "db/engine/engine_errors.h"
 #include "db/server/database_requests.h"
 #include "db/server/procedure_requests.h"
+#include "db/server/request_guards.h"
 #include "db/server/select_requests.h"
 #include "db/server/server_session.h"
 #include "db/server/session_requests.h"
@@ -231,7 +232,7 @@ bool SaveResult(TServerThread& Thread) {
   const LongWord handle = Thread.ReadRequestLongWord();
   TServerSession& session = AttachedSession(Thread);
   TQueryStatement* statement = session.Find<TQueryStatement>(handle, okStatement);
-  const AnsiString tableName = Thread.ReadRequestText();
+  const AnsiString tableName = ReadBareName(Thread);
   const AnsiString databaseName = Trim(Thread.ReadRequestText());
   const bool progress = Thread.ReadRequestBoolean();
   return WithContext(Thread, statement, [&] {

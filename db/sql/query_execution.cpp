@@ -86,6 +86,13 @@ void CheckDatabaseRight(const TDataQuery& Query, TDataDirectory* Database) {
   if (session != nullptr) session->DoCheckDatabaseRight(Database, right);
 }
 
+void CheckWriteRight(const TDataQuery& Query, TDataDirectory* Database) {
+  if (Query.Owner == nullptr || !Query.Owner->IsServerSession() || Database == nullptr) return;
+  if (Database->MayChangeRecords()) return;
+  TDataSession* session = SessionOf(Query.GetDatabase());
+  if (session != nullptr) session->DoCheckDatabaseRight(Database, 1);
+}
+
 void CreateResultCursor(TDataQuery& Query) {
   Query.CloseResult();
   TDataDirectory* own = Query.GetDatabase();

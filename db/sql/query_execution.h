@@ -37,6 +37,9 @@ Integer StatementRight(Byte Kind);
 // In a server session, asks the session whether the user holds the right the query's kind needs on the
 // database (the session raises when not); nothing elsewhere.
 void CheckDatabaseRight(const TDataQuery& Query, TDataDirectory* Database);
+// In a server session, before what makes other sessions wait or fail (an exclusive open, a transaction): the
+// user needs a right that changes records on the database; without any the session refuses the first of them.
+void CheckWriteRight(const TDataQuery& Query, TDataDirectory* Database);
 
 // Points the cursor's call-backs at the statement's: percent done, data lost, maintenance progress and log.
 void InstallProgressForwarder(TDataQuery& Query, TDataCursor& Cursor);

@@ -73,6 +73,8 @@ void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live) {
       // A table the statement changes needs the right of the change as well, whichever database it is in.
       const Integer right = StatementRight(Query.StatementKind);
       if (Live && IsDataChange(Query.StatementKind) && right > 0) session->DoCheckDatabaseRight(Table.Database, right);
+      // An exclusive open keeps every other session out of the table.
+      if (Table.Exclusive != 0) CheckWriteRight(Query, Table.Database);
     } else if (IsMemoryDatabaseName(Table.DatabaseName)) {
       Table.Database = session->OpenDataDirectory(Table.DatabaseName, session->DoResolveDatabase(Table.DatabaseName));
     } else {

@@ -7,7 +7,6 @@
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_text.h"
-#include "platform/rtl/mbcs.h"
 #include "platform/rtl/strings.h"
 
 namespace {
@@ -121,6 +120,8 @@ void ExecuteOptimizeTable(TDataQuery& Query, TDataCursor* Cursor) {
 
 void ExecuteTransfer(TDataQuery& Query, TDataCursor* Cursor, bool Import) {
   Cursor->Exclusive = Query.ExclusiveTable != 0;
+  // An exclusive open keeps every other session out of the table.
+  if (Cursor->Exclusive) CheckWriteRight(Query, Cursor->Database);
   if (!IfExistsHolds(Query, Cursor)) return;
   const AnsiString fileName = TransferFileName(Query, Cursor->Database);
   TOpenCursor open(Cursor);
@@ -172,19 +173,10 @@ void ExecuteDropTable(TDataQuery& Query, TDataCursor* Cursor) {
   Cursor->DeleteTable();
 }
 
-bool IsPlainFileName(const AnsiString& Name) {
-  if (Name.empty() || Name == "." || Name == "..") return false;
-  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
-    const char c = Name[i];
-    if (c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
-}
-
 // A client of a server names the table's new name only: a folder in it would move the table's files out of
 // the database's folder.
 void ExecuteRenameTable(TDataQuery& Query, TDataCursor* Cursor) {
-  if (Query.Owner->IsServerSession() && !IsPlainFileName(Trim(Query.NewTableName))) {
+  if (Query.Owner->IsServerSession() && !IsBareFileName(Trim(Query.NewTableName))) {
     Query.Owner->RaiseExecutionError("The new table name " + Query.NewTableName +
                                      " must be a plain name in the folder of the database");
   }
@@ -238,7 +230,7 @@ bool IsTableStatement(Byte Kind) { return Kind >= kStatementCreateTable && Kind 
 AnsiString TransferFileName(const TDataQuery& Query, TDataDirectory* Database) {
   if (!Query.Owner->IsServerSession()) return Query.FileName;
   const AnsiString name = Trim(Query.FileName);
-  if (!IsPlainFileName(name) || Database == nullptr || Database->IsMemoryDatabase() ||
+  if (!IsBareFileName(name) || Database == nullptr || Database->IsMemoryDatabase() ||
       Trim(Database->DirectoryPath()).empty()) {
     Query.Owner->RaiseExecutionError("The file " + Query.FileName +
                                      " must be a plain file name in the folder of the database");

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/sql/query_execution.h"
 #include "db/storage/data_directory.h"
 
 bool IsTransactionStatement(Byte Kind) {
@@ -16,6 +17,8 @@ void ExecuteTransactionStatement(TDataQuery& Query) {
   switch (Query.StatementKind) {
     case kStatementStartTransaction: {
       if (active) Query.Owner->RaiseExecutionError("Transaction already in progress for " + name + " database");
+      // A transaction makes other sessions' writes to its tables wait.
+      CheckWriteRight(Query, database);
       std::vector<AnsiString> tables;
       if (Query.TransactionTables) {
         for (Integer i = 0; i < Query.TransactionTables->Count(); ++i) {

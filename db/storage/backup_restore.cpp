@@ -16,7 +16,6 @@
 #include "db/storage/table_header.h"
 #include "db/storage/table_journal.h"
 #include "platform/rtl/date_time.h"
-#include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
 
 namespace {
@@ -56,19 +55,9 @@ Int64 ReadLength(TEngineFile& Backup) {
   return length;
 }
 
-// A name from the backup that may become a file of the database: no drive, no folder, no way up.
-bool IsPlainFileName(const AnsiString& Name) {
-  if (Name.empty() || Name.find("..") != AnsiString::npos) return false;
-  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
-    if (IsLeadByte(Name[i])) continue;
-    const char c = Name[i];
-    if (c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
-}
-
 void CheckStoredName(const TEngineFile& Backup, const AnsiString& Stored, const AnsiString& Expected) {
-  if (!IsPlainFileName(Stored) || CompareTextNoCase(Stored, Expected) != 0) RaiseInvalid(Backup);
+  // A name from the backup may become a file of the database: no drive, no folder, no way up.
+  if (!IsBareFileName(Stored) || CompareTextNoCase(Stored, Expected) != 0) RaiseInvalid(Backup);
 }
 
 void CheckResult(Integer Result, const AnsiString& Name, const AnsiString& Database) {
@@ -95,7 +84,7 @@ class TTableRestore {
 
   void ReadFile(Integer Kind, TEngineFile& Backup, Int64 Length, Integer Step) {
     TRestoredFile file;
-    file.Original = FDirectory.DirectoryPath() + FBase + KindExtension(Kind);
+    file.Original = FDirectory.FilePath(FBase + KindExtension(Kind));
     file.Temp = Files().MakeTempFileName(FDirectory.DirectoryPath(), kRestoreTempExtension, FInMemory);
     FFiles.push_back(file);
     FDirectory.DoLog("Restoring table " + FBase + kRestoreKindText[Kind] + IntToStr(Length) + " bytes");
@@ -110,7 +99,7 @@ class TTableRestore {
   }
   void DropFile(Integer Kind) {
     TRestoredFile file;
-    file.Original = FDirectory.DirectoryPath() + FBase + KindExtension(Kind);
+    file.Original = FDirectory.FilePath(FBase + KindExtension(Kind));
     if (Files().FileExists(file.Original, FInMemory)) FFiles.push_back(file);
   }
   // Every file was read whole: the old files step aside, the new ones take their names, the old ones go.
@@ -135,8 +124,8 @@ class TTableRestore {
     // A journal that a killed writer left belongs to the files just replaced: applied to the restored ones it
     // would damage them.
     if (!FInMemory) {
-      DeletePlainFile(TTableJournal::HostNameFor(FDirectory.DirectoryPath() + FBase +
-                                                 StorageEngine().Settings().TableDataExtension));
+      DeletePlainFile(
+          TTableJournal::HostNameFor(FDirectory.FilePath(FBase + StorageEngine().Settings().TableDataExtension)));
     }
   }
 

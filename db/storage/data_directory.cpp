@@ -27,6 +27,19 @@ bool SlotBefore(const TDirectoryTable* A, const TDirectoryTable* B) { return A->
 
 }  // namespace
 
+bool IsBareFileName(const AnsiString& Name) {
+  if (Trim(Name).empty() || Name == "." || Name == "..") return false;
+  // No control byte, "/" or ":" is ever the trail byte of a double-byte character; "\" may be one.
+  for (const char c : Name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '/' || c == ':') return false;
+  }
+  for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
+    if (Name[i] == '\\') return false;
+  }
+  return true;
+}
+
 AnsiString TableBaseName(const AnsiString& Name, const AnsiString& Extension) {
   AnsiString base = Trim(Name);
   if (EndsWithText(base, Extension)) base.resize(base.size() - Extension.size());
@@ -88,7 +101,7 @@ bool TDataDirectory::TableExists(const AnsiString& Name, bool OpenOnly, bool Tem
   if (FindTable(base) != nullptr) return true;
   if (OpenOnly) return false;
   if (IsRemote()) return FSession->RemoteTableExists(RemoteHandle, base);
-  return StorageEngine().FileTable().FileExists(FDirectoryPath + base + extension, IsMemoryDatabase());
+  return StorageEngine().FileTable().FileExists(FilePath(base + extension), IsMemoryDatabase());
 }
 
 AnsiString TDataDirectory::GetTempTableName() {
@@ -113,6 +126,13 @@ bool TDataDirectory::FindTableIndex(const AnsiString& Name, size_t& Index) const
 TDirectoryTable* TDataDirectory::FindTable(const AnsiString& Name) const {
   size_t index = 0;
   return FindTableIndex(Name, index) ? FTables[index] : nullptr;
+}
+
+AnsiString TDataDirectory::FilePath(const AnsiString& Name) const {
+  if (FSession != nullptr && FSession->IsServerSession() && !IsBareFileName(Name)) {
+    RaiseTableError(kTableAccessCode, Name);
+  }
+  return FDirectoryPath + Name;
 }
 
 void TDataDirectory::RaiseTableError(Word Code, const AnsiString& TableName) const {

@@ -91,6 +91,15 @@ constexpr Word kTableAccessCode = 11013;   // "Access denied to table or backup 
 // Base names and database names are cut to this many bytes.
 constexpr Integer kMaxTableNameLength = 60;
 
+// The rights (bit n is right n) that change records: insert, update and delete. A lock or a transaction that
+// makes other sessions wait needs one of them, and overwriting a file of the database needs all three.
+constexpr LongWord kRecordWriteRights = (1u << 1) | (1u << 2) | (1u << 3);
+
+// Whether Name can only name a file directly inside a database's folder: not empty, not "." or "..", and no
+// "\" (by characters: the trail byte of 表 is none), "/", ":", NUL or other control byte. On this host "/"
+// separates folders as "\" does.
+bool IsBareFileName(const AnsiString& Name);
+
 class TDataDirectory : public TSafeObject {
  public:
   using TProgressCallback = std::function<void(const AnsiString& Text, Integer Percent)>;
@@ -160,6 +169,12 @@ class TDataDirectory : public TSafeObject {
   TDirectorySession* Session() const { return FSession; }
   const AnsiString& DatabaseName() const { return FDatabaseName; }
   const AnsiString& DirectoryPath() const { return FDirectoryPath; }
+  // The path of the file Name in the database's folder. Every table and file name of a server session comes
+  // from a client: one that is not a bare name (IsBareFileName) raises 11013 there, so that no name reaches
+  // a file outside the folder; local sessions name what they like.
+  AnsiString FilePath(const AnsiString& Name) const;
+  // In a server session: whether Rights hold one of the record-changing rights.
+  bool MayChangeRecords() const { return (Rights & kRecordWriteRights) != 0; }
   bool ReadOnly() const { return FReadOnly; }
   // A remote database is read-only when its server says so at each open.
   void SetReadOnly(bool Value) { FReadOnly = Value; }

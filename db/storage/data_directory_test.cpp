@@ -26,7 +26,8 @@ constexpr Int64 kR = kT - 4096;   // 0xFFFEF000
 
 struct TLocalSession : TDirectorySession {
   bool IsRemote() const override { return false; }
-  bool IsServerSession() const override { return false; }
+  bool IsServerSession() const override { return Server; }
+  bool Server = false;
   Integer GetServerVersion() const override { return 0; }
   void RemoteGetTableNames(LongWord, TStrings*) override {}
   bool RemoteTableExists(LongWord, const AnsiString&) override { return false; }
@@ -570,6 +571,33 @@ TEST_F(DataDirectoryTest, NamesAndProgressTexts) {
   EXPECT_TRUE(directory->TableExists("kokyaku.dat", false, false));
   EXPECT_FALSE(directory->TableExists("Kokyaku", true, false));
   EXPECT_FALSE(directory->TableExists("Ryouri", false, false));
+}
+
+TEST(BareFileNameTest, OnlyNamesInsideTheFolderPass) {
+  const struct {
+    std::string Name;
+    bool Bare;
+  } cases[] = {{"foods.bak", true},     {"a..b", true},        {"献立表.txt", true},  {"表", true},
+               {"..", false},           {".", false},          {"", false},          {"  ", false},
+               {"C:x", false},          {"..\\x", false},      {"\\\\h\\s", false}, {"表\\x", false},
+               {"a/b", false},          {"../other/t", false}, {"/tmp/x", false},    {"x/", false},
+               {std::string("t\0x", 3), false}, {"t\tx", false},    {"t\x7f", false},     {"t\nx", false}};
+  for (const auto& c : cases) EXPECT_EQ(c.Bare, IsBareFileName(c.Name)) << c.Name;
+}
+
+// A server session's names come from its clients: only bare ones become paths in the folder.
+TEST_F(DataDirectoryTest, AServerSessionsNamesStayInsideTheFolder) {
+  auto local = OpenDirectory();
+  EXPECT_EQ(Folder + "..\\x.dat", local->FilePath("..\\x.dat"));
+  Session.Server = true;
+  auto served = OpenDirectory("data");
+  EXPECT_EQ(Folder + "foods.dat", served->FilePath("foods.dat"));
+  for (const char* name : {"../x", "..\\x", "sub/x", "C:x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(kTableAccessCode, ErrorCodeOf([&] { served->FilePath(name); }));
+    EXPECT_EQ(kTableAccessCode, ErrorCodeOf([&] { served->TableExists(name, false, false); }));
+  }
+  EXPECT_EQ(kTableAccessCode, ErrorCodeOf([&] { served->FilePath(".."); }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -69,6 +70,16 @@ bool TTcpServerConnection::PeerClosed() const {
   pollfd item{FShutdownHandle, static_cast<short>(POLLIN | POLLRDHUP), 0};
   if (::poll(&item, 1, 0) <= 0) return false;
   return (item.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void TTcpServerConnection::SetExpendable(bool Value) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FExpendable = Value;
+}
+
+bool TTcpServerConnection::Expendable() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FExpendable;
 }
 
 bool TTcpServerConnection::Closed() const {
@@ -143,13 +154,22 @@ void TTcpServer::AcceptLoop() {
     }
     if (items[1].revents != 0) return;
     if ((items[0].revents & POLLIN) == 0) continue;
-    int h = ::accept4(FListenHandle, nullptr, nullptr, SOCK_CLOEXEC);
-    if (h < 0) continue;  // the peer gave up before it was taken, or descriptors ran out for now
     ReapFinished();
+    int h = ::accept4(FListenHandle, nullptr, nullptr, SOCK_CLOEXEC);
+    if (h < 0) {
+      // The peer gave up before it was taken, or descriptors ran out: then the listener stays readable, and
+      // trying again at once would only spin.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) BackOff();
+      continue;
+    }
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosing) {
       ::close(h);
       return;
+    }
+    if (FMaxConnections > 0 && LiveCountLocked() >= FMaxConnections && !CloseOldestExpendableLocked()) {
+      ::close(h);  // full of connections that may stay: this one is turned away at once
+      continue;
     }
     FConnections.emplace_back(new TTcpServerConnection(h, PeerAddress(h), NewThreadID()));
     TTcpServerConnection* c = FConnections.back().get();
@@ -163,6 +183,8 @@ void TTcpServer::Serve(TTcpServerConnection* Connection) {
   } catch (...) {
     // The handler reports its own failures; the connection ends in any case.
   }
+  // The duplicate kept for CloseConnection would hold the connection open: the peer sees the end now.
+  Connection->CloseConnection();
   {
     std::lock_guard<std::mutex> guard(Connection->FLock);
     Connection->FSocket.Close();
@@ -188,12 +210,40 @@ void TTcpServer::ReapFinished() {
   for (auto& c : finished) c->FThread.join();
 }
 
+Integer TTcpServer::LiveCountLocked() const {
+  Integer count = 0;
+  for (auto& c : FConnections)
+    if (!c->FDone && !c->Closed()) ++count;
+  return count;
+}
+
+bool TTcpServer::CloseOldestExpendableLocked() {
+  for (auto& c : FConnections) {
+    if (c->FDone || c->Closed() || !c->Expendable()) continue;
+    c->CloseConnection();
+    return true;
+  }
+  return false;
+}
+
+void TTcpServer::BackOff() {
+  std::unique_lock<std::mutex> guard(FLock);
+  CloseOldestExpendableLocked();
+  FChanged.wait_for(guard, std::chrono::milliseconds(kAcceptBackoffMs), [this] {
+    if (FClosing) return true;
+    for (auto& c : FConnections)
+      if (c->FDone) return true;
+    return false;
+  });
+}
+
 void TTcpServer::Close() {
   if (FListenHandle < 0) return;
   {
     std::lock_guard<std::mutex> guard(FLock);
     FClosing = true;
   }
+  FChanged.notify_all();
   char byte = 0;
   while (::write(FWake[1], &byte, 1) < 0 && errno == EINTR) {
   }

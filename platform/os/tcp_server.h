@@ -1,7 +1,10 @@
 // TTcpServer, a listening TCP socket with an accept thread that serves every accepted connection on a thread of
 // its own (TTcpServerConnection). The server owns the connections and their threads: Close stops accepting,
-// shuts every connection down and waits until each connection's handler has returned. Open and Close come from
-// one owner thread; CloseConnection and the counts may be called from any thread.
+// shuts every connection down and waits until each connection's handler has returned. It serves at most a
+// set number of connections at once; a new one beyond that, or one the system has no descriptor for, makes
+// room by closing the oldest connection that its handler has marked expendable, and is turned away when there
+// is none (out of descriptors the accept waits a little before it tries again). Open and Close come from one
+// owner thread; CloseConnection, SetExpendable and the counts may be called from any thread.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +40,10 @@ class TTcpServerConnection {
   bool Closed() const;
   // Whether the peer has closed its end or the connection has failed, seen without reading; any thread.
   bool PeerClosed() const;
+  // Whether the server may close this connection to make room for another (one whose peer has not proved
+  // itself yet); false when it is accepted.
+  void SetExpendable(bool Value);
+  bool Expendable() const;
 
  private:
   friend class TTcpServer;
@@ -49,6 +56,7 @@ class TTcpServerConnection {
   mutable std::mutex FLock;
   bool FTerminated = false;
   bool FClosed = false;
+  bool FExpendable = false;
   std::thread FThread;
   bool FDone = false;
 };
@@ -76,16 +84,27 @@ class TTcpServer {
   Integer LastError() const { return FLastError; }
   // Connections whose handler is still running.
   Integer ConnectionCount() const;
+  // The most connections served at once (0: no bound). REQUIRES: not Active().
+  void SetMaxConnections(Integer Count) { FMaxConnections = Count; }
+  // How long the accept waits before it tries again when the system has no descriptor to give.
+  static constexpr Integer kAcceptBackoffMs = 100;
 
  private:
   void AcceptLoop();
   void Serve(TTcpServerConnection* Connection);
   void ReapFinished();
+  // Connections not closed whose handler is still running. REQUIRES: FLock.
+  Integer LiveCountLocked() const;
+  // Closes the oldest expendable connection; false when there is none. REQUIRES: FLock.
+  bool CloseOldestExpendableLocked();
+  // Out of descriptors: makes room if it can and waits up to the backoff for a connection to end (or Close).
+  void BackOff();
 
   int FListenHandle = -1;
   int FWake[2] = {-1, -1};
   Integer FPort = 0;
   Integer FLastError = 0;
+  Integer FMaxConnections = 0;
   TConnectionHandler FHandler;
   std::thread FAcceptThread;
   mutable std::mutex FLock;

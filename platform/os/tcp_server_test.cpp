@@ -118,6 +118,41 @@ TEST(TcpServerTest, CloseConnectionFromAnotherThreadWakesTheServingThread) {
   EXPECT_EQ(result, TTcpSocket::srClosed);
 }
 
+TEST(TcpServerTest, AtItsBoundTheServerClosesTheOldestExpendableConnectionOrTurnsTheNewOneAway) {
+  TTcpServer server;
+  server.SetMaxConnections(2);
+  // Each connection is expendable until its peer says "keep"; every message is echoed.
+  ASSERT_TRUE(server.Open("127.0.0.1", 0, [](TTcpServerConnection& C) {
+    C.SetExpendable(true);
+    char buffer[16];
+    while (C.Socket().WaitReadable(5000) == TTcpSocket::srDone) {
+      Integer got = 0;
+      if (C.Socket().Receive(buffer, sizeof buffer, got) != TTcpSocket::srDone) return;
+      if (std::string(buffer, static_cast<size_t>(got)) == "keep") C.SetExpendable(false);
+      if (C.Socket().SendAll(buffer, got, 5000) != TTcpSocket::srDone) return;
+    }
+  }));
+  auto closed = [](TTcpSocket& S) {
+    char byte;
+    Integer got = 0;
+    return S.ReceiveAll(&byte, 1, 2000, got) == TTcpSocket::srClosed;
+  };
+  TTcpSocket a, b, c, d;
+  ASSERT_TRUE(a.Connect("127.0.0.1", server.Port(), 2000));
+  ASSERT_TRUE(RoundTrip(a, "hello"));
+  ASSERT_TRUE(b.Connect("127.0.0.1", server.Port(), 2000));
+  ASSERT_TRUE(RoundTrip(b, "keep"));
+  // Full: the third takes the place of the oldest expendable one.
+  ASSERT_TRUE(c.Connect("127.0.0.1", server.Port(), 2000));
+  EXPECT_TRUE(RoundTrip(c, "keep"));
+  EXPECT_TRUE(closed(a));
+  // Full of connections that stay: the fourth is turned away, the others are still served.
+  ASSERT_TRUE(d.Connect("127.0.0.1", server.Port(), 2000));
+  EXPECT_TRUE(closed(d));
+  EXPECT_TRUE(RoundTrip(b, "still"));
+  EXPECT_TRUE(RoundTrip(c, "still"));
+}
+
 TEST(TcpServerTest, OpenFailsOnAPortInUse) {
   TTcpServer first, second;
   ASSERT_TRUE(first.Open("127.0.0.1", 0, nullptr));

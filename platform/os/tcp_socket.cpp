@@ -30,15 +30,23 @@ int PollUntil(int Handle, short Events, TClock::time_point Deadline, short& Reve
   }
 }
 
-TClock::time_point DeadlineIn(Integer TimeoutMs) {
-  return TClock::now() + std::chrono::milliseconds(TimeoutMs < 0 ? 0 : TimeoutMs);
+TClock::time_point DeadlineIn(Integer TimeoutMs, TClock::time_point Latest = TClock::time_point::max()) {
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs < 0 ? 0 : TimeoutMs);
+  return deadline < Latest ? deadline : Latest;
 }
+
+short EventsOf(TTlsStream::TWant Want) { return Want == TTlsStream::twWrite ? POLLOUT : POLLIN; }
 
 }  // namespace
 
 TTcpSocket::~TTcpSocket() { Close(); }
 
 void TTcpSocket::Close() {
+  if (FTls) {
+    FTls->Shutdown();
+    FTls.reset();
+  }
+  FTlsEnd = TTlsStream::twNothing;
   if (FHandle >= 0) {
     ::close(FHandle);
     FHandle = -1;
@@ -51,6 +59,42 @@ void TTcpSocket::Attach(int Handle) {
   FLastError = 0;
   // As for a connection of our own: every wait is a poll with a deadline, never a blocking call.
   if (Handle >= 0) ::fcntl(Handle, F_SETFL, ::fcntl(Handle, F_GETFL, 0) | O_NONBLOCK);
+}
+
+bool TTcpSocket::StartTls(const TTlsContext& Context, const AnsiString& Host, Integer TimeoutMs) {
+  FTlsError.clear();
+  if (FHandle < 0) {
+    FLastError = ENOTCONN;
+    FTlsError = "not connected";
+    return false;
+  }
+  std::unique_ptr<TTlsStream> stream = TTlsStream::Make(Context, FHandle, Host, FTlsError);
+  const TClock::time_point deadline = DeadlineIn(TimeoutMs);
+  while (stream) {
+    const TTlsStream::TWant want = stream->Handshake(FTlsError);
+    if (want == TTlsStream::twNothing) {
+      FTls = std::move(stream);
+      FTlsEnd = TTlsStream::twNothing;
+      return true;
+    }
+    if (want != TTlsStream::twRead && want != TTlsStream::twWrite) {
+      FLastError = want == TTlsStream::twClosed ? ECONNRESET : EPROTO;
+      break;
+    }
+    short revents = 0;
+    const int n = PollUntil(FHandle, EventsOf(want), deadline, revents);
+    if (n <= 0) {
+      FLastError = n == 0 ? ETIMEDOUT : errno;
+      FTlsError = n == 0 ? "the TLS handshake did not end within the time-out" : "the TLS handshake failed";
+      break;
+    }
+  }
+  if (FLastError == 0) FLastError = EPROTO;
+  const Integer error = FLastError;
+  stream.reset();
+  Close();
+  FLastError = error;
+  return false;
 }
 
 TTcpSocket::TResult TTcpSocket::Fail(TResult Result, Integer Error) {
@@ -121,6 +165,20 @@ TTcpSocket::TResult TTcpSocket::SendAll(const void* Data, Integer Length, Intege
   if (FHandle < 0) return Fail(srClosed, ENOTCONN);
   const char* p = static_cast<const char*>(Data);
   Integer sent = 0;
+  while (FTls && sent < Length) {
+    Integer done = 0;
+    const TTlsStream::TWant want = FTls->Write(p + sent, Length - sent, done);
+    if (want == TTlsStream::twNothing) {
+      sent += done;
+      continue;
+    }
+    if (want == TTlsStream::twClosed) return Fail(srClosed, ECONNRESET);
+    if (want == TTlsStream::twFailed) return Fail(srError, EPROTO);
+    short revents = 0;
+    int n = PollUntil(FHandle, EventsOf(want), DeadlineIn(TimeoutMs), revents);
+    if (n == 0) return Fail(srError, ETIMEDOUT);
+    if (n < 0) return Fail(srError, errno);
+  }
   while (sent < Length) {
     short revents = 0;
     int n = PollUntil(FHandle, POLLOUT, DeadlineIn(TimeoutMs), revents);
@@ -136,10 +194,28 @@ TTcpSocket::TResult TTcpSocket::SendAll(const void* Data, Integer Length, Intege
   return srDone;
 }
 
-TTcpSocket::TResult TTcpSocket::WaitReadable(Integer TimeoutMs) {
+TTcpSocket::TResult TTcpSocket::WaitReadable(Integer TimeoutMs, TDeadline Deadline) {
   if (FHandle < 0) return Fail(srClosed, ENOTCONN);
   short revents = 0;
-  int n = PollUntil(FHandle, POLLIN, DeadlineIn(TimeoutMs), revents);
+  if (FTls) {
+    // Records that carry no data (a handshake message, a close) are taken here; the wait goes on for data.
+    if (FTlsEnd != TTlsStream::twNothing || FTls->Pending() > 0) return srDone;
+    const TClock::time_point deadline = DeadlineIn(TimeoutMs, Deadline);
+    for (;;) {
+      Byte byte = 0;
+      Integer done = 0;
+      const TTlsStream::TWant want = FTls->Read(&byte, 1, done, true);
+      if (want == TTlsStream::twNothing) return srDone;
+      if (want == TTlsStream::twClosed || want == TTlsStream::twFailed) {
+        FTlsEnd = want;  // the next Receive reports it
+        return srDone;
+      }
+      int n = PollUntil(FHandle, EventsOf(want), deadline, revents);
+      if (n == 0) return Fail(srTimeout, ETIMEDOUT);
+      if (n < 0) return Fail(srError, errno);
+    }
+  }
+  int n = PollUntil(FHandle, POLLIN, DeadlineIn(TimeoutMs, Deadline), revents);
   if (n == 0) return Fail(srTimeout, ETIMEDOUT);
   if (n < 0) return Fail(srError, errno);
   return srDone;
@@ -148,6 +224,16 @@ TTcpSocket::TResult TTcpSocket::WaitReadable(Integer TimeoutMs) {
 TTcpSocket::TResult TTcpSocket::Receive(void* Buffer, Integer Length, Integer& Received) {
   Received = 0;
   if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  if (FTls) {
+    if (FTlsEnd == TTlsStream::twClosed) return Fail(srClosed, ECONNRESET);
+    if (FTlsEnd == TTlsStream::twFailed) return Fail(srError, EPROTO);
+    Integer done = 0;
+    const TTlsStream::TWant want = FTls->Read(Buffer, Length < 0 ? 0 : Length, done);
+    if (want == TTlsStream::twClosed) return Fail(srClosed, ECONNRESET);
+    if (want == TTlsStream::twFailed) return Fail(srError, EPROTO);
+    Received = done;
+    return srDone;
+  }
   for (;;) {
     ssize_t r = ::recv(FHandle, Buffer, static_cast<size_t>(Length < 0 ? 0 : Length), 0);
     if (r > 0) {
@@ -161,11 +247,27 @@ TTcpSocket::TResult TTcpSocket::Receive(void* Buffer, Integer Length, Integer& R
   }
 }
 
-TTcpSocket::TResult TTcpSocket::ReceiveAll(void* Buffer, Integer Length, Integer TimeoutMs, Integer& Received) {
+TTcpSocket::TResult TTcpSocket::Peek(void* Buffer, Integer Length, Integer& Received) {
+  Received = 0;
+  if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  for (;;) {
+    ssize_t r = ::recv(FHandle, Buffer, static_cast<size_t>(Length < 0 ? 0 : Length), MSG_PEEK);
+    if (r >= 0) {
+      Received = static_cast<Integer>(r);
+      return r == 0 && Length > 0 ? srClosed : srDone;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return srDone;
+    return srError;
+  }
+}
+
+TTcpSocket::TResult TTcpSocket::ReceiveAll(void* Buffer, Integer Length, Integer TimeoutMs, Integer& Received,
+                                           TDeadline Deadline) {
   Received = 0;
   Byte* p = static_cast<Byte*>(Buffer);
   while (Received < Length) {
-    TResult waited = WaitReadable(TimeoutMs);
+    TResult waited = WaitReadable(TimeoutMs, Deadline);
     if (waited != srDone) return waited;
     Integer got = 0;
     TResult r = Receive(p + Received, Length - Received, got);

@@ -1,14 +1,21 @@
 // TTcpSocket, a blocking TCP client connection over POSIX sockets, with a deadline on every wait: connecting,
-// each send and each receive. The object owns its descriptor and closes it when freed. One thread at a time
-// uses an object (a remote session holds its lock around every exchange).
+// each send and each receive. Once StartTls has run its handshake every send, wait and receive goes through
+// TLS (tls_channel.h). The object owns its descriptor and its TLS state and closes both when freed. One thread
+// at a time uses an object (a remote session holds its lock around every exchange).
 #pragma once
 
+#include <chrono>
+#include <memory>
+
+#include "platform/os/tls_channel.h"
 #include "platform/rtl/sys_types.h"
 
 class TTcpSocket {
  public:
   // How a timed operation ended.
   enum TResult { srDone, srTimeout, srClosed, srError };
+  // A point in time that ends every wait of a call, whatever its time-out says.
+  using TDeadline = std::chrono::steady_clock::time_point;
 
   TTcpSocket() = default;
   ~TTcpSocket();
@@ -24,17 +31,28 @@ class TTcpSocket {
   bool Connected() const { return FHandle >= 0; }
   void Close();
 
+  // Runs the TLS handshake over the open connection within TimeoutMs, as the side Context is made for; a
+  // client checks the server's certificate against Host (a name or a numeric address). False when it fails
+  // or the time runs out: the connection is closed then and TlsError() says why.
+  bool StartTls(const TTlsContext& Context, const AnsiString& Host, Integer TimeoutMs);
+  bool Secured() const { return FTls != nullptr; }
+  const AnsiString& TlsError() const { return FTlsError; }
+
   // Sends all Length bytes; each wait for room in the send buffer lasts at most TimeoutMs. Anything but srDone
   // closes the connection, since the peer then holds part of a packet.
   TResult SendAll(const void* Data, Integer Length, Integer TimeoutMs);
-  // Waits at most TimeoutMs until bytes can be read (or the peer has closed).
-  TResult WaitReadable(Integer TimeoutMs);
+  // Waits at most TimeoutMs, and not past Deadline, until bytes can be read (or the peer has closed).
+  TResult WaitReadable(Integer TimeoutMs, TDeadline Deadline = TDeadline::max());
   // Reads what is there, at most Length bytes, after WaitReadable; Received is the count. srClosed when the
   // peer has closed (the connection is closed here too), srError on a failure (likewise).
   TResult Receive(void* Buffer, Integer Length, Integer& Received);
-  // Reads exactly Length bytes, however the peer splits them; each wait lasts at most TimeoutMs. Received is
-  // the count read before the outcome. srClosed and srError close the connection; srTimeout keeps it open.
-  TResult ReceiveAll(void* Buffer, Integer Length, Integer TimeoutMs, Integer& Received);
+  // Copies what has come, at most Length bytes, leaving it to be read; no wait. Before StartTls only.
+  TResult Peek(void* Buffer, Integer Length, Integer& Received);
+  // Reads exactly Length bytes, however the peer splits them; each wait lasts at most TimeoutMs and none goes
+  // past Deadline. Received is the count read before the outcome. srClosed and srError close the connection;
+  // srTimeout keeps it open.
+  TResult ReceiveAll(void* Buffer, Integer Length, Integer TimeoutMs, Integer& Received,
+                     TDeadline Deadline = TDeadline::max());
 
   Integer LastError() const { return FLastError; }
 
@@ -43,4 +61,7 @@ class TTcpSocket {
 
   int FHandle = -1;
   Integer FLastError = 0;
+  std::unique_ptr<TTlsStream> FTls;
+  TTlsStream::TWant FTlsEnd = TTlsStream::twNothing;  // how the stream ended, seen by a wait
+  AnsiString FTlsError;
 };

@@ -436,6 +436,11 @@ void TSpeedButton::CMMouseLeave() {
   }
 }
 
+// A stock kind without a glyph of the program's shows its own picture.
+bool TBitBtn::BlankButton() const { return TButton::BlankButton() && FGlyph->Empty() && FKind == bkCustom; }
+
+bool TSpeedButton::BlankButton() const { return ShowsNoText(Caption()) && FGlyph->Empty(); }
+
 void TSpeedButton::CMEnabledChanged() {
   FState = Enabled() ? (FDown ? bsExclusive : bsUp) : bsDisabled;
   if (!Enabled()) FMouseInControl = false;

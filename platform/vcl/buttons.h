@@ -52,6 +52,7 @@ class TBitBtn : public TButton {
   void SetSpacing(Integer Value);
 
   void Click() override;
+  bool BlankButton() const override;
 
  protected:
   bool PaintWidget() override;
@@ -121,6 +122,7 @@ class TSpeedButton : public TGraphicControl, public TButtonGroupMember {
   void CMMouseEnter() override;
   void CMMouseLeave() override;
   void CMEnabledChanged() override;
+  bool BlankButton() const override;
 
  protected:
   // A left press released inside: OnMouseUp, then a grouped button toggles Down, then OnClick.

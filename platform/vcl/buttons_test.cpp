@@ -131,6 +131,47 @@ TEST(BitBtn, AStockKindSetsCaptionResultAndKeysUntilOneOfThemChanges) {
   EXPECT_EQ(button.NumGlyphs(), 4);
 }
 
+// A button says what it does by a caption that is more than blanks, a glyph, or a stock kind's picture.
+TEST(BlankButton, OnlyAButtonWithNeitherCaptionNorPictureIsBlank) {
+  const std::unique_ptr<TBitmap> glyph = FourCellGlyph();
+  const struct {
+    const char* Name;
+    const char* Caption;
+    bool Glyph;
+    TBitBtnKind Kind;
+    bool Blank;
+  } cases[] = {
+      {"nothing", "", false, bkCustom, true},
+      {"blanks", " 　", false, bkCustom, true},
+      {"caption", "？", false, bkCustom, false},
+      {"glyph", "", true, bkCustom, false},
+      {"stock kind without its caption", "", false, bkHelp, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TForm form(nullptr);
+    auto* speed = new TSpeedButton(&form);
+    auto* bit = new TBitBtn(&form);
+    bit->SetKind(c.Kind);
+    for (TControl* b : std::initializer_list<TControl*>{speed, bit}) b->SetCaption(c.Caption);
+    if (c.Glyph) {
+      speed->SetGlyph(glyph.get());
+      bit->SetGlyph(glyph.get());
+    }
+    EXPECT_EQ(bit->BlankButton(), c.Blank);
+    if (c.Kind == bkCustom) {
+      EXPECT_EQ(speed->BlankButton(), c.Blank);
+    }
+    if (!c.Glyph && c.Kind == bkCustom) {
+      TButton plain(&form);
+      plain.SetCaption(c.Caption);
+      EXPECT_EQ(plain.BlankButton(), c.Blank);
+    }
+  }
+  TPanel panel(nullptr);
+  EXPECT_FALSE(panel.BlankButton()) << "a panel is no button";
+}
+
 TEST(BitBtn, ACloseButtonClosesItsFormInsteadOfFiringOnClick) {
   TForm form(nullptr);
   auto* button = new TBitBtn(&form);

@@ -256,6 +256,7 @@ void TCanvas::DrawTextLine(int X, int Y, const AnsiString& Text, bool Prefix) {
 
 void TCanvas::TextOut(Integer X, Integer Y, const AnsiString& Text) {
   const TSize size = TextExtent(Text);
+  if (FTextTrace) FTextTrace(TDrawnText{Text, Bounds(X, Y, size.cx, size.cy), TRect{}});
   if (RequirePainter()) {
     Changing();
     if (FBrush->Style() == bsSolid && FBrush->Color() != clNone) {
@@ -269,6 +270,11 @@ void TCanvas::TextOut(Integer X, Integer Y, const AnsiString& Text) {
 }
 
 void TCanvas::ExtTextOut(Integer X, Integer Y, Cardinal Options, const TRect* Rect, const AnsiString& Text) {
+  if (FTextTrace) {
+    const TSize size = TextExtent(Text);
+    FTextTrace(TDrawnText{Text, Bounds(X, Y, size.cx, size.cy),
+                          Rect != nullptr && (Options & ETO_CLIPPED) ? Normalized(*Rect) : TRect{}});
+  }
   if (!RequirePainter()) return;
   Changing();
   FPainter->save();
@@ -407,6 +413,10 @@ Integer TCanvas::DrawText(const AnsiString& Text, TRect& Rect, Cardinal Flags) {
     if (FBrush->Style() == bsSolid && FBrush->Color() != clNone) {
       FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
       FPainter->fillRect(QRect(x, y, w, lineHeight), ColorToQColor(FBrush->Color()));
+    }
+    if (FTextTrace) {
+      FTextTrace(TDrawnText{FromQString(line), Bounds(x, y, w, lineHeight),
+                            (Flags & DT_NOCLIP) ? TRect{} : Normalized(Rect)});
     }
     DrawTextLine(x, y, FromQString(line), prefix);
     y += lineHeight;

@@ -5,6 +5,7 @@
 // (XOR modes need an RGB32 or ARGB32 image device). Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,15 @@ inline constexpr TCopyMode cmSrcErase = 0x00440328;
 inline constexpr TCopyMode cmSrcInvert = 0x00660046;
 inline constexpr TCopyMode cmSrcPaint = 0x00EE0086;
 inline constexpr TCopyMode cmWhiteness = 0x00FF0062;
+
+// A line of text as a canvas drew it, in logical coordinates: its text cell (the advance of the line by the
+// font's height) and the rectangle it was clipped to (empty when none was given).
+struct TDrawnText {
+  AnsiString Text;
+  TRect Cell;
+  TRect Clip;
+};
+using TTextTrace = std::function<void(const TDrawnText&)>;
 
 class TCanvas : public TPersistent {
  public:
@@ -153,6 +163,10 @@ class TCanvas : public TPersistent {
   // The image being painted on when the device is one, else nullptr (flushes nothing).
   QImage* DeviceImage() const { return FImageDevice; }
 
+  // While set, every line of text the canvas paints is told to Trace first (what a grid's cell shows is
+  // measured this way).
+  void SetTextTrace(TTextTrace Trace) { FTextTrace = std::move(Trace); }
+
  protected:
   // Called before every drawing operation; a canvas that binds itself (a bitmap's) begins painting here.
   // Returns false when there is nothing to paint on.
@@ -181,6 +195,7 @@ class TCanvas : public TPersistent {
   QImage* FImageDevice = nullptr;
   bool FHasClip = false;
   TRect FClip;  // device coordinates
+  TTextTrace FTextTrace;
 };
 
 // The free forms the screens call with a canvas.

@@ -1,6 +1,7 @@
 #include "platform/vcl/check_lst.h"
 
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 
 #include "platform/rtl/format.h"
@@ -16,10 +17,24 @@ Qt::CheckState QtState(TCheckBoxState State) {
   return State == cbChecked ? Qt::Checked : State == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
+// An item's box stands at its left edge and its text right after it, as the original platform lays out a
+// check list's items: the words of a list in narrow columns show whole.
+class TCheckItemStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override {
+    if (Metric == PM_FocusFrameHMargin) return 1;
+    return QProxyStyle::pixelMetric(Metric, Option, Widget);
+  }
+};
+
 }  // namespace
 
 TCheckListBox::TCheckListBox(TComponent* AOwner)
     : TCustomListBox(AOwner), FCheckSignals(std::make_unique<QObject>()) {
+  auto* style = new TCheckItemStyle;
+  // The widget frees its style with itself (a widget does not own the style it is given).
+  style->setParent(ListOf(this));
+  ListOf(this)->setStyle(style);
   QObject::connect(ListOf(this), &QListWidget::itemChanged, FCheckSignals.get(), [this](QListWidgetItem* Item) {
     if (FSetting) return;
     const int row = ListOf(this)->row(Item);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QScrollBar>
 
 #include <vector>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/panel.h"
 
 namespace {
 
@@ -72,6 +76,45 @@ TEST(CheckListBox, IndexedPropertiesRefuseAnIndexOutsideTheItems) {
   EXPECT_FALSE(list.Checked(0));
   list.CheckAll(cbChecked);
   EXPECT_TRUE(list.Checked(0));
+}
+
+// A list of columns in a strip one item high, as a row of word choices: the items that fit the columns show
+// whole, without a scroll bar over them; only more items than columns scroll sideways.
+TEST(CheckListBox, ColumnsInAStripOneItemHighShowTheirItemsWholeUnlessTheyAreMore) {
+  const struct {
+    int words;
+    int columns;
+    bool scrolls;
+  } cases[] = {{4, 5, false}, {5, 5, false}, {12, 12, false}, {8, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.words) + " words in " + std::to_string(c.columns) + " columns");
+    TForm form(nullptr);
+    form.SetClientWidth(660);
+    form.SetClientHeight(100);
+    auto* row = new TPanel(&form);
+    row->SetParent(&form);
+    row->SetAlign(alTop);
+    row->SetHeight(26);
+    auto* list = new TCheckListBox(&form);
+    list->SetParent(row);
+    list->SetAlign(alClient);
+    list->SetColumns(5);
+    for (int i = 0; i < c.words; ++i) list->Items()->Add("語" + std::to_string(i));
+    list->SetColumns(c.columns);
+    form.Show();
+    QApplication::processEvents();
+    auto* view = static_cast<QListWidget*>(list->Widget());
+    EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.scrolls);
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    if (c.scrolls) continue;
+    for (int i = 0; i < c.words; ++i) {
+      SCOPED_TRACE(i);
+      const TRect item = list->ItemRect(i);
+      EXPECT_GE(item.Top, 0);
+      EXPECT_LE(item.Bottom, list->ClientHeight());
+      EXPECT_LE(item.Right, list->ClientWidth());
+    }
+  }
 }
 
 }  // namespace

@@ -157,6 +157,16 @@ bool IsAccel(Word Key, const AnsiString& Caption) {
   return false;
 }
 
+bool ShowsNoText(const AnsiString& Text) {
+  for (size_t i = 0; i < Text.size();) {
+    const size_t len = CharLengthAt(Text, i);
+    const bool fullWidthSpace = len == 2 && Text.compare(i, 2, "　") == 0;
+    if (!fullWidthSpace && (len != 1 || static_cast<unsigned char>(Text[i]) > ' ')) return false;
+    i += len;
+  }
+  return true;
+}
+
 // ---- TControl ---------------------------------------------------------------------------------------------
 
 std::function<void(TPopupMenu*, const TPoint&, TControl*)> TControl::PopupHook;
@@ -710,6 +720,11 @@ TWinControl::TWinControl(TComponent* AOwner, QWidget* AWidget) : TControl(AOwner
 }
 
 TWinControl::~TWinControl() {
+  // Its form lets go of it while it is still a windowed control (the parent's RemoveControl, later, sees only
+  // a plain control): a freed control that had the focus leaves the form pointing at nothing.
+  if (FParent != nullptr && !FParent->FTearingDown) {
+    if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this) form->DefocusControl(this, true);
+  }
   FTearingDown = true;
   while (!FControls.empty()) delete FControls.back();
 }
@@ -760,6 +775,12 @@ void TWinControl::RemoveControl(TControl* AControl) {
   FControls.erase(it);
   FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), AControl), FTabList.end());
   AControl->FParent = nullptr;
+  // Hidden with the focus inside, the widget would hand it on to the next one of its window behind the
+  // form's back (and into controls being freed): the focus leaves it first and goes nowhere.
+  if (QWidget* focused = QApplication::focusWidget();
+      focused != nullptr && (focused == AControl->FWidget || AControl->FWidget->isAncestorOf(focused))) {
+    focused->clearFocus();
+  }
   AControl->FWidget->hide();
   AControl->FWidget->setParent(nullptr);
   if (!FTearingDown) AlignControl(AControl);
@@ -1133,6 +1154,31 @@ TCustomForm* GetParentForm(const TControl* Control) {
 
 // ---- Self-painting controls ------------------------------------------------------------------------------
 
+namespace {
+
+TTextCutObserver& TextCutObserverSlot() {
+  static TTextCutObserver observer;
+  return observer;
+}
+
+}  // namespace
+
+void SetTextCutObserver(TTextCutObserver Observer) { TextCutObserverSlot() = std::move(Observer); }
+
+const TTextCutObserver& TextCutObserver() { return TextCutObserverSlot(); }
+
+TTextTrace TextCutTrace(const TControl* Control, const TRect& Room) {
+  return [Control, Room](const TDrawnText& Line) {
+    TRect room = Room;
+    if (!IsRectEmpty(Line.Clip) && !IntersectRect(room, Room, Line.Clip)) room = TRect{};
+    // A line may lose a pixel of its leading at the bottom; its glyphs stay whole.
+    const bool whole = Line.Cell.Left >= room.Left && Line.Cell.Top >= room.Top && Line.Cell.Right <= room.Right &&
+                       Line.Cell.Bottom - 1 <= room.Bottom;
+    const bool blank = Line.Text.find_first_not_of(" \t") == AnsiString::npos;
+    if (!whole && !blank && TextCutObserverSlot()) TextCutObserverSlot()(Control, Line.Text, Line.Cell, room);
+  };
+}
+
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {
   // It paints on its parent's ground unless Paint fills it.
   Widget()->setAutoFillBackground(false);
@@ -1143,14 +1189,17 @@ TGraphicControl::~TGraphicControl() = default;
 
 bool TGraphicControl::PaintWidget() {
   FCanvas->BeginPaint(Widget());
+  FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, ClientRect()) : TTextTrace{});
   try {
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
     Paint();
   } catch (...) {
+    FCanvas->SetTextTrace(nullptr);
     FCanvas->EndPaint();
     throw;
   }
+  FCanvas->SetTextTrace(nullptr);
   FCanvas->EndPaint();
   return true;
 }
@@ -1194,13 +1243,16 @@ bool TCustomControl::PaintWidget() {
       FCanvas->SetWindowOrg(Point(-inset, -inset));
       FCanvas->IntersectClipRect(ClientRect());
     }
+    FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, ClientRect()) : TTextTrace{});
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
     Paint();
   } catch (...) {
+    FCanvas->SetTextTrace(nullptr);
     FCanvas->EndPaint();
     throw;
   }
+  FCanvas->SetTextTrace(nullptr);
   FCanvas->EndPaint();
   return true;
 }

@@ -130,6 +130,9 @@ inline constexpr Word VK_DIVIDE = 0x6F;
 inline constexpr Word VK_F1 = 0x70;  // VK_F1 + n - 1 is Fn, up to F12
 inline constexpr Word VK_F2 = VK_F1 + 1;
 inline constexpr Word VK_F12 = 0x7B;
+// The key an input method took for its text: each of its texts reaches the control's OnKeyDown as this key
+// before the text itself.
+inline constexpr Word VK_PROCESSKEY = 0xE5;
 
 // ---- Event types ----------------------------------------------------------------------------------------
 using TMouseEvent =
@@ -186,6 +189,8 @@ AnsiString GetLongHint(const AnsiString& Hint);
 // True when Key (a virtual key, 'A'..'Z' or '0'..'9') is the letter a single "&" marks in Caption, case
 // ignored; "&&" stands for a plain "&".
 bool IsAccel(Word Key, const AnsiString& Caption);
+// True when Text shows nothing: empty, or only blanks, control characters and full-width spaces.
+bool ShowsNoText(const AnsiString& Text);
 
 // ---- TControl ---------------------------------------------------------------------------------------------
 class TControl : public TComponent {
@@ -259,6 +264,9 @@ class TControl : public TComponent {
   void SetCaption(const AnsiString& Value) { SetText(Value); }
   virtual AnsiString Text() const { return FText; }
   virtual void SetText(const AnsiString& Value);
+  // True for a button a person presses whose face shows neither a caption nor a picture, so that nothing on
+  // it says what it does. Every other control answers false.
+  virtual bool BlankButton() const { return false; }
 
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& Value);
@@ -498,7 +506,9 @@ class TWinControl : public TControl {
   TFilesDroppedEvent OnFilesDropped;
 
   // ---- Input method ----
-  // Fires after each text an input method commits into the control (and not when nothing went in).
+  // Fires after each text an input method commits into the control (and not when nothing went in). Each
+  // text the method composes or commits comes first as the key VK_PROCESSKEY down (the form's KeyPreview,
+  // then OnKeyDown); when that moves the focus (an editor opened), the text goes where the focus went.
   TImeCommitEvent OnImeCommit;
   // The mode ApplyImeMode last gave the window (imDontCare before). The window system takes only what it
   // can of a mode (input methods on or off, Latin or not); which kana and which width stay kept here.
@@ -568,6 +578,18 @@ class TWinControl : public TControl {
 TCustomForm* GetParentForm(const TControl* Control);
 
 // ---- Self-painting controls ------------------------------------------------------------------------------
+// Told of every line of text a self-painting control paints that does not lie whole inside its room (its
+// client area, a grid's cell) and inside the rectangle it was clipped to: text a person cannot read whole.
+// The desktop check listens; nothing else does.
+struct TDrawnText;
+using TTextTrace = std::function<void(const TDrawnText&)>;
+using TTextCutObserver =
+    std::function<void(const TControl* Control, const AnsiString& Line, const TRect& LineCell, const TRect& Room)>;
+void SetTextCutObserver(TTextCutObserver Observer);
+const TTextCutObserver& TextCutObserver();
+// The canvas trace that tells the observer of the lines Control paints outside Room.
+TTextTrace TextCutTrace(const TControl* Control, const TRect& Room);
+
 // A control without a window of its own in the original platform (a label, a shape): it never takes the
 // focus and stands below windowed siblings. Paint draws on Canvas in client coordinates.
 class TGraphicControl : public TControl {

@@ -16,6 +16,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -362,6 +363,27 @@ TEST_F(ControlsTest, TabMovesTheFocusInTabOrderSkippingWhatCannotTakeIt) {
   EXPECT_EQ(log, (std::vector<std::string>{"enter C", "exit C", "enter A", "exit A", "enter D", "exit D",
                                            "enter C", "exit C", "enter D", "exit D", "enter C", "exit C",
                                            "enter D"}));
+}
+
+// A control freed while it (or a control inside it) has the focus: the form lets go of it and the focus
+// goes nowhere behind the form's back; the next click focuses as ever.
+TEST_F(ControlsTest, AControlFreedWithTheFocusInsideLeavesTheFormToFocusTheNextClick) {
+  std::vector<std::string> log;
+  auto* outer = new TProbe(form.get(), form.get(), "Outer", &log);
+  outer->SetBounds(0, 0, 200, 100);
+  auto* inner = new TProbe(form.get(), outer, "Inner", &log);
+  inner->SetBounds(10, 10, 50, 50);
+  auto* other = new TProbe(form.get(), form.get(), "Other", &log);
+  other->SetBounds(0, 150, 200, 100);
+  form->Show();
+  form->SetActiveControl(inner);
+  delete outer;
+  EXPECT_EQ(nullptr, form->ActiveControl());
+  log.clear();
+  ClickAt(other);
+  form->SetActiveControl(other);
+  EXPECT_EQ(other, form->ActiveControl());
+  EXPECT_EQ(log, (std::vector<std::string>{"enter Other"}));
 }
 
 TEST_F(ControlsTest, FocusMovingBetweenPanelsExitsTheOldContainerAndEntersTheNew) {

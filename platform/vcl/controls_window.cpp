@@ -12,6 +12,7 @@
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 
 // ---- Window shape ----------------------------------------------------------------------------------------
@@ -41,8 +42,23 @@ bool TWinControl::PtInWindowRegion(const TPoint& P) const {
 
 bool TWinControl::ImeCommitEvent(QWidget* Watched, QEvent* Event) {
   auto* ime = static_cast<QInputMethodEvent*>(Event);
-  if (!OnImeCommit || ime->commitString().isEmpty()) return false;
   const std::shared_ptr<bool> alive = FAlive;
+  if (!ime->commitString().isEmpty() || !ime->preeditString().isEmpty()) {
+    QWidget* window = Watched->window();
+    QWidget* focused = window->focusWidget();
+    Word key = VK_PROCESSKEY;
+    TCustomForm* form = GetParentForm(this);
+    if (form != nullptr && form != this && form->KeyPreview()) form->KeyDown(key, 0);
+    if (!*alive) return true;
+    if (key != 0) KeyDown(key, 0);
+    if (!*alive) return true;
+    QWidget* now = window->focusWidget();
+    if (now != nullptr && now != focused && now->testAttribute(Qt::WA_InputMethodEnabled)) {
+      QApplication::sendEvent(now, Event);
+      return true;
+    }
+  }
+  if (!OnImeCommit || ime->commitString().isEmpty()) return false;
   const AnsiString committed = FromQString(ime->commitString());
   const AnsiString before = Text();
   static_cast<QObject*>(Watched)->event(Event);

@@ -1,11 +1,16 @@
 #include "platform/vcl/desktop_check.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -202,10 +207,24 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
                          std::to_string(needWidth) + " x " + std::to_string(needHeight) + ")");
       }
     }
+    // A button says what it does by its caption or its glyph.
+    if (anything && c->BlankButton()) Faults.push_back(path + " is a button that shows neither a caption nor a glyph");
     if (w != nullptr && anything) {
       const Integer inset = (w->Width() - w->ClientWidth()) / 2;
       CheckControls(w, Scrolls(w) ? onForm : clip, Point(onForm.Left + inset, onForm.Top + inset), Faults);
     }
+  }
+}
+
+// The controls that paint themselves (on their canvas), shown.
+void SelfPainting(const TWinControl* Parent, std::vector<const TControl*>& Controls) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    if (!c->Showing()) continue;
+    if (dynamic_cast<const TCustomControl*>(c) != nullptr || dynamic_cast<const TGraphicControl*>(c) != nullptr) {
+      Controls.push_back(c);
+    }
+    if (const auto* w = dynamic_cast<const TWinControl*>(c)) SelfPainting(w, Controls);
   }
 }
 
@@ -217,11 +236,86 @@ std::vector<std::string> ControlFaults(const TCustomForm* Form) {
   return faults;
 }
 
+std::vector<std::string> PaintedTextFaults(const TCustomForm* Form) {
+  std::vector<const TControl*> controls;
+  SelfPainting(Form, controls);
+  std::vector<std::string> faults;
+  for (const TControl* control : controls) {
+    int cut = 0;
+    std::string first;
+    SetTextCutObserver([&](const TControl* Control, const AnsiString& Line, const TRect& LineCell, const TRect& Room) {
+      if (Control != control) return;
+      if (cut++ == 0) {
+        first = "\"" + ToQString(Line).toStdString() + "\" at " + Describe(LineCell) + " in " + Describe(Room);
+      }
+    });
+    // The control paints itself whole, without its children, as it would on the screen.
+    QWidget* widget = control->Widget();
+    if (widget->width() <= 0 || widget->height() <= 0) continue;
+    QPixmap canvas(widget->size());
+    widget->render(&canvas, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    SetTextCutObserver(nullptr);
+    if (cut == 0) continue;
+    faults.push_back(PathOf(control) + ": " + std::to_string(cut) + " line" + (cut == 1 ? "" : "s") +
+                     " of its text cut off, " + first);
+  }
+  return faults;
+}
+
+std::vector<std::string> ItemFaults(const TCustomForm* Form) {
+  std::vector<std::string> faults;
+  for (const QAbstractItemView* view : Form->Widget()->findChildren<QAbstractItemView*>()) {
+    if (!view->isVisible() || view->model() == nullptr) continue;
+    // A row cut by the bottom edge is whole once scrolled to, where the list scrolls up and down.
+    const QScrollBar* bar = view->verticalScrollBar();
+    if (bar != nullptr && bar->isVisible() && bar->maximum() > 0) continue;
+    const QRect shown = view->viewport()->rect();
+    int cut = 0;
+    int narrow = 0;
+    std::string first;
+    std::string firstNarrow;
+    const int rows = std::min(view->model()->rowCount(view->rootIndex()), 500);
+    for (int row = 0; row < rows; ++row) {
+      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+      const QRect item = view->visualRect(index);
+      if (item.isEmpty() || !item.intersects(shown)) continue;
+      const std::string text = "\"" + index.data().toString().toStdString() + "\"";
+      // An item narrower than its text and box shows its text cut short.
+      QStyleOptionViewItem option;
+      option.initFrom(view);
+      option.widget = view;
+      option.font = view->font();
+      const int need = view->itemDelegate(index)->sizeHint(option, index).width();
+      if (need > item.width() && narrow++ == 0) {
+        firstNarrow = text + " needs " + std::to_string(need) + " of its " + std::to_string(item.width());
+      }
+      if (item.top() >= shown.top() && item.bottom() <= shown.bottom()) continue;
+      if (cut++ == 0) {
+        first = text + " " + std::to_string(item.height()) + " high, " + std::to_string(shown.bottom() - item.top() + 1) +
+                " of it shows";
+      }
+    }
+    const TControl* control = TControl::FromWidget(view);
+    const std::string path = control != nullptr ? PathOf(control) : std::string("a list");
+    if (cut > 0) {
+      faults.push_back(path + ": " + std::to_string(cut) + " item" + (cut == 1 ? "" : "s") +
+                       " cut off by its bottom edge, " + first);
+    }
+    if (narrow > 0) {
+      faults.push_back(path + ": " + std::to_string(narrow) + " item" + (narrow == 1 ? "" : "s") +
+                       " narrower than its text, " + firstNarrow);
+    }
+  }
+  return faults;
+}
+
 // ---- The inspector -------------------------------------------------------------------------------------
 
 class TDesktopInspector::TImpl {
  public:
-  enum TState { kFraming, kClosing, kClosed };
+  // Framing until the frame stood still and the window was looked at; inspected while a window over it is
+  // faced first; closing once asked to close.
+  enum TState { kFraming, kInspected, kClosing, kClosed };
   struct TWatched {
     QPointer<QWidget> Window;
     QPointer<QWidget> Caller;
@@ -240,15 +334,22 @@ class TDesktopInspector::TImpl {
   void Poll() {
     xcb_connection_t* c = Connection();
     if (c == nullptr) return;
+    std::vector<QWidget*> fresh;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || !w->isWindow()) continue;
       const Qt::WindowType type = w->windowType();
       if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen) continue;
       if (std::any_of(FWatched.begin(), FWatched.end(), [w](const TWatched& x) { return x.Window == w; })) continue;
+      fresh.push_back(w);
+    }
+    // Windows that came together: the ones a window of theirs opened (a message box of a form) after it.
+    std::stable_partition(fresh.begin(), fresh.end(), [](const QWidget* w) { return w->parentWidget() == nullptr; });
+    for (QWidget* w : fresh) {
       TWatched watched;
       watched.Window = w;
+      const QWidget* owner = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr;
       for (auto it = FWatched.rbegin(); it != FWatched.rend(); ++it) {
-        if (it->State != kClosed && it->Window != nullptr) {
+        if (it->State != kClosed && it->Window != nullptr && (owner == nullptr || it->Window == owner)) {
           watched.Caller = it->Window;
           break;
         }
@@ -271,25 +372,34 @@ class TDesktopInspector::TImpl {
       if (facing == nullptr || it->Window == modal) facing = &*it;
       if (it->Window == modal) break;
     }
+    // Every window is looked at once its frame stands still, also one a dialog opened over at once.
+    for (TWatched& w : FWatched) {
+      if (w.State == kFraming) Frame(c, w);
+    }
     if (facing != nullptr) Step(c, *facing);
+  }
+
+  void Frame(xcb_connection_t* C, TWatched& W) {
+    const xcb_window_t id = static_cast<xcb_window_t>(W.Window->winId());
+    TRect frame;
+    const bool framed = FrameOf(C, id, frame);
+    if (framed && frame == W.LastFrame) {
+      ++W.Stable;
+    } else {
+      W.Stable = 0;
+      W.LastFrame = frame;
+    }
+    const bool late = TClock::now() - W.Since > std::chrono::seconds(5);
+    if (W.Stable < 4 && !late) return;
+    W.Report = FReports.size();
+    FReports.push_back(Inspect(C, W, framed && !late ? frame : TRect{}));
+    if (!framed) FReports.back().Faults.push_back("the window manager never framed the window");
+    W.State = kInspected;
   }
 
   void Step(xcb_connection_t* C, TWatched& W) {
     const xcb_window_t id = static_cast<xcb_window_t>(W.Window->winId());
-    if (W.State == kFraming) {
-      TRect frame;
-      const bool framed = FrameOf(C, id, frame);
-      if (framed && frame == W.LastFrame) {
-        ++W.Stable;
-      } else {
-        W.Stable = 0;
-        W.LastFrame = frame;
-      }
-      const bool late = TClock::now() - W.Since > std::chrono::seconds(5);
-      if (W.Stable < 4 && !late) return;
-      W.Report = FReports.size();
-      FReports.push_back(Inspect(C, W, framed && !late ? frame : TRect{}));
-      if (!framed) FReports.back().Faults.push_back("the window manager never framed the window");
+    if (W.State == kInspected) {
       RequestClose(C, id);
       W.State = kClosing;
       W.Since = TClock::now();
@@ -344,6 +454,8 @@ class TDesktopInspector::TImpl {
     }
     if (form != nullptr) {
       for (const std::string& fault : ControlFaults(form)) report.Faults.push_back(what + ": " + fault);
+      for (const std::string& fault : PaintedTextFaults(form)) report.Faults.push_back(what + ": " + fault);
+      for (const std::string& fault : ItemFaults(form)) report.Faults.push_back(what + ": " + fault);
       // The part of the layout the window does not show must be reachable.
       const TRect shown = form->VisibleClientRect();
       if ((shown.Width() < form->Width() || shown.Height() < form->Height()) && shown.Width() <= 0) {
@@ -352,6 +464,10 @@ class TDesktopInspector::TImpl {
     }
     const int n = static_cast<int>(FReports.size());
     report.Picture = FFolder + "/" + FName + (n == 0 ? "" : "-" + std::to_string(n + 1)) + ".png";
+    // The window's painting as it stands now reaches the screen before the picture is taken of it.
+    QCoreApplication::processEvents();
+    if (W.Window != nullptr) W.Window->repaint();
+    QGuiApplication::sync();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(report.Picture), "PNG");
     return report;
   }
@@ -370,7 +486,14 @@ class TDesktopInspector::TImpl {
 };
 
 TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::string& Name)
-    : FImpl(std::make_unique<TImpl>(Folder, Name)) {}
+    : FImpl(std::make_unique<TImpl>(Folder, Name)) {
+  // The pictures of an earlier look at the screen go: the folder shows only what this one saw.
+  const QDir folder(QString::fromStdString(Folder));
+  const QString name = QString::fromStdString(Name);
+  for (const QString& file : folder.entryList({name + ".png", name + "-*.png"}, QDir::Files)) {
+    if (file == name + ".png" || file.mid(name.size() + 1).chopped(4).toInt() > 0) QFile::remove(folder.filePath(file));
+  }
+}
 
 TDesktopInspector::~TDesktopInspector() = default;
 

@@ -7,6 +7,9 @@
 //   - a window opened over another (a dialog) stands over the one that opened it;
 //   - every visible control lies inside its parent's client area (the form's: its whole scrollable layout)
 //     and is no smaller than its caption's text;
+//   - every visible button shows a caption or a glyph (TControl::BlankButton);
+//   - no control that paints itself shows its text cut off, nor a grid in a cell (PaintedTextFaults);
+//   - no list shows an item cut off that it cannot scroll into view (ItemFaults);
 //   - the window closes when the window manager asks.
 // Main thread only.
 #pragma once
@@ -54,5 +57,11 @@ class TDesktopInspector {
 };
 
 // The faults of a form's controls as the inspector reports them: each visible control outside its parent's
-// client area or smaller than its caption's text, named by its path of control names.
+// client area or smaller than its caption's text, and each visible button with neither caption nor glyph,
+// named by its path of control names.
 std::vector<std::string> ControlFaults(const TCustomForm* Form);
+// The self-painting controls of a form that show text cut off: a line of text painted past their client
+// area (a grid's: past its cell) or past the rectangle it was clipped to, as each paints itself whole.
+std::vector<std::string> PaintedTextFaults(const TCustomForm* Form);
+// The lists of a form that show an item cut off by their bottom edge with no way to scroll it into view.
+std::vector<std::string> ItemFaults(const TCustomForm* Form);

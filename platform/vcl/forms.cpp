@@ -24,6 +24,7 @@
 #include "platform/vcl/printers.h"
 #include "platform/vcl/qt_text.h"
 #include "platform/vcl/window_fit.h"
+#include "platform/vcl/window_front.h"
 
 // Follows the pointer for MoveByCaption where the window system does not move the window itself: every
 // move with the left button held shifts the form by the pointer's way from the press, the release ends it.
@@ -793,6 +794,8 @@ TBitmap* TCustomForm::GetFormImage() {
 
 // What the window system does to the window: the user closes, moves, resizes or activates it.
 bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  // The program's first window on the screen comes to the front.
+  if (Watched == Widget() && Event->type() == QEvent::Paint && Parent() == nullptr) NoteFormOnScreen(this);
   if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
   if (Watched == Widget()) {
     switch (Event->type()) {

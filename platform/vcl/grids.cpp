@@ -30,31 +30,70 @@ TGridRect GridRect(const TGridCoord& A, const TGridCoord& B) {
   return r;
 }
 
+// ---- Sizes -----------------------------------------------------------------------------------------------
+
+void TGridSizes::Set(Integer Index, Integer Value) {
+  FSizes[static_cast<size_t>(Index)] = Value;
+  Changed(Index);
+}
+
+void TGridSizes::Resize(Integer NewCount, Integer Value) {
+  Changed(std::min(Count(), NewCount));
+  FSizes.resize(static_cast<size_t>(NewCount), Value);
+}
+
+void TGridSizes::Fill(Integer Value) {
+  std::fill(FSizes.begin(), FSizes.end(), Value);
+  Changed(0);
+}
+
+void TGridSizes::Move(Integer From, Integer To) {
+  const auto from = FSizes.begin() + From;
+  const auto to = FSizes.begin() + To;
+  if (From < To) {
+    std::rotate(from, from + 1, to + 1);
+  } else {
+    std::rotate(to, from, from + 1);
+  }
+  Changed(std::min(From, To));
+}
+
+// The totals before Index still hold; those after it do not.
+void TGridSizes::Changed(Integer Index) { FValid = std::min(FValid, Index + 1); }
+
+void TGridSizes::BringUpTo(Integer Index) const {
+  if (Index < FValid) return;
+  if (FSums.size() < FSizes.size() + 1) {
+    FSums.resize(FSizes.size() + 1);
+    FShown.resize(FSizes.size() + 1);
+  }
+  for (Integer i = FValid; i <= Index; ++i) {
+    const Integer size = FSizes[static_cast<size_t>(i - 1)];
+    FSums[static_cast<size_t>(i)] = FSums[static_cast<size_t>(i - 1)] + (size > 0 ? size : 0);
+    FShown[static_cast<size_t>(i)] = FShown[static_cast<size_t>(i - 1)] + (size > 0 ? 1 : 0);
+  }
+  FValid = Index + 1;
+}
+
 // ---- Axis ------------------------------------------------------------------------------------------------
 
 Integer TCustomGrid::TAxis::Size(Integer i) const {
-  const Integer v = (*Sizes)[static_cast<size_t>(i)];
+  const Integer v = (*Sizes)[i];
   return v > 0 ? v : 0;
 }
 
 Integer TCustomGrid::TAxis::Step(Integer i) const { return Size(i) > 0 ? Size(i) + LineWidth : 0; }
 
-Integer TCustomGrid::TAxis::FixedBoundary() const {
-  Integer p = 0;
-  for (Integer i = 0; i < FixedCount; ++i) p += Step(i);
-  return p;
+Integer TCustomGrid::TAxis::Span(Integer From, Integer To) const {
+  return Sizes->SpanBefore(To, LineWidth) - Sizes->SpanBefore(From, LineWidth);
 }
 
+Integer TCustomGrid::TAxis::FixedBoundary() const { return Span(0, FixedCount); }
+
 Integer TCustomGrid::TAxis::Pos(Integer i) const {
-  if (i < FixedCount) {
-    Integer p = 0;
-    for (Integer j = 0; j < i; ++j) p += Step(j);
-    return p;
-  }
+  if (i < FixedCount) return Span(0, i);
   if (i < First) return -1;
-  Integer p = FixedBoundary();
-  for (Integer j = First; j < i; ++j) p += Step(j);
-  return p;
+  return FixedBoundary() + Span(First, i);
 }
 
 Integer TCustomGrid::TAxis::LastFullVisible() const {
@@ -134,8 +173,8 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   // Clicks come from the grid's own handling of presses and keys, not from every release.
   SetControlStyle((ControlStyle() & ~csClickEvents) | csOpaque);
   SetTabStop(true);
-  FColWidths.assign(static_cast<size_t>(FColCount), FDefaultColWidth);
-  FRowHeights.assign(static_cast<size_t>(FRowCount), FDefaultRowHeight);
+  FColWidths.Resize(FColCount, FDefaultColWidth);
+  FRowHeights.Resize(FRowCount, FDefaultRowHeight);
   FTabStops.assign(static_cast<size_t>(FColCount), true);
   Widget()->setFocusPolicy(Qt::StrongFocus);
   FHorzBar = new QScrollBar(Qt::Horizontal, Widget());
@@ -202,8 +241,8 @@ void TCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
   const Integer oldRows = FRowCount;
   FColCount = NewColCount;
   FRowCount = NewRowCount;
-  FColWidths.resize(static_cast<size_t>(FColCount), FDefaultColWidth);
-  FRowHeights.resize(static_cast<size_t>(FRowCount), FDefaultRowHeight);
+  FColWidths.Resize(FColCount, FDefaultColWidth);
+  FRowHeights.Resize(FRowCount, FDefaultRowHeight);
   FTabStops.resize(static_cast<size_t>(FColCount), true);
   auto clamp = [](TGridCoord& c, Integer minX, Integer minY, Integer maxX, Integer maxY) {
     c.X = std::clamp(c.X, minX, maxX);
@@ -256,37 +295,37 @@ void TCustomGrid::SetFixedColor(TColor Value) {
 
 void TCustomGrid::SetDefaultColWidth(Integer Value) {
   FDefaultColWidth = Value;
-  std::fill(FColWidths.begin(), FColWidths.end(), Value);
+  FColWidths.Fill(Value);
   ColWidthsChanged();
 }
 
 void TCustomGrid::SetDefaultRowHeight(Integer Value) {
   FDefaultRowHeight = Value;
-  std::fill(FRowHeights.begin(), FRowHeights.end(), Value);
+  FRowHeights.Fill(Value);
   RowHeightsChanged();
 }
 
 Integer TCustomGrid::ColWidths(Integer Index) const {
   CheckIndex(Index, FColCount);
-  return FColWidths[static_cast<size_t>(Index)];
+  return FColWidths[Index];
 }
 
 void TCustomGrid::SetColWidths(Integer Index, Integer Value) {
   CheckIndex(Index, FColCount);
-  if (FColWidths[static_cast<size_t>(Index)] == Value) return;
-  FColWidths[static_cast<size_t>(Index)] = Value;
+  if (FColWidths[Index] == Value) return;
+  FColWidths.Set(Index, Value);
   ColWidthsChanged();
 }
 
 Integer TCustomGrid::RowHeights(Integer Index) const {
   CheckIndex(Index, FRowCount);
-  return FRowHeights[static_cast<size_t>(Index)];
+  return FRowHeights[Index];
 }
 
 void TCustomGrid::SetRowHeights(Integer Index, Integer Value) {
   CheckIndex(Index, FRowCount);
-  if (FRowHeights[static_cast<size_t>(Index)] == Value) return;
-  FRowHeights[static_cast<size_t>(Index)] = Value;
+  if (FRowHeights[Index] == Value) return;
+  FRowHeights.Set(Index, Value);
   RowHeightsChanged();
 }
 
@@ -486,16 +525,9 @@ TRect TCustomGrid::CellRect(Integer ACol, Integer ARow) const {
   if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount) return TRect{};
   const TAxis h = HorzAxis();
   const TAxis v = VertAxis();
-  // Pos, but a cell that starts past the visible part gives the extent: the walk stops at the edge, so that
-  // each cell written far down a long grid costs no walk over every row before it.
-  auto posOnScreen = [](const TAxis& Axis, Integer i) {
-    if (i < Axis.FixedCount || i < Axis.First) return Axis.Pos(i);
-    Integer p = Axis.FixedBoundary();
-    for (Integer j = Axis.First; j < i && p < Axis.Extent; ++j) p += Axis.Step(j);
-    return std::min(p, Axis.Extent);
-  };
-  const Integer x = posOnScreen(h, ACol);
-  const Integer y = posOnScreen(v, ARow);
+  // Pos reads the running totals of the sizes: a cell far down a long grid costs no more than the first.
+  const Integer x = h.Pos(ACol);
+  const Integer y = v.Pos(ARow);
   if (x < 0 || y < 0 || x >= h.Extent || y >= v.Extent || h.Size(ACol) == 0 || v.Size(ARow) == 0) {
     return TRect{};
   }
@@ -595,7 +627,11 @@ void TCustomGrid::Paint() {
           canvas->Brush()->SetColor(Color());
         }
         if (FDefaultDrawing) canvas->FillRect(where);
+        // The text a cell paints is measured against the cell (the control's own trace resumes after it).
+        const bool traced = TextCutObserver() != nullptr;
+        if (traced) canvas->SetTextTrace(TextCutTrace(this, where));
         DrawCell(c, r, where, state);
+        if (traced) canvas->SetTextTrace(TextCutTrace(this, ClientRect()));
         if (FDefaultDrawing && (state & gdFixed) && FCtl3D && FGridLineWidth > 0) {
           TRect edge = where;
           canvas->Frame3D(edge, clBtnHighlight, clBtnShadow, 1);

@@ -84,6 +84,38 @@ using TGetEditEvent = std::function<void(TObject* Sender, Integer ACol, Integer 
 using TSetEditEvent = std::function<void(TObject* Sender, Integer ACol, Integer ARow, const AnsiString& Value)>;
 using TMovedEvent = std::function<void(TObject* Sender, Integer FromIndex, Integer ToIndex)>;
 
+// ---- TGridSizes ------------------------------------------------------------------------------------------
+// The sizes of a grid's columns or rows, with the running totals its position lookups read, so that finding
+// where a cell lies costs the same for the first cell as for the ten-thousandth. The totals are brought up
+// to date lazily, from the first size changed on and only as far as a lookup reaches.
+class TGridSizes {
+ public:
+  Integer Count() const { return static_cast<Integer>(FSizes.size()); }
+  Integer operator[](Integer Index) const { return FSizes[static_cast<size_t>(Index)]; }
+  void Set(Integer Index, Integer Value);
+  // New sizes take Value.
+  void Resize(Integer NewCount, Integer Value);
+  void Fill(Integer Value);
+  // The size at From goes to To; those between shift by one.
+  void Move(Integer From, Integer To);
+  // The sizes before Index (0 <= Index <= Count) end to end, Line after each shown one: a size of 0 or
+  // less is a hidden cell and takes no room.
+  Integer SpanBefore(Integer Index, Integer Line) const {
+    if (Index >= FValid) BringUpTo(Index);
+    return FSums[static_cast<size_t>(Index)] + Line * FShown[static_cast<size_t>(Index)];
+  }
+
+ private:
+  void Changed(Integer Index);
+  void BringUpTo(Integer Index) const;
+
+  std::vector<Integer> FSizes;
+  // [i]: the sum of the shown sizes before i, and their number; entries from FValid on are stale.
+  mutable std::vector<Integer> FSums{0};
+  mutable std::vector<Integer> FShown{0};
+  mutable Integer FValid = 1;
+};
+
 // ---- TInplaceEdit ----------------------------------------------------------------------------------------
 // The one-line editor a grid lays over its current cell. Its text is CP932 like every text of the system;
 // MaxLength counts bytes and a cut never leaves half a character. Every change of the text is stored into
@@ -253,8 +285,11 @@ class TCustomGrid : public TCustomControl {
   // with goTabs, F2 opens the editor, Escape cancels an edit. With Shift and goRangeSelect the anchor
   // stays. Every move fires OnClick.
   void KeyDown(Word& Key, TShiftState Shift) override;
-  // Enter opens and closes the editor; with goEditing any other character opens it with that character.
+  // Enter opens and closes the editor; with goEditing any other character typed on the grid goes into the
+  // editor, which it opens when it is closed.
   void KeyPress(char& Key) override;
+  // With goEditing an input method's text (or its composition) goes into the editor, which it opens.
+  bool WidgetEvent(QWidget* Watched, QEvent* Event) override;
 
  protected:
   // Draws one cell into ARect (the canvas brush and font are already set for its state, and with
@@ -289,6 +324,8 @@ class TCustomGrid : public TCustomControl {
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, const TPoint& MousePos) override;
   void Resize() override;
   bool WantsKey(Word Key, TShiftState Shift) const override;
+  // Notes that the key came to the grid's own window, not through its editor.
+  bool WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press) override;
   Integer BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
 
   // Makes a cell current (the anchor too unless MoveAnchor is false), scrolls it into view, then OnClick.
@@ -309,7 +346,7 @@ class TCustomGrid : public TCustomControl {
   // One direction of the layout as it stands: the cell sizes, the line between cells, the fixed cells,
   // the first scrollable cell on screen and the room there is. Positions are client coordinates.
   struct TAxis {
-    const std::vector<Integer>* Sizes = nullptr;
+    const TGridSizes* Sizes = nullptr;
     Integer Count = 0;
     Integer FixedCount = 0;
     Integer First = 0;
@@ -318,6 +355,8 @@ class TCustomGrid : public TCustomControl {
     Integer Size(Integer i) const;
     // Cell plus line; 0 for a hidden cell.
     Integer Step(Integer i) const;
+    // The cells [From, To) with their lines.
+    Integer Span(Integer From, Integer To) const;
     Integer FixedBoundary() const;
     // Where cell i starts on screen; -1 for a scrollable cell scrolled off before First.
     Integer Pos(Integer i) const;
@@ -356,8 +395,8 @@ class TCustomGrid : public TCustomControl {
   TColor FFixedColor = clBtnFace;
   Integer FDefaultColWidth = 64;
   Integer FDefaultRowHeight = 24;
-  std::vector<Integer> FColWidths;
-  std::vector<Integer> FRowHeights;
+  TGridSizes FColWidths;
+  TGridSizes FRowHeights;
   std::vector<bool> FTabStops;
   bool FDefaultDrawing = true;
   Integer FGridLineWidth = 1;
@@ -369,6 +408,7 @@ class TCustomGrid : public TCustomControl {
   TGridCoord FAnchor{1, 1};
   TGridCoord FTopLeft{1, 1};
   bool FEditorMode = false;
+  bool FOwnKey = false;  // a key of the grid's own window is being handled
   TInplaceEdit* FInplaceEdit = nullptr;
   Integer FInplaceCol = -1;
   Integer FInplaceRow = -1;

@@ -1,5 +1,10 @@
 // What moves a grid: the current cell and the selection, the keys, the mouse (selecting, sizing and moving
 // columns and rows) and the grid's side of the in-place editor.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 
 #include "platform/vcl/application.h"
@@ -195,13 +200,54 @@ void TCustomGrid::KeyPress(char& Key) {
     Key = '\0';
     return;
   }
+  // A character typed on the grid itself goes into the editor, as the grid's window hands its characters on:
+  // also when a handler of the key opened the editor already. One the editor hands on is the editor's own.
   const unsigned char c = static_cast<unsigned char>(Key);
-  if ((FOptions & goEditing) && (c == '\b' || c >= 0x20) && !(FInplaceEdit != nullptr && FInplaceEdit->Visible())) {
+  const bool editorOpen = FInplaceEdit != nullptr && FInplaceEdit->Visible();
+  if ((FOptions & goEditing) && (c == '\b' || c >= 0x20) && (FOwnKey || !editorOpen)) {
     const char typed = Key;
     Key = '\0';
     ShowEditor();
     if (FInplaceEdit != nullptr && FInplaceEdit->Visible()) FInplaceEdit->TypeChar(typed);
   }
+}
+
+bool TCustomGrid::WidgetKeyEvent(QWidget* Watched, QKeyEvent* Event, bool Press) {
+  QWidget* widget = Widget();
+  const QPointer<QWidget> guard(widget);
+  const bool outer = FOwnKey;
+  FOwnKey = true;
+  // A handler may have freed the grid with the key.
+  auto restore = [&]() {
+    if (!guard.isNull() && TControl::FromWidget(widget) == this) FOwnKey = outer;
+  };
+  try {
+    const bool used = TCustomControl::WidgetKeyEvent(Watched, Event, Press);
+    restore();
+    return used;
+  } catch (...) {
+    restore();
+    throw;
+  }
+}
+
+bool TCustomGrid::WidgetEvent(QWidget* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::InputMethod && Watched == Widget() && (FOptions & goEditing)) {
+    const auto* ime = static_cast<QInputMethodEvent*>(Event);
+    if (!ime->commitString().isEmpty() || !ime->preeditString().isEmpty()) {
+      // The key the input method took comes first; when its handler moved the focus, the text went there.
+      QWidget* widget = Widget();
+      const QPointer<QWidget> guard(widget);
+      if (TCustomControl::WidgetEvent(Watched, Event)) return true;
+      if (guard.isNull() || TControl::FromWidget(widget) != this) return true;
+      ShowEditor();
+      if (FInplaceEdit != nullptr && FInplaceEdit->Visible()) {
+        QApplication::sendEvent(FInplaceEdit->Widget(), Event);
+        return true;
+      }
+    }
+  }
+  return TCustomControl::WidgetEvent(Watched, Event);
 }
 
 // ---- Mouse -----------------------------------------------------------------------------------------------
@@ -236,7 +282,9 @@ bool TCustomGrid::SizingAt(Integer X, Integer Y, TGridState& State, Integer& Ind
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (!IsActiveControl() && CanFocus()) FocusEditorOrGrid(false);
+  // The press of a double click found the grid focused (by its first press) before DblClick ran; a control
+  // that DblClick's handler focused keeps the focus.
+  if (!(Shift & ssDouble) && !IsActiveControl() && CanFocus()) FocusEditorOrGrid(false);
   // A double click already fired DblClick; its press selects nothing more.
   if (Button == mbLeft && !(Shift & ssDouble)) {
     TGridState sizing = gsNormal;
@@ -358,17 +406,6 @@ void MoveAdjust(Integer& Position, Integer From, Integer To) {
   }
 }
 
-template <class T>
-void MoveItem(std::vector<T>& Items, Integer From, Integer To) {
-  const auto from = Items.begin() + From;
-  const auto to = Items.begin() + To;
-  if (From < To) {
-    std::rotate(from, from + 1, to + 1);
-  } else {
-    std::rotate(to, from, from + 1);
-  }
-}
-
 }  // namespace
 
 void TCustomGrid::MoveColumn(Integer FromIndex, Integer ToIndex) {
@@ -377,7 +414,7 @@ void TCustomGrid::MoveColumn(Integer FromIndex, Integer ToIndex) {
   }
   if (FromIndex == ToIndex) return;
   HideEditor();
-  MoveItem(FColWidths, FromIndex, ToIndex);
+  FColWidths.Move(FromIndex, ToIndex);
   const bool stop = FTabStops[static_cast<size_t>(FromIndex)];
   FTabStops.erase(FTabStops.begin() + FromIndex);
   FTabStops.insert(FTabStops.begin() + ToIndex, stop);
@@ -395,7 +432,7 @@ void TCustomGrid::MoveRow(Integer FromIndex, Integer ToIndex) {
   }
   if (FromIndex == ToIndex) return;
   HideEditor();
-  MoveItem(FRowHeights, FromIndex, ToIndex);
+  FRowHeights.Move(FromIndex, ToIndex);
   MoveAdjust(FCurrent.Y, FromIndex, ToIndex);
   MoveAdjust(FAnchor.Y, FromIndex, ToIndex);
   RowMoved(FromIndex, ToIndex);
@@ -496,6 +533,9 @@ void TCustomGrid::CancelEdit() {
 }
 
 void TCustomGrid::UpdateEdit() {
+  // An editing grid takes an input method's text for its editor, unless the program turned the method off.
+  Widget()->setAttribute(Qt::WA_InputMethodEnabled, (FOptions & (goRowSelect | goEditing)) == goEditing &&
+                                                        AppliedImeMode() != imDisable);
   if (!CanEditShow()) return;
   if (FInplaceEdit == nullptr) FInplaceEdit = CreateEditor();
   if (FCurrent.X != FInplaceCol || FCurrent.Y != FInplaceRow) {

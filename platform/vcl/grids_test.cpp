@@ -14,7 +14,9 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -273,6 +275,64 @@ TEST_F(StringGridTest, AlwaysShownEditorMovesWithTheCellAndLeavesAtTheEndsOfItsT
   // Enter does not close an editor that is always shown.
   SendKey(editor, VK_RETURN);
   EXPECT_TRUE(grid->EditorMode());
+}
+
+// A key typed on the grid, or an input method's text committed to it, goes into the editor it opens, also
+// when a handler of that key opened the editor first (a screen that shows its entry on the first key).
+TEST_F(StringGridTest, TheKeyOrCommitThatOpensTheEditorGoesIntoIt) {
+  const struct {
+    const char* Name;
+    bool OpenOnKeyDown;
+    bool Commit;
+    const char* Input;
+  } kCases[] = {
+      {"typed", false, false, "62.4"},
+      {"typed, the editor opened by the key's handler", true, false, "62.4"},
+      {"committed", false, true, "６２．４"},
+      {"committed, the editor opened by the handler of the input method's key", true, true, "６２．４"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    // A grid of its own for each case, its current cell elsewhere: the click moves it.
+    auto* sheet = new TStringGrid(form.get());
+    sheet->SetParent(form.get());
+    sheet->SetOptions(sheet->Options() | goEditing);
+    sheet->SetCells(2, 2, "50.0");
+    Word firstKey = 0;
+    sheet->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+      if (firstKey == 0) firstKey = Key;
+      if (c.OpenOnKeyDown) sheet->SetOptions(sheet->Options() | goAlwaysShowEditor);
+    };
+    const TRect cell = sheet->CellRect(2, 2);
+    ClickAt(sheet, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    ASSERT_EQ(2, sheet->Col());
+    ASSERT_EQ(2, sheet->Row());
+    ASSERT_EQ(sheet, FocusedControl());
+    if (c.Commit) {
+      EXPECT_TRUE(CommitText(c.Input));
+    } else {
+      TypeText(c.Input);
+    }
+    EXPECT_EQ(c.Input, sheet->Cells(2, 2));
+    EXPECT_EQ(c.Commit ? VK_PROCESSKEY : Word('6'), firstKey);
+    ASSERT_NE(nullptr, sheet->InplaceEditor());
+    EXPECT_EQ(sheet->InplaceEditor(), FocusedControl());
+    delete sheet;
+  }
+}
+
+// A double click whose handler sends the focus elsewhere (a screen opening its entry): the press that
+// carries it does not take the focus back.
+TEST_F(StringGridTest, ADoubleClickLeavesTheFocusWhereItsHandlerPutIt) {
+  auto* entry = new TEdit(form.get());
+  entry->SetParent(form.get());
+  entry->SetBounds(0, 200, 100, 24);
+  grid->OnDblClick = [&](TObject*) { form->SetActiveControl(entry); };
+  const TRect cell = grid->CellRect(2, 2);
+  DoubleClickAt(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  EXPECT_EQ(2, grid->Row());
+  EXPECT_EQ(entry, form->ActiveControl());
+  EXPECT_EQ(entry, FocusedControl());
 }
 
 TEST_F(StringGridTest, MouseSelectsEditsSizesAndMovesColumns) {

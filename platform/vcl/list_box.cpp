@@ -209,13 +209,27 @@ void TCustomListBox::ApplyLayout() {
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(false);
     list->setGridSize(QSize());
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return;
   }
+  // The items run down a column and on into the next; the columns share the client area's width. Only
+  // more items than the columns hold scroll sideways: no bar stands over items that fit. The sizes are the
+  // control's own (the viewport follows them only once the list is laid out again).
   list->setFlow(QListView::TopToBottom);
   list->setWrapping(true);
   list->setResizeMode(QListView::Adjust);
-  const int row = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : FItemHeight;
-  list->setGridSize(QSize(std::max(list->viewport()->width() / FColumns, 1), row));
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int row = std::max(list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : FItemHeight, 1);
+  const QRect inner = list->contentsRect();
+  const int count = list->count();
+  auto columnsNeeded = [&](int Height) {
+    const int perColumn = std::max(Height / row, 1);
+    return (count + perColumn - 1) / perColumn;
+  };
+  const bool scrolls = columnsNeeded(inner.height()) > FColumns;
+  list->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  list->setGridSize(QSize(std::max(inner.width() / FColumns, 1), row));
 }
 
 void TCustomListBox::ApplyWidgetPalette() {
@@ -322,6 +336,7 @@ void TCustomListBox::ItemInserted(Integer Index) {
   FProgramChange = false;
   FItemIndex = IndexAfterInsert(FItemIndex, Index);
   ShowItemIndex();
+  if (FColumns > 0) ApplyLayout();
 }
 
 void TCustomListBox::ItemDeleted(Integer Index) {
@@ -335,6 +350,7 @@ void TCustomListBox::ItemDeleted(Integer Index) {
   FProgramChange = false;
   FItemIndex = IndexAfterDelete(FItemIndex, Index);
   ShowItemIndex();
+  if (FColumns > 0) ApplyLayout();
 }
 
 void TCustomListBox::ItemChanged(Integer Index) {
@@ -352,4 +368,5 @@ void TCustomListBox::ItemsCleared() {
   }
   FProgramChange = false;
   FItemIndex = -1;
+  if (FColumns > 0) ApplyLayout();
 }

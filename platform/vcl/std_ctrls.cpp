@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -35,6 +36,27 @@ class TQtRadioButton : public QRadioButton {
 
  private:
   TRadioButton* FControl;
+};
+
+// A group box as the original platform draws it: the etched frame runs through the middle of the caption's
+// line, the caption stands on it near the left, and the rest of the box is the buttons' room.
+class TQtGroupBox : public QGroupBox {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int middle = metrics.height() / 2;
+    const QRect frame(0, middle, width() - 1, height() - middle - 1);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+    if (title().isEmpty()) return;
+    const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+    painter.fillRect(caption, palette().color(QPalette::Window));
+    painter.setPen(palette().color(isEnabled() ? QPalette::WindowText : QPalette::Dark));
+    painter.drawText(caption, Qt::AlignCenter, title());
+  }
 };
 
 bool IsMouseEvent(const QEvent* Event) {
@@ -107,6 +129,8 @@ void TButton::CMTextChanged() {
   static_cast<QAbstractButton*>(Widget())->setText(ToQString(Caption()));
   TWinControl::CMTextChanged();
 }
+
+bool TButton::BlankButton() const { return ShowsNoText(Caption()); }
 
 bool TButton::WidgetEvent(QWidget* Watched, QEvent* Event) {
   if (!IsMouseEvent(Event)) return TWinControl::WidgetEvent(Watched, Event);
@@ -204,7 +228,7 @@ void TRadioButton::CMTextChanged() {
 
 // ---- TGroupBox -------------------------------------------------------------------------------------------
 
-TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TWinControl(AOwner, new QGroupBox) {
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TWinControl(AOwner, new TQtGroupBox) {
   SetControlStyle(ControlStyle() | csSetCaption);
   SetBounds(Left(), Top(), 185, 105);
 }

@@ -38,6 +38,7 @@ class TButton : public TWinControl {
   bool CMDialogKey(Word Key, TShiftState Shift) override;
   void CMTextChanged() override;
   bool WidgetEvent(QWidget* Watched, QEvent* Event) override;
+  bool BlankButton() const override;
 
  protected:
   // For the kinds of button that build on this one: the Qt button is made by the caller.

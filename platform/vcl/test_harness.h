@@ -1,6 +1,8 @@
 // What the GUI tests use to drive forms without a pointer or a screen: find components by Name, fire mouse
-// and key events through the same road a user's press takes (the widget's event, so exceptions reach the
-// default handler), and grab what a control paints into a TBitmap or a PNG file. Main thread only.
+// and key events at a control's own widget (the widget's event, so exceptions reach the default handler),
+// and grab what a control paints into a TBitmap or a PNG file. Input as a person gives it, through the window
+// system to the widget under a point (a list's viewport, a grid's editor) or with the focus, is in
+// user_input.h; the screens' roads go that way. Main thread only.
 #pragma once
 
 #include <string>

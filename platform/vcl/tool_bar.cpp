@@ -138,6 +138,17 @@ void TToolButton::CMMouseEnter() {
   TGraphicControl::CMMouseEnter();
 }
 
+// A separator or divider is no button; a caption counts where the bar shows captions, a picture where it has
+// the one of ImageIndex.
+bool TToolButton::BlankButton() const {
+  if (FStyle == tbsSeparator || FStyle == tbsDivider) return false;
+  const TToolBar* bar = ToolBar();
+  const TImageList* images = bar != nullptr ? bar->Images() : nullptr;
+  const bool picture = images != nullptr && FImageIndex >= 0 && FImageIndex < images->Count();
+  const bool caption = bar != nullptr && bar->ShowCaptions() && !ShowsNoText(Caption());
+  return !picture && !caption;
+}
+
 void TToolButton::CMMouseLeave() {
   FHot = false;
   Invalidate();

@@ -64,6 +64,7 @@ class TToolButton : public TGraphicControl {
   void Click() override;
   void CMMouseEnter() override;
   void CMMouseLeave() override;
+  bool BlankButton() const override;
 
  protected:
   void Paint() override;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/image_list.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/test_harness.h"
@@ -52,6 +54,26 @@ TEST_F(ToolBarTest, ButtonsAndOtherControlsStandInTheOrderTheyCameWrappingWhenTh
   EXPECT_EQ(a->Top(), 0);
   EXPECT_EQ(b->Top(), 44);
   EXPECT_EQ(c->BoundsRect(), Rect(0, 88, 23, 110));
+}
+
+// A tool button's caption counts only where the bar shows captions, its picture only where the bar has it.
+TEST_F(ToolBarTest, AToolButtonIsBlankWithoutAShownCaptionOrAPictureOfTheBar) {
+  TToolButton* button = NewButton();
+  button->SetCaption("印刷");
+  EXPECT_TRUE(button->BlankButton());
+  Bar->SetShowCaptions(true);
+  EXPECT_FALSE(button->BlankButton());
+  Bar->SetShowCaptions(false);
+  auto* images = new TImageList(&Form);
+  TBitmap picture;
+  picture.SetSize(images->Width(), images->Height());
+  images->Add(&picture, nullptr);
+  Bar->SetImages(images);
+  button->SetImageIndex(1);
+  EXPECT_TRUE(button->BlankButton()) << "no picture of that index";
+  button->SetImageIndex(0);
+  EXPECT_FALSE(button->BlankButton());
+  EXPECT_FALSE(NewButton(tbsSeparator)->BlankButton());
 }
 
 TEST_F(ToolBarTest, GroupedCheckButtonsLetOneOfTheirRunBeDown) {

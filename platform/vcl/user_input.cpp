@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 

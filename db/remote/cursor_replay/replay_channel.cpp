@@ -12,7 +12,7 @@ TFakeRequestChannel::TFakeRequestChannel() : FServer(*DataEngine()) {
   FSession = std::make_unique<TDataSession>(DataEngine());
   FSession->SetRemote(true);
   MakeRemoteChannels(*FSession);
-  FSession->RemotePort = FServer.Port();
+  FServer.PointAt(*FSession);
   FSession->RemoteUser = FServer.UserName;
   FSession->RemotePassword = FServer.Password;
   FConnection = RemoteConnectionOf(*FSession);

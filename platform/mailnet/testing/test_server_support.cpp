@@ -141,6 +141,19 @@ class TTestCertificates {
     return FServers[host] = {base + ".pem", base + ".key"};
   }
 
+  std::pair<std::string, std::string> SelfSigned(const std::string& host) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    MakeCA();
+    auto found = FSelfSigned.find(host);
+    if (found != FSelfSigned.end()) return found->second;
+    std::string base = FFolder + "/self" + std::to_string(FSelfSigned.size());
+    RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", base + ".key", "-out", base + ".pem", "-days", "2", "-subj", "/CN=" + host, "-addext",
+                "subjectAltName=DNS:" + host + (host == "localhost" ? ",IP:127.0.0.1" : "")},
+               FFolder + "/openssl.err");
+    return FSelfSigned[host] = {base + ".pem", base + ".key"};
+  }
+
  private:
   void MakeCA() {
     if (!FFolder.empty()) return;
@@ -154,6 +167,7 @@ class TTestCertificates {
   std::mutex FMutex;
   std::string FFolder;
   std::map<std::string, std::pair<std::string, std::string>> FServers;
+  std::map<std::string, std::pair<std::string, std::string>> FSelfSigned;
 };
 
 TTestCertificates& Certificates() {
@@ -167,4 +181,8 @@ std::string TestCAFile() { return Certificates().CAFile(); }
 
 std::pair<std::string, std::string> TestServerCertificate(const std::string& host) {
   return Certificates().Server(host);
+}
+
+std::pair<std::string, std::string> TestSelfSignedCertificate(const std::string& host) {
+  return Certificates().SelfSigned(host);
 }

@@ -12,6 +12,9 @@
 std::string TestCAFile();
 // The certificate and key files (PEM) of a server named host, signed by the test CA; made once per host name.
 std::pair<std::string, std::string> TestServerCertificate(const std::string& host);
+// The certificate and key files (PEM) of a server named host that signs its own certificate: no CA vouches
+// for it. Made once per host name.
+std::pair<std::string, std::string> TestSelfSignedCertificate(const std::string& host);
 
 // A new empty folder under $TMPDIR (else /tmp) whose name starts with prefix.
 std::string MakeTestFolder(const char* prefix);
