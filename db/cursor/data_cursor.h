@@ -457,7 +457,15 @@ class TDataCursor : public TSafeObject {
   // Cursor filters (owned).
   std::vector<TFilter*> Filters;
   bool FilterActive = false;
-  std::unique_ptr<TRecordsBitmap> FilterResult;  // local cursors
+  std::unique_ptr<TRecordsBitmap> FilterResult;  // local cursors; read it through VisibleRecords()
+  // Without an active filter the visible records are the live ones, as many as the table counts: their set
+  // is gathered into FilterResult only when navigation first walks it, and this cursor's own writes keep it
+  // up to date from then on (FLiveRecordCount of its bits set).
+  bool FLiveRecordsGathered = false;
+  Integer FLiveRecordCount = 0;
+  // Steps through physical order taken record by record since the live records were last gathered.
+  static constexpr Integer kLiveProbeSteps = 16;
+  Integer FLiveProbeSteps = 0;
   std::unique_ptr<TRecordsBitmap> RangeBitmap;   // local cursors
   Integer FilterKeyIndex = 0;
   std::vector<TKeyListEntry*> FilteredKeyList;   // owned entries, local cursors
@@ -650,7 +658,7 @@ class TDataCursor : public TSafeObject {
   // The step of the cursor's state: in range with a range, visible with a filter.
   bool StepIn(bool Forward);
   bool CheckRangeEdge(bool Forward);
-  bool EntryVisible() const;
+  bool EntryVisible();
   bool EntryAboveEnd() const;
   bool EntryBelowStart() const;
   bool HasPageEntry() const;
@@ -1125,6 +1133,18 @@ class TDataCursor : public TSafeObject {
   void EvaluateFilters();
   void EvaluateFilter(TFilter* Filter);
   void CountFilteredRecords();
+  // Whether the visible records are simply the live ones (no active filter with a result, no range of an
+  // index); FilterResult then holds them only once GatherLiveRecords has run.
+  bool ShowsLiveRecords() const;
+  void GatherLiveRecords();
+  // The visible records' bitmap, the live records gathered first where they are not yet.
+  TRecordsBitmap& VisibleRecords();
+  // After this cursor's write of record N (Live false: deleted) the gathered live records follow it.
+  void KeepLiveRecords(Integer N, bool Live);
+  // Physical order before the live records are gathered: the first live record from N on in the direction of
+  // Step (+1 or -1), read one by one; 0 when there is none, -1 when the set is needed to tell (gathered, or
+  // too many free records on the way).
+  Integer NearestLiveRecord(Integer N, Integer Step);
   void BuildFilteredKeyList();
   void FillRangeBitmap();
   // The cursor as its filters see it.

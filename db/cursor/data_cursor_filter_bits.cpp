@@ -89,6 +89,62 @@ void TDataCursor::EvaluateFilters() {
   for (TFilter* f : Filters) EvaluateFilter(f);
 }
 
+bool TDataCursor::ShowsLiveRecords() const {
+  if (!FilterActive || (RangeActive && !IsPhysicalOrder())) return false;
+  for (const TFilter* f : Filters) {
+    if (f->Active && f->Result) return false;
+  }
+  return true;
+}
+
+void TDataCursor::GatherLiveRecords() {
+  const Integer count = GetPhysicalCount();
+  SizeBitmap(*FilterResult, count);
+  FilterResult->ClearAll();
+  FLiveRecordsGathered = true;
+  FLiveProbeSteps = 0;
+  if (GetTableRecordCount() == 0 || count == 0) {
+    FLiveRecordCount = FilteredCount = 0;
+    return;
+  }
+  Integer visited = 0;
+  TScanReads reads(count);
+  for (Integer n = 1; n <= count; ++n) {
+    TRecord* record = nullptr;
+    reads.At(n);
+    if (!Table->GetRecord(&reads, n, record, kReadForward, true)) continue;
+    if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
+    Table->ReleaseRecord(record);
+    ReleaseReadLockPeriodically(visited, count);
+  }
+  FLiveRecordCount = FilterResult->CountSet();
+  FilteredCount = std::min(FLiveRecordCount, GetTableRecordCount());
+}
+
+TRecordsBitmap& TDataCursor::VisibleRecords() {
+  if (!FLiveRecordsGathered && ShowsLiveRecords() && !IsRemote()) GatherLiveRecords();
+  return *FilterResult;
+}
+
+void TDataCursor::KeepLiveRecords(Integer N, bool Live) {
+  const Integer count = GetPhysicalCount();
+  // A set that would lose records to a smaller file, or whose count no longer agrees with the table's, is
+  // gathered again when next walked.
+  if (FLiveRecordsGathered && count >= FilterResult->Count()) {
+    SizeBitmap(*FilterResult, count);
+    if (N >= 1 && N <= count && FilterResult->GetBit(N) != Live) {
+      PutBit(*FilterResult, N, Live);
+      FLiveRecordCount += Live ? 1 : -1;
+    }
+    if (FLiveRecordCount == GetTableRecordCount()) {
+      FilteredCount = FLiveRecordCount;
+      return;
+    }
+  }
+  FLiveRecordsGathered = false;
+  FilteredCount = GetTableRecordCount();
+}
+
 void TDataCursor::CountFilteredRecords() {
   if (!FilterActive) return;
   const Integer count = GetPhysicalCount();
@@ -96,6 +152,8 @@ void TDataCursor::CountFilteredRecords() {
   if (GetTableRecordCount() == 0 || count == 0) {
     FilterResult->ClearAll();
     FilteredCount = 0;
+    FLiveRecordsGathered = true;
+    FLiveRecordCount = 0;
     return;
   }
   bool any = false;
@@ -105,19 +163,13 @@ void TDataCursor::CountFilteredRecords() {
     SizeBitmap(*RangeBitmap, count);
     FilterResult->Assign(*RangeBitmap);
   } else if (!any) {
-    // Without an active filter the visible records are the live ones (physical order walks this set).
-    FilterResult->ClearAll();
-    Integer visited = 0;
-    TScanReads reads(count);
-    for (Integer n = 1; n <= count; ++n) {
-      TRecord* record = nullptr;
-      reads.At(n);
-      if (!Table->GetRecord(&reads, n, record, kReadForward, true)) continue;
-      if (record->GetStatus() != kRecordStatusFree) FilterResult->SetBit(n);
-      Table->ReleaseRecord(record);
-      ReleaseReadLockPeriodically(visited, count);
-    }
+    // Without an active filter the visible records are the live ones, as many as the table counts; their set
+    // (which physical order walks) is gathered when navigation first needs it, not for every count.
+    FLiveRecordsGathered = false;
+    FilteredCount = GetTableRecordCount();
+    return;
   }
+  FLiveRecordsGathered = false;
   // Without a range the first filter's result is taken as it stands rather than and-ed with every record.
   bool first = any && !range;
   for (TFilter* f : Filters) {
@@ -414,6 +466,7 @@ void TDataCursor::RemoveFilteredKey(const Byte* Record) {
 
 void TDataCursor::UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byte* Old, const Byte* New) {
   if (!FilterActive || IsRemote()) return;
+  if (ShowsLiveRecords()) return KeepLiveRecords(PhysicalRecordNo, New != nullptr);
   if (New != nullptr) {
     UpdateRecordFilterBits(PhysicalRecordNo, New);
     CountFilteredRecords();

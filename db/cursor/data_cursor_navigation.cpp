@@ -274,9 +274,10 @@ bool TDataCursor::EntryBelowStart() const {
   return CompareKeys(CurrentEntryKey(), RangeStartKey.data(), KeySize) < 0;
 }
 
-bool TDataCursor::EntryVisible() const {
+bool TDataCursor::EntryVisible() {
   const Integer n = CurrentPage->GetEntryPointer(EntryIndex);
-  return n >= 1 && n <= FilterResult->Count() && FilterResult->GetBit(n);
+  const TRecordsBitmap& visible = VisibleRecords();
+  return n >= 1 && n <= visible.Count() && visible.GetBit(n);
 }
 
 bool TDataCursor::StepIn(bool Forward) {
@@ -382,8 +383,14 @@ void TDataCursor::MoveToEnd(bool First) {
   if (IsPhysicalOrder()) {
     BeginCrack = EndCrack = false;
     LogicalRecordNo = 0;
-    Integer n = First ? 0 : FilterResult->Count() + 1;
-    if (GetTableRecordCount() == 0 || !(First ? FilterResult->FindNext(n) : FilterResult->FindPrior(n))) {
+    if (GetTableRecordCount() == 0) return SetEmpty();
+    const Integer nearest = NearestLiveRecord(First ? 1 : GetPhysicalCount(), First ? 1 : -1);
+    if (nearest > 0) {
+      PhysicalRecordNo = nearest;
+      return;
+    }
+    Integer n = First ? 0 : VisibleRecords().Count() + 1;
+    if (GetTableRecordCount() == 0 || !(First ? VisibleRecords().FindNext(n) : VisibleRecords().FindPrior(n))) {
       return SetEmpty();
     }
     PhysicalRecordNo = n;
@@ -405,14 +412,31 @@ void TDataCursor::MoveBy(Integer N) {
   const bool forward = N > 0;
   if (IsPhysicalOrder()) {
     Integer n = PhysicalRecordNo;
-    if (GetTableRecordCount() > 0 && (forward ? FilterResult->FindNext(n, N) : FilterResult->FindPrior(n, -N))) {
+    // The first steps before the live records are gathered read the records on the way (and at the far end);
+    // a longer walk gathers them, which costs less than reading each record twice.
+    const bool probe = (N == 1 || N == -1) && FLiveProbeSteps < kLiveProbeSteps;
+    if (probe) ++FLiveProbeSteps;
+    const Integer next = probe ? NearestLiveRecord(n + N, N) : -1;
+    const Integer edge = next == 0 ? NearestLiveRecord(forward ? GetPhysicalCount() : 1, -N) : -1;
+    if (next > 0) {
+      PhysicalRecordNo = next;
+      BeginCrack = EndCrack = false;
+      return;
+    }
+    if (next == 0 && edge >= 0) {
+      if (edge > 0) PhysicalRecordNo = edge;
+      EndCrack = forward;
+      BeginCrack = !forward;
+      return;
+    }
+    if (GetTableRecordCount() > 0 && (forward ? VisibleRecords().FindNext(n, N) : VisibleRecords().FindPrior(n, -N))) {
       PhysicalRecordNo = n;
       BeginCrack = EndCrack = false;
     } else {
       // Past the end the cursor stands on the last visible record (past the beginning on the first), in the
       // crack of that side, as in an index.
-      Integer edge = forward ? FilterResult->Count() + 1 : 0;
-      if (GetTableRecordCount() > 0 && (forward ? FilterResult->FindPrior(edge) : FilterResult->FindNext(edge)))
+      Integer edge = forward ? VisibleRecords().Count() + 1 : 0;
+      if (GetTableRecordCount() > 0 && (forward ? VisibleRecords().FindPrior(edge) : VisibleRecords().FindNext(edge)))
         PhysicalRecordNo = edge;
       EndCrack = forward;
       BeginCrack = !forward;
@@ -527,7 +551,7 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
         return false;
       }
       const Integer n = FSearchPage->GetEntryPointer(entry);
-      const bool visible = !FilterActive || (n >= 1 && n <= FilterResult->Count() && FilterResult->GetBit(n));
+      const bool visible = !FilterActive || (n >= 1 && n <= VisibleRecords().Count() && VisibleRecords().GetBit(n));
       result = found && visible;
       if (!result && !Nearest) return false;
       CommitSearch(entry, logical);
@@ -756,7 +780,7 @@ Word TDataCursor::StepToRecord(bool Forward, Byte* Buffer) {
 bool TDataCursor::PositionOnRecNo(Integer N) {
   if (IsPhysicalOrder()) {
     Integer n = 0;
-    if (N >= 1 && FilterResult->FindNext(n, N)) {
+    if (N >= 1 && VisibleRecords().FindNext(n, N)) {
       PhysicalRecordNo = n;
       BeginCrack = EndCrack = false;
     } else {
@@ -834,22 +858,46 @@ bool TDataCursor::SetToRecNo(Integer N) {
   return !BeginCrack && !EndCrack && GetRecNo() == N;
 }
 
+Integer TDataCursor::NearestLiveRecord(Integer N, Integer Step) {
+  if (FLiveRecordsGathered || !ShowsLiveRecords() || IsRemote()) return -1;
+  // A few free records are stepped over one by one; a longer run of them is worth the whole set.
+  constexpr Integer kProbes = 32;
+  const Integer count = GetPhysicalCount();
+  for (Integer probes = 0; N >= 1 && N <= count; N += Step) {
+    if (++probes > kProbes) return -1;
+    TRecord* record = nullptr;
+    if (!Table->GetRecord(nullptr, N, record, kReadNoDirection, false)) continue;
+    const bool live = record->GetStatus() != kRecordStatusFree;
+    Table->ReleaseRecord(record);
+    if (live) return N;
+  }
+  return 0;
+}
+
 void TDataCursor::ResyncPhysical() {
   Integer n = PhysicalRecordNo;
   const Integer count = GetPhysicalCount();
   if (GetTableRecordCount() == 0 || count == 0) return SetEmpty();
   n = std::max<Integer>(1, std::min(n, count));
-  if (n <= FilterResult->Count() && FilterResult->GetBit(n)) {
+  // The record itself or, in physical order before the live records are gathered, the next or prior live one
+  // close by.
+  Integer nearest = NearestLiveRecord(n, 1);
+  if (nearest == 0) nearest = NearestLiveRecord(n, -1);
+  if (nearest > 0) {
+    PhysicalRecordNo = nearest;
+    return;
+  }
+  if (n <= VisibleRecords().Count() && VisibleRecords().GetBit(n)) {
     PhysicalRecordNo = n;
     return;
   }
   Integer next = n;
-  if (FilterResult->FindNext(next)) {
+  if (VisibleRecords().FindNext(next)) {
     PhysicalRecordNo = next;
     return;
   }
   Integer prior = n;
-  if (FilterResult->FindPrior(prior)) {
+  if (VisibleRecords().FindPrior(prior)) {
     PhysicalRecordNo = prior;
     return;
   }
@@ -1051,6 +1099,7 @@ void TDataCursor::UpdateNavigationFilterFlag() {
   bool active = IsPhysicalOrder();
   for (const TFilter* f : Filters) active = active || f->Active;
   FilterActive = active;
+  if (!active) FLiveRecordsGathered = false;
 }
 
 void TDataCursor::RebuildVisibleRecords() {
@@ -1079,10 +1128,19 @@ void TDataCursor::RefreshBounds() {
   BuildFilteredKeyList();
 }
 
-// The write has already brought the filters' sets up to date for its one record.
-void TDataCursor::RefreshBoundsAfterWrite() { RecountBounds(); }
+// The write has already brought the filters' sets, and the live records where they are gathered, up to date
+// for its one record: a cursor that writes in physical order does not scan the table again after each write.
+void TDataCursor::RefreshBoundsAfterWrite() {
+  if (IsRemote() || !ShowsLiveRecords()) return RecountBounds();
+  ComputeRangeBounds();
+  if (!FLiveRecordsGathered || FLiveRecordCount != GetTableRecordCount() ||
+      FilterResult->Count() != GetPhysicalCount()) {
+    FLiveRecordsGathered = false;
+    FilteredCount = GetTableRecordCount();
+  }
+}
 
-void TDataCursor::RefreshBoundsAfterDelete() { RecountBounds(); }
+void TDataCursor::RefreshBoundsAfterDelete() { RefreshBoundsAfterWrite(); }
 
 // ---- Read-ahead ----
 
@@ -1101,8 +1159,9 @@ Integer TDataCursor::CountConsecutiveEntries(Integer Count, Integer Direction) {
 
 Integer TDataCursor::CountConsecutiveRecords(Integer Count, Integer Direction) {
   const Integer step = Direction == kReadBackward ? -1 : 1;
-  const Integer limit = FilterResult->Count();
-  auto visible = [&](Integer n) { return n >= 1 && n <= limit && FilterResult->GetBit(n); };
+  const TRecordsBitmap& records = VisibleRecords();
+  const Integer limit = records.Count();
+  auto visible = [&](Integer n) { return n >= 1 && n <= limit && records.GetBit(n); };
   Integer result = 1;
   Integer n = PhysicalRecordNo + step;
   while (result < Count && n >= 1 && n <= limit) {

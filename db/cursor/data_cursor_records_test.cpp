@@ -351,6 +351,73 @@ TEST_P(RecordsTest, AppendsThatKeepThePositionAreCountedAtOnce) {
   }
 }
 
+// A cursor that writes in physical order, as a statement over a whole table does, walks and counts exactly the
+// live records after every write: changes and deletes of the record it stands on, then appends into freed
+// slots and at the end, with runs of freed records at both ends of the file and in the middle longer than a
+// cursor steps over one by one. A second cursor in physical order sees the same.
+TEST_P(RecordsTest, WritesInPhysicalOrderKeepItsWalkAndCountEqualToTheModel) {
+  std::vector<TRow> model;
+  for (Integer i = 1; i <= 200; ++i) model.push_back(Append(A, i, CodeOf(i), i % 7));
+  for (Integer i = 1; i <= 200; ++i) {
+    if (i <= 50 || (i > 90 && i <= 130) || i > 160) Delete(A, i);
+  }
+  model.erase(std::remove_if(model.begin(), model.end(),
+                             [](const TRow& r) { return r.Id <= 50 || (r.Id > 90 && r.Id <= 130) || r.Id > 160; }),
+              model.end());
+  TDataCursor* B = OpenCursor("Shokuhin", Db());
+  B->SetIndexNo(kPhysicalOrder);
+  A->SetIndexNo(kPhysicalOrder);
+  const auto expectPhysical = [&](TDataCursor* C, const char* Who) {
+    SCOPED_TRACE(Who);
+    std::sort(model.begin(), model.end(), [](const TRow& x, const TRow& y) { return x.Physical < y.Physical; });
+    std::vector<Integer> want, forward, backward;
+    for (const TRow& r : model) want.push_back(r.Id);
+    std::vector<Byte> r(C->RecordSize);
+    C->SetToBegin();
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) forward.push_back(RowOf(C, r.data()).Id);
+    C->SetToEnd();
+    while (C->GetPriorRecord(r.data()) == ROVADA_NONE) backward.insert(backward.begin(), RowOf(C, r.data()).Id);
+    EXPECT_EQ(want, forward);
+    EXPECT_EQ(want, backward);
+    EXPECT_EQ(static_cast<Integer>(model.size()), C->GetRecordCount());
+  };
+  expectPhysical(A, "writer, before");
+  expectPhysical(B, "reader, before");
+
+  std::vector<Byte> r(A->RecordSize);
+  size_t visited = 0;
+  const size_t live = model.size();
+  A->SetToBegin();
+  while (A->GetNextRecord(r.data()) == ROVADA_NONE) {
+    const TRow row = RowOf(A, r.data());
+    const auto at = std::find_if(model.begin(), model.end(), [&](const TRow& m) { return m.Id == row.Id; });
+    ASSERT_NE(model.end(), at);
+    if (++visited % 3 == 0) {
+      // Left in place, the position moves on with the next read.
+      A->DeleteRecord(r.data(), false);
+      model.erase(at);
+    } else {
+      ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(r.data(), true));
+      std::vector<Byte> changed = Record(A, row.Id, row.Code, row.Grp + 100);
+      std::memcpy(changed.data(), r.data(), kRecordHeaderSize);
+      A->ModifyRecord(changed.data(), true, false, true);
+      at->Grp += 100;
+    }
+    ASSERT_EQ(static_cast<Integer>(model.size()), A->GetRecordCount());
+  }
+  EXPECT_EQ(live, visited);
+  expectPhysical(A, "writer, after the changes");
+  expectPhysical(B, "reader, after the changes");
+
+  for (Integer i = 0; i < 150; ++i) {
+    model.push_back(Append(A, 1000 + i, CodeOf(1000 + i), 3));
+    ASSERT_EQ(static_cast<Integer>(model.size()), A->GetRecordCount());
+  }
+  expectPhysical(A, "writer, after the appends");
+  expectPhysical(B, "reader, after the appends");
+  ExpectIndexesEqual(A, model);
+}
+
 // A refused write changes nothing: no record, key, slot, RecordID or record count.
 TEST_P(RecordsTest, DuplicateKeyInAUniqueIndexLeavesNothingWritten) {
   std::vector<TRow> model;

@@ -363,16 +363,13 @@ bool ConditionHolds(TDataQuery& Query, TExpToken* Tree) {
 TExpToken* RewriteNode(TDataQuery& Sub, const TExpToken* Node, const Byte* Record, void* Context,
                        TColumnValueCallback Callback, LongWord Locale);
 
-TExpToken* OuterConstant(const TExpToken& Typed, const TExpToken* Outer, const Byte* Record, void* Context,
-                         TColumnValueCallback Callback, LongWord Locale) {
+// The outer value as a constant of the type of Typed; the copy of its expression that a refresh evaluates
+// again belongs to the sub-query.
+TExpToken* OuterConstant(TDataQuery& Sub, const TExpToken& Typed, const TExpToken* Outer, const Byte* Record,
+                         void* Context, TColumnValueCallback Callback, LongWord Locale) {
   TExpToken* source = CopyExpressionTree(Outer);
-  TExpToken* constant = nullptr;
-  try {
-    constant = EvaluateToConstant(Typed, source, Record, Context, Callback, Locale);
-  } catch (...) {
-    FreeExpressionTree(source);
-    throw;
-  }
+  Sub.OuterValueSources.push_back(source);
+  TExpToken* constant = EvaluateToConstant(Typed, source, Record, Context, Callback, Locale);
   constant->SourceExpression = source;
   return constant;
 }
@@ -403,7 +400,7 @@ TExpToken* RewriteNode(TDataQuery& Sub, const TExpToken* Node, const Byte* Recor
     compare->SetDataSize(2);
     compare->Left = ResultColumnReference(Sub);
     compare->Left->Parent = compare;
-    compare->Right = OuterConstant(*compare->Left, Node->GetArgument(0), Record, Context, Callback, Locale);
+    compare->Right = OuterConstant(Sub, *compare->Left, Node->GetArgument(0), Record, Context, Callback, Locale);
     compare->Right->Parent = compare;
     return compare;
   }
@@ -413,7 +410,7 @@ TExpToken* RewriteNode(TDataQuery& Sub, const TExpToken* Node, const Byte* Recor
   copy->Arguments.clear();
   if (IsComparison(Node)) {
     copy->Left = RewriteNode(Sub, Node->Right, Record, Context, Callback, Locale);
-    copy->Right = OuterConstant(*Node->Right, Node->Left, Record, Context, Callback, Locale);
+    copy->Right = OuterConstant(Sub, *Node->Right, Node->Left, Record, Context, Callback, Locale);
     MirrorOperator(copy);
     // The uppercase or lowercase of a column compared with the same of a value compares without case.
     const TExpToken* a = Node->Left;
@@ -430,8 +427,8 @@ TExpToken* RewriteNode(TDataQuery& Sub, const TExpToken* Node, const Byte* Recor
       const TExpToken* argument = Node->GetArgument(i);
       copy->SetArgument(i, argument == nullptr            ? nullptr
                            : HasColumnReference(argument) ? RewriteNode(Sub, argument, Record, Context, Callback, Locale)
-                                                          : OuterConstant(*argument, argument, Record, Context,
-                                                                          Callback, Locale));
+                                                          : OuterConstant(Sub, *argument, argument, Record,
+                                                                          Context, Callback, Locale));
     }
   }
   if (copy->Left != nullptr) copy->Left->Parent = copy;

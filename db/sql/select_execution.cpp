@@ -284,6 +284,7 @@ void PrepareResultTable(TDataQuery& Query) {
   // While the rows are made the hidden helper columns are the result's as well.
   result.FieldCount = static_cast<Word>(result.GetFieldCount());
   result.DropAllFilters();
+  Query.FreeOuterValueSources();
   result.EmptyTable();
   if (Query.Distinct) {
     result.SetIndexName("Distinct");

@@ -240,8 +240,15 @@ TDataQuery::~TDataQuery() {
   FreeExpressionTree(PostJoinScanExpression);
   FreeExpressionTree(PreparedScanExpression);
   for (TExpToken*& tree : PreparedColumns) FreeExpressionTree(tree);
+  // After the result cursor, whose filter held the outer values' constants.
+  FreeOuterValueSources();
   FreeAll(SubQueries);
   FreeAll(SetQueries);
+}
+
+void TDataQuery::FreeOuterValueSources() {
+  for (TExpToken*& tree : OuterValueSources) FreeExpressionTree(tree);
+  OuterValueSources.clear();
 }
 
 void TDataQuery::CloseResult() {

@@ -521,6 +521,10 @@ class TDataQuery : public TObject, public TInSubQuery {
   TExpToken* ScanExpression = nullptr;
   TExpToken* PostJoinScanExpression = nullptr;
   TFilter* ResultFilter = nullptr;
+  // IN sub-query: the copies of the outer values its result filter evaluates again for each outer row (the
+  // constants' SourceExpression), owned here for as long as that filter lives.
+  std::vector<TExpToken*> OuterValueSources;
+  void FreeOuterValueSources();
   Int64 FilterCostSum = 0;
   Byte FiltersPlaced = 0;                         // planner: a WHERE condition became a cursor filter
   TExpToken* PreparedScanExpression = nullptr;    // planner: the executable copy of the scan expression

@@ -186,10 +186,16 @@ void TBufferedFile::ModifiedChanged(TBuffer* Buffer) {
     LinkModified(Buffer);
   } else {
     UnlinkModified(Buffer);
+    // Written or taken back, the buffer may be reused again: it rejoins the recency list as the most recent.
+    Unlink(Buffer);
+    LinkMostRecent(Buffer);
   }
 }
 
+// A modified buffer cannot be reused before it is written, so it leaves the recency list meanwhile: the search
+// for a buffer to reuse passes over none of them, however many a transaction holds.
 void TBufferedFile::LinkModified(TBuffer* Buffer) {
+  Unlink(Buffer);
   Buffer->FPriorModified = nullptr;
   Buffer->FNextModified = FFirstModified;
   if (FFirstModified != nullptr) FFirstModified->FPriorModified = Buffer;

@@ -204,7 +204,8 @@ class TBufferedFile : public TEngineFile {
   Integer ModifiedCount() const { return FModifiedCount; }
   Integer CacheCapacity() const { return FCapacity; }
   Integer MaxReadAhead() const { return FMaxReadAhead; }
-  // The buffer used last, and the one a full cache would reuse first if it is clean and not pinned.
+  // The buffer used last, and the one a full cache would reuse first if it is not pinned (the recency list
+  // holds the clean buffers only).
   TBuffer* MostRecent() const { return FRecent[0]; }
   TBuffer* LeastRecent() const;
   // The cached buffer of unit Number, or null; neither pins nor counts as a use.

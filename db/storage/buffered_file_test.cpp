@@ -434,6 +434,29 @@ TEST_F(BufferedFileTest, ModifiedBuffersMakeRoomOnlyOutsideATransaction) {
   }
 }
 
+// Inside a transaction the modified buffers stay in the cache: the search for a buffer to reuse never meets
+// them, so that a full cache of them costs each new unit no walk over the cache. Written, they are reusable
+// again, the most recently written last.
+TEST_F(BufferedFileTest, TheSearchForABufferToReusePassesOverNoModifiedBuffer) {
+  Seed(9);
+  Table.Transaction = true;
+  auto file = OpenFile(4);
+  for (Integer n = 1; n <= 6; ++n) Modify(*file, n, static_cast<Byte>(0x30 + n));
+  EXPECT_EQ(7, FirstByte(*file, 7));
+  // The clean unit is the one a full cache reuses, although every modified one was used before it.
+  EXPECT_EQ(file->FindCached(7), file->LeastRecent());
+  EXPECT_EQ(8, FirstByte(*file, 8));
+  // The cache has grown by its step twice; the next unit takes the place of the oldest clean one.
+  EXPECT_EQ(9, FirstByte(*file, 9));
+  EXPECT_EQ(8, file->CacheCapacity());
+  EXPECT_EQ(nullptr, file->FindCached(7));
+  for (Integer n = 1; n <= 6; ++n) EXPECT_TRUE(file->FindCached(n)->Modified()) << n;
+  Table.Transaction = false;
+  file->WriteModifiedBuffers(true);
+  EXPECT_EQ(file->FindCached(8), file->LeastRecent());
+  for (Integer n = 1; n <= 6; ++n) EXPECT_EQ(0x30 + n, FirstByte(*file, n)) << n;
+}
+
 TEST_F(BufferedFileTest, ConsecutiveModifiedUnitsAreWrittenAsOneRun) {
   Seed(10);
   auto file = OpenFile(16);
