@@ -359,6 +359,8 @@ void TRy_SanshouF::FormDestroy(TObject*) {
   if (FDestroyed) return;
   FDestroyed = true;
   StopFirstRows();
+  // A read in steps that the screen began holds a table open: it does not outlast the screen.
+  if (SavedDays().Reading()) SavedDays().Forget();
   FShown.clear();
   FRead.clear();
   WinPlace1->SavePlacement();

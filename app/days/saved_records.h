@@ -5,8 +5,8 @@
 // a list of a quarter of a million days shows as fast as one of twenty. While the day table's mirror is not
 // read yet, an opening of the whole list reads only the first clients' days through the day table's index,
 // the rows in view and those below them, and the mirror is read in steps while the program waits for the
-// person; a step of the person's that needs the whole list (a far scroll, a filter, a deletion) reads the
-// rest at once. Main thread only.
+// person (given up if the list closes first); a step of the person's that needs the whole list (a far
+// scroll, a filter, a deletion) reads the rest at once. Main thread only.
 #pragma once
 
 #include <memory>

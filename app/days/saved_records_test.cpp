@@ -596,6 +596,8 @@ TEST_F(SavedRecordsFirstRowsTest, TheRowsInViewShowAtOnceAndTheRestIsReadInSteps
         EXPECT_TRUE(SavedDays().Loaded());
       }
     });
+    // A read in steps that is not done does not outlast the list, nor does it hold the table open.
+    EXPECT_FALSE(SavedDays().Reading());
   }
 }
 
