@@ -1,7 +1,9 @@
 #include "app/client_index.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "app/data_module.h"
 #include "base/text_utils.h"
@@ -13,7 +15,26 @@
 
 // ---- TTableMirror ----
 
-bool TTableMirror::Refresh(TROVADATable* Table) {
+struct TTableMirror::TStepRead {
+  std::unique_ptr<TROVADATable> Reader;
+  TTableStamp Stamp;
+};
+
+TTableMirror::TTableMirror() = default;
+
+TTableMirror::~TTableMirror() = default;
+
+bool TTableMirror::UpToDate(TROVADATable* Table) {
+  if (!FLoaded || Table == nullptr || !Table->Active()) return false;
+  const TTableStamp now = CurrentTableStamp(Table->Cursor());
+  return now == FStamp && !TextsOutdated();
+}
+
+bool TTableMirror::Reading() const { return FStep != nullptr; }
+
+bool TTableMirror::Refresh(TROVADATable* Table) { return ReadStep(Table, -1); }
+
+bool TTableMirror::ReadStep(TROVADATable* Table, double BudgetMs) {
   if (Table == nullptr || !Table->Active()) {
     Forget();
     return false;
@@ -25,35 +46,97 @@ bool TTableMirror::Refresh(TROVADATable* Table) {
     return false;
   }
   if (FLoaded && now == FStamp && !TextsOutdated()) return true;
-  Forget();
+  // A read under way goes on only over the table it began on, with the texts it began with.
+  if (FStep == nullptr || FStep->Stamp != now || TextsOutdated()) {
+    Forget();
+    StartRead(Table, now);
+  }
+  return ReadOn(BudgetMs);
+}
+
+void TTableMirror::StartRead(TROVADATable* Table, const TTableStamp& Stamp) {
+  auto step = std::make_unique<TStepRead>();
   // A component of its own: the module's table keeps its position, and follows no master while read.
-  TROVADATable reader(nullptr);
+  step->Reader = std::make_unique<TROVADATable>(nullptr);
+  TROVADATable& reader = *step->Reader;
   reader.SetDatabaseName(Table->DatabaseName());
   reader.SetTableName(Table->TableName());
   reader.SetReadOnly(true);
   reader.Open();
+  step->Stamp = Stamp;
+  NoteTextSettings();
+  BeginWholeRead(&reader);
   try {
-    BeginWholeRead(&reader);
-    for (reader.First(); !reader.Eof(); reader.Next()) Put(&reader);
-    EndWholeRead();
+    reader.First();
   } catch (...) {
     EndWholeRead();
-    Clear();
     throw;
   }
-  reader.Close();
-  NoteTextSettings();
-  FStamp = now;
+  FStep = std::move(step);
+}
+
+bool TTableMirror::ReadOn(double BudgetMs) {
+  TROVADATable& reader = *FStep->Reader;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    for (Integer n = 1; !reader.Eof(); ++n) {
+      Put(&reader);
+      reader.Next();
+      // The clock is looked at now and then: a record takes microseconds.
+      if (BudgetMs >= 0 && n % 64 == 0 && !reader.Eof() &&
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= BudgetMs) {
+        return false;
+      }
+    }
+  } catch (...) {
+    Forget();
+    throw;
+  }
+  EndWholeRead();
+  FStamp = FStep->Stamp;
+  FStep.reset();
   FLoaded = true;
   ++FReads;
   return true;
 }
 
+bool TTableMirror::BeginWalk(TROVADATable* Table) {
+  Forget();
+  if (Table == nullptr || !Table->Active() || Table->Filtered() || Table->State() != dsBrowse) return false;
+  FWalkStamp = CurrentTableStamp(Table->Cursor());
+  if (!FWalkStamp.Known) return false;
+  NoteTextSettings();
+  FWalking = true;
+  return true;
+}
+
+void TTableMirror::PutWalked(TDataSet* Record) {
+  if (FWalking) Put(Record);
+}
+
+void TTableMirror::EndWalk(TROVADATable* Table, bool Whole) {
+  if (!FWalking) return;
+  FWalking = false;
+  // Another session's write during the walk leaves the walk's records of no one table.
+  if (!Whole || CurrentTableStamp(Table->Cursor()) != FWalkStamp || TextsOutdated()) {
+    Forget();
+    return;
+  }
+  FStamp = FWalkStamp;
+  FLoaded = true;
+  ++FReads;
+}
+
 void TTableMirror::Forget() {
+  if (FStep != nullptr) {
+    EndWholeRead();
+    FStep.reset();
+  }
   Clear();
   FLoaded = false;
   FStamp = TTableStamp();
   FWritePending = false;
+  FWalking = false;
 }
 
 void TTableMirror::BeforeWrite(TDataSet* DataSet) {
@@ -227,29 +310,39 @@ AnsiString SumText(double Sum) {
 
 }  // namespace
 
-void TSavedDays::Put(TDataSet* Record) {
-  const TDayFields f = Record == FReader ? FReaderFields : FieldsOf(Record);
-  const Integer id = f.Id->AsInteger();
-  Remove(id);
-  const AnsiString kcode = f.Kcode->AsString();
+TSavedDayEntry TSavedDays::MakeEntry(const TDayFields& F, const AnsiString& DayText) {
+  const AnsiString kcode = F.Kcode->AsString();
   TSavedDayEntry entry;
-  entry.Number = id;
-  entry.Id = f.Id->AsString();
-  entry.Day = f.Sday->AsDateTime();
-  entry.Label = f.Label->AsString();
+  entry.Number = F.Id->AsInteger();
+  entry.Id = F.Id->AsString();
+  entry.Day = F.Sday->AsDateTime();
+  entry.Label = F.Label->AsString();
   // The same texts and the same sum as the list's line made from the record itself.
-  const AnsiString day = DayText(f.Sday, entry.Day);
-  entry.Tail.reserve(kcode.size() + day.size() + entry.Label.size() + 48);
-  entry.Tail.append(1, ',').append(kcode).append(1, ',').append(day).append(1, ',').append(entry.Label);
+  entry.Tail.reserve(kcode.size() + DayText.size() + entry.Label.size() + 48);
+  entry.Tail.append(1, ',').append(kcode).append(1, ',').append(DayText).append(1, ',').append(entry.Label);
   double sum = 0;
-  for (TField* field : f.Groups) {
+  for (TField* field : F.Groups) {
     double value = 0;
     entry.Tail.append(1, ',').append(FloatFieldText(field, value));
     sum += value;
   }
   double kcal = 0;
   entry.Tail.append(1, ',').append(SumText(sum));
-  entry.Tail.append(1, ',').append(FloatFieldText(f.Kcal, kcal));
+  entry.Tail.append(1, ',').append(FloatFieldText(F.Kcal, kcal));
+  return entry;
+}
+
+TSavedDayEntry TSavedDays::EntryOf(TDataSet* Record) {
+  const TDayFields f = FieldsOf(Record);
+  return MakeEntry(f, f.Sday->AsString());
+}
+
+void TSavedDays::Put(TDataSet* Record) {
+  const TDayFields f = Record == FReader ? FReaderFields : FieldsOf(Record);
+  const Integer id = f.Id->AsInteger();
+  Remove(id);
+  const AnsiString kcode = f.Kcode->AsString();
+  TSavedDayEntry entry = MakeEntry(f, DayText(f.Sday, f.Sday->AsDateTime()));
   std::vector<TSavedDayEntry>& client = ByCode[kcode];
   // The table gives its records in the order of their Id, so a whole read only appends.
   auto at = client.end();
@@ -277,6 +370,34 @@ void TSavedDays::Remove(Integer Id) {
 bool TSavedDays::TextsOutdated() const { return FTextSettings != TextSettings(); }
 
 void TSavedDays::NoteTextSettings() { FTextSettings = TextSettings(); }
+
+// ---- TClientDaysReader ----
+
+TClientDaysReader::TClientDaysReader(TROVADATable* Table) : FTable(std::make_unique<TROVADATable>(nullptr)) {
+  FTable->SetDatabaseName(Table->DatabaseName());
+  FTable->SetTableName(Table->TableName());
+  FTable->SetReadOnly(true);
+  FTable->Open();
+  FCount = FTable->RecordCount();
+  FTable->SetIndexName("Kcode");
+}
+
+TClientDaysReader::~TClientDaysReader() = default;
+
+std::vector<TSavedDayEntry> TClientDaysReader::DaysOf(const AnsiString& Code) {
+  // The index is on the code and the Id: the client's range runs from its code without an Id to its code
+  // with the largest one, as the client table's link to its days gives them.
+  TROVADATable& t = *FTable;
+  t.SetRangeStart();
+  t.FieldByName("Kcode")->SetAsString(Code);
+  t.SetRangeEnd();
+  t.FieldByName("Kcode")->SetAsString(Code);
+  t.FieldByName("Id")->SetAsInteger(std::numeric_limits<Integer>::max());
+  t.ApplyRange();
+  std::vector<TSavedDayEntry> days;
+  for (t.First(); !t.Eof(); t.Next()) days.push_back(TSavedDays::EntryOf(&t));
+  return days;
+}
 
 // ---- TKnjCodeLookup ----
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,14 +23,32 @@ class TROVADATable;
 // The part the two mirrors share: the stamp they were read at and the module's write events.
 class TTableMirror {
  public:
-  virtual ~TTableMirror() = default;
+  TTableMirror();
+  virtual ~TTableMirror();
 
-  // Up to date with the table: read again when the stamp moved since. False when the table cannot be
-  // stamped (closed, exclusive, remote): the caller then reads the table itself. REQUIRES: the module's table
-  // browses.
+  // Up to date with the table: read again when the stamp moved since (a read begun in steps is finished).
+  // False when the table cannot be stamped (closed, exclusive, remote): the caller then reads the table
+  // itself. REQUIRES: the module's table browses.
   bool Refresh(TROVADATable* Table);
-  // Forgets what was read.
+  // The whole read in steps, for the event loop's spare time: each call reads on for about BudgetMs
+  // milliseconds from where the last one stopped (the first one starts a read when the mirror is not up to
+  // date) and answers true once the mirror is whole and up to date. A stamp that moved between two steps,
+  // or other text settings, start the read again. False, with nothing read, when the table cannot be stamped.
+  // REQUIRES: the module's table browses.
+  bool ReadStep(TROVADATable* Table, double BudgetMs);
+  // Whether the mirror holds the table as it is now, without reading anything.
+  bool UpToDate(TROVADATable* Table);
+  // Whether a read in steps is under way.
+  bool Reading() const;
+  // Forgets what was read, and a read under way.
   void Forget();
+  // Takes the records of a walk that the caller makes through the module's table itself (the client list's
+  // walk): BeginWalk before it, Put for each record, EndWalk after it. The mirror holds the table only when
+  // the walk saw every record (Whole) and the stamp did not move meanwhile; BeginWalk is false, and the
+  // others do nothing, when the table cannot be stamped. REQUIRES: the module's table browses, unfiltered.
+  bool BeginWalk(TROVADATable* Table);
+  void PutWalked(TDataSet* Record);
+  void EndWalk(TROVADATable* Table, bool Whole);
 
   // The hooks of the module's table: before a post or a delete, after a post, after a delete.
   void BeforeWrite(TDataSet* DataSet);
@@ -37,7 +56,7 @@ class TTableMirror {
   void AfterDelete(TDataSet* DataSet);
 
   bool Loaded() const { return FLoaded; }
-  // How many times the table was read whole.
+  // How many times the table was read whole (a walk taken with BeginWalk counts as a read).
   Integer Reads() const { return FReads; }
 
  protected:
@@ -54,9 +73,20 @@ class TTableMirror {
   virtual void EndWholeRead() {}
 
  private:
+  // What a read in steps keeps between its steps: its own component on the table, standing on the next
+  // record, and the stamp it began at.
+  struct TStepRead;
+  void StartRead(TROVADATable* Table, const TTableStamp& Stamp);
+  // Reads on for BudgetMs (negative: to the end); true once the read is done.
+  bool ReadOn(double BudgetMs);
+
   bool FLoaded = false;
   Integer FReads = 0;
   TTableStamp FStamp;
+  std::unique_ptr<TStepRead> FStep;
+  // Set between BeginWalk and EndWalk.
+  bool FWalking = false;
+  TTableStamp FWalkStamp;
   // Set by BeforeWrite when the mirror was up to date just before the module's own write.
   bool FWritePending = false;
   Integer FPendingId = 0;
@@ -98,6 +128,9 @@ class TSavedDays : public TTableMirror {
  public:
   std::unordered_map<AnsiString, std::vector<TSavedDayEntry>> ByCode;
 
+  // The entry of the day record Record stands on, as the mirror makes it.
+  static TSavedDayEntry EntryOf(TDataSet* Record);
+
  protected:
   void Clear() override;
   void Put(TDataSet* Record) override;
@@ -118,6 +151,8 @@ class TSavedDays : public TTableMirror {
     TField* Kcal = nullptr;
   };
   static TDayFields FieldsOf(TDataSet* Record);
+  // The entry of the record F's fields are of, with DayText as its day's text.
+  static TSavedDayEntry MakeEntry(const TDayFields& F, const AnsiString& DayText);
   // The text of Sday's value as the field gives it, from the texts made in this read.
   AnsiString DayText(TField* Sday, TDateTime Day);
 
@@ -126,6 +161,27 @@ class TSavedDays : public TTableMirror {
   TDataSet* FReader = nullptr;
   TDayFields FReaderFields;
   std::unordered_map<TDateTime, AnsiString> FDayTexts;
+};
+
+// The saved days of one client at a time, read through the day table's Kcode index by a component of its
+// own and made as the mirror makes them, without reading the table whole: the first rows of the
+// saved-records list while the mirror is still read in steps.
+class TClientDaysReader {
+ public:
+  // REQUIRES: Table (the module's day table) is open.
+  explicit TClientDaysReader(TROVADATable* Table);
+  ~TClientDaysReader();
+  TClientDaysReader(const TClientDaysReader&) = delete;
+  TClientDaysReader& operator=(const TClientDaysReader&) = delete;
+
+  // The records of the table, every client's (days whose client has gone among them).
+  Integer TableCount() const { return FCount; }
+  // Code's days in the order of their Id.
+  std::vector<TSavedDayEntry> DaysOf(const AnsiString& Code);
+
+ private:
+  std::unique_ptr<TROVADATable> FTable;
+  Integer FCount = 0;
 };
 
 // The position of a code in the client list's codes (KnjCodeList) as KnjCodeList.IndexOf gives it, through a

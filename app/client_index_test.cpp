@@ -229,4 +229,69 @@ TEST_F(ClientIndexTest, TheLinesNumbersAreTheFieldsTextsWhateverTheirValues) {
             MirrorList("", 0, 0)[2]);
 }
 
+// A read in steps gives what a whole read gives, goes on only over the table it began on, and is finished by
+// the next use that needs the mirror whole.
+TEST_F(ClientIndexTest, AReadInStepsIsTheWholeReadAndStartsAgainAfterAWriteBetweenItsSteps) {
+  AddClient({"0109060001", "青木一郎", std::nullopt, std::nullopt, std::nullopt});
+  AddClient({"0109060002", "田中次郎", std::nullopt, std::nullopt, std::nullopt});
+  // More records than a step of no time takes.
+  for (Integer d = 0; d < 200; ++d) WriteDay(Other, d % 3 ? "0109060001" : "0109060002", kDay + d % 9, "", 1500 + d);
+  TSavedDays& days = SavedDays();
+  TROVADATable* table = Module->K_SsavTb;
+  const struct {
+    const char* Name;
+    bool WriteBetween;  // another component writes a day between two steps
+    bool Finish;        // a use that needs the mirror whole comes before the last step
+  } cases[] = {{"steps to the end", false, false}, {"a write between two steps", true, false},
+               {"finished by a use", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    days.Forget();
+    const Integer reads = days.Reads();
+    EXPECT_FALSE(days.ReadStep(table, 0));
+    EXPECT_TRUE(days.Reading());
+    EXPECT_FALSE(days.Loaded());
+    EXPECT_FALSE(days.UpToDate(table));
+    if (c.WriteBetween) WriteDay(Other, "0109060002", kDay + 20, "減塩食", 1999);
+    if (c.Finish) {
+      EXPECT_EQ(WalkList("", 0, 0), MirrorList("", 0, 0));
+    } else {
+      // 200 records, 64 a step; after the write the read starts again.
+      Integer calls = 1;
+      bool done = false;
+      while (!done && calls < 100) {
+        done = days.ReadStep(table, 0);
+        ++calls;
+      }
+      EXPECT_EQ(c.WriteBetween ? 5 : 4, calls);
+    }
+    EXPECT_FALSE(days.Reading());
+    EXPECT_TRUE(days.UpToDate(table));
+    EXPECT_EQ(reads + 1, days.Reads());
+    EXPECT_EQ(WalkList("", 0, 0), MirrorList("", 0, 0));
+    EXPECT_EQ(reads + 1, days.Reads());
+  }
+}
+
+// The client list's walk through the client table gives the mirror of the client codes, which the next
+// code and list then use without reading the table again; a filtered walk, which does not see every client,
+// gives it nothing.
+TEST_F(ClientIndexTest, TheClientListsWalkGivesTheClientCodesUnlessItIsFiltered) {
+  for (const char* code : {"0109060001", "0109060003", "0109070001"}) {
+    AddClient({code, "利用者", std::nullopt, std::nullopt, std::nullopt});
+  }
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filtered" : "whole");
+    ClientCodes().Forget();
+    if (filtered) ApplyFilter(Module->Knj_Tb, "Kcode <> '0109060003'");
+    KnjChanged = true;
+    KnjListUpdate(0);
+    if (filtered) ClearFilter(Module->Knj_Tb);
+    EXPECT_EQ(!filtered, ClientCodes().Loaded());
+    const Integer reads = ClientCodes().Reads();
+    EXPECT_EQ("0109060004", NextKnjCode(1, 9, 6));
+    EXPECT_EQ(filtered ? reads + 1 : reads, ClientCodes().Reads());
+  }
+}
+
 }  // namespace

@@ -734,9 +734,14 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
   List->Clear();
   if (Blocks) Blocks->clear();
   if (Codes) Codes->Clear();
-  {
+  // The walk reads every client record: the mirror of the client codes takes them on the way, so that the
+  // saved-records list and a new code need not read the table once more.
+  TClientCodes& mirror = ClientCodes();
+  mirror.BeginWalk(table);
+  try {
     TKeepPosition keep(table);
     for (table->First(); !table->Eof(); table->Next()) {
+      mirror.PutWalked(table);
       const AnsiString kcode = table->FieldByName("Kcode")->AsString();
       if (Kind != 0 && StrToIntLoose(Copy(kcode, 1, 2)) != Kind) continue;
       AnsiString sexText;
@@ -770,7 +775,11 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
       if (Codes) Codes->Add(kcode);
       List->Add(line);
     }
+  } catch (...) {
+    mirror.EndWalk(table, false);
+    throw;
   }
+  mirror.EndWalk(table, true);
   if (Blocks) Blocks->emplace_back();
 }
 

@@ -1,15 +1,18 @@
 // What a practice with many clients pays on two everyday steps: the saved-records list (過去のデータの参照) read
 // whole, for a period and for a label, as the list's opening and its period and label changes read it (the
-// master list, and the screen's read with its grid, the first opening of a run among them, which reads both
-// tables whole), and the code of a new client (the largest code of the month, then the first free one), the
-// code also by the scan of the whole table it took before the tables' mirrors (app/client_index.h). Over
-// 5,000 clients of 50 saved days each: 250,000 day records. The goals: the list under 100 ms, a new code
-// under 1 ms. `make bench` builds and runs it; it works in a drive C and settings
-// folder of its own under the temporary folder and removes them at the end.
+// master list, and the screen's read with its grid), the first opening of a run among them (the client list
+// made, the first clients' days read through the index) with the steps that read the rest of the day table
+// afterwards, a label chosen before they ran, and the opening that read the day table whole; and the code of
+// a new client (the largest code of the month, then the first free one), the code also by the scan of the
+// whole table it took before the tables' mirrors (app/client_index.h). Over 5,000 clients of 50 saved days
+// each: 250,000 day records. The goals: the list under 100 ms, a new code under 1 ms. `make bench` builds and
+// runs it; it works in a drive C and settings folder of its own under the temporary folder and removes them
+// at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
+#include "platform/vcl/timer.h"
 
 namespace {
 
@@ -137,13 +141,75 @@ void BM_List_AfterADaySaved(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(SavedDayLines.Count());
 }
 
-// The screen's opening as the first of a run finds it: neither table read yet, both are read whole.
-void BM_Screen_FirstOpening(benchmark::State& state, TRy_SanshouF* form) {
+// The screen's opening as the first of a run finds it, as Sanshou_Call and the form's activation make it:
+// neither table read yet, the client list brought up to date (its walk gives the client codes), the first
+// clients' days read through the index.
+void FirstOpening(TRy_SanshouF* form) {
+  ClientCodes().Forget();
+  SavedDays().Forget();
+  KnjChanged = true;
+  KnjListUpdate(0);
+  form->SsavMas_Read("", "", 0, 0);
+}
+
+// The part of it that is the client list's: the client table read whole, as Sanshou_Call has it read first
+// when a client changed since the list was last made.
+void BM_Screen_FirstOpening_ClientList(benchmark::State& state) {
   for (auto _ : state) {
     ClientCodes().Forget();
-    SavedDays().Forget();
-    form->SsavMas_Read("", "", 0, 0);
+    KnjChanged = true;
+    KnjListUpdate(0);
   }
+  state.counters["clients"] = static_cast<double>(KnjList.Count());
+}
+
+void BM_Screen_FirstOpening(benchmark::State& state, TRy_SanshouF* form) {
+  for (auto _ : state) FirstOpening(form);
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
+  if (!form->ShowsFirstRowsOnly()) state.SkipWithError("the opening read the whole list");
+}
+
+// After that opening, the rest of the day table read in the steps the program takes while it waits for the
+// person: the time of all of them, and of the longest one (the longest the person can wait for the screen).
+void BM_Screen_StepsAfterTheFirstOpening(benchmark::State& state, TRy_SanshouF* form) {
+  double longest = 0;
+  Integer steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FirstOpening(form);
+    state.ResumeTiming();
+    while (form->StepTimer->Enabled()) {
+      const auto start = std::chrono::steady_clock::now();
+      form->StepTimer->Timer();
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      ++steps;
+    }
+  }
+  state.counters["longest_ms"] = longest;
+  state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
+  if (form->ShowsFirstRowsOnly() || !SavedDays().Loaded()) state.SkipWithError("the steps did not end");
+}
+
+// A label chosen at once after that opening, before any step: the rest of the day table is read then.
+void BM_Screen_LabelAtOnceAfterTheFirstOpening(benchmark::State& state, TRy_SanshouF* form) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    FirstOpening(form);
+    state.ResumeTiming();
+    form->SsavMas_Read("", "減塩食", 0, 0);
+  }
+  state.counters["lines"] = static_cast<double>(form->ShownCount());
+}
+
+// The opening of the whole list with the day table read whole at once, as every first opening did before
+// the first rows came alone.
+void BM_Screen_WholeReadAtOpening(benchmark::State& state, TRy_SanshouF* form) {
+  const Integer saved = TRy_SanshouF::StepReadAbove;
+  TRy_SanshouF::StepReadAbove = kClients * kDaysEach;
+  for (auto _ : state) FirstOpening(form);
+  TRy_SanshouF::StepReadAbove = saved;
   state.counters["lines"] = static_cast<double>(form->ShownCount());
 }
 
@@ -164,7 +230,8 @@ void BM_Screen_Label(benchmark::State& state, TRy_SanshouF* form) {
 }
 
 // A new client's code in a month that already holds 100 clients, as the client master asks for it; once
-// after a client saved by the module, and once by the scan of the whole table that it took before.
+// after a client saved by the module, once as the first of a run, and once by the scan of the whole table
+// that it took before.
 void BM_NewClientCode(benchmark::State& state) {
   AnsiString code;
   for (auto _ : state) {
@@ -183,6 +250,17 @@ void BM_NewClientCode_AfterAClientSaved(benchmark::State& state) {
     knj->Edit();
     knj->FieldByName("Name")->SetAsString(Format("利用者%d", {++n}));
     knj->Post();
+    code = NextKnjCode(1, 8, 6);
+    benchmark::DoNotOptimize(code);
+  }
+  if (code != "0108060101") state.SkipWithError("the month's next code is not 0108060101");
+}
+
+// The first code of a run, before anything read the client table (the client list's walk reads it too).
+void BM_NewClientCode_FirstOfARun(benchmark::State& state) {
+  AnsiString code;
+  for (auto _ : state) {
+    ClientCodes().Forget();
     code = NextKnjCode(1, 8, 6);
     benchmark::DoNotOptimize(code);
   }
@@ -234,11 +312,23 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark("BM_List_AfterADaySaved", BM_List_AfterADaySaved)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_FirstOpening", BM_Screen_FirstOpening, form.get())
           ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_Screen_FirstOpening_ClientList", BM_Screen_FirstOpening_ClientList)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_Screen_StepsAfterTheFirstOpening", BM_Screen_StepsAfterTheFirstOpening,
+                                   form.get())
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_Screen_LabelAtOnceAfterTheFirstOpening",
+                                   BM_Screen_LabelAtOnceAfterTheFirstOpening, form.get())
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_Screen_WholeReadAtOpening", BM_Screen_WholeReadAtOpening, form.get())
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_Opening", BM_Screen_Opening, form.get())->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_Month", BM_Screen_Month, form.get())->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_Screen_Label", BM_Screen_Label, form.get())->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_NewClientCode", BM_NewClientCode)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark("BM_NewClientCode_AfterAClientSaved", BM_NewClientCode_AfterAClientSaved)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark("BM_NewClientCode_FirstOfARun", BM_NewClientCode_FirstOfARun)
           ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark("BM_NewClientCode_ByScan", BM_NewClientCode_ByScan)->Unit(benchmark::kMicrosecond);
       benchmark::Initialize(&argc, argv);

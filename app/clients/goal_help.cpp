@@ -117,6 +117,7 @@ TRy_MokuhyouSubF::TRy_MokuhyouSubF(TComponent* AOwner) : TForm(AOwner) {
   };
   DpLaberu = new TLabel(this);
   DpLaberu->SetName("DpLaberu");
+  DpLaberu->SetCaption("");
   DpLaberu->SetParent(plButton1);
   DpLaberu->SetBounds(8, 8, 220, 16);
   DpLaberu->Font()->SetStyle(fsBold);

@@ -208,6 +208,7 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   StaticText1 = new TStaticText(this);
   StaticText1->SetParent(MChangeCkBtn);
   StaticText1->SetName("StaticText1");
+  StaticText1->SetCaption("");
   StaticText1->SetBounds(4, 24, 260, 17);
   NOBtn = NewButton(MChangeCkBtn, "NOBtn", "NO", 270, 24, 60, 28);
   OKBtn = NewButton(MChangeCkBtn, "OKBtn", "OK", 336, 24, 60, 28);

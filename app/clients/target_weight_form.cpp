@@ -94,6 +94,7 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   NawR_PaneL = new TPanel(this);
   NawR_PaneL->SetParent(this);
   NawR_PaneL->SetName("NawR_PaneL");
+  NawR_PaneL->SetCaption("");
   NawR_PaneL->SetBounds(0, 32, 640, 50);
   // The name stands at the left, before the profile's edits.
   NawR_PaneL->SetAlignment(taLeftJustify);
@@ -120,6 +121,7 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   NinpPlsTxt = new TLabel(this);
   NinpPlsTxt->SetParent(this);
   NinpPlsTxt->SetName("NinpPlsTxt");
+  NinpPlsTxt->SetCaption("");
   NinpPlsTxt->SetBounds(150, 214, 70, 14);
   NinpPlsTxt->SetVisible(false);
   ImgBaby = new TImage(this);

@@ -145,6 +145,7 @@ TYesInpF::TYesInpF(TComponent* AOwner) : TForm(AOwner) {
 
   JvPanel1 = new TJvPanel(this);
   JvPanel1->SetName("JvPanel1");
+  JvPanel1->SetCaption("");
   JvPanel1->SetParent(this);
   JvPanel1->SetAlign(alClient);
   JvPanel1->SetMultiLine(true);

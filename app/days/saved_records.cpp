@@ -8,6 +8,7 @@
 #include "app/days/input_dialog.h"
 #include "app/days/month_calendar.h"
 #include "app/meal_record.h"
+#include "app/table_stamp.h"
 #include "base/date_texts.h"
 #include "base/forms/form_print.h"
 #include "base/forms/table_helpers.h"
@@ -32,8 +33,11 @@
 #include "platform/vcl/panel.h"
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_ctrls.h"
+#include "platform/vcl/timer.h"
 
 AnsiString SanshouLabel;
+
+Integer TRy_SanshouF::StepReadAbove = 5000;
 
 namespace {
 
@@ -48,6 +52,8 @@ constexpr Integer kKanaButtonsAbove = 6;
 // The grid holds the texts of the rows in view and of this many rows below them, so that a taller window
 // shows whole rows before the grid tells of its new size.
 constexpr Integer kRowsBeyondView = 60;
+// How long one step of the day table's read may keep the program from the person.
+constexpr double kStepMilliseconds = 15;
 
 const char* const kSanshouTitles[kSavedDayFieldCount] = {"Ｎｏ", "名前", "code", "実施日", "料理ラベル", "主食",
                                                          "副菜", "主菜", "乳製", "果物", "計Sv", "Kcal"};
@@ -311,6 +317,12 @@ TRy_SanshouF::TRy_SanshouF(TComponent* AOwner) : TForm(AOwner) {
   WinPlace1 = new TWinPlace(this);
   WinPlace1->SetName("WinPlace1");
 
+  StepTimer = new TTimer(this);
+  StepTimer->SetName("StepTimer");
+  StepTimer->SetEnabled(false);
+  StepTimer->SetInterval(1);
+  StepTimer->OnTimer = [this](TObject* s) { StepTimerTimer(s); };
+
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
@@ -346,6 +358,9 @@ void TRy_SanshouF::FormActivate(TObject*) {
 void TRy_SanshouF::FormDestroy(TObject*) {
   if (FDestroyed) return;
   FDestroyed = true;
+  StopFirstRows();
+  // A read in steps that the screen began holds a table open: it does not outlast the screen.
+  if (SavedDays().Reading()) SavedDays().Forget();
   FShown.clear();
   FRead.clear();
   WinPlace1->SavePlacement();
@@ -362,16 +377,17 @@ void TRy_SanshouF::ReadRecords() {
 }
 
 void TRy_SanshouF::SsavMas_Read(const AnsiString& Code, const AnsiString& Label, TDateTime To, TDateTime From) {
+  StopFirstRows();
   FClients.clear();
   FRead.clear();
-  if (!Code.empty() || !ReadFromMirrors(Label, To, From)) {
+  if (!Code.empty() || !ReadFromMirrors(Label, To, From, true)) {
     SavedDayList(Code, Label, To, From);
     ReadFromMasterLines();
   }
   Ssav_GridDataSet();
 }
 
-bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From) {
+bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From, bool AllowFirstRows) {
   // The lines SavedDayList gives from the same mirrors, in the same order: the client table's order, each
   // client's days in the order of their Id; a filter on either table leaves the walk to list.
   TROVADATable* knj = D_M1->Knj_Tb;
@@ -379,7 +395,9 @@ bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateT
   if (knj->Filtered() || ssav->Filtered()) return false;
   TClientCodes& clients = ClientCodes();
   TSavedDays& days = SavedDays();
-  if (!clients.Refresh(knj) || !days.Refresh(ssav)) return false;
+  if (!clients.Refresh(knj)) return false;
+  if (AllowFirstRows && Label.empty() && From == 0 && !days.UpToDate(ssav) && ReadFirstRows()) return true;
+  if (!days.Refresh(ssav)) return false;
   SavedDayLines.Clear();
   SavedDayCodes.Clear();
   SavedDayIds.Clear();
@@ -399,6 +417,72 @@ bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateT
     }
   }
   return true;
+}
+
+bool TRy_SanshouF::ReadFirstRows() {
+  TROVADATable* ssav = D_M1->K_SsavTb;
+  // A table the mirror cannot follow is listed by the walk, and a small one is read at once.
+  if (!CurrentTableStamp(ssav->Cursor()).Known) return false;
+  auto pager = std::make_unique<TClientDaysReader>(ssav);
+  if (pager->TableCount() <= StepReadAbove) return false;
+  FPager = std::move(pager);
+  // Until every client's days are known the list is taken to hold every record of the table.
+  FTakenCount = FPager->TableCount();
+  FClientOrder.clear();
+  FClientOrder.reserve(ClientCodes().ById.size());
+  for (const auto& [clientId, kcode] : ClientCodes().ById) FClientOrder.push_back(kcode);
+  FNextClient = 0;
+  ReadMoreClients(static_cast<size_t>(std::max<Integer>(0, Sg2->VisibleRowCount()) + kRowsBeyondView + 1));
+  // A list that was read whole this way has its own count; the mirror is read on all the same.
+  if (FNextClient >= FClientOrder.size()) FPager.reset();
+  StepTimer->SetEnabled(true);
+  return true;
+}
+
+void TRy_SanshouF::ReadMoreClients(size_t Lines) {
+  const TKnjCodeLookup lookup;
+  while (FRead.size() < Lines && FNextClient < FClientOrder.size()) {
+    const AnsiString code = FClientOrder[FNextClient++];
+    std::vector<TSavedDayEntry> days = FPager->DaysOf(code);
+    if (days.empty()) continue;
+    const Integer client = static_cast<Integer>(FClients.size());
+    FClients.push_back({code, ClientNameOf(code, lookup)});
+    for (TSavedDayEntry& day : days) {
+      FShown.push_back(static_cast<Integer>(FRead.size()));
+      FRead.push_back({client, day.Id, std::move(day.Tail), false});
+    }
+  }
+}
+
+void TRy_SanshouF::StepTimerTimer(TObject*) {
+  // Off while the step runs: a step that fails leaves no timer to fail again at once.
+  StepTimer->SetEnabled(false);
+  TSavedDays& days = SavedDays();
+  if (days.ReadStep(D_M1->K_SsavTb, kStepMilliseconds)) {
+    if (FPager != nullptr) ReadWhole();
+    return;
+  }
+  // A table that cannot be stamped leaves the rest to the step that needs it.
+  if (days.Reading()) StepTimer->SetEnabled(true);
+}
+
+void TRy_SanshouF::ReadWhole() {
+  StopFirstRows();
+  FClients.clear();
+  FRead.clear();
+  if (!ReadFromMirrors("", 0, 0, false)) {
+    SavedDayList("", "", 0, 0);
+    ReadFromMasterLines();
+  }
+  Ssav_GridDataSet();
+}
+
+void TRy_SanshouF::StopFirstRows() {
+  StepTimer->SetEnabled(false);
+  FPager.reset();
+  FClientOrder.clear();
+  FNextClient = 0;
+  FTakenCount = 0;
 }
 
 void TRy_SanshouF::ReadFromMasterLines() {
@@ -425,7 +509,13 @@ TSavedDayFields TRy_SanshouF::LineFields(const TReadLine& Line) const {
   return fields;
 }
 
+Integer TRy_SanshouF::ShownCount() const {
+  const Integer shown = static_cast<Integer>(FShown.size());
+  return FPager != nullptr ? std::max(FTakenCount, shown) : shown;
+}
+
 TSavedDayFields TRy_SanshouF::ShownLine(Integer I) const {
+  if (I < 0 || static_cast<size_t>(I) >= FShown.size()) return TSavedDayFields(kSavedDayFieldCount);
   return LineFields(FRead[static_cast<size_t>(FShown[static_cast<size_t>(I)])]);
 }
 
@@ -446,10 +536,25 @@ void TRy_SanshouF::Ssav_GridDataDisp() {
 
 void TRy_SanshouF::ShowRowsInView(bool LinesChanged) {
   const Integer rows = Sg2->RowCount();
-  const Integer lines = ShownCount();
   const Integer from = std::max<Integer>(1, Sg2->TopRow());
   const Integer to =
       std::min<Integer>(rows - 1, from + std::max<Integer>(0, Sg2->VisibleRowCount()) + kRowsBeyondView);
+  if (FPager != nullptr && static_cast<size_t>(to) > FShown.size()) {
+    // Rows below the lines read: the clients between are read, or for a jump over more lines than a whole
+    // read is put off for, the whole list.
+    if (static_cast<size_t>(to) - FShown.size() > static_cast<size_t>(StepReadAbove)) {
+      ReadWhole();
+      return;
+    }
+    ReadMoreClients(static_cast<size_t>(to));
+    if (FNextClient >= FClientOrder.size()) {
+      // Every client's days are read: the list is whole, with its own count (the mirror's read goes on).
+      FPager.reset();
+      Ssav_GridDataDisp();
+      return;
+    }
+  }
+  const Integer lines = static_cast<Integer>(FShown.size());
   const TSavedDayFields empty(kSavedDayFieldCount);
   for (Integer r = FFilledFrom; r <= FFilledTo && r < rows; ++r) {
     if (r >= from && r <= to) continue;
@@ -546,6 +651,8 @@ void TRy_SanshouF::Sbtn0Click(TObject* Sender) {
 }
 
 void TRy_SanshouF::MListSelectGet(const AnsiString& Filter) {
+  // The readings filter every line.
+  if (FPager != nullptr) ReadWhole();
   const AnsiString label = Trim(InpCbx->Text());
   FShown.clear();
   const TKnjCodeLookup lookup;
@@ -590,6 +697,8 @@ void TRy_SanshouF::Btn_DataDelMouseEnter(TObject*) {
 void TRy_SanshouF::Btn_OkMouseLeave(TObject*) { Sg2->SetCellSelectColor(FSelColor); }
 
 void TRy_SanshouF::Btn_RetOkClick(TObject*) {
+  // A row below the lines read is one of the whole list.
+  if (FPager != nullptr && Sg2->Row() >= 1 && static_cast<size_t>(Sg2->Row() - 1) >= FShown.size()) ReadWhole();
   if (!SelectedRowHoldsLine()) return;
   const TSavedDayFields fields = ShownLine(Sg2->Row() - 1);
   SelId = StrToIntDef(fields[0], -1);
@@ -609,6 +718,8 @@ void TRy_SanshouF::Sg2DblClick(TObject*) {
 
 void TRy_SanshouF::Btn_DataDelClick(TObject*) {
   if (!AskOkNoHeader("削除確認", ",,選択されているデ－タを削除します,,よろしいですか？", 11, "")) return;
+  // The rows go by their place in the whole list.
+  if (FPager != nullptr) ReadWhole();
   const TGridRect sel = Sg2->Selection();
   for (Integer r = sel.Bottom; r >= sel.Top; --r) {
     const Integer line = r - 1;

@@ -2,9 +2,14 @@
 // label and the first kana of the client's reading; the user picks one record or deletes records. The list
 // is read from the program's mirrors of the client and day tables (app/client_index.h) where they can follow
 // the tables, else by the walk through the tables; the grid holds the texts of the rows in view only, so that
-// a list of a quarter of a million days shows as fast as one of twenty. Main thread only.
+// a list of a quarter of a million days shows as fast as one of twenty. While the day table's mirror is not
+// read yet, an opening of the whole list reads only the first clients' days through the day table's index,
+// the rows in view and those below them, and the mirror is read in steps while the program waits for the
+// person (given up if the list closes first); a step of the person's that needs the whole list (a far
+// scroll, a filter, a deletion) reads the rest at once. Main thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/vcl/buttons.h"
@@ -12,6 +17,7 @@
 #include "platform/vcl/std_lists.h"
 
 class TCheckBox;
+class TClientDaysReader;
 class TKnjCodeLookup;
 class TLabel;
 class TPanel;
@@ -19,6 +25,7 @@ class TRadioGroup;
 class TSGridEx;
 class TStatusBar;
 class TTabControl;
+class TTimer;
 class TWinPlace;
 
 // One saved day record as the list shows it: Id, name, code, day, label, the five group values, their sum
@@ -63,11 +70,18 @@ class TRy_SanshouF : public TForm {
   TSpeedButton* Btn_RetOk;
   TStatusBar* StatusBar1;
   TWinPlace* WinPlace1;
+  // Reads the day table's mirror on in steps while the first rows show (see the top of this file).
+  TTimer* StepTimer;
 
   // The lines shown, one per grid row from row 1: their number, and line I's twelve fields
-  // (REQUIRES: 0 <= I < ShownCount()).
-  Integer ShownCount() const { return static_cast<Integer>(FShown.size()); }
+  // (REQUIRES: 0 <= I < ShownCount()). While the rest is read in steps the number is the day table's record
+  // count, and a line not read yet has empty fields; the rows in view always hold theirs.
+  Integer ShownCount() const;
   TSavedDayFields ShownLine(Integer I) const;
+  // Whether the list shows the first rows only while the rest is read in steps.
+  bool ShowsFirstRowsOnly() const { return FPager != nullptr; }
+  // The number of day records from which an opening of the whole list reads its first rows only.
+  static Integer StepReadAbove;
   // The period: FromDay 0 is none.
   TDateTime FromDay = 0;
   TDateTime ToDay = 0;
@@ -118,7 +132,20 @@ class TRy_SanshouF : public TForm {
     bool Gone = false;
   };
   // The read lines from the mirrors of the two tables; false, with nothing read, when they cannot give them.
-  bool ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From);
+  // AllowFirstRows: the whole list may be read as its first rows, the rest in steps.
+  bool ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From, bool AllowFirstRows);
+  // The first rows of the whole list through the day table's index, and the steps started; false, with
+  // nothing read, when the table is small enough to read at once.
+  bool ReadFirstRows();
+  // Reads further clients' days until Lines lines are read (or every client's).
+  void ReadMoreClients(size_t Lines);
+  // One step of the mirror's read; the whole list shown once it is done.
+  void StepTimerTimer(TObject* Sender);
+  // The whole list instead of its first rows: the rest of the mirror read at once. The rows stay where they
+  // are.
+  void ReadWhole();
+  // Ends the first-rows state and its steps (the mirror keeps what it read).
+  void StopFirstRows();
   // The read lines from the master lists that SavedDayList filled.
   void ReadFromMasterLines();
   TSavedDayFields LineFields(const TReadLine& Line) const;
@@ -136,6 +163,12 @@ class TRy_SanshouF : public TForm {
   // The grid rows whose cells hold texts: FFilledFrom to FFilledTo (none while FFilledTo < FFilledFrom).
   Integer FFilledFrom = 1;
   Integer FFilledTo = 0;
+  // The first-rows state: the reader of the clients' days, the clients in the list's order, the next one to
+  // read and the number of lines the list is taken to have.
+  std::unique_ptr<TClientDaysReader> FPager;
+  std::vector<AnsiString> FClientOrder;
+  size_t FNextClient = 0;
+  Integer FTakenCount = 0;
   TColor FSelColor = clHighlight;
   bool FActivated = false;
   bool FDestroyed = false;

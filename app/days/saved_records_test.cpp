@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/client_index.h"
 #include "app/days/input_dialog.h"
 #include "app/days/month_calendar.h"
 #include "app/days/saved_records_test_fixture.h"
@@ -473,6 +474,131 @@ TEST_F(SavedRecordsTest, RowsScrolledIntoViewShowTheirLinesAndTheLastOneIsHanded
       code, id));
   EXPECT_EQ("0000000003", code);
   EXPECT_EQ(last, id);
+}
+
+
+// The first opening of a long list, before the day table's mirror is read: the rows in view show the walk's
+// lines at once, the list being the first clients' days read through the index, and the rest is read in the
+// steps the program takes while it waits; a step of the person's that needs the whole list has it at once.
+class SavedRecordsFirstRowsTest : public SavedRecordsTest {
+ protected:
+  static constexpr Integer kClients = 12;
+  static constexpr Integer kDaysEach = 20;
+
+  SavedRecordsFirstRowsTest() : SavedStepReadAbove(TRy_SanshouF::StepReadAbove) {
+    TRy_SanshouF::StepReadAbove = 50;
+    TROVADATable* days = Module->K_SsavTb;
+    for (Integer c = 0; c < kClients; ++c) {
+      const AnsiString code = Format("00000001%.2d", {c});
+      AddClient(code, Format("利用者%d", {c}), c % 2 == 0 ? "ｶﾜｲ" : "ﾀｶﾞﾐ");
+      EXPECT_TRUE(KnjLocateByKcode(code));
+      for (Integer d = 0; d < kDaysEach; ++d) {
+        days->Append();
+        days->FieldByName("Kcode")->SetAsString(code);
+        days->FieldByName("Sday")->SetAsDateTime(kSavedDay + d);
+        if (d % 4 == 0) days->FieldByName("LabelStr")->SetAsString("減塩食");
+        days->FieldByName("Shushoku")->SetAsFloat(1 + d % 3);
+        days->FieldByName("Kcal")->SetAsFloat(1500 + c * 10 + d);
+        days->Post();
+      }
+    }
+  }
+  ~SavedRecordsFirstRowsTest() override { TRy_SanshouF::StepReadAbove = SavedStepReadAbove; }
+
+  // The lines the grid's rows in view show, as fields.
+  static std::vector<TSavedDayFields> RowsInView(const TRy_SanshouF* f) {
+    std::vector<TSavedDayFields> rows;
+    for (Integer r = f->Sg2->TopRow(); r < f->Sg2->TopRow() + f->Sg2->VisibleRowCount() && r < f->Sg2->RowCount();
+         ++r) {
+      TSavedDayFields cells;
+      for (Integer c = 0; c < 12; ++c) cells.push_back(f->Sg2->Cells(c, r));
+      rows.push_back(cells);
+    }
+    return rows;
+  }
+
+  const Integer SavedStepReadAbove;
+};
+
+TEST_F(SavedRecordsFirstRowsTest, TheRowsInViewShowAtOnceAndTheRestIsReadInStepsOrWhenAStepNeedsIt) {
+  const Integer lines = kClients * kDaysEach;
+  KnjListUpdate(0);
+  const std::vector<TSavedDayFields> all = WalkedLines(Module->K_SsavTb, "", 0, 0);
+  const std::vector<TSavedDayFields> labelled = WalkedLines(Module->K_SsavTb, "減塩食", 0, 0);
+  ASSERT_EQ(static_cast<size_t>(lines), all.size());
+  std::vector<TSavedDayFields> kaRow;
+  for (const TSavedDayFields& line : all) {
+    if (StrToIntDef(line[2].substr(8), 0) % 2 == 0) kaRow.push_back(line);
+  }
+  std::vector<TSavedDayFields> allButThird = all;
+  allButThird.erase(allButThird.begin() + 2);
+  const struct {
+    const char* Name;
+    std::function<void(TRy_SanshouF*)> Act;  // what the person does before any step
+    bool FirstRowsAfter;                     // the list still shows its first rows only after it
+    const std::vector<TSavedDayFields>* Listed;
+  } cases[] = {
+      {"the steps end", [](TRy_SanshouF* f) {
+         f->StepTimer->SetEnabled(true);
+         for (Integer i = 0; i < 1000 && f->StepTimer->Enabled(); ++i) f->StepTimer->Timer();
+       }, false, &all},
+      {"page down", [](TRy_SanshouF*) { PressKey(VK_NEXT); }, true, nullptr},
+      {"to the end", [](TRy_SanshouF*) { PressKey(VK_END, ssCtrl); }, false, &all},
+      {"a label", [](TRy_SanshouF* f) {
+         // The label box's items gone through with the arrow key down to the label.
+         ClickAt(f->InpCbx);
+         for (Integer i = 0; i < 5 && f->InpCbx->Text() != "減塩食"; ++i) PressKey(VK_DOWN);
+       }, false, &labelled},
+      {"a kana tab", [](TRy_SanshouF* f) {
+         const TRect r = f->TabC1->TabRect(f->TabC1->Tabs()->IndexOf("か"));
+         ClickAt(f->TabC1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+       }, false, &kaRow},
+      // The last case: the day goes from the table.
+      {"a deletion", [](TRy_SanshouF* f) {
+         const TRect r = f->Sg2->CellRect(1, 3);
+         ClickAt(f->Sg2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+         DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* q) { ClickAt(q->OkBtn); });
+         ClickAt(f->Btn_DataDel);
+       }, false, &allButThird},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SanshouLabel.clear();
+    ClientCodes().Forget();
+    SavedDays().Forget();
+    const Integer reads = SavedDays().Reads();
+    OpenAndClose([&](TRy_SanshouF* f) {
+      ASSERT_TRUE(f->ShowsFirstRowsOnly());
+      EXPECT_EQ(reads, SavedDays().Reads()) << "the day table was read whole at the opening";
+      EXPECT_EQ(Format(" %d人 %d件 ", {kClients + 3, lines}), f->Label_MaxDp->Caption());
+      EXPECT_EQ(lines + 1, f->Sg2->RowCount());
+      const std::vector<TSavedDayFields> first = RowsInView(f);
+      ASSERT_GT(first.size(), 5u);
+      EXPECT_EQ(std::vector<TSavedDayFields>(all.begin(), all.begin() + static_cast<long>(first.size())), first);
+      if (&c == &cases[0]) SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/saved_records_first_rows.png");
+      // The person is quicker than the program's first step: the steps wait (the first case takes them).
+      f->StepTimer->SetEnabled(false);
+      const TRect cell = f->Sg2->CellRect(1, 1);
+      ClickAt(f->Sg2, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+
+      c.Act(f);
+      EXPECT_EQ(c.FirstRowsAfter, f->ShowsFirstRowsOnly());
+      const std::vector<TSavedDayFields> view = RowsInView(f);
+      const size_t top = static_cast<size_t>(f->Sg2->TopRow() - 1);
+      if (c.Listed == nullptr) {
+        EXPECT_EQ(reads, SavedDays().Reads());
+        ASSERT_LE(top + view.size(), all.size());
+        EXPECT_EQ(std::vector<TSavedDayFields>(all.begin() + static_cast<long>(top),
+                                               all.begin() + static_cast<long>(top + view.size())),
+                  view);
+      } else {
+        EXPECT_EQ(*c.Listed, ListedLines(f));
+        EXPECT_TRUE(SavedDays().Loaded());
+      }
+    });
+    // A read in steps that is not done does not outlast the list, nor does it hold the table open.
+    EXPECT_FALSE(SavedDays().Reading());
+  }
 }
 
 }  // namespace
