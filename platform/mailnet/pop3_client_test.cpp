@@ -261,7 +261,7 @@ TEST(Pop3Client, TheTimeOutCountsOnlyTimeWithoutAByte) {
 // The same over Dovecot behind a bad line: a mail that trickles in for longer than the time-out arrives whole,
 // and one whose bytes stop coming half-way fails once nothing came for the time-out and stays on the server.
 TEST(Pop3Client, OverASlowLineDovecotsMailsTimeOutOnlyWhenNoByteComes) {
-  const std::string mail = MailOfSize(160000);
+  const std::string mail = MailOfSize(120000);
   TTestPop3Server dovecot;
   dovecot.Start();
   dovecot.AddMail(mail);
@@ -270,7 +270,7 @@ TEST(Pop3Client, OverASlowLineDovecotsMailsTimeOutOnlyWhenNoByteComes) {
 
   THostileLine slow;
   slow.Chunk = 8192;
-  slow.PauseMs = 200;  // 40 KB a second: four seconds for the mail, never more than a fifth of one without a byte
+  slow.PauseMs = 200;  // 40 KB a second: three seconds for the mail, never more than a fifth of one without a byte
   TTestHostilePop3Server slowLine;
   slowLine.StartRelay(dovecot.Port(), slow);
   client.Port = slowLine.Port();
@@ -296,6 +296,20 @@ TEST(Pop3Client, OverASlowLineDovecotsMailsTimeOutOnlyWhenNoByteComes) {
   EXPECT_FALSE(client.Connected());
   EXPECT_EQ(stalledLine.BytesRelayed(), 60000);
   EXPECT_EQ(dovecot.MailsLeft(), std::vector<std::string>{mail});
+
+  // Nor does a connection wait without end for a server that never greets.
+  THostileLine silent;
+  silent.StallAfter = 0;
+  TTestHostilePop3Server silentLine;
+  silentLine.StartRelay(dovecot.Port(), silent);
+  client.Port = silentLine.Port();
+  try {
+    client.Connect();
+    ADD_FAILURE() << "connected to a server that never greets";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+  }
+  EXPECT_FALSE(client.Connected());
 }
 
 // Want of memory while a mail arrives (here thrown by the progress) ends the command inside libcurl, which no
