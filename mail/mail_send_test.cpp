@@ -354,28 +354,54 @@ TEST_F(MailSendTest, ThePointerNeverTakesTheSendAwayFromThePersonsMouse) {
   EXPECT_EQ(Messages.size(), 1u);
 }
 
+// The window system's side of a pointer the program moves: it reports the pointer where it now is, as an X
+// server reports a move after a warp, so that the control under it is entered and the one it left is left;
+// again while handlers move it on. A pointer that never comes to rest is a fault of its own.
+void ReportPointer(TForm* Form) {
+  for (int i = 0; i < 10; ++i) {
+    const TPoint at = Form->ScreenToClient(Mouse->CursorPos());
+    MouseMoveTo(Form, at.X, at.Y);
+    if (Form->ScreenToClient(Mouse->CursorPos()) == at) return;
+  }
+  ADD_FAILURE() << "the program moves the pointer on and on";
+}
+
+// A person's hand bringing the pointer to a point of a control, and what the program then does with it.
+void HandTo(TForm* Form, TControl* Control, Integer X = -1, Integer Y = -1) {
+  MouseMoveTo(Control, X, Y);
+  ReportPointer(Form);
+}
+
+// The control under the pointer, as the window system would hand it a press.
+AnsiString NameUnderPointer(TForm* Form) {
+  const TPoint at = Form->ScreenToClient(Mouse->CursorPos());
+  TControl* under = ControlUnder(Form, at.X, at.Y);
+  return under != nullptr ? under->Name() : AnsiString("none");
+}
+
 // A person sends with the mouse, through the window system: from where the form put the pointer (on no other
-// control), over 戻る and off it again, to a click on the send button; then a click on 戻る closes the form.
+// control), over 戻る and off it again to the send button, where the pointer stays for the click; then a click on
+// 戻る closes the form. Each click goes where the pointer stands, wherever the program moved it.
 TEST_F(MailSendTest, APersonsClickOnTheSendButtonSendsAndOneOnBackCloses) {
   SetIraiMail("鈴木花子", CurIrai.Items[kIraiAddress], "");
   bool closed = false;
   DialogService().ActOnNextForm<TMail_SendF>([&closed](TMail_SendF* f) {
-    const TPoint put = f->ScreenToClient(Mouse->CursorPos());
-    TControl* under = ControlUnder(f, put.X, put.Y);
-    EXPECT_TRUE(under == f || under == f->SendBtn) << (under != nullptr ? under->Name() : AnsiString("none"));
-    MouseMoveTo(f, put.X, put.Y);
-    MouseMoveTo(f->BackBtn);
+    ReportPointer(f);
+    EXPECT_TRUE(NameUnderPointer(f) == f->Name() || NameUnderPointer(f) == f->SendBtn->Name()) << NameUnderPointer(f);
+    HandTo(f, f->BackBtn);
     EXPECT_EQ(f->State(), kSendStateNotSent);
-    MouseMoveTo(f->SendBtn, 60, 24);
+    HandTo(f, f->SendBtn, 60, 24);
     EXPECT_EQ(f->State(), kSendStateReady);
-    EXPECT_EQ(ControlUnder(f->SendBtn, 60, 24), f->SendBtn);
-    ClickAt(f->SendBtn, 60, 24);
+    EXPECT_EQ(NameUnderPointer(f), f->SendBtn->Name());
+    const TPoint press = f->ScreenToClient(Mouse->CursorPos());
+    ClickAt(f, press.X, press.Y);
     EXPECT_EQ(f->State(), kSendStateDone);
     EXPECT_TRUE(f->Sent());
-    const TPoint after = f->ScreenToClient(Mouse->CursorPos());
-    under = ControlUnder(f, after.X, after.Y);
-    EXPECT_TRUE(under == f || under == f->BackBtn) << (under != nullptr ? under->Name() : AnsiString("none"));
-    ClickAt(f->BackBtn);
+    ReportPointer(f);
+    EXPECT_TRUE(NameUnderPointer(f) == f->Name() || NameUnderPointer(f) == f->BackBtn->Name()) << NameUnderPointer(f);
+    HandTo(f, f->BackBtn);
+    const TPoint back = f->ScreenToClient(Mouse->CursorPos());
+    ClickAt(f, back.X, back.Y);
     closed = f->ModalResult() != mrNone;
   });
   EXPECT_TRUE(MailSend_Call());

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <exception>
 #include <sstream>
+#include <utility>
 
 #include "platform/mailnet/mail_curl.h"
 #include "platform/rtl/host_path.h"
@@ -66,6 +68,9 @@ struct TPop3Client::TSession {
   TClock::time_point LastByte;
   bool TimedOut = false;
   bool TooLarge = false;
+  // What a call-back threw (want of memory, the caller's progress): it ends the command inside libcurl, which
+  // no exception may cross, and is thrown again once libcurl has returned.
+  std::exception_ptr Thrown;
 
   ~TSession() { Drop(); }
 
@@ -81,13 +86,14 @@ struct TPop3Client::TSession {
   }
 
   // Runs one command of a connected session. A failed command has ended the session (libcurl closes the
-  // connection after any failure, and without QUIT, so no mail is removed): the session is dropped.
+  // connection after any failure, and without QUIT, so no mail is removed): the session is dropped, whatever
+  // the failure was.
   template <typename F>
   static auto Guarded(std::unique_ptr<TSession>& session, F command) {
     if (!session) throw EPop3Error(TPop3Failure::Connect, "POP3: not connected");
     try {
       return command(*session);
-    } catch (const EPop3Error&) {
+    } catch (...) {
       session.reset();
       throw;
     }
@@ -115,14 +121,24 @@ struct TPop3Client::TSession {
 
   static size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     TSession* session = static_cast<TSession*>(user);
-    if (!session->Take(session->Body, data, size * count)) return 0;
-    if (session->Progress && *session->Progress) (*session->Progress)(static_cast<int64_t>(session->Body.size()));
+    try {
+      if (!session->Take(session->Body, data, size * count)) return 0;
+      if (session->Progress && *session->Progress) (*session->Progress)(static_cast<int64_t>(session->Body.size()));
+    } catch (...) {
+      session->Thrown = std::current_exception();
+      return 0;
+    }
     return size * count;
   }
 
   static size_t CollectLines(char* data, size_t size, size_t count, void* user) {
     TSession* session = static_cast<TSession*>(user);
-    return session->Take(session->Lines, data, size * count) ? size * count : 0;
+    try {
+      return session->Take(session->Lines, data, size * count) ? size * count : 0;
+    } catch (...) {
+      session->Thrown = std::current_exception();
+      return 0;
+    }
   }
 
   // Called by libcurl at least once a second while a command runs: the command ends when no byte has come
@@ -146,8 +162,10 @@ struct TPop3Client::TSession {
     Error[0] = '\0';
     TimedOut = false;
     TooLarge = false;
+    Thrown = nullptr;
     LastByte = TClock::now();
     CURLcode code = curl_easy_perform(Curl);
+    if (Thrown) std::rethrow_exception(std::exchange(Thrown, nullptr));
     long connects = 0;
     curl_easy_getinfo(Curl, CURLINFO_NUM_CONNECTS, &connects);
     if (code != CURLE_OK) throw Failure(code, !first);
@@ -342,7 +360,7 @@ AnsiString TPop3Client::Retr(Integer number, const TPop3Progress& progress) {
       throw;
     }
     s.Progress = nullptr;
-    return AnsiString(s.Body);
+    return AnsiString(std::move(s.Body));
   });
 }
 

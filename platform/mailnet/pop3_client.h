@@ -4,7 +4,9 @@
 // caller names, and must match the host name.
 // One TPop3Client holds one session on one connection, from Connect to Quit or Disconnect: the mails marked by
 // Dele are removed by the server only when Quit ends the session; Disconnect (and a broken connection, and the
-// destructor) leaves every mail on the server. Used by one thread at a time.
+// destructor) leaves every mail on the server. A command that fails, by an EPop3Error or anything else (want of
+// memory, an exception of the caller's progress), ends the session that way: the client is no longer connected.
+// Used by one thread at a time.
 #pragma once
 
 #include <functional>

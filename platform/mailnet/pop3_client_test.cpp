@@ -258,6 +258,80 @@ TEST(Pop3Client, TheTimeOutCountsOnlyTimeWithoutAByte) {
   EXPECT_FALSE(client.Connected());
 }
 
+// The same over Dovecot behind a bad line: a mail that trickles in for longer than the time-out arrives whole,
+// and one whose bytes stop coming half-way fails once nothing came for the time-out and stays on the server.
+TEST(Pop3Client, OverASlowLineDovecotsMailsTimeOutOnlyWhenNoByteComes) {
+  const std::string mail = MailOfSize(120000);
+  TTestPop3Server dovecot;
+  dovecot.Start();
+  dovecot.AddMail(mail);
+  TPop3Client client = ClientOf(dovecot);
+  client.TimeoutSeconds = 2;
+
+  THostileLine slow;
+  slow.Chunk = 8192;
+  slow.PauseMs = 200;  // 40 KB a second: three seconds for the mail, never more than a fifth of one without a byte
+  TTestHostilePop3Server slowLine;
+  slowLine.StartRelay(dovecot.Port(), slow);
+  client.Port = slowLine.Port();
+  client.Connect();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Retr(1), mail);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(client.TimeoutSeconds));
+  client.Disconnect();
+
+  THostileLine stall;
+  stall.StallAfter = 60000;
+  TTestHostilePop3Server stalledLine;
+  stalledLine.StartRelay(dovecot.Port(), stall);
+  client.Port = stalledLine.Port();
+  client.Connect();
+  try {
+    client.Retr(1);
+    ADD_FAILURE() << "a mail arrived over a line that stopped";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+    EXPECT_NE(e.Message().find("no byte"), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(stalledLine.BytesRelayed(), 60000);
+  EXPECT_EQ(dovecot.MailsLeft(), std::vector<std::string>{mail});
+
+  // Nor does a connection wait without end for a server that never greets.
+  THostileLine silent;
+  silent.StallAfter = 0;
+  TTestHostilePop3Server silentLine;
+  silentLine.StartRelay(dovecot.Port(), silent);
+  client.Port = silentLine.Port();
+  try {
+    client.Connect();
+    ADD_FAILURE() << "connected to a server that never greets";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+  }
+  EXPECT_FALSE(client.Connected());
+}
+
+// Want of memory while a mail arrives (here thrown by the progress) ends the command inside libcurl, which no
+// exception may cross, and the session with it: the caller gets the exception as it was, the session's marks
+// are gone with it, and a new session finds every mail.
+TEST(Pop3ClientDamaged, WantOfMemoryWhileAMailArrivesEndsTheSessionAndKeepsTheMails) {
+  TTestPop3Server server;
+  server.Start();
+  server.AddMail(kRequest);
+  server.AddMail(kReply);
+  TPop3Client client = ClientOf(server);
+  client.Connect();
+  client.Dele(2);
+  EXPECT_THROW(client.Retr(1, [](int64_t) { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_THROW(client.Retr(1), EPop3Error);
+  client.Connect();
+  EXPECT_EQ(client.Retr(1), kRequest);
+  client.Quit();
+  EXPECT_EQ(server.MailsLeft(), (std::vector<std::string>{kRequest, kReply}));
+}
+
 // A mail larger than the bound stays on the server: one the server says is larger is refused before it is
 // fetched and the session goes on; one that grows past the bound while it arrives (a server that lies about its
 // size and never ends) is cut there.

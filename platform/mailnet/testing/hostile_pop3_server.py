@@ -12,7 +12,17 @@ hands it out:
   stall:BYTES          the first BYTES of the mail, then nothing more (the connection stays open).
 
 Every command verb is logged to FOLDER/commands.log ("PASS" without its argument, "DELE <n>", "QUIT"), and the
-bytes RETR has sent of a mail so far to FOLDER/sent.log. Runs until SIGTERM, or until the parent is gone.
+bytes RETR has sent of a mail so far to FOLDER/sent.log.
+
+With --relay PORT:HOW it serves no mails of its own but stands as a bad line in front of the server on
+127.0.0.1:PORT (Dovecot): each connection goes through to it, what the client sends passes at once, and what the
+server sends passes as HOW says:
+
+  slow:CHUNK:MS        in pieces of at most CHUNK bytes with MS milliseconds between them;
+  stall:BYTES          the first BYTES of the connection, then nothing more (both connections stay open).
+
+The bytes passed to the client so far are logged to FOLDER/relayed.log. Runs until SIGTERM, or until the parent
+is gone.
 """
 
 import argparse
@@ -165,6 +175,63 @@ class Session:
                 await self.line("-ERR unknown command")
 
 
+class Relay:
+    """One client's connection passed on to the server behind, the server's bytes over the bad line."""
+
+    def __init__(self, args):
+        self.args = args
+        port, _, how = args.relay.partition(":")
+        self.port = int(port)
+        parts = how.split(":")
+        self.how = parts[0]
+        self.numbers = [int(a) for a in parts[1:]]
+
+    async def client_to_server(self, reader, writer):
+        while True:
+            data = await reader.read(65536)
+            if not data:
+                return
+            writer.write(data)
+            await writer.drain()
+
+    async def server_to_client(self, reader, writer):
+        passed = 0
+        chunk = self.numbers[0] if self.how == "slow" else 65536
+        while True:
+            data = await reader.read(chunk)
+            if not data:
+                return
+            if self.how == "stall" and passed + len(data) >= self.numbers[0]:
+                data = data[:self.numbers[0] - passed]
+                writer.write(data)
+                await writer.drain()
+                self.log(passed + len(data))
+                await asyncio.Event().wait()
+            writer.write(data)
+            await writer.drain()
+            passed += len(data)
+            self.log(passed)
+            if self.how == "slow":
+                await asyncio.sleep(self.numbers[1] / 1000.0)
+
+    def log(self, passed):
+        with open(os.path.join(self.args.folder, "relayed.log"), "a", encoding="utf-8") as log:
+            log.write("%d\n" % passed)
+
+    async def run(self, reader, writer):
+        server_reader, server_writer = await asyncio.open_connection("127.0.0.1", self.port)
+        try:
+            # The connection ends when either side ends it; a stalled line keeps both open until then.
+            tasks = [asyncio.ensure_future(self.client_to_server(reader, server_writer)),
+                     asyncio.ensure_future(self.server_to_client(server_reader, writer))]
+            await asyncio.wait(tasks, return_when=asyncio.FIRST_COMPLETED)
+            for task in tasks:
+                task.cancel()
+            await asyncio.gather(*tasks, return_exceptions=True)
+        finally:
+            server_writer.close()
+
+
 async def serve(args):
     mails = [Mail(spec) for spec in args.mail]
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -172,8 +239,11 @@ async def serve(args):
 
     async def handle(reader, writer):
         try:
-            await Session(args, mails, reader, writer).run(context)
-        except (ConnectionError, ssl.SSLError, asyncio.IncompleteReadError):
+            if args.relay:
+                await Relay(args).run(reader, writer)
+            else:
+                await Session(args, mails, reader, writer).run(context)
+        except (OSError, asyncio.IncompleteReadError):
             pass
         finally:
             try:
@@ -206,6 +276,7 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--mail", action="append", default=[])
+    parser.add_argument("--relay", default="")
     parser.add_argument("--parent", type=int, default=0)
     asyncio.run(serve(parser.parse_args()))
 

@@ -41,16 +41,32 @@ TTestHostilePop3Server::~TTestHostilePop3Server() { Stop(); }
 
 void TTestHostilePop3Server::Start(const std::vector<THostileMail>& mails) {
   if (FPid) throw std::runtime_error("the hostile POP3 server runs already");
-  FCAFile = TestCAFile();
-  auto [cert, key] = TestServerCertificate("localhost");
   FFolder = MakeTestFolder("tavelin-hostile-pop3-");
-  std::vector<std::string> argv = {PythonProgram(), TAVELIN_HOSTILE_POP3_SERVER, "--folder", FFolder, "--cert", cert,
-                                   "--key", key, "--password", Password(), "--parent", std::to_string(getpid())};
+  std::vector<std::string> more;
   for (size_t i = 0; i < mails.size(); ++i) {
     const std::string file = FFolder + "/mail" + std::to_string(i + 1) + ".eml";
     std::ofstream(file, std::ios::binary) << mails[i].Raw;
-    argv.insert(argv.end(), {"--mail", file + ":" + WayOf(mails[i])});
+    more.insert(more.end(), {"--mail", file + ":" + WayOf(mails[i])});
   }
+  Spawn(more);
+}
+
+void TTestHostilePop3Server::StartRelay(Integer ServerPort, const THostileLine& Line) {
+  if (FPid) throw std::runtime_error("the hostile POP3 server runs already");
+  FFolder = MakeTestFolder("tavelin-hostile-pop3-");
+  const std::string how = Line.StallAfter >= 0
+                              ? "stall:" + std::to_string(Line.StallAfter)
+                              : "slow:" + std::to_string(std::max<Integer>(Line.Chunk, 1)) + ":" +
+                                    std::to_string(Line.PauseMs);
+  Spawn({"--relay", std::to_string(ServerPort) + ":" + how});
+}
+
+void TTestHostilePop3Server::Spawn(const std::vector<std::string>& more) {
+  FCAFile = TestCAFile();
+  auto [cert, key] = TestServerCertificate("localhost");
+  std::vector<std::string> argv = {PythonProgram(), TAVELIN_HOSTILE_POP3_SERVER, "--folder", FFolder, "--cert", cert,
+                                   "--key", key, "--password", Password(), "--parent", std::to_string(getpid())};
+  argv.insert(argv.end(), more.begin(), more.end());
   int fd = -1;
   FPid = SpawnWithPipe(argv, fd, FFolder + "/server.err");
   std::string first;
@@ -82,5 +98,11 @@ int64_t TTestHostilePop3Server::BytesSent(Integer number) const {
     int64_t bytes = 0;
     if (in >> mail >> bytes && mail == number) most = std::max(most, bytes);
   }
+  return most;
+}
+
+int64_t TTestHostilePop3Server::BytesRelayed() const {
+  int64_t most = 0;
+  for (const std::string& line : Lines(TestFileText(FFolder + "/relayed.log"))) most = std::max<int64_t>(most, std::stoll(line));
   return most;
 }

@@ -2,8 +2,9 @@
 // offers STLS (with a certificate for "localhost" signed by the test CA), takes any user name with the given
 // password inside TLS, and hands out its mails each in its own way: as they are, without end (while LIST says a
 // small size), slowly in pieces, or up to a point and then not at all. The server process is started by Start and
-// ended by its PID when the object goes; it also ends when the test process dies. One object per server; not
-// thread-safe.
+// ended by its PID when the object goes; it also ends when the test process dies. Started as a relay instead, it
+// stands as a bad line in front of a real server (Dovecot): what the server sends reaches the client slowly or
+// stops coming. One object per server; not thread-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +30,14 @@ struct THostileMail {
   Integer StallAfter = 0;
 };
 
+// How a relay passes on what the server behind it sends: in pieces of at most Chunk bytes with PauseMs between
+// them, or (StallAfter of 0 or more) the first StallAfter bytes of each connection and then nothing.
+struct THostileLine {
+  Integer Chunk = 0;
+  Integer PauseMs = 0;
+  int64_t StallAfter = -1;
+};
+
 class TTestHostilePop3Server {
  public:
   TTestHostilePop3Server() = default;
@@ -39,6 +48,10 @@ class TTestHostilePop3Server {
   // Starts the server with its mails (numbered 1, 2, ... in that order) and returns when it listens. Throws
   // std::runtime_error when it cannot start.
   void Start(const std::vector<THostileMail>& mails);
+  // Starts the server as a relay to the server on 127.0.0.1:ServerPort over the line: TLS, login and mails are
+  // that server's (Host() and Port() are the relay's, for the client). Throws std::runtime_error when it cannot
+  // start.
+  void StartRelay(Integer ServerPort, const THostileLine& Line);
   // Ends the server process and removes its folder. Called by the destructor.
   void Stop();
 
@@ -53,8 +66,13 @@ class TTestHostilePop3Server {
   std::vector<std::string> Commands() const;
   // The largest count of bytes RETR has sent of mail number (0 when none).
   int64_t BytesSent(Integer number) const;
+  // As a relay: the most bytes it has passed to a client over one connection (0 when none).
+  int64_t BytesRelayed() const;
 
  private:
+  // Starts the server program with the arguments after its common ones.
+  void Spawn(const std::vector<std::string>& more);
+
   pid_t FPid = 0;
   Integer FPort = 0;
   std::string FFolder;
