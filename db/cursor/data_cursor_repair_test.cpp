@@ -244,6 +244,30 @@ TEST_P(RepairTest, EachDamageIsFoundByVerifyUntouchedAndMendedByRepair) {
     std::function<void(TRows&)> Expect;
   };
   const auto renumbered = [](Integer Id) { return [Id](TRows& Rows) { Rows[Id].RecordID = 8; }; };
+  // Records 3 and 4 exchange the second blocks of their BLOB chains, and with Totals the totals of the values.
+  const auto exchange = [](bool Totals) {
+    return [Totals](RepairTest& T) {
+      const Integer a = T.FirstBlockOf(3), b = T.FirstBlockOf(4);
+      const Integer a2 = T.BlockOf(3, 1), b2 = T.BlockOf(4, 1);
+      raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(a) + kBlockNext, b2);
+      raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(b) + kBlockNext, a2);
+      if (!Totals) return;
+      raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(a) + kBlockBlobSize, 150);
+      raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(b) + kBlockBlobSize, 100);
+    };
+  };
+  const Lines exchangedVerify = {
+      "Invalid intra-block pointer in BLOB file for physical record # 3 (logical record ID of 3)",
+      "BLOB size mismatch in BLOB file for physical record # 3 (logical record ID of 3)",
+      "Invalid intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4)",
+      "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4)"};
+  Lines exchangedRepair;
+  for (const std::string& line : exchangedVerify) exchangedRepair.push_back(line + ", error fixed");
+  // Each value keeps its first block.
+  const auto cutBoth = [](TRows& Rows) {
+    Rows[3].Note.resize(46);
+    Rows[4].Note.resize(46);
+  };
   const TCase cases[] = {
       {"duplicate RecordID",
        [](RepairTest& T) { raw_files::PatchValue<Integer>(T.Db(), "Kdata.dat", T.RecordOffset(4) + 5, 2); },
@@ -364,53 +388,45 @@ TEST_P(RepairTest, EachDamageIsFoundByVerifyUntouchedAndMendedByRepair) {
        [](TRows& Rows) { Rows[4].Note.resize(92); }},
       // Records 3 (100 bytes: 46, 46, 8) and 4 exchange their second blocks: each first block leads into the
       // other value's chain, whose blocks name their own prior blocks.
-      {"two chains with exchanged middle blocks",
-       [](RepairTest& T) {
-         const Integer a = T.FirstBlockOf(3), b = T.FirstBlockOf(4);
-         const Integer a2 = T.BlockOf(3, 1), b2 = T.BlockOf(4, 1);
-         raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(a) + kBlockNext, b2);
-         raw_files::PatchValue<Integer>(T.Db(), "Kdata.blb", BlockOffset(b) + kBlockNext, a2);
-       },
-       {"Invalid intra-block pointer in BLOB file for physical record # 3 (logical record ID of 3)",
-        "BLOB size mismatch in BLOB file for physical record # 3 (logical record ID of 3)",
-        "Invalid intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4)",
-        "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4)"},
-       {"Invalid intra-block pointer in BLOB file for physical record # 3 (logical record ID of 3), error fixed",
-        "BLOB size mismatch in BLOB file for physical record # 3 (logical record ID of 3), error fixed",
-        "Invalid intra-block pointer in BLOB file for physical record # 4 (logical record ID of 4), error fixed",
-        "BLOB size mismatch in BLOB file for physical record # 4 (logical record ID of 4), error fixed"},
-       [](TRows& Rows) {
-         Rows[3].Note.resize(46);
-         Rows[4].Note.resize(46);
-       }},
+      {"two chains with exchanged middle blocks", exchange(false), exchangedVerify, exchangedRepair, cutBoth},
+      // The same with the totals exchanged too: each chain then holds as much as its total says, and only the
+      // prior links show that its tail belongs to the other value.
+      {"two chains with exchanged middle blocks and totals", exchange(true), exchangedVerify, exchangedRepair,
+       cutBoth},
       {"record written by a marking cursor",
        [](RepairTest& T) { raw_files::PatchValue<Byte>(T.Db(), "Kdata.dat", T.RecordOffset(4), kRecordStatusMarked); },
        {}, {}, [](TRows&) {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    MakeKdata();
-    TRows expected = WholeTable();
-    ASSERT_EQ(6u, expected.size());
-    c.Damage(*this);
-    const std::string damaged = Files();
-    Lines findings;
-    EXPECT_EQ(c.Verify.empty(), Run(true, findings));
-    EXPECT_EQ(c.Verify, findings);
-    EXPECT_EQ(damaged, Files()) << "the verification wrote";
-    EXPECT_EQ(c.Repair.empty(), Run(false, findings));
-    EXPECT_EQ(c.Repair, findings);
-    EXPECT_TRUE(Run(true, findings));
-    EXPECT_EQ(Lines{}, findings);
-    c.Expect(expected);
-    EXPECT_EQ(expected, WholeTable());
-    // The repaired counters hand out what no record has yet.
-    TDataCursor* check = OpenCursor("Kdata", Db());
-    const Integer last = check->GetLastRecordID();
-    EXPECT_GE(last, 7);
-    for (const auto& row : expected) EXPECT_LE(row.second.RecordID, last);
-    EXPECT_GE(check->GetNextAutoIncValue(), 6);
-    check->CloseCursor(false);
+    // A case whose damage is left in the table fails on its own, without hiding the cases after it.
+    try {
+      MakeKdata();
+      TRows expected = WholeTable();
+      ASSERT_EQ(6u, expected.size());
+      c.Damage(*this);
+      const std::string damaged = Files();
+      Lines findings;
+      EXPECT_EQ(c.Verify.empty(), Run(true, findings));
+      EXPECT_EQ(c.Verify, findings);
+      EXPECT_EQ(damaged, Files()) << "the verification wrote";
+      EXPECT_EQ(c.Repair.empty(), Run(false, findings));
+      EXPECT_EQ(c.Repair, findings);
+      EXPECT_TRUE(Run(true, findings));
+      EXPECT_EQ(Lines{}, findings);
+      c.Expect(expected);
+      EXPECT_EQ(expected, WholeTable());
+      // The repaired counters hand out what no record has yet.
+      TDataCursor* check = OpenCursor("Kdata", Db());
+      const Integer last = check->GetLastRecordID();
+      EXPECT_GE(last, 7);
+      for (const auto& row : expected) EXPECT_LE(row.second.RecordID, last);
+      EXPECT_GE(check->GetNextAutoIncValue(), 6);
+      check->CloseCursor(false);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "raised: " << e.Message();
+      Cursors.clear();
+    }
   }
 }
 

@@ -1,12 +1,13 @@
 // Random scripts of INSERT (VALUES and SELECT), UPDATE (with and without joins) and DELETE (with IN sub-queries
 // on their own target), now and then inside a transaction that is committed or rolled back, run by the engine
-// and by SQLite on the same three tables: after every statement both must hold the same rows. Values stay small
-// whole numbers and short ASCII texts, never NULL; each table has a memo (a TEXT in SQLite), at times of many
-// blocks, that conditions test. A join whose joined table may hold an id twice changes the target from its own
-// columns only, since which joined row would give the values is left open. Between transactions a table is now
-// and then made anew from another by SELECT ... INTO, or gets or loses an index (the unnamed DROP INDEX names
-// its primary index); inside one the engine refuses an index statement (11013), and the script goes on. A
-// round may start one table with a transaction of hundreds of INSERTs.
+// and by SQLite on the same three tables: after every statement both must hold the same rows, and the tables a
+// script leaves verify sound. Values stay small whole numbers and short ASCII texts, never NULL; each table has
+// a memo (a TEXT in SQLite), at times of many blocks, that conditions test. A join whose joined table may hold
+// an id twice changes the target from its own columns only, since which joined row would give the values is
+// left open. Between transactions a table is now and then made anew from another by SELECT ... INTO, or gets
+// or loses an index (the unnamed DROP INDEX names its primary index); inside one the engine refuses an index
+// statement (11013), and the script goes on. A round may start one table with a transaction of hundreds of
+// INSERTs.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -120,7 +121,7 @@ class DataChangesDifferentialTest : public sql_test::SqlTest {
 struct TStatementPair {
   std::string Engine;
   std::string Lite;
-  std::string EngineError;
+  std::string EngineError{};
 };
 
 class TScriptGenerator {
@@ -422,6 +423,12 @@ TEST_F(DataChangesDifferentialTest, RandomScriptsLeaveTheSameRowsAsSQLite) {
           break;
         }
       }
+    }
+    // Whatever the script did to them, the tables it leaves verify sound.
+    for (const char* table : {"t1", "t2", "t3"}) {
+      if (failures > 0) break;
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(Database, table))
+          << "round " << round << ", table " << table << "\n  script:\n" << script;
     }
   }
 }

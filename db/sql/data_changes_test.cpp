@@ -375,7 +375,7 @@ TEST_F(DataChangesTest, IndexStatementsOnATableOfATransactionAreRefusedAndLeaveI
         EXPECT_EQ(changed && !dropped, cursor.FindIndexName("tb"));
       }
       EXPECT_EQ("", Error("INSERT INTO t VALUES (5, 6)", db));
-      EXPECT_EQ("", Error("VERIFY TABLE t", db));
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
       Run("DROP TABLE t", db);
       Run("DROP TABLE u", db);
     }
@@ -413,7 +413,7 @@ TEST_F(DataChangesTest, TablesStayWritableAfterATransactionOfManyInserts) {
     Run("COMMIT", db);
     EXPECT_EQ("306", RowCount("t", db));
     EXPECT_EQ("in", Rows("SELECT s FROM t WHERE k = 304", db));
-    EXPECT_EQ("", Error("VERIFY TABLE t", db));
+    EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
     Run("DROP TABLE t", db);
   }
 }
@@ -448,7 +448,7 @@ TEST_F(DataChangesTest, InsertSelectOnItsOwnTargetCopiesTheRowsThatWereThereBefo
       }
       if (*c.Start != 0) Run("COMMIT", db);
       EXPECT_EQ("256", RowCount("t", db));
-      EXPECT_EQ("", Error("VERIFY TABLE t", db));
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
       Run("DROP TABLE t", db);
     }
   }

@@ -60,6 +60,21 @@ inline void RunStatement(TDataDirectory* Database, const AnsiString& Sql) {
   statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
 }
 
+// What VERIFY TABLE finds wrong with the table: its log without the lines that open and close it. The
+// statement reports through its log only, a damaged table raises nothing.
+inline std::vector<std::string> VerifyFindings(TDataDirectory* Database, const AnsiString& Table) {
+  TQueryStatement statement(Database);
+  std::vector<std::string> findings;
+  statement.SetMaintenanceLogCallback(nullptr, [&findings](TObject*, const AnsiString& Text) {
+    if (Text.rfind("Verification of table ", 0) != 0) findings.push_back(Text);
+  });
+  statement.Prepare("VERIFY TABLE " + Table);
+  TDataCursor* result = nullptr;
+  AnsiString plan;
+  statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  return findings;
+}
+
 inline std::string Tree(const TExpToken* t) { return t ? ExpressionToText(t) : std::string("-"); }
 
 template <typename T, typename F>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/cursor/raw_table_files_test_support.h"
+#include "db/sql/sql_test_support.h"
 #include "db/sql/table_statement_test_support.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
@@ -153,6 +154,7 @@ TEST_P(TableStatementTest, DropIndexWithoutANameDropsAUserPrimaryKeyAndLeavesADe
     SCOPED_TRACE(drop);
     const AnsiString table = Trim(AnsiString(drop).substr(11, 3));
     EXPECT_NO_THROW(RunText(drop));
+    EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(Db(), table));
     {
       TDataCursor c(Db());
       c.SetTableName(table);
@@ -162,7 +164,7 @@ TEST_P(TableStatementTest, DropIndexWithoutANameDropsAUserPrimaryKeyAndLeavesADe
     }
     EXPECT_EQ(150, RunText("DELETE FROM " + table + " WHERE b"));
     EXPECT_EQ(150, RecordCount(table));
-    EXPECT_NO_THROW(RunText("VERIFY TABLE " + table));
+    EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(Db(), table));
     // The rows deleted come back for the next case.
     RunText("INSERT INTO " + table + " (a, b) SELECT a + 1, TRUE FROM " + table);
   }
