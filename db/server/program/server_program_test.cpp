@@ -50,7 +50,8 @@ TEST(ServerProgramArgsTest, TheConfigurationFileAndTheOptionsAreRead) {
   AnsiString error;
   ASSERT_TRUE(ParseServerProgramArgs({"--import", "users.txt", "srv.scf", "--port", "0", "--admin-port", "7001",
                                       "--address", "127.0.0.1", "--admin-password-file", "pw", "--certificate",
-                                      "srv.pem", "--key", "srv.key"},
+                                      "srv.pem", "--key", "srv.key", "--max-open-connections", "40",
+                                      "--dead-session-lock-expiration", "5"},
                                      options, error))
       << error;
   EXPECT_EQ("srv.pem", options.CertificateFile);
@@ -61,6 +62,11 @@ TEST(ServerProgramArgsTest, TheConfigurationFileAndTheOptionsAreRead) {
   EXPECT_EQ("127.0.0.1", options.Address);
   EXPECT_EQ(0, options.Port);
   EXPECT_EQ(7001, options.AdminPort);
+  EXPECT_EQ(40, options.MaxOpenConnections);
+  EXPECT_EQ(5, options.DeadSessionLockExpiration);
+  ASSERT_TRUE(ParseServerProgramArgs({"srv.scf"}, options, error));
+  EXPECT_EQ(200, options.MaxOpenConnections);
+  EXPECT_EQ(60, options.DeadSessionLockExpiration);
 
   const struct {
     std::vector<std::string> Args;
@@ -73,6 +79,8 @@ TEST(ServerProgramArgsTest, TheConfigurationFileAndTheOptionsAreRead) {
       {{"a.scf", "--port", "12x"}, "「12x」はポート番号"},
       {{"a.scf", "--port", "7000", "--admin-port", "7000"}, "同じです"},
       {{"a.scf", "--verbose"}, "「--verbose」というオプションはありません"},
+      {{"a.scf", "--max-open-connections", "-1"}, "--max-open-connections の値「-1」は 0～65535"},
+      {{"a.scf", "--dead-session-lock-expiration", "1m"}, "--dead-session-lock-expiration の値「1m」"},
   };
   for (const auto& c : wrong) {
     SCOPED_TRACE(c.Says);
