@@ -30,16 +30,6 @@ namespace {
 using namespace server_test;
 using TClock = std::chrono::steady_clock;
 
-// Whether the server closes the connection within TimeoutMs (rather than staying silent or replying).
-bool ClosedWithin(TRawClient& Client, Integer TimeoutMs) {
-  TTcpSocket& socket = Client.Socket();
-  if (!socket.Connected()) return true;
-  if (socket.WaitReadable(TimeoutMs) != TTcpSocket::srDone) return false;
-  Byte byte = 0;
-  Integer got = 0;
-  return socket.Receive(&byte, 1, got) == TTcpSocket::srClosed;
-}
-
 Integer MillisecondsSince(TClock::time_point Start) {
   return static_cast<Integer>(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count());
 }
@@ -108,7 +98,7 @@ TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimi
     for (auto& s : squatters) {
       if (!s->Socket().Connected()) continue;
       s->Send(REQUEST_PING, {});
-      if (!ClosedWithin(*s, 50)) ++open;
+      if (!s->ClosedWithin(50)) ++open;
     }
   }
   EXPECT_EQ(0u, open);
@@ -149,7 +139,7 @@ TEST_F(ConnectionLimitsTest, APacketBeforeLoginMayNotAnnounceMoreThanALoginNeeds
     std::memcpy(&header[16], &announced, 4);
     client.SendBytes(header);
     const TClock::time_point start = TClock::now();
-    EXPECT_TRUE(ClosedWithin(client, 10000));
+    EXPECT_TRUE(client.ClosedWithin(10000));
     EXPECT_LT(MillisecondsSince(start), 5000);
   }
 }
@@ -166,7 +156,7 @@ TEST_F(ConnectionLimitsTest, ARequestTrickledAByteAtATimeIsCutOffAtItsTimeOut) {
   bool closed = false;
   for (size_t i = 0; i < packet.size() && !closed; ++i) {
     client.SendBytes({packet[i]});
-    closed = ClosedWithin(client, 150);
+    closed = client.ClosedWithin(150);
   }
   EXPECT_TRUE(closed);
   EXPECT_LT(MillisecondsSince(start), 2000);
