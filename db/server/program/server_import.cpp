@@ -200,7 +200,8 @@ bool ParseServerImport(const std::string& Text, const std::string& BaseFolder, T
                 "DeadSessionExpiration、MaxDeadSessions）";
         return false;
       }
-      const bool digits = !w[2].empty() && w[2].size() <= 5 && w[2].find_first_not_of("0123456789") == AnsiString::npos;
+      const bool digits =
+          !w[2].empty() && w[2].size() <= 5 && w[2].find_first_not_of("0123456789") == AnsiString::npos;
       Integer value = -1;
       if (!digits || !TryStrToInt(w[2], value) || value < setting->Least || value > 65535) {
         Error = at + w[1] + " の値「" + w[2] + "」は " + IntToStr(setting->Least) + "～65535 の整数ではありません";

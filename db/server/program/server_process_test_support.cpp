@@ -1,12 +1,12 @@
 #include "db/server/program/server_process_test_support.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -23,18 +23,7 @@ namespace server_program_test {
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
-// Appends what the pipe gives within TimeoutMs; false at its end or when nothing came.
-bool ReadSome(int Fd, std::string& To, int TimeoutMs) {
-  pollfd p{Fd, POLLIN, 0};
-  if (poll(&p, 1, TimeoutMs) <= 0) return false;
-  char buffer[4096];
-  const ssize_t n = read(Fd, buffer, sizeof(buffer));
-  if (n <= 0) return false;
-  To.append(buffer, static_cast<size_t>(n));
-  return true;
-}
+constexpr auto kWait = std::chrono::seconds(20);
 
 }  // namespace
 
@@ -62,12 +51,18 @@ TServerProcess::TServerProcess(const std::vector<std::string>& Args, const std::
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(&e[0]);
   envp.push_back(nullptr);
-  EXPECT_EQ(0, posix_spawn(&FPid, ROVADA_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data()));
+  if (posix_spawn(&FPid, ROVADA_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
+    ADD_FAILURE() << "rovada-server cannot be started";
+    FPid = -1;
+    FEnded = true;
+  }
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
   FOut = out[0];
   FErr = err[0];
+  FOutReader = std::thread([this] { Drain(FOut, FOutText, FOutEnded); });
+  FErrReader = std::thread([this] { Drain(FErr, FErrText, FErrEnded); });
 }
 
 TServerProcess::~TServerProcess() {
@@ -75,23 +70,42 @@ TServerProcess::~TServerProcess() {
     kill(FPid, SIGKILL);
     Wait();
   }
+  // The program has gone: its ends of the pipes are closed, and the readers see the end.
+  FOutReader.join();
+  FErrReader.join();
   close(FOut);
   close(FErr);
 }
 
+void TServerProcess::Drain(int Fd, std::string& To, bool& Ended) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(Fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    std::lock_guard<std::mutex> guard(FLock);
+    if (n <= 0) {
+      Ended = true;
+      FChanged.notify_all();
+      return;
+    }
+    To.append(buffer, static_cast<size_t>(n));
+    FChanged.notify_all();
+  }
+}
+
 std::string TServerProcess::WaitForLine(const std::string& Text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  std::unique_lock<std::mutex> guard(FLock);
   for (;;) {
     size_t end;
-    while ((end = FPending.find('\n')) != std::string::npos) {
-      std::string line = FPending.substr(0, end);
-      FPending.erase(0, end + 1);
-      Output += line + "\n";
+    while ((end = FOutText.find('\n', FScanned)) != std::string::npos) {
+      const std::string line = FOutText.substr(FScanned, end - FScanned);
+      FScanned = end + 1;
       if (line.find(Text) != std::string::npos) return line;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !ReadSome(FOut, FPending, static_cast<int>(left.count()))) return std::string();
+    if (FOutEnded || FChanged.wait_until(guard, deadline) == std::cv_status::timeout) {
+      if (FOutText.find('\n', FScanned) == std::string::npos) return std::string();
+    }
   }
 }
 
@@ -100,7 +114,9 @@ Integer TServerProcess::Port() {
   return line.empty() ? 0 : std::stoi(line.substr(line.find(", server port ") + 14));
 }
 
-void TServerProcess::Signal(int Number) { kill(FPid, Number); }
+void TServerProcess::Signal(int Number) {
+  if (!FEnded) kill(FPid, Number);
+}
 
 bool TServerProcess::Running() {
   if (FEnded) return false;
@@ -110,21 +126,24 @@ bool TServerProcess::Running() {
 }
 
 int TServerProcess::Wait() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
   while (!FEnded && waitpid(FPid, &FStatus, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
-    // The output is read meanwhile, so that a program writing its last lines never blocks on the pipe.
-    ReadSome(FOut, FPending, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   FEnded = true;
   return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
 }
 
 std::string TServerProcess::ErrorText() {
-  std::string text;
-  while (ReadSome(FErr, text, 1000)) {
-  }
-  return text;
+  std::unique_lock<std::mutex> guard(FLock);
+  FChanged.wait_for(guard, std::chrono::seconds(1), [this] { return FErrEnded; });
+  return FErrText;
+}
+
+std::string TServerProcess::Output() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FOutText;
 }
 
 // ---- Remote sessions ----

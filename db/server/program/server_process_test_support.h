@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/engine/data_engine.h"
@@ -17,7 +20,8 @@
 
 namespace server_program_test {
 
-// rovada-server in a process of its own; killed at the end unless it has ended.
+// rovada-server in a process of its own; killed at the end unless it has ended. Threads of its own read the
+// program's standard output and error as they come, so that the program never waits on a full pipe.
 class TServerProcess {
  public:
   TServerProcess(const std::vector<std::string>& Args, const std::vector<std::string>& Environment);
@@ -34,18 +38,29 @@ class TServerProcess {
   bool Running();
   // The exit code (128 + N for a signal N), -1 when the program has not ended within the wait.
   int Wait();
+  // Standard error as it stands once the program has closed it, or after a second.
   std::string ErrorText();
-
-  // Every line of standard output read so far.
-  std::string Output;
+  // Standard output so far.
+  std::string Output();
 
  private:
+  // Appends what Fd gives to To until its end. On a reader thread.
+  void Drain(int Fd, std::string& To, bool& Ended);
+
   pid_t FPid = -1;
   int FOut = -1;
   int FErr = -1;
   bool FEnded = false;
   int FStatus = 0;
-  std::string FPending;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::string FOutText;
+  std::string FErrText;
+  bool FOutEnded = false;
+  bool FErrEnded = false;
+  size_t FScanned = 0;  // where WaitForLine looks next in FOutText
+  std::thread FOutReader;
+  std::thread FErrReader;
 };
 
 // The code of the engine error Action raises, 0 when it raises none.

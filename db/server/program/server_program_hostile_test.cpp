@@ -18,11 +18,10 @@
 #include <vector>
 
 #include "cmake/test_child.h"
-#include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
-#include "db/remote/remote_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_requests.h"
+#include "db/remote/remote_session.h"
 #include "db/server/program/server_process_test_support.h"
 #include "db/server/server_test_support.h"
 #include "db/server/server_thread.h"
@@ -101,7 +100,7 @@ class ServerProgramHostileTest : public server_program_test::ProgramFixture {
 
   // The program still runs, and a new client logs in and reads the visits it was told of.
   void ExpectServing(TServerProcess& Process, Integer Port, Integer Visits) {
-    ASSERT_TRUE(Process.Running()) << Process.Output << Process.ErrorText();
+    ASSERT_TRUE(Process.Running()) << Process.Output() << Process.ErrorText();
     EXPECT_EQ(Visits, RecordCount(Data(Port, "reader", "readerpw"), "visits"));
   }
 };
@@ -109,7 +108,7 @@ class ServerProgramHostileTest : public server_program_test::ProgramFixture {
 TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastTheirRights) {
   auto process = StartServer(true);
   const Integer port = process->Port();
-  ASSERT_NE(0, port) << process->Output << process->ErrorText();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
   TDataDirectory* owner = Data(port, "owner", "ownerpw");
   Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
   for (Integer id = 1; id <= 5; ++id) Run(owner, "INSERT INTO visits VALUES (" + std::to_string(id) + ", 0)");
@@ -217,7 +216,7 @@ TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastT
     TRawClient guesser(Engine, port);
     ASSERT_NE(0u, guesser.Connect());
     EXPECT_EQ(ROVADA_REMOTEINVLOGIN, guesser.Login("victim", "victimpw"));
-    EXPECT_FALSE(process->WaitForLine("Login delayed after refused logins (user victim").empty()) << process->Output;
+    EXPECT_FALSE(process->WaitForLine("Login delayed after refused logins (user victim").empty()) << process->Output();
     ExpectServing(*process, port, 6);
   }
 
@@ -227,7 +226,7 @@ TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastT
   Engine.FreeSessions();
   process = StartServer(false);
   const Integer again = process->Port();
-  ASSERT_NE(0, again) << process->Output << process->ErrorText();
+  ASSERT_NE(0, again) << process->Output() << process->ErrorText();
   ExpectServing(*process, again, 6);
   THostile reader(Engine, again, "reader", "readerpw");
   Integer cursor = 0;
@@ -259,7 +258,7 @@ TEST(ServerProgramChild, AppendsInsideATransactionUntilKilled) {
 TEST_F(ServerProgramHostileTest, AClientKilledInsideItsTransactionLeavesNoLockOnceItsSessionExpires) {
   auto process = StartServer(true);
   const Integer port = process->Port();
-  ASSERT_NE(0, port) << process->Output << process->ErrorText();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
   TDataDirectory* owner = Data(port, "owner", "ownerpw");
   Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
   Run(owner, "INSERT INTO visits VALUES (1, 0)");
@@ -297,7 +296,7 @@ TEST_F(ServerProgramHostileTest, AClientKilledInsideItsTransactionLeavesNoLockOn
   }
   EXPECT_EQ(0, code);
   EXPECT_LT(MillisecondsSince(killed), 15000);
-  EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output;
+  EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output();
   EXPECT_EQ(2, RecordCount(owner, "visits")) << "visit 100 went with the killed client's transaction";
   ASSERT_TRUE(process->Running());
   process->Signal(SIGTERM);

@@ -146,7 +146,7 @@ TEST_F(ServerProgramTest, ABadImportTextStopsTheStartWithTheLineNamed) {
 TEST_F(ServerProgramTest, ItServesTheImportedConfigurationAndEndsCleanlyOnSigterm) {
   auto process = Start(true);
   const Integer port = process->Port();
-  ASSERT_NE(0, port) << process->Output << process->ErrorText();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
   TDataDirectory* owner = Data(port, "owner", "ownerpw");
   Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
   Run(owner, "INSERT INTO visits VALUES (1, 1800)");
@@ -159,7 +159,7 @@ TEST_F(ServerProgramTest, ItServesTheImportedConfigurationAndEndsCleanlyOnSigter
   EXPECT_FALSE(process->WaitForLine("Login (user reader").empty()) << "the log is on standard output";
 
   process->Signal(SIGTERM);
-  EXPECT_FALSE(process->WaitForLine("rovada-server: stopped").empty()) << process->Output;
+  EXPECT_FALSE(process->WaitForLine("rovada-server: stopped").empty()) << process->Output();
   EXPECT_EQ(0, process->Wait());
   EXPECT_TRUE(std::filesystem::exists(ConfigFile));
 }
@@ -170,7 +170,7 @@ TEST_F(ServerProgramTest, AKilledServerStartedAgainKeepsItsDataAndConfiguration)
   {
     auto process = Start(true);
     const Integer port = process->Port();
-    ASSERT_NE(0, port) << process->Output << process->ErrorText();
+    ASSERT_NE(0, port) << process->Output() << process->ErrorText();
     TDataDirectory* owner = Data(port, "owner", "ownerpw");
     Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
     for (Integer id = 1; id <= 20; ++id) Run(owner, "INSERT INTO visits VALUES (" + std::to_string(id) + ", 0)");
@@ -180,7 +180,7 @@ TEST_F(ServerProgramTest, AKilledServerStartedAgainKeepsItsDataAndConfiguration)
   }
   auto process = Start(false);
   const Integer port = process->Port();
-  ASSERT_NE(0, port) << process->Output << process->ErrorText();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
   EXPECT_EQ(20, RecordCount(Data(port, "reader", "readerpw"), "visits"));
   process->Signal(SIGTERM);
   EXPECT_EQ(0, process->Wait());
