@@ -164,6 +164,29 @@ TEST_F(ServerProgramTest, ItServesTheImportedConfigurationAndEndsCleanlyOnSigter
   EXPECT_TRUE(std::filesystem::exists(ConfigFile));
 }
 
+// The configuration holds every user's password: the file and its copy are for the server's account alone,
+// also when an older server left them open to others.
+TEST_F(ServerProgramTest, TheConfigurationAndItsCopyAreReadableByTheirOwnerOnly) {
+  namespace fs = std::filesystem;
+  const std::string copy = fs::path(ConfigFile).replace_extension(".scb").string();
+  const auto mode = [](const std::string& File) { return fs::status(File).permissions() & fs::perms::all; };
+  for (bool import : {true, false}) {
+    SCOPED_TRACE(import ? "made by the import" : "rewritten at the next start");
+    auto process = Start(import);
+    const Integer port = process->Port();
+    ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+    EXPECT_NE(0u, Data(port, "owner", "ownerpw")->RemoteHandle);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, mode(ConfigFile));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, mode(copy));
+    process->Signal(SIGTERM);
+    EXPECT_EQ(0, process->Wait());
+    Engine.FreeSessions();
+    for (const std::string& file : {ConfigFile, copy})
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+  }
+}
+
 // Killed without warning after the client's appends were answered, the program started again on the same
 // configuration serves every one of them.
 TEST_F(ServerProgramTest, AKilledServerStartedAgainKeepsItsDataAndConfiguration) {
