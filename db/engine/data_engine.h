@@ -70,9 +70,14 @@ struct TEngineServerSettings {
   bool PlainProtocol = false;
   AnsiString EncryptionPassword;
   // Each refused login of a user from an address holds up the next tries of that pair, for LoginDelayMs
-  // after the first refusal, doubled with each further one up to MaxLoginDelayMs (0: no delays).
+  // after the first refusal, doubled with each further one up to MaxLoginDelayMs (0: no delays). An address
+  // whose refusals across all users (failed reattaches of sessions among them) reach AddressLoginRefusals is
+  // held up itself, with the same delays (0: no brake per address). The brake keeps at most
+  // LoginBrakeEntries pairs, and as many addresses.
   Integer LoginDelayMs = 1000;
   Integer MaxLoginDelayMs = 60000;
+  Integer AddressLoginRefusals = 10;
+  Integer LoginBrakeEntries = 10000;
   // The most connections each port serves at once, logged in or not (0: no bound).
   Integer MaxOpenConnections = 200;
   AnsiString ConfigurationFileName;

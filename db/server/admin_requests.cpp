@@ -173,7 +173,9 @@ bool Reconnect(TAdminThread& Thread) {
     return RefuseRequest(Thread, ROVADA_REMOTEADDRESSBLOCK, kLogAddressBlocked,
                          "Admin re-connection rejected, address is blocked");
   }
+  if (!ReattachAllowed(Thread, "Admin login delayed after refused logins")) return false;
   if (server.ReattachAdminSession(Thread, sessionID) != raAttached) {
+    CountRefusedReattach(Thread);
     return RefuseRequest(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound,
                          "Admin re-connection rejected, session not found");
   }

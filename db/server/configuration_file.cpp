@@ -9,6 +9,7 @@
 #include "db/storage/digest.h"
 #include "db/storage/engine_file.h"
 #include "db/storage/engine_text.h"
+#include "platform/os/engine_file.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 
@@ -324,6 +325,8 @@ void TConfiguration::WriteFile() {
   std::memcpy(bytes.data() + sizeof(Int64), compressed.data(), compressed.size());
   DataEngine()->EncryptBuffer(FCipher->Context, bytes.data() + sizeof(Int64),
                               static_cast<Integer>(compressed.size()));
+  // The file holds every user's password: only its owner may read it, from before anything goes into it.
+  if (!SetOwnerOnlyAccess(FFileName)) throw std::runtime_error("its access could not be limited to its owner");
   TEngineFile file;
   file.FileName = FFileName;
   file.CreateFile();
@@ -336,7 +339,9 @@ bool TConfiguration::Save() {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   if (!FModified) return true;
   try {
-    if (FileExists(FFileName) && !CopyFile(FFileName, BackupFileName(), false)) {
+    // The copy takes the file's access; one made by an older server is limited first.
+    if (FileExists(FFileName) && (!SetOwnerOnlyAccess(FFileName) || !SetOwnerOnlyAccess(BackupFileName()) ||
+                                  !CopyFile(FFileName, BackupFileName(), false))) {
       throw std::runtime_error("the copy " + BackupFileName() + " could not be written");
     }
     WriteFile();

@@ -30,16 +30,6 @@ namespace {
 using namespace server_test;
 using TClock = std::chrono::steady_clock;
 
-// Whether the server closes the connection within TimeoutMs (rather than staying silent or replying).
-bool ClosedWithin(TRawClient& Client, Integer TimeoutMs) {
-  TTcpSocket& socket = Client.Socket();
-  if (!socket.Connected()) return true;
-  if (socket.WaitReadable(TimeoutMs) != TTcpSocket::srDone) return false;
-  Byte byte = 0;
-  Integer got = 0;
-  return socket.Receive(&byte, 1, got) == TTcpSocket::srClosed;
-}
-
 Integer MillisecondsSince(TClock::time_point Start) {
   return static_cast<Integer>(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count());
 }
@@ -85,6 +75,86 @@ TEST_F(ConnectionLimitsTest, RefusedLoginsHoldUpTheirUserAndAddressForGrowingBou
   EXPECT_EQ(0, LoginFrom("Ann", "pw"));
 }
 
+TEST_F(ConnectionLimitsTest, AnAddressTryingManyUserNamesIsHeldUpForEveryUserForGrowingDelays) {
+  TEngineServerSettings settings;
+  settings.LoginDelayMs = 1000;
+  settings.MaxLoginDelayMs = 4000;
+  settings.AddressLoginRefusals = 3;
+  MakeServer(true, settings);
+  // Below the address's count each name is tried once and checked, and a real user is let in.
+  for (const char* user : {"u1", "u2"}) EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom(user, "a guess"));
+  EXPECT_EQ(0, LoginFrom("guest", "secret"));
+  // The third refusal holds up the address, whoever it tries as: not even the right password is looked at.
+  const double delays[] = {1, 2, 4};
+  std::string fresh = "u3";
+  for (double delay : delays) {
+    SCOPED_TRACE(delay);
+    const size_t checked = Logged("Invalid login");
+    EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom(fresh, "a guess"));
+    EXPECT_EQ(checked + 1, Logged("Invalid login"));
+    fresh += "x";
+    Clock.AddSeconds(delay - 0.1);
+    const size_t held = Logged("Login delayed after refused logins");
+    EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom(fresh, "a guess"));
+    EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("guest", "secret"));
+    EXPECT_EQ(held + 2, Logged("Login delayed after refused logins"));
+    EXPECT_EQ(checked + 1, Logged("Invalid login"));
+    Clock.AddSeconds(0.2);
+    // The real user's login does not start the address's count again.
+    EXPECT_EQ(0, LoginFrom("guest", "secret"));
+  }
+}
+
+TEST_F(ConnectionLimitsTest, AFloodOfMadeUpUserNamesDoesNotPushTheGuessedPairOutOfTheBrake) {
+  TEngineServerSettings settings;
+  settings.LoginDelayMs = 1000;
+  settings.MaxLoginDelayMs = 4000;
+  settings.AddressLoginRefusals = 0;  // the pairs' table alone
+  settings.LoginBrakeEntries = 4;
+  MakeServer(true, settings);
+  ASSERT_TRUE(Server->Configuration().AddUser("Ann", "pw", "", false, 10));
+  EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("Ann", "a guess"));
+  Clock.AddSeconds(1.1);
+  EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("Ann", "another guess"));  // Ann is held up for 2 s
+  // Twice as many made-up names as the table keeps, each held up for a shorter time than Ann.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("nobody" + std::to_string(i), "x"));
+  Clock.AddSeconds(1.5);
+  const size_t held = Logged("Login delayed after refused logins");
+  EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("Ann", "pw"));
+  EXPECT_EQ(held + 1, Logged("Login delayed after refused logins"));
+  Clock.AddSeconds(0.6);
+  EXPECT_EQ(0, LoginFrom("Ann", "pw"));
+}
+
+TEST_F(ConnectionLimitsTest, FailedReattachesCountAsRefusedLoginsOfTheAddress) {
+  TEngineServerSettings settings;
+  settings.LoginDelayMs = 1000;
+  settings.MaxLoginDelayMs = 4000;
+  settings.AddressLoginRefusals = 3;
+  MakeServer(true, settings);
+  auto owner = std::make_unique<TRawClient>(Engine, Port());
+  const LongWord id = owner->Connect();
+  ASSERT_EQ(0, owner->Login());
+  owner.reset();  // the session waits for its client to come back
+  // Session numbers guessed without a password: each miss is refused and counted for the address.
+  for (LongWord guess : {id + 1, id + 2, id + 3}) {
+    TRawClient guesser(Engine, Port());
+    EXPECT_EQ(ROVADA_REMOTECONNECT, guesser.Reconnect(guess));
+  }
+  EXPECT_EQ(3u, Logged("Re-connection rejected, session not found"));
+  // Now held up, the address may not even try the right number, nor log in.
+  {
+    TRawClient guesser(Engine, Port());
+    EXPECT_EQ(ROVADA_REMOTECONNECT, guesser.Reconnect(id));
+    EXPECT_EQ(1u, Logged("Login delayed after refused logins"));
+    EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("guest", "secret"));
+  }
+  Clock.AddSeconds(1.1);
+  TRawClient back(Engine, Port());
+  EXPECT_EQ(0, back.Reconnect(id));
+  EXPECT_EQ(1, Server->GetConnectedCount());
+}
+
 TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimitNorOutstayTheTimeOut) {
   Options.ConnectTimeoutMs = 600;
   MakeServer();
@@ -108,7 +178,7 @@ TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimi
     for (auto& s : squatters) {
       if (!s->Socket().Connected()) continue;
       s->Send(REQUEST_PING, {});
-      if (!ClosedWithin(*s, 50)) ++open;
+      if (!s->ClosedWithin(50)) ++open;
     }
   }
   EXPECT_EQ(0u, open);
@@ -149,7 +219,7 @@ TEST_F(ConnectionLimitsTest, APacketBeforeLoginMayNotAnnounceMoreThanALoginNeeds
     std::memcpy(&header[16], &announced, 4);
     client.SendBytes(header);
     const TClock::time_point start = TClock::now();
-    EXPECT_TRUE(ClosedWithin(client, 10000));
+    EXPECT_TRUE(client.ClosedWithin(10000));
     EXPECT_LT(MillisecondsSince(start), 5000);
   }
 }
@@ -166,7 +236,7 @@ TEST_F(ConnectionLimitsTest, ARequestTrickledAByteAtATimeIsCutOffAtItsTimeOut) {
   bool closed = false;
   for (size_t i = 0; i < packet.size() && !closed; ++i) {
     client.SendBytes({packet[i]});
-    closed = ClosedWithin(client, 150);
+    closed = client.ClosedWithin(150);
   }
   EXPECT_TRUE(closed);
   EXPECT_LT(MillisecondsSince(start), 2000);

@@ -58,7 +58,8 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
     : FEngine(Engine),
       FSettings(Settings),
       FOptions(std::move(Options)),
-      FLoginBrake(FSettings.LoginDelayMs, FSettings.MaxLoginDelayMs) {
+      FLoginBrake(FSettings.LoginDelayMs, FSettings.MaxLoginDelayMs, FSettings.AddressLoginRefusals,
+                  FSettings.LoginBrakeEntries) {
   // The plain protocol has no key but the one it is given.
   if (!FSettings.EncryptionPassword.empty()) {
     TMD5Digest digest = MD5DigestOfText(FSettings.EncryptionPassword);

@@ -41,7 +41,6 @@ constexpr LongWord kReadRight = 1u << 0;
 constexpr Word kCreateStatement = 790;
 constexpr Word kPrepareStatement = 800;
 constexpr Word kExecuteStatement = 810;
-constexpr Word kFreeStatement = 820;
 
 TItems Joined(TItems Left, const TItems& Right) {
   Left.insert(Left.end(), Right.begin(), Right.end());
@@ -106,18 +105,7 @@ struct THostileClient {
   }
   void FreeCursor(Integer Cursor) { Exchange(REQUEST_FREECURSOR, {IntegerItem(Cursor)}); }
   // A statement of Sql prepared and run; the first reply that is not 0.
-  Word RunSql(const std::string& Sql) {
-    EXPECT_EQ(0, Exchange(kCreateStatement, {IntegerItem(Database)}));
-    const Integer statement = Client.Packet().ReadReplyInteger();
-    Word reply = Exchange(kPrepareStatement, {IntegerItem(statement), IntegerItem(static_cast<Integer>(Sql.size())),
-                                              Sql, ByteItem(0), IntegerItem(-1), IntegerItem(1), IntegerItem(1)});
-    if (reply == 0) {
-      reply = Exchange(kExecuteStatement,
-                       {IntegerItem(statement), WordItem(0), ByteItem(0), ByteItem(0), ByteItem(0), ByteItem(0)});
-    }
-    Exchange(kFreeStatement, {IntegerItem(statement)});
-    return reply;
-  }
+  Word RunSql(const std::string& Sql) { return Client.RunSql(Database, Sql); }
 
   TRawClient Client;
   Integer Database = 0;

@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/remote/remote_connection.h"
 #include "db/remote/remote_session.h"
 #include "db/server/server_session.h"
 #include "db/server/server_test_support.h"
+#include "db/sql/query_statement.h"
 #include "db/storage/digest.h"
 #include "db/storage/engine_error.h"
 #include "platform/mailnet/testing/test_server_support.h"
@@ -43,8 +46,8 @@ Integer ErrorOf(F&& Call) {
   return 0;
 }
 
-// A relay on a loopback port that passes each connection on to the server and keeps what went each way. It
-// can flip one bit of what the client sends next.
+// A relay on a loopback port that passes its first connection on to the server and keeps what went each way.
+// It can flip one bit of what the client sends next, and send the server the client's last bytes once more.
 class TRelay {
  public:
   explicit TRelay(Integer Target) : FTarget(Target) {
@@ -61,7 +64,7 @@ class TRelay {
     FThread = std::thread([this] { Run(); });
   }
   ~TRelay() {
-    const char stop = 1;
+    const char stop = kStop;
     if (::write(FWake[1], &stop, 1) != 1) std::abort();
     FThread.join();
     ::close(FListen);
@@ -78,6 +81,11 @@ class TRelay {
   std::string FromServer() const {
     std::lock_guard<std::mutex> guard(FLock);
     return FFromServer;
+  }
+  // Sends the server what the client sent in its last piece again, as someone on the path replaying it.
+  void ReplayLast() {
+    const char replay = kReplay;
+    if (::write(FWake[1], &replay, 1) != 1) std::abort();
   }
   // Flips the low bit of the byte that the client sends Offset bytes from now.
   void FlipAhead(size_t Offset) {
@@ -98,9 +106,16 @@ class TRelay {
     if (client < 0 || server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
       std::abort();
     char buffer[65536];
+    std::string last;
     for (bool open = true; open;) {
       pollfd items[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-      if (::poll(items, 3, -1) <= 0 || items[2].revents != 0) break;
+      if (::poll(items, 3, -1) <= 0) break;
+      if (items[2].revents != 0) {
+        char wake = kStop;
+        if (::read(FWake[0], &wake, 1) != 1 || wake == kStop) break;
+        if (::send(server, last.data(), last.size(), MSG_NOSIGNAL) != ssize_t(last.size())) break;
+        continue;
+      }
       for (int side = 0; side < 2 && open; ++side) {
         if (items[side].revents == 0) continue;
         const ssize_t n = ::recv(items[side].fd, buffer, sizeof buffer, 0);
@@ -116,6 +131,7 @@ class TRelay {
             FFlipAt = std::string::npos;
           }
           kept.append(buffer, static_cast<size_t>(n));
+          if (side == 0) last.assign(buffer, static_cast<size_t>(n));
         }
         const int to = side == 0 ? server : client;
         if (::send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) open = false;
@@ -124,6 +140,9 @@ class TRelay {
     ::close(client);
     ::close(server);
   }
+
+  static constexpr char kStop = 1;
+  static constexpr char kReplay = 2;
 
   Integer FTarget;
   int FListen = -1;
@@ -175,7 +194,10 @@ constexpr const char* kTableKey = "table-key-Kq9";
 
 class ServerChannelTest : public ServerFixture {
  protected:
-  ServerChannelTest() { InstallRemoteChannels(); }
+  ServerChannelTest() {
+    InstallDataTableFactory();
+    InstallRemoteChannels();
+  }
   ~ServerChannelTest() override {
     Server.reset();
     Engine.FreeSessions();
@@ -251,6 +273,40 @@ TEST_F(ServerChannelTest, AnAlteredRequestIsRefusedAndNotCarriedOut) {
   TServerSession* served = Server->FindSession(number);
   ASSERT_NE(nullptr, served);
   for (TDataPassword* p : served->DataSession()->Passwords()) EXPECT_EQ(kTableKey, p->Text());
+}
+
+// An append the client sent once, sent again by the relay on the same connection, is not stored twice.
+TEST_F(ServerChannelTest, AnAppendReplayedInsideTheConnectionIsRefusedAndNotStored) {
+  Start();
+  TRelay relay(Port());
+  TDataSession* session = LoggedIn(relay.Port());
+  // The relay serves one connection: the client's tries to reach the server again afterwards give up soon.
+  session->RemoteTimeout = 1;
+  const LongWord number = RemoteConnectionOf(*session)->ServerSessionNumber();
+  TDataDirectory* memory = session->OpenDataDirectory("Memory", "");
+  {
+    TQueryStatement create(memory);
+    create.Prepare("CREATE TABLE t (Id INTEGER)");
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    create.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+  }
+  TDataCursor cursor(memory);
+  cursor.SetTableName("t");
+  cursor.OpenCursor();
+  std::vector<Byte> record(cursor.RecordSize);
+  const Integer id = 7;
+  cursor.InitRecord(record.data());
+  cursor.PutField(1, record.data(), false, false, &id);
+  cursor.AppendRecord(record.data(), false, false, false, false, true);
+  relay.ReplayLast();
+  ASSERT_TRUE(Log.WaitFor("Connection closed"));
+
+  TDataSession* local = Engine.CreateSession();
+  TDataCursor stored(local->OpenDataDirectory("Memory", "Session_" + std::to_string(number)));
+  stored.SetTableName("t");
+  stored.OpenCursor();
+  EXPECT_EQ(1, stored.GetRecordCount());
 }
 
 TEST_F(ServerChannelTest, AClientTakesOnlyACertificateOfItsCAForTheServerItNamed) {

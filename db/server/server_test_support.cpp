@@ -177,6 +177,31 @@ bool TRawClient::ClosedByServer() {
   return FSocket.ReceiveAll(&byte, 1, 10000, got) == TTcpSocket::srClosed;
 }
 
+bool TRawClient::ClosedWithin(Integer TimeoutMs) {
+  if (!FSocket.Connected()) return true;
+  if (FSocket.WaitReadable(TimeoutMs) != TTcpSocket::srDone) return false;
+  Byte byte = 0;
+  Integer got = 0;
+  return FSocket.Receive(&byte, 1, got) == TTcpSocket::srClosed;
+}
+
+Word TRawClient::RunSql(Integer Database, const std::string& Sql) {
+  constexpr Word kCreateStatement = 790;
+  constexpr Word kPrepareStatement = 800;
+  constexpr Word kExecuteStatement = 810;
+  constexpr Word kFreeStatement = 820;
+  if (Exchange(kCreateStatement, {IntegerItem(Database)}) != 0) return LastReply;
+  const Integer statement = FPacket.ReadReplyInteger();
+  Word reply = Exchange(kPrepareStatement, {IntegerItem(statement), IntegerItem(static_cast<Integer>(Sql.size())),
+                                            Sql, ByteItem(0), IntegerItem(-1), IntegerItem(1), IntegerItem(1)});
+  if (reply == 0) {
+    reply = Exchange(kExecuteStatement,
+                     {IntegerItem(statement), WordItem(0), ByteItem(0), ByteItem(0), ByteItem(0), ByteItem(0)});
+  }
+  Exchange(kFreeStatement, {IntegerItem(statement)});
+  return reply;
+}
+
 LongWord TRawClient::Connect(bool Encrypted, Int64 Version, const AnsiString& ClientId, LongWord ClientThread) {
   this->Version = Version;
   Word code = Exchange(REQUEST_CONNECTPARAMS,

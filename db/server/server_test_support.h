@@ -120,6 +120,11 @@ class TRawClient {
   Word Reconnect(LongWord SessionID, bool Encrypted = false, const AnsiString& ClientId = "host4711",
                  LongWord ClientThread = 7);
   Word Login(const AnsiString& User = "guest", const AnsiString& Password = "secret");
+  // Whether the server closes the connection within TimeoutMs, rather than staying silent or replying.
+  bool ClosedWithin(Integer TimeoutMs);
+  // A statement of Sql made, prepared and run on the database of handle Database, then freed; the first
+  // reply that is not 0.
+  Word RunSql(Integer Database, const std::string& Sql);
 
   Byte Compression = 0;
   Int64 Version = 42800;

@@ -97,6 +97,17 @@ TLoginCheck CheckLoginPassword(TBaseThread& Thread, const AnsiString& User, cons
   return lcPassed;
 }
 
+bool ReattachAllowed(TBaseThread& Thread, const AnsiString& DelayedMessage) {
+  TDataServer& server = Thread.Server();
+  if (server.LoginBrake().WaitAddress(Thread.RemoteAddress, server.Now()) == 0) return true;
+  return RefuseRequest(Thread, ROVADA_REMOTECONNECT, kLogInvalidLogin, DelayedMessage);
+}
+
+void CountRefusedReattach(TBaseThread& Thread) {
+  TDataServer& server = Thread.Server();
+  server.LoginBrake().RefusedAddress(Thread.RemoteAddress, server.Now());
+}
+
 bool CountReattachedUser(TBaseThread& Thread) {
   TBaseSession* session = Thread.Session;
   if (session->UserName.empty()) return true;
@@ -171,9 +182,11 @@ bool Connect(TServerThread& Thread) {
 bool Reconnect(TServerThread& Thread) {
   LongWord sessionID = 0;
   if (!ReadConnectItems(Thread, &sessionID) || !Admitted(Thread, "Re-connection")) return false;
+  if (!ReattachAllowed(Thread, "Login delayed after refused logins")) return false;
   TDataServer& server = Thread.Server();
   // A session still served by a live connection is not taken from it: the client that owns it is there.
   if (server.ReattachSession(Thread, sessionID) != raAttached) {
+    CountRefusedReattach(Thread);
     return RefuseRequest(Thread, ROVADA_REMOTECONNECT, kLogSessionNotFound, "Re-connection rejected, session not found");
   }
   if (!CountReattachedUser(Thread)) return false;

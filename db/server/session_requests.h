@@ -32,6 +32,11 @@ bool ReadLoginRequest(TBaseThread& Thread, AnsiString& User, AnsiString& Passwor
 // user from the connection's address hold it up (TLoginBrake, which the check keeps up to date).
 enum TLoginCheck { lcPassed, lcRefused, lcDelayed };
 TLoginCheck CheckLoginPassword(TBaseThread& Thread, const AnsiString& User, const AnsiString& Password);
+// A reattach asks no password, only a session's number and its client's id and thread: failed ones count as
+// refused logins of the connection's address (TLoginBrake). ReattachAllowed is false, the try refused with
+// DelayedMessage as a held-up login is, while the address is held up; CountRefusedReattach counts a failed one.
+bool ReattachAllowed(TBaseThread& Thread, const AnsiString& DelayedMessage);
+void CountRefusedReattach(TBaseThread& Thread);
 // After a reattach, the connection is counted against the session's user, if it has one. False when the
 // user has no connection left: refused.
 bool CountReattachedUser(TBaseThread& Thread);

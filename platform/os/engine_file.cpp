@@ -711,3 +711,23 @@ bool SetFileAttributesA(const AnsiString& name, DWORD attributes) {
   if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) return Fail(HostError(errno));
   return true;
 }
+
+bool SetOwnerOnlyAccess(const AnsiString& name) {
+  if (DWORD bad = NameError(name)) return Fail(bad);
+  const std::string host = HostPath(name);
+  const mode_t mode = S_IRUSR | S_IWUSR;
+  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd >= 0) {
+    // The process's umask may have taken more than the others' bits.
+    const bool done = fchmod(fd, mode) == 0;
+    const int error = errno;
+    close(fd);
+    return done || Fail(HostError(error));
+  }
+  if (errno != EEXIST) return Fail(PathError(errno, host));
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return Fail(PathError(errno, host));
+  if (!S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if ((st.st_mode & 07777) != mode && chmod(host.c_str(), mode) != 0) return Fail(HostError(errno));
+  return true;
+}

@@ -122,3 +122,6 @@ bool DeleteFileA(const AnsiString& name);
 DWORD GetFileAttributesA(const AnsiString& name);
 // Sets or clears read-only (FILE_ATTRIBUTE_NORMAL clears it); the other attributes are accepted and ignored.
 bool SetFileAttributesA(const AnsiString& name, DWORD attributes);
+// Makes a file readable and writable by its owner only (mode 0600), for files that hold secrets. A missing
+// file is made so, empty, first: nothing written into it afterwards is ever open to others.
+bool SetOwnerOnlyAccess(const AnsiString& name);

@@ -22,6 +22,25 @@ const TRightName kRightNames[] = {{"read", 0},   {"insert", 1}, {"update", 2},  
                                   {"create", 4}, {"alter", 5},  {"drop", 6},     {"rename", 7},
                                   {"maintain", 8}, {"backup", 9}, {"restore", 10}};
 
+// The settings a text may name: each is a field of the configuration's server-wide settings, at least Least.
+struct TSettingName {
+  const char* Name;
+  Word TConfigSettings::*Field;
+  Word Least;
+};
+const TSettingName kSettingNames[] = {{"MaxConnections", &TConfigSettings::MaxConnections, 1},
+                                      {"ConnectTimeout", &TConfigSettings::ConnectTimeout, 1},
+                                      {"DeadSessionInterval", &TConfigSettings::DeadSessionInterval, 1},
+                                      {"DeadSessionExpiration", &TConfigSettings::DeadSessionExpiration, 0},
+                                      {"MaxDeadSessions", &TConfigSettings::MaxDeadSessions, 0}};
+
+const TSettingName* FindSetting(const AnsiString& Name) {
+  for (const TSettingName& setting : kSettingNames) {
+    if (AnsiSameText(Name, setting.Name)) return &setting;
+  }
+  return nullptr;
+}
+
 AnsiString LineText(Integer Line) { return IntToStr(Line) + " 行目: "; }
 
 // The words of one line (UTF-8); false when a quote is left open.
@@ -169,8 +188,28 @@ bool ParseServerImport(const std::string& Text, const std::string& BaseFolder, T
         }
       }
       Import.Rights.push_back({w[1], w[2], rights});
+    } else if (AnsiSameText(kind, "setting")) {
+      if (w.size() != 3) {
+        Error = at + "setting の後には設定の名前と値を書きます";
+        return false;
+      }
+      const TSettingName* setting = FindSetting(w[1]);
+      if (setting == nullptr) {
+        Error = at + "「" + w[1] +
+                "」は設定ではありません（MaxConnections、ConnectTimeout、DeadSessionInterval、"
+                "DeadSessionExpiration、MaxDeadSessions）";
+        return false;
+      }
+      const bool digits =
+          !w[2].empty() && w[2].size() <= 5 && w[2].find_first_not_of("0123456789") == AnsiString::npos;
+      Integer value = -1;
+      if (!digits || !TryStrToInt(w[2], value) || value < setting->Least || value > 65535) {
+        Error = at + w[1] + " の値「" + w[2] + "」は " + IntToStr(setting->Least) + "～65535 の整数ではありません";
+        return false;
+      }
+      Import.Settings.push_back({w[1], static_cast<Word>(value)});
     } else {
-      Error = at + "「" + kind + "」は user、database、rights のどれでもありません";
+      Error = at + "「" + kind + "」は user、database、rights、setting のどれでもありません";
       return false;
     }
   }
@@ -198,6 +237,11 @@ bool ApplyServerImport(const TServerImport& Import, TConfiguration& Config, Ansi
     if (!Config.AddDatabaseUser(entry.Database, entry.Pattern, entry.Rights)) {
       Config.ModifyDatabaseUser(entry.Database, entry.Pattern, entry.Rights);
     }
+  }
+  if (!Import.Settings.empty()) {
+    TConfigSettings settings = Config.GetConfig();
+    for (const TImportSetting& setting : Import.Settings) settings.*FindSetting(setting.Name)->Field = setting.Value;
+    Config.SetConfig(settings);
   }
   return true;
 }

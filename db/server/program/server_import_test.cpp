@@ -32,7 +32,9 @@ TEST(ServerImportTest, UsersDatabasesAndRightsAreReadLineByLine) {
       "rights data guest read,insert,update,delete\n"
       "rights data * 0\n"
       "rights 献立 g* 0-3,9,restore\n"
-      "rights data reader all\n";
+      "rights data reader all\n"
+      "setting MaxConnections 50   # the clinic's terminals\n"
+      "setting connecttimeout 60\n";
   TServerImport import;
   AnsiString error;
   // The file is UTF-8; the literals here are CP932.
@@ -55,6 +57,10 @@ TEST(ServerImportTest, UsersDatabasesAndRightsAreReadLineByLine) {
   EXPECT_EQ("g*", import.Rights[2].Pattern);
   EXPECT_EQ(RightsOf({0, 1, 2, 3, 9, 10}), import.Rights[2].Rights);
   EXPECT_EQ(TConfiguration::GetAllRights(), import.Rights[3].Rights);
+  ASSERT_EQ(2u, import.Settings.size());
+  EXPECT_EQ(50, import.Settings[0].Value);
+  EXPECT_EQ("connecttimeout", import.Settings[1].Name);
+  EXPECT_EQ(60, import.Settings[1].Value);
 }
 
 TEST(ServerImportTest, ALineItCannotTakeIsNamedWithWhatIsWrong) {
@@ -75,7 +81,13 @@ TEST(ServerImportTest, ALineItCannotTakeIsNamedWithWhatIsWrong) {
       {"database d x\nrights d guest 3-1\n", "「3-1」は権利ではありません"},
       {"database d x\nrights d guest read,,write\n", "「」は権利ではありません"},
       {"database d x\nrights d guest\n", "rights の後には"},
-      {"group staff\n", "「group」は user、database、rights のどれでもありません"},
+      {"group staff\n", "「group」は user、database、rights、setting のどれでもありません"},
+      {"setting MaxConnections\n", "setting の後には設定の名前と値"},
+      {"setting MaxThreads 4\n", "「MaxThreads」は設定ではありません"},
+      {"setting MaxConnections 0\n", "MaxConnections の値「0」は 1～65535 の整数ではありません"},
+      {"setting ConnectTimeout 65536\n", "ConnectTimeout の値「65536」は 1～65535"},
+      {"setting DeadSessionInterval -1\n", "値「-1」は 1～65535"},
+      {"setting MaxDeadSessions 1e3\n", "値「1e3」は 0～65535"},
       {"user \"guest secret\n", "引用符が閉じていません"},
   };
   for (const auto& c : cases) {
@@ -100,8 +112,9 @@ TEST(ServerImportTest, TheImportReplacesUsersAndDatabasesAndKeepsTheAdministrato
 
   TServerImport import;
   AnsiString error;
-  ASSERT_TRUE(ParseServerImport("user guest secret\ndatabase data d\nrights data guest read\n", HostPath(root),
-                                import, error));
+  ASSERT_TRUE(ParseServerImport("user guest secret\ndatabase data d\nrights data guest read\n"
+                                "setting maxconnections 40\nsetting DeadSessionExpiration 0\n",
+                                HostPath(root), import, error));
   ASSERT_TRUE(ApplyServerImport(import, config, error)) << error;
   TStringList names;
   config.GetUserNames(&names);
@@ -117,6 +130,11 @@ TEST(ServerImportTest, TheImportReplacesUsersAndDatabasesAndKeepsTheAdministrato
   AnsiString directory;
   ASSERT_TRUE(config.GetDatabaseDirectory("guest", "data", directory));
   EXPECT_TRUE(std::filesystem::is_directory(HostPath(directory))) << "the folder is made";
+  // The settings named take their values; the others keep theirs.
+  const TConfigSettings settings = config.GetConfig();
+  EXPECT_EQ(40, settings.MaxConnections);
+  EXPECT_EQ(0, settings.DeadSessionExpiration);
+  EXPECT_EQ(TConfigSettings().ConnectTimeout, settings.ConnectTimeout);
 
   // A folder that cannot be made is named.
   ASSERT_TRUE(ParseServerImport("database data /proc/none/x\n", "/", import, error));

@@ -22,7 +22,8 @@ namespace {
 
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 
-bool ParsePort(const std::string& Text, Integer& Port) {
+// A whole number from 0 to 65535: a port, a count or seconds.
+bool ParseWordNumber(const std::string& Text, Integer& Number) {
   if (Text.empty() || Text.size() > 5) return false;
   Integer value = 0;
   for (char c : Text) {
@@ -30,7 +31,7 @@ bool ParsePort(const std::string& Text, Integer& Port) {
     value = value * 10 + (c - '0');
   }
   if (value > 65535) return false;
-  Port = value;
+  Number = value;
   return true;
 }
 
@@ -85,6 +86,11 @@ AnsiString ServerProgramUsage() {
          "  --admin-port <番号>       管理のポート（既定 12006、0 はシステムが選びます）\n"
          "  --certificate <ファイル>   サーバーの TLS 証明書（PEM、中間 CA の証明書を続けて）。必須です\n"
          "  --key <ファイル>           その秘密鍵（PEM）。必須です\n"
+         "  --max-open-connections <数>\n"
+         "                            各ポートが同時に受ける接続の上限（既定 200、0 は上限なし）。ログインしていない\n"
+         "                            接続から閉じて空けます\n"
+         "  --dead-session-lock-expiration <秒>\n"
+         "                            接続の切れたセッションがトランザクションとロックを持っていられる秒数（既定 60）\n"
          "ログは標準出力に書きます。SIGTERM か SIGINT で終わります。\n";
 }
 
@@ -98,7 +104,8 @@ bool ParseServerProgramArgs(const std::vector<std::string>& Args, TServerProgram
       return true;
     }
     const bool takesValue = arg == "--import" || arg == "--admin-password-file" || arg == "--address" ||
-                            arg == "--port" || arg == "--admin-port" || arg == "--certificate" || arg == "--key";
+                            arg == "--port" || arg == "--admin-port" || arg == "--certificate" || arg == "--key" ||
+                            arg == "--max-open-connections" || arg == "--dead-session-lock-expiration";
     if (takesValue) {
       if (i + 1 >= Args.size() || Args[i + 1].empty()) {
         Error = "オプション " + arg + " の後に値がありません";
@@ -115,7 +122,13 @@ bool ParseServerProgramArgs(const std::vector<std::string>& Args, TServerProgram
         Options.CertificateFile = value;
       } else if (arg == "--key") {
         Options.KeyFile = value;
-      } else if (!ParsePort(value, arg == "--port" ? Options.Port : Options.AdminPort)) {
+      } else if (arg == "--max-open-connections" || arg == "--dead-session-lock-expiration") {
+        if (!ParseWordNumber(value, arg == "--max-open-connections" ? Options.MaxOpenConnections
+                                                                     : Options.DeadSessionLockExpiration)) {
+          Error = arg + " の値「" + Utf8ToCp932(value) + "」は 0～65535 の整数ではありません";
+          return false;
+        }
+      } else if (!ParseWordNumber(value, arg == "--port" ? Options.Port : Options.AdminPort)) {
         Error = "「" + Utf8ToCp932(value) + "」はポート番号（0～65535）ではありません";
         return false;
       }
@@ -211,14 +224,20 @@ int RunServerProgram(const TServerProgramOptions& Options, const AnsiString& Adm
   settings.AdminPassword = AdminPassword;
   settings.CertificateFile = WinPath(Options.CertificateFile);
   settings.PrivateKeyFile = WinPath(Options.KeyFile);
+  settings.MaxOpenConnections = Options.MaxOpenConnections;
+  settings.DeadSessionLockExpiration = static_cast<Word>(Options.DeadSessionLockExpiration);
   try {
     engine.Start("", settings);
     auto* server = dynamic_cast<TDataServer*>(engine.Server());
     if (server == nullptr) throw Exception("the engine made no server");
     TConfiguration& config = server->Configuration();
-    if (!Options.ImportFile.empty() && !ImportConfiguration(Options.ImportFile, config, Err)) {
-      engine.Stop();
-      return 1;
+    if (!Options.ImportFile.empty()) {
+      if (!ImportConfiguration(Options.ImportFile, config, Err)) {
+        engine.Stop();
+        return 1;
+      }
+      // The sweep of dead sessions was timed by the configuration as it was loaded.
+      server->SetDeadSessionInterval(config.DeadSessionInterval());
     }
     // The password given now is the administrator's, whatever an earlier run left in the file.
     config.SetUserPassword(kDefaultAdminName, AdminPassword);

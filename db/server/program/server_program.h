@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/engine/data_engine.h"
 #include "db/server/log_record.h"
 #include "platform/rtl/sys_types.h"
 
@@ -24,6 +25,12 @@ struct TServerProgramOptions {
   Integer AdminPort = 12006;      // the administration port; 0 lets the system choose
   std::string CertificateFile;    // the server's TLS certificate chain (PEM), a host path
   std::string KeyFile;            // its private key (PEM), a host path
+  // The most connections each port serves at once, logged in or not (0: no bound); past it a connection
+  // that has not logged in yet makes room, or the new one is turned away.
+  Integer MaxOpenConnections = TEngineServerSettings().MaxOpenConnections;
+  // How long, in seconds, a session whose connection has gone keeps its transaction and locks (0: until the
+  // configuration's DeadSessionExpiration).
+  Integer DeadSessionLockExpiration = TEngineServerSettings().DeadSessionLockExpiration;
   bool Help = false;
 };
 

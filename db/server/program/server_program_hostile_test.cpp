@@ -1,0 +1,306 @@
+// Hostile clients against rovada-server running as a process of its own: clients that close things out of
+// order, nest call-backs, name files outside their database, ask for locks they have no right to, guess
+// passwords, never log in or trickle their packets, and a client killed inside its transaction. After each
+// the program still runs and serves; killed without warning and started again it keeps every acknowledged
+// write. The program runs with short time-outs, set by its import text and options.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cmake/test_child.h"
+#include "db/cursor/data_table.h"
+#include "db/engine/engine_errors.h"
+#include "db/remote/remote_requests.h"
+#include "db/remote/remote_session.h"
+#include "db/server/program/server_process_test_support.h"
+#include "db/server/server_test_support.h"
+#include "db/server/server_thread.h"
+#include "db/storage/engine_error.h"
+#include "platform/mailnet/testing/test_server_support.h"
+
+namespace {
+
+using server_program_test::EngineErrorCodeOf;
+using server_program_test::LoggedIn;
+using server_program_test::RecordCount;
+using server_program_test::RunStatement;
+using server_program_test::TServerProcess;
+using server_test::ByteItem;
+using server_test::IntegerItem;
+using server_test::TItems;
+using server_test::TRawClient;
+using TClock = std::chrono::steady_clock;
+
+constexpr const char* kChildVariable = "TAVELIN_SERVER_PROGRAM_PORT";
+
+Integer MillisecondsSince(TClock::time_point Start) {
+  return static_cast<Integer>(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count());
+}
+
+// A client that speaks the packets by hand, logged in as User.
+struct THostile {
+  THostile(TDataEngine& Engine, Integer Port, const AnsiString& User, const AnsiString& Password)
+      : Client(Engine, Port) {
+    EXPECT_NE(0u, Client.Connect());
+    EXPECT_EQ(0, Client.Login(User, Password));
+  }
+  Word Exchange(Word Code, const TItems& Items) { return Client.Exchange(Code, Items); }
+  Integer Reply() { return Client.Packet().ReadReplyInteger(); }
+  Integer OpenDatabase(const std::string& Name) {
+    EXPECT_EQ(0, Exchange(REQUEST_OPENDATADIR, {Name, ByteItem(0)}));
+    return Reply();
+  }
+  // The reply code of opening Table on a new cursor of Database; the cursor's handle in Cursor.
+  Word OpenCursor(Integer Database, const std::string& Table, Integer& Cursor) {
+    EXPECT_EQ(0, Exchange(REQUEST_CREATECURSOR, {IntegerItem(Database)}));
+    Cursor = Reply();
+    return Exchange(REQUEST_OPENCURSOR, {IntegerItem(Cursor), Table, ByteItem(0), ByteItem(0)});
+  }
+  Word RunSql(Integer Database, const std::string& Sql) { return Client.RunSql(Database, Sql); }
+
+  TRawClient Client;
+};
+
+// The position a client sends before it has moved: an empty key, before the first record.
+TItems AtStart(Integer Cursor) { return {IntegerItem(Cursor), std::string(4, '\0'), ByteItem(1), ByteItem(0)}; }
+
+// "owner" may do anything in "data" and "other", "reader" only read "data", "nobody" has no right on any
+// database but the in-memory one of each session, and "victim" is the user whose password is guessed.
+// Idle connections go after 2 s, dead sessions are looked at every second, and one holding locks goes after
+// a second.
+class ServerProgramHostileTest : public server_program_test::ProgramFixture {
+ protected:
+  ServerProgramHostileTest() {
+    ImportText("user owner ownerpw\n"
+               "user reader readerpw\n"
+               "user nobody nobodypw\n"
+               "user victim victimpw\n"
+               "database data dbs/data\n"
+               "database other dbs/other\n"
+               "rights data owner all\n"
+               "rights other owner all\n"
+               "rights data reader read\n"
+               "setting MaxConnections 50\n"
+               "setting ConnectTimeout 2\n"
+               "setting DeadSessionInterval 1\n");
+  }
+  std::unique_ptr<TServerProcess> StartServer(bool Import) {
+    return Start(Import, {"--dead-session-lock-expiration", "1"});
+  }
+
+  // The program still runs, and a new client logs in and reads the visits it was told of.
+  void ExpectServing(TServerProcess& Process, Integer Port, Integer Visits) {
+    ASSERT_TRUE(Process.Running()) << Process.Output() << Process.ErrorText();
+    EXPECT_EQ(Visits, RecordCount(Data(Port, "reader", "readerpw"), "visits"));
+  }
+};
+
+TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastTheirRights) {
+  auto process = StartServer(true);
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  for (Integer id = 1; id <= 5; ++id) Run(owner, "INSERT INTO visits VALUES (" + std::to_string(id) + ", 0)");
+  TDataDirectory* other = LoggedIn(Engine, port, "owner", "ownerpw")->OpenDataDirectory("other", "");
+  Run(other, "CREATE TABLE secret (Id INTEGER)");
+  Run(other, "INSERT INTO secret VALUES (42)");
+
+  {
+    SCOPED_TRACE("a cursor left on a closed database, then a request on it, a logout or a dropped connection");
+    for (int end = 0; end < 3; ++end) {
+      THostile nobody(Engine, port, "nobody", "nobodypw");
+      const Integer memory = nobody.OpenDatabase("Memory");
+      ASSERT_EQ(0, nobody.RunSql(memory, "CREATE TABLE t (Id INTEGER)"));
+      Integer cursor = 0;
+      ASSERT_EQ(0, nobody.OpenCursor(memory, "t", cursor));
+      ASSERT_EQ(0, nobody.Exchange(REQUEST_CLOSEDATADIR, {IntegerItem(memory)}));
+      if (end == 0) {
+        EXPECT_EQ(ROVADA_REMOTEINVREQUEST, nobody.Exchange(REQUEST_SETTOBEGIN, AtStart(cursor)));
+        EXPECT_EQ(ROVADA_REMOTEINVREQUEST, nobody.Exchange(REQUEST_FREECURSOR, {IntegerItem(cursor)}));
+      } else if (end == 1) {
+        nobody.Client.Send(REQUEST_LOGOUT, {});
+        EXPECT_TRUE(nobody.Client.ClosedByServer());
+      }
+    }
+    ExpectServing(*process, port, 5);
+  }
+  {
+    SCOPED_TRACE("an encrypted table opened again and again inside its password call-back");
+    THostile nobody(Engine, port, "nobody", "nobodypw");
+    const Integer memory = nobody.OpenDatabase("Memory");
+    ASSERT_EQ(0, nobody.RunSql(memory, "CREATE TABLE k (Id INTEGER, ENCRYPTED WITH 'kome')"));
+    ASSERT_EQ(0, nobody.Exchange(REQUEST_DELALLPASSWORDS, {}));
+    Integer waiting = 0;
+    Word last = 0;
+    for (Integer i = 0; i < 3 * kMaxCallbackDepth; ++i) {
+      Integer cursor = 0;
+      last = nobody.OpenCursor(memory, "k", cursor);
+      if (last != ROVADA_REMOTECALLBACK) break;
+      ++waiting;
+    }
+    EXPECT_EQ(ROVADA_REMOTECALLBACKERR, last);
+    EXPECT_EQ(kMaxCallbackDepth, waiting);
+    ExpectServing(*process, port, 5);
+  }
+  {
+    SCOPED_TRACE("a reader's names outside its database, its export onto a table file, its locks");
+    THostile reader(Engine, port, "reader", "readerpw");
+    const Integer data = reader.OpenDatabase("data");
+    Integer cursor = 0;
+    for (const char* name : {"../other/secret", "..\\other\\secret", "../../x", "C:x", ".."}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ROVADA_REMOTEINVREQUEST, reader.OpenCursor(data, name, cursor));
+      EXPECT_NE(0, reader.RunSql(data, std::string("SELECT * FROM \"") + name + "\""));
+    }
+    EXPECT_NE(0, reader.RunSql(data, "EXPORT TABLE visits TO \"visits.dat\""));
+    EXPECT_NE(0, reader.RunSql(data, "EXPORT TABLE visits TO \"visits.idx\""));
+    ASSERT_EQ(0, reader.OpenCursor(data, "visits", cursor));
+    EXPECT_EQ(ROVADA_REMOTENOTAUTH, reader.Exchange(REQUEST_LOCKTABLE, {IntegerItem(cursor)}));
+    EXPECT_EQ(ROVADA_REMOTENOTAUTH, reader.Exchange(REQUEST_STARTTRANS, {IntegerItem(data), IntegerItem(0)}));
+    EXPECT_EQ(ROVADA_REMOTENOTAUTH, reader.RunSql(data, "START TRANSACTION"));
+    // The writer is not held up by any of it.
+    Run(owner, "INSERT INTO visits VALUES (6, 0)");
+    ExpectServing(*process, port, 6);
+    EXPECT_EQ(1, RecordCount(other, "secret"));
+  }
+  {
+    SCOPED_TRACE("connections that never log in, a 64 MB announcement and a request trickled a byte at a time");
+    std::vector<std::unique_ptr<TRawClient>> squatters;
+    for (int i = 0; i < 5; ++i) {
+      squatters.push_back(std::make_unique<TRawClient>(Engine, port));
+      ASSERT_NE(0u, squatters.back()->Connect());
+    }
+    // A legitimate client is served beside them: only logins count against MaxConnections.
+    ExpectServing(*process, port, 6);
+    TRawClient announcer(Engine, port);
+    ASSERT_NE(0u, announcer.Connect());
+    std::vector<Byte> header = announcer.Build(REQUEST_LOGIN, {});
+    header.resize(20);
+    const Integer announced = 64 * 1024 * 1024;
+    std::memcpy(&header[16], &announced, 4);
+    announcer.SendBytes(header);
+    EXPECT_TRUE(announcer.ClosedWithin(1000));
+
+    THostile trickler(Engine, port, "reader", "readerpw");
+    const std::vector<Byte> packet = trickler.Client.Build(REQUEST_SESSIONPARAMS, {std::string(200, 'x')});
+    const TClock::time_point start = TClock::now();
+    bool closed = false;
+    for (size_t i = 0; i < packet.size() && !closed; ++i) {
+      trickler.Client.SendBytes({packet[i]});
+      closed = trickler.Client.ClosedWithin(100);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(MillisecondsSince(start), 6000);
+    for (auto& squatter : squatters) EXPECT_TRUE(squatter->ClosedWithin(4000));
+    EXPECT_FALSE(process->WaitForLine("Connection closed, no login within the time-out").empty());
+  }
+  {
+    SCOPED_TRACE("password guessing");
+    for (const char* guess : {"guess 1", "guess 2"}) {
+      TRawClient guesser(Engine, port);
+      ASSERT_NE(0u, guesser.Connect());
+      EXPECT_EQ(ROVADA_REMOTEINVLOGIN, guesser.Login("victim", guess));
+    }
+    // Held up by the refusals, the right password is not even looked at for a while.
+    TRawClient guesser(Engine, port);
+    ASSERT_NE(0u, guesser.Connect());
+    EXPECT_EQ(ROVADA_REMOTEINVLOGIN, guesser.Login("victim", "victimpw"));
+    EXPECT_FALSE(process->WaitForLine("Login delayed after refused logins (user victim").empty()) << process->Output();
+    ExpectServing(*process, port, 6);
+  }
+
+  // Killed without warning and started again, it keeps every acknowledged write and its configuration.
+  process->Signal(SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, process->Wait());
+  Engine.FreeSessions();
+  process = StartServer(false);
+  const Integer again = process->Port();
+  ASSERT_NE(0, again) << process->Output() << process->ErrorText();
+  ExpectServing(*process, again, 6);
+  THostile reader(Engine, again, "reader", "readerpw");
+  Integer cursor = 0;
+  EXPECT_EQ(ROVADA_REMOTEINVREQUEST, reader.OpenCursor(reader.OpenDatabase("data"), "../other/secret", cursor));
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// The client of the test below, in a process of its own: it logs in as "owner" at the port the variable
+// names (with the parent's test CA on its second line), appends visit 100 inside a transaction, says so on descriptor 3 and waits to be killed.
+TEST(ServerProgramChild, AppendsInsideATransactionUntilKilled) {
+  const char* value = std::getenv(kChildVariable);
+  if (value == nullptr) GTEST_SKIP() << "started by the killed-client test only";
+  const std::string lines = value;
+  InstallDataTableFactory();
+  InstallRemoteChannels();
+  TDataEngine engine;
+  TDataSession* session = LoggedIn(engine, std::stoi(lines.substr(0, lines.find('\n'))), "owner", "ownerpw",
+                                   lines.substr(lines.find('\n') + 1));
+  TDataDirectory* data = session->OpenDataDirectory("data", "");
+  data->StartTransaction(false);
+  RunStatement(data, "INSERT INTO visits VALUES (100, 0)");
+  ASSERT_EQ(1, ::write(3, "\n", 1));
+  char byte;
+  while (::read(0, &byte, 1) > 0) {
+  }
+}
+
+TEST_F(ServerProgramHostileTest, AClientKilledInsideItsTransactionLeavesNoLockOnceItsSessionExpires) {
+  auto process = StartServer(true);
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  Run(owner, "INSERT INTO visits VALUES (1, 0)");
+
+  int ready[2], hold[2];
+  ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
+  ASSERT_EQ(0, pipe2(hold, O_CLOEXEC));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, hold[0], 0);
+  const pid_t child =
+      StartChildTest("ServerProgramChild.AppendsInsideATransactionUntilKilled", kChildVariable,
+                     std::to_string(port) + "\n" + TestCAFile(), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  ::close(hold[0]);
+  ASSERT_NE(0, child);
+  char byte = 0;
+  pollfd item{ready[0], POLLIN, 0};
+  const bool appended = ::poll(&item, 1, 20000) > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, WaitForChildTest(child));
+  ::close(ready[0]);
+  ::close(hold[1]);
+  ASSERT_TRUE(appended) << "the child appended inside its transaction";
+
+  // The dead session holds its transaction's lock a second or two; then it goes, its append rolled back. (A
+  // write waits on the server for the lock, far longer than that.)
+  const TClock::time_point killed = TClock::now();
+  Word code = 1;
+  while (code != 0 && MillisecondsSince(killed) < 15000) {
+    code = EngineErrorCodeOf([&] { Run(owner, "INSERT INTO visits VALUES (2, 0)"); });
+    if (code != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(0, code);
+  EXPECT_LT(MillisecondsSince(killed), 15000);
+  EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output();
+  EXPECT_EQ(2, RecordCount(owner, "visits")) << "visit 100 went with the killed client's transaction";
+  ASSERT_TRUE(process->Running());
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+}  // namespace
