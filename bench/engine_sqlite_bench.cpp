@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -108,6 +109,31 @@ double Seconds(const std::function<void()>& Work, bool Cpu) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The process's resident memory now and at its peak since ResetPeakMemory, in bytes (0 where the system does
+// not tell).
+long long StatusKiB(const char* Field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long long kib = 0;
+  const size_t length = std::strlen(Field);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, Field, length) == 0) kib = std::atoll(line + length);
+  }
+  std::fclose(status);
+  return kib;
+}
+double ResidentBytes() { return static_cast<double>(StatusKiB("VmRSS:")) * 1024; }
+double PeakBytes() { return static_cast<double>(StatusKiB("VmHWM:")) * 1024; }
+void ResetPeakMemory() {
+  // What the heap keeps of freed memory goes back first, so that the next peak is the run's own.
+  malloc_trim(0);
+  FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (refs == nullptr) return;
+  std::fputs("5", refs);
+  std::fclose(refs);
+}
+
 double Median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
   const size_t n = Values.size();
@@ -119,6 +145,8 @@ struct TRow {
   std::string Name;
   double Goal = 0;  // 0: no goal (shown only)
   std::vector<double> Engine, Sqlite;
+  // The memory each run took at its peak above what the process held before it, in bytes, when measured.
+  std::vector<double> EnginePeak, SqlitePeak;
 
   double MedianRatio() const {
     std::vector<double> ratios;
@@ -158,7 +186,9 @@ class TBench {
     }
     std::vector<TRow> scaleRows;
     for (size_t s : scales) {
-      scaleRows.push_back(TRow{"W1 " + Thousands(s) + " appends in one transaction (Append/Post)", 0, {}, {}});
+      TRow row;
+      row.Name = "W1 " + Thousands(s) + " appends in one transaction (Append/Post)";
+      scaleRows.push_back(row);
     }
 
     for (int run = 0; run < FOptions.Runs; ++run) {
@@ -217,7 +247,9 @@ class TBench {
   }
 
   TRow& AddRow(const std::string& Name, double Goal) {
-    FRows.push_back(TRow{Name, Goal, {}, {}});
+    FRows.emplace_back();
+    FRows.back().Name = Name;
+    FRows.back().Goal = Goal;
     return FRows.back();
   }
 
@@ -235,18 +267,28 @@ class TBench {
   }
 
   // Times Work on both sides (in this run's order) and checks that both give the same answer.
-  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work) {
+  // Times Work on both sides (in this run's order) and checks that both give the same answer; with
+  // MeasurePeak, also the memory each side's run took at its peak.
+  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work, bool MeasurePeak = false) {
     if (!Selected(Row)) return;
     std::int64_t answers[2] = {0, 0};
     double times[2] = {0, 0};
+    double peaks[2] = {0, 0};
     TBenchSide* sides[2] = {&FEngine, &FSqlite};
     for (int k = 0; k < 2; ++k) {
       const int i = FSwapped ? 1 - k : k;
+      if (MeasurePeak) ResetPeakMemory();
+      const double before = MeasurePeak ? ResidentBytes() : 0;
       times[i] = Seconds([&] { answers[i] = Work(*sides[i]); }, FOptions.Cpu);
+      if (MeasurePeak) peaks[i] = std::max(0.0, PeakBytes() - before);
     }
     Check(answers[0], answers[1], Row.Name + " (against SQLite)", &FEngine);
     Row.Engine.push_back(times[0]);
     Row.Sqlite.push_back(times[1]);
+    if (MeasurePeak) {
+      Row.EnginePeak.push_back(peaks[0]);
+      Row.SqlitePeak.push_back(peaks[1]);
+    }
   }
 
   // W5 in new processes: this program started kOpenProcesses times on each side (in this run's order), each
@@ -325,11 +367,14 @@ class TBench {
     if (!Selected(Row)) return;
     FEngine.CreateEmptyTable(kAppendTable);
     FSqlite.CreateEmptyTable(kAppendTable);
-    Time(Row, [&](TBenchSide& s) {
-      const std::int64_t count = s.Append(kAppendTable, Rows, Mode, Road);
-      Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
-      return count;
-    });
+    Time(
+        Row,
+        [&](TBenchSide& s) {
+          const std::int64_t count = s.Append(kAppendTable, Rows, Mode, Road);
+          Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
+          return count;
+        },
+        Mode == TAppendMode::OneTransaction);
   }
 
   void PrintTable() {
@@ -349,15 +394,18 @@ class TBench {
   }
 
   void PrintScaling(const std::vector<TRow>& Rows, const std::vector<size_t>& Sizes, const TRow& Full, size_t N) {
-    std::printf("\n%-62s %10s %10s %13s\n", "appends in one transaction, by size", "engine ms", "SQLite ms",
-                "engine ms/10k");
+    std::printf("\n%-62s %10s %10s %13s %8s %8s\n", "appends in one transaction, by size", "engine ms",
+                "SQLite ms", "engine ms/10k", "eng B/r", "SQL B/r");
     for (size_t i = 0; i <= Rows.size(); ++i) {
       const TRow& r = i < Rows.size() ? Rows[i] : Full;
       if (r.Engine.empty()) continue;
       const size_t size = i < Rows.size() ? Sizes[i] : N;
       const double engine = Median(r.Engine) * 1000;
-      std::printf("%-62s %10.1f %10.1f %13.1f\n", r.Name.c_str(), engine, Median(r.Sqlite) * 1000,
-                  engine * 10000.0 / static_cast<double>(size));
+      // The peak memory of the run above what the process held before it, per appended row.
+      const double rows = static_cast<double>(size);
+      std::printf("%-62s %10.1f %10.1f %13.1f %8.0f %8.0f\n", r.Name.c_str(), engine, Median(r.Sqlite) * 1000,
+                  engine * 10000.0 / rows, r.EnginePeak.empty() ? 0.0 : Median(r.EnginePeak) / rows,
+                  r.SqlitePeak.empty() ? 0.0 : Median(r.SqlitePeak) / rows);
     }
   }
 
