@@ -1,7 +1,8 @@
 // One side of the engine-against-SQLite benchmark: a database in a folder of its own holding the meal table,
-// and the workloads as the programs run them. The driver times each call from outside; what a call does
-// beyond the timed work (making an empty table, opening it for the reads) is a call of its own. Each
-// workload returns an answer that the driver compares between the two sides. Used by one thread.
+// and the workloads as the programs run them, at the settings the programs run with. The driver times each
+// call from outside; what a call does beyond the timed work (making an empty table, opening it for the reads)
+// is a call of its own. Each workload returns an answer that the driver compares between the two sides. Used
+// by one thread.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,13 @@
 enum class TAppendMode {
   OneTransaction,     // every row in one transaction
   ThousandPerCommit,  // a transaction for every 1,000 rows
-  ExclusiveFlush,     // the table opened exclusively, no transaction, its buffers flushed at the end
+  ExclusiveFlush,     // the table opened exclusively, no transaction, its buffers flushed to the disk at the end
 };
 
-// The memory each side may keep of a table: the engine's data and index buffers, SQLite's page cache.
-struct TCacheBudget {
-  int DataBytes = 0;
-  int DataBuffers = 0;
-  int IndexBytes = 0;
-  int IndexBuffers = 0;
+// How the engine's appends reach the table. SQLite inserts alike on both roads.
+enum class TAppendRoad {
+  Dataset,  // the table component's Append, its fields set, Post: the programs' data modules
+  Cursor,   // records built in a buffer and appended through the cursor under the component: an import's road
 };
 
 class TBenchSide {
@@ -33,7 +32,8 @@ class TBenchSide {
   // Drops the table when it exists and makes it again, empty, with its indexes; the table is left closed.
   virtual void CreateEmptyTable(const std::string& Table) = 0;
   // W1: appends Rows to the (empty) table; returns the rows the table then holds.
-  virtual std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode) = 0;
+  virtual std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode,
+                              TAppendRoad Road) = 0;
 
   // Opens the table for the reading workloads (W2 to W4); CloseTable gives it back.
   virtual void OpenTable(const std::string& Table) = 0;
@@ -44,6 +44,8 @@ class TBenchSide {
   virtual std::int64_t ReadMonths(const std::vector<TMonthRange>& Months) = 0;
   // W4: the rows of each dish counted (an indexed field), added up.
   virtual std::int64_t CountDishes(const std::vector<std::string>& Dishes) = 0;
+  // W4: the rows of each dish eaten at the given meal counted (an indexed field and one more condition).
+  virtual std::int64_t CountDishMeals(const std::vector<TDishMeal>& Questions) = 0;
   // W4: the rows with Amount above each limit counted (a field without an index), added up.
   virtual std::int64_t CountAmountsAbove(const std::vector<int>& Limits) = 0;
   // W5: Times over, opens the database and the table from closed and reads the first record in key order;
@@ -51,5 +53,5 @@ class TBenchSide {
   virtual std::int64_t OpenAndReadFirst(const std::string& Table, int Times) = 0;
 };
 
-std::unique_ptr<TBenchSide> MakeEngineSide(const std::string& HostFolder, const TCacheBudget& Budget);
-std::unique_ptr<TBenchSide> MakeSqliteSide(const std::string& HostFolder, const TCacheBudget& Budget);
+std::unique_ptr<TBenchSide> MakeEngineSide(const std::string& HostFolder);
+std::unique_ptr<TBenchSide> MakeSqliteSide(const std::string& HostFolder);

@@ -1,9 +1,9 @@
-// The engine as the programs use it: the program's engine with its buffer settings raised at start-up
-// (MaxTableDataBufferSize, MaxTableDataBufferCount, MaxTableIndexBufferSize, MaxTableIndexBufferCount, set on
-// Engine() before the session starts, as a program does from its INI file), an application database
-// component on a folder, and table components with persistent field pointers: searching with FindKey,
-// reading ranges with SetRangeStart / SetRangeEnd / ApplyRange and Next, counting with Filter and
-// RecordCount. Appends take the cursor under the table component, the faster road for many rows.
+// The engine as the programs use it: the program's engine at its default buffer settings (32 KB of data and
+// 64 KB of index buffers per table), an application database component on a folder, and table components
+// with persistent field pointers: appending with Append, the fields set and Post, as the data modules do;
+// searching with FindKey, reading ranges with SetRangeStart / SetRangeEnd / ApplyRange and Next, counting
+// with Filter and RecordCount. The appends also take the cursor under the table component (an import's road)
+// for the extra rows.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,12 +49,7 @@ struct TMealFields {
 
 class TEngineSide : public TBenchSide {
  public:
-  TEngineSide(const std::string& HostFolder, const TCacheBudget& Budget) {
-    TROVADAEngine* engine = Engine();
-    engine->SetMaxTableDataBufferSize(Budget.DataBytes);
-    engine->SetMaxTableDataBufferCount(Budget.DataBuffers);
-    engine->SetMaxTableIndexBufferSize(Budget.IndexBytes);
-    engine->SetMaxTableIndexBufferCount(Budget.IndexBuffers);
+  explicit TEngineSide(const std::string& HostFolder) {
     Session()->SetActive(true);
     FDatabase = std::make_unique<TROVADADatabase>(nullptr);
     FDatabase->SetDatabaseName(kDatabaseName);
@@ -88,30 +83,39 @@ class TEngineSide : public TBenchSide {
     });
   }
 
-  // The appends take the cursor's road under the table component, as a program's import of many rows does:
-  // each record is built in a record buffer and appended without the dataset's browsing around it (and
-  // without repositioning after each one); the dataset is refreshed once at the end.
-  std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode) override {
+  // On the dataset's road each row is appended as a data module appends one: Append, the fields set through
+  // their persistent pointers, Post. On the cursor's road each record is built in a record buffer and
+  // appended without the dataset's browsing around it (and without repositioning after each one); the
+  // dataset is refreshed once at the end.
+  std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode,
+                      TAppendRoad Road) override {
     std::int64_t count = 0;
     Guard([&] {
       auto table = NewTable(Table);
       table->SetExclusive(Mode == TAppendMode::ExclusiveFlush);
       table->Open();
-      TCursorAppender appender(*table->Cursor());
+      TMealFields fields;
+      fields.Bind(*table);
+      std::unique_ptr<TCursorAppender> appender;
+      if (Road == TAppendRoad::Cursor) appender = std::make_unique<TCursorAppender>(*table->Cursor());
       if (Mode != TAppendMode::ExclusiveFlush) FDatabase->StartTransaction();
       for (size_t i = 0; i < Rows.size(); ++i) {
         if (Mode == TAppendMode::ThousandPerCommit && i > 0 && i % 1000 == 0) {
           FDatabase->Commit();
           FDatabase->StartTransaction();
         }
-        appender.Append(Rows[i]);
+        if (appender) {
+          appender->Append(Rows[i]);
+        } else {
+          AppendRow(*table, fields, Rows[i]);
+        }
       }
       if (Mode == TAppendMode::ExclusiveFlush) {
         table->FlushBuffers();
       } else {
         FDatabase->Commit();
       }
-      table->Refresh();
+      if (appender) table->Refresh();
       count = table->RecordCount();
       table->Close();
     });
@@ -177,6 +181,16 @@ class TEngineSide : public TBenchSide {
     return sum;
   }
 
+  std::int64_t CountDishMeals(const std::vector<TDishMeal>& Questions) override {
+    std::int64_t sum = 0;
+    Guard([&] {
+      for (const TDishMeal& q : Questions) {
+        sum += FilteredCount("[Dcode] = '" + q.Dcode + "' and [Meal] = " + std::to_string(q.Meal));
+      }
+    });
+    return sum;
+  }
+
   std::int64_t CountAmountsAbove(const std::vector<int>& Limits) override {
     std::int64_t sum = 0;
     Guard([&] {
@@ -207,6 +221,19 @@ class TEngineSide : public TBenchSide {
     table->SetDatabaseName(kDatabaseName);
     table->SetTableName(Name);
     return table;
+  }
+
+  static void AppendRow(TROVADATable& Table, const TMealFields& Fields, const TMealRow& Row) {
+    Table.Append();
+    Fields.Kcode->SetAsString(Row.Kcode);
+    Fields.Sday->SetAsInteger(Row.Sday);
+    Fields.Seq->SetAsInteger(Row.Seq);
+    Fields.Dcode->SetAsString(Row.Dcode);
+    Fields.Meal->SetAsInteger(Row.Meal);
+    Fields.Amount->SetAsFloat(Row.Amount);
+    for (int g = 0; g < 5; ++g) Fields.Sv[g]->SetAsFloat(Row.Sv[g]);
+    Fields.Kcal->SetAsFloat(Row.Kcal);
+    Table.Post();
   }
 
   static void AddField(TROVADATable& Table, const AnsiString& Name, TFieldType Type, Integer Size) {
@@ -241,6 +268,6 @@ class TEngineSide : public TBenchSide {
 
 }  // namespace
 
-std::unique_ptr<TBenchSide> MakeEngineSide(const std::string& HostFolder, const TCacheBudget& Budget) {
-  return std::make_unique<TEngineSide>(HostFolder, Budget);
+std::unique_ptr<TBenchSide> MakeEngineSide(const std::string& HostFolder) {
+  return std::make_unique<TEngineSide>(HostFolder);
 }

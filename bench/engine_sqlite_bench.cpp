@@ -1,18 +1,22 @@
-// The engine beside SQLite on the programs' own workload, in one run on the same rows: appends (W1), keyed
-// lookups (W2), a client's month as a range (W3), filtered counts (W4) and opening a table (W5). Each
-// workload runs five times, the two sides in turn (their order swapped every run, so that a machine that
-// slows down or speeds up meanwhile weighs on both alike); a row's ratio is the median of the five ratios
-// engine time / SQLite time. Both sides must give the same answer to every workload, else the run fails.
-// The appends in one transaction are also timed at 10k, 20k and 40k rows, to show that their cost grows in
-// proportion to the rows. The reading workloads (W2 to W4) run on one table that each side keeps open all
-// along, as the programs keep theirs; W5 opens it anew each time.
+// The engine beside SQLite on the programs' own workload and road, in one run on the same rows: appends
+// (W1), keyed lookups (W2), a client's month as a range (W3), filtered counts (W4) and opening the database
+// (W5). The engine runs at its default buffer settings, as both programs do, and appends through the table
+// component's Append and Post, as their data modules do; the appends through the cursor under the component
+// (an import's road) are extra rows. Each workload runs five times, the two sides in turn (their order
+// swapped every run, so that a machine that slows down or speeds up meanwhile weighs on both alike); a row's
+// ratio is the median of the five ratios engine time / SQLite time. Both sides must give the same answer to
+// every workload, else the run fails. The appends in one transaction are also timed at 10k, 20k and 40k rows,
+// to show that their cost grows in proportion to the rows. The reading workloads (W2 to W4) run on one table
+// that each side keeps open all along, as the programs keep theirs; W5 opens it anew each time, in new
+// processes started from this program (as a program starts) and inside the running engine.
 //
 //   engine_sqlite_bench [--runs N] [--rows N] [--only W]... [--cpu] [--folder DIR] [--keep]
 //
 // --only runs the workloads whose name starts with W (W1, W4, ...), for profiling one of them; given more than
-// once, the workloads of every W run, in their usual order (W3 before W4 leaves the caches as a whole run does). --cpu times the
-// processor time the process used instead of the wall clock (steadier on a machine others load). DIR (default:
-// a new folder under $TMPDIR or /tmp) holds both databases; it is removed at the end unless --keep is given.
+// once, the workloads of every W run, in their usual order (W3 before W4 leaves the caches as a whole run
+// does). --cpu times the processor time used instead of the wall clock (steadier on a machine others load;
+// for the new processes, theirs). DIR (default: a new folder under $TMPDIR or /tmp) holds both databases; it
+// is removed at the end unless --keep is given.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,12 +30,21 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "bench/bench_side.h"
 
 namespace {
 
-// The memory each side may keep of a table, as a program sets its engine at start-up.
-constexpr TCacheBudget kBudget{32 * 1024 * 1024, 262144, 16 * 1024 * 1024, 8192};
+// The processes a W5 run starts on each side, and the opens inside the running engine.
+constexpr int kOpenProcesses = 20;
+constexpr int kOpensInProcess = 200;
+// The hidden option that makes this program a W5 child: --open-child SIDE FOLDER TABLE.
+const char* const kOpenChild = "--open-child";
 
 const char* const kAppendTable = "appended";
 const char* const kReadTable = "meals";
@@ -96,6 +109,31 @@ double Seconds(const std::function<void()>& Work, bool Cpu) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The process's resident memory now and at its peak since ResetPeakMemory, in bytes (0 where the system does
+// not tell).
+long long StatusKiB(const char* Field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long long kib = 0;
+  const size_t length = std::strlen(Field);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, Field, length) == 0) kib = std::atoll(line + length);
+  }
+  std::fclose(status);
+  return kib;
+}
+double ResidentBytes() { return static_cast<double>(StatusKiB("VmRSS:")) * 1024; }
+double PeakBytes() { return static_cast<double>(StatusKiB("VmHWM:")) * 1024; }
+void ResetPeakMemory() {
+  // What the heap keeps of freed memory goes back first, so that the next peak is the run's own.
+  malloc_trim(0);
+  FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (refs == nullptr) return;
+  std::fputs("5", refs);
+  std::fclose(refs);
+}
+
 double Median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
   const size_t n = Values.size();
@@ -107,6 +145,8 @@ struct TRow {
   std::string Name;
   double Goal = 0;  // 0: no goal (shown only)
   std::vector<double> Engine, Sqlite;
+  // The memory each run took at its peak above what the process held before it, in bytes, when measured.
+  std::vector<double> EnginePeak, SqlitePeak;
 
   double MedianRatio() const {
     std::vector<double> ratios;
@@ -127,30 +167,44 @@ class TBench {
                 kBenchClients, FWork.Rows.size() / (kBenchClients * kBenchDishesPerDay), FOptions.Runs,
                 FOptions.Cpu ? "processor" : "wall-clock", FOptions.Folder.c_str());
     const size_t n = FWork.Rows.size();
-    TRow& oneTransaction = AddRow("W1 " + Thousands(n) + " appends in one transaction", 1.5);
-    TRow& perThousand = AddRow("W1 appends, 1,000 rows a transaction", 1.2);
-    TRow& exclusive = AddRow("W1 appends to an exclusive table, then FlushBuffers", 2.0);
+    TRow& oneTransaction = AddRow("W1 " + Thousands(n) + " appends in one transaction (Append/Post)", 1.2);
+    TRow& perThousand = AddRow("W1 appends, 1,000 rows a transaction (Append/Post)", 1.2);
+    TRow& exclusive = AddRow("W1 exclusive table, then FlushBuffers (SQLite FULL)", 1.5);
     TRow& lookups = AddRow("W2 " + Thousands(FWork.Lookups.size()) + " random FindKey on the primary key", 1.0);
-    TRow& months = AddRow("W3 " + Thousands(FWork.Months.size()) + " ranges of one client's month", 1.5);
+    TRow& months = AddRow("W3 " + Thousands(FWork.Months.size()) + " ranges of one client's month", 1.2);
+    TRow& indexedAnd = AddRow("W4 filtered count, indexed field and one more condition", 1.2);
     TRow& indexed = AddRow("W4 filtered count, field indexed", 1.2);
     TRow& scan = AddRow("W4 filtered count, field not indexed (full scan)", 3.0);
-    TRow& open = AddRow("W5 open database and table, read the first record", 1.5);
+    TRow& newProcess = AddRow("W5 a new process opens the database, reads the first record", 1.2);
+    TRow& open = AddRow("W5 open and read the first record inside a running engine", 2.0);
+    TRow& cursorOne = AddRow("W1 " + Thousands(n) + " appends in one transaction (cursor)", 0);
+    TRow& cursorThousand = AddRow("W1 appends, 1,000 rows a transaction (cursor)", 0);
+    TRow& cursorExclusive = AddRow("W1 exclusive table, then FlushBuffers (cursor)", 0);
     std::vector<size_t> scales;
     for (size_t s : {size_t{10000}, size_t{20000}, size_t{40000}}) {
       if (s < n) scales.push_back(s);
     }
     std::vector<TRow> scaleRows;
-    for (size_t s : scales) scaleRows.push_back(TRow{"W1 " + Thousands(s) + " appends in one transaction", 0, {}, {}});
+    for (size_t s : scales) {
+      TRow row;
+      row.Name = "W1 " + Thousands(s) + " appends in one transaction (Append/Post)";
+      scaleRows.push_back(row);
+    }
 
     for (int run = 0; run < FOptions.Runs; ++run) {
       std::fprintf(stderr, "appends, run %d of %d\n", run + 1, FOptions.Runs);
       FSwapped = run % 2 == 1;
-      TimeAppends(oneTransaction, FWork.Rows, TAppendMode::OneTransaction);
-      TimeAppends(perThousand, FWork.Rows, TAppendMode::ThousandPerCommit);
-      TimeAppends(exclusive, FWork.Rows, TAppendMode::ExclusiveFlush);
+      const TAppendRoad dataset = TAppendRoad::Dataset;
+      TimeAppends(oneTransaction, FWork.Rows, TAppendMode::OneTransaction, dataset);
+      TimeAppends(perThousand, FWork.Rows, TAppendMode::ThousandPerCommit, dataset);
+      TimeAppends(exclusive, FWork.Rows, TAppendMode::ExclusiveFlush, dataset);
       for (size_t i = 0; i < scales.size(); ++i) {
-        TimeAppends(scaleRows[i], FirstRows(FWork, scales[i]), TAppendMode::OneTransaction);
+        TimeAppends(scaleRows[i], FirstRows(FWork, scales[i]), TAppendMode::OneTransaction, dataset);
       }
+      const TAppendRoad cursor = TAppendRoad::Cursor;
+      TimeAppends(cursorOne, FWork.Rows, TAppendMode::OneTransaction, cursor);
+      TimeAppends(cursorThousand, FWork.Rows, TAppendMode::ThousandPerCommit, cursor);
+      TimeAppends(cursorExclusive, FWork.Rows, TAppendMode::ExclusiveFlush, cursor);
     }
 
     // The reading workloads share one table of all the rows on each side, open all along as the programs keep
@@ -162,8 +216,8 @@ class TBench {
     if (!readsSelected) return Finish(scaleRows, scales, n);
     for (TBenchSide* side : {&FEngine, &FSqlite}) {
       side->CreateEmptyTable(kReadTable);
-      Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction), static_cast<std::int64_t>(n),
-            "rows of the read table", side);
+      Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction, TAppendRoad::Cursor),
+            static_cast<std::int64_t>(n), "rows of the read table", side);
       side->OpenTable(kReadTable);
     }
     for (int run = 0; run < FOptions.Runs; ++run) {
@@ -171,6 +225,7 @@ class TBench {
       FSwapped = run % 2 == 1;
       Time(lookups, [&](TBenchSide& s) { return s.FindKeys(FWork.Lookups); });
       Time(months, [&](TBenchSide& s) { return s.ReadMonths(FWork.Months); });
+      Time(indexedAnd, [&](TBenchSide& s) { return s.CountDishMeals(FWork.DishMeals); });
       Time(indexed, [&](TBenchSide& s) { return s.CountDishes(FWork.Dishes); });
       Time(scan, [&](TBenchSide& s) { return s.CountAmountsAbove(FWork.AmountLimits); });
     }
@@ -178,7 +233,8 @@ class TBench {
     FSqlite.CloseTable();
     for (int run = 0; run < FOptions.Runs; ++run) {
       FSwapped = run % 2 == 1;
-      Time(open, [&](TBenchSide& s) { return s.OpenAndReadFirst(kReadTable, 200); });
+      TimeProcesses(newProcess);
+      Time(open, [&](TBenchSide& s) { return s.OpenAndReadFirst(kReadTable, kOpensInProcess); });
     }
     return Finish(scaleRows, scales, n);
   }
@@ -191,7 +247,9 @@ class TBench {
   }
 
   TRow& AddRow(const std::string& Name, double Goal) {
-    FRows.push_back(TRow{Name, Goal, {}, {}});
+    FRows.emplace_back();
+    FRows.back().Name = Name;
+    FRows.back().Goal = Goal;
     return FRows.back();
   }
 
@@ -209,18 +267,94 @@ class TBench {
   }
 
   // Times Work on both sides (in this run's order) and checks that both give the same answer.
-  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work) {
+  // Times Work on both sides (in this run's order) and checks that both give the same answer; with
+  // MeasurePeak, also the memory each side's run took at its peak.
+  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work, bool MeasurePeak = false) {
     if (!Selected(Row)) return;
     std::int64_t answers[2] = {0, 0};
     double times[2] = {0, 0};
+    double peaks[2] = {0, 0};
     TBenchSide* sides[2] = {&FEngine, &FSqlite};
     for (int k = 0; k < 2; ++k) {
       const int i = FSwapped ? 1 - k : k;
+      if (MeasurePeak) ResetPeakMemory();
+      const double before = MeasurePeak ? ResidentBytes() : 0;
       times[i] = Seconds([&] { answers[i] = Work(*sides[i]); }, FOptions.Cpu);
+      if (MeasurePeak) peaks[i] = std::max(0.0, PeakBytes() - before);
     }
     Check(answers[0], answers[1], Row.Name + " (against SQLite)", &FEngine);
     Row.Engine.push_back(times[0]);
     Row.Sqlite.push_back(times[1]);
+    if (MeasurePeak) {
+      Row.EnginePeak.push_back(peaks[0]);
+      Row.SqlitePeak.push_back(peaks[1]);
+    }
+  }
+
+  // W5 in new processes: this program started kOpenProcesses times on each side (in this run's order), each
+  // opening the database and reading the first record; times from the start of each process to its end, or
+  // the processor time the processes used.
+  void TimeProcesses(TRow& Row) {
+    if (!Selected(Row)) return;
+    std::int64_t answers[2] = {0, 0};
+    double times[2] = {0, 0};
+    const char* sides[2] = {"engine", "sqlite"};
+    for (int k = 0; k < 2; ++k) {
+      const int i = FSwapped ? 1 - k : k;
+      for (int p = 0; p < kOpenProcesses; ++p) {
+        const TChildRun child = RunOpenChild(sides[i]);
+        answers[i] += child.Answer;
+        times[i] += FOptions.Cpu ? child.CpuSeconds : child.WallSeconds;
+      }
+    }
+    Check(answers[0], answers[1], Row.Name + " (against SQLite)", &FEngine);
+    Row.Engine.push_back(times[0]);
+    Row.Sqlite.push_back(times[1]);
+  }
+
+  struct TChildRun {
+    std::int64_t Answer = 0;
+    double WallSeconds = 0;
+    double CpuSeconds = 0;
+  };
+
+  TChildRun RunOpenChild(const char* Side) {
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("no pipe for a W5 process");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string table = kReadTable;
+    std::vector<char*> args = {const_cast<char*>(self.c_str()), const_cast<char*>(kOpenChild),
+                               const_cast<char*>(Side), const_cast<char*>(FOptions.Folder.c_str()),
+                               const_cast<char*>(table.c_str()), nullptr};
+    TChildRun run;
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      throw std::runtime_error("cannot start " + self);
+    }
+    std::string text;
+    char chunk[256];
+    for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      throw std::runtime_error(std::string("the W5 process of ") + Side + " failed");
+    }
+    run.Answer = std::atoll(text.c_str());
+    return run;
   }
 
   bool Selected(const TRow& Row) const {
@@ -229,38 +363,49 @@ class TBench {
                        [&](const std::string& w) { return Row.Name.compare(0, w.size(), w) == 0; });
   }
 
-  void TimeAppends(TRow& Row, const std::vector<TMealRow>& Rows, TAppendMode Mode) {
+  void TimeAppends(TRow& Row, const std::vector<TMealRow>& Rows, TAppendMode Mode, TAppendRoad Road) {
     if (!Selected(Row)) return;
     FEngine.CreateEmptyTable(kAppendTable);
     FSqlite.CreateEmptyTable(kAppendTable);
-    Time(Row, [&](TBenchSide& s) {
-      const std::int64_t count = s.Append(kAppendTable, Rows, Mode);
-      Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
-      return count;
-    });
+    Time(
+        Row,
+        [&](TBenchSide& s) {
+          const std::int64_t count = s.Append(kAppendTable, Rows, Mode, Road);
+          Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
+          return count;
+        },
+        Mode == TAppendMode::OneTransaction);
   }
 
   void PrintTable() {
-    std::printf("\n%-58s %10s %10s %7s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio",
+    std::printf("\n%-62s %10s %10s %7s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio",
                 "goal");
     for (const TRow& r : FRows) {
       if (r.Engine.empty()) continue;
       const double ratio = r.MedianRatio();
-      std::printf("%-58s %10.1f %10.1f %6.2fx %5.1fx %s\n", r.Name.c_str(), Median(r.Engine) * 1000,
+      if (r.Goal == 0) {
+        std::printf("%-62s %10.1f %10.1f %6.2fx\n", r.Name.c_str(), Median(r.Engine) * 1000,
+                    Median(r.Sqlite) * 1000, ratio);
+        continue;
+      }
+      std::printf("%-62s %10.1f %10.1f %6.2fx %5.1fx %s\n", r.Name.c_str(), Median(r.Engine) * 1000,
                   Median(r.Sqlite) * 1000, ratio, r.Goal, ratio <= r.Goal ? "ok" : "OVER");
     }
   }
 
   void PrintScaling(const std::vector<TRow>& Rows, const std::vector<size_t>& Sizes, const TRow& Full, size_t N) {
-    std::printf("\n%-58s %10s %10s %13s\n", "appends in one transaction, by size", "engine ms", "SQLite ms",
-                "engine ms/10k");
+    std::printf("\n%-62s %10s %10s %13s %8s %8s\n", "appends in one transaction, by size", "engine ms",
+                "SQLite ms", "engine ms/10k", "eng B/r", "SQL B/r");
     for (size_t i = 0; i <= Rows.size(); ++i) {
       const TRow& r = i < Rows.size() ? Rows[i] : Full;
       if (r.Engine.empty()) continue;
       const size_t size = i < Rows.size() ? Sizes[i] : N;
       const double engine = Median(r.Engine) * 1000;
-      std::printf("%-58s %10.1f %10.1f %13.1f\n", r.Name.c_str(), engine, Median(r.Sqlite) * 1000,
-                  engine * 10000.0 / static_cast<double>(size));
+      // The peak memory of the run above what the process held before it, per appended row.
+      const double rows = static_cast<double>(size);
+      std::printf("%-62s %10.1f %10.1f %13.1f %8.0f %8.0f\n", r.Name.c_str(), engine, Median(r.Sqlite) * 1000,
+                  engine * 10000.0 / rows, r.EnginePeak.empty() ? 0.0 : Median(r.EnginePeak) / rows,
+                  r.SqlitePeak.empty() ? 0.0 : Median(r.SqlitePeak) / rows);
     }
   }
 
@@ -275,7 +420,21 @@ class TBench {
 
 }  // namespace
 
+// A W5 process: the side's database opened, the first record read, its answer printed, as a program that
+// starts and shows its first record.
+int OpenChild(const std::string& Side, const std::string& Folder, const std::string& Table) {
+  try {
+    auto side = Side == "engine" ? MakeEngineSide(Folder) : MakeSqliteSide(Folder);
+    std::printf("%lld\n", static_cast<long long>(side->OpenAndReadFirst(Table, 1)));
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], kOpenChild) == 0) return OpenChild(argv[2], argv[3], argv[4]);
   TOptions options = ParseOptions(argc, argv);
   const bool madeFolder = options.Folder.empty();
   int result = 1;
@@ -284,8 +443,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(options.Folder);
     options.Folder = std::filesystem::canonical(options.Folder).string();
     {
-      auto engine = MakeEngineSide(options.Folder, kBudget);
-      auto sqlite = MakeSqliteSide(options.Folder, kBudget);
+      auto engine = MakeEngineSide(options.Folder);
+      auto sqlite = MakeSqliteSide(options.Folder);
       result = TBench(options, *engine, *sqlite).Run();
     }
   } catch (const std::exception& e) {

@@ -62,6 +62,7 @@ TWorkload MakeWorkload(int RowCount, int LookupCount, int MonthCount, int DishCo
   }
   for (int i = 0; i < DishCount; ++i) w.Dishes.push_back(Code('D', below(kBenchDishes) + 1, 5));
   for (int i = 0; i < ScanCount; ++i) w.AmountLimits.push_back(60 + below(180));
+  for (int i = 0; i < DishCount; ++i) w.DishMeals.push_back({Code('D', below(kBenchDishes) + 1, 5), 1 + below(4)});
   return w;
 }
 

@@ -36,16 +36,23 @@ struct TMonthRange {
   int LastDay = 0;
 };
 
+struct TDishMeal {
+  std::string Dcode;
+  int Meal = 0;
+};
+
 struct TWorkload {
   std::vector<TMealRow> Rows;        // in the order they are appended: day by day, every client each day
   std::vector<TKey> Lookups;         // W2: keys of existing rows, in random order
   std::vector<TMonthRange> Months;   // W3: 30 days of one client
   std::vector<std::string> Dishes;   // W4: dish codes to count (an indexed field)
+  std::vector<TDishMeal> DishMeals;  // W4: a dish code (indexed) and a meal (not indexed) to count
   std::vector<int> AmountLimits;     // W4: Amount > limit (a field without an index)
 };
 
 // Row count is rounded down to whole days of every client (at least one day).
 TWorkload MakeWorkload(int RowCount, int LookupCount, int MonthCount, int DishCount, int ScanCount);
+
 
 // The first Count rows (for the scaling runs).
 std::vector<TMealRow> FirstRows(const TWorkload& Workload, size_t Count);

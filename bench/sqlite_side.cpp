@@ -1,6 +1,7 @@
 // SQLite through its C API, set up to promise what the engine promises and no more: a rollback journal, so a
-// killed process loses no committed row, and no wait for the disk (synchronous OFF; the engine flushes to the
-// disk only when a session asks for it). Its page cache gets the memory the engine's buffers get.
+// killed process loses no committed row, and no wait for the disk at a commit (synchronous OFF: the engine
+// does not sync a commit either). An exclusive table's appends end on the disk on both sides (the engine's
+// FlushBuffers syncs its files), so there SQLite runs with synchronous FULL. Its page cache is its default.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -13,9 +14,7 @@ namespace {
 
 class TSqliteSide : public TBenchSide {
  public:
-  TSqliteSide(const std::string& HostFolder, const TCacheBudget& Budget)
-      : FPath(HostFolder + "/meals.sqlite"),
-        FCacheKiB((static_cast<long long>(Budget.DataBytes) + Budget.IndexBytes) / 1024) {}
+  explicit TSqliteSide(const std::string& HostFolder) : FPath(HostFolder + "/meals.sqlite") {}
   ~TSqliteSide() override { CloseTable(); }
 
   const char* Name() const override { return "SQLite"; }
@@ -32,7 +31,8 @@ class TSqliteSide : public TBenchSide {
     CloseTable();
   }
 
-  std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode) override {
+  std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode,
+                      TAppendRoad /*Road*/) override {
     Connect(Mode == TAppendMode::ExclusiveFlush);
     sqlite3_stmt* insert = Prepare("INSERT INTO " + Table + " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     Exec("BEGIN");
@@ -113,6 +113,20 @@ class TSqliteSide : public TBenchSide {
     return sum;
   }
 
+  std::int64_t CountDishMeals(const std::vector<TDishMeal>& Questions) override {
+    sqlite3_stmt* count = Prepare("SELECT count(*) FROM " + FTable + " WHERE Dcode = ? AND Meal = ?");
+    std::int64_t sum = 0;
+    for (const TDishMeal& q : Questions) {
+      sqlite3_bind_text(count, 1, q.Dcode.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(count, 2, q.Meal);
+      Step(count, SQLITE_ROW);
+      sum += sqlite3_column_int64(count, 0);
+      sqlite3_reset(count);
+    }
+    sqlite3_finalize(count);
+    return sum;
+  }
+
   std::int64_t CountAmountsAbove(const std::vector<int>& Limits) override {
     sqlite3_stmt* count = Prepare("SELECT count(*) FROM " + FTable + " WHERE Amount > ?");
     std::int64_t sum = 0;
@@ -145,8 +159,7 @@ class TSqliteSide : public TBenchSide {
     if (sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       Fail("open");
     }
-    Exec("PRAGMA synchronous = OFF");
-    Exec("PRAGMA cache_size = -" + std::to_string(FCacheKiB));
+    Exec(Exclusive ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
     if (Exclusive) Exec("PRAGMA locking_mode = EXCLUSIVE");
   }
 
@@ -177,13 +190,12 @@ class TSqliteSide : public TBenchSide {
   }
 
   std::string FPath;
-  long long FCacheKiB;
   sqlite3* FDb = nullptr;
   std::string FTable;
 };
 
 }  // namespace
 
-std::unique_ptr<TBenchSide> MakeSqliteSide(const std::string& HostFolder, const TCacheBudget& Budget) {
-  return std::make_unique<TSqliteSide>(HostFolder, Budget);
+std::unique_ptr<TBenchSide> MakeSqliteSide(const std::string& HostFolder) {
+  return std::make_unique<TSqliteSide>(HostFolder);
 }

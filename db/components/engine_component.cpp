@@ -50,7 +50,7 @@ TROVADAEngine::TROVADAEngine()
     : TComponent(nullptr),
       FEngine(std::make_unique<TDataEngine>()),
       FFunctions(std::make_unique<TROVADAFunctions>(this)) {
-  FEngine->LoadLocales();
+  // The locale list is made when a locale other than "ANSI Standard" is first asked for, not at start.
   SetDefaults();
   RegisterServerHooks();
   RegisterRecordHooks();

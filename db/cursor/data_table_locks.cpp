@@ -44,6 +44,9 @@ bool TDataTable::CheckForChanges() {
 
 bool TDataTable::DataCounterMovedOnDisk() {
   if (IsRemote() || !DataFile->IsOpen()) return false;
+  // No one else writes the table while it is open exclusively or while this session holds its write or its
+  // transaction lock (taken with a look at the counter): the counter on disk is the one last read.
+  if (Exclusive || (Locks != nullptr && (Locks->Flags & (kWriteLockHeld | kTransLockHeld)) != 0)) return false;
   return DataFile->ReadUpdateCounterOnDisk() != DataFile->GetUpdateCounter();
 }
 

@@ -143,16 +143,9 @@ TSignatureDigest TDataEngine::SignatureDigest() const {
 
 // ---- Locales and formats ----
 
-void TDataEngine::LoadLocales() {
-  std::lock_guard<std::recursive_mutex> guard(FLocaleLock);
-  FLocales = LoadLocaleList(this);
-}
+void TDataEngine::LoadLocales() { FLocales.All(); }
 
-const std::vector<std::unique_ptr<TDataLocale>>& TDataEngine::Locales() {
-  std::lock_guard<std::recursive_mutex> guard(FLocaleLock);
-  if (FLocales.empty()) LoadLocales();
-  return FLocales;
-}
+const std::vector<std::unique_ptr<TDataLocale>>& TDataEngine::Locales() { return FLocales.All(); }
 
 bool TDataEngine::IsValidLocaleId(LongWord LocaleID) const { return LocaleID == 0 || IsLocaleInstalled(LocaleID); }
 
@@ -170,13 +163,7 @@ LongWord TDataEngine::GetLocaleId(const AnsiString& Name) {
   return 0;
 }
 
-TDataLocale* TDataEngine::GetLocale(LongWord LocaleID) {
-  const auto& list = Locales();
-  for (const auto& l : list) {
-    if (l->LocaleID == LocaleID) return l.get();
-  }
-  return list.front().get();
-}
+TDataLocale* TDataEngine::GetLocale(LongWord LocaleID) { return FLocales.Find(LocaleID); }
 
 void TDataEngine::GetLocaleFormats(LongWord LocaleID, TEngineFormatSettings& f) const {
   f = TEngineFormatSettings();

@@ -214,7 +214,8 @@ class TDataEngine : public TStorageEngine {
   TSignatureDigest DefaultSignatureDigest() const override { return ::DefaultSignatureDigest(); }
 
   // ---- Locales and formats ----
-  // The system's locales sorted by name, "ANSI Standard" (0) first.
+  // The system's locales sorted by name, "ANSI Standard" (0) first: made by the first call that needs a locale
+  // other than "ANSI Standard" (LoadLocales makes it at once).
   void LoadLocales();
   const std::vector<std::unique_ptr<TDataLocale>>& Locales();
   bool IsValidLocaleId(LongWord LocaleID) const;
@@ -365,8 +366,7 @@ class TDataEngine : public TStorageEngine {
   TEngineErrors FErrors;
   std::unique_ptr<TEngineFileTable> FFileTable;
 
-  std::recursive_mutex FLocaleLock;
-  std::vector<std::unique_ptr<TDataLocale>> FLocales;
+  TLazyLocaleList FLocales{this};
 
   std::recursive_mutex FSessionLock;
   std::vector<TDataSession*> FSessions;

@@ -26,7 +26,13 @@ DWORD AttributeFlags(bool Temporary, bool Hidden) {
   return flags | FILE_FLAG_SEQUENTIAL_SCAN;
 }
 
-THandle ValidOrInvalid(THandle h) { return h == 0 ? INVALID_HANDLE_VALUE : h; }
+// A file of the engine is locked only in its lock regions, which lie beyond the largest file: its reads and
+// writes need not look for the locks of others.
+THandle ValidOrInvalid(THandle h) {
+  if (h == 0) return INVALID_HANDLE_VALUE;
+  if (h != INVALID_HANDLE_VALUE) SetLockFloor(h, static_cast<std::uint64_t>(StorageEngine().Limits().MaxFileSize));
+  return h;
+}
 
 }  // namespace
 

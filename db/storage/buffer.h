@@ -4,7 +4,7 @@
 // files subclass it for their on-disk forms. Used by the thread that uses its file.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "platform/rtl/sys_types.h"
 
@@ -49,9 +49,9 @@ class TBuffer : public TObject {
   void SetModified(bool Value);
   Word PinCount() const { return FPinCount; }
   Integer Number() const { return FNumber; }
-  Byte* Data() { return FData.data(); }
-  const Byte* Data() const { return FData.data(); }
-  Integer DataSize() const { return static_cast<Integer>(FData.size()); }
+  Byte* Data() { return FBytes; }
+  const Byte* Data() const { return FBytes; }
+  Integer DataSize() const { return FSize; }
   // Neighbours in the owner's most-recently-used list: Next is less recent, Prior more recent (a buffer used
   // again since it joined the list stands where it joined until the list is next searched for one to reuse).
   TBuffer* Next() const { return FNext; }
@@ -60,6 +60,9 @@ class TBuffer : public TObject {
  protected:
   // Data of Size bytes instead, for a unit whose size in memory is set later (index pages, by their entries).
   TBuffer(TBufferedFile* Owner, Integer Size);
+  // Data of Size bytes in the Capacity bytes at Inline, which the subclass allocates with the object (a record
+  // of a data file, of fixed size: one allocation for both). Data that outgrows them moves to a heap block.
+  TBuffer(TBufferedFile* Owner, Integer Size, Byte* Inline, Integer Capacity);
 
  private:
   friend class TBufferedFile;
@@ -68,7 +71,12 @@ class TBuffer : public TObject {
   bool FModified = false;
   Word FPinCount = 0;
   Integer FNumber = 0;
-  std::vector<Byte> FData;
+  // The data: Size bytes at FBytes, room for Capacity; FHeap owns them unless they are inline.
+  void Reallocate(Integer Capacity);
+  Byte* FBytes = nullptr;
+  Integer FSize = 0;
+  Integer FCapacity = 0;
+  std::unique_ptr<Byte[]> FHeap;
   TBuffer* FNext = nullptr;
   TBuffer* FPrior = nullptr;
   // Used again since it last joined the most recent end of the owner's list: the list moves it there only when

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_locale.h"
@@ -13,6 +14,21 @@
 // ---- TRecord ----
 
 TRecord::TRecord(TDataFile* Owner) : TBuffer(Owner), FDataFile(Owner) {}
+
+TRecord::TRecord(TDataFile* Owner, Integer Size, Byte* Inline)
+    : TBuffer(Owner, Size, Inline, Size), FDataFile(Owner) {}
+
+TRecord* TRecord::Make(TDataFile* Owner) {
+  const Integer size = std::max(Owner->GetBufferDataSize(), 0);
+  void* memory = ::operator new(sizeof(TRecord) + static_cast<size_t>(size));
+  Byte* inlineData = static_cast<Byte*>(memory) + sizeof(TRecord);
+  try {
+    return ::new (memory) TRecord(Owner, size, inlineData);
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+}
 
 void TRecord::LoadFrom(const Byte* Raw) {
   TBuffer::LoadFrom(Raw);
@@ -126,7 +142,7 @@ void TDataFile::CreateFile() {
   FHeaderModified = true;
 }
 
-TBuffer* TDataFile::NewBufferObject() { return new TRecord(this); }
+TBuffer* TDataFile::NewBufferObject() { return TRecord::Make(this); }
 
 void TDataFile::RaiseBuffersCorrupt() { RaiseFileError(kDataBuffersCorruptCode); }
 

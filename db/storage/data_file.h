@@ -102,6 +102,10 @@ class TDataFile;
 class TRecord : public TBuffer {
  public:
   explicit TRecord(TDataFile* Owner);
+  // A record of Owner's record size whose data is allocated with the object (one allocation, where the cache
+  // of a transaction holds one record for every row it appends); freed by delete as any buffer.
+  static TRecord* Make(TDataFile* Owner);
+  static void operator delete(void* Memory) { ::operator delete(Memory); }
 
   // Deciphers the raw record when the table is encrypted, then takes it.
   void LoadFrom(const Byte* Raw) override;
@@ -122,6 +126,7 @@ class TRecord : public TBuffer {
   void SetRecordHash(const Byte* Hash);
 
  private:
+  TRecord(TDataFile* Owner, Integer Size, Byte* Inline);
   TDataFile* FDataFile;
 };
 

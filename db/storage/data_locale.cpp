@@ -75,14 +75,50 @@ Integer CompareLocaleCharEntries(const TLocaleCharEntry& First, const TLocaleCha
   return CompareLocaleChars(First.LocaleID, static_cast<char>(First.Char), static_cast<char>(Second.Char));
 }
 
-TDataLocaleList LoadLocaleList(TStorageEngine* Engine) {
+namespace {
+
+std::unique_ptr<TDataLocale> MakeAnsiLocale(TStorageEngine* Engine) {
+  return std::make_unique<TDataLocale>(Engine, 0, "ANSI Standard", "ANSI");
+}
+
+// The system's locales sorted by CompareLocaleNames, appended to List.
+void AppendSystemLocales(TStorageEngine* Engine, TDataLocaleList& List) {
   TDataLocaleList found;
   EnumLocalesProc(Engine, found);
   const std::vector<Integer> order = SortedOrder(static_cast<Integer>(found.size()), [&](Integer a, Integer b) {
     return CompareLocaleNames(found[a].get(), found[b].get());
   });
+  for (Integer k : order) List.push_back(std::move(found[k]));
+}
+
+}  // namespace
+
+TDataLocaleList LoadLocaleList(TStorageEngine* Engine) {
   TDataLocaleList list;
-  list.push_back(std::make_unique<TDataLocale>(Engine, 0, "ANSI Standard", "ANSI"));
-  for (Integer k : order) list.push_back(std::move(found[k]));
+  list.push_back(MakeAnsiLocale(Engine));
+  AppendSystemLocales(Engine, list);
   return list;
+}
+
+const TDataLocaleList& TLazyLocaleList::All() {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  if (!FComplete) {
+    if (FList.empty()) FList.push_back(MakeAnsiLocale(FEngine));
+    AppendSystemLocales(FEngine, FList);
+    FComplete = true;
+  }
+  return FList;
+}
+
+TDataLocale* TLazyLocaleList::Find(LongWord LocaleID) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  if (LocaleID == 0) {
+    if (FList.empty()) FList.push_back(MakeAnsiLocale(FEngine));
+    return FList.front().get();
+  }
+  const TDataLocaleList& list = All();
+  for (const auto& l : list) {
+    if (l->LocaleID == LocaleID) return l.get();
+  }
+  return list.front().get();
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/rtl/sys_types.h"
@@ -56,3 +57,22 @@ Integer CompareLocaleCharEntries(const TLocaleCharEntry& First, const TLocaleCha
 // The engine's locale list as it starts: the system's locales sorted by CompareLocaleNames, with "ANSI
 // Standard" (id 0, "ANSI") first.
 TDataLocaleList LoadLocaleList(TStorageEngine* Engine);
+
+// An engine's locale list, made when it is first needed: "ANSI Standard" alone as long as nothing asks for
+// another locale or for the whole list (the enumeration and the sort by the system's collation cost more than
+// opening a table), then the whole list, with that same first entry. Entries live as long as the list. Any
+// thread may call it.
+class TLazyLocaleList {
+ public:
+  explicit TLazyLocaleList(TStorageEngine* Engine) : FEngine(Engine) {}
+  // The whole list, made on the first call.
+  const TDataLocaleList& All();
+  // The entry of LocaleID; "ANSI Standard" for 0 (without making the rest) and for an id not in the list.
+  TDataLocale* Find(LongWord LocaleID);
+
+ private:
+  TStorageEngine* FEngine;
+  std::recursive_mutex FLock;
+  TDataLocaleList FList;
+  bool FComplete = false;
+};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "db/storage/engine_locale.h"
@@ -31,6 +32,18 @@ TEST(DataLocaleListTest, StartsWithAnsiStandardThenTheSystemLocalesByName) {
 TEST(DataLocaleListTest, AnUnknownIdGivesTheFirstEntry) {
   TDefaultStorageEngine engine;
   EXPECT_EQ(0u, engine.GetLocale(0x12345)->LocaleID);
+}
+
+// "ANSI Standard" is handed out before the rest of the list is made: it must stay the list's first entry.
+TEST(DataLocaleListTest, AnsiStandardAskedFirstStaysTheListsFirstEntry) {
+  TDefaultStorageEngine engine;
+  const TDataLocale* ansi = engine.GetLocale(0);
+  EXPECT_EQ("ANSI Standard", ansi->LocaleName);
+  EXPECT_EQ(1041u, engine.GetLocale(1041)->LocaleID);
+  const TDataLocaleList& list = engine.Locales();
+  EXPECT_EQ(ansi, list.front().get());
+  EXPECT_EQ(1, std::count_if(list.begin(), list.end(), [](const auto& l) { return l->LocaleID == 0; }));
+  EXPECT_EQ(ansi, engine.GetLocale(0));
 }
 
 TEST(EnumLocaleCallbackTest, TakesTheIdFromTheLastFourDigitsAndSkipsUnnamedLocales) {

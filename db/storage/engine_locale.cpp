@@ -118,6 +118,8 @@ int CompareLocaleText(LongWord LocaleID, const char* S1, const char* S2, bool No
 }
 
 Integer CompareTextNoCase(const AnsiString& S1, const AnsiString& S2) {
+  // The same bytes are the same text under every collation: the file table's lookups by name mostly end so.
+  if (S1 == S2) return 0;
   const Integer r = AnsiCompareText(S1, S2);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }

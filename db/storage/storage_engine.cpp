@@ -70,18 +70,9 @@ void TDefaultStorageEngine::SetSettings(const TStorageSettings& Settings) {
   FLimits = ComputeStorageLimits(Settings.LargeFileSupport);
 }
 
-const std::vector<std::unique_ptr<TDataLocale>>& TDefaultStorageEngine::Locales() {
-  std::call_once(FLocalesLoaded, [this] { FLocales = LoadLocaleList(this); });
-  return FLocales;
-}
+const std::vector<std::unique_ptr<TDataLocale>>& TDefaultStorageEngine::Locales() { return FLocales.All(); }
 
-TDataLocale* TDefaultStorageEngine::GetLocale(LongWord LocaleID) {
-  const auto& list = Locales();
-  for (const auto& l : list) {
-    if (l->LocaleID == LocaleID) return l.get();
-  }
-  return list.front().get();
-}
+TDataLocale* TDefaultStorageEngine::GetLocale(LongWord LocaleID) { return FLocales.Find(LocaleID); }
 
 Integer TDefaultStorageEngine::SaveOSError() {
   const DWORD error = GetLastError();

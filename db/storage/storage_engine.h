@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "db/storage/data_locale.h"
 #include "platform/rtl/sys_types.h"
 
 class TDataLocale;
@@ -182,8 +183,7 @@ class TDefaultStorageEngine : public TStorageEngine {
   TSignatureDigest FSignatureDigest;
   std::atomic<LongWord> FLastOSError{0};
   std::unique_ptr<TEngineFileTable> FFileTable;
-  std::vector<std::unique_ptr<TDataLocale>> FLocales;
-  std::once_flag FLocalesLoaded;
+  TLazyLocaleList FLocales{this};
   TBlockRoutine FEncryptBlock, FDecryptBlock;
   TResetRoutine FCryptoReset;
 };

@@ -288,6 +288,9 @@ class TEngineFile : public TKernelObject {
   DWORD Access = 0;
   // Opened without sharing: no other handle has the file open, so no other handle holds a lock on it.
   bool Unshared = false;
+  // Every lock on the file, through any handle, lies at or beyond this offset (the users' own protocol):
+  // a transfer that ends at or below it meets no lock.
+  UInt64 LockFloor = 0;
   bool HostWritable = true;
   bool DeleteOnClose = false;
   std::string HostName;
@@ -457,7 +460,10 @@ bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write) {
   if ((file->Access & (write ? GENERIC_WRITE : GENERIC_READ)) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (count == 0) return true;
   if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  if (!file->Unshared && file->LockedByOthers(file->Position, count)) return Fail(ERROR_LOCK_VIOLATION);
+  const bool belowLocks = static_cast<UInt64>(file->Position) + count <= file->LockFloor;
+  if (!file->Unshared && !belowLocks && file->LockedByOthers(file->Position, count)) {
+    return Fail(ERROR_LOCK_VIOLATION);
+  }
   DWORD total = 0;
   int error = 0;
   while (total < count) {
@@ -561,6 +567,13 @@ bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWO
     }
   }
   file->Locks.Add(range);
+  return true;
+}
+
+bool SetLockFloor(THandle h, UInt64 floor) {
+  TFileAccess file(h);
+  if (!file) return false;
+  file->LockFloor = floor;
   return true;
 }
 

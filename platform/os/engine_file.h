@@ -101,6 +101,10 @@ bool GetFileSizeEx(THandle h, Int64* size);
 // nothing and succeeds. UnlockFile must name a range locked through this handle exactly (ERROR_NOT_LOCKED).
 bool LockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
 bool UnlockFile(THandle h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
+// Tells the handle that whoever locks the file (through this or any other handle, in any process) locks only
+// bytes at or beyond floor, as the users of a file of the engine do: a read or write that ends at or below
+// floor then skips the look for another holder's lock, which cannot be there. 0 (the default) looks always.
+bool SetLockFloor(THandle h, std::uint64_t floor);
 // Locks count ranges of length bytes, the first at offset and each starting where the one before ends, in one
 // host call: what count calls of LockFile would lock, all or none. Each is held as a range of its own, for
 // UnlockFile and UnlockFileRanges alike.

@@ -567,6 +567,30 @@ TEST_F(EngineFileTest, LockedBytesRefuseReadsAndWritesOfOtherHandles) {
   CloseHandle(h);
 }
 
+// A handle told that every lock lies at or past a floor still refuses what reaches a lock past it.
+TEST_F(EngineFileTest, ALockFloorKeepsTheLocksAtAndPastIt) {
+  Put("t.dat", "abcdefgh");
+  const THandle h = Open("t.dat", kReadWrite, kShareRW);
+  const THandle other = Open("t.dat", kReadWrite, kShareRW);
+  ASSERT_TRUE(SetLockFloor(other, 4));
+  ASSERT_TRUE(Lock(h, 4, 2));
+  char buf[8];
+  DWORD done = 0;
+  EXPECT_TRUE(ReadFile(other, buf, 4, &done));  // ends at the floor
+  EXPECT_EQ(4u, done);
+  SetFilePointer(other, 2, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(ReadFile(other, buf, 4, &done));  // crosses it onto the lock
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, GetLastError());
+  SetFilePointer(other, 4, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(WriteFile(other, "XX", 2, &done));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, GetLastError());
+  SetFilePointer(other, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(other, "XY", 2, &done));
+  EXPECT_EQ("XYcdefgh", Get("t.dat"));
+  CloseHandle(other);
+  CloseHandle(h);
+}
+
 TEST_F(EngineFileTest, ReadWriteSeekSizeAndEndOfFile) {
   const THandle h = CreateFileA(Path("t.dat"), kReadWrite, 0, CREATE_ALWAYS, kOpenFlags);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -95,68 +96,113 @@ inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0
 inline bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 inline int LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
 
-// The code page as tables, built once from ICU's converter: the code point of every single byte and of every
-// lead-trail pair (-1 where CP932 has none), and the CP932 bytes ICU chooses for each code point.
-struct TCp932Tables {
-  UChar32 Single[256];
-  UChar32 Double[60][256];
-  std::unordered_map<UChar32, Word> Encode;  // bytes: high byte 0 for a single-byte character
+// The code page as tables, built from ICU's converter as they are first needed: the code point of every single
+// byte, the code points of a lead byte's pairs (-1 where CP932 has none) once a text holds that lead byte, and
+// the CP932 bytes ICU chooses for each code point once a case mapping asks for them. A comparison of plain
+// ASCII texts builds no more than the single bytes.
+class TCp932Tables {
+ public:
+  TCp932Tables() { ConvertSingleBytes(); }
 
-  TCp932Tables() {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* cnv = ucnv_open("windows-31j", &err);
-    if (U_FAILURE(err)) {
-      // Without the converter only ASCII is known; every other byte stays a private-use character.
-      for (int b = 0; b < 256; ++b) Single[b] = b < 0x80 ? b : -1;
-      for (auto& row : Double) std::fill(std::begin(row), std::end(row), -1);
-      return;
+  UChar32 Single(unsigned char b) const { return FSingle[b]; }
+  // The code point of the pair Lead, Trail. REQUIRES: IsLead(Lead).
+  UChar32 Double(unsigned char Lead, unsigned char Trail) const {
+    const int row = LeadIndex(Lead);
+    std::call_once(FRowMade[row], [&] { ConvertRow(Lead); });
+    return FDouble[row][Trail];
+  }
+  // The CP932 bytes of code point c (high byte 0 for a single byte); false when CP932 has no bytes for it.
+  bool Encode(UChar32 c, Word& Bytes) const {
+    std::call_once(FEncodeMade, [this] { MakeEncode(); });
+    const auto found = FEncode.find(c);
+    if (found == FEncode.end()) return false;
+    Bytes = found->second;
+    return true;
+  }
+
+ private:
+  struct TConverter {
+    TConverter() {
+      UErrorCode err = U_ZERO_ERROR;
+      Handle = ucnv_open("windows-31j", &err);
+      if (U_FAILURE(err)) {
+        Handle = nullptr;
+        return;
+      }
+      ucnv_setToUCallBack(Handle, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+      ucnv_setFromUCallBack(Handle, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     }
-    err = U_ZERO_ERROR;
-    ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    auto decode = [cnv](const char* bytes, int n) -> UChar32 {
+    ~TConverter() {
+      if (Handle != nullptr) ucnv_close(Handle);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+    // Without the converter only ASCII is known; every other byte stays a private-use character.
+    UChar32 Decode(const char* Bytes, int N) const {
+      if (Handle == nullptr) return N == 1 && static_cast<unsigned char>(Bytes[0]) < 0x80 ? Bytes[0] : -1;
       UChar buf[4];
       UErrorCode e = U_ZERO_ERROR;
-      ucnv_reset(cnv);
-      const int32_t len = ucnv_toUChars(cnv, buf, 4, bytes, n, &e);
+      ucnv_reset(Handle);
+      const int32_t len = ucnv_toUChars(Handle, buf, 4, Bytes, N, &e);
       if (U_FAILURE(e) || len <= 0) return -1;
       UChar32 c;
       int32_t i = 0;
       U16_NEXT(buf, i, len, c);
       return i == len ? c : -1;
-    };
+    }
+    UConverter* Handle = nullptr;
+  };
+
+  void ConvertSingleBytes() {
+    const TConverter cnv;
     for (int b = 0; b < 256; ++b) {
       const char s[1] = {static_cast<char>(b)};
-      Single[b] = IsLead(static_cast<unsigned char>(b)) ? -1 : decode(s, 1);
+      FSingle[b] = IsLead(static_cast<unsigned char>(b)) ? -1 : cnv.Decode(s, 1);
     }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLead(static_cast<unsigned char>(lead))) continue;
-      UChar32* row = Double[LeadIndex(static_cast<unsigned char>(lead))];
-      for (int t = 0; t < 256; ++t) {
-        const char s[2] = {static_cast<char>(lead), static_cast<char>(t)};
-        row[t] = IsTrail(static_cast<unsigned char>(t)) ? decode(s, 2) : -1;
-      }
+  }
+
+  void ConvertRow(unsigned char Lead) const {
+    const TConverter cnv;
+    UChar32* row = FDouble[LeadIndex(Lead)];
+    for (int t = 0; t < 256; ++t) {
+      const char s[2] = {static_cast<char>(Lead), static_cast<char>(t)};
+      row[t] = IsTrail(static_cast<unsigned char>(t)) ? cnv.Decode(s, 2) : -1;
     }
-    auto remember = [this, cnv](UChar32 c) {
-      if (c < 0 || Encode.count(c)) return;
+  }
+
+  void MakeEncode() const {
+    const TConverter cnv;
+    auto remember = [&](UChar32 c) {
+      if (c < 0 || FEncode.count(c) || cnv.Handle == nullptr) return;
       UChar u[2];
       int32_t n = 0;
       U16_APPEND_UNSAFE(u, n, c);
       char out[4];
       UErrorCode e = U_ZERO_ERROR;
-      ucnv_reset(cnv);
-      const int32_t len = ucnv_fromUChars(cnv, out, 4, u, n, &e);
+      ucnv_reset(cnv.Handle);
+      const int32_t len = ucnv_fromUChars(cnv.Handle, out, 4, u, n, &e);
       if (U_FAILURE(e) || len < 1 || len > 2) return;
-      Encode[c] = len == 1 ? static_cast<unsigned char>(out[0])
-                           : static_cast<Word>((static_cast<unsigned char>(out[0]) << 8) |
-                                               static_cast<unsigned char>(out[1]));
+      FEncode[c] = len == 1 ? static_cast<unsigned char>(out[0])
+                            : static_cast<Word>((static_cast<unsigned char>(out[0]) << 8) |
+                                                static_cast<unsigned char>(out[1]));
     };
-    for (int b = 0; b < 256; ++b) remember(Single[b]);
-    for (auto& row : Double) {
-      for (UChar32 c : row) remember(c);
+    for (int b = 0; b < 256; ++b) remember(FSingle[b]);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      for (int t = 0; t < 256; ++t) {
+        if (IsTrail(static_cast<unsigned char>(t))) {
+          remember(Double(static_cast<unsigned char>(lead), static_cast<unsigned char>(t)));
+        }
+      }
     }
-    ucnv_close(cnv);
   }
+
+  static constexpr int kLeadCount = 60;
+  UChar32 FSingle[256];
+  mutable UChar32 FDouble[kLeadCount][256];
+  mutable std::once_flag FRowMade[kLeadCount];
+  mutable std::unordered_map<UChar32, Word> FEncode;
+  mutable std::once_flag FEncodeMade;
 };
 
 const TCp932Tables& Cp932() {
@@ -174,11 +220,11 @@ TCp932Char CharAt(const unsigned char* s, int n, int i) {
   const TCp932Tables& t = Cp932();
   const unsigned char b = s[i];
   if (IsLead(b) && i + 1 < n) {
-    const UChar32 c = t.Double[LeadIndex(b)][s[i + 1]];
+    const UChar32 c = t.Double(b, s[i + 1]);
     if (c >= 0) return {c, 2};
     if (IsTrail(s[i + 1])) return {kStrayPairBase + (b << 8 | s[i + 1]), 2};
   }
-  const UChar32 c = t.Single[b];
+  const UChar32 c = t.Single(b);
   return {c >= 0 ? c : kStrayByteBase + b, 1};
 }
 
@@ -304,9 +350,8 @@ std::string MapCp932Case(const char* text, int n, bool upper, bool turkic) {
     const TCp932Char ch = CharAt(s, n, i);
     const UChar32 mapped = MapCase(ch.Code, upper, turkic);
     if (mapped != ch.Code) {
-      auto found = t.Encode.find(mapped);
-      if (found != t.Encode.end()) {
-        const Word bytes = found->second;
+      Word bytes = 0;
+      if (t.Encode(mapped, bytes)) {
         const int len = bytes > 0xFF ? 2 : 1;
         if (len == ch.Length) {
           if (len == 1) {
