@@ -7,8 +7,10 @@
 #pragma once
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/strings.h"
 #include "platform/rtl/sys_types.h"
 
 class TBaseFile;
@@ -51,13 +53,26 @@ class TEngineFileTable {
   void FreeMemoryFiles();
 
  private:
+  // The files in the order of CompareBaseFileName. Names are compared through their collation keys
+  // (AnsiCompareTextKey), made once for each listed file and kept for the names looked up lately, since a
+  // comparison by the locale costs as much as making a key; without keys the names are compared.
   struct TFileList {
     std::mutex Lock;
     std::vector<TBaseFile*> Files;
+    std::vector<AnsiString> Keys;  // of Files, while Keyed
+    bool Keyed = false;
+    TAnsiCollation KeyedBy = nullptr;
+    std::unordered_map<AnsiString, AnsiString> NameKeys;
+    AnsiString FoundKey;  // the key of the name the last search looked for, while Keyed
   };
   TFileList& ListOf(bool InMemory) { return InMemory ? FMemoryFiles : FDiskFiles; }
   // Binary search by name; true and the index, or false and the insertion index. REQUIRES: the list's lock.
-  static bool FindFile(const TFileList& List, const AnsiString& Name, Integer& Index);
+  static bool FindFile(TFileList& List, const AnsiString& Name, Integer& Index);
+  // The list's files keyed and ordered again under the collation installed now.
+  static void Rekey(TFileList& List);
+  // Puts File at Index, the last search's name (its name) deciding the place. REQUIRES: the list's lock.
+  static void InsertFound(TFileList& List, Integer Index, TBaseFile* File);
+  static void EraseAt(TFileList& List, Integer Index);
   TBaseFile* NewFile(bool InMemory, const AnsiString& Name);
   static void FreeAll(TFileList& List);
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "db/storage/base_file.h"
 #include "db/storage/storage_engine.h"
 #include "platform/os/system_info.h"
+#include "platform/os/user_collation.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
@@ -158,6 +160,36 @@ TEST_F(EngineFileTableTest, ClosingAnObjectTheTableDoesNotHoldIsRefused) {
 TEST_F(EngineFileTableTest, NamesCompareTrimmedAndWithoutCase) {
   MakeFile(folder + "Case.dat", true);
   EXPECT_TRUE(table().FileExists("  " + folder + "CASE.DAT ", true));
+}
+
+// The list finds its files by keys of their names; a change of the runtime's collation (the byte rule the
+// program's end puts back) must not leave them ordered or keyed by the old one.
+TEST_F(EngineFileTableTest, NamesAreFoundUnderEitherCollationAndAfterASwitch) {
+  const std::vector<AnsiString> names = {"b.dat", "A.dat", "ア.dat", "ャ.dat", "Ａ.dat", "ｱ.dat", "a-b.dat",
+                                         "ab.dat", "表.dat", "z.dat", "_x.dat", "10.dat", "9.dat"};
+  for (const AnsiString& n : names) MakeFile(folder + n, true, n);
+  const TAnsiCollation installed = CurrentAnsiCollation();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round == 1 ? "byte rule" : "installed collation");
+    if (round == 1) SetAnsiCollation(nullptr);
+    if (round == 2) InstallUserLocaleCollation();
+    EXPECT_EQ(static_cast<Integer>(names.size()), table().Count(true));
+    // A name spelled differently each round (the trailing blanks do not count) is met for the first time.
+    const AnsiString blanks(static_cast<size_t>(round), ' ');
+    for (const AnsiString& n : names) {
+      SCOPED_TRACE(n);
+      TBaseFile* f = nullptr;
+      const Integer h = Open(folder + n + blanks, true, false, f);
+      ASSERT_GT(h, 0);
+      char buf[16] = {};
+      f->Read(h, buf, static_cast<Integer>(n.size()));
+      EXPECT_EQ(n, AnsiString(buf, n.size())) << "the file of its own name, no other";
+      EXPECT_EQ(0, table().CloseFile(f, true, h));
+    }
+    EXPECT_TRUE(table().FileExists(folder + "B.DAT" + blanks, true));
+    EXPECT_FALSE(table().FileExists(folder + "c.dat" + blanks, true));
+  }
+  EXPECT_EQ(installed, CurrentAnsiCollation());
 }
 
 TEST_F(EngineFileTableTest, TableFileNamesComeFromTheMatchingList) {
