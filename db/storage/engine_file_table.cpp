@@ -123,18 +123,22 @@ void TEngineFileTable::InsertFound(TFileList& List, Integer Index, TBaseFile* Fi
 }
 
 void TEngineFileTable::EraseAt(TFileList& List, Integer Index) {
+  // A name goes with its file: the names of temporary tables, made new all the time, must not pile up.
+  List.NameKeys.erase(List.Files[Index]->FileName);
   List.Files.erase(List.Files.begin() + Index);
   if (List.Keyed) List.Keys.erase(List.Keys.begin() + Index);
 }
 
-TBaseFile* TEngineFileTable::NewFile(bool InMemory, const AnsiString& Name) {
-  TBaseFile* f = InMemory ? static_cast<TBaseFile*>(new TMemoryFile(FEngine)) : new TPhysicalFile(FEngine);
+TBaseFile* TEngineFileTable::NewFile(bool InMemory, const AnsiString& Name, bool SpillLater) {
+  TBaseFile* f = InMemory     ? static_cast<TBaseFile*>(new TMemoryFile(FEngine))
+                 : SpillLater ? static_cast<TBaseFile*>(new TSpillFile(FEngine))
+                              : new TPhysicalFile(FEngine);
   f->FileName = Name;
   return f;
 }
 
 Integer TEngineFileTable::CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary,
-                                     TBaseFile*& File) {
+                                     TBaseFile*& File, bool SpillLater) {
   TFileList& list = ListOf(InMemory);
   std::lock_guard<std::mutex> guard(list.Lock);
   File = nullptr;
@@ -149,7 +153,7 @@ Integer TEngineFileTable::CreateFile(const AnsiString& Name, bool InMemory, bool
     if (r > 0) File = f;
     return r;
   }
-  TPendingFile pending{NewFile(InMemory, Name)};
+  TPendingFile pending{NewFile(InMemory, Name, SpillLater)};
   pending.File->Exclusive = true;
   pending.File->Hidden = Hidden;
   pending.File->Temporary = Temporary;
@@ -210,7 +214,7 @@ Integer TEngineFileTable::CloseFile(TBaseFile* File, bool InMemory, Integer Hand
   if (File->OpenCount() > 0) return 0;
   if (File->Temporary) {
     File->DeleteFile();
-  } else if (InMemory) {
+  } else if (InMemory || File->KeepsContentsClosed()) {
     // The storage of an in-memory table: it stays with its contents until deleted.
     return 0;
   }

@@ -24,15 +24,19 @@ class TEngineFileTable {
   TEngineFileTable(const TEngineFileTable&) = delete;
   TEngineFileTable& operator=(const TEngineFileTable&) = delete;
 
-  // Creates (or empties) the file for one user, exclusively; -11013 while another user has it open.
-  Integer CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, TBaseFile*& File);
+  // Creates (or empties) the file for one user, exclusively; -11013 while another user has it open. A new
+  // disk file made with SpillLater lives in memory until it outgrows it (TSpillFile): listed here, not on
+  // disk, keeping its contents between users until it is deleted.
+  Integer CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, TBaseFile*& File,
+                     bool SpillLater = false);
   // Opens the file for one more user. ReadOnly in: asked for; out: the user has read access only.
   // -11010 for a missing file (an in-memory file exists only once created), -11013 when the request or a
   // present user is exclusive.
   Integer OpenFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, bool Exclusive,
                    bool& ReadOnly, bool& ReadOnlyByAttribute, TBaseFile*& File);
   // Ends one user; after the last a temporary file is deleted, and every file object but that of a
-  // non-temporary in-memory file is freed. -11010 when the object is not listed or has no users.
+  // non-temporary in-memory or spill-later file is freed. -11010 when the object is not listed or has no
+  // users.
   Integer CloseFile(TBaseFile* File, bool InMemory, Integer Handle);
   // -11013 when either name is open or listed (the new name also when it exists on disk).
   Integer RenameFile(const AnsiString& OldName, bool InMemory, const AnsiString& NewName);
@@ -73,7 +77,7 @@ class TEngineFileTable {
   // Puts File at Index, the last search's name (its name) deciding the place. REQUIRES: the list's lock.
   static void InsertFound(TFileList& List, Integer Index, TBaseFile* File);
   static void EraseAt(TFileList& List, Integer Index);
-  TBaseFile* NewFile(bool InMemory, const AnsiString& Name);
+  TBaseFile* NewFile(bool InMemory, const AnsiString& Name, bool SpillLater = false);
   static void FreeAll(TFileList& List);
 
   TStorageEngine& FEngine;

@@ -137,6 +137,38 @@ TEST_F(EngineFileTableTest, TheLastCloseDeletesTemporaryFilesAndKeepsInMemoryTab
   EXPECT_EQ(0, table().Count(false)) << "a closed disk file leaves the table";
 }
 
+// A query's result table is made between two users of its files: the files live in memory, listed under
+// their disk names, and go only with the last close of a temporary user or a delete.
+TEST_F(EngineFileTableTest, SpillLaterFilesAreListedKeptBetweenUsersAndGoWithTheirLastTemporaryUser) {
+  const AnsiString name = folder + "result.dat";
+  TBaseFile* f = nullptr;
+  Integer h = table().CreateFile(name, false, false, false, f, true);
+  ASSERT_GT(h, 0);
+  ASSERT_NE(nullptr, dynamic_cast<TSpillFile*>(f));
+  ASSERT_EQ(4, f->Write(h, "rows", 4));
+  EXPECT_EQ(0, table().CloseFile(f, false, h));
+  EXPECT_TRUE(table().FileExists(name, false)) << "listed, though not on disk";
+  EXPECT_FALSE(FileExists(name));
+  bool readOnly = false, byAttribute = false;
+  TBaseFile* g = nullptr;
+  h = table().OpenFile(name, false, false, true, true, readOnly, byAttribute, g);
+  ASSERT_GT(h, 0);
+  char buf[4] = {};
+  EXPECT_EQ(4, g->Read(h, buf, 4));
+  EXPECT_EQ("rows", std::string(buf, 4));
+  TBaseFile* other = nullptr;
+  EXPECT_EQ(-11013, Open(name, false, false, other)) << "its user opened it exclusively";
+  EXPECT_EQ(0, table().CloseFile(g, false, h));
+  EXPECT_FALSE(table().FileExists(name, false)) << "the last temporary user took it";
+  // One deleted before any temporary user goes as well.
+  h = table().CreateFile(name, false, false, false, f, true);
+  ASSERT_GT(h, 0);
+  table().CloseFile(f, false, h);
+  EXPECT_EQ(0, table().DeleteFile(name, false));
+  EXPECT_FALSE(table().FileExists(name, false));
+  EXPECT_EQ(0, table().Count(false));
+}
+
 TEST_F(EngineFileTableTest, InMemoryFilesExistOnlyOnceCreated) {
   const AnsiString name = folder + "only_on_disk.dat";
   std::ofstream(HostPath(name)) << "x";
