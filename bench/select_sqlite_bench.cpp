@@ -200,8 +200,11 @@ class TEngineSide : public TSqlSide {
     return hash;
   }
 
+  // In one transaction, as SQLite's side fills its tables.
   void Fill(const std::string& Table, const std::vector<std::vector<int>>& Rows) override {
+    Run("START TRANSACTION");
     bench_tools::AppendIntegerRows(FDatabase, Table, Rows);
+    Run("COMMIT");
   }
 
  private:

@@ -119,6 +119,9 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
   definition.UserMajorVersion = UserMajorVersion;
   definition.UserMinorVersion = UserMinorVersion;
   definition.Temporary = Temporary;
+  // A query's temporary result is this cursor's alone: its files need the disk only once they outgrow
+  // memory.
+  definition.SpillLater = Temporary && ResultCursor && !Database->IsMemoryDatabase();
   definition.AutoIncValue = LastAutoIncValue;
   definition.IndexDescriptors.assign(Descriptors, Descriptors + kIndexSlotCount);
   definition.SecondaryIndexCount = SecondaryCount;

@@ -296,8 +296,9 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
       throw;
     }
     if (locked) Locks->ReadUnlock();
-    // The table is whole and open: what a dead alteration of it left beside it can go.
-    if (!ReadOnly) DropLeftAlterWork(Database, FTableName);
+    // The table is whole and open: what a dead alteration of it left beside it can go. Files that live in
+    // this process's memory were never altered by another.
+    if (!ReadOnly && !DataFile->KeptInMemory()) DropLeftAlterWork(Database, FTableName);
   } catch (...) {
     try {
       CloseTable(true, Uncounted);
@@ -438,6 +439,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition) {
     // last cursor that opens the table.
     SetFileNames(false);
     DataFile->Temporary = IndexFile->Temporary = BlobFile->Temporary = false;
+    DataFile->SpillLater = IndexFile->SpillLater = BlobFile->SpillLater = Definition.SpillLater;
     TableFileStep("create data file");
     DataFile->CreateFile();
     Byte check[kPasswordCheckSize] = {};

@@ -35,6 +35,9 @@ struct TTableDefinition {
   Word UserMinorVersion = 0;
   // The files are made for the temporary-table extensions.
   bool Temporary = false;
+  // The files of a disk folder stay in memory until they outgrow it (a query's result, which no other
+  // process opens).
+  bool SpillLater = false;
   // -1 means 0.
   Integer AutoIncValue = -1;
   // Slot 0 the primary index, 1 .. SecondaryIndexCount the secondary ones; a 32nd entry, when present, the

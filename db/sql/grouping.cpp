@@ -1,6 +1,8 @@
 #include "db/sql/grouping.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -11,6 +13,7 @@
 #include "db/sql/query_planner.h"
 #include "db/sql/select_execution.h"
 #include "db/sql/source_tables.h"
+#include "db/storage/index_descriptor.h"
 
 namespace {
 
@@ -160,6 +163,93 @@ void CutToTop(TDataQuery& Query, Byte* Row) {
   }
 }
 
+// The groups of a grouped result while its rows are made. Each group's row is kept here and merged here, and
+// the result table receives its final values once every row is in, instead of an index search and a record
+// write for every candidate row. A group enters the table with its first row, so that its place and record
+// number are those the rows give; a row finds its group by the bytes of its key, and a key of other bytes that
+// the GroupBy index takes as equal (case or collation) by the index, as before.
+class TGroupRows {
+ public:
+  explicit TGroupRows(TDataQuery& Query)
+      : FQuery(Query),
+        FResult(*Query.ResultCursor),
+        FKeyLength(FResult.Unique ? FResult.KeySize : FResult.KeySize - kUniqueSuffixSize),
+        FKey(kMaxKeyLength, 0),
+        FSpare(static_cast<size_t>(FResult.GetRecordSize()), 0) {}
+
+  // Rows whose groups can be held here: those without BLOB columns (a LIST or a memo is written through its
+  // BLOB at each merge).
+  static bool Apply(const TDataQuery& Query) {
+    if (Query.HasBlobColumns) return false;
+    for (const TResultField* c : Query.ResultColumns) {
+      if (c->AggregateKind == kAggregateList) return false;
+    }
+    return true;
+  }
+
+  void Add(Byte* Row) {
+    FResult.BuildKey(Row, FKey.data());
+    const std::string key(reinterpret_cast<const char*>(FKey.data()), static_cast<size_t>(std::max(FKeyLength, 0)));
+    auto known = FByKey.find(key);
+    if (known != FByKey.end()) {
+      Merge(known->second, Row);
+      return;
+    }
+    if (!FResult.FindRecordByKey(Row, FSpare.data())) {
+      FResult.AppendRecord(Row, true, false, true, true, true);
+      // The group row as the table holds it (its record identity, its hash) is the one merged from now on.
+      if (!FResult.FindRecordByKey(Row, FSpare.data())) FQuery.Owner->RaiseExecutionError("A group row was lost");
+      FByKey.emplace(key, Known(false));
+      return;
+    }
+    const size_t group = Known(true);
+    FByKey.emplace(key, group);
+    Merge(group, Row);
+  }
+
+  // The merged groups written to the table.
+  void Write() {
+    for (TGroup& group : FGroups) {
+      if (!group.Merged) continue;
+      if (!FResult.FindRecordByKey(group.Row.data(), FSpare.data())) {
+        FQuery.Owner->RaiseExecutionError("A group row was lost");
+      }
+      FResult.ModifyRecord(group.Row.data(), false, true, false);
+      group.Merged = false;
+    }
+  }
+
+ private:
+  struct TGroup {
+    std::vector<Byte> Row;
+    bool Merged;
+  };
+
+  // The group of the record the cursor stands on, read into the spare buffer; a new one for a record not
+  // met before.
+  size_t Known(bool Merged) {
+    const auto known = FByRecord.find(FResult.PhysicalRecordNo);
+    if (known != FByRecord.end()) return known->second;
+    FGroups.push_back(TGroup{FSpare, Merged});
+    FByRecord.emplace(FResult.PhysicalRecordNo, FGroups.size() - 1);
+    return FGroups.size() - 1;
+  }
+
+  void Merge(size_t Group, Byte* Row) {
+    MergeGroupRow(FQuery, Row, FGroups[Group].Row.data());
+    FGroups[Group].Merged = true;
+  }
+
+  TDataQuery& FQuery;
+  TDataCursor& FResult;
+  const Integer FKeyLength;
+  std::vector<Byte> FKey;
+  std::vector<Byte> FSpare;
+  std::vector<TGroup> FGroups;
+  std::unordered_map<std::string, size_t> FByKey;
+  std::unordered_map<Integer, size_t> FByRecord;
+};
+
 }  // namespace
 
 void FilterResultRows(TDataCursor& Result, Byte* Row, const std::function<bool(Byte* Row, bool& Changed)>& Keep) {
@@ -207,19 +297,29 @@ bool GenerateGroupedRows(TDataQuery& Query) {
   TGroupBuffers buffers(result);
   bool done = false;
   try {
-    done = WalkCandidateRows(Query, [&] {
-      Byte* row = buffers.Row.data();
-      Byte* group = buffers.Group.data();
-      FillRow(Query, row);
-      if (result.FindRecordByKey(row, group)) {
-        MergeGroupRow(Query, row, group);
-        result.ModifyRecord(group, false, true, false);
-      } else {
-        result.AppendRecord(row, true, false, true, true, true);
-      }
-      ReleaseResultBlobs(Query);
-      return true;
-    });
+    if (TGroupRows::Apply(Query)) {
+      TGroupRows groups(Query);
+      done = WalkCandidateRows(Query, [&] {
+        FillRow(Query, buffers.Row.data());
+        groups.Add(buffers.Row.data());
+        return true;
+      });
+      groups.Write();
+    } else {
+      done = WalkCandidateRows(Query, [&] {
+        Byte* row = buffers.Row.data();
+        Byte* group = buffers.Group.data();
+        FillRow(Query, row);
+        if (result.FindRecordByKey(row, group)) {
+          MergeGroupRow(Query, row, group);
+          result.ModifyRecord(group, false, true, false);
+        } else {
+          result.AppendRecord(row, true, false, true, true, true);
+        }
+        ReleaseResultBlobs(Query);
+        return true;
+      });
+    }
     if (done && (Query.HasRunSum || Query.HasAvg || Query.HasStdDev || Query.HasAggregateExpressions ||
                  Query.HavingPresent)) {
       FinishGroups(Query, buffers.Row.data(), buffers.Group.data());

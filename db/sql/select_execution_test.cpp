@@ -14,6 +14,7 @@
 #include "db/engine/engine_errors.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_test_support.h"
+#include "db/storage/base_file.h"
 
 namespace {
 
@@ -479,7 +480,9 @@ TEST_F(SelectTest, LastAutoIncReadsTheCurrentAutoIncrementValueOfTheTableItNames
   EXPECT_EQ("#11010", Select("SELECT LASTAUTOINC('nosuch') FROM t").substr(0, 6));
 }
 
-TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
+// A canned result is a table of the private folder that lives in memory until it outgrows its room there;
+// then its files are in the folder, as long as its statement.
+TEST_F(SelectTest, ACannedResultStaysInMemoryUntilItOutgrowsItAndLeavesThePrivateFolderWithItsStatement) {
   auto files = [this] {
     size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(HostPath(Folder))) n += entry.is_regular_file();
@@ -487,7 +490,18 @@ TEST_F(SelectTest, ACannedResultLeavesThePrivateFolderWithItsStatement) {
   };
   const size_t before = files();
   EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5 ORDER BY id"));
-  EXPECT_LT(before, files());
+  EXPECT_EQ(before, files()) << "a small result never reaches the disk";
+  EXPECT_TRUE(Statement->GetResultCursor()->Database->TableExists(Statement->GetResultCursor()->TableName(), false,
+                                                                  true))
+      << "it is a table of the private folder all the same";
+  Statement.reset();
+  const auto limits = TSpillFile::SetLimits(4096, Int64{1} << 40);
+  std::string expected;
+  for (Integer k = 1; k <= 1000; ++k) expected += (k > 1 ? ";" : "") + std::to_string(k % 7) + ",v" + std::to_string(k);
+  const std::string rows = Select("SELECT k, v FROM u");
+  TSpillFile::SetLimits(limits.first, limits.second);
+  EXPECT_EQ(expected, rows);
+  EXPECT_LT(before, files()) << "a large one moved to disk";
   Statement.reset();
   EXPECT_EQ(before, files());
 }

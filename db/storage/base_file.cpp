@@ -1,10 +1,13 @@
 #include "db/storage/base_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "db/storage/engine_text.h"
 #include "db/storage/storage_engine.h"
@@ -415,6 +418,160 @@ bool TPhysicalFile::UnlockRanges(Int64 Offset, Int64 Length, Integer Count) {
   return FHandle > 0 && Count >= 0 && Offset >= 0 && Length >= 0 &&
          UnlockFileRanges(FHandle, static_cast<std::uint64_t>(Offset), static_cast<std::uint64_t>(Length),
                           static_cast<DWORD>(Count));
+}
+
+// ---- TSpillFile ----
+
+namespace {
+
+std::atomic<Int64> gSpillMemory{0};
+std::atomic<Int64> gSpillFileSize{kSpillFileSize};
+std::atomic<Int64> gSpillFilesSize{kSpillFilesSize};
+
+Int64 WholeChunks(Int64 N) { return (N + kMemoryFileChunkSize - 1) / kMemoryFileChunkSize * kMemoryFileChunkSize; }
+
+}  // namespace
+
+TSpillFile::TSpillFile(TStorageEngine& Engine) : TMemoryFile(Engine) {}
+
+TSpillFile::~TSpillFile() {
+  DropDiskFile();
+  SetCapacity(0);
+  Account();
+}
+
+Int64 TSpillFile::MemoryInUse() { return gSpillMemory.load(); }
+
+std::pair<Int64, Int64> TSpillFile::SetLimits(Int64 FileSize, Int64 FilesSize) {
+  return {gSpillFileSize.exchange(FileSize), gSpillFilesSize.exchange(FilesSize)};
+}
+
+void TSpillFile::Account() {
+  const Int64 now = Capacity();
+  gSpillMemory += now - FAccounted;
+  FAccounted = now;
+}
+
+void TSpillFile::DropDiskFile() {
+  if (FHandle <= 0) return;
+  CloseOSFile(FHandle);
+  DeleteOSFile(FDiskName);
+  FHandle = 0;
+  FDiskName.clear();
+}
+
+bool TSpillFile::Spill() {
+  THandle h = INVALID_HANDLE_VALUE;
+  AnsiString name;
+  for (Integer n = 0; h == INVALID_HANDLE_VALUE; ++n) {
+    name = n == 0 ? FileName : FileName + "." + std::to_string(n);
+    h = CreateNewOSFile(name, true, Hidden);
+    if (h != INVALID_HANDLE_VALUE) break;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || n >= 1000) return false;
+  }
+  std::vector<Byte> chunk(kMemoryFileChunkSize);
+  // The bytes go out through a handle of the memory file's own, whose position the reads move.
+  const Integer own = TBaseFile::OpenFile();
+  bool written = true;
+  for (Int64 at = 0; at < FSize && written;) {
+    const Integer n = TMemoryFile::Read(own, chunk.data(), kMemoryFileChunkSize);
+    written = n > 0 && WriteOSFile(h, chunk.data(), n) == n;
+    at += n;
+  }
+  TBaseFile::CloseFile(own);
+  if (!written) {
+    FEngine.SaveOSError();
+    CloseOSFile(h);
+    DeleteOSFile(name);
+    return false;
+  }
+  FHandle = h;
+  FDiskName = name;
+  SetCapacity(0);
+  Account();
+  return true;
+}
+
+Integer TSpillFile::CreateFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  // Made anew, it starts in memory again.
+  DropDiskFile();
+  const Integer r = TMemoryFile::CreateFile();
+  Account();
+  return r;
+}
+
+Integer TSpillFile::DeleteFile() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  DropDiskFile();
+  SetCapacity(0);
+  FSize = 0;
+  Account();
+  return 0;
+}
+
+Integer TSpillFile::Read(Integer Handle, void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FHandle <= 0) return TMemoryFile::Read(Handle, Buffer, Count);
+  const Integer i = FindHandle(Handle);
+  if (i < 0 || Count <= 0) return 0;
+  const Int64 pos = FHandles[i].Position;
+  const Integer n = static_cast<Integer>(std::max<Int64>(0, std::min<Int64>(Count, FSize - pos)));
+  if (n == 0) return 0;
+  const Integer done = SeekOSFile(FHandle, kSeekBegin, pos) < 0 ? -1 : ReadOSFile(FHandle, Buffer, n);
+  if (done < 0) {
+    FEngine.SaveOSError();
+    return -1;
+  }
+  FHandles[i].Position = pos + done;
+  return done;
+}
+
+Integer TSpillFile::Write(Integer Handle, const void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  const Integer i = FindHandle(Handle);
+  if (i < 0 || Count < 0) return 0;
+  if (FHandle <= 0) {
+    const Int64 end = FHandles[i].Position + Count;
+    const Int64 growth = end > Capacity() ? WholeChunks(end) - Capacity() : 0;
+    const bool fits =
+        end <= gSpillFileSize.load() && (growth == 0 || gSpillMemory.load() + growth <= gSpillFilesSize.load());
+    if (fits || !Spill()) {
+      // A file that cannot move to disk stays in memory rather than fail.
+      const Integer r = TMemoryFile::Write(Handle, Buffer, Count);
+      Account();
+      return r;
+    }
+  }
+  Int64& pos = FHandles[i].Position;
+  if (SeekOSFile(FHandle, kSeekBegin, pos) < 0) {
+    FEngine.SaveOSError();
+    return -1;
+  }
+  if (Count == 0) {
+    if (!TruncateOSFile(FHandle)) {
+      FEngine.SaveOSError();
+      return -1;
+    }
+    FSize = pos;
+    return 0;
+  }
+  const Integer done = WriteOSFile(FHandle, Buffer, Count);
+  if (done < 0) {
+    FEngine.SaveOSError();
+    return -1;
+  }
+  pos += done;
+  FSize = std::max(FSize, pos);
+  return done;
+}
+
+bool TSpillFile::Flush() {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FHandle <= 0 || FlushOSFile(FHandle)) return true;
+  FEngine.SaveOSError();
+  return false;
 }
 
 // ---- Operating-system file routines ----

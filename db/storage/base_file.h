@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/os/engine_file.h"
@@ -71,6 +72,8 @@ class TBaseFile : public TObject {
   // Releases Count ranges of Length bytes, the first at Offset and each starting where the one before ends,
   // as Count calls of UnlockRange would; false, releasing none, when any of them is not held.
   virtual bool UnlockRanges(Int64 Offset, Int64 Length, Integer Count);
+  // Whether the object keeps its contents when its last user closes it, as an in-memory file does.
+  virtual bool KeepsContentsClosed() const { return false; }
 
   void LockAccess() { FAccessLock.lock(); }
   void UnlockAccess() { FAccessLock.unlock(); }
@@ -135,6 +138,47 @@ class TMemoryFile : public TBaseFile {
 
   std::vector<std::unique_ptr<Byte[]>> FChunks;
   Integer FCapacity = 0;
+};
+
+// A file of a disk folder that lives in memory while it is small: the temporary table of a query's result,
+// which no other process opens. It is a TMemoryFile until a write would make it hold more than the limit of
+// one such file, or all of them together more than theirs; then its bytes move to a disk file, made new in
+// the folder under the file's name (or, when another file has that name, the name with a number after it),
+// on which it works from then on. It keeps its contents between users until it is deleted, and its disk file,
+// if any, goes with it. Its ranges are locked in this process only.
+constexpr Int64 kSpillFileSize = Int64{16} << 20;    // one file's limit
+constexpr Int64 kSpillFilesSize = Int64{128} << 20;  // all files' limit
+
+class TSpillFile : public TMemoryFile {
+ public:
+  explicit TSpillFile(TStorageEngine& Engine);
+  ~TSpillFile() override;
+
+  Integer CreateFile() override;
+  Integer DeleteFile() override;
+  Integer Read(Integer Handle, void* Buffer, Integer Count) override;
+  Integer Write(Integer Handle, const void* Buffer, Integer Count) override;
+  bool Flush() override;
+  bool KeepsContentsClosed() const override { return true; }
+
+  // Whether its bytes are on disk, and under which name.
+  bool Spilled() const { return FHandle > 0; }
+  const AnsiString& DiskName() const { return FDiskName; }
+  // The bytes all such files hold in memory now.
+  static Int64 MemoryInUse();
+  // Replaces the two limits (tests of a move to disk) and gives back the ones it replaces.
+  static std::pair<Int64, Int64> SetLimits(Int64 FileSize, Int64 FilesSize);
+
+ private:
+  // Moves the bytes to a new disk file; false, nothing changed, when none can be made or written.
+  bool Spill();
+  // Brings the process-wide count in line with this file's memory.
+  void Account();
+  void DropDiskFile();
+
+  THandle FHandle = 0;
+  AnsiString FDiskName;
+  Int64 FAccounted = 0;
 };
 
 // A disk file; the operating-system handle is held from the first open to the last close.

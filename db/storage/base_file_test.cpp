@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "db/storage/storage_engine.h"
@@ -316,3 +318,83 @@ TEST_F(PhysicalFileTest, ByteRangeLocksOfTwoFileObjectsExcludeEachOther) {
 }
 
 }  // namespace
+
+// A query's result lives in memory until it outgrows a limit, then on disk under its own name: the bytes must
+// read the same on both sides of the move, and nothing may stay on disk once the file goes.
+class SpillFileTest : public PhysicalFileTest {
+ protected:
+  SpillFileTest() : limits(TSpillFile::SetLimits(3 * kMemoryFileChunkSize, Int64{1} << 40)) {}
+  ~SpillFileTest() override { TSpillFile::SetLimits(limits.first, limits.second); }
+  static std::string Pattern(size_t n, char seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i % 251);
+    return s;
+  }
+  std::pair<Int64, Int64> limits;
+};
+
+TEST_F(SpillFileTest, ASmallFileNeverTouchesTheDiskAndALargeOneMovesThereWhole) {
+  const Int64 before = TSpillFile::MemoryInUse();
+  {
+    TSpillFile f(engine);
+    f.FileName = folder + "result.dat";
+    const Integer h = f.CreateFile();
+    ASSERT_GT(h, 0);
+    const std::string first = Pattern(2 * kMemoryFileChunkSize + 100, 'a');
+    ASSERT_EQ(static_cast<Integer>(first.size()), f.Write(h, first.data(), static_cast<Integer>(first.size())));
+    EXPECT_FALSE(f.Spilled());
+    EXPECT_FALSE(FileExists(folder + "result.dat")) << "in memory only";
+    EXPECT_EQ(before + 3 * kMemoryFileChunkSize, TSpillFile::MemoryInUse());
+    // A write past the limit moves everything to disk, this write included.
+    const std::string second = Pattern(kMemoryFileChunkSize, 'k');
+    f.Seek(h, kSeekEnd, 0);
+    ASSERT_EQ(static_cast<Integer>(second.size()), f.Write(h, second.data(), static_cast<Integer>(second.size())));
+    EXPECT_TRUE(f.Spilled());
+    EXPECT_TRUE(FileExists(folder + "result.dat"));
+    EXPECT_EQ(before, TSpillFile::MemoryInUse()) << "the memory goes with the move";
+    const Integer h2 = f.OpenFile();
+    EXPECT_EQ(first + second, ReadAll(f, h2));
+    // Each user keeps its own position on disk as in memory.
+    f.Seek(h, kSeekBegin, 10);
+    f.Seek(h2, kSeekBegin, 20);
+    ASSERT_EQ(3, f.Write(h, "XYZ", 3));
+    char got[4] = {};
+    ASSERT_EQ(4, f.Read(h2, got, 4));
+    EXPECT_EQ(first.substr(20, 4), std::string(got, 4));
+    f.Seek(h, kSeekBegin, 8);
+    ASSERT_EQ(4, f.Read(h, got, 4));
+    EXPECT_EQ(first.substr(8, 2) + "XY", std::string(got, 4));
+    // Cutting and writing past the end behave as in memory.
+    f.Seek(h, kSeekBegin, 50);
+    EXPECT_EQ(0, f.Write(h, nullptr, 0));
+    EXPECT_EQ(50, f.GetSize());
+    f.CloseFile(h2);
+    f.CloseFile(h);
+  }
+  EXPECT_FALSE(FileExists(folder + "result.dat")) << "the disk file goes with the object";
+  EXPECT_EQ(before, TSpillFile::MemoryInUse());
+}
+
+TEST_F(SpillFileTest, ANameTakenOnDiskIsLeftAloneAndDeletingOrCreatingAgainDropsTheDiskFile) {
+  std::ofstream(HostPath(folder + "taken.dat")) << "another's";
+  TSpillFile f(engine);
+  f.FileName = folder + "taken.dat";
+  Integer h = f.CreateFile();
+  const std::string big = Pattern(4 * kMemoryFileChunkSize, 'p');
+  ASSERT_EQ(static_cast<Integer>(big.size()), f.Write(h, big.data(), static_cast<Integer>(big.size())));
+  ASSERT_TRUE(f.Spilled());
+  EXPECT_EQ(folder + "taken.dat.1", f.DiskName());
+  std::ifstream other(HostPath(folder + "taken.dat"));
+  EXPECT_EQ("another's", std::string(std::istreambuf_iterator<char>(other), {}));
+  EXPECT_EQ(big, ReadAll(f, h));
+  f.CloseFile(h);
+  h = f.CreateFile();
+  EXPECT_FALSE(f.Spilled()) << "made anew, it starts in memory again";
+  EXPECT_FALSE(FileExists(folder + "taken.dat.1"));
+  ASSERT_EQ(static_cast<Integer>(big.size()), f.Write(h, big.data(), static_cast<Integer>(big.size())));
+  ASSERT_TRUE(f.Spilled());
+  f.CloseFile(h);
+  EXPECT_EQ(0, f.DeleteFile());
+  EXPECT_FALSE(FileExists(f.DiskName().empty() ? folder + "taken.dat.1" : f.DiskName()));
+  EXPECT_EQ(0, f.GetSize());
+}

@@ -67,7 +67,8 @@ void TEngineFile::Close() {
 
 void TEngineFile::CreateFile() {
   TBaseFile* file = nullptr;
-  const Integer result = StorageEngine().FileTable().CreateFile(FileName, InMemory, Hidden, Temporary, file);
+  const Integer result =
+      StorageEngine().FileTable().CreateFile(FileName, InMemory, Hidden, Temporary, file, SpillLater);
   CheckResult(result);
   FFile = file;
   FHandle = result;
@@ -119,6 +120,13 @@ Int64 TEngineFile::GetSize() {
   }
   FFile->Seek(FHandle, kSeekBegin, position);
   return size;
+}
+
+bool TEngineFile::KeptInMemory() const {
+  if (!FIsOpen || FFile == nullptr) return false;
+  if (InMemory) return true;
+  const auto* spill = dynamic_cast<const TSpillFile*>(FFile);
+  return spill != nullptr && !spill->Spilled();
 }
 
 bool TEngineFile::Exists() const { return StorageEngine().FileTable().FileExists(FileName, InMemory); }

@@ -66,10 +66,15 @@ class TEngineFile : public TObject {
   [[noreturn]] void RaiseSystemFileError(Word Code) const;
 
   TBaseFile* File() const { return FFile; }
+  // Open on a file that this process holds in memory: an in-memory file, or a spill-later one not yet
+  // moved to disk.
+  bool KeptInMemory() const;
   Integer Handle() const { return FHandle; }
   bool IsOpen() const { return FIsOpen; }
 
   bool InMemory = false;
+  // A file this object creates in a disk folder stays in memory until it outgrows it (TSpillFile).
+  bool SpillLater = false;
   AnsiString FileName;
   bool Exclusive = false;
   bool ReadOnly = false;

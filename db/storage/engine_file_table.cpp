@@ -1,5 +1,6 @@
 #include "db/storage/engine_file_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -41,12 +42,67 @@ TEngineFileTable::~TEngineFileTable() {
   FreeMemoryFiles();
 }
 
-bool TEngineFileTable::FindFile(const TFileList& List, const AnsiString& Name, Integer& Index) {
+namespace {
+
+// The names looked up lately whose keys a list keeps; past it the memory starts again.
+constexpr size_t kNameKeysKept = 256;
+
+bool NameKey(const AnsiString& Name, AnsiString& Key) { return AnsiCompareTextKey(Trim(Name), Key); }
+
+}  // namespace
+
+void TEngineFileTable::Rekey(TFileList& List) {
+  List.KeyedBy = CurrentAnsiCollation();
+  List.NameKeys.clear();
+  std::vector<AnsiString> keys(List.Files.size());
+  bool keyed = true;
+  for (size_t i = 0; i < List.Files.size() && keyed; ++i) keyed = NameKey(List.Files[i]->FileName, keys[i]);
+  std::vector<size_t> order(List.Files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // A list sorted under another collation (the runtime's own at the end of the program) is put in this one's
+  // order.
+  if (keyed) {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return CompareBaseFileName(List.Files[a], List.Files[b]->FileName) < 0;
+    });
+  }
+  std::vector<TBaseFile*> files;
+  std::vector<AnsiString> sortedKeys;
+  for (size_t i : order) {
+    files.push_back(List.Files[i]);
+    if (keyed) sortedKeys.push_back(std::move(keys[i]));
+  }
+  List.Files.swap(files);
+  List.Keys.swap(sortedKeys);
+  List.Keyed = keyed;
+}
+
+bool TEngineFileTable::FindFile(TFileList& List, const AnsiString& Name, Integer& Index) {
+  if (List.KeyedBy != CurrentAnsiCollation() || (List.Keys.size() != List.Files.size() && List.Keyed)) Rekey(List);
   Integer lo = 0;
   Integer hi = static_cast<Integer>(List.Files.size()) - 1;
+  const AnsiString* key = nullptr;
+  if (List.Keyed) {
+    auto known = List.NameKeys.find(Name);
+    if (known == List.NameKeys.end()) {
+      AnsiString made;
+      if (!NameKey(Name, made)) {
+        // The collation gives no key for this name after all: the list goes by comparisons from now on.
+        List.Keyed = false;
+        List.Keys.clear();
+        return FindFile(List, Name, Index);
+      }
+      if (List.NameKeys.size() >= kNameKeysKept) List.NameKeys.clear();
+      known = List.NameKeys.emplace(Name, std::move(made)).first;
+    }
+    key = &known->second;
+    List.FoundKey = *key;
+  }
   while (lo <= hi) {
     const Integer mid = lo + (hi - lo) / 2;
-    const Integer c = CompareBaseFileName(List.Files[mid], Name);
+    const Integer c = key != nullptr ? List.Keys[mid].compare(*key) : CompareBaseFileName(List.Files[mid], Name);
     if (c == 0) {
       Index = mid;
       return true;
@@ -61,14 +117,28 @@ bool TEngineFileTable::FindFile(const TFileList& List, const AnsiString& Name, I
   return false;
 }
 
-TBaseFile* TEngineFileTable::NewFile(bool InMemory, const AnsiString& Name) {
-  TBaseFile* f = InMemory ? static_cast<TBaseFile*>(new TMemoryFile(FEngine)) : new TPhysicalFile(FEngine);
+void TEngineFileTable::InsertFound(TFileList& List, Integer Index, TBaseFile* File) {
+  List.Files.insert(List.Files.begin() + Index, File);
+  if (List.Keyed) List.Keys.insert(List.Keys.begin() + Index, List.FoundKey);
+}
+
+void TEngineFileTable::EraseAt(TFileList& List, Integer Index) {
+  // A name goes with its file: the names of temporary tables, made new all the time, must not pile up.
+  List.NameKeys.erase(List.Files[Index]->FileName);
+  List.Files.erase(List.Files.begin() + Index);
+  if (List.Keyed) List.Keys.erase(List.Keys.begin() + Index);
+}
+
+TBaseFile* TEngineFileTable::NewFile(bool InMemory, const AnsiString& Name, bool SpillLater) {
+  TBaseFile* f = InMemory     ? static_cast<TBaseFile*>(new TMemoryFile(FEngine))
+                 : SpillLater ? static_cast<TBaseFile*>(new TSpillFile(FEngine))
+                              : new TPhysicalFile(FEngine);
   f->FileName = Name;
   return f;
 }
 
 Integer TEngineFileTable::CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary,
-                                     TBaseFile*& File) {
+                                     TBaseFile*& File, bool SpillLater) {
   TFileList& list = ListOf(InMemory);
   std::lock_guard<std::mutex> guard(list.Lock);
   File = nullptr;
@@ -83,13 +153,13 @@ Integer TEngineFileTable::CreateFile(const AnsiString& Name, bool InMemory, bool
     if (r > 0) File = f;
     return r;
   }
-  TPendingFile pending{NewFile(InMemory, Name)};
+  TPendingFile pending{NewFile(InMemory, Name, SpillLater)};
   pending.File->Exclusive = true;
   pending.File->Hidden = Hidden;
   pending.File->Temporary = Temporary;
   const Integer r = pending.File->CreateFile();
   if (r <= 0) return r;
-  list.Files.insert(list.Files.begin() + i, pending.File);
+  InsertFound(list, i, pending.File);
   File = pending.Release();
   return r;
 }
@@ -128,7 +198,7 @@ Integer TEngineFileTable::OpenFile(const AnsiString& Name, bool InMemory, bool H
   if (r <= 0) return r;
   ReadOnly = pending.File->ReadOnly;
   ReadOnlyByAttribute = pending.File->ReadOnlyByAttribute;
-  list.Files.insert(list.Files.begin() + i, pending.File);
+  InsertFound(list, i, pending.File);
   File = pending.Release();
   return r;
 }
@@ -144,11 +214,11 @@ Integer TEngineFileTable::CloseFile(TBaseFile* File, bool InMemory, Integer Hand
   if (File->OpenCount() > 0) return 0;
   if (File->Temporary) {
     File->DeleteFile();
-  } else if (InMemory) {
+  } else if (InMemory || File->KeepsContentsClosed()) {
     // The storage of an in-memory table: it stays with its contents until deleted.
     return 0;
   }
-  list.Files.erase(list.Files.begin() + i);
+  EraseAt(list, i);
   delete File;
   return 0;
 }
@@ -164,9 +234,9 @@ Integer TEngineFileTable::RenameFile(const AnsiString& OldName, bool InMemory, c
     if (f->OpenCount() > 0) return kAccessDenied;
     const Integer r = f->RenameFile(NewName);
     if (r < 0) return r;
-    list.Files.erase(list.Files.begin() + i);
+    EraseAt(list, i);
     FindFile(list, NewName, j);
-    list.Files.insert(list.Files.begin() + j, f);
+    InsertFound(list, j, f);
     return 0;
   }
   if (InMemory) return kNotFound;
@@ -183,7 +253,7 @@ Integer TEngineFileTable::DeleteFile(const AnsiString& Name, bool InMemory) {
     TBaseFile* f = list.Files[i];
     if (f->OpenCount() > 0) return kAccessDenied;
     const Integer r = f->DeleteFile();
-    list.Files.erase(list.Files.begin() + i);
+    EraseAt(list, i);
     delete f;
     return r;
   }
@@ -248,6 +318,7 @@ void TEngineFileTable::FreeAll(TFileList& List) {
   std::lock_guard<std::mutex> guard(List.Lock);
   for (TBaseFile* f : List.Files) delete f;
   List.Files.clear();
+  List.Keys.clear();
 }
 
 void TEngineFileTable::FreeDiskFiles() { FreeAll(FDiskFiles); }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/strings.h"
 #include "platform/rtl/sys_types.h"
 
 class TBaseFile;
@@ -22,15 +24,19 @@ class TEngineFileTable {
   TEngineFileTable(const TEngineFileTable&) = delete;
   TEngineFileTable& operator=(const TEngineFileTable&) = delete;
 
-  // Creates (or empties) the file for one user, exclusively; -11013 while another user has it open.
-  Integer CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, TBaseFile*& File);
+  // Creates (or empties) the file for one user, exclusively; -11013 while another user has it open. A new
+  // disk file made with SpillLater lives in memory until it outgrows it (TSpillFile): listed here, not on
+  // disk, keeping its contents between users until it is deleted.
+  Integer CreateFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, TBaseFile*& File,
+                     bool SpillLater = false);
   // Opens the file for one more user. ReadOnly in: asked for; out: the user has read access only.
   // -11010 for a missing file (an in-memory file exists only once created), -11013 when the request or a
   // present user is exclusive.
   Integer OpenFile(const AnsiString& Name, bool InMemory, bool Hidden, bool Temporary, bool Exclusive,
                    bool& ReadOnly, bool& ReadOnlyByAttribute, TBaseFile*& File);
   // Ends one user; after the last a temporary file is deleted, and every file object but that of a
-  // non-temporary in-memory file is freed. -11010 when the object is not listed or has no users.
+  // non-temporary in-memory or spill-later file is freed. -11010 when the object is not listed or has no
+  // users.
   Integer CloseFile(TBaseFile* File, bool InMemory, Integer Handle);
   // -11013 when either name is open or listed (the new name also when it exists on disk).
   Integer RenameFile(const AnsiString& OldName, bool InMemory, const AnsiString& NewName);
@@ -51,14 +57,27 @@ class TEngineFileTable {
   void FreeMemoryFiles();
 
  private:
+  // The files in the order of CompareBaseFileName. Names are compared through their collation keys
+  // (AnsiCompareTextKey), made once for each listed file and kept for the names looked up lately, since a
+  // comparison by the locale costs as much as making a key; without keys the names are compared.
   struct TFileList {
     std::mutex Lock;
     std::vector<TBaseFile*> Files;
+    std::vector<AnsiString> Keys;  // of Files, while Keyed
+    bool Keyed = false;
+    TAnsiCollation KeyedBy = nullptr;
+    std::unordered_map<AnsiString, AnsiString> NameKeys;
+    AnsiString FoundKey;  // the key of the name the last search looked for, while Keyed
   };
   TFileList& ListOf(bool InMemory) { return InMemory ? FMemoryFiles : FDiskFiles; }
   // Binary search by name; true and the index, or false and the insertion index. REQUIRES: the list's lock.
-  static bool FindFile(const TFileList& List, const AnsiString& Name, Integer& Index);
-  TBaseFile* NewFile(bool InMemory, const AnsiString& Name);
+  static bool FindFile(TFileList& List, const AnsiString& Name, Integer& Index);
+  // The list's files keyed and ordered again under the collation installed now.
+  static void Rekey(TFileList& List);
+  // Puts File at Index, the last search's name (its name) deciding the place. REQUIRES: the list's lock.
+  static void InsertFound(TFileList& List, Integer Index, TBaseFile* File);
+  static void EraseAt(TFileList& List, Integer Index);
+  TBaseFile* NewFile(bool InMemory, const AnsiString& Name, bool SpillLater = false);
   static void FreeAll(TFileList& List);
 
   TStorageEngine& FEngine;

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "db/storage/base_file.h"
 #include "db/storage/storage_engine.h"
 #include "platform/os/system_info.h"
+#include "platform/os/user_collation.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/string_list.h"
@@ -135,6 +137,38 @@ TEST_F(EngineFileTableTest, TheLastCloseDeletesTemporaryFilesAndKeepsInMemoryTab
   EXPECT_EQ(0, table().Count(false)) << "a closed disk file leaves the table";
 }
 
+// A query's result table is made between two users of its files: the files live in memory, listed under
+// their disk names, and go only with the last close of a temporary user or a delete.
+TEST_F(EngineFileTableTest, SpillLaterFilesAreListedKeptBetweenUsersAndGoWithTheirLastTemporaryUser) {
+  const AnsiString name = folder + "result.dat";
+  TBaseFile* f = nullptr;
+  Integer h = table().CreateFile(name, false, false, false, f, true);
+  ASSERT_GT(h, 0);
+  ASSERT_NE(nullptr, dynamic_cast<TSpillFile*>(f));
+  ASSERT_EQ(4, f->Write(h, "rows", 4));
+  EXPECT_EQ(0, table().CloseFile(f, false, h));
+  EXPECT_TRUE(table().FileExists(name, false)) << "listed, though not on disk";
+  EXPECT_FALSE(FileExists(name));
+  bool readOnly = false, byAttribute = false;
+  TBaseFile* g = nullptr;
+  h = table().OpenFile(name, false, false, true, true, readOnly, byAttribute, g);
+  ASSERT_GT(h, 0);
+  char buf[4] = {};
+  EXPECT_EQ(4, g->Read(h, buf, 4));
+  EXPECT_EQ("rows", std::string(buf, 4));
+  TBaseFile* other = nullptr;
+  EXPECT_EQ(-11013, Open(name, false, false, other)) << "its user opened it exclusively";
+  EXPECT_EQ(0, table().CloseFile(g, false, h));
+  EXPECT_FALSE(table().FileExists(name, false)) << "the last temporary user took it";
+  // One deleted before any temporary user goes as well.
+  h = table().CreateFile(name, false, false, false, f, true);
+  ASSERT_GT(h, 0);
+  table().CloseFile(f, false, h);
+  EXPECT_EQ(0, table().DeleteFile(name, false));
+  EXPECT_FALSE(table().FileExists(name, false));
+  EXPECT_EQ(0, table().Count(false));
+}
+
 TEST_F(EngineFileTableTest, InMemoryFilesExistOnlyOnceCreated) {
   const AnsiString name = folder + "only_on_disk.dat";
   std::ofstream(HostPath(name)) << "x";
@@ -158,6 +192,36 @@ TEST_F(EngineFileTableTest, ClosingAnObjectTheTableDoesNotHoldIsRefused) {
 TEST_F(EngineFileTableTest, NamesCompareTrimmedAndWithoutCase) {
   MakeFile(folder + "Case.dat", true);
   EXPECT_TRUE(table().FileExists("  " + folder + "CASE.DAT ", true));
+}
+
+// The list finds its files by keys of their names; a change of the runtime's collation (the byte rule the
+// program's end puts back) must not leave them ordered or keyed by the old one.
+TEST_F(EngineFileTableTest, NamesAreFoundUnderEitherCollationAndAfterASwitch) {
+  const std::vector<AnsiString> names = {"b.dat", "A.dat", "ア.dat", "ャ.dat", "Ａ.dat", "ｱ.dat", "a-b.dat",
+                                         "ab.dat", "表.dat", "z.dat", "_x.dat", "10.dat", "9.dat"};
+  for (const AnsiString& n : names) MakeFile(folder + n, true, n);
+  const TAnsiCollation installed = CurrentAnsiCollation();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round == 1 ? "byte rule" : "installed collation");
+    if (round == 1) SetAnsiCollation(nullptr);
+    if (round == 2) InstallUserLocaleCollation();
+    EXPECT_EQ(static_cast<Integer>(names.size()), table().Count(true));
+    // A name spelled differently each round (the trailing blanks do not count) is met for the first time.
+    const AnsiString blanks(static_cast<size_t>(round), ' ');
+    for (const AnsiString& n : names) {
+      SCOPED_TRACE(n);
+      TBaseFile* f = nullptr;
+      const Integer h = Open(folder + n + blanks, true, false, f);
+      ASSERT_GT(h, 0);
+      char buf[16] = {};
+      f->Read(h, buf, static_cast<Integer>(n.size()));
+      EXPECT_EQ(n, AnsiString(buf, n.size())) << "the file of its own name, no other";
+      EXPECT_EQ(0, table().CloseFile(f, true, h));
+    }
+    EXPECT_TRUE(table().FileExists(folder + "B.DAT" + blanks, true));
+    EXPECT_FALSE(table().FileExists(folder + "c.dat" + blanks, true));
+  }
+  EXPECT_EQ(installed, CurrentAnsiCollation());
 }
 
 TEST_F(EngineFileTableTest, TableFileNamesComeFromTheMatchingList) {

@@ -35,7 +35,25 @@ Integer CompareByUserLocale(const AnsiString& s1, const AnsiString& s2, bool ign
   return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }
 
+bool UserLocaleTextKey(const AnsiString& s, AnsiString& key) {
+  constexpr DWORD kFlags = LCMAP_SORTKEY | SORT_STRINGSORT | NORM_IGNORECASE;
+  const int n = static_cast<int>(s.size());
+  const int size = n > 0 ? LCMapStringA(LOCALE_USER_DEFAULT, kFlags, s.c_str(), n, nullptr, 0) : 0;
+  if (size > 0) {
+    // The sort key orders as CompareStringA with the same flags; the mark keeps it apart from the keys of
+    // texts the locale calls refuse.
+    key.assign(1, '\2');
+    key.resize(1 + static_cast<size_t>(size));
+    if (LCMapStringA(LOCALE_USER_DEFAULT, kFlags, s.c_str(), n, &key[1], size) == size) return true;
+  }
+  // An empty text, or one the locale calls refuse: CompareByUserLocale compares its bytes. Such a text is
+  // equal to the same bytes only, as there; an empty one sorts before every other.
+  key.assign(1, s.empty() ? '\0' : '\1');
+  key += s;
+  return true;
+}
+
 extern "C" void InstallUserLocaleCollation() {
-  SetAnsiCollation(&CompareByUserLocale);
+  SetAnsiCollation(&CompareByUserLocale, &UserLocaleTextKey);
   if (!gExitGuarded.exchange(true)) GuardThisThreadsExit();
 }

@@ -12,6 +12,10 @@
 // (punctuation weighs as a character), case ignored with ignoreCase. Texts end at a zero byte.
 Integer CompareByUserLocale(const AnsiString& s1, const AnsiString& s2, bool ignoreCase);
 
+// The key of a text for CompareByUserLocale with case ignored (TAnsiCollationKey): the locale's sort key with
+// the same flags, compared as bytes.
+bool UserLocaleTextKey(const AnsiString& s, AnsiString& key);
+
 // Installs CompareByUserLocale under the runtime (again, after a test or a program replaced it). The library's
 // link options name this function, so every binary linking the library carries it and its installation
 // at start-up.

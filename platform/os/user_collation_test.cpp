@@ -90,6 +90,30 @@ TEST(UserCollationTest, ASortedListOfClientNamesFollowsTheLocale) {
   EXPECT_EQ(Texts(cased), Texts({"abe", "aBe", "Abe", "ABE", "abf"}));
 }
 
+// Sorted lists search by the keys instead of comparing: every pair of keys must order as the texts do, and
+// be equal exactly when the texts are, under the installed collation and under the byte rule.
+TEST(UserCollationTest, TextKeysOrderAsTheTextsCompare) {
+  const std::vector<AnsiString> texts = {"",     "a",    "A",    "b",     "ab",   "a-b",  "aB",  "_",    "10",
+                                         "9",    "あ",   "ア",   "ｱ",     "い",   "Ａ",   "ａ",  "表",   "ソ",
+                                         "ャ",   "Kcode", "KCODE", "k.dat", "K.DAT", " a",  "a ", "x\\y", "ab\\"};
+  for (int rule = 0; rule < 2; ++rule) {
+    SCOPED_TRACE(rule == 0 ? "installed collation" : "byte rule");
+    if (rule == 1) SetAnsiCollation(nullptr);
+    for (const AnsiString& a : texts) {
+      AnsiString ka;
+      ASSERT_TRUE(AnsiCompareTextKey(a, ka));
+      for (const AnsiString& b : texts) {
+        SCOPED_TRACE(Cp932ToUtf8(a) + " / " + Cp932ToUtf8(b));
+        AnsiString kb;
+        ASSERT_TRUE(AnsiCompareTextKey(b, kb));
+        const int keys = ka.compare(kb);
+        EXPECT_EQ(AnsiCompareText(a, b), keys < 0 ? -1 : keys > 0 ? 1 : 0);
+      }
+    }
+  }
+  InstallUserLocaleCollation();
+}
+
 TEST(UserCollationTest, ReplacingTheCollationAndInstallingItAgain) {
   EXPECT_EQ(SetAnsiCollation(nullptr), &CompareByUserLocale);
   EXPECT_EQ(AnsiCompareText("あい", "アア"), -1);  // the runtime's byte rule

@@ -153,6 +153,7 @@ AnsiString AnsiLowerCase(const AnsiString& s) { return MapSingleBytes(s, LowerAs
 namespace {
 
 std::atomic<TAnsiCollation> gAnsiCollation{nullptr};
+std::atomic<TAnsiCollationKey> gAnsiCollationKey{nullptr};
 
 Integer ByteCompareText(const AnsiString& s1, const AnsiString& s2) {
   return Sign(CompareFolded(s1, s2));
@@ -167,7 +168,25 @@ bool IsAsciiText(const AnsiString& s) {
 
 }  // namespace
 
-TAnsiCollation SetAnsiCollation(TAnsiCollation collation) { return gAnsiCollation.exchange(collation); }
+TAnsiCollation SetAnsiCollation(TAnsiCollation collation, TAnsiCollationKey key) {
+  // The key function goes first, so that no one pairs the new collation with the old keys.
+  gAnsiCollationKey.store(collation != nullptr ? key : nullptr);
+  return gAnsiCollation.exchange(collation);
+}
+
+TAnsiCollation CurrentAnsiCollation() { return gAnsiCollation.load(); }
+
+bool AnsiCompareTextKey(const AnsiString& s, AnsiString& key) {
+  if (gAnsiCollation.load() == nullptr) {
+    // The byte rule compares the upper-cased bytes, a prefix first: exactly the order of the folded copies.
+    key.resize(s.size());
+    TFoldedBytes folded(s);
+    for (size_t i = 0; i < s.size(); ++i) key[i] = static_cast<char>(folded.Next());
+    return true;
+  }
+  const TAnsiCollationKey make = gAnsiCollationKey.load();
+  return make != nullptr && make(s, key);
+}
 
 Integer AnsiCompareText(const AnsiString& s1, const AnsiString& s2) {
   if (const TAnsiCollation collation = gAnsiCollation.load()) return Sign(collation(s1, s2, true));

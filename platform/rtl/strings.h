@@ -78,10 +78,21 @@ bool AnsiSameText(const AnsiString& s1, const AnsiString& s2);
 // ignored when ignoreCase is set. It must be a total order that any thread may call.
 using TAnsiCollation = Integer (*)(const AnsiString& s1, const AnsiString& s2, bool ignoreCase);
 
+// A key of s for the order of AnsiCompareText under the collation it comes with: two keys compared as unsigned
+// bytes (std::string's compare) order their texts as AnsiCompareText does, and are equal exactly when it
+// says 0. False when there is no key (the texts are then compared).
+using TAnsiCollationKey = bool (*)(const AnsiString& s, AnsiString& key);
+
 // Makes collation the order of AnsiCompareStr and AnsiCompareText (nullptr: the byte rule above) and returns
-// the one it replaces. The runtime knows no locale; the platform installs its collation as a program starts.
-// The byte-wise CompareStr and CompareText never use it.
-TAnsiCollation SetAnsiCollation(TAnsiCollation collation);
+// the one it replaces; key, when given, makes the keys of AnsiCompareTextKey under it. The runtime knows no
+// locale; the platform installs its collation as a program starts. The byte-wise CompareStr and CompareText
+// never use it.
+TAnsiCollation SetAnsiCollation(TAnsiCollation collation, TAnsiCollationKey key = nullptr);
+// The collation installed now (nullptr: the byte rule). Keys made under another one are of no use.
+TAnsiCollation CurrentAnsiCollation();
+// The key of s for AnsiCompareText under the collation installed now (see TAnsiCollationKey); the byte rule
+// always has one. A sorted list that compares many names against a few keeps their keys instead.
+bool AnsiCompareTextKey(const AnsiString& s, AnsiString& key);
 
 enum TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 
