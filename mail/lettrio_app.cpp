@@ -1,7 +1,7 @@
 #include "mail/lettrio_app.h"
 
 #include "app/data_module.h"
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 #include "mail/mail_data_module.h"
 #include "mail/mail_main_form.h"
 #include "mail/mail_program.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/folders.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/help.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"

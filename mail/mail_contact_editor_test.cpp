@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 #include "mail/mail_config_fixture.h"
 #include "mail/mail_yes_no.h"
 #include "platform/vcl/application.h"

@@ -6,7 +6,7 @@
 #include "db/components/table_component.h"
 #include "app/meal_record_eval.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/input_fields.h"
 #include "base/text_utils.h"
 #include "mail/mail_files.h"

@@ -25,7 +25,7 @@
 
 #include "app/meal_record.h"
 #include "app/meal_record_rows.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "mail/mail_files.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"

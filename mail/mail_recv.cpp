@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/folders.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/help.h"
 #include "base/ini_settings.h"
 #include "base/screen_services.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/help.h"
 #include "base/ini_settings.h"
 #include "base/shipped_glyphs.h"

@@ -17,7 +17,7 @@
 #include "app/meal_record.h"
 #include "app/week/weekly_sheet.h"
 #include "app/week/weekly_sheet_test_util.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "controls/jpeg_test_util.h"
 #include "controls/picture_choose.h"
 #include "controls/smart_grid.h"

@@ -17,7 +17,7 @@
 #include "app/days/daily_record_test_fixture.h"
 #include "app/days/monthly_record.h"
 #include "base/folders.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "base/ini_settings.h"
 #include "controls/jpeg_test_util.h"
 #include "mail/lettrio_app.h"

@@ -9,7 +9,7 @@
 #include "app/days/monthly_record.h"
 #include "app/main/data_folder.h"
 #include "app/main/main_menu.h"
-#include "base/forms/help_dfn.h"
+#include "services/help_dfn.h"
 #include "base/print_job.h"
 #include "base/screen_services.h"
 #include "data/starter_fill.h"

@@ -1,9 +1,9 @@
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 
 #include <utility>
 
 #include "base/date_texts.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
 #include "platform/rtl/date_time.h"

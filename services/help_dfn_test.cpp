@@ -1,11 +1,11 @@
-#include "base/forms/help_dfn.h"
+#include "services/help_dfn.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "base/forms/dfn_file.h"
-#include "base/forms/dfn_test_files.h"
+#include "services/dfn_file.h"
+#include "services/dfn_test_files.h"
 #include "platform/os/network.h"
 #include "platform/os/shell.h"
 #include "platform/rtl/exceptions.h"

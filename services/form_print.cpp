@@ -1,4 +1,4 @@
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "base/forms/dfn_file.h"
+#include "services/dfn_file.h"
 
 #include <algorithm>
 
-#include "base/forms/kankyou_data.h"
+#include "services/kankyou_data.h"
 #include "controls/tr_view.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"

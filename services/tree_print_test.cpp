@@ -1,4 +1,4 @@
-#include "base/forms/tree_print.h"
+#include "services/tree_print.h"
 
 #include <gtest/gtest.h>
 

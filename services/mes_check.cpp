@@ -1,4 +1,4 @@
-#include "base/forms/mes_check.h"
+#include "services/mes_check.h"
 
 #include <cmath>
 #include <memory>

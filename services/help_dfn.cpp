@@ -1,9 +1,9 @@
-#include "base/forms/help_dfn.h"
+#include "services/help_dfn.h"
 
 #include <vector>
 
 #include "base/folders.h"
-#include "base/forms/dfn_file.h"
+#include "services/dfn_file.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
 #include "base/rich_text.h"

@@ -1,10 +1,10 @@
-#include "base/forms/mes_check.h"
+#include "services/mes_check.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "base/forms/dialog_test_util.h"
+#include "services/dialog_test_util.h"
 #include "base/heard_sounds.h"
 #include "controls/trans_panel.h"
 #include "platform/vcl/application.h"

@@ -1,4 +1,4 @@
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/date_texts.h"
-#include "base/forms/kankyou_data.h"
+#include "services/kankyou_data.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"

@@ -1,4 +1,4 @@
-#include "base/forms/calendar_print.h"
+#include "services/calendar_print.h"
 
 #include <gtest/gtest.h>
 

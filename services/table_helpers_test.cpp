@@ -1,4 +1,4 @@
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "base/date_texts.h"
 #include "base/folders.h"
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 #include "base/ini_settings.h"
 #include "base/settings_file_fixture.h"
 #include "base/text_split.h"

@@ -1,4 +1,4 @@
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/forms/dialog_test_util.h"
+#include "services/dialog_test_util.h"
 #include "base/heard_sounds.h"
 #include "base/mouse_pointer.h"
 #include "controls/pl_button.h"

@@ -1,4 +1,4 @@
-#include "base/forms/kankyou_data.h"
+#include "services/kankyou_data.h"
 
 #include "platform/vcl/graphics.h"
 

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "base/forms/tree_ed_v.h"
+#include "services/tree_ed_v.h"
 #include "controls/cute_splitter.h"
 #include "controls/grad_box.h"
 #include "controls/trans_panel.h"

@@ -1,12 +1,12 @@
-#include "base/forms/dfn_file.h"
-#include "base/forms/kankyou_data.h"
+#include "services/dfn_file.h"
+#include "services/kankyou_data.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "base/forms/dfn_test_files.h"
-#include "base/forms/tree_ed_v.h"
+#include "services/dfn_test_files.h"
+#include "services/tree_ed_v.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {

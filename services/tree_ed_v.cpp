@@ -1,4 +1,4 @@
-#include "base/forms/tree_ed_v.h"
+#include "services/tree_ed_v.h"
 
 #include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"

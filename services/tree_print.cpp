@@ -1,4 +1,4 @@
-#include "base/forms/tree_print.h"
+#include "services/tree_print.h"
 
 #include "base/date_texts.h"
 #include "base/print_job.h"

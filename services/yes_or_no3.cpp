@@ -1,4 +1,4 @@
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 
 #include <memory>
 
