@@ -1,8 +1,8 @@
-#include "data/starter_fill.h"
+#include "app/starter_fill.h"
 
 #include <stdexcept>
 
-#include "data/starter_rows.h"
+#include "app/starter_rows.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
 #include "platform/rtl/text_codec.h"

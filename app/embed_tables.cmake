@@ -2,7 +2,7 @@
 # converts to CP932 like every other literal of the project, so a character CP932 lacks fails the build.
 # Run as: cmake -DOUT=<source> -DNAMES=<name;...> -DFILES=<file;...> -P embed_tables.cmake
 set(body "// Generated from data/tables/*.txt at build time; edit those files, not this one.\n")
-string(APPEND body "#include \"data/starter_rows.h\"\n\n#include <cstring>\n\n")
+string(APPEND body "#include \"app/starter_rows.h\"\n\n#include <cstring>\n\n")
 string(APPEND body "const char* StarterTableText(const char* tableName) {\n")
 list(LENGTH NAMES count)
 math(EXPR last "${count} - 1")
