@@ -72,7 +72,7 @@ fuzz: build
 # sheet under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own.
 ASAN_DIR ?= build-asan
 ASAN_TESTS := platform/mailnet/platform_mailnet_tests platform/cab/platform_cab_tests app/week/app_week_tests \
-  mail/mail_tests
+  mail/receive/mail_receive_tests
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(notdir $(ASAN_TESTS))

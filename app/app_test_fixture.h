@@ -14,7 +14,7 @@
 #include "app/meal_record_rows.h"
 #include "app/schema.h"
 #include "base/folders.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "base/ini_settings.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/data/field.h"

@@ -4,7 +4,7 @@
 // edited, and the target-table profile the goal wizard hands to the target table. Main thread only.
 #pragma once
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
 // ---- The current client's body values ----

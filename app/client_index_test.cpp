@@ -11,7 +11,7 @@
 
 #include "app/app_test_fixture.h"
 #include "app/meal_record.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "db/components/table_component.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"

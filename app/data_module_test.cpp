@@ -16,14 +16,13 @@
 #include "app/body_metrics.h"
 #include "app/meal_record_eval.h"
 #include "app/meal_record_rows.h"
+#include "app/starter_rows.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
-#include "base/forms/yes_or_no3.h"
+#include "services/table_helpers.h"
+#include "services/yes_or_no3.h"
 #include "base/ini_settings.h"
 #include "base/text_split.h"
 #include "controls/pl_button.h"
-#include "data/stage_folder.h"
-#include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
 #include "db/components/database_component.h"
 #include "db/components/table_component.h"
@@ -177,7 +176,10 @@ TEST_F(DataModuleTest, ALaterStartOpensTheStoredFolderWithoutAsking) {
 }
 
 TEST_F(DataModuleTest, TheStagedDataFolderIsOpenedAsItStands) {
-  StageZimData(TAVELIN_DATA_SOURCE_DIR, HostPath("C:\\Zimra\\ZimData"), kDefaultTablePassword);
+  // The tables of the data folder the build staged, as the programs ship them.
+  std::filesystem::create_directories(HostPath("C:\\Zimra\\ZimData"));
+  std::filesystem::copy(std::string(TAVELIN_STAGE_DIR) + "/DBSJ", HostPath(kDesign),
+                        std::filesystem::copy_options::recursive);
   {
     // A client put into the staged tables beforehand shows that they were opened, not made anew.
     Session()->SetActive(true);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/meal_record_rows.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 
 // A dish of the cache from its code and the texts of Shushoku ... P and Gazou.
 inline void AddCachedDish(Integer Id, const AnsiString& Code, const AnsiString& Name, const AnsiString& Values) {

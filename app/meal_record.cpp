@@ -5,7 +5,7 @@
 #include "app/body_metrics.h"
 #include "app/client_index.h"
 #include "app/data_module.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/input_fields.h"
 #include "base/ranges.h"
 #include "base/text_split.h"

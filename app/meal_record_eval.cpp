@@ -4,7 +4,7 @@
 
 #include "app/meal_record_rows.h"
 #include "base/folders.h"
-#include "base/forms/help_dfn.h"
+#include "services/help_dfn.h"
 #include "base/ranges.h"
 #include "base/text_utils.h"
 #include "platform/rtl/exceptions.h"

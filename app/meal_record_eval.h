@@ -3,7 +3,7 @@
 // the evaluation of the day on screen are globals that live for the whole run. Main thread only.
 #pragma once
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
 class TJvRichEdit;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/meal_record_rows.h"
-#include "base/forms/dfn_test_files.h"
-#include "base/forms/help_dfn.h"
+#include "services/dfn_test_files.h"
+#include "services/help_dfn.h"
 #include "platform/jvcl/jv_rich_edit.h"
 #include "base/folders.h"
 #include "platform/rtl/exceptions.h"

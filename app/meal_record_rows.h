@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
 class TStringGrid;

@@ -9,7 +9,7 @@
 #include "app/data_module.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/ini_settings.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"

@@ -25,7 +25,7 @@
 #include "app/meal_record.h"
 #include "app/schema.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/ini_settings.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"

@@ -19,7 +19,7 @@
 #include "app/meal_record_rows.h"
 #include "app/schema.h"
 #include "base/folders.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "base/ini_settings.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"

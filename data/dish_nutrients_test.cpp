@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "data/starter_rows.h"
+#include "app/starter_rows.h"
 #include "platform/rtl/text_codec.h"
 
 namespace {

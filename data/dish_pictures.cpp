@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
+#include "app/starter_rows.h"
 #include "data/guide_pictures.h"
-#include "data/starter_rows.h"
 #include "base/text_utils.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/mbcs.h"

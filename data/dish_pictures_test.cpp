@@ -14,8 +14,8 @@
 #include <set>
 #include <string>
 
+#include "app/starter_rows.h"
 #include "data/guide_pictures.h"
-#include "data/starter_rows.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/text_codec.h"

@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "app/schema.h"
+#include "app/starter_fill.h"
 #include "base/sounds.h"
 #include "data/dish_pictures.h"
 #include "data/guide_pictures.h"
-#include "data/starter_fill.h"
 #include "db/components/engine_component.h"
 #include "db/components/session_component.h"
 #include "db/components/table_component.h"

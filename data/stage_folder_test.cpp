@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/schema.h"
+#include "app/starter_fill.h"
+#include "app/starter_rows.h"
 #include "base/sounds.h"
 #include "data/guide_pictures.h"
 #include "data/shipped_text_test_util.h"
-#include "data/starter_fill.h"
-#include "data/starter_rows.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/ini_file.h"
 #include "platform/rtl/streams.h"

@@ -1,4 +1,4 @@
-#include "data/starter_rows.h"
+#include "app/starter_rows.h"
 
 #include <gtest/gtest.h>
 

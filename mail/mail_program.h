@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
 

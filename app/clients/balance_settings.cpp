@@ -8,7 +8,7 @@
 #include "app/clients/survey_sheet.h"
 #include "app/clients/target_servings_frame.h"
 #include "app/clients/target_weight_body_comment.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/grid_helpers.h"
 #include "base/help_by_name.h"
 #include "base/mouse_pointer.h"

@@ -4,7 +4,7 @@
 // shows and frees it; no screen of the program offers it yet. Main thread only.
 #pragma once
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
 

@@ -11,7 +11,7 @@
 #include "app/clients/survey_sheet.h"
 #include "app/clients/target_servings.h"
 #include "app/clients/target_servings_frame.h"
-#include "base/forms/dfn_test_files.h"
+#include "services/dfn_test_files.h"
 #include "base/heard_sounds.h"
 #include "controls/smart_grid.h"
 #include "platform/vcl/buttons.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
 

@@ -12,7 +12,7 @@
 #include "app/clients/yes_select.h"
 #include "app/data_module.h"
 #include "base/folders.h"
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 #include "base/ini_settings.h"
 #include "controls/pl_button.h"
 #include "db/components/component_test_fixture.h"

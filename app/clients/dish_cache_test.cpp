@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/clients/dish_cache_test_fixture.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "platform/rtl/numbers.h"
 
 namespace {

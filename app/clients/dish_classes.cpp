@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/folders.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/help.h"
 #include "base/input_fields.h"
 #include "base/text_files.h"

@@ -7,7 +7,7 @@
 #include "app/clients/dish_printouts.h"
 #include "app/clients/dish_select.h"
 #include "app/data_module.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/ini_controls.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"

@@ -2,7 +2,7 @@
 
 #include "app/clients/dish_cache.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/print_job.h"
 #include "db/components/dataset.h"
 #include "base/date_texts.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "base/print_layout.h"
 #include "platform/rtl/sys_types.h"
 

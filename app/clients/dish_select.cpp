@@ -8,7 +8,7 @@
 #include "app/data_module.h"
 #include "app/meal_record_rows.h"
 #include "base/folders.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/grid_helpers.h"
 #include "base/help.h"
 #include "base/ini_settings.h"

@@ -6,7 +6,7 @@
 #include <bitset>
 #include <vector>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
 // The hits shown on one page.

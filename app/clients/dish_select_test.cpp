@@ -9,7 +9,7 @@
 
 #include "app/clients/class_tree.h"
 #include "app/clients/dish_cache_test_fixture.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "controls/shine_speed_button.h"
 #include "controls/smart_grid.h"
 #include "controls/tab_control_ex.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "base/folders.h"
-#include "base/forms/form_print.h"
-#include "base/forms/help_dfn.h"
+#include "services/form_print.h"
+#include "services/help_dfn.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
 #include "base/sounds.h"

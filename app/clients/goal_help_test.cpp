@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/folders.h"
-#include "base/forms/dfn_test_files.h"
+#include "services/dfn_test_files.h"
 #include "base/heard_sounds.h"
 #include "controls/combo_grid.h"
 #include "controls/pl_button.h"

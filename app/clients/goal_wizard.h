@@ -6,7 +6,7 @@
 // globals below. Main thread only.
 #pragma once
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/meal_record_rows.h"
 #include "base/folders.h"
-#include "base/forms/dfn_test_files.h"
+#include "services/dfn_test_files.h"
 #include "controls/jpeg_test_util.h"
 #include "controls/picture_choose.h"
 #include "controls/pl_button.h"

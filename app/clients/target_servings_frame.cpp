@@ -6,7 +6,7 @@
 
 #include "app/body_metrics.h"
 #include "app/clients/target_servings.h"
-#include "base/forms/help_dfn.h"
+#include "services/help_dfn.h"
 #include "base/mouse_pointer.h"
 #include "base/text_split.h"
 #include "base/view_helpers.h"

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/grids.h"
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/vcl/forms.h"
 
 class TEdit;

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "app/body_metrics.h"
-#include "base/forms/dfn_test_files.h"
-#include "base/forms/help_dfn.h"
+#include "services/dfn_test_files.h"
+#include "services/help_dfn.h"
 #include "base/heard_sounds.h"
 #include "base/ini_settings.h"
 #include "controls/pl_button.h"

@@ -13,7 +13,7 @@
 #include "app/days/input_dialog.h"
 #include "app/days/survey_day.h"
 #include "app/meal_record_eval.h"
-#include "base/forms/yes_or_no3.h"
+#include "services/yes_or_no3.h"
 #include "base/grid_helpers.h"
 #include "base/help_by_name.h"
 #include "base/ini_controls.h"

@@ -12,7 +12,7 @@
 #include "app/days/day_editor.h"
 #include "app/meal_record.h"
 #include "app/meal_record_rows.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/grids.h"

@@ -4,7 +4,7 @@
 
 #include "app/data_module.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/ranges.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"

@@ -9,7 +9,7 @@
 
 #include "app/meal_record_eval.h"
 #include "app/meal_record_rows.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
 class TDrawOptions;

@@ -6,7 +6,7 @@
 
 #include "app/clients/dish_cache_test_fixture.h"
 #include "app/dish_cache_test_util.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "controls/grid_draw.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"

@@ -17,7 +17,7 @@
 #include "app/meal_record.h"
 #include "app/meal_record_eval.h"
 #include "base/folders.h"
-#include "base/forms/help_dfn.h"
+#include "services/help_dfn.h"
 #include "base/ini_settings.h"
 #include "base/text_utils.h"
 #include "controls/jpeg_test_util.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/sys_types.h"
 
 // The window covers the previous month's grid (5 or 6 weeks) and the shown month's (up to 6): 12 weeks.

@@ -5,7 +5,7 @@
 #include "app/data_module.h"
 #include "app/days/month_calendar.h"
 #include "app/meal_record.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/grid_helpers.h"
 #include "base/help.h"
 #include "base/ini_settings.h"

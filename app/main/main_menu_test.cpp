@@ -35,7 +35,7 @@
 #include "app/main/main_menu_test_fixture.h"
 #include "app/meal_record_rows.h"
 #include "app/settings/system_settings.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "base/sounds.h"
 #include "cmake/test_child.h"
 #include "controls/grad_box.h"

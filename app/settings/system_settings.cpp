@@ -8,7 +8,7 @@
 #include "app/meal_record_rows.h"
 #include "app/settings/tree_editor.h"
 #include "base/folders.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/text_files.h"
 #include "controls/pl_button.h"
 #include "controls/tr_view.h"

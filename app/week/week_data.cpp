@@ -7,7 +7,7 @@
 #include "app/meal_record_eval.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
-#include "base/forms/table_helpers.h"
+#include "services/table_helpers.h"
 #include "base/text_split.h"
 #include "base/text_utils.h"
 #include "platform/rtl/exceptions.h"

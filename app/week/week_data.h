@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/meal_record_rows.h"
-#include "base/forms/shared_records.h"
+#include "services/shared_records.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/graphics.h"

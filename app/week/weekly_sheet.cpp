@@ -5,7 +5,7 @@
 #include "app/clients/goal_help.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
-#include "base/forms/form_print.h"
+#include "services/form_print.h"
 #include "base/grid_helpers.h"
 #include "base/help.h"
 #include "base/mouse_pointer.h"

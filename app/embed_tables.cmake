@@ -1,0 +1,22 @@
+# Turns the starter table texts into one C++ source: each file becomes a raw string literal that the compiler
+# converts to CP932 like every other literal of the project, so a character CP932 lacks fails the build.
+# Run as: cmake -DOUT=<source> -DNAMES=<name;...> -DFILES=<file;...> -P embed_tables.cmake
+set(body "// Generated from data/tables/*.txt at build time; edit those files, not this one.\n")
+string(APPEND body "#include \"app/starter_rows.h\"\n\n#include <cstring>\n\n")
+string(APPEND body "const char* StarterTableText(const char* tableName) {\n")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  file(READ "${file}" text)
+  string(FIND "${text}" ")tav\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the text )tav\" that ends the embedded literal")
+  endif()
+  string(APPEND body "  if (std::strcmp(tableName, \"${name}\") == 0) return R\"tav(${text})tav\";\n")
+endforeach()
+string(APPEND body "  return nullptr;\n}\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,9 +1,0 @@
-#include "mail/lettrio_jobs.h"
-
-AnsiString MailCabinetExt;
-bool MailRecvRecentDefault = false;
-
-TMailJobs& MailJobOpeners() {
-  static TMailJobs jobs;
-  return jobs;
-}

@@ -1,0 +1,211 @@
+#include "mail/start/mail_host_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "mail/start/mail_config_fixture.h"
+#include "mail/mail_lists.h"
+#include "mail/start/mail_yes_no.h"
+#include "platform/vcl/grids.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/std_ctrls.h"
+#include "platform/vcl/std_edit.h"
+#include "platform/vcl/std_lists.h"
+#include "platform/vcl/test_harness.h"
+#include "platform/vcl/tool_bar.h"
+
+namespace {
+
+std::vector<AnsiString> Lines(const TStrings& List) {
+  std::vector<AnsiString> lines;
+  for (Integer i = 0; i < List.Count(); ++i) lines.push_back(List.Strings(i));
+  return lines;
+}
+
+TEST(MailListCommandTest, EachCommandOnAFiveLineListGivesItsResult) {
+  using V = std::vector<AnsiString>;
+  struct Case {
+    const char* Name;
+    std::function<void(TStrings*)> Run;
+    V Expected;
+  };
+  const std::vector<Case> cases = {
+      {"default from row 3", [](TStrings* l) { RunListCommand(kListCmdMakeDefault, l, 3, 3); },
+       V{"c", "a", "b", "d", "e"}},
+      {"clear all", [](TStrings* l) { RunListCommand(kListCmdClearAll, l, 2, 2); }, V{}},
+      {"clear rows 2-3", [](TStrings* l) { RunListCommand(kListCmdClear, l, 2, 3); }, V{"a", "", "", "d", "e"}},
+      {"insert before rows 2-3", [](TStrings* l) { RunListCommand(kListCmdInsert, l, 2, 3); },
+       V{"a", "", "", "b", "c", "d", "e"}},
+      {"delete rows 4 to 2", [](TStrings* l) { RunListCommand(kListCmdDelete, l, 4, 2); }, V{"a", "e"}},
+      {"copy rows 1-2, paste at row 5",
+       [](TStrings* l) {
+         RunListCommand(kListCmdCopy, l, 1, 2);
+         RunListCommand(kListCmdPaste, l, 5, 5);
+       },
+       V{"a", "b", "c", "d", "a", "b", "e"}},
+      {"delete past the end", [](TStrings* l) { RunListCommand(kListCmdDelete, l, 6, 9); },
+       V{"a", "b", "c", "d", "e"}},
+      {"line 7 put past the end", [](TStrings* l) { PutListLine(l, 6, "g"); },
+       V{"a", "b", "c", "d", "e", "", "g"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStringList list;
+    for (const char* line : {"a", "b", "c", "d", "e"}) list.Add(line);
+    c.Run(&list);
+    EXPECT_EQ(Lines(list), c.Expected);
+  }
+}
+
+using AccountFrameTest = MailSetupTest;
+
+TEST_F(AccountFrameTest, TheFrameShowsAndGivesBackTheWholeAccountAndRestoresIt) {
+  TZHosuto1Fm frame(nullptr);
+  const AnsiString line = "会社,smtp.x.jp,587,pop.x.jp,995,taro,t@x.jp,1,p,a,ss";
+  T_HostData shown;
+  frame.String2MLData(line, shown);
+  EXPECT_EQ(frame.PasswordEdit->Text(), "p,a,ss");
+  EXPECT_EQ(frame.PasswordEdit->PasswordChar(), '*');
+  EXPECT_TRUE(frame.DeleteCheck->Checked());
+  AnsiString back;
+  frame.MLData2String(back);
+  EXPECT_EQ(back, line);
+
+  PressControl(frame.ClearPartBtn);
+  EXPECT_EQ(frame.NameEdit->Text(), "");
+  EXPECT_EQ(frame.PasswordEdit->Text(), "");
+  EXPECT_FALSE(frame.DeleteCheck->Checked());
+  EXPECT_EQ(frame.SmtpHostEdit->Text(), "smtp.x.jp");
+  EXPECT_EQ(frame.PopPortEdit->Text(), "995");
+  EXPECT_TRUE(frame.RestoreBtn->Visible());
+  PressControl(frame.ClearAllBtn);
+  EXPECT_EQ(frame.SmtpHostEdit->Text(), "");
+  PressControl(frame.RestoreBtn);
+  frame.MLData2String(back);
+  EXPECT_EQ(back, line);
+  EXPECT_FALSE(frame.RestoreBtn->Visible());
+}
+
+TEST_F(AccountFrameTest, TheCheckNamesTheFirstShortFieldOrTheFieldALineCannotKeep) {
+  const AnsiString good = "会社,smtp.x.jp,587,pop.x.jp,995,taro,t@x.jp,0,pass";
+  struct Case {
+    Integer Field;
+    AnsiString Value, Message;
+  } cases[] = {
+      {kHostName, "N", "「名称」が必要です。"},
+      {kHostSmtpHost, "", "「SMTPﾎｽﾄ」が必要です。"},
+      {kHostSmtpPort, "5", "「Port」が必要です。"},  // a one-digit port is refused
+      {kHostPopPort, "1", "「Port」が必要です。"},
+      {kHostUserName, "t", "「ユーザー名」が必要です。"},
+      {kHostAddress, "a", "「M・アドレス」が必要です。"},
+      {kHostPassword, "p", "「パスワード」が必要です。"},
+      {kHostName, "会,社", "「名称」に「,」や改行は使えません。"},
+      {kHostUserName, "ta\r\nro", "「ユーザー名」に「,」や改行は使えません。"},
+      {kHostPassword, "pa\nss", "「パスワード」に改行は使えません。"},
+  };
+  TZHosuto1Fm frame(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    T_HostData data = HostLineToRecord(good);
+    data.Items[c.Field] = c.Value;
+    frame.DataToDisp(data);
+    DialogService().AnswerNextMessage(mrYes);
+    EXPECT_FALSE(frame.InpData_Check());
+    EXPECT_EQ(DialogService().LastRequest().Text, c.Message);
+  }
+  frame.DataToDisp(HostLineToRecord("会社,smtp.x.jp,587,pop.x.jp,995,taro,t@x.jp,0,p,w"));
+  EXPECT_TRUE(frame.InpData_Check());  // a comma in the password is kept
+}
+
+using HostEditorTest = MailSetupTest;
+
+TEST_F(HostEditorTest, TheListShowsTheSavedNamesAndDefaultFromRowThreeIsSavedFirstOnRegister) {
+  SaveFiveHosts();
+  HostList.Clear();
+  DialogService().ActOnNextForm<TMail_HostMF>([](TMail_HostMF* f) {
+    EXPECT_EQ(f->NameGrid->Cells(0, 0), "メ-ル名称");
+    EXPECT_EQ(f->NameGrid->Cells(0, 3), "N3");
+    EXPECT_EQ(f->NameCombo->Items()->Count(), 5);
+    EXPECT_EQ(f->Frame1->NameEdit->Text(), "N1");
+    EXPECT_EQ(f->Frame1->PasswordEdit->Text(), "pw1");
+    f->NameGrid->SetRow(3);
+    EXPECT_EQ(f->Frame1->UserNameEdit->Text(), "u3");
+    PressControl(f->CmdButtons[kListCmdMakeDefault]);
+    EXPECT_EQ(f->NameGrid->Cells(0, 1), "N3");
+    EXPECT_EQ(HostList.Count(), 0);  // only the working copy changed
+    PressControl(f->RegBtn);
+  });
+  EXPECT_TRUE(ShowHostListEditor());
+  const std::vector<AnsiString> saved = SavedHostLines();
+  ASSERT_EQ(saved.size(), 5u);
+  EXPECT_EQ(HostLineToRecord(saved[0]).Items[kHostName], "N3");
+  EXPECT_EQ(CurHost.Items[kHostName], "N3");
+  EXPECT_EQ(Sounds.Heard, (std::vector<AnsiString>{"clickerx.wav", "wOK.wav"}));  // sound 14, then 1
+}
+
+TEST_F(HostEditorTest, ClearAllAnsweredNoKeepsTheListAndCancelSavesNothing) {
+  SaveFiveHosts();
+  const std::string before = ReadRaw(MailHostFileName());
+  DialogService().ActOnNextForm<TMail_HostMF>([](TMail_HostMF* f) {
+    DialogService().AnswerNextMessage(mrNo);
+    f->CmdItems[kListCmdClearAll]->Click();
+    EXPECT_EQ(DialogService().LastRequest().Text, "新規作成しますか？");
+    EXPECT_EQ(f->Work.Count(), 5);
+    DialogService().AnswerNextMessage(mrYes);
+    PressControl(f->CmdButtons[kListCmdClearAll]);
+    EXPECT_EQ(f->Work.Count(), 0);
+    EXPECT_FALSE(f->CmdButtons[kListCmdDelete]->Enabled());  // the row past the end has no commands
+    PressControl(f->CancelBtn);
+  });
+  EXPECT_FALSE(ShowHostListEditor());
+  EXPECT_EQ(ReadRaw(MailHostFileName()), before);
+  EXPECT_EQ(HostList.Count(), 5);
+}
+
+TEST_F(HostEditorTest, LeavingTheFrameKeepsTheEditedAccountAfterYesButRefusesACommaInTheName) {
+  SaveFiveHosts();
+  DialogService().ActOnNextForm<TMail_HostMF>([](TMail_HostMF* f) {
+    f->NameGrid->SetRow(2);
+    f->Frame1->NameEdit->SetFocus();
+    f->Frame1->NameEdit->SetText("新しい名");
+    DialogService().ActOnNextForm<TYesOrNo3InMailF>([](TYesOrNo3InMailF* q) {
+      EXPECT_EQ(q->TitlePanel->Caption(), "新しい名");
+      PressControl(q->OkBtn);
+    });
+    f->NameGrid->SetFocus();
+    EXPECT_EQ(HostLineToRecord(f->Work.Strings(1)).Items[kHostName], "新しい名");
+    EXPECT_EQ(f->NameGrid->Row(), 3);  // on to the next row
+
+    f->Frame1->NameEdit->SetFocus();
+    f->Frame1->NameEdit->SetText("悪,い");
+    DialogService().ActOnNextForm<TYesOrNo3InMailF>([](TYesOrNo3InMailF* q) { PressControl(q->OkBtn); });
+    DialogService().AnswerNextMessage(mrYes);
+    f->NameGrid->SetFocus();
+    EXPECT_EQ(DialogService().LastRequest().Text, "「名称」に「,」や改行は使えません。");
+    EXPECT_EQ(HostLineToRecord(f->Work.Strings(2)).Items[kHostName], "N3");
+
+    // Enter in the delete box keeps the account without asking, also on the row past the end.
+    f->NameGrid->SetRow(6);
+    f->Frame1->DataToDisp(HostLineToRecord("N6,smtp.y.jp,25,pop.y.jp,110,u6,a6@y.jp,1,pw6"));
+    SendKey(f->Frame1->DeleteCheck, VK_RETURN);
+    EXPECT_EQ(f->Work.Count(), 6);
+    EXPECT_EQ(f->Work.Strings(5), "N6,smtp.y.jp,25,pop.y.jp,110,u6,a6@y.jp,1,pw6");
+    PressControl(f->RegBtn);
+  });
+  EXPECT_TRUE(ShowHostListEditor());
+  EXPECT_EQ(SavedHostLines().size(), 6u);
+}
+
+TEST_F(HostEditorTest, AGrabShowsTheNamesAndTheMaskedPassword) {
+  SaveFiveHosts();
+  DialogService().ActOnNextForm<TMail_HostMF>([](TMail_HostMF* f) {
+    EXPECT_TRUE(SavePng(f, "grabs/mail_host_editor.png"));
+    f->SetModalResult(mrCancel);
+  });
+  ShowHostListEditor();
+}
+
+}  // namespace
