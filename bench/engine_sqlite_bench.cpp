@@ -6,9 +6,10 @@
 // swapped every run, so that a machine that slows down or speeds up meanwhile weighs on both alike); a row's
 // ratio is the median of the five ratios engine time / SQLite time. Both sides must give the same answer to
 // every workload, else the run fails. The appends in one transaction are also timed at 10k, 20k and 40k rows,
-// to show that their cost grows in proportion to the rows. The reading workloads (W2 to W4) run on one table
-// that each side keeps open all along, as the programs keep theirs; W5 opens it anew each time, in new
-// processes started from this program (as a program starts) and inside the running engine.
+// to show that their cost grows in proportion to the rows, and run once more on each side for the memory they
+// take at their peak. The reading workloads (W2 to W4) run on one table that each side keeps open all along,
+// as the programs keep theirs; W5 opens it anew each time, in new processes started from this program (as a
+// program starts) and inside the running engine.
 //
 //   engine_sqlite_bench [--runs N] [--rows N] [--only W]... [--cpu] [--folder DIR] [--keep]
 //
@@ -206,6 +207,8 @@ class TBench {
       TimeAppends(cursorThousand, FWork.Rows, TAppendMode::ThousandPerCommit, cursor);
       TimeAppends(cursorExclusive, FWork.Rows, TAppendMode::ExclusiveFlush, cursor);
     }
+    MeasureAppendPeak(oneTransaction, FWork.Rows);
+    for (size_t i = 0; i < scales.size(); ++i) MeasureAppendPeak(scaleRows[i], FirstRows(FWork, scales[i]));
 
     // The reading workloads share one table of all the rows on each side, open all along as the programs keep
     // their tables open.
@@ -267,27 +270,34 @@ class TBench {
   }
 
   // Times Work on both sides (in this run's order) and checks that both give the same answer.
-  // Times Work on both sides (in this run's order) and checks that both give the same answer; with
-  // MeasurePeak, also the memory each side's run took at its peak.
-  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work, bool MeasurePeak = false) {
+  // Times Work on both sides (in this run's order) and checks that both give the same answer.
+  void Time(TRow& Row, const std::function<std::int64_t(TBenchSide&)>& Work) {
     if (!Selected(Row)) return;
     std::int64_t answers[2] = {0, 0};
     double times[2] = {0, 0};
-    double peaks[2] = {0, 0};
     TBenchSide* sides[2] = {&FEngine, &FSqlite};
     for (int k = 0; k < 2; ++k) {
       const int i = FSwapped ? 1 - k : k;
-      if (MeasurePeak) ResetPeakMemory();
-      const double before = MeasurePeak ? ResidentBytes() : 0;
       times[i] = Seconds([&] { answers[i] = Work(*sides[i]); }, FOptions.Cpu);
-      if (MeasurePeak) peaks[i] = std::max(0.0, PeakBytes() - before);
     }
     Check(answers[0], answers[1], Row.Name + " (against SQLite)", &FEngine);
     Row.Engine.push_back(times[0]);
     Row.Sqlite.push_back(times[1]);
-    if (MeasurePeak) {
-      Row.EnginePeak.push_back(peaks[0]);
-      Row.SqlitePeak.push_back(peaks[1]);
+  }
+
+  // The memory the appends of Rows in one transaction take at their peak on each side, in a run of their own
+  // after the timed ones (giving memory back to the system before a timed run would make it pay for taking
+  // it again).
+  void MeasureAppendPeak(TRow& Row, const std::vector<TMealRow>& Rows) {
+    if (!Selected(Row)) return;
+    TBenchSide* sides[2] = {&FEngine, &FSqlite};
+    std::vector<double>* peaks[2] = {&Row.EnginePeak, &Row.SqlitePeak};
+    for (int i = 0; i < 2; ++i) {
+      sides[i]->CreateEmptyTable(kAppendTable);
+      ResetPeakMemory();
+      const double before = ResidentBytes();
+      sides[i]->Append(kAppendTable, Rows, TAppendMode::OneTransaction, TAppendRoad::Dataset);
+      peaks[i]->push_back(std::max(0.0, PeakBytes() - before));
     }
   }
 
@@ -367,14 +377,11 @@ class TBench {
     if (!Selected(Row)) return;
     FEngine.CreateEmptyTable(kAppendTable);
     FSqlite.CreateEmptyTable(kAppendTable);
-    Time(
-        Row,
-        [&](TBenchSide& s) {
-          const std::int64_t count = s.Append(kAppendTable, Rows, Mode, Road);
-          Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
-          return count;
-        },
-        Mode == TAppendMode::OneTransaction);
+    Time(Row, [&](TBenchSide& s) {
+      const std::int64_t count = s.Append(kAppendTable, Rows, Mode, Road);
+      Check(count, static_cast<std::int64_t>(Rows.size()), Row.Name + " (rows in the table)", &s);
+      return count;
+    });
   }
 
   void PrintTable() {
