@@ -390,7 +390,7 @@ TEST_F(MailSendTest, APersonsClickOnTheSendButtonSendsAndOneOnBackCloses) {
     EXPECT_TRUE(NameUnderPointer(f) == f->Name() || NameUnderPointer(f) == f->SendBtn->Name()) << NameUnderPointer(f);
     HandTo(f, f->BackBtn);
     EXPECT_EQ(f->State(), kSendStateNotSent);
-    HandTo(f, f->SendBtn, 60, 24);
+    HandTo(f, f->SendBtn);
     EXPECT_EQ(f->State(), kSendStateReady);
     EXPECT_EQ(NameUnderPointer(f), f->SendBtn->Name());
     const TPoint press = f->ScreenToClient(Mouse->CursorPos());
