@@ -207,7 +207,10 @@ Integer TEngineFileTable::CloseFile(TBaseFile* File, bool InMemory, Integer Hand
   TFileList& list = ListOf(InMemory);
   std::lock_guard<std::mutex> guard(list.Lock);
   Integer i = 0;
-  if (File == nullptr || !FindFile(list, File->FileName, i) || list.Files[i] != File || File->OpenCount() == 0) {
+  // A file the table no longer lists (all freed when the engine stopped) may be gone already: an empty list
+  // answers without reading its name.
+  if (File == nullptr || list.Files.empty() || !FindFile(list, File->FileName, i) || list.Files[i] != File ||
+      File->OpenCount() == 0) {
     return kNotFound;
   }
   File->CloseFile(Handle);
