@@ -124,7 +124,8 @@ bool TDataCursor::ReadNeedsLockedCheck() {
   if (IsRemote() || Table == nullptr || LockingSwitchedOff()) return true;  // BeginRead does nothing then
   const TDataSession* session = GetSession();
   if (session != nullptr && session->StrictChangeDetection()) return true;
-  return HasActiveCallbackFilter() || Table->DataCounterMovedOnDisk();
+  // Inside a transaction that keeps other writers out the counter on disk can only be the table's own.
+  return HasActiveCallbackFilter() || (!Table->WritersKeptOut() && Table->DataCounterMovedOnDisk());
 }
 
 // One record write's frame: the write lock (or, inside a transaction, the change check), and on the way out

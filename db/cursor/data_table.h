@@ -114,6 +114,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // Whether the data header's update counter on disk differs from the cached one: another session wrote.
   // Reads four bytes and takes no lock, so it is only a hint; CheckForChanges under the read lock decides.
   bool DataCounterMovedOnDisk();
+  // In a transaction whose lock keeps every other writer out of the table until it ends: what is on disk
+  // changes only by this table's own writes.
+  bool WritersKeptOut() const;
   // The read and write brackets nest: each ReadLockAndCheck is matched by one ReadUnlock, and only the
   // outermost ReadUnlock gives the lock back, so an inner operation never releases its caller's lock.
   bool ReadLockAndCheck();

@@ -42,6 +42,10 @@ bool TDataTable::CheckForChanges() {
   return true;
 }
 
+bool TDataTable::WritersKeptOut() const {
+  return FInTransaction && Locks != nullptr && (Locks->Flags & kTransLockHeld) != 0;
+}
+
 bool TDataTable::DataCounterMovedOnDisk() {
   if (IsRemote() || !DataFile->IsOpen()) return false;
   // No one else writes the table while it is open exclusively or while this session holds its write or its
@@ -172,9 +176,7 @@ bool TDataTable::LockRecordInFile(Integer N, bool Appended) {
     FAheadFirst = N + 1;
     return true;
   }
-  // The transaction's lock keeps every other writer out of the table until it ends.
-  const bool alone = FInTransaction && Locks != nullptr && (Locks->Flags & kTransLockHeld) != 0;
-  if (Appended && alone && N == GetDataBufferCount() + 1) {
+  if (Appended && WritersKeptOut() && N == GetDataBufferCount() + 1) {
     ReleaseLocksAhead();
     FAheadStep = std::min(std::max(FAheadStep * 2, kFirstLocksAhead), kMostLocksAhead);
     const Integer last =

@@ -704,7 +704,9 @@ bool ExecuteUpdate(TDataQuery& Query) {
       cursor.CancelRecord();
       throw;
     }
-    cursor.GetCurrentRecord(record, false);
+    // The row as written (its new hash) for what the statement reads of it next: the cursor stands on it,
+    // so no read of the table is needed.
+    std::memcpy(record, cursor.RecordBuffers[rbCurrent]->Data(), static_cast<size_t>(cursor.RecordSize));
     last = physical;
     if (joins) changed.insert(physical);
     Run.RowWritten();

@@ -197,8 +197,10 @@ bool TMemoryFile::SetCapacity(Int64 N) {
   }
   if (N > kMemoryFileLimit) return false;
   const Int64 rounded = (N + kMemoryFileChunkSize - 1) / kMemoryFileChunkSize * kMemoryFileChunkSize;
+  // The chunks are not cleared: no byte at or past the size is ever read, and a write past the size clears
+  // the gap it leaves first (ZeroRange).
   while (static_cast<Int64>(FCapacity) < rounded) {
-    FChunks.push_back(std::make_unique<Byte[]>(kMemoryFileChunkSize));  // value-initialised: zeros
+    FChunks.push_back(std::unique_ptr<Byte[]>(new Byte[kMemoryFileChunkSize]));
     FCapacity += kMemoryFileChunkSize;
   }
   return true;
@@ -234,6 +236,12 @@ Integer TMemoryFile::Write(Integer Handle, const void* Buffer, Integer Count) {
   const Integer i = FindHandle(Handle);
   if (i < 0 || Count < 0) return 0;
   if (Count == 0) {
+    // A cut past the end makes the file longer: the new bytes read as zeros.
+    const Int64 position = FHandles[i].Position;
+    if (position > FSize) {
+      if (position > FCapacity && !SetCapacity(position)) return -1;
+      ZeroRange(FSize, position);
+    }
     TBaseFile::Write(Handle, Buffer, 0);
     // Truncating to 0 releases the memory; a larger size keeps its chunks.
     if (FSize == 0) SetCapacity(0);

@@ -115,7 +115,8 @@ class TBaseFile : public TObject {
   Integer FLastHandleID = 0;
 };
 
-// A file in memory, in zero-filled chunks of kMemoryFileChunkSize bytes; it holds less than 2 GB.
+// A file in memory, in chunks of kMemoryFileChunkSize bytes; it holds less than 2 GB. Bytes it never wrote
+// below its size (a gap, a cut past the end) read as zeros.
 constexpr Integer kMemoryFileChunkSize = 65536;
 
 class TMemoryFile : public TBaseFile {

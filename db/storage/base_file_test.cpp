@@ -56,6 +56,25 @@ TEST_F(MemoryFileTest, SeekFromTheEndAndWriteNothingCutsTheFile) {
   EXPECT_EQ("abcd", ReadAll(file, handle));
 }
 
+// The chunks are not cleared when they are made: a cut past the end must clear what it adds, within the
+// chunks and beyond them.
+TEST_F(MemoryFileTest, ACutPastTheEndLengthensTheFileWithZeros) {
+  Put("abcdef");
+  file.Seek(handle, kSeekBegin, 2);
+  EXPECT_EQ(0, file.Write(handle, nullptr, 0));
+  file.Seek(handle, kSeekBegin, 5);
+  EXPECT_EQ(0, file.Write(handle, nullptr, 0));
+  EXPECT_EQ(std::string("ab\0\0\0", 5), ReadAll(file, handle));
+  const Int64 far = 2 * kMemoryFileChunkSize + 7;
+  file.Seek(handle, kSeekBegin, far);
+  EXPECT_EQ(0, file.Write(handle, nullptr, 0));
+  EXPECT_EQ(far, file.GetSize());
+  const std::string all = ReadAll(file, handle);
+  ASSERT_EQ(static_cast<size_t>(far), all.size());
+  EXPECT_EQ(std::string("ab"), all.substr(0, 2));
+  EXPECT_EQ(std::string::npos, all.find_first_not_of('\0', 2));
+}
+
 TEST_F(MemoryFileTest, ReadsStopAtTheEnd) {
   Put("abcdef");
   struct Case {

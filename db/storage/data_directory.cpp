@@ -116,6 +116,14 @@ AnsiString TDataDirectory::GetTempTableName() {
 
 bool TDataDirectory::FindTableIndex(const AnsiString& Name, size_t& Index) const {
   const AnsiString name = Trim(Name);
+  // A table is mostly asked for by the name it was opened under: the same bytes are the same table (no two
+  // listed names compare equal), found without a comparison by the locale.
+  for (size_t i = 0; i < FTables.size(); ++i) {
+    if (Trim(FTables[i]->TableName()) == name) {
+      Index = i;
+      return true;
+    }
+  }
   const auto it = std::lower_bound(FTables.begin(), FTables.end(), name, [](const TDirectoryTable* t, const AnsiString& n) {
     return CompareTextNoCase(Trim(t->TableName()), n) < 0;
   });

@@ -123,8 +123,9 @@ void TEngineFileTable::InsertFound(TFileList& List, Integer Index, TBaseFile* Fi
 }
 
 void TEngineFileTable::EraseAt(TFileList& List, Integer Index) {
-  // A name goes with its file: the names of temporary tables, made new all the time, must not pile up.
-  List.NameKeys.erase(List.Files[Index]->FileName);
+  // A temporary file's name goes with it: those names are made new all the time and must not pile up. The
+  // names of tables, opened again and again, keep their keys.
+  if (List.Files[Index]->Temporary) List.NameKeys.erase(List.Files[Index]->FileName);
   List.Files.erase(List.Files.begin() + Index);
   if (List.Keyed) List.Keys.erase(List.Keys.begin() + Index);
 }

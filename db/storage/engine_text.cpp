@@ -467,7 +467,16 @@ bool PathHasDirectory(const AnsiString& Name) {
   return false;
 }
 
-bool IsMemoryDatabaseName(const AnsiString& Name) { return SameText(StripBackslashes(Name), "Memory"); }
+bool IsMemoryDatabaseName(const AnsiString& Name) {
+  // Most names are paths: between the blanks and backslashes around it the name must have the six bytes of
+  // "Memory" (a trail byte 0x5C passed over here too could only belong to a name that is not "Memory").
+  auto outer = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\\'; };
+  size_t first = 0, end = Name.size();
+  while (first < end && outer(Name[first])) ++first;
+  while (end > first && outer(Name[end - 1])) --end;
+  if (end - first != 6) return false;
+  return SameText(StripBackslashes(Name), "Memory");
+}
 
 // --- Patterns ---
 

@@ -177,6 +177,7 @@ TEST(EngineTextTest, DirectoryAndMemoryDatabaseNames) {
       {"a.dat", false, false},     {"表", false, false},       {"ソ.dat", false, false},
       {"Memory", false, true},     {"MEMORY", false, true},    {"\\memory\\", true, true},
       {" Memory ", false, true},   {"Memory2", false, false},  {"\\Memory\\x", true, false},
+      {"\\ memory\t\\", true, false}, {"Memo\\y", true, false},  {"C:\\data\\", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -149,6 +149,13 @@ bool TRecordsBitmap::FindNext(Integer& n, Integer k) const {
   if (k < 1) return false;
   const Integer first = n < 0 ? 0 : n;  // the 0-based index of record n + 1
   if (first >= FCount) return false;
+  if (FListed && FListSorted) {
+    // The few set records are listed in order: no words need passing over.
+    const auto at = std::upper_bound(FList.begin(), FList.end(), first);
+    if (FList.end() - at < k) return false;
+    n = *(at + (k - 1));
+    return true;
+  }
   Integer index = first >> 5;
   LongWord word = FBits[index] & (kAllOnes << (first & 31));
   if (k == 1) {
@@ -200,6 +207,12 @@ bool TRecordsBitmap::FindPrior(Integer& n, Integer k) const {
   if (k < 1 || n <= 1) return false;
   const Integer last = std::min(n - 1, FCount);  // the record to look at first
   if (last < 1) return false;
+  if (FListed && FListSorted) {
+    const auto at = std::upper_bound(FList.begin(), FList.end(), last);
+    if (at - FList.begin() < k) return false;
+    n = *(at - k);
+    return true;
+  }
   const Integer bit = (last - 1) & 31;
   Integer index = (last - 1) >> 5;
   LongWord word = FBits[index] & (bit == 31 ? kAllOnes : (1u << (bit + 1)) - 1);

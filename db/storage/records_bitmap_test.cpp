@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <vector>
 
@@ -171,6 +173,51 @@ TEST(RecordsBitmapTest, AppendSetAndCountSetFindEverySetRecordOfASparseBitmap) {
     found.erase(found.begin());
     EXPECT_EQ(found, records);
     EXPECT_EQ(bitmap.CountSet(), static_cast<Integer>(records.size()));
+  }
+}
+
+// A bitmap set record by record after clearing is searched through its list of set records; the answers
+// must be those of its words, for every start and count, listed in order or not, and after a change drops the
+// list.
+TEST(RecordsBitmapTest, SearchesThroughTheListOfSetRecordsAgreeWithTheWords) {
+  struct Case {
+    const char* name;
+    std::vector<Integer> records;
+    bool dropList;
+  };
+  const Case cases[] = {
+      {"listed in order", {2, 31, 32, 33, 700, 9000}, false},
+      {"listed out of order", {700, 2, 9000, 33, 31}, false},
+      {"no longer listed", {5, 64, 65, 8999}, true},
+      {"none listed", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(9000);
+    bitmap.ClearAll();
+    for (Integer n : c.records) bitmap.SetBit(n);
+    if (c.dropList) {
+      bitmap.SetBit(100);
+      bitmap.ClearBit(100);
+    }
+    std::vector<Integer> sorted = c.records;
+    std::sort(sorted.begin(), sorted.end());
+    for (Integer from = -1; from <= 9001; from += (from < 40 || from > 8990 || from % 97 == 0) ? 1 : 97) {
+      for (Integer k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(testing::Message() << "from " << from << " k " << k);
+        const auto after = std::upper_bound(sorted.begin(), sorted.end(), from);
+        Integer n = from;
+        const bool next = sorted.end() - after >= k;
+        EXPECT_EQ(bitmap.FindNext(n, k), next);
+        EXPECT_EQ(n, next ? *(after + (k - 1)) : from);
+        const auto before = std::lower_bound(sorted.begin(), sorted.end(), from);
+        n = from;
+        const bool prior = from > 1 && before - sorted.begin() >= k;
+        EXPECT_EQ(bitmap.FindPrior(n, k), prior);
+        EXPECT_EQ(n, prior ? *(before - k) : from);
+      }
+    }
   }
 }
 
