@@ -50,6 +50,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -633,6 +634,24 @@ TEST_F(MailRecvTest, TheLoginTakesRecentOnlyForGmailAndNeverForTheCount) {
     EXPECT_EQ(Box.Logins[1].Host, c.pop);
     EXPECT_EQ(Box.Logins[1].Port, 995);
     EXPECT_EQ(Box.Logins[1].Password, "pw");
+  }
+}
+
+// A mail's size is bound by the setting "MaxMailMB" in section "Mail", in megabytes: 50 where it is not set, not a
+// number or not above 0.
+TEST_F(MailRecvTest, TheSizeBoundIsTheSettingInMegabytesAndFiftyUnlessSetAboveZero) {
+  const struct {
+    const char* setting;  // nullptr: not in the settings file
+    Int64 megabytes;
+  } cases[] = {{nullptr, 50}, {"2", 2}, {"0", 50}, {"-3", 50}, {"many", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "not set");
+    if (c.setting) IniWriteStr("Mail", "MaxMailMB", c.setting);
+    Box = TFakeMailbox();
+    TMail_RecvF* f = OpenForm();
+    ClickAt(f->RecvBtn);
+    ASSERT_EQ(Box.Logins.size(), 1u);
+    EXPECT_EQ(Box.Logins[0].MaxMailBytes, c.megabytes * 1024 * 1024);
   }
 }
 
