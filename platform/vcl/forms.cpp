@@ -162,6 +162,11 @@ bool TCustomForm::Showing() const { return FVisible; }
 
 // OnShow before the window appears, OnResize once on the first show, then the form becomes active.
 void TCustomForm::ShowWindow() {
+  struct TOpeningScope {
+    bool& Flag;
+    explicit TOpeningScope(bool& F) : Flag(F) { Flag = true; }
+    ~TOpeningScope() { Flag = false; }
+  } opening(FOpening);
   DoCreate();
   FVisible = true;
   PlaceOnScreen();
@@ -367,10 +372,23 @@ void TCustomForm::ScrollInView(const TControl* Control) {
   const TRect shown = VisibleClientRect();
   Integer x = FScroll.X;
   Integer y = FScroll.Y;
-  if (at.X + Control->Width() > shown.Right) x += at.X + Control->Width() - shown.Right;
-  if (at.X < x) x = at.X;
-  if (at.Y + Control->Height() > shown.Bottom) y += at.Y + Control->Height() - shown.Bottom;
-  if (at.Y < y) y = at.Y;
+  // A control larger than the view in a direction cannot show whole there: where a part of it shows
+  // already, the view stays as it is, so that the focus (at the opening too) hides nothing else.
+  const bool wide = Control->Width() > shown.Width();
+  const bool tall = Control->Height() > shown.Height();
+  const bool showsAcross = at.X < shown.Right && at.X + Control->Width() > shown.Left;
+  const bool showsDown = at.Y < shown.Bottom && at.Y + Control->Height() > shown.Top;
+  // A window opens at the top-left corner of its layout, unless the control it gives the focus is out of
+  // view from there.
+  if (FOpening && showsAcross && showsDown) return;
+  if (!(wide && showsAcross)) {
+    if (at.X + Control->Width() > shown.Right) x += at.X + Control->Width() - shown.Right;
+    if (at.X < x) x = at.X;
+  }
+  if (!(tall && showsDown)) {
+    if (at.Y + Control->Height() > shown.Bottom) y += at.Y + Control->Height() - shown.Bottom;
+    if (at.Y < y) y = at.Y;
+  }
   SetScroll(x, y);
 }
 

@@ -220,6 +220,8 @@ class TCustomForm : public TWinControl {
   bool FFitPending = false;
   int FFitTries = 0;
   bool FFitting = false;
+  // While the window opens: the focus it gives a control that shows already scrolls nothing.
+  bool FOpening = false;
   QScrollBar* FHorzBar = nullptr;
   QScrollBar* FVertBar = nullptr;
 };
