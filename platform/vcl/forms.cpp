@@ -162,11 +162,8 @@ bool TCustomForm::Showing() const { return FVisible; }
 
 // OnShow before the window appears, OnResize once on the first show, then the form becomes active.
 void TCustomForm::ShowWindow() {
-  struct TOpeningScope {
-    bool& Flag;
-    explicit TOpeningScope(bool& F) : Flag(F) { Flag = true; }
-    ~TOpeningScope() { Flag = false; }
-  } opening(FOpening);
+  // Until the window first paints on the desktop, the focus it gives scrolls nothing that shows already.
+  FOpening = DesktopFitting() && Parent() == nullptr;
   DoCreate();
   FVisible = true;
   PlaceOnScreen();
@@ -707,6 +704,7 @@ void TCustomForm::Activated() {
 
 void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (FFocusedControl == nullptr) FFocusedControl = this;
+  const TWinControl* before = FFocusedControl;
   // An exit or enter handler may move the focus itself; that move has then done the whole work, and this one
   // stops where it was.
   while (FFocusedControl != nullptr && !FFocusedControl->ContainsControl(Control)) {
@@ -727,7 +725,8 @@ void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
     Control->Widget()->setFocus(Qt::OtherFocusReason);
   }
-  if (Control != this) ScrollInView(Control);
+  // The focus coming back to the control that had it (the window activated again) moves no view.
+  if (Control != this && Control != before) ScrollInView(Control);
 }
 
 void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
@@ -813,7 +812,10 @@ TBitmap* TCustomForm::GetFormImage() {
 // What the window system does to the window: the user closes, moves, resizes or activates it.
 bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
   // The program's first window on the screen comes to the front.
-  if (Watched == Widget() && Event->type() == QEvent::Paint && Parent() == nullptr) NoteFormOnScreen(this);
+  if (Watched == Widget() && Event->type() == QEvent::Paint && Parent() == nullptr) {
+    NoteFormOnScreen(this);
+    FOpening = false;
+  }
   if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
   if (Watched == Widget()) {
     switch (Event->type()) {

@@ -220,7 +220,7 @@ class TCustomForm : public TWinControl {
   bool FFitPending = false;
   int FFitTries = 0;
   bool FFitting = false;
-  // While the window opens: the focus it gives a control that shows already scrolls nothing.
+  // From showing until the window first paints: the focus given to a control that shows scrolls nothing.
   bool FOpening = false;
   QScrollBar* FHorzBar = nullptr;
   QScrollBar* FVertBar = nullptr;
