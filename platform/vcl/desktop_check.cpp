@@ -207,8 +207,19 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
     OffsetRect(onForm, Origin.X, Origin.Y);
     TRect seen;
     const bool anything = IntersectRect(seen, onForm, clip);
-    // A control the layout hides whole is not shown; one cut by an edge shows a part of itself. A container
-    // may be cut (a strip that shows a frame's first line): what it holds is checked on its own.
+    // One cut by an edge shows a part of itself. A container may be cut (a strip that shows a frame's first
+    // line): what it holds is checked on its own, and what lies past the cut is hidden with it. Within a
+    // parent that shows whole, a control with captions to read may not lie wholly past its edge (the content
+    // of a collapsed roll-out excepted).
+    if (!anything && clip == shown && !Scrolls(Parent) && Parent->ClassName() != "TJvRollOut") {
+      if (const TControl* captioned = ShowsCaption(c) ? c : FirstCaptioned(c)) {
+        Faults.push_back(path + " at " + Describe(r) + " lies out of view, past the edge of " +
+                         (form ? std::string("the window's client area") : PathOf(Parent)) +
+                         (captioned == c ? std::string()
+                                         : ", and " + PathOf(captioned) + " \"" +
+                                               ToQString(captioned->Caption()).toStdString() + "\" with it"));
+      }
+    }
     if (!container && !Scrolls(Parent) && anything && seen != onForm) {
       Faults.push_back(path + " at " + Describe(r) + " is cut off by the edge of " +
                        (form ? std::string("the window's client area") : PathOf(Parent)) + " (" +
