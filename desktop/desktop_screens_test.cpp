@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -93,6 +94,29 @@ void WaitShown(TCustomForm* Form) {
   for (int i = 0; i < 500 && !(Form->Widget()->windowHandle() != nullptr && Form->Widget()->windowHandle()->isExposed());
        ++i) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+}
+
+// Where Control lies in the layout of its form, whose window shows the part VisibleClientRect says.
+TRect LayoutRect(const TCustomForm* Form, const TControl* Control) {
+  const TRect shown = Form->VisibleClientRect();
+  const QPoint at = Control->Widget()->mapTo(Form->Widget(), QPoint(0, 0));
+  return Bounds(at.x() + shown.Left, at.y() + shown.Top, Control->Width(), Control->Height());
+}
+
+bool ShowsWhole(const TCustomForm* Form, const TControl* Control) {
+  const TRect r = LayoutRect(Form, Control);
+  const TRect shown = Form->VisibleClientRect();
+  return r.Left >= shown.Left && r.Top >= shown.Top && r.Right <= shown.Right && r.Bottom <= shown.Bottom;
+}
+
+// Pages the window down through its scroll bar, as a person clicks the bar under its thumb, until Control
+// shows whole (a few clicks at most).
+void ScrollIntoViewByTheBar(TCustomForm* Form, const TControl* Control) {
+  const Integer bar = Form->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Form->Widget());
+  for (int click = 0; click < 10 && !ShowsWhole(Form, Control); ++click) {
+    const TRect shown = Form->VisibleClientRect();
+    ClickAt(Form, shown.Right + bar / 2, shown.Bottom - 2 * bar);
   }
 }
 
@@ -325,6 +349,26 @@ const TScreenCase kTavelinScreens[] = {
      }},
     {"GoalWizard",
      [](DesktopScreensTest&) {
+       DesktopScreensTest::ChooseTheClient();
+       Mokuhyou_Call();
+     }},
+    // On a screen lower than the wizard its buttons under the tables come into view through the window's
+    // scroll bar, where the pointer reaches them.
+    {"GoalWizardButtons",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_MokuhyouF>([](TRy_MokuhyouF* f) {
+         WaitShown(f);
+         if (DesktopSize() == "1280x800") {
+           EXPECT_FALSE(ShowsWhole(f, f->PL_SaveBtn)) << "the wizard fits the screen";
+         }
+         ScrollIntoViewByTheBar(f, f->PL_NextBtn);
+         for (TControl* button : {static_cast<TControl*>(f->PL_RetBtn), static_cast<TControl*>(f->PL_SaveBtn),
+                                  static_cast<TControl*>(f->PL_NextBtn)}) {
+           EXPECT_TRUE(ShowsWhole(f, button)) << button->Caption() << " is out of reach";
+           EXPECT_EQ(button, ControlUnder(button)) << button->Caption() << " is not under the pointer at its middle";
+         }
+         StayOpen(f);
+       });
        DesktopScreensTest::ChooseTheClient();
        Mokuhyou_Call();
      }},
