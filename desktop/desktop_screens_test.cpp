@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
@@ -299,6 +301,42 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu->Show();
      }},
     {"DailyRecord", [](DesktopScreensTest&) { CkDay_Call(kDailyRecordClient, 0, kDay); }},
+    // The window enlarged by its frame's corner: the dish grid and the totals grid show and paint every
+    // column and row, the dish rows sized again by the screen's rule.
+    {"DailyRecordEnlarged",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) {
+         WaitShown(f);
+         const QRect area = f->Widget()->screen()->availableGeometry();
+         const QSize now = f->Widget()->size();
+         const QSize larger(std::min(now.width() + 200, area.width() - 40), std::min(now.height() + 120, area.height() - 60));
+         if (larger.width() > now.width() && larger.height() > now.height()) {
+           ASSERT_TRUE(ResizeByWindowManager(f->Widget(), larger.width(), larger.height()));
+           EXPECT_EQ(larger, f->Widget()->size()) << "the window manager did not enlarge the window";
+         }
+         for (const std::string& fault : GridFaults(f)) ADD_FAILURE() << fault;
+         for (TSmartGrid* grid : {f->SGrid1, f->SGrid2}) {
+           // As the screen shows it: the window's own painting, which keeps what it painted before.
+           grid->Widget()->repaint();
+           QWidget* window = grid->Widget()->window();
+           const QPoint at = grid->Widget()->mapTo(window, QPoint(0, 0));
+           const QImage image =
+               window->screen()->grabWindow(window->winId(), at.x(), at.y(), grid->Width(), grid->Height()).toImage();
+           const Integer inset = (grid->Width() - grid->ClientWidth()) / 2;
+           // The last column's title and the last row's first cell are painted (they hold text).
+           for (TRect cell : {grid->CellRect(grid->ColCount() - 1, 0), grid->CellRect(0, grid->RowCount() - 1)}) {
+             OffsetRect(cell, inset, inset);
+             bool ink = false;
+             for (int y = cell.Top + 1; y < cell.Bottom - 1 && !ink; ++y) {
+               for (int x = cell.Left + 1; x < cell.Right - 1 && !ink; ++x) ink = qGray(image.pixel(x, y)) < 96;
+             }
+             EXPECT_TRUE(ink) << grid->Name() << " leaves its cell at " << cell.Left << ", " << cell.Top << " unpainted";
+           }
+         }
+         StayOpen(f);
+       });
+       CkDay_Call(kDailyRecordClient, 0, kDay);
+     }},
     // The day's balance check, as the Chart button opens it.
     {"DailyRecordChart",
      [](DesktopScreensTest&) {

@@ -398,6 +398,30 @@ std::vector<std::string> GridFaults(const TCustomForm* Form) {
   return faults;
 }
 
+bool ResizeByWindowManager(QWidget* Window, int Width, int Height) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || Window == nullptr) return false;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof(event));
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(Window->winId());
+  event.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
+  // Gravity as the window's own, width and height given, from a pager (as from the person).
+  event.data.data32[0] = (1u << 10) | (1u << 11) | (2u << 12);
+  event.data.data32[3] = static_cast<uint32_t>(Width);
+  event.data.data32[4] = static_cast<uint32_t>(Height);
+  xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+  const auto until = TClock::now() + std::chrono::seconds(1);
+  while (Window->size() != QSize(Width, Height) && TClock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
 // ---- The inspector -------------------------------------------------------------------------------------
 
 class TDesktopInspector::TImpl {

@@ -25,6 +25,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/vcl/graphics.h"
 
+class QWidget;
 class TCustomForm;
 class TControl;
 
@@ -59,6 +60,11 @@ class TDesktopInspector {
   class TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
+
+// Asks the window manager to give Window a client of Width x Height, as a person dragging the corner of its
+// frame does; the event loop runs until the window has that size or a second has passed. False when there
+// is no window manager to ask.
+bool ResizeByWindowManager(QWidget* Window, int Width, int Height);
 
 // The faults of a form's controls as the inspector reports them: each visible control outside its parent's
 // client area or smaller than its caption's text, and each visible button with neither caption nor glyph,
