@@ -50,6 +50,7 @@
 #include "base/ini_settings.h"
 #include "controls/smart_grid.h"
 #include "data/dish_pictures.h"
+#include "data/shipped_text_test_util.h"
 #include "mail/jis_code.h"
 #include "mail/start/lettrio_app.h"
 #include "mail/start/lettrio_jobs.h"
@@ -134,6 +135,10 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
   // The buttons' glyphs that the data folder ships are there before the daily record is made again.
   DesktopScreensTest() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
     DrawMenuGlyphs(BTextFolder);
+    // The guide texts as they ship, so that the greeting and the text viewer show what a person reads.
+    TStringList texts;
+    texts.SetText(SourceFile("btext\\Tavelin.Dfn"));
+    texts.SaveToFile(BTextFolder + "\\Tavelin.Dfn");
     MakeForm();
   }
   ~DesktopScreensTest() override {
@@ -465,8 +470,8 @@ const TScreenCase kTavelinScreens[] = {
      }},
     {"BalanceGuide", [](DesktopScreensTest&) { Guidance_Call(); }},
     // The guide texts' viewer, as the screens' guide buttons open it, and with the file's titles beside.
-    {"DefinitionViewer", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 2); }},
-    {"DefinitionViewerWithTitles", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 3); }},
+    {"DefinitionViewer", [](DesktopScreensTest&) { ShowDfnHelp("食事バランスガイド", 2); }},
+    {"DefinitionViewerWithTitles", [](DesktopScreensTest&) { ShowDfnHelp("食事バランスガイド", 3); }},
     {"Choice", [](DesktopScreensTest&) { YesSel_Call("利用者の選択", "新規利用者,登録済み利用者,戻る", 14, 16, 0); }},
     // A message box over the window that asks.
     {"MessageOverTheDailyRecord",
