@@ -701,6 +701,10 @@ class TDataCursor : public TSafeObject {
   // bracket keeps a level of the lock beyond it until the bracket ends.
   Integer FNavigationLockDepth = 0;
   bool FKeepsReadLock = false;
+  // While a descent runs, the read-lock level that its first page miss took for the change check stays
+  // held, so that the pages below are read under that one check: the table's read-lock depth before the
+  // descent, -1 outside one.
+  Integer FDescentLockDepth = -1;
 
  public:
 

@@ -127,7 +127,12 @@ bool TDataCursor::ReadIndexPage(Integer Number, TPage*& Page) {
     return true;
   }
   TPageMissCheck check(*Table);
-  if (Table->GetIndexPage(&check, ActiveIndex, Page, Number)) return true;
+  if (Table->GetIndexPage(&check, ActiveIndex, Page, Number)) {
+    // Inside a descent the lock level stays until the descent ends: no writer can come between the check
+    // and the pages read after it.
+    if (FDescentLockDepth >= 0) check.Keep();
+    return true;
+  }
   // The table changed since this operation's pages were read: it starts again on the table as it is now,
   // under the lock, inside a navigation bracket, until the bracket ends.
   if (FReadDepth > 0 && !FKeepsReadLock) {
@@ -194,6 +199,23 @@ Integer TDataCursor::ChooseEntry(const TPage& Page, TPageChoice Choice, const By
 bool TDataCursor::Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
                           Integer& Logical, bool& Found) {
   Found = false;
+  // The levels of the read lock that the descent's page misses keep are given back when it ends, unless a
+  // restart made the navigation bracket keep the lock to its own end (a nested descent leaves them to the
+  // outer one).
+  struct TDescentLock {
+    TDataCursor& Cursor;
+    const bool Outer;
+    explicit TDescentLock(TDataCursor& C) : Cursor(C), Outer(C.FDescentLockDepth < 0) {
+      if (Outer) Cursor.FDescentLockDepth = Cursor.Table->ReadLockDepth();
+    }
+    ~TDescentLock() {
+      if (!Outer) return;
+      const Integer depth = Cursor.FDescentLockDepth;
+      Cursor.FDescentLockDepth = -1;
+      if (Cursor.FKeepsReadLock) return;
+      for (Integer level = Cursor.Table->ReadLockDepth(); level > depth; --level) Cursor.Table->ReadUnlock();
+    }
+  } descentLock(*this);
   Integer number = Table->GetRootPage(ActiveIndex);
   if (number == 0) return false;
   Int64 before = 0;
