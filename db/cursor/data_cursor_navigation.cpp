@@ -87,6 +87,24 @@ void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
 
 // ---- Pages and entries ----
 
+TDataCursor::TMissLockHold::TMissLockHold(TDataCursor& Cursor)
+    : FCursor(Cursor), FOuter(Cursor.FDescentLockDepth < 0) {
+  if (FOuter) FCursor.FDescentLockDepth = FCursor.Table->ReadLockDepth();
+}
+
+TDataCursor::TMissLockHold::~TMissLockHold() {
+  if (!FOuter) return;
+  const Integer depth = FCursor.FDescentLockDepth;
+  FCursor.FDescentLockDepth = -1;
+  // A restart made the navigation bracket keep the lock to its own end: the levels are its to give back.
+  if (FCursor.FKeepsReadLock) return;
+  for (Integer level = FCursor.Table->ReadLockDepth(); level > depth; --level) FCursor.Table->ReadUnlock();
+}
+
+bool TDataCursor::TMissLockHold::Took() const {
+  return FOuter && FCursor.Table->ReadLockDepth() > FCursor.FDescentLockDepth;
+}
+
 void TDataCursor::PreparePositionPages() {
   const Integer slot = IsPhysicalOrder() ? kNoIndexSlot : ActiveIndex;
   if (CurrentPage == nullptr) CurrentPage = Table->NewPageBuffer(slot);
@@ -199,23 +217,7 @@ Integer TDataCursor::ChooseEntry(const TPage& Page, TPageChoice Choice, const By
 bool TDataCursor::Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
                           Integer& Logical, bool& Found) {
   Found = false;
-  // The levels of the read lock that the descent's page misses keep are given back when it ends, unless a
-  // restart made the navigation bracket keep the lock to its own end (a nested descent leaves them to the
-  // outer one).
-  struct TDescentLock {
-    TDataCursor& Cursor;
-    const bool Outer;
-    explicit TDescentLock(TDataCursor& C) : Cursor(C), Outer(C.FDescentLockDepth < 0) {
-      if (Outer) Cursor.FDescentLockDepth = Cursor.Table->ReadLockDepth();
-    }
-    ~TDescentLock() {
-      if (!Outer) return;
-      const Integer depth = Cursor.FDescentLockDepth;
-      Cursor.FDescentLockDepth = -1;
-      if (Cursor.FKeepsReadLock) return;
-      for (Integer level = Cursor.Table->ReadLockDepth(); level > depth; --level) Cursor.Table->ReadUnlock();
-    }
-  } descentLock(*this);
+  TMissLockHold hold(*this);
   Integer number = Table->GetRootPage(ActiveIndex);
   if (number == 0) return false;
   Int64 before = 0;
