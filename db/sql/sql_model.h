@@ -502,6 +502,9 @@ class TDataQuery : public TObject, public TInSubQuery {
 
   TDataDirectory* ResultDatabase = nullptr;  // planner
   TDataCursor* ResultCursor = nullptr;       // planner; owned unless SourceCursor
+  // A canned result of the private folder: its definition, and its tables' and fields' definitions as made
+  // (empty for any other result), to give it to the session's spare result tables when the query is done.
+  AnsiString ResultShape, ResultFingerprint;
   Byte HasBlobColumns = 0;
 
   std::vector<TSourceTable*> SourceTables;       // owned, text order
