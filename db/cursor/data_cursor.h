@@ -482,6 +482,8 @@ class TDataCursor : public TSafeObject {
   // Element N (1..FieldCount) is the cursor's own copy of field N; element 0 is unused (the open BLOB
   // buffers are OpenBlobs).
   std::array<TCursorField*, kMaxCursorFields + 1> FieldTable{};
+  // No element of FieldTable past this one holds a copy (what FreeFieldDefinitions walks).
+  Integer FFieldTableTop = 0;
   std::vector<TBlobBuffer*> OpenBlobs;
 
   LongWord LocaleID = 0;
