@@ -472,6 +472,8 @@ class TDataCursor : public TSafeObject {
   // Scratch of BuildFilteredKeyList, kept for the next one.
   std::vector<Integer> FFilteredNumbers;
   std::vector<Byte> FFilteredKeys;
+  // Scratch of ModifyRecordOnce: the record as it was, and its old and new key of each index.
+  std::vector<Byte> FModifyOldImage, FModifyOldKey, FModifyNewKey;
   std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
