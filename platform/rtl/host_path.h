@@ -2,10 +2,12 @@
 // root; drive C: is a per-user folder ($ZIMRA_DRIVE_C, else ~/.local/share/zimra/drive_c); any other letter is
 // the folder "drive_<letter>" beside it. "\" and "/" both separate. Names compare without regard to ASCII
 // case as on Windows: where the exact name is missing, an existing one that differs only in case is used (the
-// smallest in byte order when there are several). Windows paths are CP932, host paths UTF-8; a host character
-// CP932 lacks reads as '?' and such a name is found again from that spelling. Thread-safe.
+// smallest in byte order when there are several), as the folder holds it at that moment, whichever process
+// changed it. Windows paths are CP932, host paths UTF-8; a host character CP932 lacks reads as '?' and such a
+// name is found again from that spelling. Thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/rtl/sys_types.h"
@@ -21,3 +23,7 @@ AnsiString WinPath(const std::string& hostPath);
 
 // The host folder behind a drive letter (either case), without creating it.
 std::string DriveRoot(char letter);
+
+// How many folder listings the lookups of names differing in case have read so far in this process: a
+// listing is kept and used again while its folder is unchanged.
+std::uint64_t HostPathListingsRead();
