@@ -281,6 +281,62 @@ std::string JoinResolved(const std::string& prefix, const std::string& name, boo
   return exact;
 }
 
+// Commonly the folder of a path missing as written exists as written, and only the last name is missing (a
+// file about to be made, or one probed for): the walk would reach that folder as written, so the last name
+// alone is looked for in it. False when the folder is missing, for the walk to resolve it.
+bool ResolveLastName(const std::string& Exact, const std::string& Parent, const std::string& Last,
+                     std::string& Resolved) {
+  std::string found;
+  switch (FindInFolder(Parent.empty() ? "." : Parent, Last, found)) {
+    case TFolderLookup::Found:
+      Resolved = JoinExact(Parent, found);
+      return true;
+    case TFolderLookup::Missing:
+      Resolved = Exact;
+      return true;
+    case TFolderLookup::NoFolder:
+      break;
+  }
+  return false;
+}
+
+// The exact host form of a path whose names are all ASCII (the same in CP932 and UTF-8), none of them "." or
+// "..", built in one pass as the walk would join them: Exact the whole (empty when there is no name), Parent
+// the folder of its last name (empty for a relative path of one name) and Last that name. False for any other
+// path.
+bool PlainExactForm(const AnsiString& WinPath, size_t From, bool Absolute, const std::string& Root,
+                    std::string& Exact, std::string& Parent, std::string& Last) {
+  Exact.clear();
+  if (Absolute) Exact = Root == "/" ? "" : Root;
+  size_t lastAt = std::string::npos;  // where the last name starts in Exact
+  size_t parentEnd = 0;
+  for (size_t i = From; i < WinPath.size();) {
+    if (IsSep(WinPath[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < WinPath.size() && !IsSep(WinPath[j])) {
+      if (static_cast<unsigned char>(WinPath[j]) >= 0x80) return false;
+      ++j;
+    }
+    if (WinPath[i] == '.' && (j == i + 1 || (j == i + 2 && WinPath[i + 1] == '.'))) return false;
+    parentEnd = Exact.size();
+    if (Absolute || !Exact.empty()) Exact += '/';
+    lastAt = Exact.size();
+    Exact.append(WinPath, i, j - i);
+    i = j;
+  }
+  if (lastAt == std::string::npos) {
+    Exact.clear();
+    return true;
+  }
+  Parent.assign(Exact, 0, parentEnd);
+  if (Parent.empty() && Absolute) Parent = Root;
+  Last.assign(Exact, lastAt, std::string::npos);
+  return true;
+}
+
 }  // namespace
 
 std::string DriveRoot(char letter) {
@@ -322,6 +378,13 @@ std::string HostPath(const AnsiString& winPath) {
     absolute = true;
   }
 
+  std::string exact, parent, last;
+  if (PlainExactForm(winPath, from, absolute, root, exact, parent, last)) {
+    if (exact.empty()) return absolute ? root : ".";
+    if (Exists(exact)) return exact;
+    if (ResolveLastName(exact, parent, last, exact)) return exact;
+  }
+
   std::vector<std::string> names;
   for (const AnsiString& part : SplitComponents(winPath, from)) {
     if (part == ".") continue;
@@ -338,26 +401,13 @@ std::string HostPath(const AnsiString& winPath) {
   if (!names.empty()) {
     // The name as written exists: so does every folder on its way, each spelled as written, which is what
     // the walk below would find one lookup at a time.
-    std::string exact = out;
-    std::string parent;
+    exact = out;
     for (const std::string& name : names) {
       parent = exact;
       exact = name == ".." ? joinParent(exact) : JoinExact(exact, name);
     }
     if (Exists(exact)) return exact;
-    // Commonly the folder exists as written and only the last name is missing (a file about to be made, or
-    // one probed for): the walk below would reach that folder as written, so the last name is looked for in it.
-    if (names.back() != "..") {
-      std::string found;
-      switch (FindInFolder(parent.empty() ? "." : parent, names.back(), found)) {
-        case TFolderLookup::Found:
-          return JoinExact(parent, found);
-        case TFolderLookup::Missing:
-          return exact;
-        case TFolderLookup::NoFolder:
-          break;
-      }
-    }
+    if (names.back() != ".." && ResolveLastName(exact, parent, names.back(), exact)) return exact;
   }
   bool resolving = true;
   for (const std::string& name : names) {
