@@ -81,10 +81,16 @@ class TBufferIndex {
   // Calls Visit with every buffer, in ascending numbers.
   template <typename TVisit>
   void ForEach(TVisit&& Visit) const {
-    for (const auto& block : FBlocks) {
-      if (!block) continue;
-      for (TBuffer* buffer : block->Slots) {
-        if (buffer != nullptr) Visit(buffer);
+    for (const auto& owned : FBlocks) {
+      if (!owned) continue;
+      // A block's used slots counted before the walk: the walk ends with its last one.
+      const TBlock& block = *owned;
+      Integer left = block.Used;
+      for (size_t i = 0; left > 0 && i < block.Slots.size(); ++i) {
+        if (TBuffer* buffer = block.Slots[i]) {
+          --left;
+          Visit(buffer);
+        }
       }
     }
   }

@@ -47,7 +47,7 @@ void TIndexFile::SetInt(Integer At, Integer Value) {
 void TIndexFile::ClearImages() {
   FHeaderSalvaged = false;
   FHeader.fill(0);
-  for (TIndexDescriptor& d : FDescriptors) d = TIndexDescriptor();
+  for (TIndexDescriptor& d : FDescriptors) d.Clear();
   FHeaderModified = false;
   FDescriptorsModified = false;
 }
