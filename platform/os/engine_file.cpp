@@ -254,7 +254,7 @@ bool SharesReadWrite(DWORD share) {
 
 // One open of a file. The descriptor is opened for writing whenever the file allows it, whatever access the
 // caller asked for, because a host write lock needs one; the access the caller asked for is checked here.
-class TEngineFile : public TKernelObject {
+class TEngineFile final : public TKernelObject {
  public:
   ~TEngineFile() override {
     if (Fd >= 0) ::close(Fd);
