@@ -55,7 +55,11 @@ void TIndexFile::ClearImages() {
 void TIndexFile::Open() {
   TBufferedFile::Open();
   try {
-    ClearImages();
+    // The descriptors are read whole below before anything looks at them (and cleared if the open fails).
+    FHeaderSalvaged = false;
+    FHeader.fill(0);
+    FHeaderModified = false;
+    FDescriptorsModified = false;
     ReadHeader();
     try {
       CheckTableHeaderFormat(FHeader.data(), *this);
@@ -322,15 +326,16 @@ void TIndexFile::DeleteIndex(Integer Slot, bool Remove) {
 }
 
 void TIndexFile::ReadIndexDescriptors() {
-  std::vector<Byte> area(kIndexDescriptorAreaSize);
+  // The descriptors lie in the file as they lie in memory, one after the other: they are read in place. A read
+  // that fails leaves them to the caller's clearing.
+  static_assert(sizeof(FDescriptors) == static_cast<size_t>(kIndexDescriptorAreaSize), "descriptors packed");
+  Byte* area = FDescriptors[0].Bytes();
   {
     TFileAccessGuard guard(*this);
     Seek(0, kIndexHeaderSize);
-    Read(area.data(), kIndexDescriptorAreaSize, false);
+    Read(area, kIndexDescriptorAreaSize, false);
   }
-  DecryptUnit(area.data(), kIndexDescriptorAreaSize);
-  for (Integer slot = 0; slot < kIndexSlotCount; ++slot)
-    std::memcpy(FDescriptors[slot].Bytes(), area.data() + slot * kIndexDescriptorSize, kIndexDescriptorSize);
+  DecryptUnit(area, kIndexDescriptorAreaSize);
   FDescriptorsModified = false;
 }
 
