@@ -57,7 +57,6 @@ class TIndexDescriptor {
  public:
   // All zero: no index.
   TIndexDescriptor() { FBytes.fill(0); }
-  void Clear() { FBytes.fill(0); }
 
   // The default primary index: empty name, unique, one key field RecordID, key length 5, no compression,
   // with key statistics.

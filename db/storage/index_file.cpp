@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,8 @@ void TIndexFile::SetInt(Integer At, Integer Value) {
 void TIndexFile::ClearImages() {
   FHeaderSalvaged = false;
   FHeader.fill(0);
-  for (TIndexDescriptor& d : FDescriptors) d.Clear();
+  static_assert(std::is_trivially_copyable_v<TIndexDescriptor>, "descriptors are plain bytes");
+  std::memset(static_cast<void*>(FDescriptors.data()), 0, sizeof FDescriptors);
   FHeaderModified = false;
   FDescriptorsModified = false;
 }
