@@ -356,7 +356,10 @@ std::string DriveRoot(char letter) {
   return (parent == "/" ? "" : parent) + "/drive_" + static_cast<char>(letter + 32);
 }
 
-std::string HostPath(const AnsiString& winPath) {
+namespace {
+
+// HostPath, or with Resolve false the host name the path has when every name on it exists as written.
+std::string MapPath(const AnsiString& winPath, bool Resolve) {
   std::string root;
   size_t from = 0;
   bool absolute = false;
@@ -381,7 +384,7 @@ std::string HostPath(const AnsiString& winPath) {
   std::string exact, parent, last;
   if (PlainExactForm(winPath, from, absolute, root, exact, parent, last)) {
     if (exact.empty()) return absolute ? root : ".";
-    if (Exists(exact)) return exact;
+    if (!Resolve || Exists(exact)) return exact;
     if (ResolveLastName(exact, parent, last, exact)) return exact;
   }
 
@@ -406,8 +409,10 @@ std::string HostPath(const AnsiString& winPath) {
       parent = exact;
       exact = name == ".." ? joinParent(exact) : JoinExact(exact, name);
     }
-    if (Exists(exact)) return exact;
+    if (!Resolve || Exists(exact)) return exact;
     if (names.back() != ".." && ResolveLastName(exact, parent, names.back(), exact)) return exact;
+  } else if (!Resolve) {
+    return absolute ? root : ".";
   }
   bool resolving = true;
   for (const std::string& name : names) {
@@ -420,6 +425,12 @@ std::string HostPath(const AnsiString& winPath) {
   if (out.empty()) out = absolute ? root : ".";
   return out;
 }
+
+}  // namespace
+
+std::string HostPath(const AnsiString& winPath) { return MapPath(winPath, true); }
+
+std::string HostPathAsWritten(const AnsiString& winPath) { return MapPath(winPath, false); }
 
 AnsiString WinPath(const std::string& hostPath) {
   std::string full = hostPath;

@@ -17,6 +17,11 @@
 // directory. The folder behind a drive letter is created when a path first names it.
 std::string HostPath(const AnsiString& winPath);
 
+// The host file name a Windows path has when each of its names exists as written, as HostPath gives it then,
+// without looking for the names on the disk (the folder behind a drive letter is made as HostPath makes it):
+// for an open that tries the name as written first and resolves it with HostPath only when that is missing.
+std::string HostPathAsWritten(const AnsiString& winPath);
+
 // The Windows path ("Z:\..." form, CP932) for a host file name; a relative name is taken from the current
 // directory.
 AnsiString WinPath(const std::string& hostPath);
