@@ -209,9 +209,16 @@ void TPage::DecEntryKeyCount(Integer I) {
 Int64 TPage::GetKeyCount() const { return GetKeyCountBefore(FEntryCount + 1); }
 
 Int64 TPage::GetKeyCountBefore(Integer I) const {
-  Int64 total = 0;
   const Integer last = std::min<Integer>(I - 1, FEntryCount);
-  for (Integer j = 1; j <= last; ++j) total += GetEntryKeyCount(j);
+  if (last <= 0) return 0;
+  // Every descent sums the entries before its way down on each page: a leaf's entries are one key each,
+  // and a node's counts are read in one pass over the entries.
+  if (IsLeaf()) return last;
+  if (FNoKeyStatistics) return 0;
+  Int64 total = 0;
+  const size_t size = static_cast<size_t>(EntrySize());
+  const Byte* count = Data() + FKeyLength + kCountAt;
+  for (Integer j = 1; j <= last; ++j, count += size) total += GetInt32(count);
   return total;
 }
 

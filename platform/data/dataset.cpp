@@ -539,8 +539,9 @@ void TDataSet::UpdateCalcFields() {
 }
 
 void TDataSet::FreeFieldBuffers() {
+  // Called after every post: the virtual test costs a few instructions where a cast would walk the classes.
   for (TField* field : FFields->FList) {
-    if (auto* blob = dynamic_cast<TBlobField*>(field)) blob->SetModified(false);
+    if (field->IsBlob()) static_cast<TBlobField*>(field)->SetModified(false);
   }
 }
 
