@@ -38,6 +38,8 @@ class TIndexTree {
   // Whether the key is in the index; the path leads to it (or to where it would be).
   bool Find(const Byte* Key);
   void Insert(const Byte* Key, Integer Pointer);
+  // Where the path of the last Insert ends: the leaf, the entry and the keys before it.
+  TDataCursor::TKeyPlace Place();
   // REQUIRES: Find(Key) was true.
   void Delete(const Byte* Key);
   bool EntryExists(const Byte* Key, Integer RecordNo);
@@ -208,6 +210,22 @@ void TIndexTree::Insert(const Byte* Key, Integer Pointer) {
   Descend(Key, true, 1);
   InsertIntoPage(Depth, Key, 0, Pointer);
   WritePath();
+}
+
+TDataCursor::TKeyPlace TIndexTree::Place() {
+  TDataCursor::TKeyPlace place;
+  if (Depth < 1) return place;
+  // The path follows the inserted entry through the splits, and the counts on it are up to date.
+  Int64 before = 0;
+  for (Integer level = 1; level <= Depth; ++level) {
+    const TLevel& at = Levels[static_cast<size_t>(level)];
+    before += Page(at.Page)->GetKeyCountBefore(at.Entry);
+  }
+  const TLevel& leaf = Levels[static_cast<size_t>(Depth)];
+  place.Page = leaf.Page;
+  place.Entry = leaf.Entry;
+  place.Logical = static_cast<Integer>(before + 1);
+  return place;
 }
 
 void TIndexTree::CopyEntryAfter(TPage* To, Integer After, const TPage* From, Integer I) {
@@ -521,9 +539,10 @@ AnsiString IndexDisplayName(const TIndexDescriptor& Descriptor, Integer Slot) {
 
 // ---- Keys of the active index ----
 
-void TDataCursor::InsertKey(const Byte* Key, Integer RecordNo) {
+void TDataCursor::InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place) {
   TIndexTree tree(*this);
   tree.Insert(Key, RecordNo);
+  if (Place != nullptr) *Place = tree.Place();
 }
 
 void TDataCursor::DeleteKey(const Byte* Key) {

@@ -168,7 +168,14 @@ class TDataCursor::TWriteUnit {
     FCursor.ReleaseRecord(Slot);
     Slot = nullptr;
     FCursor.FlushBuffers(false, false, BlobsWritten, KeysMoved, true);
+    FWritten = true;
   }
+
+  // The index that was active when the write began, which the cursor returns to.
+  Byte SavedIndex() const { return FSavedIndex; }
+  // Where an append put record AppendedNo's key in that index, for the repositioning.
+  TKeyPlace Appended;
+  Integer AppendedNo = 0;
 
   void Finish() {
     if (Slot != nullptr) FCursor.ReleaseRecord(Slot);
@@ -181,7 +188,8 @@ class TDataCursor::TWriteUnit {
       } else {
         FCursor.RefreshBoundsAfterWrite();
       }
-      FCursor.Resync();
+      // An append that went through knows where its key went: no search for it.
+      if (!FWritten || AppendedNo == 0 || !FCursor.ResyncOnAppended(Appended, AppendedNo)) FCursor.Resync();
     } else {
       // The position stays where it was, but the count and the record numbers follow the write.
       FCursor.ComputeRangeBounds();
@@ -199,6 +207,7 @@ class TDataCursor::TWriteUnit {
   bool FAfterDelete;
   Integer FReadDepth;
   Byte FSavedIndex = 0;
+  bool FWritten = false;
 
  public:
   const bool InTransaction;
@@ -409,7 +418,9 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());
-      InsertKey(key.data(), allocated);
+      const bool active = index == unit.SavedIndex() && Reposition;
+      InsertKey(key.data(), allocated, active ? &unit.Appended : nullptr);
+      if (active) unit.AppendedNo = allocated;
     }
     AddRecordTextWordsHook(*this, record);
     const bool blobsWritten = WriteRecordBlobsHook(*this, record);
