@@ -85,6 +85,8 @@ class TBuffer : public TObject {
   // In the owner's cache (so its changes count in the owner's list of modified buffers), and the links of
   // that list.
   bool FCached = false;
+  // The owner's use count at the buffer's last use (it wraps; it only orders the modified buffers to write).
+  LongWord FLastUse = 0;
   TBuffer* FNextModified = nullptr;
   TBuffer* FPriorModified = nullptr;
 };

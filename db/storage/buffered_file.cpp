@@ -1,6 +1,7 @@
 #include "db/storage/buffered_file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "db/storage/base_file.h"
 #include "db/storage/table_journal.h"
@@ -265,6 +266,7 @@ void TBufferedFile::NoteUse(TBuffer* Buffer) {
   // Relinking would write into the buffers on both sides, which lie anywhere in memory: the buffer is only
   // marked, and the search for a buffer to reuse moves it to the most recent end when it meets it.
   if (Buffer != FMostRecent) Buffer->FUsed = true;
+  Buffer->FLastUse = ++FUseClock;
   if (FRecent[0] == Buffer) return;
   size_t at = 0;
   while (at + 1 < kRecentSlots && FRecent[at] != Buffer) ++at;
@@ -452,6 +454,11 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
 // ---- Writing and freeing ----
 
 bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
+  ListWritableModified(TolerantPinned);
+  return WriteListed();
+}
+
+bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
   FWriteList.clear();
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
@@ -465,6 +472,12 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
       continue;
     FWriteList.push_back(buffer);
   }
+  return !FWriteList.empty();
+}
+
+bool TBufferedFile::WriteListed() {
+  const Integer size = GetBufferSize();
+  const Int64 dataOffset = GetDataOffset();
   std::sort(FWriteList.begin(), FWriteList.end(),
             [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   if (FWriteList.empty()) return false;
@@ -544,7 +557,23 @@ void TBufferedFile::FreeReleasedDetached() {
 void TBufferedFile::MakeRoomForHeldWrites() {
   const Integer limit = std::max(GetMaxBufferCount(), 1);
   if (FModifiedCount < limit) return;
-  WriteModifiedBuffers(true);
+  // The buffers the writes use again and again (the roots and inner pages of the indexes, the last records)
+  // stay modified and reach the file once; those used longest ago are written, which every write to the
+  // cache then finds clean to reuse.
+  if (ListWritableModified(true)) {
+    const size_t keep = static_cast<size_t>(limit / 2);
+    if (FWriteList.size() > keep) {
+      const auto older = [](const TBuffer* a, const TBuffer* b) {
+        return static_cast<std::int32_t>(a->FLastUse - b->FLastUse) < 0;
+      };
+      const auto cut = FWriteList.end() - static_cast<std::ptrdiff_t>(keep);
+      std::nth_element(FWriteList.begin(), cut, FWriteList.end(), older);
+      FWriteList.erase(cut, FWriteList.end());
+      WriteListed();
+    } else {
+      FWriteList.clear();
+    }
+  }
   if (FCapacity > limit) TrimBuffers();
 }
 
