@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "db/storage/base_file.h"
 #include "db/storage/table_journal.h"
@@ -508,8 +509,14 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
     while (done < Count) {
       const size_t n = std::min(perPiece, Count - done);
       const size_t bytes = n * static_cast<size_t>(Size);
-      FWriteBuffer.assign(bytes, 0);
-      for (size_t k = 0; k < n; ++k) FWriteList[First + done + k]->SaveTo(FWriteBuffer.data() + k * Size);
+      if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
+      for (size_t k = 0; k < n; ++k) {
+        TBuffer* buffer = FWriteList[First + done + k];
+        Byte* raw = FWriteBuffer.data() + k * Size;
+        // An index page fills its page; other units are laid on zeros, as they stood in a new file.
+        if (!buffer->SavesWholeUnit()) std::memset(raw, 0, static_cast<size_t>(Size));
+        buffer->SaveTo(raw);
+      }
       TFileAccessGuard guard(*this);
       Seek(0, DataOffset + static_cast<Int64>(FWriteList[First + done]->Number() - 1) * Size);
       Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
