@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/heard_sounds.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -9,6 +12,7 @@
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/std_ctrls.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -58,14 +62,21 @@ TEST_F(MousePointerTest, EachKindPutsThePointerOnItsPlaceThenFocusesAndSounds) {
 }
 
 // The pointer the program moves never lands on another control: a place taken by one, or outside the window,
-// gives way to the next free place beside the control or on it; where none is free the pointer stays put.
+// gives way to the next free place beside the control or on it; where none is free the pointer stays put. A
+// person's click where the program put the pointer, through the window system, reaches the control when the
+// place is on it and never another one.
 TEST_F(MousePointerTest, ThePointerNeverLandsOnAnotherControl) {
-  TButton* target = new TButton(&Form);
-  target->SetParent(&Form);
+  std::vector<std::string> clicked;
+  const auto button = [&](const char* name) {
+    TButton* b = new TButton(&Form);
+    b->SetParent(&Form);
+    b->OnClick = [&clicked, name](TObject*) { clicked.push_back(name); };
+    return b;
+  };
+  TButton* target = button("target");
   target->SetBounds(150, 300, 100, 40);
   const auto place = [&](Integer left, Integer top, Integer width, Integer height) {
-    TButton* other = new TButton(&Form);
-    other->SetParent(&Form);
+    TButton* other = button("other");
     other->SetBounds(left, top, width, height);
     return other;
   };
@@ -91,6 +102,13 @@ TEST_F(MousePointerTest, ThePointerNeverLandsOnAnotherControl) {
     SetMousePos(3, 4);
     MoveMouseToControl(target, 3, c.Kind);
     EXPECT_EQ(Mouse->CursorPos(), c.Expected.X == -1000 ? Point(3, 4) : At(target, c.Expected.X, c.Expected.Y));
+    if (c.Expected.X != -1000) {
+      const TPoint at = target->ScreenToClient(Mouse->CursorPos());
+      clicked.clear();
+      ClickAt(target, at.X, at.Y);
+      const bool onTarget = at.X >= 0 && at.Y >= 0 && at.X < target->Width() && at.Y < target->Height();
+      EXPECT_EQ(clicked, onTarget ? std::vector<std::string>{"target"} : std::vector<std::string>{});
+    }
     for (TButton* other : others) delete other;
   }
   // At the window's edge, the place right of a control lies outside it: below it is free.

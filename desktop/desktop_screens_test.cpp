@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -47,6 +50,7 @@
 #include "base/ini_settings.h"
 #include "controls/smart_grid.h"
 #include "data/dish_pictures.h"
+#include "data/shipped_text_test_util.h"
 #include "mail/jis_code.h"
 #include "mail/start/lettrio_app.h"
 #include "mail/start/lettrio_jobs.h"
@@ -96,6 +100,29 @@ void WaitShown(TCustomForm* Form) {
   }
 }
 
+// Where Control lies in the layout of its form, whose window shows the part VisibleClientRect says.
+TRect LayoutRect(const TCustomForm* Form, const TControl* Control) {
+  const TRect shown = Form->VisibleClientRect();
+  const QPoint at = Control->Widget()->mapTo(Form->Widget(), QPoint(0, 0));
+  return Bounds(at.x() + shown.Left, at.y() + shown.Top, Control->Width(), Control->Height());
+}
+
+bool ShowsWhole(const TCustomForm* Form, const TControl* Control) {
+  const TRect r = LayoutRect(Form, Control);
+  const TRect shown = Form->VisibleClientRect();
+  return r.Left >= shown.Left && r.Top >= shown.Top && r.Right <= shown.Right && r.Bottom <= shown.Bottom;
+}
+
+// Pages the window down through its scroll bar, as a person clicks the bar under its thumb, until Control
+// shows whole (a few clicks at most).
+void ScrollIntoViewByTheBar(TCustomForm* Form, const TControl* Control) {
+  const Integer bar = Form->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Form->Widget());
+  for (int click = 0; click < 10 && !ShowsWhole(Form, Control); ++click) {
+    const TRect shown = Form->VisibleClientRect();
+    ClickAt(Form, shown.Right + bar / 2, shown.Bottom - 2 * bar);
+  }
+}
+
 // Leaves a scripted modal form to the inspector: the event loop runs until the window manager closed it.
 void StayOpen(TCustomForm* Form) {
   while (Form->ModalResult() == mrNone && Form->Visible() && !Application->Terminated()) {
@@ -108,6 +135,10 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
   // The buttons' glyphs that the data folder ships are there before the daily record is made again.
   DesktopScreensTest() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
     DrawMenuGlyphs(BTextFolder);
+    // The guide texts as they ship, so that the greeting and the text viewer show what a person reads.
+    TStringList texts;
+    texts.SetText(SourceFile("btext\\Tavelin.Dfn"));
+    texts.SaveToFile(BTextFolder + "\\Tavelin.Dfn");
     MakeForm();
   }
   ~DesktopScreensTest() override {
@@ -275,6 +306,42 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu->Show();
      }},
     {"DailyRecord", [](DesktopScreensTest&) { CkDay_Call(kDailyRecordClient, 0, kDay); }},
+    // The window enlarged by its frame's corner: the dish grid and the totals grid show and paint every
+    // column and row, the dish rows sized again by the screen's rule.
+    {"DailyRecordEnlarged",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) {
+         WaitShown(f);
+         const QRect area = f->Widget()->screen()->availableGeometry();
+         const QSize now = f->Widget()->size();
+         const QSize larger(std::min(now.width() + 200, area.width() - 40), std::min(now.height() + 120, area.height() - 60));
+         if (larger.width() > now.width() && larger.height() > now.height()) {
+           ASSERT_TRUE(ResizeByWindowManager(f->Widget(), larger.width(), larger.height()));
+           EXPECT_EQ(larger, f->Widget()->size()) << "the window manager did not enlarge the window";
+         }
+         for (const std::string& fault : GridFaults(f)) ADD_FAILURE() << fault;
+         for (TSmartGrid* grid : {f->SGrid1, f->SGrid2}) {
+           // As the screen shows it: the window's own painting, which keeps what it painted before.
+           grid->Widget()->repaint();
+           QWidget* window = grid->Widget()->window();
+           const QPoint at = grid->Widget()->mapTo(window, QPoint(0, 0));
+           const QImage image =
+               window->screen()->grabWindow(window->winId(), at.x(), at.y(), grid->Width(), grid->Height()).toImage();
+           const Integer inset = (grid->Width() - grid->ClientWidth()) / 2;
+           // The last column's title and the last row's first cell are painted (they hold text).
+           for (TRect cell : {grid->CellRect(grid->ColCount() - 1, 0), grid->CellRect(0, grid->RowCount() - 1)}) {
+             OffsetRect(cell, inset, inset);
+             bool ink = false;
+             for (int y = cell.Top + 1; y < cell.Bottom - 1 && !ink; ++y) {
+               for (int x = cell.Left + 1; x < cell.Right - 1 && !ink; ++x) ink = qGray(image.pixel(x, y)) < 96;
+             }
+             EXPECT_TRUE(ink) << grid->Name() << " leaves its cell at " << cell.Left << ", " << cell.Top << " unpainted";
+           }
+         }
+         StayOpen(f);
+       });
+       CkDay_Call(kDailyRecordClient, 0, kDay);
+     }},
     // The day's balance check, as the Chart button opens it.
     {"DailyRecordChart",
      [](DesktopScreensTest&) {
@@ -325,6 +392,26 @@ const TScreenCase kTavelinScreens[] = {
      }},
     {"GoalWizard",
      [](DesktopScreensTest&) {
+       DesktopScreensTest::ChooseTheClient();
+       Mokuhyou_Call();
+     }},
+    // On a screen lower than the wizard its buttons under the tables come into view through the window's
+    // scroll bar, where the pointer reaches them.
+    {"GoalWizardButtons",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_MokuhyouF>([](TRy_MokuhyouF* f) {
+         WaitShown(f);
+         if (DesktopSize() == "1280x800") {
+           EXPECT_FALSE(ShowsWhole(f, f->PL_SaveBtn)) << "the wizard fits the screen";
+         }
+         ScrollIntoViewByTheBar(f, f->PL_NextBtn);
+         for (TControl* button : {static_cast<TControl*>(f->PL_RetBtn), static_cast<TControl*>(f->PL_SaveBtn),
+                                  static_cast<TControl*>(f->PL_NextBtn)}) {
+           EXPECT_TRUE(ShowsWhole(f, button)) << button->Caption() << " is out of reach";
+           EXPECT_EQ(button, ControlUnder(button)) << button->Caption() << " is not under the pointer at its middle";
+         }
+         StayOpen(f);
+       });
        DesktopScreensTest::ChooseTheClient();
        Mokuhyou_Call();
      }},
@@ -383,8 +470,8 @@ const TScreenCase kTavelinScreens[] = {
      }},
     {"BalanceGuide", [](DesktopScreensTest&) { Guidance_Call(); }},
     // The guide texts' viewer, as the screens' guide buttons open it, and with the file's titles beside.
-    {"DefinitionViewer", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 2); }},
-    {"DefinitionViewerWithTitles", [](DesktopScreensTest&) { ShowDfnHelp("Ac_1", 3); }},
+    {"DefinitionViewer", [](DesktopScreensTest&) { ShowDfnHelp("食事バランスガイド", 2); }},
+    {"DefinitionViewerWithTitles", [](DesktopScreensTest&) { ShowDfnHelp("食事バランスガイド", 3); }},
     {"Choice", [](DesktopScreensTest&) { YesSel_Call("利用者の選択", "新規利用者,登録済み利用者,戻る", 14, 16, 0); }},
     // A message box over the window that asks.
     {"MessageOverTheDailyRecord",

@@ -57,6 +57,13 @@ TEST_F(PhotoFrameTest, MealTagButtonsAndTheSnacksLayouts) {
   EXPECT_TRUE(Frame->AycalBtn->Visible());
   EXPECT_TRUE(Frame->Panel2->Visible() && Frame->Panel3->Visible());
   EXPECT_EQ("副菜・1", Frame->Lab[1]->Caption());
+  // Each meal's button names its meal, whichever frame was made first.
+  const char* const meals[4] = {"朝", "昼", "夕", "間"};
+  for (Integer meal = 4; meal >= 1; --meal) {
+    TGzDispFm frame(nullptr);
+    frame.DispInit(meal, true, false, false, false);
+    EXPECT_EQ(meals[meal - 1], frame.plBtn1->CaptionA()->Caption()) << meal;
+  }
 
   const struct {
     bool SnackLayout, Upper, Lower;

@@ -76,7 +76,9 @@ TEST_F(BodyCommentFrameTest, EachBarsLinesKeepToItsWidth) {
       measure.SetFont(frame->Pc[i]->Font());
       EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionA()->Caption()), width - 8);
       EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionB()->Caption()), width - 8);
-      if (width == 900) EXPECT_EQ(sizes[i], frame->Pc[i]->Font()->Size());
+      if (width == 900) {
+        EXPECT_EQ(sizes[i], frame->Pc[i]->Font()->Size());
+      }
     }
   }
 }

@@ -276,7 +276,14 @@ TGetResult TROVADADataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, boo
   AnsiString message;
   try {
     switch (GetMode) {
-      case gmCurrent: code = CursorGetCurrent(FCursor, record, false); break;
+      case gmCurrent:
+        if (FFoundRecordReady) {
+          FFoundRecordReady = false;
+          std::memcpy(record, FFoundRecord.data(), FFoundRecord.size());
+        } else {
+          code = CursorGetCurrent(FCursor, record, false);
+        }
+        break;
       case gmNext: code = CursorGetNext(FCursor, record); break;
       case gmPrior: code = CursorGetPrior(FCursor, record); break;
     }

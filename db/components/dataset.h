@@ -184,6 +184,10 @@ class TROVADADataSet : public TROVADABaseDataSet, public IProviderSupport {
   bool FFindFiltering = false;
   TRecordBuffer FFilterBuffer = nullptr;  // the record of dsFilter
   std::vector<char> FFilterRecordCopy;     // OnFilterRecord's copy of the cursor's record
+  // The record a key search found, read under the search's own change check; while FFoundRecordReady, the
+  // resynchronisation after the search takes it as the current record instead of reading it again.
+  std::vector<Byte> FFoundRecord;
+  bool FFoundRecordReady = false;
   struct TSavedViewState {
     bool Filtered = false;
     bool FindFiltering = false;

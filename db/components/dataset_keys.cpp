@@ -199,13 +199,24 @@ bool TROVADADataSet::GotoSearchKey(bool Nearest) {
   DoBeforeScroll();
   Byte* key = FKeyBuffers[kSearchKeyBuffer];
   CursorPosChanged();
-  const bool found = ViewFindKey(FCursor, ImageOf(key), HeaderOf(key)->FieldCount, Nearest);
+  FFoundRecord.resize(static_cast<size_t>(ViewRecordSize(FCursor)));
+  bool checked = false;
+  const bool found =
+      ViewFindKey(FCursor, ImageOf(key), HeaderOf(key)->FieldCount, Nearest, FFoundRecord.data(), checked);
   if (!found && !Nearest) {
     // The cursor moved during the search: back to the record the dataset shows.
     UpdateCursorPos();
     return false;
   }
-  Resync(Nearest ? TResyncMode{rmCenter} : TResyncMode{rmExact, rmCenter});
+  // The resync's first read of the current record takes the one the search read under its change check.
+  FFoundRecordReady = checked;
+  try {
+    Resync(Nearest ? TResyncMode{rmCenter} : TResyncMode{rmExact, rmCenter});
+  } catch (...) {
+    FFoundRecordReady = false;
+    throw;
+  }
+  FFoundRecordReady = false;
   DoAfterScroll();
   return true;
 }

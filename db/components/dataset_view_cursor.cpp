@@ -61,6 +61,15 @@ bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bo
   return Cursor->Find(false, Record, nullptr, 0, Nearest, FieldCount);
 }
 
+bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bool Nearest, Byte* Result,
+                 bool& Checked) {
+  const bool found = Cursor->Find(false, Record, Result, 0, Nearest, FieldCount);
+  Checked = Cursor->FoundRecordChecked();
+  return found;
+}
+
+Integer ViewRecordSize(TDataCursor* Cursor) { return Cursor->RecordSize; }
+
 void ViewSetEmptyRange(TDataCursor* Cursor) {
   // Start above every key and end below every key.
   std::vector<Byte> high(static_cast<size_t>(kMaxKeyLength) + 4, 0xFF);

@@ -43,6 +43,12 @@ void ViewSetRange(TDataCursor* Cursor, const Byte* StartRecord, Integer StartCou
 // Searches the active index for the key of Record over its first FieldCount fields (0: all of them). Exact:
 // true when the cursor now stands on a record of that key. Nearest: the first record at or after the key.
 bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bool Nearest);
+// The same, the record the cursor stands on then copied to Result (the cursor's record size); Checked tells
+// whether the search read it under its own change check, so that it is as current as reading it anew.
+bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bool Nearest, Byte* Result,
+                 bool& Checked);
+// Bytes of the cursor's record as a search or a read of the current record copies them.
+Integer ViewRecordSize(TDataCursor* Cursor);
 // A range no record lies in.
 void ViewSetEmptyRange(TDataCursor* Cursor);
 bool ViewRangeActive(TDataCursor* Cursor);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -537,6 +538,55 @@ TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
   EXPECT_EQ(table->State(), dsBrowse);
   table->Next();
   EXPECT_EQ(table->FieldByName("Code")->AsString(), "B2") << "reading goes on from the found record";
+}
+
+// A key search shows the record as another session last wrote it: whether the search finds its pages and
+// the record in the cache (the read of the found record then checks the table) or reads its leaf from the
+// file (the search's own check then notices the change).
+TEST_P(TableTest, FindKeyShowsAnotherSessionsChangeWhetherItsPagesAreCachedOrNot) {
+  if (InMemory()) GTEST_SKIP() << "the sessions meet in a folder's files";
+  Session()->SetActive(false);
+  Engine()->SetActive(false);
+  Engine()->SetMaxTableIndexBufferSize(32768);  // the least: 7 pages
+  Session()->SetActive(true);
+  auto mine = MakeItems();
+  mine->Open();
+  // Codes that compress little, so that the index has more leaves than the cache holds.
+  auto code = [](Integer N) { return "Q" + std::to_string((N * 7919) % 100003 + 100000); };
+  constexpr Integer kItems = 3000;
+  std::vector<AnsiString> sorted;
+  for (Integer n = 0; n < kItems; ++n) {
+    AppendItem(*mine, code(n), "Item", n);
+    sorted.push_back(code(n));
+  }
+  std::sort(sorted.begin(), sorted.end());
+  auto second = std::make_unique<TROVADASession>(nullptr);
+  second->SetSessionName("Second");
+  TROVADATable theirs(nullptr);
+  theirs.SetSessionName("Second");
+  theirs.SetDatabaseName(folder);
+  theirs.SetTableName("Items");
+  theirs.Open();
+  struct Case {
+    const char* What;
+    AnsiString Code;
+    bool EvictFirst;  // searches at the other end of the index push the item's leaf out of the cache
+  };
+  for (const Case& c : {Case{"cached", sorted[kItems / 2], false}, Case{"read from the file", sorted[0], true}}) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(mine->FindKey({Variant(c.Code)}));
+    const Integer before = mine->FieldByName("Qty")->AsInteger();
+    if (c.EvictFirst) {
+      for (Integer n = kItems / 2; n < kItems; n += 50) ASSERT_TRUE(mine->FindKey({Variant(sorted[n])}));
+    }
+    ASSERT_TRUE(theirs.FindKey({Variant(c.Code)}));
+    theirs.Edit();
+    theirs.FieldByName("Qty")->SetAsInteger(before + 1000);
+    theirs.Post();
+    ASSERT_TRUE(mine->FindKey({Variant(c.Code)}));
+    EXPECT_EQ(before + 1000, mine->FieldByName("Qty")->AsInteger());
+  }
+  theirs.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),

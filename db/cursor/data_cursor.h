@@ -550,6 +550,10 @@ class TDataCursor : public TSafeObject {
   // Values null finds nothing. ValueIsKey: Values is a key, else a record.
   bool Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
             Integer FieldCount);
+  // After a local Find with a Result on a record: the search read it under the change check of the table read
+  // lock, held until the record was copied, and no callback filter is active, so the Result is the record
+  // as the table stood at that check and a reader of the current record can take it instead.
+  bool FoundRecordChecked() const { return FFoundUnderCheck; }
   bool FindRecordByKey(const Byte* Record, Byte* Result);
   bool SeekKey(const Byte* Record, Integer FieldCount);
   // FieldNumbers: table field numbers of the located fields; Values a record holding their values.
@@ -712,6 +716,27 @@ class TDataCursor : public TSafeObject {
   // bracket keeps a level of the lock beyond it until the bracket ends.
   Integer FNavigationLockDepth = 0;
   bool FKeepsReadLock = false;
+  // While a descent (or a search around it) runs, the read-lock level that its first page miss took for the
+  // change check stays held, so that what is read after it stems from that one check: the table's read-lock
+  // depth before it began, -1 outside one.
+  Integer FDescentLockDepth = -1;
+  // Whether the record the last Find copied to its result was read under such a check.
+  bool FFoundUnderCheck = false;
+  // Keeps the read-lock levels that page misses take for their change checks until it ends; a hold inside
+  // another leaves them to the outer one.
+  class TMissLockHold {
+   public:
+    explicit TMissLockHold(TDataCursor& Cursor);
+    ~TMissLockHold();
+    TMissLockHold(const TMissLockHold&) = delete;
+    TMissLockHold& operator=(const TMissLockHold&) = delete;
+    // A page miss took the lock since the hold began, and it is held still.
+    bool Took() const;
+
+   private:
+    TDataCursor& FCursor;
+    const bool FOuter;
+  };
 
  public:
 

@@ -258,33 +258,16 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
   }
   const Integer total = Restricted ? Bitmap.CountSet() : Bitmap.Count();
   Integer visited = 0;
-  Integer n = 0;
-  TScanReads reads(Bitmap);
   std::vector<Byte> copy;
-  // The cached records lie anywhere in memory, whatever their numbers: those the scan visits next are
-  // fetched ahead of it, so that it waits for them together rather than one by one.
-  constexpr size_t kAhead = 32;
-  std::array<Integer, kAhead> ahead{};
-  Integer fetched = 0;  // the last record asked for ahead
-  while (Bitmap.FindNext(n)) {
-    if (n > count) {
-      Bitmap.ClearBit(n);
-      continue;
-    }
-    if (fetched < n + static_cast<Integer>(kAhead / 2)) {
-      Integer m = std::max(fetched, n);
-      size_t k = 0;
-      while (k < kAhead && Bitmap.FindNext(m) && m <= count) ahead[k++] = m;
-      Table->PrefetchRecords(ahead.data(), k);
-      fetched = k < kAhead ? count : ahead[k - 1];
-    }
+  // The record's bit stays set when it passes.
+  auto check = [&](Integer n, TScanReads& Reads) {
     TRecord* record = nullptr;
-    reads.At(n);
-    if (!Table->GetRecord(&reads, n, record, kReadForward, true) &&
-        !Table->GetRecord(&reads, n, record, kReadForward, true)) {
+    Reads.At(n);
+    if (!Table->GetRecord(&Reads, n, record, kReadForward, true) &&
+        !Table->GetRecord(&Reads, n, record, kReadForward, true)) {
       // A record that cannot be read is not shown as passing.
       Bitmap.ClearBit(n);
-      continue;
+      return;
     }
     copy.assign(record->Data(), record->Data() + record->DataSize());
     Table->ReleaseRecord(record);
@@ -302,6 +285,48 @@ void TDataCursor::EvaluateFilterRecords(TRecordsBitmap& Bitmap,
       if (!passes) Bitmap.ClearBit(n);
     }
     ReleaseReadLockPeriodically(visited, total);
+  };
+  // The cached records lie anywhere in memory, whatever their numbers: those the scan visits next are
+  // fetched ahead of it, so that it waits for them together rather than one by one.
+  constexpr size_t kAhead = 32;
+  if (Restricted && Bitmap.Listing()) {
+    // A few records, listed beside the bits: the scan walks their list, which its first cleared bit would
+    // drop, rather than passing over the words between them for every next one.
+    std::vector<Integer> visits;
+    Bitmap.AppendSet(visits);
+    TScanReads reads(visits);
+    size_t fetchAt = 0;
+    for (size_t i = 0; i < visits.size(); ++i) {
+      const Integer n = visits[i];
+      if (n > count) {
+        Bitmap.ClearBit(n);
+        continue;
+      }
+      if (i >= fetchAt) {
+        Table->PrefetchRecords(visits.data() + i, std::min(kAhead, visits.size() - i));
+        fetchAt = i + kAhead / 2;
+      }
+      check(n, reads);
+    }
+    return;
+  }
+  Integer n = 0;
+  TScanReads reads(Bitmap);
+  std::array<Integer, kAhead> ahead{};
+  Integer fetched = 0;  // the last record asked for ahead
+  while (Bitmap.FindNext(n)) {
+    if (n > count) {
+      Bitmap.ClearBit(n);
+      continue;
+    }
+    if (fetched < n + static_cast<Integer>(kAhead / 2)) {
+      Integer m = std::max(fetched, n);
+      size_t k = 0;
+      while (k < kAhead && Bitmap.FindNext(m) && m <= count) ahead[k++] = m;
+      Table->PrefetchRecords(ahead.data(), k);
+      fetched = k < kAhead ? count : ahead[k - 1];
+    }
+    check(n, reads);
   }
 }
 

@@ -2,6 +2,7 @@
 // dataset component and the SQL engine (Find, FindRecordByKey, SeekKey, Locate) and ranges.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
@@ -303,6 +304,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
     return found;
   }
   bool found = false;
+  FFoundUnderCheck = false;
   InNavigationRead([&] {
     if (ValueIsKey) {
       std::memcpy(key.data(), Values, KeySize);
@@ -310,6 +312,10 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
       BuildKey(Values, key.data());
     }
     Integer length = KeySize;
+    // The record is read under the check of the descent's first page miss, as its pages are (with a filter
+    // the way to a visible record may be long: each miss on it then checks for itself).
+    std::optional<TMissLockHold> hold;
+    if (!FilterActive) hold.emplace(*this);
     found = SearchKeyPrefix(key.data(), PartialLength, Nearest, FieldCount, length);
     LoadCurrentRecord(kReadForward);
     SettleOnVisibleRecord(kReadForward);
@@ -319,7 +325,11 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
       SettleOnVisibleRecord(kReadBackward);
     }
     if (found && !Nearest) found = CurrentKeyMatches(key.data(), length);
-    if (Result != nullptr) std::memcpy(Result, RecordBuffers[rbCurrent]->Data(), RecordSize);
+    if (Result != nullptr) {
+      std::memcpy(Result, RecordBuffers[rbCurrent]->Data(), RecordSize);
+      FFoundUnderCheck =
+          hold && (hold->Took() || FKeepsReadLock) && !BeginCrack && !EndCrack && !HasActiveCallbackFilter();
+    }
   });
   return found;
 }

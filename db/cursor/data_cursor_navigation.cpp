@@ -87,6 +87,24 @@ void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
 
 // ---- Pages and entries ----
 
+TDataCursor::TMissLockHold::TMissLockHold(TDataCursor& Cursor)
+    : FCursor(Cursor), FOuter(Cursor.FDescentLockDepth < 0) {
+  if (FOuter) FCursor.FDescentLockDepth = FCursor.Table->ReadLockDepth();
+}
+
+TDataCursor::TMissLockHold::~TMissLockHold() {
+  if (!FOuter) return;
+  const Integer depth = FCursor.FDescentLockDepth;
+  FCursor.FDescentLockDepth = -1;
+  // A restart made the navigation bracket keep the lock to its own end: the levels are its to give back.
+  if (FCursor.FKeepsReadLock) return;
+  for (Integer level = FCursor.Table->ReadLockDepth(); level > depth; --level) FCursor.Table->ReadUnlock();
+}
+
+bool TDataCursor::TMissLockHold::Took() const {
+  return FOuter && FCursor.Table->ReadLockDepth() > FCursor.FDescentLockDepth;
+}
+
 void TDataCursor::PreparePositionPages() {
   const Integer slot = IsPhysicalOrder() ? kNoIndexSlot : ActiveIndex;
   if (CurrentPage == nullptr) CurrentPage = Table->NewPageBuffer(slot);
@@ -127,7 +145,12 @@ bool TDataCursor::ReadIndexPage(Integer Number, TPage*& Page) {
     return true;
   }
   TPageMissCheck check(*Table);
-  if (Table->GetIndexPage(&check, ActiveIndex, Page, Number)) return true;
+  if (Table->GetIndexPage(&check, ActiveIndex, Page, Number)) {
+    // Inside a descent the lock level stays until the descent ends: no writer can come between the check
+    // and the pages read after it.
+    if (FDescentLockDepth >= 0) check.Keep();
+    return true;
+  }
   // The table changed since this operation's pages were read: it starts again on the table as it is now,
   // under the lock, inside a navigation bracket, until the bracket ends.
   if (FReadDepth > 0 && !FKeepsReadLock) {
@@ -194,6 +217,7 @@ Integer TDataCursor::ChooseEntry(const TPage& Page, TPageChoice Choice, const By
 bool TDataCursor::Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
                           Integer& Logical, bool& Found) {
   Found = false;
+  TMissLockHold hold(*this);
   Integer number = Table->GetRootPage(ActiveIndex);
   if (number == 0) return false;
   Int64 before = 0;

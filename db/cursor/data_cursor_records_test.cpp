@@ -200,6 +200,37 @@ TEST_P(RecordsTest, ARecordReadLocksOnlyWhenAnotherSessionWrote) {
   EXPECT_EQ(0, A->Table->ReadLockDepth());
 }
 
+// With a cache of one index page every search reads each page of its descent from the file, each after the
+// change check under the read lock; the search gives every level of that lock back, so that another session
+// can write at once afterwards, and finds what it should.
+TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableIndexBufferSize = 1;  // one page
+  Engine.SetSettings(settings);
+  MakeTable("Big", Spec(), Db());
+  TDataCursor* C = OpenCursor("Big", Db());
+  for (Integer id = 1; id <= 600; ++id) Append(C, id, CodeOf(id), id % 7);
+  TDataSession* other = Engine.CreateSession();
+  TDataDirectory* otherDb =
+      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+  TDataCursor* B = OpenCursor("Big", otherDb);
+  Integer waits = 0;
+  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  C->SetIndexNo(0);
+  std::vector<Byte> found(C->RecordSize);
+  for (const Integer id : {1, 599, 300, 2, 451}) {
+    SCOPED_TRACE(id);
+    const std::vector<Byte> key = Record(C, id, "", 0);
+    ASSERT_TRUE(C->Find(false, key.data(), found.data(), 0, false, 1));
+    EXPECT_EQ(id, RowOf(C, found.data()).Id);
+    EXPECT_EQ(0, C->Table->ReadLockDepth());
+    B->Table->WriteLockAndCheck();
+    B->Table->WriteUnlock();
+  }
+  EXPECT_EQ(0, waits) << "no search kept the read lock";
+  SetLockWaitRoutine(previous);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
 

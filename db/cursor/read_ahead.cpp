@@ -11,6 +11,15 @@ Integer TPositionReads::GetReadAheadCount(Integer Count, Integer Direction) {
 
 Integer TScanReads::GetReadAheadCount(Integer Count, Integer Direction) {
   if (Direction != kReadForward || Count <= 1) return 1;
+  if (FList != nullptr) {
+    const Integer limit = FAt + (Count - 1);
+    Integer last = FAt;
+    for (auto it = std::upper_bound(FList->begin(), FList->end(), FAt);
+         it != FList->end() && *it <= limit && *it - last <= kScanGapBridge + 1; ++it) {
+      last = *it;
+    }
+    return last - FAt + 1;
+  }
   if (FVisits == nullptr) return std::max(1, std::min(Count, FCount - FAt + 1));
   const Integer limit = std::min(FVisits->Count(), FAt + (Count - 1));
   Integer last = FAt;

@@ -5,6 +5,8 @@
 // scan, on the stack of the thread that uses the cursor.
 #pragma once
 
+#include <vector>
+
 #include "db/storage/buffered_file.h"
 #include "platform/rtl/sys_types.h"
 
@@ -32,6 +34,8 @@ class TScanReads final : public TBufferCursor {
   explicit TScanReads(const TRecordsBitmap& Visits) : FVisits(&Visits) {}
   // The scan visits every record from 1 to Count.
   explicit TScanReads(Integer Count) : FCount(Count) {}
+  // The scan visits the records of Visits, ascending. REQUIRES: Visits outlives the reader.
+  explicit TScanReads(const std::vector<Integer>& Visits) : FList(&Visits) {}
   // The record the scan reads now; the read-ahead counts run from it.
   void At(Integer Number) { FAt = Number; }
   bool CheckTableChanged() override { return false; }
@@ -42,6 +46,7 @@ class TScanReads final : public TBufferCursor {
 
  private:
   const TRecordsBitmap* FVisits = nullptr;
+  const std::vector<Integer>* FList = nullptr;
   Integer FCount = 0;
   Integer FAt = 1;
 };

@@ -1,10 +1,11 @@
 // A disk that fills up loses nothing. A child process of this test binary writes two tables on a small disk of
-// its own until the disk is full, again and again: one table in transactions, the other through an exclusive
-// open with a flush now and then. At every failure the child undoes what failed (a rollback, a close, or a new
-// try once there is room), checks that both tables verify sound and hold exactly the committed (flushed)
-// records, frees some room and goes on writing. The disk is a tmpfs of a few hundred kilobytes mounted in the
-// child's own mount namespace when the child may mount one (as root); elsewhere a file-size limit
-// (RLIMIT_FSIZE, with SIGXFSZ ignored) stands in for it, and room is freed by raising the limit.
+// its own until the disk is full, again and again: one table in transactions (of its whole database or naming
+// it), the other through an exclusive open with a flush now and then. Every failure is the write error with the
+// system's reason; the child undoes what failed (a rollback, a close, or a new try once there is room), checks
+// that both tables verify sound and hold exactly the committed (flushed) records, frees some room and goes on
+// writing. The disk is a tmpfs of a few hundred kilobytes mounted in the child's own mount namespace when the
+// child may mount one (as root); elsewhere a file-size limit (RLIMIT_FSIZE, with SIGXFSZ ignored) stands in
+// for it, and room is freed by raising the limit.
 //
 // FULL_DISK_ROUNDS sets how many times the disk fills (a few by default; with TAVELIN_STRESS, as `make stress`
 // runs it, many), FULL_DISK_SEED the seed of the run; FULL_DISK_LIMIT takes the file-size limit even where a
@@ -33,6 +34,7 @@
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/engine_file.h"
+#include "platform/os/handle.h"
 #include "platform/rtl/host_path.h"
 
 namespace {
@@ -73,9 +75,12 @@ Integer SettingOr(const char* Name, Integer Default) {
   return value != nullptr && *value != '\0' ? std::atoi(value) : Default;
 }
 
+// The write error of a full disk, carrying the system's reason (a full tmpfs and a file past the size limit
+// both say that the disk is full).
 bool IsFullDisk(const Exception& E) {
   const auto* engine = dynamic_cast<const EEngineError*>(&E);
-  return engine != nullptr && engine->ErrorCode() == kWriteErrorCode;
+  return engine != nullptr && engine->ErrorCode() == kWriteErrorCode &&
+         engine->Info().OSErrorCode == static_cast<Integer>(ERROR_DISK_FULL);
 }
 
 // ---- The child writer ----
@@ -232,7 +237,7 @@ class FullDiskChild : public cursor_test::CursorTest {
   }
 
   TDataCursor* OpenTables() {
-    Shared = OpenCursor("Shared");
+    Shared = OpenCursor("Shared", TransactionDisk);
     TDataCursor* exclusive = NewCursor("Excl");
     exclusive->Exclusive = true;
     exclusive->OpenCursor();
@@ -248,6 +253,9 @@ class FullDiskChild : public cursor_test::CursorTest {
   void Run(const std::string& Dir, Integer Rounds, unsigned Seed, const std::string& Summary);
 
   TDataCursor* Shared = nullptr;
+  // The transaction table's database, of a session of its own: its transactions take every table of that
+  // database or name their table, and never reach the exclusive table.
+  TDataDirectory* TransactionDisk = nullptr;
   bool FMounted = false;
   Int64 FLimit = 0;
   std::vector<std::string> FBallast;
@@ -263,6 +271,7 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
   std::mt19937 random(Seed);
   TDataDirectory* disk = Session->OpenDataDirectory("Small", WinPath(Dir) + "\\");
   FolderDatabase = disk;
+  TransactionDisk = Engine.CreateSession()->OpenDataDirectory("SmallTx", WinPath(Dir) + "\\");
   MakeTable("Shared", DiskSpec(), disk);
   MakeTable("Excl", DiskSpec(), disk);
   if (FMounted) LayBallast(Dir, 4);
@@ -294,10 +303,10 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
     // An open transaction on the other table ends first, committed or rolled back.
     if (inTransaction) {
       if (random() % 2 == 0) {
-        if (!WithRoom([&] { disk->CommitTransaction(false, true, false); })) return;
+        if (!WithRoom([&] { TransactionDisk->CommitTransaction(false, true, false); })) return;
         committed = working;
       } else {
-        disk->RollbackTransaction(false);
+        TransactionDisk->RollbackTransaction(false);
         working = committed;
       }
       inTransaction = false;
@@ -319,7 +328,9 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
     if (random() % 10 < (rounds % 2 == 0 ? 7u : 2u)) {
       // The transaction table.
       if (!inTransaction) {
-        disk->StartTransaction(false, {"Shared"});
+        // A transaction of the whole database or one that names its table: their commits fail alike.
+        if (random() % 2 == 0) TransactionDisk->StartTransaction(false, {"Shared"});
+        else TransactionDisk->StartTransaction(false);
         inTransaction = true;
       }
       pickOp(working, kind, id, row);
@@ -327,7 +338,7 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
       Apply(working, kind, id, row);
       if (random() % 8 != 0) continue;
       try {
-        disk->CommitTransaction(false, true, false);
+        TransactionDisk->CommitTransaction(false, true, false);
         committed = working;
         inTransaction = false;
         continue;
@@ -335,15 +346,15 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
         ASSERT_TRUE(IsFullDisk(e)) << e.Message();
       }
       ++FailedCommits;
-      ASSERT_TRUE(disk->TransactionActive());
+      ASSERT_TRUE(TransactionDisk->TransactionActive());
       if (random() % 2 == 0) {
-        disk->RollbackTransaction(false);
+        TransactionDisk->RollbackTransaction(false);
         EXPECT_TRUE(Read(Shared) == committed) << "the rolled-back transaction is gone";
         working = committed;
       } else {
         // The same transaction once there is room.
         FreeRoom();
-        if (!WithRoom([&] { disk->CommitTransaction(false, true, false); })) break;
+        if (!WithRoom([&] { TransactionDisk->CommitTransaction(false, true, false); })) break;
         committed = working;
       }
       inTransaction = false;
@@ -367,7 +378,8 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
         checkpoint("after a failed post");
         continue;
       }
-      if (random() % 10 != 0) continue;
+      // Every third round flushes seldom, so that the posts themselves must write the cache out.
+      if (random() % (rounds % 3 == 2 ? 200 : 10) != 0) continue;
       try {
         exclusive->FlushBuffers(true, false, true, true, true);
         flushed = posted;
@@ -391,7 +403,7 @@ void FullDiskChild::Run(const std::string& Dir, Integer Rounds, unsigned Seed, c
       checkpoint("after a failed flush");
     }
   }
-  if (inTransaction) disk->RollbackTransaction(false);
+  if (inTransaction) TransactionDisk->RollbackTransaction(false);
   CloseTables(exclusive);
   LimitFileSize(RLIM_INFINITY);
   std::ofstream(Summary) << rounds << ' ' << Checks << ' ' << FailedCommits << ' ' << FailedPosts << ' '

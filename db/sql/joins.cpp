@@ -25,6 +25,14 @@ bool IsAndOr(const TExpToken* Node) {
 
 bool IsNot(const TExpToken* Node) { return Node != nullptr && Node->Kind == kKindUnary && Node->Code == kOpNot; }
 
+// IS [NOT] NULL: the equality with the untyped NULL constant without a text of its own that the parser puts on
+// the right. It reads the same either way round, and only this way round is it taken for the test for NULL.
+bool IsNullTest(const TExpToken* Node) {
+  const TExpToken* right = Node->Right;
+  return (Node->Code == kOpEqual || Node->Code == kOpNotEqual) && right != nullptr && right->Kind == kKindConstant &&
+         right->IsNull != 0 && right->DataType == kTypeNone && right->Text.empty();
+}
+
 // The source table of a column node that has been resolved.
 const TSourceTable* ColumnTable(const TExpToken* Column) {
   return Column != nullptr ? dynamic_cast<const TSourceTable*>(Column->SourceTable) : nullptr;
@@ -42,7 +50,7 @@ void MirrorTree(TExpToken* Node) {
     MirrorTree(Node->Right);
   } else if (IsNot(Node)) {
     MirrorTree(Node->Left);
-  } else if (IsComparison(Node)) {
+  } else if (IsComparison(Node) && !IsNullTest(Node)) {
     MirrorComparison(Node);
   }
 }

@@ -242,7 +242,7 @@ class TQueryGenerator {
         from += " LEFT OUTER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
         outer = true;
       } else {
-        from += " RIGHT OUTER JOIN " + table + " " + alias + " ON " + on;
+        from += " RIGHT OUTER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
         outer = true;
         Preserved = {alias};
       }

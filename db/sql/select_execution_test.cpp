@@ -266,6 +266,11 @@ TEST_F(SelectTest, IsNullWorksInTheSelectListAndInJoinConditions) {
       {"SELECT t.id, w.label FROM t LEFT OUTER JOIN w ON t.a = w.a AND t.n IS NULL WHERE t.id < 4 ORDER BY id, label",
        "1,FIVE;1,five;2,-;3,FIVE;3,five"},
       {"SELECT t.id, w.label FROM t INNER JOIN w ON t.a = w.a AND t.n IS NOT NULL ORDER BY id, label", "2,three;5,three"},
+      // A right outer join is planned as the left outer join the other way round, its condition turned round.
+      {"SELECT w.label, t.id FROM t RIGHT OUTER JOIN w ON t.a = w.a AND t.n IS NOT NULL ORDER BY label, id",
+       "FIVE,-;five,-;seven,-;three,2;three,5"},
+      {"SELECT w.label, t.id FROM t RIGHT OUTER JOIN w ON t.a = w.a AND (t.n IS NULL OR w.label IS NULL) ORDER BY label, id",
+       "FIVE,1;FIVE,3;five,1;five,3;seven,-;three,-"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
 }

@@ -30,16 +30,20 @@ void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
   return p;
 }
 void* operator new[](std::size_t Size, const std::nothrow_t& Tag) noexcept { return ::operator new(Size, Tag); }
-void operator delete(void* P) noexcept {
+// Every form of delete gives the memory back through one routine, kept out of line: inlined where a test's
+// own new and delete meet, its free would read to the compiler as freeing memory that new gave, which
+// these replacements take from malloc.
+__attribute__((noinline)) static void ReleaseCounted(void* P) noexcept {
   if (P == nullptr) return;
   gLiveObjects.fetch_sub(1, std::memory_order_relaxed);
   std::free(P);
 }
-void operator delete[](void* P) noexcept { ::operator delete(P); }
-void operator delete(void* P, std::size_t) noexcept { ::operator delete(P); }
-void operator delete[](void* P, std::size_t) noexcept { ::operator delete(P); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { ::operator delete(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { ::operator delete(P); }
+void operator delete(void* P) noexcept { ReleaseCounted(P); }
+void operator delete[](void* P) noexcept { ReleaseCounted(P); }
+void operator delete(void* P, std::size_t) noexcept { ReleaseCounted(P); }
+void operator delete[](void* P, std::size_t) noexcept { ReleaseCounted(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { ReleaseCounted(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { ReleaseCounted(P); }
 
 namespace {
 

@@ -84,6 +84,12 @@ void TBuffer::SetSize(Integer Size) {
   FSize = size;
 }
 
+void TBuffer::ResizeForOverwrite(Integer Size) {
+  const Integer size = std::max(Size, 0);
+  if (size > FCapacity) Reallocate(std::max(size, FCapacity + FCapacity / 2));
+  FSize = size;
+}
+
 void TBuffer::ReserveSize(Integer Size) {
   if (Size > FCapacity) Reallocate(Size);
 }

@@ -43,6 +43,8 @@ class TBuffer : public TObject {
   void SetNumber(Integer Number) { FNumber = Number; }
   // Resizes the data; the allocation only grows.
   void SetSize(Integer Size);
+  // The same without zeroing the bytes the data gains. REQUIRES: the caller writes every one of them.
+  void ResizeForOverwrite(Integer Size);
   // Makes room for Size bytes of data without changing DataSize, so that growing up to it allocates nothing.
   void ReserveSize(Integer Size);
 

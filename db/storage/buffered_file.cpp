@@ -27,7 +27,14 @@ void ReleaseScratch(std::vector<Byte>& Scratch) {
 void TBufferIndex::Add(TBuffer* Buffer) {
   const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
   if (block >= FBlocks.size()) FBlocks.resize(block + 1);
-  if (!FBlocks[block]) FBlocks[block] = std::make_unique<TBlock>();
+  if (!FBlocks[block]) {
+    if (FSpare.empty()) {
+      FBlocks[block] = std::make_unique<TBlock>();
+    } else {
+      FBlocks[block] = std::move(FSpare.back());
+      FSpare.pop_back();
+    }
+  }
   TBuffer*& slot = FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask];
   if (slot == nullptr) {
     ++FBlocks[block]->Used;
@@ -41,7 +48,13 @@ bool TBufferIndex::Remove(TBuffer* Buffer) {
   const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
   FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask] = nullptr;
   --FSize;
-  if (--FBlocks[block]->Used == 0) FBlocks[block].reset();
+  if (--FBlocks[block]->Used == 0) {
+    if (FSpare.size() < kSpareBlocks) {
+      FSpare.push_back(std::move(FBlocks[block]));
+    } else {
+      FBlocks[block].reset();
+    }
+  }
   return true;
 }
 

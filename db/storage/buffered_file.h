@@ -64,7 +64,8 @@ constexpr Word kTableFullCode = 9479;  // "The table '%s' is full and cannot con
 
 // The cached buffers of a file by unit number: a block of pointers for every 1,024 numbers, made when the first
 // buffer of those numbers is cached and freed with the last one. A lookup is two array reads, and units read
-// one after the other sit next to each other.
+// one after the other sit next to each other. A few emptied blocks are kept for the next ones needed: a small
+// cache over a large file empties and needs blocks at nearly every miss.
 class TBufferIndex {
  public:
   TBuffer* Find(Integer Number) const {
@@ -96,7 +97,9 @@ class TBufferIndex {
     std::array<TBuffer*, size_t{1} << kShift> Slots{};
     Integer Used = 0;
   };
+  static constexpr size_t kSpareBlocks = 4;
   std::vector<std::unique_ptr<TBlock>> FBlocks;
+  std::vector<std::unique_ptr<TBlock>> FSpare;  // emptied blocks: every slot null, Used 0
   Integer FSize = 0;
 };
 

@@ -46,6 +46,18 @@ void PutInt32(Byte* P, Integer Value) {
   P[3] = static_cast<Byte>(v >> 24);
 }
 
+// The few bytes of a key part: short copies of any length, without the start-up cost of a block move.
+inline void CopyKeyBytes(Byte* To, const Byte* From, Integer Count) {
+  for (; Count >= 8; Count -= 8, To += 8, From += 8) std::memcpy(To, From, 8);
+  if (Count >= 4) {
+    std::memcpy(To, From, 4);
+    To += 4;
+    From += 4;
+    Count -= 4;
+  }
+  for (; Count > 0; --Count) *To++ = *From++;
+}
+
 }  // namespace
 
 // The entries set the page's size in memory: Clear makes room for them before any is inserted.
@@ -364,9 +376,14 @@ bool TPage::IsFull() const {
 void TPage::LoadFrom(const Byte* Raw) {
   TIndexFile* file = IndexFile();
   const Integer pageSize = file->GetBufferSize();
-  std::vector<Byte> page(Raw, Raw + pageSize);
-  file->DecryptUnit(page.data(), pageSize);
-  const Byte* p = page.data();
+  // An enciphered page is deciphered in a copy; a plain one is read where it lies.
+  std::vector<Byte> deciphered;
+  const Byte* p = Raw;
+  if (file->Owner()->IsEncrypted()) {
+    deciphered.assign(Raw, Raw + pageSize);
+    file->DecryptUnit(deciphered.data(), pageSize);
+    p = deciphered.data();
+  }
   const Byte type = p[0];
   const Word count = static_cast<Word>(p[1] | (p[2] << 8));
   if (type > ptRaw) RaiseCorrupt();
@@ -390,46 +407,58 @@ void TPage::LoadFrom(const Byte* Raw) {
   const bool compressedLeaf = !node && FCompression != kCompressNone && FCompression <= kCompressBoth;
   const Integer leastEntry = node ? K + (FNoKeyStatistics ? 4 : 8) : compressedLeaf ? 5 : K + 4;
   if (K > kMaxKeyLength || static_cast<Int64>(count) * leastEntry > end - kPageHeaderSize) RaiseCorrupt();
-  FEntryCount = 0;
-  SetSize(0);
-  SetEntryCount(count);
-  std::fill(Data(), Data() + DataSize(), 0);
-  for (Integer i = 1; i <= count; ++i) {
-    Byte* entry = GetEntry(i);
-    Integer d = 0;
-    Integer t = 0;
-    if (!node && (FCompression == kCompressDuplicates || FCompression == kCompressBoth)) {
-      if (at >= end) RaiseCorrupt();
-      d = p[at++];
-    }
-    if (!node && (FCompression == kCompressTrailing || FCompression == kCompressBoth)) {
-      if (at >= end) RaiseCorrupt();
-      t = p[at++];
-    }
-    if (d > K || t > K || d + t > K || (i == 1 && d > 0)) RaiseCorrupt();
-    // Where the cut zeros lie: at the end, or before the 4 unique bytes of a non-unique key.
-    Integer cutEnd = K;
-    if (t > 0 && !FUnique) {
-      if (d + t > K - kUniqueSuffixSize) RaiseCorrupt();
-      cutEnd = K - kUniqueSuffixSize;
-    }
-    const Integer cutStart = cutEnd - t;
-    const Integer stored = K - d - t;
-    const Integer tail = node && !FNoKeyStatistics ? 8 : 4;
-    if (at + stored + tail > end) RaiseCorrupt();
-    if (d > 0) std::memcpy(entry, GetEntry(i - 1), static_cast<size_t>(d));
-    std::memcpy(entry + d, p + at, static_cast<size_t>(cutStart - d));
-    at += cutStart - d;
-    std::memcpy(entry + cutEnd, p + at, static_cast<size_t>(K - cutEnd));
-    at += K - cutEnd;
-    std::memcpy(entry + K + kPointerAt, p + at, 4);
-    at += 4;
-    if (node && !FNoKeyStatistics) {
-      std::memcpy(entry + K + kCountAt, p + at, 4);
+  const bool readD = !node && (FCompression == kCompressDuplicates || FCompression == kCompressBoth);
+  const bool readT = !node && (FCompression == kCompressTrailing || FCompression == kCompressBoth);
+  const bool counted = node && !FNoKeyStatistics;
+  const Integer tail = counted ? 8 : 4;
+  const Integer size = EntrySize();
+  // Every byte of every entry is written below (the cut zeros and a missing count as zeros).
+  FEntryCount = count;
+  ResizeForOverwrite(count * size);
+  try {
+    Byte* entry = Data();
+    for (Integer i = 1; i <= count; ++i, entry += size) {
+      Integer d = 0;
+      Integer t = 0;
+      if (readD) {
+        if (at >= end) RaiseCorrupt();
+        d = p[at++];
+      }
+      if (readT) {
+        if (at >= end) RaiseCorrupt();
+        t = p[at++];
+      }
+      if (d + t > K || (i == 1 && d > 0)) RaiseCorrupt();
+      // Where the cut zeros lie: at the end, or before the 4 unique bytes of a non-unique key.
+      Integer cutEnd = K;
+      if (t > 0 && !FUnique) {
+        if (d + t > K - kUniqueSuffixSize) RaiseCorrupt();
+        cutEnd = K - kUniqueSuffixSize;
+      }
+      const Integer cutStart = cutEnd - t;
+      if (at + (K - d - t) + tail > end) RaiseCorrupt();
+      if (d > 0) CopyKeyBytes(entry, entry - size, d);
+      CopyKeyBytes(entry + d, p + at, cutStart - d);
+      at += cutStart - d;
+      if (t > 0) std::memset(entry + cutStart, 0, static_cast<size_t>(t));
+      CopyKeyBytes(entry + cutEnd, p + at, K - cutEnd);
+      at += K - cutEnd;
+      std::memcpy(entry + K + kPointerAt, p + at, 4);
       at += 4;
+      if (counted) {
+        std::memcpy(entry + K + kCountAt, p + at, 4);
+        at += 4;
+      } else {
+        std::memset(entry + K + kCountAt, 0, 4);
+      }
+      entry[K + kDAt] = static_cast<Byte>(d);
+      entry[K + kTAt] = static_cast<Byte>(t);
     }
-    entry[K + kDAt] = static_cast<Byte>(d);
-    entry[K + kTAt] = static_cast<Byte>(t);
+  } catch (...) {
+    // A page that could not be taken in holds no entries rather than half of them.
+    FEntryCount = 0;
+    SetSize(0);
+    throw;
   }
   if (IsCompressedLeaf()) FCompressedSize = at - kPageHeaderSize;
   SetModified(false);

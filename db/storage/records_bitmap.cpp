@@ -121,7 +121,17 @@ void TRecordsBitmap::ClearBit(Integer n) {
   const LongWord bit = 1u << (i & 31);
   if ((word & bit) != 0) {
     if (FSetCount != kUnknownCount) --FSetCount;
-    if (FListed) DropList();
+    if (FListed && FListSorted) {
+      // The record leaves its sorted list, which goes on serving the searches.
+      const auto at = std::lower_bound(FList.begin(), FList.end(), n);
+      if (at != FList.end() && *at == n) {
+        FList.erase(at);
+      } else {
+        DropList();
+      }
+    } else if (FListed) {
+      DropList();
+    }
   }
   word &= ~bit;
 }
@@ -231,6 +241,22 @@ bool TRecordsBitmap::FindPrior(Integer& n, Integer k) const {
 }
 
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+  if (&other != this && FListed && other.FWordCount >= FWordCount) {
+    // Few records are set: each listed one keeps its bit where other has it, and the list stays.
+    size_t kept = 0;
+    for (const Integer n : FList) {
+      const Integer i = n - 1;
+      const LongWord bit = 1u << (i & 31);
+      if ((other.FBits[i >> 5] & bit) != 0) {
+        FList[kept++] = n;
+      } else {
+        FBits[i >> 5] &= ~bit;
+      }
+    }
+    FList.resize(kept);
+    FSetCount = static_cast<Integer>(kept);
+    return;
+  }
   const Integer shared = std::min(FWordCount, other.FWordCount);
   if (&other != this) {
     LongWord* __restrict to = FBits;

@@ -58,6 +58,8 @@ class TRecordsBitmap : public TObject {
   void SetAll();
   // Takes other's Count and bits.
   void Assign(const TRecordsBitmap& other);
+  // The few set records are listed beside the bits (AppendSet copies the list); clearing a bit ends it.
+  bool Listing() const { return FListed; }
 
  private:
   // The bits in use of the last word, all when it is full.
@@ -65,7 +67,6 @@ class TRecordsBitmap : public TObject {
   void ClearBeyondCount();
   Integer CountWords() const;
   void DropList();
-  bool Listing() const { return FListed; }
 
   static constexpr Integer kUnknownCount = -1;
 

@@ -184,12 +184,18 @@ TEST(RecordsBitmapTest, SearchesThroughTheListOfSetRecordsAgreeWithTheWords) {
     const char* name;
     std::vector<Integer> records;
     bool dropList;
+    std::vector<Integer> cleared = {};  // cleared afterwards
+    std::vector<Integer> kept = {};     // when not empty, and-ed with a bitmap of these
   };
   const Case cases[] = {
       {"listed in order", {2, 31, 32, 33, 700, 9000}, false},
       {"listed out of order", {700, 2, 9000, 33, 31}, false},
       {"no longer listed", {5, 64, 65, 8999}, true},
       {"none listed", {}, false},
+      {"listed in order, some cleared", {2, 31, 32, 33, 700, 9000}, false, {31, 9000, 4}},
+      {"listed out of order, one cleared", {700, 2, 9000, 33, 31}, false, {33}},
+      {"listed, and-ed with another", {2, 31, 32, 33, 700, 9000}, false, {}, {1, 32, 33, 9000}},
+      {"listed, and-ed, then cleared", {2, 31, 32, 700, 9000}, false, {700}, {2, 700, 8000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,11 +204,30 @@ TEST(RecordsBitmapTest, SearchesThroughTheListOfSetRecordsAgreeWithTheWords) {
     bitmap.ClearAll();
     for (Integer n : c.records) bitmap.SetBit(n);
     if (c.dropList) {
-      bitmap.SetBit(100);
-      bitmap.ClearBit(100);
+      bitmap.SetBit(1);  // out of order
+      bitmap.ClearBit(1);
     }
-    std::vector<Integer> sorted = c.records;
+    std::vector<Integer> sorted;
+    for (Integer n : c.records) {
+      const bool kept = c.kept.empty() || std::find(c.kept.begin(), c.kept.end(), n) != c.kept.end();
+      if (kept && std::find(c.cleared.begin(), c.cleared.end(), n) == c.cleared.end()) sorted.push_back(n);
+    }
     std::sort(sorted.begin(), sorted.end());
+    if (!c.kept.empty()) {
+      TRecordsBitmap other;
+      other.SetCount(9000);
+      other.ClearAll();
+      for (Integer n : c.kept) other.SetBit(n);
+      bitmap.AndWith(other);
+    }
+    for (Integer n : c.cleared) bitmap.ClearBit(n);
+    EXPECT_EQ(static_cast<Integer>(sorted.size()), bitmap.CountSet());
+    std::vector<Integer> listed;
+    bitmap.AppendSet(listed);
+    EXPECT_EQ(sorted, listed);
+    for (Integer n = 1; n <= 9000; ++n) {
+      ASSERT_EQ(std::binary_search(sorted.begin(), sorted.end(), n), bitmap.GetBit(n)) << "record " << n;
+    }
     for (Integer from = -1; from <= 9001; from += (from < 40 || from > 8990 || from % 97 == 0) ? 1 : 97) {
       for (Integer k = 1; k <= 3; ++k) {
         SCOPED_TRACE(testing::Message() << "from " << from << " k " << k);

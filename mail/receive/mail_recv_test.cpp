@@ -50,6 +50,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -165,12 +166,21 @@ std::string SingleMail(const std::string& Id, const std::string& Charset, const 
   return raw + Base64(Bytes);
 }
 
-// The texts the form shows for each mail of its tree, by the mail's subject.
+// A person's click on the node's label in the form's tree.
+void ClickNode(TMail_RecvF* f, TTreeNode* Node) {
+  const TRect label = Node->DisplayRect(true);
+  ASSERT_LT(label.Left, label.Right) << "the node is not on the screen";
+  ClickAt(f->TrView1, (label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2);
+  ASSERT_EQ(f->TrView1->Selected(), Node);
+}
+
+// The texts the form shows for each mail of its tree, by the mail's subject, as a person clicks one mail after
+// the other.
 std::map<std::string, std::string> ShownTexts(TMail_RecvF* f) {
   std::map<std::string, std::string> texts;
   for (TTreeNode* month = f->TrView1->Items()->GetFirstNode(); month != nullptr; month = month->getNextSibling()) {
     for (Integer i = 0; i < month->Count(); ++i) {
-      f->TrView1->SetSelected(month->Item(i));
+      ClickNode(f, month->Item(i));
       texts[Cp932ToUtf8(f->SubjectEdit->Text())] = Cp932ToUtf8(f->RichEdit1->Text());
     }
   }
@@ -556,7 +566,7 @@ TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
   Box.Mails = mixed.Mails;
   Box.OutOfMemory = {2};
   TMail_RecvF* f = OpenForm();
-  PressControl(f->RecvBtn);
+  ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_FALSE(f->ProgressBar1->Visible());
   EXPECT_EQ(f->StoredCount(), 2);
@@ -565,14 +575,14 @@ TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
 
   Box.ConnectOutOfMemory = true;
   DialogService().AnswerNextMessage(mrOk);
-  PressControl(f->RecvBtn);
+  ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_EQ(f->StatusText(), " 接続失敗");
   EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． ");
 
   Box.ConnectOutOfMemory = false;
   Box.OutOfMemory.clear();
-  PressControl(f->RecvBtn);
+  ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_EQ(f->StoredCount(), 1);  // the one left on the server
 }
@@ -633,6 +643,24 @@ TEST_F(MailRecvTest, TheLoginTakesRecentOnlyForGmailAndNeverForTheCount) {
     EXPECT_EQ(Box.Logins[1].Host, c.pop);
     EXPECT_EQ(Box.Logins[1].Port, 995);
     EXPECT_EQ(Box.Logins[1].Password, "pw");
+  }
+}
+
+// A mail's size is bound by the setting "MaxMailMB" in section "Mail", in megabytes: 50 where it is not set, not a
+// number or not above 0.
+TEST_F(MailRecvTest, TheSizeBoundIsTheSettingInMegabytesAndFiftyUnlessSetAboveZero) {
+  const struct {
+    const char* setting;  // nullptr: not in the settings file
+    Int64 megabytes;
+  } cases[] = {{nullptr, 50}, {"2", 2}, {"0", 50}, {"-3", 50}, {"many", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "not set");
+    if (c.setting) IniWriteStr("Mail", "MaxMailMB", c.setting);
+    Box = TFakeMailbox();
+    TMail_RecvF* f = OpenForm();
+    ClickAt(f->RecvBtn);
+    ASSERT_EQ(Box.Logins.size(), 1u);
+    EXPECT_EQ(Box.Logins[0].MaxMailBytes, c.megabytes * 1024 * 1024);
   }
 }
 
@@ -836,7 +864,7 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
     DialogService().ActOnNextForm<TYesNoF>([yes, title](TYesNoF* q) {
       EXPECT_EQ(q->TitleLabel->Caption(), title);
       EXPECT_EQ(q->Caption(), title);  // the window's title too, never its name
-      PressControl(yes ? q->OkBtn : q->NoBtn);
+      ClickAt(yes ? q->OkBtn : q->NoBtn);
     });
   };
   TTreeNode* decMail = nullptr;
@@ -850,28 +878,28 @@ TEST_F(MailRecvTest, TheDeleteButtonsAskAndRemoveAMailAMonthOrAll) {
 
   // What goes lies in the desktop's trash, whole, from where the user can put it back.
   const std::string trash = std::string(getenv("XDG_DATA_HOME")) + "/Trash/files/";
-  f->TrView1->SetSelected(decMail);
+  ClickNode(f, decMail);
   answer(false, "メ-ルを削除します。");
-  PressControl(f->DeleteBtn);
+  ClickAt(f->DeleteBtn);
   EXPECT_TRUE(DirectoryExists(aFolder));
   answer(true, "メ-ルを削除します。");
-  PressControl(f->DeleteBtn);
+  ClickAt(f->DeleteBtn);
   EXPECT_FALSE(DirectoryExists(aFolder));
   EXPECT_EQ(f->TrView1->Items()->Count(), 4);
   EXPECT_NE(TestFileText(trash + std::string(ExtractFileName(aFolder)) + "/HeaderAndBody").find("<m1@example.jp>"),
             std::string::npos);
 
-  f->TrView1->SetSelected(novMonth);
+  ClickNode(f, novMonth);
   answer(true, "メ-ルを削除します。");
-  PressControl(f->DeleteBtn);
+  ClickAt(f->DeleteBtn);
   EXPECT_FALSE(DirectoryExists(novPath));
   EXPECT_EQ(Entries(trash + std::string(novMonth->Text())).size(), 2u);
 
   StoreReceivedMail(b.Raw(), kMailFolder, false, 0);
-  PressControl(f->ReadBtn);
+  ClickAt(f->ReadBtn);
   EXPECT_EQ(f->TrView1->Items()->Count(), 2);
   answer(true, "ﾒ-ﾙ･ﾃﾞﾚｸﾄﾘ下の全ﾌｧｲﾙを削除します。");
-  PressControl(f->DeleteAllBtn);
+  ClickAt(f->DeleteAllBtn);
   EXPECT_TRUE(DirectoryExists(kMailFolder));
   EXPECT_EQ(Entries(kMailFolder), std::set<std::string>{});
   EXPECT_EQ(f->TrView1->Items()->Count(), 0);
@@ -896,14 +924,14 @@ TEST_F(MailRecvTest, WithoutATrashTheDeleteButtonsAskBeforeDeletingForGood) {
   TMail_RecvF* f = OpenForm();
   for (const bool forGood : {false, true}) {
     SCOPED_TRACE(forGood);
-    f->TrView1->SetSelected(f->TrView1->Items()->GetFirstNode()->Item(0));
-    DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* q) { PressControl(q->OkBtn); });
+    ClickNode(f, f->TrView1->Items()->GetFirstNode()->Item(0));
+    DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* q) { ClickAt(q->OkBtn); });
     DialogService().ActOnNextForm<TYesNoF>([forGood](TYesNoF* q) {
       EXPECT_EQ(q->MessageText, ",ごみ箱に移せません。,完全に削除しますか？（元に戻せません）,");
       EXPECT_FALSE(q->DefaultOk);
-      PressControl(forGood ? q->OkBtn : q->NoBtn);
+      ClickAt(forGood ? q->OkBtn : q->NoBtn);
     });
-    PressControl(f->DeleteBtn);
+    ClickAt(f->DeleteBtn);
     EXPECT_EQ(DirectoryExists(folder), !forGood);
     EXPECT_EQ(f->TrView1->Items()->Count(), forGood ? 1 : 2);
   }
@@ -1145,7 +1173,7 @@ TEST_F(MailRecvPop3Test, MailsOfOtherProgramsArriveReadableAndForwardedMessagesA
     Pop.AddMail(raw);
   }
   TMail_RecvF* f = OpenForm();
-  PressControl(f->RecvBtn);
+  ClickAt(f->RecvBtn);
   EXPECT_EQ(f->StoredCount(), 6) << Pop.Log();
   EXPECT_EQ(Pop.MailsLeft().size(), 0u);
   EXPECT_EQ(ShownTexts(f), (std::map<std::string, std::string>{{"(utf8)", u8"髙橋様"},
@@ -1176,7 +1204,7 @@ TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArri
   Pop.AddMail(big.Raw());
   Pop.AddMail(small.Raw());
   TMail_RecvF* f = OpenForm();
-  PressControl(f->RecvBtn);
+  ClickAt(f->RecvBtn);
   EXPECT_EQ(f->StoredCount(), 1);
   EXPECT_EQ(f->TooLargeCount(), 1);
   EXPECT_NE(f->StatusText().find("1 MBを超えるためサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
@@ -1206,7 +1234,7 @@ TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStill
   TMail_RecvF* f = OpenForm();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    PressControl(f->RecvBtn);
+    ClickAt(f->RecvBtn);
     EXPECT_TRUE(f->RecvBtn->Visible());
     EXPECT_EQ(f->TooLargeCount(), 1);
     EXPECT_EQ(f->StoredCount(), 1);

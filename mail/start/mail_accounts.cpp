@@ -1,15 +1,12 @@
 #include "mail/start/mail_accounts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <initializer_list>
 
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/text_files.h"
 #include "mail/start/password_scramble.h"
+#include "platform/os/plain_file.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/strings.h"
@@ -74,14 +71,7 @@ AnsiString FieldMessage(const char* Label) {
 
 // The file gets the mode 0600 before it is written, so that no moment passes in which others may read it;
 // an existing file keeps that mode through the truncating write.
-void RestrictToOwner(const AnsiString& Path) {
-  const std::string host = HostPath(Path);
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    fchmod(fd, 0600);
-    close(fd);
-  }
-}
+void RestrictToOwner(const AnsiString& Path) { MakePlainFileOwnerOnly(HostPath(Path)); }
 
 // The non-blank lines, each passed through Convert, written readable by the owner only; the first line
 // written in First ("" without one).

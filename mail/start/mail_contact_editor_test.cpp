@@ -6,12 +6,14 @@
 
 #include "services/yes_or_no3.h"
 #include "mail/start/mail_config_fixture.h"
+#include "mail/start/mail_host_editor.h"
 #include "mail/start/mail_yes_no.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -88,30 +90,46 @@ TEST_F(ContactEditorTest, EnterInTheMemoKeepsTheContactWithoutAskingAndMovesOn) 
   EXPECT_EQ(IraiList.Strings(0), "山田,AB123,yamada,y@x.jp,先生");
 }
 
-// The program keeps its start-up confirmation dialog under the application for the whole run; the editor's own
-// question beside it must still be asked, and a contact kept, every time the panel is left.
-TEST_F(ContactEditorTest, TheSaveQuestionIsAskedEveryTimeBesideTheStartUpDialog) {
+// The program keeps its start-up confirmation dialog "YesOrNo3F" under the application for the whole run; each
+// editor's own save question beside it must still be asked and answered every time a person changes the edit
+// area and clicks the next line of the list, and its OK keeps the change at once.
+TEST_F(ContactEditorTest, TheEditorsSaveQuestionIsAskedEveryTimeBesideTheStartUpDialog) {
+  SaveFiveHosts();
   std::unique_ptr<TYesOrNo3F> startup(new TYesOrNo3F(Application));
   int asked = 0;
-  DialogService().ActOnNextForm<TMail_IraiMF>([&asked](TMail_IraiMF* f) {
-    for (const char* memo : {"一回目", "二回目"}) {
-      SCOPED_TRACE(memo);
-      const Integer row = f->NameGrid->Row();
-      f->MemoEdit->SetFocus();
-      f->MemoEdit->SetText(memo);
+  const auto changeTwice = [&asked](auto* f, TEdit* edit, AnsiString (*field)(const AnsiString&)) {
+    for (const char* text : {"一回目", "二回目"}) {
+      SCOPED_TRACE(text);
+      const Integer row = f->ShownRow();
+      ClickAt(edit);
+      PressKey('A', ssCtrl);
+      ASSERT_TRUE(CommitText(text));
       DialogService().ActOnNextForm<TYesOrNo3InMailF>([&asked](TYesOrNo3InMailF* q) {
         ++asked;
-        PressControl(q->OkBtn);
+        ClickAt(q->OkBtn);
       });
-      f->NameGrid->SetFocus();
-      EXPECT_EQ(ContactLineToRecord(f->Work.Strings(row - 1)).Items[kIraiMemo], memo);
+      const TRect next = f->NameGrid->CellRect(0, row + 1);
+      ClickAt(f->NameGrid, (next.Left + next.Right) / 2, (next.Top + next.Bottom) / 2);
+      EXPECT_EQ(field(f->Work.Strings(row - 1)), text);
+      EXPECT_EQ(f->ShownRow(), row + 1);
     }
-    PressControl(f->RegBtn);
+    ClickAt(f->RegBtn);
+  };
+  DialogService().ActOnNextForm<TMail_IraiMF>([&](TMail_IraiMF* f) {
+    changeTwice(f, f->MemoEdit, [](const AnsiString& line) { return ContactLineToRecord(line).Items[kIraiMemo]; });
   });
   EXPECT_TRUE(ShowContactBookEditor());
-  EXPECT_EQ(asked, 2);
+  DialogService().ActOnNextForm<TMail_HostMF>([&](TMail_HostMF* f) {
+    changeTwice(f, f->Frame1->NameEdit, [](const AnsiString& line) { return HostLineToRecord(line).Items[kHostName]; });
+  });
+  EXPECT_TRUE(ShowHostListEditor());
+  EXPECT_EQ(asked, 4);
   EXPECT_EQ(ContactLineToRecord(IraiList.Strings(0)).Items[kIraiMemo], "一回目");
   EXPECT_EQ(ContactLineToRecord(IraiList.Strings(1)).Items[kIraiMemo], "二回目");
+  const std::vector<AnsiString> hosts = SavedHostLines();
+  ASSERT_EQ(hosts.size(), 5u);
+  EXPECT_EQ(HostLineToRecord(hosts[0]).Items[kHostName], "一回目");
+  EXPECT_EQ(HostLineToRecord(hosts[1]).Items[kHostName], "二回目");
 }
 
 }  // namespace

@@ -105,3 +105,12 @@ bool DeletePlainFile(const std::string& HostName) { return ::unlink(HostName.c_s
 bool RenamePlainFile(const std::string& OldName, const std::string& NewName) {
   return ::rename(OldName.c_str(), NewName.c_str()) == 0;
 }
+
+bool MakePlainFileOwnerOnly(const std::string& HostName) {
+  const int fd = ::open(HostName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // The mode of an existing file, and what the process's umask took from a new one.
+  const bool done = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  return done;
+}

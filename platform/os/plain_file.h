@@ -2,8 +2,9 @@
 // path, reached by positioned reads and writes with none of the Windows sharing, locking and name rules of
 // engine_file.h, because no other program opens them and nothing locks them, and because a write unit makes,
 // checks for and removes one at every change of a table, where each extra system call counts. A TPlainFile
-// owns its descriptor; one thread at a time uses it. The free functions are thread-safe. A failed open, write
-// or sync leaves the system's reason as the thread's last error (handle.h).
+// owns its descriptor; one thread at a time uses it. The free functions are thread-safe and serve any host file
+// (the mail program's account files too). A failed open, write or sync of a TPlainFile leaves the system's
+// reason as the thread's last error (handle.h).
 #pragma once
 
 #include <string>
@@ -49,3 +50,7 @@ Int64 PlainFileSize(const std::string& HostName);
 // True when the file is gone afterwards (also when it was not there).
 bool DeletePlainFile(const std::string& HostName);
 bool RenamePlainFile(const std::string& OldName, const std::string& NewName);
+// Makes the file readable and writable by its owner only (mode 0600), first making it empty where it is
+// missing, so that what is written into it afterwards is never open to others; a link is followed, also to a
+// target that is missing. False when it cannot be opened for writing or its mode cannot be changed.
+bool MakePlainFileOwnerOnly(const std::string& HostName);

@@ -106,6 +106,12 @@ void TCanvas::BeginPaint(QPaintDevice* Device) {
   if (Device == nullptr) return;
   FDevice = Device;
   FImageDevice = Device->devType() == QInternal::Image ? static_cast<QImage*>(Device) : nullptr;
+  if (Device->devType() == QInternal::Widget) {
+    // A control paints afresh each time, as into a new device context: no clip nor origin of an earlier
+    // paint (one at the size it had then) limits this one.
+    FHasClip = false;
+    FWindowOrg = Point(0, 0);
+  }
   FPainter = new QPainter(Device);
   FPainter->setRenderHint(QPainter::Antialiasing, false);
   FPainter->setRenderHint(QPainter::TextAntialiasing, false);

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -21,13 +22,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/rtl/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/grids.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/window_fit.h"
 
 namespace {
 
@@ -95,6 +99,16 @@ bool Allows(xcb_connection_t* C, xcb_window_t Window, const char* Action) {
   return std::find(actions.begin(), actions.end(), Atom(C, Action)) != actions.end();
 }
 
+// What the window asks of window managers that read the Motif hints (most do; openbox reads its
+// decorations only): False when it takes Function (4: moving, 32: closing) away from them.
+bool MotifAllows(xcb_connection_t* C, xcb_window_t Window, uint32_t Function) {
+  const std::vector<uint32_t> hints = Property(C, Window, "_MOTIF_WM_HINTS", Atom(C, "_MOTIF_WM_HINTS"));
+  if (hints.size() < 2 || (hints[0] & 1) == 0) return true;  // no functions given: all of them
+  const bool allBut = (hints[1] & 1) != 0;
+  const bool listed = (hints[1] & Function) != 0;
+  return allBut ? !listed : listed;
+}
+
 // Asks the window manager to close Window, as a click on its frame's close button does.
 void RequestClose(xcb_connection_t* C, xcb_window_t Window) {
   xcb_client_message_event_t event;
@@ -140,6 +154,19 @@ bool Scrolls(const TControl* Parent) {
   return kScrolling.count(Parent->ClassName()) != 0;
 }
 
+// The first visible control inside Control, at any depth, that shows a caption to read.
+const TControl* FirstCaptioned(const TControl* Control) {
+  const auto* w = dynamic_cast<const TWinControl*>(Control);
+  if (w == nullptr) return nullptr;
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    const TControl* c = w->Controls(i);
+    if (!c->Visible()) continue;
+    if (ShowsCaption(c)) return c;
+    if (const TControl* inner = FirstCaptioned(c)) return inner;
+  }
+  return nullptr;
+}
+
 std::string PathOf(const TControl* Control) {
   std::string path;
   for (const TControl* c = Control; c != nullptr && dynamic_cast<const TCustomForm*>(c) == nullptr; c = c->Parent()) {
@@ -164,9 +191,14 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
     TRect r = c->BoundsRect();
     const std::string path = PathOf(c);
     if (r.Width() <= 0 || r.Height() <= 0) {
-      // A control with nothing to read (a collapsed panel's content) may have no room.
-      if (!ShowsCaption(c)) continue;
-      Faults.push_back(path + " has no room: " + std::to_string(r.Width()) + " x " + std::to_string(r.Height()));
+      // A control with nothing to read may have no room, and so may the content of a collapsed roll-out; a
+      // panel that holds captions to read may not.
+      const TControl* captioned = ShowsCaption(c) ? c : FirstCaptioned(c);
+      if (captioned == nullptr || Parent->ClassName() == "TJvRollOut") continue;
+      Faults.push_back(path + " has no room: " + std::to_string(r.Width()) + " x " + std::to_string(r.Height()) +
+                       (captioned == c ? std::string()
+                                       : ", though it holds " + PathOf(captioned) + " \"" +
+                                             ToQString(captioned->Caption()).toStdString() + "\""));
       continue;
     }
     const auto* w = dynamic_cast<const TWinControl*>(c);
@@ -175,8 +207,19 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
     OffsetRect(onForm, Origin.X, Origin.Y);
     TRect seen;
     const bool anything = IntersectRect(seen, onForm, clip);
-    // A control the layout hides whole is not shown; one cut by an edge shows a part of itself. A container
-    // may be cut (a strip that shows a frame's first line): what it holds is checked on its own.
+    // One cut by an edge shows a part of itself. A container may be cut (a strip that shows a frame's first
+    // line): what it holds is checked on its own, and what lies past the cut is hidden with it. Within a
+    // parent that shows whole, a control with captions to read may not lie wholly past its edge (the content
+    // of a collapsed roll-out excepted).
+    if (!anything && clip == shown && !Scrolls(Parent) && Parent->ClassName() != "TJvRollOut") {
+      if (const TControl* captioned = ShowsCaption(c) ? c : FirstCaptioned(c)) {
+        Faults.push_back(path + " at " + Describe(r) + " lies out of view, past the edge of " +
+                         (form ? std::string("the window's client area") : PathOf(Parent)) +
+                         (captioned == c ? std::string()
+                                         : ", and " + PathOf(captioned) + " \"" +
+                                               ToQString(captioned->Caption()).toStdString() + "\" with it"));
+      }
+    }
     if (!container && !Scrolls(Parent) && anything && seen != onForm) {
       Faults.push_back(path + " at " + Describe(r) + " is cut off by the edge of " +
                        (form ? std::string("the window's client area") : PathOf(Parent)) + " (" +
@@ -285,7 +328,7 @@ std::vector<std::string> ItemFaults(const TCustomForm* Form) {
       option.initFrom(view);
       option.widget = view;
       option.font = view->font();
-      const int need = view->itemDelegate(index)->sizeHint(option, index).width();
+      const int need = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
       if (need > item.width() && narrow++ == 0) {
         firstNarrow = text + " needs " + std::to_string(need) + " of its " + std::to_string(item.width());
       }
@@ -309,6 +352,76 @@ std::vector<std::string> ItemFaults(const TCustomForm* Form) {
   return faults;
 }
 
+std::vector<std::string> GridFaults(const TCustomForm* Form) {
+  std::vector<const TControl*> controls;
+  SelfPainting(Form, controls);
+  std::vector<std::string> faults;
+  for (const TControl* control : controls) {
+    // The food-group bars are gauges: their host sizes them to show the goal's columns, the ones past it
+    // out of view until the servings reach them.
+    const auto* grid = dynamic_cast<const TCustomGrid*>(control);
+    if (grid == nullptr || grid->ClassName() == "TCtGrid") continue;
+    const TScrollStyle bars = grid->ScrollBars();
+    const bool across = bars == ssHorizontal || bars == ssBoth;
+    const bool down = bars == ssVertical || bars == ssBoth;
+    const std::string path = PathOf(grid);
+    // A column is whole where its cell in a row on screen is as wide as the column.
+    if (!across) {
+      const Integer row = grid->FixedRows() > 0 ? 0 : grid->TopRow();
+      Integer out = 0;
+      Integer first = -1;
+      for (Integer col = 0; col < grid->ColCount() && col < 1000; ++col) {
+        if (grid->ColWidths(col) <= 0 || grid->CellRect(col, row).Width() == grid->ColWidths(col)) continue;
+        if (out++ == 0) first = col;
+      }
+      if (out > 0) {
+        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(grid->ColCount()) +
+                         " columns out of its view or cut, column " + std::to_string(first) +
+                         " first, with no scroll bar to reach them");
+      }
+    }
+    if (!down) {
+      const Integer col = grid->FixedCols() > 0 ? 0 : grid->LeftCol();
+      Integer out = 0;
+      Integer first = -1;
+      for (Integer row = 0; row < grid->RowCount() && row < 1000; ++row) {
+        if (grid->RowHeights(row) <= 0 || grid->CellRect(col, row).Height() == grid->RowHeights(row)) continue;
+        if (out++ == 0) first = row;
+      }
+      if (out > 0) {
+        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(grid->RowCount()) +
+                         " rows out of its view or cut, row " + std::to_string(first) +
+                         " first, with no scroll bar to reach them");
+      }
+    }
+  }
+  return faults;
+}
+
+bool ResizeByWindowManager(QWidget* Window, int Width, int Height) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || Window == nullptr) return false;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof(event));
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(Window->winId());
+  event.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
+  // Gravity as the window's own, width and height given, from a pager (as from the person).
+  event.data.data32[0] = (1u << 10) | (1u << 11) | (2u << 12);
+  event.data.data32[3] = static_cast<uint32_t>(Width);
+  event.data.data32[4] = static_cast<uint32_t>(Height);
+  xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+  const auto until = TClock::now() + std::chrono::seconds(1);
+  while (Window->size() != QSize(Width, Height) && TClock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
 // ---- The inspector -------------------------------------------------------------------------------------
 
 class TDesktopInspector::TImpl {
@@ -326,9 +439,55 @@ class TDesktopInspector::TImpl {
     size_t Report = 0;
   };
 
-  TImpl(const std::string& Folder, const std::string& Name) : FFolder(Folder), FName(Name) {
+  TImpl(const std::string& Folder, const std::string& Name) : FFolder(Folder), FName(Name), FOpening(this) {
     QObject::connect(&FTimer, &QTimer::timeout, [this]() { Poll(); });
     FTimer.setInterval(15);
+  }
+
+  // How a form's window stood when it first reached the screen: before anything a script does to it.
+  struct TOpened {
+    TPoint Scroll;
+    bool Scrolled = false;  // scrolled though its focused control (if any) shows from the layout's corner
+  };
+  void Exposed(QWindow* Window) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowHandle() != Window || FOpened.count(w) != 0) continue;
+      const auto* form = dynamic_cast<const TCustomForm*>(TControl::FromWidget(w));
+      if (form == nullptr) return;
+      TOpened opened;
+      const TRect shown = form->VisibleClientRect();
+      opened.Scroll = Point(shown.Left, shown.Top);
+      if (shown.Left != 0 || shown.Top != 0) {
+        bool focusShows = true;
+        if (const TWinControl* focus = form->ActiveControl(); focus != nullptr && focus->Widget() != nullptr) {
+          const QPoint at = focus->Widget()->mapTo(w, QPoint(0, 0)) + QPoint(shown.Left, shown.Top);
+          const TRect corner = Bounds(0, 0, shown.Width(), shown.Height());
+          TRect seen;
+          focusShows = IntersectRect(seen, Bounds(at.x(), at.y(), focus->Width(), focus->Height()), corner);
+        }
+        opened.Scrolled = focusShows;
+      }
+      FOpened[w] = opened;
+      return;
+    }
+  }
+  class TOpeningFilter : public QObject {
+   public:
+    explicit TOpeningFilter(TImpl* Owner) : FOwner(Owner) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+      if (Event->type() == QEvent::Expose) {
+        if (auto* window = qobject_cast<QWindow*>(Watched)) FOwner->Exposed(window);
+      }
+      return false;
+    }
+
+   private:
+    TImpl* FOwner;
+  };
+
+  // A form placed by its Position at the screen's middle, not over its caller.
+  static bool PlacedByItself(const TCustomForm* Form) {
+    return Form != nullptr && (Form->Position() == poScreenCenter || Form->Position() == poDesktopCenter);
   }
 
   void Poll() {
@@ -342,7 +501,10 @@ class TDesktopInspector::TImpl {
       if (std::any_of(FWatched.begin(), FWatched.end(), [w](const TWatched& x) { return x.Window == w; })) continue;
       fresh.push_back(w);
     }
-    // Windows that came together: the ones a window of theirs opened (a message box of a form) after it.
+    // Windows that came together: in the order they were shown (the window system numbers windows as they
+    // are made, and a form's is made when it first shows), the ones a window of theirs opened (a message box
+    // of a form) after it.
+    std::sort(fresh.begin(), fresh.end(), [](QWidget* a, QWidget* b) { return a->winId() < b->winId(); });
     std::stable_partition(fresh.begin(), fresh.end(), [](const QWidget* w) { return w->parentWidget() == nullptr; });
     for (QWidget* w : fresh) {
       TWatched watched;
@@ -442,20 +604,34 @@ class TDesktopInspector::TImpl {
     if (!Allows(C, id, "_NET_WM_ACTION_CLOSE")) {
       report.Faults.push_back(what + ": the window manager cannot close it");
     }
-    if (W.Caller != nullptr && !IsRectEmpty(Frame)) {
+    if (!MotifAllows(C, id, 4)) report.Faults.push_back(what + ": it asks window managers not to let it be moved");
+    if (!MotifAllows(C, id, 32)) report.Faults.push_back(what + ": it asks window managers not to let it be closed");
+    if (W.Caller != nullptr && !IsRectEmpty(Frame) && !PlacedByItself(form)) {
       TRect over;
       if (FrameOf(C, static_cast<xcb_window_t>(W.Caller->winId()), over)) {
-        const TPoint centre = Point((Frame.Left + Frame.Right) / 2, (Frame.Top + Frame.Bottom) / 2);
-        if (!PtInRect(over, centre)) {
-          report.Faults.push_back(what + ": opened at " + Describe(Frame) + ", away from the window that opened it " +
-                                  Describe(over));
+        // Centred over the caller as far as the available area lets it: its middle within the middle third
+        // of the caller's (the window system's own dialogs centre themselves by a frame they guess).
+        const TPoint at = CentreOver(over, report.WorkArea, Frame.Width(), Frame.Height());
+        const Integer slackX = std::max<Integer>(12, over.Width() / 6);
+        const Integer slackY = std::max<Integer>(12, over.Height() / 6);
+        if (std::abs(at.X - Frame.Left) > slackX || std::abs(at.Y - Frame.Top) > slackY) {
+          report.Faults.push_back(what + ": opened at " + Describe(Frame) + ", not over the window that opened it " +
+                                  Describe(over) + " (centred over it, it would stand at (" + std::to_string(at.X) +
+                                  ", " + std::to_string(at.Y) + "))");
         }
       }
+    }
+    auto opened = FOpened.find(W.Window.data());
+    if (form != nullptr && opened != FOpened.end() && opened->second.Scrolled) {
+      report.Faults.push_back(what + ": opened scrolled to (" + std::to_string(opened->second.Scroll.X) + ", " +
+                              std::to_string(opened->second.Scroll.Y) +
+                              "), the top-left of its layout out of view, though its focused control shows without");
     }
     if (form != nullptr) {
       for (const std::string& fault : ControlFaults(form)) report.Faults.push_back(what + ": " + fault);
       for (const std::string& fault : PaintedTextFaults(form)) report.Faults.push_back(what + ": " + fault);
       for (const std::string& fault : ItemFaults(form)) report.Faults.push_back(what + ": " + fault);
+      for (const std::string& fault : GridFaults(form)) report.Faults.push_back(what + ": " + fault);
       // The part of the layout the window does not show must be reachable.
       const TRect shown = form->VisibleClientRect();
       if ((shown.Width() < form->Width() || shown.Height() < form->Height()) && shown.Width() <= 0) {
@@ -483,6 +659,8 @@ class TDesktopInspector::TImpl {
   std::vector<TWatched> FWatched;
   std::vector<TWindowReport> FReports;
   TClock::time_point FLastChange = TClock::now();
+  std::map<const QWidget*, TOpened> FOpened;
+  TOpeningFilter FOpening;
 };
 
 TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::string& Name)
@@ -495,11 +673,17 @@ TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::strin
   }
 }
 
-TDesktopInspector::~TDesktopInspector() = default;
+TDesktopInspector::~TDesktopInspector() { Stop(); }
 
-void TDesktopInspector::Start() { FImpl->FTimer.start(); }
+void TDesktopInspector::Start() {
+  qApp->installEventFilter(&FImpl->FOpening);
+  FImpl->FTimer.start();
+}
 
-void TDesktopInspector::Stop() { FImpl->FTimer.stop(); }
+void TDesktopInspector::Stop() {
+  FImpl->FTimer.stop();
+  qApp->removeEventFilter(&FImpl->FOpening);
+}
 
 void TDesktopInspector::WaitUntilDone(int Seconds) {
   const auto deadline = TClock::now() + std::chrono::seconds(Seconds);

@@ -3,13 +3,17 @@
 // writes a picture of the screen, and closes it through the window manager as a click on the frame's close
 // button does. What it checks of each window:
 //   - the frame, title bar included, lies inside the screen's available area;
-//   - the window manager lets the window be moved and closed;
-//   - a window opened over another (a dialog) stands over the one that opened it;
+//   - the window manager lets the window be moved and closed, and the window asks every window manager
+//     for both;
+//   - a window opened over another (a dialog) stands centred over the one that opened it, as far as the
+//     available area lets it;
 //   - every visible control lies inside its parent's client area (the form's: its whole scrollable layout)
 //     and is no smaller than its caption's text;
 //   - every visible button shows a caption or a glyph (TControl::BlankButton);
 //   - no control that paints itself shows its text cut off, nor a grid in a cell (PaintedTextFaults);
-//   - no list shows an item cut off that it cannot scroll into view (ItemFaults);
+//   - no list shows an item cut off that it cannot scroll into view (ItemFaults), no grid a column or a row
+//     (GridFaults);
+//   - a window opens at the top-left corner of its layout unless its focused control lies beyond the view;
 //   - the window closes when the window manager asks.
 // Main thread only.
 #pragma once
@@ -21,6 +25,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/vcl/graphics.h"
 
+class QWidget;
 class TCustomForm;
 class TControl;
 
@@ -56,6 +61,11 @@ class TDesktopInspector {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// Asks the window manager to give Window a client of Width x Height, as a person dragging the corner of its
+// frame does; the event loop runs until the window has that size or a second has passed. False when there
+// is no window manager to ask.
+bool ResizeByWindowManager(QWidget* Window, int Width, int Height);
+
 // The faults of a form's controls as the inspector reports them: each visible control outside its parent's
 // client area or smaller than its caption's text, and each visible button with neither caption nor glyph,
 // named by its path of control names.
@@ -63,5 +73,8 @@ std::vector<std::string> ControlFaults(const TCustomForm* Form);
 // The self-painting controls of a form that show text cut off: a line of text painted past their client
 // area (a grid's: past its cell) or past the rectangle it was clipped to, as each paints itself whole.
 std::vector<std::string> PaintedTextFaults(const TCustomForm* Form);
+// The grids of a form without a scroll bar in a direction that show a column (a row) of theirs cut or not
+// at all in that direction: nothing reaches it.
+std::vector<std::string> GridFaults(const TCustomForm* Form);
 // The lists of a form that show an item cut off by their bottom edge with no way to scroll it into view.
 std::vector<std::string> ItemFaults(const TCustomForm* Form);

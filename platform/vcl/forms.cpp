@@ -162,6 +162,8 @@ bool TCustomForm::Showing() const { return FVisible; }
 
 // OnShow before the window appears, OnResize once on the first show, then the form becomes active.
 void TCustomForm::ShowWindow() {
+  // Until the window first paints on the desktop, the focus it gives scrolls nothing that shows already.
+  FOpening = DesktopFitting() && Parent() == nullptr;
   DoCreate();
   FVisible = true;
   PlaceOnScreen();
@@ -367,10 +369,23 @@ void TCustomForm::ScrollInView(const TControl* Control) {
   const TRect shown = VisibleClientRect();
   Integer x = FScroll.X;
   Integer y = FScroll.Y;
-  if (at.X + Control->Width() > shown.Right) x += at.X + Control->Width() - shown.Right;
-  if (at.X < x) x = at.X;
-  if (at.Y + Control->Height() > shown.Bottom) y += at.Y + Control->Height() - shown.Bottom;
-  if (at.Y < y) y = at.Y;
+  // A control larger than the view in a direction cannot show whole there: where a part of it shows
+  // already, the view stays as it is, so that the focus (at the opening too) hides nothing else.
+  const bool wide = Control->Width() > shown.Width();
+  const bool tall = Control->Height() > shown.Height();
+  const bool showsAcross = at.X < shown.Right && at.X + Control->Width() > shown.Left;
+  const bool showsDown = at.Y < shown.Bottom && at.Y + Control->Height() > shown.Top;
+  // A window opens at the top-left corner of its layout, unless the control it gives the focus is out of
+  // view from there.
+  if (FOpening && showsAcross && showsDown) return;
+  if (!(wide && showsAcross)) {
+    if (at.X + Control->Width() > shown.Right) x += at.X + Control->Width() - shown.Right;
+    if (at.X < x) x = at.X;
+  }
+  if (!(tall && showsDown)) {
+    if (at.Y + Control->Height() > shown.Bottom) y += at.Y + Control->Height() - shown.Bottom;
+    if (at.Y < y) y = at.Y;
+  }
   SetScroll(x, y);
 }
 
@@ -689,6 +704,7 @@ void TCustomForm::Activated() {
 
 void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (FFocusedControl == nullptr) FFocusedControl = this;
+  const TWinControl* before = FFocusedControl;
   // An exit or enter handler may move the focus itself; that move has then done the whole work, and this one
   // stops where it was.
   while (FFocusedControl != nullptr && !FFocusedControl->ContainsControl(Control)) {
@@ -709,7 +725,8 @@ void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
     Control->Widget()->setFocus(Qt::OtherFocusReason);
   }
-  if (Control != this) ScrollInView(Control);
+  // The focus coming back to the control that had it (the window activated again) moves no view.
+  if (Control != this && Control != before) ScrollInView(Control);
 }
 
 void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
@@ -795,7 +812,10 @@ TBitmap* TCustomForm::GetFormImage() {
 // What the window system does to the window: the user closes, moves, resizes or activates it.
 bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
   // The program's first window on the screen comes to the front.
-  if (Watched == Widget() && Event->type() == QEvent::Paint && Parent() == nullptr) NoteFormOnScreen(this);
+  if (Watched == Widget() && Event->type() == QEvent::Paint && Parent() == nullptr) {
+    NoteFormOnScreen(this);
+    FOpening = false;
+  }
   if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
   if (Watched == Widget()) {
     switch (Event->type()) {

@@ -220,6 +220,8 @@ class TCustomForm : public TWinControl {
   bool FFitPending = false;
   int FFitTries = 0;
   bool FFitting = false;
+  // From showing until the window first paints: the focus given to a control that shows scrolls nothing.
+  bool FOpening = false;
   QScrollBar* FHorzBar = nullptr;
   QScrollBar* FVertBar = nullptr;
 };

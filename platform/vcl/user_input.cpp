@@ -68,7 +68,12 @@ TWindowPoint PointOf(TControl* Control, Integer X, Integer Y) {
     Y = Control->ClientHeight() / 2;
   }
   const Integer inset = (widget->width() - Control->ClientWidth()) / 2;
-  const QPoint inWidget(X + inset, Y + inset);
+  QPoint inWidget(X + inset, Y + inset);
+  if (const auto* form = dynamic_cast<const TCustomForm*>(Control); form != nullptr && widget->isWindow()) {
+    // A window larger than the screen shows the part of its form's layout that its scroll bars leave.
+    const TRect shown = form->VisibleClientRect();
+    inWidget = QPoint(X - shown.Left, Y - shown.Top);
+  }
   TWindowPoint p;
   p.Window = widget->window();
   p.Local = widget->mapTo(p.Window, inWidget);
