@@ -590,6 +590,14 @@ class TDataCursor : public TSafeObject {
   const Byte* TableFieldValue(SmallInt FieldNo, const Byte* Record, const TFieldDescriptor*& Field) const;
 
   TKeyComparison FKeyComparison;
+  // The path KeyExistsForAppend kept: the index slot (-1: none), the key, and per level its page and entry.
+  struct TSearchedPath {
+    Integer Slot = -1;
+    std::vector<Byte> Key;
+    std::vector<Integer> Pages;
+    std::vector<Integer> Entries;
+  };
+  TSearchedPath FSearchedPath;
 
  public:
 
@@ -791,6 +799,10 @@ class TDataCursor : public TSafeObject {
   void ReplaceKey(const Byte* OldKey, const Byte* NewKey, Integer RecordNo);
   // Whether an equal full key is in the active index; the path leads to it.
   bool KeyExists(const Byte* Key);
+  // KeyExists for the unique check of an append: when the key is not there, its path is kept for the insert
+  // of the same key into the same index that follows in the same write (nothing changes that index between
+  // them), which then descends no more.
+  bool KeyExistsForAppend(const Byte* Key);
   bool SearchKey(const Byte* Key);
   // Whether the key is there pointing to the record, every separator on the way equal to its child's first key.
   bool KeyEntryExists(const Byte* Key, Integer RecordNo);

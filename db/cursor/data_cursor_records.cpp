@@ -145,6 +145,8 @@ class TDataCursor::TWriteUnit {
       FCursor.BeginWrite();
     }
     FSavedIndex = FCursor.ActiveIndex;
+    // A path an earlier write's search kept leads nowhere now.
+    FCursor.FSearchedPath.Slot = -1;
   }
   TWriteUnit(const TWriteUnit&) = delete;
   TWriteUnit& operator=(const TWriteUnit&) = delete;
@@ -178,6 +180,7 @@ class TDataCursor::TWriteUnit {
   Integer AppendedNo = 0;
 
   void Finish() {
+    FCursor.FSearchedPath.Slot = -1;
     if (Slot != nullptr) FCursor.ReleaseRecord(Slot);
     Slot = nullptr;
     if (LockedNo != 0) FCursor.UnlockRecord(LockedNo);
@@ -254,7 +257,8 @@ void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
       BuildKey(Old, oldKey.data());
       if (std::memcmp(key.data(), oldKey.data(), KeySize) == 0) continue;
     }
-    if (KeyExists(key.data())) RaiseDuplicateKey();
+    // An append's insert follows the path of this search: the key is looked for once.
+    if (Old == nullptr ? KeyExistsForAppend(key.data()) : KeyExists(key.data())) RaiseDuplicateKey();
   }
 }
 
