@@ -104,6 +104,8 @@ TEST_F(DailyRecordInputTest, ADishClickedOnEachPageOfTheDishSelectionGoesIntoThe
         ClickDish(s, p.Page, p.Row);
         EXPECT_EQ(p.Row, Highlighted(s, p.Page));
         EXPECT_EQ(name, ChosenRyouri.Rname);
+        // The chosen dish sends the pointer to "OK".
+        EXPECT_TRUE(PtInRect(s->BtnOK->ClientRect(), s->BtnOK->ScreenToClient(Mouse->CursorPos())));
         PressKey(p.Next);
         EXPECT_EQ(p.NextRow, Highlighted(s, p.Page));
         PressKey(p.Back);
@@ -154,12 +156,20 @@ TEST_F(DailyRecordInputTest, OkWithoutAChosenDishLeavesTheDaysRowAsItWas) {
   });
 }
 
-// A dish row chosen by a click on its cell, then "1/2" of the multiplier pressed: the row's dish is halved.
+// A dish placed in a row (clicked in the dish selection, taken with "OK"), its row chosen by a click on its
+// cell, then "1/2" of the multiplier pressed: the row's dish is halved.
 TEST_F(DailyRecordInputTest, AMultiplierPressedOnADishRowHalvesTheDish) {
   OpenToday([&](TRy_CkDayF* f) {
-    ChooseDish("0012001");
+    AnsiString name;
+    DialogService().ActOnNextForm<TLSelKonF>([&](TLSelKonF* s) {
+      ClickPage(s, 1);
+      ASSERT_GT(s->Lv3->Items()->Count(), 0);
+      name = s->Lv3->Items()->Item(0)->Caption();
+      ClickDish(s, 1, 0);
+      ClickAt(s->BtnOK);
+    });
     ClickAt(f->RowImg[7]);
-    const AnsiString name = DishFromCache("0012001").Rname;
+    ASSERT_FALSE(name.empty());
     ASSERT_EQ(name, f->SGrid1->Cells(0, 7));
     const TPoint cell = CentreOfRect(f->SGrid1->CellRect(0, 7));
     ClickAt(f->SGrid1, cell.X, cell.Y);

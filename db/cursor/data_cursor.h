@@ -472,6 +472,8 @@ class TDataCursor : public TSafeObject {
   // Scratch of BuildFilteredKeyList, kept for the next one.
   std::vector<Integer> FFilteredNumbers;
   std::vector<Byte> FFilteredKeys;
+  // Scratch of ModifyRecordOnce: the record as it was, and its old and new key of each index.
+  std::vector<Byte> FModifyOldImage, FModifyOldKey, FModifyNewKey;
   std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
@@ -482,6 +484,8 @@ class TDataCursor : public TSafeObject {
   // Element N (1..FieldCount) is the cursor's own copy of field N; element 0 is unused (the open BLOB
   // buffers are OpenBlobs).
   std::array<TCursorField*, kMaxCursorFields + 1> FieldTable{};
+  // No element of FieldTable past this one holds a copy (what FreeFieldDefinitions walks).
+  Integer FFieldTableTop = 0;
   std::vector<TBlobBuffer*> OpenBlobs;
 
   LongWord LocaleID = 0;

@@ -474,7 +474,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
   RunTrigger(kBeforeUpdate, edit, Buffer, PhysicalRecordNo);
   TWriteUnit unit(*this, Reposition, false);
   const bool pessimistic = UsesPessimisticLocks();
-  std::vector<Byte> oldImage;
+  std::vector<Byte>& oldImage = FModifyOldImage;
   try {
     unit.Run([&] {
       // Without a current record the write would land on whatever slot the cursor last stood on.
@@ -512,7 +512,11 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       AssignRecordID(record, true);
 
       bool keysMoved = false;
-      std::vector<Byte> newKey(kMaxKeyLength), oldKey(kMaxKeyLength);
+      // BuildKey clears the key's bytes before it writes them.
+      std::vector<Byte>& newKey = FModifyNewKey;
+      std::vector<Byte>& oldKey = FModifyOldKey;
+      newKey.resize(static_cast<size_t>(kMaxKeyLength));
+      oldKey.resize(static_cast<size_t>(kMaxKeyLength));
       for (Integer index = 0; index <= GetIndexCount(); ++index) {
         SelectIndex(index);
         BuildKey(record, newKey.data());

@@ -114,6 +114,11 @@ void TDataEngine::Start(const AnsiString& LockFileName, const TEngineServerSetti
 void TDataEngine::Stop() {
   FreeCustomFunctions();
   FServer.reset();
+  // What the sessions' statements keep between them (open result tables) closes on the files, before they go.
+  {
+    std::lock_guard<std::recursive_mutex> guard(FSessionLock);
+    for (TDataSession* session : FSessions) session->SetStatementKeep(nullptr);
+  }
   FFileTable->FreeDiskFiles();
   FFileTable->FreeMemoryFiles();
   FActive = false;

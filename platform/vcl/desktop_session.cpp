@@ -102,6 +102,50 @@ bool ManagerReady(xcb_connection_t* Connection, int Height) {
   return ready;
 }
 
+// True when Window is on the window manager's list of the windows it manages.
+bool Managed(xcb_connection_t* Connection, xcb_window_t Window) {
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data->root;
+  xcb_get_property_reply_t* list = xcb_get_property_reply(
+      Connection,
+      xcb_get_property(Connection, 0, root, Atom(Connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+      nullptr);
+  bool found = false;
+  if (list != nullptr) {
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+    const int count = xcb_get_property_value_length(list) / 4;
+    for (int i = 0; i < count && !found; ++i) found = windows[i] == Window;
+  }
+  std::free(list);
+  return found;
+}
+
+// True once the window manager answers a map request: it has published its area before its event loop
+// runs, and a window mapped in between can stay unmapped. A small window is mapped (asked again each half
+// second) until the manager takes it on, then destroyed, and the manager has let it go when this returns.
+bool ManagerAnswersMaps(xcb_connection_t* Connection, std::chrono::steady_clock::time_point Until) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+  const xcb_window_t probe = xcb_generate_id(Connection);
+  xcb_create_window(Connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  bool managed = false;
+  auto ask = std::chrono::steady_clock::now();
+  while (!managed && std::chrono::steady_clock::now() < Until) {
+    if (std::chrono::steady_clock::now() >= ask) {
+      xcb_map_window(Connection, probe);
+      xcb_flush(Connection);
+      ask = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    }
+    managed = Managed(Connection, probe);
+    if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  xcb_destroy_window(Connection, probe);
+  xcb_flush(Connection);
+  while (managed && Managed(Connection, probe) && std::chrono::steady_clock::now() < Until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return managed && !Managed(Connection, probe);
+}
+
 }  // namespace
 
 std::string& DesktopUnavailable() {
@@ -177,6 +221,7 @@ bool TDesktopSession::Start(int Width, int Height, const std::string& Folder, st
       if (waitpid(FManager, &status, WNOHANG) != 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ready = ready && ManagerAnswersMaps(connection, until);
   }
   if (connection != nullptr) xcb_disconnect(connection);
   if (!ready) {
