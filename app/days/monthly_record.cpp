@@ -242,6 +242,7 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   Chart1->Title()->SetVisible(true);
   Chart1->Legend()->SetVisible(true);
   Chart1->RightAxis()->SetMinMax(1, 16);
+  Chart1->TopAxis()->SetDateTimeFormat("dd");
   Series7 = NewSeries<TAreaSeries>(this, Chart1, "Series7", "起床直後");
   Series7->SetHorizAxis(aTopAxis);
   Series6 = NewSeries<TAreaSeries>(this, Chart1, "Series6", "就寝直前");
@@ -508,6 +509,9 @@ void TRy_CkMonthF::Taijyuu_Chart_DispCall() {
     s->Clear();
   }
   const TWeightChartData data = WeightChartData(Window, CurrentWeekRow());
+  // The morning weights stand on the top axis, the night weights and the scores on the bottom one: both span
+  // the same three weeks, so that every point stands over its own day's label whichever days have weights.
+  for (TChartAxis* axis : {Chart1->TopAxis(), Chart1->BottomAxis()}) axis->SetMinMax(data.FirstDay, data.LastDay);
   AddPoints(Series1, data.Scores, true);
   AddPoints(Series7, data.Morning, false);
   AddPoints(Series6, data.Night, false);
