@@ -593,7 +593,9 @@ void TRy_CkMonthF::TaijyuuInpCall() {
   TaijyuInpPnL->SetCaption(kEntryCaption);
   MoveMouseToControl(SaveOK_Btn, 0, 1);
   MoveMouseToCellCentre(Sg_Wait, Sg_Wait->Col(), Sg_Wait->Row());
-  if (Sg_Wait->CanFocus()) SetActiveControl(Sg_Wait);
+  // A key typed into the grid's editor (a click on the current cell opens it) starts the entry: the editor
+  // keeps the focus, or the key would be lost.
+  if (!Sg_Wait->ContainsControl(ActiveControl()) && Sg_Wait->CanFocus()) SetActiveControl(Sg_Wait);
   // The editor is shown once the grid has the focus: shown earlier it would take the focus itself.
   Sg_Wait->SetOptions(Sg_Wait->Options() | goAlwaysShowEditor);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/days/month_calendar.h"
 #include "app/days/saved_records_test_fixture.h"
@@ -71,32 +72,41 @@ TEST_F(MonthlyRecordInputTest, ADoubleClickOnADayOfTheWeightPageStartsTheWeightE
   });
 }
 
-// The morning weight of Wednesday (column 1 is Sunday, row 1 the morning), given as Enter does it: typed key
-// by key, or committed by the input method; the first key (or the text) opens the entry and goes into the
-// cell, and "登録" stores it.
+// A morning weight (row 1) given as Enter does it: typed key by key, or committed by the input method, into
+// Wednesday's cell, or typed into the cell of the calendar's day (Monday, column 2), which is current already
+// and opens its editor (with the input method closed) at the click; the first key (or the text) opens the
+// entry and goes into the cell whole, and "登録" stores it.
 TEST_F(MonthlyRecordInputTest, AWeightTypedOrCommittedIntoTheWeekGridOpensTheEntryAndIsStoredWhole) {
-  const TDateTime wednesday = kWeighedMonday + 2;
-  for (const bool commit : {false, true}) {
-    SCOPED_TRACE(commit ? "committed" : "typed");
-    Run(kWeighedMonday, [&](TRy_CkMonthF* f) {
-      ClickWeightPage(f);
-      const TPoint cell = MiddleOf(f->Sg_Wait->CellRect(4, 1));
-      ClickAt(f->Sg_Wait, cell.X, cell.Y);
-      ASSERT_EQ(4, f->Sg_Wait->Col());
-      ASSERT_FALSE(f->TjInpPnL->Visible());
-      if (commit) {
-        EXPECT_TRUE(CommitText("62.4"));
-      } else {
-        TypeText("62.4");
-      }
-      EXPECT_TRUE(f->TjInpPnL->Visible());
-      EXPECT_EQ("62.4", f->Sg_Wait->Cells(4, 1));
-      // The button's upper part: the entry's strip shows only that much of it.
-      ASSERT_EQ(f->SaveOK_Btn, ControlUnder(f->SaveOK_Btn, 40, 4));
-      ClickAt(f->SaveOK_Btn, 40, 4);
-      EXPECT_EQ(DateToStr(wednesday) + ",62.4,,,,", WeightLine(kWeighedClient, true, wednesday));
-    });
-    WeightSave(kWeighedClient, DateToStr(wednesday) + ",,,,,", wednesday);
+  const struct {
+    Integer Col;
+    bool Commit;
+  } cases[] = {{4, false}, {4, true}, {2, false}};
+  for (const auto& c : cases) {
+    const Integer col = c.Col;
+    const bool commit = c.Commit;
+    {
+      SCOPED_TRACE(std::string(commit ? "committed" : "typed") + " into column " + std::to_string(col));
+      const TDateTime day = kWeighedMonday + col - 2;
+      Run(kWeighedMonday, [&](TRy_CkMonthF* f) {
+        ClickWeightPage(f);
+        const TPoint cell = MiddleOf(f->Sg_Wait->CellRect(col, 1));
+        ClickAt(f->Sg_Wait, cell.X, cell.Y);
+        ASSERT_EQ(col, f->Sg_Wait->Col());
+        ASSERT_FALSE(f->TjInpPnL->Visible());
+        if (commit) {
+          EXPECT_TRUE(CommitText("62.4"));
+        } else {
+          TypeText("62.4");
+        }
+        EXPECT_TRUE(f->TjInpPnL->Visible());
+        EXPECT_EQ("62.4", f->Sg_Wait->Cells(col, 1));
+        // The button's upper part: the entry's strip shows only that much of it.
+        ASSERT_EQ(f->SaveOK_Btn, ControlUnder(f->SaveOK_Btn, 40, 4));
+        ClickAt(f->SaveOK_Btn, 40, 4);
+        EXPECT_EQ(DateToStr(day) + ",62.4,,,,", WeightLine(kWeighedClient, true, day));
+      });
+      WeightSave(kWeighedClient, DateToStr(day) + ",,,,,", day);
+    }
   }
 }
 
