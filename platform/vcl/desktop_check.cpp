@@ -234,18 +234,24 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
       const QFontMetrics metrics(c->Font()->ToQFont());
       const auto* label = dynamic_cast<const TCustomLabel*>(c);
       const bool wraps = label != nullptr && label->WordWrap();
+      // The caption stands inside a button's bevel, beside a check box's mark.
+      const TRect room = c->CaptionRoom();
       Integer needWidth = 0;
       Integer needHeight = 0;
       if (wraps) {
-        needHeight = metrics.boundingRect(QRect(0, 0, c->Width(), 100000), Qt::TextWordWrap, text).height();
+        needHeight = metrics.boundingRect(QRect(0, 0, room.Width(), 100000), Qt::TextWordWrap, text).height();
       } else {
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (const QString& line : lines) needWidth = std::max<Integer>(needWidth, metrics.horizontalAdvance(line));
         needHeight = static_cast<Integer>(lines.size()) * metrics.height();
       }
       // A pixel of leading may go: the glyphs' ink stays whole.
-      if (needWidth > c->Width() || needHeight - 1 > c->Height()) {
+      if (needWidth > room.Width() || needHeight - 1 > room.Height()) {
+        const bool whole = room.Width() == c->Width() && room.Height() == c->Height();
         Faults.push_back(path + " (" + std::to_string(c->Width()) + " x " + std::to_string(c->Height()) +
+                         (whole ? std::string() :
+                                  ", " + std::to_string(room.Width()) + " x " + std::to_string(room.Height()) +
+                                      " inside its frame") +
                          ") is smaller than its caption \"" + text.toStdString() + "\" (" +
                          std::to_string(needWidth) + " x " + std::to_string(needHeight) + ")");
       }
