@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -371,34 +372,32 @@ std::vector<std::string> GridFaults(const TCustomForm* Form) {
     const bool across = bars == ssHorizontal || bars == ssBoth;
     const bool down = bars == ssVertical || bars == ssBoth;
     const std::string path = PathOf(grid);
-    // A column is whole where its cell in a row on screen is as wide as the column.
-    if (!across) {
-      const Integer row = grid->FixedRows() > 0 ? 0 : grid->TopRow();
+    // A column is whole where its cell in a row on screen is as wide as the column, a row where its cell in
+    // a column on screen is as high as the row. Count: the columns or rows; Size: one's width or height;
+    // Shown: that of its cell on screen.
+    const auto whole = [&](const char* Kind, Integer Count, const std::function<Integer(Integer)>& Size,
+                           const std::function<Integer(Integer)>& Shown) {
       Integer out = 0;
       Integer first = -1;
-      for (Integer col = 0; col < grid->ColCount() && col < 1000; ++col) {
-        if (grid->ColWidths(col) <= 0 || grid->CellRect(col, row).Width() == grid->ColWidths(col)) continue;
-        if (out++ == 0) first = col;
+      for (Integer i = 0; i < Count && i < 1000; ++i) {
+        if (Size(i) <= 0 || Shown(i) == Size(i)) continue;
+        if (out++ == 0) first = i;
       }
       if (out > 0) {
-        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(grid->ColCount()) +
-                         " columns out of its view or cut, column " + std::to_string(first) +
+        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(Count) + " " + Kind +
+                         "s out of its view or cut, " + Kind + " " + std::to_string(first) +
                          " first, with no scroll bar to reach them");
       }
+    };
+    if (!across) {
+      const Integer row = grid->FixedRows() > 0 ? 0 : grid->TopRow();
+      whole("column", grid->ColCount(), [&](Integer col) { return grid->ColWidths(col); },
+            [&](Integer col) { return grid->CellRect(col, row).Width(); });
     }
     if (!down) {
       const Integer col = grid->FixedCols() > 0 ? 0 : grid->LeftCol();
-      Integer out = 0;
-      Integer first = -1;
-      for (Integer row = 0; row < grid->RowCount() && row < 1000; ++row) {
-        if (grid->RowHeights(row) <= 0 || grid->CellRect(col, row).Height() == grid->RowHeights(row)) continue;
-        if (out++ == 0) first = row;
-      }
-      if (out > 0) {
-        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(grid->RowCount()) +
-                         " rows out of its view or cut, row " + std::to_string(first) +
-                         " first, with no scroll bar to reach them");
-      }
+      whole("row", grid->RowCount(), [&](Integer row) { return grid->RowHeights(row); },
+            [&](Integer row) { return grid->CellRect(col, row).Height(); });
     }
   }
   return faults;
