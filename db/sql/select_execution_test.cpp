@@ -549,6 +549,18 @@ TEST_F(SelectTest, ASpareResultTableServesTheNextResultOfItsShapeAsANewTableWoul
   EXPECT_FALSE(FolderDatabase->TableExists(second, false, true));
 }
 
+// The engine stopping frees its files: the spare result tables close on them first, and nothing of them is
+// left for the sessions to close later.
+TEST_F(SelectTest, AnEngineStoppingClosesTheSpareResultTablesBeforeItsFiles) {
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5"));
+  const AnsiString spare = Result->TableName();
+  Statement.reset();
+  ASSERT_TRUE(FolderDatabase->TableExists(spare, true, true));
+  ASSERT_NE(nullptr, Session->StatementKeep());
+  Engine.Stop();
+  EXPECT_EQ(nullptr, Session->StatementKeep());
+}
+
 // The plan from "Result Set Generation" to the footer, without carriage returns.
 std::string PlanSections(const AnsiString& Plan) {
   std::string text;

@@ -1,6 +1,7 @@
 #include "db/storage/index_page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,21 @@ constexpr Integer kTAt = 9;
 Integer GetInt32(const Byte* P) {
   return static_cast<Integer>(static_cast<LongWord>(P[0]) | (static_cast<LongWord>(P[1]) << 8) |
                               (static_cast<LongWord>(P[2]) << 16) | (static_cast<LongWord>(P[3]) << 24));
+}
+
+// The count of equal leading bytes of A and B, at most Limit; eight bytes are compared at a time.
+Integer CommonPrefix(const Byte* A, const Byte* B, Integer Limit) {
+  Integer d = 0;
+  for (; d + 8 <= Limit; d += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, A + d, 8);
+    std::memcpy(&b, B + d, 8);
+    // In little-endian order the first unequal byte holds the lowest set bit of the difference.
+    if (a != b) return d + static_cast<Integer>(__builtin_ctzll(a ^ b) >> 3);
+  }
+  while (d < Limit && A[d] == B[d]) ++d;
+  return d;
 }
 
 void PutInt32(Byte* P, Integer Value) {
@@ -221,9 +237,16 @@ void TPage::DecEntryKeyCount(Integer I) {
 Int64 TPage::GetKeyCount() const { return GetKeyCountBefore(FEntryCount + 1); }
 
 Int64 TPage::GetKeyCountBefore(Integer I) const {
-  Int64 total = 0;
   const Integer last = std::min<Integer>(I - 1, FEntryCount);
-  for (Integer j = 1; j <= last; ++j) total += GetEntryKeyCount(j);
+  if (last <= 0) return 0;
+  // Every descent sums the entries before its way down on each page: a leaf's entries are one key each,
+  // and a node's counts are read in one pass over the entries.
+  if (IsLeaf()) return last;
+  if (FNoKeyStatistics) return 0;
+  Int64 total = 0;
+  const size_t size = static_cast<size_t>(EntrySize());
+  const Byte* count = Data() + FKeyLength + kCountAt;
+  for (Integer j = 1; j <= last; ++j, count += size) total += GetInt32(count);
   return total;
 }
 
@@ -454,22 +477,43 @@ void TPage::SaveTo(Byte* Raw) {
     const Integer size = std::min(DataSize(), pageSize - kPageHeaderSize);
     if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
   } else {
+    // One pass over the entries as they lie in memory: what ComputeCompression and StoredEntrySize give each
+    // entry, taken here from the entry and the one before it.
     const bool compressed = IsCompressedLeaf();
+    const bool node = IsNode();
     const Integer K = FKeyLength;
+    const size_t stride = static_cast<size_t>(EntrySize());
+    const bool duplicates = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+    const bool trailing = FCompression == kCompressTrailing || FCompression == kCompressBoth;
+    const bool writeD = !node && duplicates;
+    const bool writeT = !node && trailing;
+    const bool counts = node && !FNoKeyStatistics;
+    const bool shortKey = !FUnique && K < kUniqueSuffixSize + 1;
+    const Integer prefixLimit = std::min(K, kMaxCompressCount);
+    const Integer zerosEnd = FUnique ? K : K - kUniqueSuffixSize;
+    const Integer fixed = (writeD ? 1 : 0) + (writeT ? 1 : 0) + 4 + (counts ? 4 : 0);
+    Byte* entry = Data();
+    const Byte* prior = nullptr;
     Integer at = kPageHeaderSize;
-    for (Integer i = 1; i <= FEntryCount; ++i) {
-      if (compressed) ComputeCompression(i);
-      const Byte* entry = GetEntry(i);
-      const Integer size = StoredEntrySize(i);
+    for (Integer i = 1; i <= FEntryCount; ++i, prior = entry, entry += stride) {
+      Integer d = 0;
+      Integer t = 0;
+      if (compressed) {
+        if (duplicates && prior != nullptr) d = CommonPrefix(prior, entry, prefixLimit);
+        if (trailing && !shortKey) {
+          const Integer room = FCompression == kCompressBoth ? zerosEnd - d : K;
+          const Integer limit = std::min({room, zerosEnd, kMaxCompressCount});
+          while (t < limit && entry[zerosEnd - 1 - t] == 0) ++t;
+        }
+        entry[K + kDAt] = static_cast<Byte>(d);
+        entry[K + kTAt] = static_cast<Byte>(t);
+        // A compression this page does not know stores the key whole, as StoredEntrySize counts it.
+        if (!duplicates && !trailing) d = t = 0;
+      }
+      const Integer size = fixed + K - d - t;
       if (at + size > pageSize) RaiseCorrupt();
-      const Integer d = compressed ? entry[K + kDAt] : 0;
-      const Integer t = compressed ? entry[K + kTAt] : 0;
-      if (FCompression == kCompressDuplicates || FCompression == kCompressBoth) {
-        if (!IsNode()) Raw[at++] = static_cast<Byte>(d);
-      }
-      if (FCompression == kCompressTrailing || FCompression == kCompressBoth) {
-        if (!IsNode()) Raw[at++] = static_cast<Byte>(t);
-      }
+      if (writeD) Raw[at++] = static_cast<Byte>(d);
+      if (writeT) Raw[at++] = static_cast<Byte>(t);
       const Integer cutEnd = t > 0 && !FUnique ? K - kUniqueSuffixSize : K;
       const Integer cutStart = cutEnd - t;
       std::memcpy(Raw + at, entry + d, static_cast<size_t>(cutStart - d));
@@ -478,7 +522,7 @@ void TPage::SaveTo(Byte* Raw) {
       at += K - cutEnd;
       std::memcpy(Raw + at, entry + K + kPointerAt, 4);
       at += 4;
-      if (IsNode() && !FNoKeyStatistics) {
+      if (counts) {
         std::memcpy(Raw + at, entry + K + kCountAt, 4);
         at += 4;
       }
