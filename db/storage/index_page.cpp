@@ -11,11 +11,12 @@ namespace {
 
 constexpr Integer kMaxCompressCount = 254;
 
-// Offsets in an expanded entry after its K key bytes.
+// Offsets in an entry in memory after its K key bytes: the pointer, then the key count on a node with
+// statistics, or d and t on a compressed leaf.
 constexpr Integer kPointerAt = 0;
 constexpr Integer kCountAt = 4;
-constexpr Integer kDAt = 8;
-constexpr Integer kTAt = 9;
+constexpr Integer kDAt = 4;
+constexpr Integer kTAt = 5;
 
 Integer GetInt32(const Byte* P) {
   return static_cast<Integer>(static_cast<LongWord>(P[0]) | (static_cast<LongWord>(P[1]) << 8) |
@@ -103,15 +104,36 @@ void TPage::Clear(Integer IndexSlot) {
   if (FKeyLength > 0) {
     Integer entries = PageDataSize() / (FKeyLength + 4);
     if (FCompression != 0) entries = std::min(2 * entries, PageDataSize() / 5);
-    ReserveSize((entries + 1) * EntrySize());
+    ReserveSize((entries + 1) * (FKeyLength + 8));
   }
   TBuffer::Clear(IndexSlot);
 }
 
 // ---- Header ----
 
+Integer TPage::EntrySizeOf(Byte Type) const {
+  const bool node = Type == ptRootNode || Type == ptNode;
+  const bool leaf = Type == ptLeaf || Type == ptRootLeaf;
+  if (node && !FNoKeyStatistics) return FKeyLength + 8;
+  if (leaf && FCompression != kCompressNone) return FKeyLength + 6;
+  return FKeyLength + 4;
+}
+
 void TPage::SetPageType(Byte Value) {
   if (FPageType == Value) return;
+  const Integer from = EntrySize();
+  const Integer to = EntrySizeOf(Value);
+  if (from != to && FEntryCount > 0 && FPageType != ptRaw && Value != ptRaw) {
+    // A node's entries turned into a leaf's or back: each keeps its key and pointer, the rest starts at zero.
+    std::vector<Byte> entries(Data(), Data() + static_cast<size_t>(FEntryCount) * static_cast<size_t>(from));
+    SetSize(0);
+    SetSize(FEntryCount * to);
+    for (Integer i = 0; i < FEntryCount; ++i) {
+      std::memcpy(Data() + static_cast<size_t>(i) * static_cast<size_t>(to),
+                  entries.data() + static_cast<size_t>(i) * static_cast<size_t>(from),
+                  static_cast<size_t>(FKeyLength + 4));
+    }
+  }
   FPageType = Value;
   MarkChanged();
 }
@@ -191,19 +213,30 @@ void TPage::DeleteEntry(Integer& P) {
 
 void TPage::ResetSize() { SetSize(PageDataSize()); }
 
-Byte TPage::GetEntryDuplicates(Integer I) const { return GetEntry(I)[FKeyLength + kDAt]; }
+Byte TPage::GetEntryDuplicates(Integer I) const {
+  const Byte* entry = GetEntry(I);
+  return IsCompressedLeaf() ? entry[FKeyLength + kDAt] : 0;
+}
 
-Byte TPage::GetEntryTrailing(Integer I) const { return GetEntry(I)[FKeyLength + kTAt]; }
+Byte TPage::GetEntryTrailing(Integer I) const {
+  const Byte* entry = GetEntry(I);
+  return IsCompressedLeaf() ? entry[FKeyLength + kTAt] : 0;
+}
 
 // ---- Key statistics ----
 
 Integer TPage::GetEntryKeyCount(Integer I) const {
   if (IsLeaf()) return 1;
-  if (FNoKeyStatistics) return 0;
+  if (!HasKeyCounts()) return 0;
   return GetInt32(GetEntry(I) + FKeyLength + kCountAt);
 }
 
 void TPage::SetEntryKeyCount(Integer I, Integer Value) {
+  // Only a node with statistics keeps the counts; elsewhere they are 1 (a leaf entry) or 0.
+  if (!HasKeyCounts()) {
+    GetEntry(I);
+    return;
+  }
   Byte* at = GetEntry(I) + FKeyLength + kCountAt;
   if (GetInt32(at) == Value) return;
   PutInt32(at, Value);
@@ -221,9 +254,14 @@ void TPage::DecEntryKeyCount(Integer I) {
 Int64 TPage::GetKeyCount() const { return GetKeyCountBefore(FEntryCount + 1); }
 
 Int64 TPage::GetKeyCountBefore(Integer I) const {
-  Int64 total = 0;
   const Integer last = std::min<Integer>(I - 1, FEntryCount);
-  for (Integer j = 1; j <= last; ++j) total += GetEntryKeyCount(j);
+  if (last <= 0) return 0;
+  if (IsLeaf()) return last;
+  if (!HasKeyCounts()) return 0;
+  Int64 total = 0;
+  const size_t size = static_cast<size_t>(EntrySize());
+  const Byte* at = Data() + FKeyLength + kCountAt;
+  for (Integer j = 1; j <= last; ++j, at += size) total += GetInt32(at);
   return total;
 }
 
@@ -250,6 +288,8 @@ Integer TPage::TrailingZeros(Integer I, Integer Limit) const {
 }
 
 void TPage::SetDT(Integer I, Integer D, Integer T) {
+  // Entries other than a compressed leaf's keep no d and t (both are 0 there).
+  if (!IsCompressedLeaf()) return;
   Byte* at = GetEntry(I) + FKeyLength;
   at[kDAt] = static_cast<Byte>(D);
   at[kTAt] = static_cast<Byte>(T);
@@ -279,6 +319,7 @@ void TPage::ComputeCompression(Integer I) {
 Integer TPage::StoredEntrySize(Integer I) const {
   if (IsNode()) return FKeyLength + (FNoKeyStatistics ? 4 : 8);
   const Byte* at = GetEntry(I) + FKeyLength;
+  if (!IsCompressedLeaf()) return FKeyLength + 4;
   const Integer d = at[kDAt];
   const Integer t = at[kTAt];
   switch (FCompression) {
@@ -377,19 +418,26 @@ void TPage::LoadFrom(const Byte* Raw) {
   }
   const Integer K = FKeyLength;
   const Integer end = pageSize;
-  Integer at = kPageHeaderSize;
-  const bool node = IsNode();
-  // Every entry takes at least its pointer (and on a node its count) and, uncompressed, its whole key: a
-  // count or key length the page cannot hold is damage, refused before room is made for the entries.
-  const bool compressedLeaf = !node && FCompression != kCompressNone && FCompression <= kCompressBoth;
-  const Integer leastEntry = node ? K + (FNoKeyStatistics ? 4 : 8) : compressedLeaf ? 5 : K + 4;
-  if (K > kMaxKeyLength || static_cast<Int64>(count) * leastEntry > end - kPageHeaderSize) RaiseCorrupt();
-  const bool readD = !node && (FCompression == kCompressDuplicates || FCompression == kCompressBoth);
-  const bool readT = !node && (FCompression == kCompressTrailing || FCompression == kCompressBoth);
-  const bool counted = node && !FNoKeyStatistics;
-  const Integer tail = counted ? 8 : 4;
   const Integer size = EntrySize();
-  // Every byte of every entry is written below (the cut zeros and a missing count as zeros).
+  if (K > kMaxKeyLength) RaiseCorrupt();
+  if (!IsCompressedLeaf()) {
+    // A node or an uncompressed leaf lies in memory as on disk: its entries are taken as one block.
+    if (static_cast<Int64>(count) * size > end - kPageHeaderSize) RaiseCorrupt();
+    FEntryCount = count;
+    ResizeForOverwrite(count * size);
+    if (count > 0) std::memcpy(Data(), p + kPageHeaderSize, static_cast<size_t>(count * size));
+    SetModified(false);
+    return;
+  }
+  Integer at = kPageHeaderSize;
+  // Every entry takes at least its pointer and, uncompressed, its whole key: a count or key length the page
+  // cannot hold is damage, refused before room is made for the entries.
+  const bool packed = FCompression <= kCompressBoth;
+  const Integer leastEntry = packed ? 5 : K + 4;
+  if (static_cast<Int64>(count) * leastEntry > end - kPageHeaderSize) RaiseCorrupt();
+  const bool readD = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+  const bool readT = FCompression == kCompressTrailing || FCompression == kCompressBoth;
+  // Every byte of every entry is written below (the cut zeros as zeros).
   FEntryCount = count;
   ResizeForOverwrite(count * size);
   try {
@@ -413,7 +461,7 @@ void TPage::LoadFrom(const Byte* Raw) {
         cutEnd = K - kUniqueSuffixSize;
       }
       const Integer cutStart = cutEnd - t;
-      if (at + (K - d - t) + tail > end) RaiseCorrupt();
+      if (at + (K - d - t) + 4 > end) RaiseCorrupt();
       if (d > 0) CopyKeyBytes(entry, entry - size, d);
       CopyKeyBytes(entry + d, p + at, cutStart - d);
       at += cutStart - d;
@@ -422,12 +470,6 @@ void TPage::LoadFrom(const Byte* Raw) {
       at += K - cutEnd;
       std::memcpy(entry + K + kPointerAt, p + at, 4);
       at += 4;
-      if (counted) {
-        std::memcpy(entry + K + kCountAt, p + at, 4);
-        at += 4;
-      } else {
-        std::memset(entry + K + kCountAt, 0, 4);
-      }
       entry[K + kDAt] = static_cast<Byte>(d);
       entry[K + kTAt] = static_cast<Byte>(t);
     }
@@ -453,23 +495,27 @@ void TPage::SaveTo(Byte* Raw) {
   if (FPageType == ptRaw) {
     const Integer size = std::min(DataSize(), pageSize - kPageHeaderSize);
     if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+  } else if (!IsCompressedLeaf()) {
+    // Entries in memory as on disk.
+    const Integer size = FEntryCount * EntrySize();
+    if (size > pageSize - kPageHeaderSize) RaiseCorrupt();
+    if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+    FCompressedSize = 0;
   } else {
-    const bool compressed = IsCompressedLeaf();
+    // A compressed leaf: each entry's d and t taken afresh against its predecessor.
     const Integer K = FKeyLength;
+    const bool writeD = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+    const bool writeT = FCompression == kCompressTrailing || FCompression == kCompressBoth;
     Integer at = kPageHeaderSize;
     for (Integer i = 1; i <= FEntryCount; ++i) {
-      if (compressed) ComputeCompression(i);
+      ComputeCompression(i);
       const Byte* entry = GetEntry(i);
       const Integer size = StoredEntrySize(i);
       if (at + size > pageSize) RaiseCorrupt();
-      const Integer d = compressed ? entry[K + kDAt] : 0;
-      const Integer t = compressed ? entry[K + kTAt] : 0;
-      if (FCompression == kCompressDuplicates || FCompression == kCompressBoth) {
-        if (!IsNode()) Raw[at++] = static_cast<Byte>(d);
-      }
-      if (FCompression == kCompressTrailing || FCompression == kCompressBoth) {
-        if (!IsNode()) Raw[at++] = static_cast<Byte>(t);
-      }
+      const Integer d = entry[K + kDAt];
+      const Integer t = entry[K + kTAt];
+      if (writeD) Raw[at++] = static_cast<Byte>(d);
+      if (writeT) Raw[at++] = static_cast<Byte>(t);
       const Integer cutEnd = t > 0 && !FUnique ? K - kUniqueSuffixSize : K;
       const Integer cutStart = cutEnd - t;
       std::memcpy(Raw + at, entry + d, static_cast<size_t>(cutStart - d));
@@ -478,12 +524,8 @@ void TPage::SaveTo(Byte* Raw) {
       at += K - cutEnd;
       std::memcpy(Raw + at, entry + K + kPointerAt, 4);
       at += 4;
-      if (IsNode() && !FNoKeyStatistics) {
-        std::memcpy(Raw + at, entry + K + kCountAt, 4);
-        at += 4;
-      }
     }
-    FCompressedSize = compressed ? at - kPageHeaderSize : 0;
+    FCompressedSize = at - kPageHeaderSize;
     Raw[11] = static_cast<Byte>(FCompressedSize & 0xFF);
     Raw[12] = static_cast<Byte>(FCompressedSize >> 8);
   }

@@ -1,6 +1,7 @@
-// TPage: one cached page of an index file. It keeps the page header in fields and its entries expanded
-// (every key whole), packing them into the on-disk form with the index's leaf compression when the page is
-// written and expanding them when it is read. The page takes its index's settings (key length, unique flag,
+// TPage: one cached page of an index file. It keeps the page header in fields and its entries with every key
+// whole: a node's and an uncompressed leaf's entries lie in memory as on disk (a page read or written is one
+// block copy), a compressed leaf's are packed with the index's leaf compression when the page is written and
+// expanded when it is read. The page takes its index's settings (key length, unique flag,
 // compression, key statistics) from the descriptor of the index slot it was cleared for. Owned by its
 // TIndexFile's cache; used by the thread of that file's table.
 //
@@ -30,8 +31,9 @@
 // from the end of the key; each is at most 254. In a non-unique index the last 4 key bytes are never cut:
 // the cut zeros are the t bytes just before them.
 //
-// In memory each entry takes K + 10 bytes: K key bytes, 4-byte pointer (child page or record number), 4-byte
-// key count, d, t.
+// In memory each entry holds K key bytes and its 4-byte pointer (child page or record number), then on a node
+// with statistics its 4-byte key count (K + 8 bytes), on a compressed leaf its d and t (K + 6 bytes); other
+// entries take K + 4 bytes.
 #pragma once
 
 #include "db/storage/buffer.h"
@@ -71,9 +73,10 @@ class TPage : public TBuffer {
 
   // --- Header ---
   Byte GetPageType() const { return FPageType; }
+  // A change between node and leaf keeps each entry's key and pointer.
   void SetPageType(Byte Value);
   Word GetEntryCount() const { return FEntryCount; }
-  // Resizes the entries to Count x (K + 10) bytes; new entries are zero.
+  // Resizes the entries to Count entries; new entries are zero.
   void SetEntryCount(Word Value);
   Integer GetPriorPage() const { return FPriorPage; }
   void SetPriorPage(Integer Value);
@@ -88,7 +91,10 @@ class TPage : public TBuffer {
   bool Unique() const { return FUnique; }
   Byte Compression() const { return FCompression; }
   bool NoKeyStatistics() const { return FNoKeyStatistics; }
-  Integer EntrySize() const { return FKeyLength + 10; }
+  // The bytes of an entry in memory (see above).
+  Integer EntrySize() const { return EntrySizeOf(FPageType); }
+  // The key counts lie in the entries (a node with statistics).
+  bool HasKeyCounts() const { return IsNode() && !FNoKeyStatistics; }
 
   // --- Entries, 1-based ---
   // The key bytes of entry I (the pointer, count, d and t follow them).
@@ -140,6 +146,7 @@ class TPage : public TBuffer {
  private:
   void MarkChanged() { SetModified(true); }
   Integer PageDataSize() const;
+  Integer EntrySizeOf(Byte Type) const;
   // d and t of entry I by the rules of the compression, against entry I - 1.
   void ComputeCompression(Integer I);
   Integer Duplicates(Integer I) const;
