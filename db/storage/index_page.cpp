@@ -1,7 +1,9 @@
 #include "db/storage/index_page.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "db/storage/engine_error.h"
@@ -43,10 +45,15 @@ inline void CopyKeyBytes(Byte* To, const Byte* From, Integer Count) {
   for (; Count > 0; --Count) *To++ = *From++;
 }
 
+// Stamps of every page of the process (the pages of all tables and threads).
+std::atomic<std::uint64_t> gLastStamp{0};
+
 }  // namespace
 
 // The entries set the page's size in memory: Clear makes room for them before any is inserted.
-TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner, 0) {}
+TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner, 0) { Restamp(); }
+
+void TPage::Restamp() { FStamp = gLastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 TIndexFile* TPage::IndexFile() const { return static_cast<TIndexFile*>(Owner()); }
 
@@ -62,6 +69,7 @@ void TPage::Assign(const TBuffer& Other) {
     Assign(*other);
   } else {
     TBuffer::Assign(Other);
+    Restamp();
   }
 }
 
@@ -77,6 +85,21 @@ void TPage::Assign(const TPage& Other) {
   FCompression = Other.FCompression;
   FNoKeyStatistics = Other.FNoKeyStatistics;
   TBuffer::Assign(Other);
+  FStamp = Other.FStamp;
+}
+
+void TPage::Swap(TPage& Other) {
+  SwapData(Other);
+  std::swap(FPageType, Other.FPageType);
+  std::swap(FEntryCount, Other.FEntryCount);
+  std::swap(FPriorPage, Other.FPriorPage);
+  std::swap(FNextPage, Other.FNextPage);
+  std::swap(FCompressedSize, Other.FCompressedSize);
+  std::swap(FKeyLength, Other.FKeyLength);
+  std::swap(FUnique, Other.FUnique);
+  std::swap(FCompression, Other.FCompression);
+  std::swap(FNoKeyStatistics, Other.FNoKeyStatistics);
+  std::swap(FStamp, Other.FStamp);
 }
 
 void TPage::Clear(Integer IndexSlot) {
@@ -107,6 +130,7 @@ void TPage::Clear(Integer IndexSlot) {
     ReserveSize((entries + 1) * (FKeyLength + 8));
   }
   TBuffer::Clear(IndexSlot);
+  Restamp();
 }
 
 // ---- Header ----
@@ -211,7 +235,10 @@ void TPage::DeleteEntry(Integer& P) {
   MarkChanged();
 }
 
-void TPage::ResetSize() { SetSize(PageDataSize()); }
+void TPage::ResetSize() {
+  SetSize(PageDataSize());
+  Restamp();
+}
 
 Byte TPage::GetEntryDuplicates(Integer I) const {
   const Byte* entry = GetEntry(I);
@@ -392,6 +419,7 @@ bool TPage::IsFull() const {
 // ---- On-disk form ----
 
 void TPage::LoadFrom(const Byte* Raw) {
+  Restamp();
   TIndexFile* file = IndexFile();
   const Integer pageSize = file->GetBufferSize();
   // An enciphered page is deciphered in a copy; a plain one is read where it lies.

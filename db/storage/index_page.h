@@ -36,6 +36,8 @@
 // entries take K + 4 bytes.
 #pragma once
 
+#include <cstdint>
+
 #include "db/storage/buffer.h"
 #include "platform/rtl/sys_types.h"
 
@@ -60,6 +62,9 @@ class TPage : public TBuffer {
   void Assign(const TBuffer& Other) override;
   // The same for a page known to be one (no type test).
   void Assign(const TPage& Other);
+  // Exchanges everything with Other, as two Assigns through a third page would. REQUIRES: neither page is in
+  // a cache.
+  void Swap(TPage& Other);
   // Zeroes the header and the entries and takes the settings of the index slot (128 and 255: no index, all
   // settings 0).
   void Clear(Integer IndexSlot) override;
@@ -143,8 +148,17 @@ class TPage : public TBuffer {
 
   TIndexFile* IndexFile() const;
 
+  // Two pages of the same stamp hold the same header and entries: a page takes a stamp no page had before
+  // whenever it is cleared, read from its file or changed, and Assign passes the stamp on with the content. A
+  // copy of a cached page whose stamp is still the cached page's is therefore the page as it is.
+  std::uint64_t Stamp() const { return FStamp; }
+
  private:
-  void MarkChanged() { SetModified(true); }
+  void MarkChanged() {
+    Restamp();
+    SetModified(true);
+  }
+  void Restamp();
   Integer PageDataSize() const;
   Integer EntrySizeOf(Byte Type) const;
   // d and t of entry I by the rules of the compression, against entry I - 1.
@@ -163,4 +177,5 @@ class TPage : public TBuffer {
   bool FUnique = false;
   Byte FCompression = 0;
   bool FNoKeyStatistics = false;
+  std::uint64_t FStamp = 0;
 };
