@@ -284,6 +284,8 @@ class TROVADADataSet : public TROVADABaseDataSet, public IProviderSupport {
   void InternalInitRecord(TRecordBuffer Buffer) override;
   void InternalEdit() override;
   void InternalPost() override;
+  // The cursor's append puts the record in its place in the index and the cursor on it.
+  bool PostPlacesAppendedRecord() override { return true; }
   void InternalCancel() override;
   void InternalDelete() override;
   void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;

@@ -111,6 +111,39 @@ TEST_F(DataSetTableTest, CopyOnAppendStartsTheNewRecordAsACopyOfTheCurrentOne) {
   table->Cancel();
 }
 
+// Append leaves the cursor where it was until something asks for its position: a cancel, a failed post and
+// a post must each find the dataset where Append put it, past the last record, or on the new one.
+TEST_F(DataSetTableTest, AfterAppendTheCancelAFailedPostAndThePostFindTheDataSetWhereTheyWould) {
+  auto table = CreateOpenTable(true, "Codes", {{"Code", ftString, 10}, {"Name", ftString, 20}});
+  for (const char* code : {"B", "D", "F"}) table->AppendRecord({Variant(code), Variant("x")});
+  auto current = [&] { return table->FieldByName("Code")->AsString(); };
+
+  table->First();
+  table->Append();
+  table->FieldByName("Code")->SetAsString("A");
+  table->Cancel();
+  EXPECT_EQ("F", current()) << "a cancelled append shows the last record";
+
+  table->First();
+  table->Append();
+  table->FieldByName("Code")->SetAsString("D");
+  EXPECT_THROW(table->Post(), EDatabaseError);
+  table->Cancel();
+  EXPECT_EQ("F", current()) << "after a refused post too";
+
+  table->First();
+  table->Append();
+  table->FieldByName("Code")->SetAsString("C");
+  table->Post();
+  EXPECT_EQ("C", current());
+  table->Next();
+  EXPECT_EQ("D", current());
+  table->Prior();
+  table->Prior();
+  EXPECT_EQ("B", current());
+  EXPECT_EQ(4, table->RecordCount());
+}
+
 TEST_F(DataSetTableTest, AReadOnlyTableRefusesEdits) {
   MakeTable(false);
   auto table = std::make_unique<TROVADATable>(nullptr);

@@ -64,12 +64,14 @@ void TROVADAEngine::TriggerAdapter(Integer Kind, TDataSession* Session, TDataDir
   const TTriggerEvent* events[6] = {&BeforeInsertTrigger, &AfterInsertTrigger, &BeforeUpdateTrigger,
                                     &AfterUpdateTrigger,  &BeforeDeleteTrigger, &AfterDeleteTrigger};
   if (Kind < 0 || Kind > 5) return;
-  TDataCursor* cursor = RecordCursorOf(Cursor);
-  if (cursor == nullptr) return;
   // Before an update or a delete the record's BLOBs are read into memory while their stored chains still
   // hold the old contents: the write rewrites (update) or frees (delete) those chains, and a handler of
   // either trigger of that operation still reads the old text through the record as it was.
   const bool loads = (Kind == 2 || Kind == 4) && (*events[Kind] || *events[Kind + 1]);
+  // Every record write asks twice: without a handler to run there is nothing to look up.
+  if (!loads && !*events[Kind]) return;
+  TDataCursor* cursor = RecordCursorOf(Cursor);
+  if (cursor == nullptr) return;
   auto run = [&] {
     if (loads) CursorLoadRecordBlobs(cursor, static_cast<Byte*>(Record));
     if (!*events[Kind]) return;

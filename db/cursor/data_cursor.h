@@ -472,6 +472,8 @@ class TDataCursor : public TSafeObject {
   // Scratch of BuildFilteredKeyList, kept for the next one.
   std::vector<Integer> FFilteredNumbers;
   std::vector<Byte> FFilteredKeys;
+  // Scratch of ModifyRecordOnce: the record as it was, and its old and new key of each index.
+  std::vector<Byte> FModifyOldImage, FModifyOldKey, FModifyNewKey;
   std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
@@ -482,6 +484,8 @@ class TDataCursor : public TSafeObject {
   // Element N (1..FieldCount) is the cursor's own copy of field N; element 0 is unused (the open BLOB
   // buffers are OpenBlobs).
   std::array<TCursorField*, kMaxCursorFields + 1> FieldTable{};
+  // No element of FieldTable past this one holds a copy (what FreeFieldDefinitions walks).
+  Integer FFieldTableTop = 0;
   std::vector<TBlobBuffer*> OpenBlobs;
 
   LongWord LocaleID = 0;
@@ -590,6 +594,14 @@ class TDataCursor : public TSafeObject {
   const Byte* TableFieldValue(SmallInt FieldNo, const Byte* Record, const TFieldDescriptor*& Field) const;
 
   TKeyComparison FKeyComparison;
+  // The path KeyExistsForAppend kept: the index slot (-1: none), the key, and per level its page and entry.
+  struct TSearchedPath {
+    Integer Slot = -1;
+    std::vector<Byte> Key;
+    std::vector<Integer> Pages;
+    std::vector<Integer> Entries;
+  };
+  TSearchedPath FSearchedPath;
 
  public:
 
@@ -616,7 +628,18 @@ class TDataCursor : public TSafeObject {
   void LoadPhysicalRecord(Integer N);
   void SettleOnVisibleRecord(Integer Direction);
   bool FindKey(const Byte* Key, bool Nearest, bool RestoreCracks);
+  // Where an inserted key ended up in its index: its leaf page and entry, and its logical number (0 when
+  // the insert did not say).
+  struct TKeyPlace {
+    Integer Page = 0;
+    Integer Entry = 0;
+    Integer Logical = 0;
+  };
   void Resync();
+  // Resync after the append of record RecordNo whose key went to Place in the active index: the cursor
+  // stands on it without a search. False, changing nothing, where a search is needed (physical order, a
+  // range, a filter, a key list, or a place that does not hold the record).
+  bool ResyncOnAppended(const TKeyPlace& Place, Integer RecordNo);
   void ResyncPhysical();
   void ResyncByKey();
   void SetEmpty();
@@ -772,13 +795,18 @@ class TDataCursor : public TSafeObject {
 
  public:
   // ---- Index maintenance
-  // Key (KeySize bytes) with its physical record number into the active index, splitting full pages.
-  void InsertKey(const Byte* Key, Integer RecordNo);
+  // Key (KeySize bytes) with its physical record number into the active index, splitting full pages; with
+  // Place, where it went.
+  void InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place = nullptr);
   // Removes the key, merging or evening out under-filled node pages; 8965 when it is not in the index.
   void DeleteKey(const Byte* Key);
   void ReplaceKey(const Byte* OldKey, const Byte* NewKey, Integer RecordNo);
   // Whether an equal full key is in the active index; the path leads to it.
   bool KeyExists(const Byte* Key);
+  // KeyExists for the unique check of an append: when the key is not there, its path is kept for the insert
+  // of the same key into the same index that follows in the same write (nothing changes that index between
+  // them), which then descends no more.
+  bool KeyExistsForAppend(const Byte* Key);
   bool SearchKey(const Byte* Key);
   // Whether the key is there pointing to the record, every separator on the way equal to its child's first key.
   bool KeyEntryExists(const Byte* Key, Integer RecordNo);

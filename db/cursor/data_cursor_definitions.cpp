@@ -299,7 +299,9 @@ bool TDataCursor::FindIndexName(const AnsiString& Name) { return Table->IndexExi
 // ---- The cursor's copies of the field definitions ----
 
 void TDataCursor::FreeFieldDefinitions() {
-  for (Integer i = 1; i <= kMaxCursorFields; ++i) {
+  const Integer top = std::min(FFieldTableTop, kMaxCursorFields);
+  FFieldTableTop = 0;
+  for (Integer i = 1; i <= top; ++i) {
     TCursorField*& f = FieldTable[static_cast<size_t>(i)];
     if (f == nullptr) continue;
     // The trees of remote cursors came with their definitions; a local query keeps its own.
@@ -317,6 +319,7 @@ void TDataCursor::CopyFieldDefinitions() {
     const TFieldDescriptor* source = Table->GetFieldDefinition(i);
     TCursorField*& f = FieldTable[static_cast<size_t>(i)];
     if (f == nullptr) f = new TCursorField();
+    FFieldTableTop = std::max(FFieldTableTop, i);
     static_cast<TFieldDescriptor&>(*f) = *source;
     if (f->DataType == ftInteger && f->SubType == fstAutoInc) HasAutoInc = true;
     if (f->Required || !f->MinValue.empty() || !f->MaxValue.empty()) HasConstraints = true;
@@ -346,6 +349,7 @@ void TDataCursor::SetFieldDefinitions(Integer Count, const TCursorField* Definit
       HasComputedFields = true;
     }
     FieldTable[static_cast<size_t>(i + 1)] = f;
+    FFieldTableTop = std::max(FFieldTableTop, i + 1);
   }
   FieldCount = static_cast<Word>(Count);
 }

@@ -38,6 +38,14 @@ class TIndexTree {
   // Whether the key is in the index; the path leads to it (or to where it would be).
   bool Find(const Byte* Key);
   void Insert(const Byte* Key, Integer Pointer);
+  // Insert along the path a Find of the same key took, the index unchanged since: no descent. False, changing
+  // nothing, when the path does not fit the tree as it is.
+  bool InsertOnPath(const Byte* Key, Integer Pointer, const std::vector<Integer>& Pages,
+                    const std::vector<Integer>& Entries);
+  // The path of the last Find, level by level.
+  void KeepPath(std::vector<Integer>& Pages, std::vector<Integer>& Entries) const;
+  // Where the path of the last Insert ends: the leaf, the entry and the keys before it.
+  TDataCursor::TKeyPlace Place();
   // REQUIRES: Find(Key) was true.
   void Delete(const Byte* Key);
   bool EntryExists(const Byte* Key, Integer RecordNo);
@@ -208,6 +216,61 @@ void TIndexTree::Insert(const Byte* Key, Integer Pointer) {
   Descend(Key, true, 1);
   InsertIntoPage(Depth, Key, 0, Pointer);
   WritePath();
+}
+
+void TIndexTree::KeepPath(std::vector<Integer>& Pages, std::vector<Integer>& Entries) const {
+  Pages.clear();
+  Entries.clear();
+  for (Integer level = 1; level <= Depth; ++level) {
+    Pages.push_back(Levels[static_cast<size_t>(level)].Page);
+    Entries.push_back(Levels[static_cast<size_t>(level)].Entry);
+  }
+}
+
+bool TIndexTree::InsertOnPath(const Byte* Key, Integer Pointer, const std::vector<Integer>& Pages,
+                              const std::vector<Integer>& Entries) {
+  const Integer depth = static_cast<Integer>(Pages.size());
+  if (depth < 1 || depth > kMaxPathDepth || Entries.size() != Pages.size() ||
+      Pages[0] != C.Table->GetRootPage(Slot))
+    return false;
+  // The pages must still be what the search met: nodes down to a leaf, each entry within its page.
+  std::array<TPage*, kMaxPathDepth> pages;
+  for (Integer level = 1; level <= depth; ++level) {
+    TPage* page = Page(Pages[static_cast<size_t>(level - 1)]);
+    const Integer entry = Entries[static_cast<size_t>(level - 1)];
+    const bool leafLevel = level == depth;
+    if (page->GetEntryCount() == 0 || (leafLevel ? !page->IsLeaf() : !page->IsNode()) ||
+        entry < (leafLevel ? 0 : 1) || entry > page->GetEntryCount())
+      return false;
+    pages[static_cast<size_t>(level - 1)] = page;
+  }
+  Depth = depth;
+  for (Integer level = 1; level <= depth; ++level) {
+    TLevel& at = Levels[static_cast<size_t>(level)];
+    at.Page = Pages[static_cast<size_t>(level - 1)];
+    at.Entry = Entries[static_cast<size_t>(level - 1)];
+    // As the insert's own descent counts the new key on the way down.
+    if (level < depth) pages[static_cast<size_t>(level - 1)]->IncEntryKeyCount(at.Entry);
+  }
+  InsertIntoPage(Depth, Key, 0, Pointer);
+  WritePath();
+  return true;
+}
+
+TDataCursor::TKeyPlace TIndexTree::Place() {
+  TDataCursor::TKeyPlace place;
+  if (Depth < 1) return place;
+  // The path follows the inserted entry through the splits, and the counts on it are up to date.
+  Int64 before = 0;
+  for (Integer level = 1; level <= Depth; ++level) {
+    const TLevel& at = Levels[static_cast<size_t>(level)];
+    before += Page(at.Page)->GetKeyCountBefore(at.Entry);
+  }
+  const TLevel& leaf = Levels[static_cast<size_t>(Depth)];
+  place.Page = leaf.Page;
+  place.Entry = leaf.Entry;
+  place.Logical = static_cast<Integer>(before + 1);
+  return place;
 }
 
 void TIndexTree::CopyEntryAfter(TPage* To, Integer After, const TPage* From, Integer I) {
@@ -521,12 +584,20 @@ AnsiString IndexDisplayName(const TIndexDescriptor& Descriptor, Integer Slot) {
 
 // ---- Keys of the active index ----
 
-void TDataCursor::InsertKey(const Byte* Key, Integer RecordNo) {
+void TDataCursor::InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place) {
   TIndexTree tree(*this);
-  tree.Insert(Key, RecordNo);
+  // The unique check of this append searched the key already: its path leads to where it goes.
+  const bool searched = FSearchedPath.Slot == ActiveIndex && static_cast<Integer>(FSearchedPath.Key.size()) == KeySize &&
+                        std::memcmp(FSearchedPath.Key.data(), Key, static_cast<size_t>(KeySize)) == 0;
+  if (FSearchedPath.Slot == ActiveIndex) FSearchedPath.Slot = -1;
+  if (!searched || !tree.InsertOnPath(Key, RecordNo, FSearchedPath.Pages, FSearchedPath.Entries)) {
+    tree.Insert(Key, RecordNo);
+  }
+  if (Place != nullptr) *Place = tree.Place();
 }
 
 void TDataCursor::DeleteKey(const Byte* Key) {
+  if (FSearchedPath.Slot == ActiveIndex) FSearchedPath.Slot = -1;
   TIndexTree tree(*this);
   if (!tree.Find(Key)) RaiseIndexError(*this, ROVADA_INDEXCORRUPT);
   tree.Delete(Key);
@@ -543,6 +614,16 @@ bool TDataCursor::SearchKey(const Byte* Key) {
 }
 
 bool TDataCursor::KeyExists(const Byte* Key) { return SearchKey(Key); }
+
+bool TDataCursor::KeyExistsForAppend(const Byte* Key) {
+  TIndexTree tree(*this);
+  FSearchedPath.Slot = -1;
+  if (tree.Find(Key)) return true;
+  tree.KeepPath(FSearchedPath.Pages, FSearchedPath.Entries);
+  FSearchedPath.Key.assign(Key, Key + KeySize);
+  FSearchedPath.Slot = ActiveIndex;
+  return false;
+}
 
 bool TDataCursor::KeyEntryExists(const Byte* Key, Integer RecordNo) {
   TIndexTree tree(*this);

@@ -49,7 +49,7 @@ void TDataCursor::LoadIndexDescription() {
   Unique = false;
   CaseInsensitive = false;
   NoKeyStatistics = false;
-  FKeyComparison = TKeyComparison();
+  FKeyComparison.Clear();
   if (ActiveIndex == kPhysicalOrderIndex || ActiveIndex == kActiveIndexNotChosen || Table == nullptr) return;
   const TIndexDescriptor& d = Table->GetIndexDefinition(ActiveIndex);
   ActiveIndexName = d.Name();
@@ -65,11 +65,12 @@ void TDataCursor::LoadIndexDescription() {
     KeyFieldDescending[i] = d.FieldDescending(i) ? 1 : 0;
     KeyFieldDefinitions[i] = Table->FindFieldDefinition(d.FieldNumber(i));
   }
-  TDataTable* table = Table;
-  FKeyComparison = TKeyComparison(d, ActiveIndex, static_cast<LongWord>(Table->GetLocaleID()),
-                                  [table](SmallInt No) -> const TFieldDescriptor* {
-                                    return table->FindFieldDefinition(No);
-                                  });
+  FKeyComparison.Reset(
+      d, ActiveIndex, static_cast<LongWord>(Table->GetLocaleID()),
+      [](void* Context, SmallInt No) -> const TFieldDescriptor* {
+        return static_cast<TDataTable*>(Context)->FindFieldDefinition(No);
+      },
+      Table);
 }
 
 void TDataCursor::SelectIndex(Integer Slot) {

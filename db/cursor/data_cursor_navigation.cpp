@@ -1031,6 +1031,28 @@ void TDataCursor::Resync() {
   SettleOnVisibleRecord(kReadNoDirection);
 }
 
+bool TDataCursor::ResyncOnAppended(const TKeyPlace& Place, Integer RecordNo) {
+  if (IsRemote() || IsPhysicalOrder() || RangeActive || FilterActive || UsingKeyList()) return false;
+  if (Place.Page <= 0 || Place.Entry <= 0 || Place.Logical <= 0) return false;
+  PreparePositionPages();
+  // The write still holds the table: the page, just written, is read without a change check.
+  TPage* page = nullptr;
+  Table->GetIndexPage(nullptr, ActiveIndex, page, Place.Page);
+  if (page == nullptr) return false;
+  const bool holds = page->IsLeaf() && Place.Entry <= page->GetEntryCount() &&
+                     page->GetEntryPointer(Place.Entry) == RecordNo;
+  if (holds) CurrentPage->Assign(*page);
+  Table->ReleaseIndexPage(page);
+  if (!holds) return false;
+  EntryIndex = Place.Entry;
+  LogicalRecordNo = Place.Logical;
+  PhysicalRecordNo = RecordNo;
+  BeginCrack = EndCrack = false;
+  LoadCurrentRecord(kReadNoDirection);
+  SettleOnVisibleRecord(kReadNoDirection);
+  return true;
+}
+
 // ---- Numbers and counts ----
 
 Integer TDataCursor::GetPhysicalCount() { return Table != nullptr ? Table->GetDataBufferCount() : 0; }

@@ -145,6 +145,8 @@ class TDataCursor::TWriteUnit {
       FCursor.BeginWrite();
     }
     FSavedIndex = FCursor.ActiveIndex;
+    // A path an earlier write's search kept leads nowhere now.
+    FCursor.FSearchedPath.Slot = -1;
   }
   TWriteUnit(const TWriteUnit&) = delete;
   TWriteUnit& operator=(const TWriteUnit&) = delete;
@@ -168,9 +170,17 @@ class TDataCursor::TWriteUnit {
     FCursor.ReleaseRecord(Slot);
     Slot = nullptr;
     FCursor.FlushBuffers(false, false, BlobsWritten, KeysMoved, true);
+    FWritten = true;
   }
 
+  // The index that was active when the write began, which the cursor returns to.
+  Byte SavedIndex() const { return FSavedIndex; }
+  // Where an append put record AppendedNo's key in that index, for the repositioning.
+  TKeyPlace Appended;
+  Integer AppendedNo = 0;
+
   void Finish() {
+    FCursor.FSearchedPath.Slot = -1;
     if (Slot != nullptr) FCursor.ReleaseRecord(Slot);
     Slot = nullptr;
     if (LockedNo != 0) FCursor.UnlockRecord(LockedNo);
@@ -181,7 +191,8 @@ class TDataCursor::TWriteUnit {
       } else {
         FCursor.RefreshBoundsAfterWrite();
       }
-      FCursor.Resync();
+      // An append that went through knows where its key went: no search for it.
+      if (!FWritten || AppendedNo == 0 || !FCursor.ResyncOnAppended(Appended, AppendedNo)) FCursor.Resync();
     } else {
       // The position stays where it was, but the count and the record numbers follow the write.
       FCursor.ComputeRangeBounds();
@@ -199,6 +210,7 @@ class TDataCursor::TWriteUnit {
   bool FAfterDelete;
   Integer FReadDepth;
   Byte FSavedIndex = 0;
+  bool FWritten = false;
 
  public:
   const bool InTransaction;
@@ -245,7 +257,8 @@ void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
       BuildKey(Old, oldKey.data());
       if (std::memcmp(key.data(), oldKey.data(), KeySize) == 0) continue;
     }
-    if (KeyExists(key.data())) RaiseDuplicateKey();
+    // An append's insert follows the path of this search: the key is looked for once.
+    if (Old == nullptr ? KeyExistsForAppend(key.data()) : KeyExists(key.data())) RaiseDuplicateKey();
   }
 }
 
@@ -409,7 +422,9 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());
-      InsertKey(key.data(), allocated);
+      const bool active = index == unit.SavedIndex() && Reposition;
+      InsertKey(key.data(), allocated, active ? &unit.Appended : nullptr);
+      if (active) unit.AppendedNo = allocated;
     }
     AddRecordTextWordsHook(*this, record);
     const bool blobsWritten = WriteRecordBlobsHook(*this, record);
@@ -459,7 +474,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
   RunTrigger(kBeforeUpdate, edit, Buffer, PhysicalRecordNo);
   TWriteUnit unit(*this, Reposition, false);
   const bool pessimistic = UsesPessimisticLocks();
-  std::vector<Byte> oldImage;
+  std::vector<Byte>& oldImage = FModifyOldImage;
   try {
     unit.Run([&] {
       // Without a current record the write would land on whatever slot the cursor last stood on.
@@ -497,7 +512,11 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       AssignRecordID(record, true);
 
       bool keysMoved = false;
-      std::vector<Byte> newKey(kMaxKeyLength), oldKey(kMaxKeyLength);
+      // BuildKey clears the key's bytes before it writes them.
+      std::vector<Byte>& newKey = FModifyNewKey;
+      std::vector<Byte>& oldKey = FModifyOldKey;
+      newKey.resize(static_cast<size_t>(kMaxKeyLength));
+      oldKey.resize(static_cast<size_t>(kMaxKeyLength));
       for (Integer index = 0; index <= GetIndexCount(); ++index) {
         SelectIndex(index);
         BuildKey(record, newKey.data());

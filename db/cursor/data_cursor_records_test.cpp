@@ -286,6 +286,55 @@ TEST_P(RecordsTest, ManyWritesKeepEveryIndexEqualToTheModelAcrossReopens) {
   RunRandomWrites(6, 3000, 1000, 1000, true);
 }
 
+// An append that repositions stands on its record with the record number of its place in the active index,
+// between its neighbours, through page splits at every level of trees three levels deep, in a unique, a
+// string and a non-unique index.
+TEST_P(RecordsTest, ARepositionedAppendStandsOnItsRecordWithItsNumberBetweenItsNeighbours) {
+  for (const Integer slot : {0, 1, 2}) {
+    SCOPED_TRACE(slot);
+    const std::string name = "Place" + std::to_string(slot);
+    MakeTable(name, Spec(), Db());
+    TDataCursor* C = OpenCursor(name, Db());
+    C->SetIndexNo(slot);
+    std::mt19937 random(6301 + slot);
+    std::vector<TRow> model;
+    const auto before = [slot](const TRow& x, const TRow& y) {
+      if (slot == 0) return x.Id < y.Id;
+      if (slot == 1) return x.Code < y.Code;
+      return x.Grp != y.Grp ? x.Grp < y.Grp : x.RecordID < y.RecordID;
+    };
+    std::vector<Byte> r(C->RecordSize);
+    const auto idHere = [&] { return RowOf(C, r.data()).Id; };
+    for (Integer i = 0; i < 2500; ++i) {
+      const Integer id = static_cast<Integer>(random() % 1000000);
+      if (std::any_of(model.begin(), model.end(), [&](const TRow& m) { return m.Id == id; })) continue;
+      // A code of its own for every id, in another order than the ids.
+      const Integer code = static_cast<Integer>((static_cast<Int64>(id) * 7919) % 1000003);
+      const TRow row = Append(C, id, CodeOf(code), static_cast<Integer>(random() % 5));
+      if (::testing::Test::HasFailure()) return;
+      model.insert(std::upper_bound(model.begin(), model.end(), row, before), row);
+      const size_t rank = static_cast<size_t>(
+          std::find_if(model.begin(), model.end(), [&](const TRow& m) { return m.Id == id; }) - model.begin());
+      ASSERT_EQ(static_cast<Integer>(rank + 1), C->GetRecNo()) << "append " << i;
+      if (i % 25 != 0) continue;
+      // The neighbours, and back onto the record.
+      if (rank > 0) {
+        ASSERT_EQ(ROVADA_NONE, C->GetPriorRecord(r.data()));
+        EXPECT_EQ(model[rank - 1].Id, idHere());
+        ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+        EXPECT_EQ(id, idHere());
+      }
+      if (rank + 1 < model.size()) {
+        ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+        EXPECT_EQ(model[rank + 1].Id, idHere());
+        EXPECT_EQ(static_cast<Integer>(rank + 2), C->GetRecNo());
+      }
+    }
+    ExpectIndexesEqual(C, model);
+    C->CloseCursor(false);
+  }
+}
+
 TEST_P(RecordsTest, DeletedSlotIsReusedByTheNextAppend) {
   std::vector<TRow> model;
   for (Integer i = 1; i <= 5; ++i) model.push_back(Append(A, i, CodeOf(i), 0));

@@ -114,6 +114,11 @@ void TDataEngine::Start(const AnsiString& LockFileName, const TEngineServerSetti
 void TDataEngine::Stop() {
   FreeCustomFunctions();
   FServer.reset();
+  // What the sessions' statements keep between them (open result tables) closes on the files, before they go.
+  {
+    std::lock_guard<std::recursive_mutex> guard(FSessionLock);
+    for (TDataSession* session : FSessions) session->SetStatementKeep(nullptr);
+  }
   FFileTable->FreeDiskFiles();
   FFileTable->FreeMemoryFiles();
   FActive = false;
@@ -467,7 +472,17 @@ void TDataEngine::CallMarked(TDataSession* Session, const std::function<void()>&
 void TDataEngine::DoTrigger(Integer Kind, TDataSession* Session, TDataDirectory* Database, TObject* Cursor,
                             Integer RecordNo, void* Record, void* OtherRecord) {
   if (!FTriggerHook) return;
-  CallMarked(Session, [&] { FTriggerHook(Kind, Session, Database, Cursor, RecordNo, Record, OtherRecord); });
+  // Twice for every record write: marked as CallMarked marks a handler, without a function object of its own
+  // for the call.
+  const bool wasInside = Session != nullptr && Session->InsideHandler();
+  if (Session != nullptr && !wasInside) Session->SetInsideHandler(true);
+  try {
+    FTriggerHook(Kind, Session, Database, Cursor, RecordNo, Record, OtherRecord);
+  } catch (...) {
+    if (Session != nullptr && !wasInside) Session->SetInsideHandler(false);
+    throw;
+  }
+  if (Session != nullptr && !wasInside) Session->SetInsideHandler(false);
 }
 
 Byte TDataEngine::DoRecordError(Integer Kind, TDataSession* Session, TDataDirectory* Database, TObject* Cursor,

@@ -89,6 +89,8 @@ TDataSession::TDataSession(TDataEngine* Engine)
     : FEngine(Engine), FPrivateDir(GetTempFolder()) {}
 
 TDataSession::~TDataSession() {
+  // What the statements keep holds cursors on the session's databases.
+  FStatementKeep.reset();
   if (FRemote) {
     try {
       FRemote->Disconnect();
@@ -157,7 +159,10 @@ Integer TDataSession::GetProgressStepPercent() const { return FProgressSteps == 
 
 void TDataSession::SetPrivateDir(const AnsiString& Folder) {
   const AnsiString trimmed = Trim(Folder);
-  FPrivateDir = trimmed.empty() ? AnsiString() : AddTrailingBackslash(trimmed);
+  const AnsiString folder = trimmed.empty() ? AnsiString() : AddTrailingBackslash(trimmed);
+  // The statements keep their spare result tables in the private folder.
+  if (folder != FPrivateDir) FStatementKeep.reset();
+  FPrivateDir = folder;
 }
 
 AnsiString TDataSession::GetPrivateDir() const {

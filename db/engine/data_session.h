@@ -175,6 +175,13 @@ void SetDefaultTableFactory(TDirectoryTableFactory* Factory);
 using TRemoteChannelMaker = void (*)(TDataSession& Session);
 void SetDefaultRemoteChannelMaker(TRemoteChannelMaker Maker);
 
+// What a layer above keeps for a session between its statements (the SQL engine's spare result tables). The
+// session frees it before its databases, and when its private folder changes.
+class TSessionKeep {
+ public:
+  virtual ~TSessionKeep() = default;
+};
+
 class TDataSession : public TSafeObject, public TDirectorySession {
  public:
   using TPasswordHandler = std::function<void(bool& Continue)>;
@@ -219,6 +226,10 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   void SetPrivateDir(const AnsiString& Folder);
   // PrivateDir, or the current folder (with a trailing backslash) while it is empty.
   AnsiString GetPrivateDir() const;
+
+  // The statements' keep: null until the layer above sets one; set to null frees it.
+  TSessionKeep* StatementKeep() const { return FStatementKeep.get(); }
+  void SetStatementKeep(std::unique_ptr<TSessionKeep> Keep) { FStatementKeep = std::move(Keep); }
 
   // ---- Remote settings (changeable only while not connected where said) ----
   bool IsRemote() const override { return FIsRemote; }
@@ -367,6 +378,7 @@ class TDataSession : public TSafeObject, public TDirectorySession {
   std::unique_ptr<TRemoteSessionChannel> FRemote;
   std::unique_ptr<TRemoteRequestChannel> FRequests;
   TDirectoryTableFactory* FTableFactory = nullptr;
+  std::unique_ptr<TSessionKeep> FStatementKeep;
 
   TPasswordHandler FOnPassword, FSavedOnPassword;
   TLoginHandler FOnLogin;

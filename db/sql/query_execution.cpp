@@ -93,7 +93,13 @@ void CheckWriteRight(const TDataQuery& Query, TDataDirectory* Database) {
   if (session != nullptr) session->DoCheckDatabaseRight(Database, 1);
 }
 
-void CreateResultCursor(TDataQuery& Query) {
+void NameResultCursor(TDataQuery& Query) {
+  const AnsiString tableName = StripFileExtension(Query.ResultDatabase->GetTempTableName(), TableDataExtension(Query));
+  Query.ResultCursor->SetTableName(tableName);
+  Query.ResultCursor->SetDisplayName("query (" + tableName + ")");
+}
+
+void CreateResultCursor(TDataQuery& Query, bool NameLater) {
   Query.CloseResult();
   TDataDirectory* own = Query.GetDatabase();
   TDataSession* session = SessionOf(own);
@@ -110,6 +116,10 @@ void CreateResultCursor(TDataQuery& Query) {
   if (target.empty()) {
     const AnsiString folder = session->GetPrivateDir();
     Query.ResultDatabase = session->OpenDataDirectory(StripTrailingBackslashes(folder), folder);
+    if (NameLater) {
+      Query.ResultCursor = new TDataCursor(Query.ResultDatabase);
+      return;
+    }
     tableName = StripFileExtension(Query.ResultDatabase->GetTempTableName(), extension);
     displayName = "query (" + tableName + ")";
   } else if (PathHasDirectory(target)) {

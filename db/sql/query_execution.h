@@ -28,7 +28,12 @@ void AddPlanLine(const TDataQuery& Query, const AnsiString& Text);
 // in the session's private folder; with a folder part that folder, "Memory", or in a server session a
 // database the server resolves; else the statement's own database. The cursor and the database belong to
 // the query. In a server session the right of the statement's kind is checked on that database.
-void CreateResultCursor(TDataQuery& Query);
+// NameLater leaves a temporary table of the private folder unnamed: CreateResultTable names it, unless it
+// takes one of the session's spare result tables.
+void CreateResultCursor(TDataQuery& Query, bool NameLater = false);
+
+// The temporary name and display name of a result cursor left unnamed by CreateResultCursor.
+void NameResultCursor(TDataQuery& Query);
 
 // The right a statement kind needs on a database in a server session (-1 for none): 0 SELECT, EXPORT;
 // 1 INSERT, IMPORT; 2 UPDATE; 3 DELETE, EMPTY; 4 CREATE TABLE, CREATE INDEX; 5 ALTER; 6 DROP TABLE, DROP

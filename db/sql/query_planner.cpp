@@ -1,5 +1,6 @@
 #include "db/sql/query_planner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -274,6 +275,11 @@ Integer FilterRoom(const TSourceTable& Table, bool Live) {
 using TOverflow = std::map<TSourceTable*, TExpToken*>;
 
 void PlaceCondition(TDataQuery& Query, TSourceTable& Table, TExpToken* Node, bool FirstPass, TOverflow& Overflow) {
+  // What the first pass placed, the second would only optimize again to find it is not its own.
+  if (!FirstPass && std::find(Query.FirstPassPlaced.begin(), Query.FirstPassPlaced.end(), Node) !=
+                        Query.FirstPassPlaced.end()) {
+    return;
+  }
   TExpToken* copy = PrepareCondition(Query, Node);
   if (copy == nullptr) return;
   const bool live = Query.LiveResult || Query.AggregateShortcut;
@@ -293,6 +299,7 @@ void PlaceCondition(TDataQuery& Query, TSourceTable& Table, TExpToken* Node, boo
     FreeExpressionTree(copy);  // the other pass places it
     return;
   }
+  if (FirstPass) Query.FirstPassPlaced.push_back(Node);
   if (outer || (!joins && !optimized)) {
     AddPostJoinCondition(Query, copy);
     WritePostJoinPlan(Query, Table, Node, outer);
@@ -507,12 +514,15 @@ void WriteWherePlanHeader(TDataQuery& Query) {
 
 void PlaceWhereConditions(TDataQuery& Query, bool FirstPass) {
   TOverflow overflow;
+  if (FirstPass) Query.FirstPassPlaced.clear();
   try {
     PlaceNode(Query, Query.WhereExpression, FirstPass, overflow);
   } catch (...) {
+    Query.FirstPassPlaced.clear();
     for (auto& [table, tree] : overflow) FreeExpressionTree(tree);
     throw;
   }
+  if (!FirstPass) Query.FirstPassPlaced.clear();
   for (auto it = overflow.begin(); it != overflow.end(); ++it) {
     TSourceTable* table = it->first;
     TExpToken* tree = it->second;

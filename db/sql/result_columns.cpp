@@ -8,6 +8,7 @@
 #include "db/sql/aggregates.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/source_tables.h"
+#include "db/sql/spare_results.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/data_file.h"
 #include "platform/rtl/mbcs.h"
@@ -635,6 +636,45 @@ std::vector<TIndexDescriptor> ResultIndexDefinitions(const TDataQuery& Query) {
   return indexes;
 }
 
+namespace {
+
+template <typename T>
+void AppendValue(AnsiString& Out, const T& Value) {
+  Out.append(reinterpret_cast<const char*>(&Value), sizeof Value);
+}
+
+// The bytes of everything CreateResultTable makes a result table from; empty for a result with a password,
+// which never serves another statement.
+TResultShape ResultShape(const TDataQuery& Query, const std::vector<TFieldDescriptor>& Fields,
+                         const std::array<TIndexDescriptor, kResultIndexSlots>& Slots, Integer Secondary,
+                         Integer PageSize, Integer BlobBlockSize) {
+  TResultShape shape;
+  if (Query.Encrypted != 0 || !Query.Password.empty()) return shape;
+  AnsiString& out = shape.Bytes;
+  AppendValue(out, Query.LocaleId);
+  AppendValue(out, Query.UserMajorVersion);
+  AppendValue(out, Query.UserMinorVersion);
+  AppendValue(out, Secondary);
+  AppendValue(out, PageSize);
+  AppendValue(out, BlobBlockSize);
+  AppendValue(out, Fields.size());
+  out += Query.Description;
+  out += '\0';
+  Byte raw[kFieldDescriptorSize];
+  for (const TFieldDescriptor& f : Fields) {
+    SaveFieldDescriptor(f, raw);
+    out.append(reinterpret_cast<const char*>(raw), sizeof raw);
+  }
+  // The slots after the secondary indexes are empty but for the text index.
+  for (Integer slot = 0; slot <= Secondary; ++slot) {
+    out.append(reinterpret_cast<const char*>(Slots[static_cast<size_t>(slot)].Bytes()), kIndexDescriptorSize);
+  }
+  out.append(reinterpret_cast<const char*>(Slots[kResultTextIndexSlot].Bytes()), kIndexDescriptorSize);
+  return shape;
+}
+
+}  // namespace
+
 void CreateResultTable(TDataQuery& Query) {
   TDataCursor* cursor = Query.ResultCursor;
   if (cursor == nullptr) Query.Owner->RaiseExecutionError("The statement has no result table");
@@ -645,17 +685,34 @@ void CreateResultTable(TDataQuery& Query) {
   for (size_t i = 0; i < indexes.size(); ++i) slots[i] = indexes[i];
   slots[kResultTextIndexSlot] = TIndexDescriptor::EmptyTextIndex();
   const Integer secondary = static_cast<Integer>(indexes.size()) - 1;
+  const Integer pageSize =
+      cursor->ComputeIndexPageSize(fields.data(), static_cast<Integer>(fields.size()), slots.data(), secondary);
+  // A result of the private folder left unnamed may be one of the session's spare tables of its shape.
+  const bool spare = Query.TargetTableName.empty() && cursor->TableName().empty();
+  TResultShape shape;
+  if (spare) {
+    shape = ResultShape(Query, fields, slots, secondary, pageSize, blobBlockSize);
+    if (!shape.Bytes.empty() && TakeSpareResultTable(Query, shape)) {
+      SetResultOrigins(Query);
+      return;
+    }
+    NameResultCursor(Query);
+  }
   cursor->Exclusive = true;
   // A result of the session's private folder lives as long as the cursors on it: its files go with the last.
   cursor->Temporary = Query.TargetTableName.empty();
   cursor->ResultCursor = true;
   cursor->NoTriggers = true;
-  const Integer pageSize =
-      cursor->ComputeIndexPageSize(fields.data(), static_cast<Integer>(fields.size()), slots.data(), secondary);
   TCharSet none;
   cursor->CreateTable(Query.LocaleId, Query.UserMajorVersion, true, slots.data(), secondary, fields.data(),
                       static_cast<Integer>(fields.size()), true, none, none, nullptr, -1, blobBlockSize, pageSize,
                       Query.Description, Query.Password, Query.Encrypted != 0, Query.UserMinorVersion);
+  SetResultOrigins(Query);
+  if (spare && !shape.Bytes.empty()) NoteSpareResultShape(Query, shape);
+}
+
+void SetResultOrigins(TDataQuery& Query) {
+  TDataCursor* cursor = Query.ResultCursor;
   // The cursor's own copies of the visible and hidden columns learn where their values come from.
   for (const TResultField* c : Query.ResultColumns) {
     TCursorField* f = c->ColumnNumber != 0 && c->ColumnNumber <= cursor->FieldCount

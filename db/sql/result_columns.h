@@ -61,7 +61,11 @@ std::vector<TFieldDescriptor> ResultFieldDefinitions(TDataQuery& Query, Integer&
 // The primary index of the result table (slot 0) and its "GroupBy" or "Distinct" index when it has one.
 std::vector<TIndexDescriptor> ResultIndexDefinitions(const TDataQuery& Query);
 // Makes the canned result table on the query's result cursor (CreateResultCursor first) and leaves it open.
+// A result cursor left unnamed on the private folder takes one of the session's spare result tables of the
+// same definition when there is one, else it is named and its table made.
 void CreateResultTable(TDataQuery& Query);
+// The result cursor's copies of the plain columns learn their origin (table.field and database).
+void SetResultOrigins(TDataQuery& Query);
 // Gives the driver cursor of a live result the result columns as its field list.
 void SetLiveFieldDefinitions(TDataQuery& Query, TDataCursor& Driver);
 // The result columns the statement shows: all but the hidden aggregate columns.

@@ -535,7 +535,7 @@ void MatchOrderByIndex(TDataQuery& Query) {
 
 void PrepareSelect(TDataQuery& Query) {
   if (Query.SelectIdentity) {
-    CreateResultCursor(Query);
+    CreateResultCursor(Query, true);
     CreateResultTable(Query);
     return;
   }
@@ -585,7 +585,7 @@ void PrepareSelect(TDataQuery& Query) {
     PrepareJoins(Query);
     if (Query.WherePresent) ExtractJoinConditions(Query);
   }
-  CreateResultCursor(Query);
+  CreateResultCursor(Query, !HasInto(Query));
   if (HasInto(Query)) {
     CheckIntoRights(Query);
   } else {

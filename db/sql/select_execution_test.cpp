@@ -511,6 +511,56 @@ TEST_F(SelectTest, ACannedResultStaysInMemoryUntilItOutgrowsItAndLeavesThePrivat
   EXPECT_EQ(before, files());
 }
 
+// A finished statement's small result table serves the session's next canned result of the same definition
+// as a new table would: emptied, without the filter or position its caller left, and only while nobody
+// changed its definition; the session lets it go with its private folder.
+TEST_F(SelectTest, ASpareResultTableServesTheNextResultOfItsShapeAsANewTableWould) {
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5"));
+  const AnsiString first = Result->TableName();
+  TFilter* filter = nullptr;
+  Result->AddFilter(nullptr, "id = 3", filter, false, false, false, false, {}, nullptr, false, nullptr);
+  Result->ActivateFilter(filter);
+  EXPECT_EQ("3", Rows(*Result));
+  Statement.reset();
+  EXPECT_TRUE(FolderDatabase->TableExists(first, true, true)) << "kept open for the next statement";
+
+  EXPECT_EQ("2;5", Select("SELECT id FROM t WHERE a = 3"));
+  EXPECT_EQ(first, Result->TableName());
+  EXPECT_EQ(2, Result->GetRecordCount());
+  EXPECT_EQ("pear;peach", Select("SELECT s FROM t WHERE a = 3"));
+  EXPECT_NE(first, Result->TableName()) << "another definition, another table";
+
+  EXPECT_EQ("4", Select("SELECT id FROM t WHERE a = 1"));
+  ASSERT_EQ(first, Result->TableName());
+  TIndexDescriptor byId;
+  byId.SetName("byid");
+  byId.SetFieldCount(1);
+  byId.SetFieldNumber(0, 1);
+  Result->AddSecondaryIndex(byId, false, false, false);
+  Statement.reset();
+  EXPECT_FALSE(FolderDatabase->TableExists(first, true, true)) << "a table its caller changed is not kept";
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5"));
+  EXPECT_EQ(0, Result->GetIndexCount());
+  const AnsiString second = Result->TableName();
+  Statement.reset();
+  ASSERT_TRUE(FolderDatabase->TableExists(second, true, true));
+  Session->SetPrivateDir(Folder + "other\\");
+  EXPECT_FALSE(FolderDatabase->TableExists(second, true, true)) << "the spares go with the private folder";
+  EXPECT_FALSE(FolderDatabase->TableExists(second, false, true));
+}
+
+// The engine stopping frees its files: the spare result tables close on them first, and nothing of them is
+// left for the sessions to close later.
+TEST_F(SelectTest, AnEngineStoppingClosesTheSpareResultTablesBeforeItsFiles) {
+  EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5"));
+  const AnsiString spare = Result->TableName();
+  Statement.reset();
+  ASSERT_TRUE(FolderDatabase->TableExists(spare, true, true));
+  ASSERT_NE(nullptr, Session->StatementKeep());
+  Engine.Stop();
+  EXPECT_EQ(nullptr, Session->StatementKeep());
+}
+
 // The plan from "Result Set Generation" to the footer, without carriage returns.
 std::string PlanSections(const AnsiString& Plan) {
   std::string text;

@@ -6,6 +6,7 @@
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/sql/spare_results.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "platform/rtl/files.h"
@@ -252,8 +253,12 @@ void TDataQuery::FreeOuterValueSources() {
 }
 
 void TDataQuery::CloseResult() {
-  // A canned result of the session's private folder is a temporary table: its files go with its last cursor.
+  // A canned result of the session's private folder is a temporary table: its files go with its last cursor,
+  // unless the session keeps it for its next statements.
+  if (!SourceCursor && KeepSpareResultTable(*this)) return;
   if (!SourceCursor) FreeCursor(ResultCursor);
+  ResultShape.clear();
+  ResultFingerprint.clear();
   ResultCursor = nullptr;
   ReleaseDatabase(ResultDatabase);
 }

@@ -502,6 +502,9 @@ class TDataQuery : public TObject, public TInSubQuery {
 
   TDataDirectory* ResultDatabase = nullptr;  // planner
   TDataCursor* ResultCursor = nullptr;       // planner; owned unless SourceCursor
+  // A canned result of the private folder: its definition, and its tables' and fields' definitions as made
+  // (empty for any other result), to give it to the session's spare result tables when the query is done.
+  AnsiString ResultShape, ResultFingerprint;
   Byte HasBlobColumns = 0;
 
   std::vector<TSourceTable*> SourceTables;       // owned, text order
@@ -527,6 +530,7 @@ class TDataQuery : public TObject, public TInSubQuery {
   void FreeOuterValueSources();
   Int64 FilterCostSum = 0;
   Byte FiltersPlaced = 0;                         // planner: a WHERE condition became a cursor filter
+  std::vector<const TExpToken*> FirstPassPlaced;  // planner: the WHERE conditions the first pass placed
   TExpToken* PreparedScanExpression = nullptr;    // planner: the executable copy of the scan expression
   Byte SubQueryPlanWritten = 0;                   // planner: the sub-query section of this execution
   std::vector<TExpToken*> PreparedColumns;        // executor: executable copies of the computed columns

@@ -27,8 +27,11 @@ class TBuffer : public TObject {
   virtual void Clear(Integer IndexSlot);
   // Takes the unit from its on-disk form (GetBufferSize bytes); not modified.
   virtual void LoadFrom(const Byte* Raw);
-  // Gives the unit its on-disk form (GetBufferSize bytes); not modified.
+  // Gives the unit its on-disk form (GetBufferSize bytes); not modified. Raw is zeroed first unless
+  // SavesWholeUnit.
   virtual void SaveTo(Byte* Raw);
+  // Whether SaveTo writes every byte of the unit itself.
+  virtual bool SavesWholeUnit() const { return false; }
   // The first DataSize bytes equal those of Other (or of Bytes).
   virtual bool Equals(const TBuffer& Other) const;
   virtual bool EqualsData(const void* Bytes) const;
@@ -90,6 +93,8 @@ class TBuffer : public TObject {
   // In the owner's cache (so its changes count in the owner's list of modified buffers), and the links of
   // that list.
   bool FCached = false;
+  // The owner's use count at the buffer's last use (it wraps; it only orders the modified buffers to write).
+  LongWord FLastUse = 0;
   TBuffer* FNextModified = nullptr;
   TBuffer* FPriorModified = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "db/storage/buffered_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "db/storage/base_file.h"
 #include "db/storage/table_journal.h"
@@ -309,6 +311,7 @@ void TBufferedFile::NoteUse(TBuffer* Buffer) {
   // Relinking would write into the buffers on both sides, which lie anywhere in memory: the buffer is only
   // marked, and the search for a buffer to reuse moves it to the most recent end when it meets it.
   if (Buffer != FMostRecent) Buffer->FUsed = true;
+  Buffer->FLastUse = ++FUseClock;
   if (FRecent[0] == Buffer) return;
   size_t at = 0;
   while (at + 1 < kRecentSlots && FRecent[at] != Buffer) ++at;
@@ -496,6 +499,11 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
 // ---- Writing and freeing ----
 
 bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
+  ListWritableModified(TolerantPinned);
+  return WriteListed();
+}
+
+bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
   FWriteList.clear();
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
@@ -509,6 +517,12 @@ bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
       continue;
     FWriteList.push_back(buffer);
   }
+  return !FWriteList.empty();
+}
+
+bool TBufferedFile::WriteListed() {
+  const Integer size = GetBufferSize();
+  const Int64 dataOffset = GetDataOffset();
   std::sort(FWriteList.begin(), FWriteList.end(),
             [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   if (FWriteList.empty()) return false;
@@ -539,8 +553,14 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
     while (done < Count) {
       const size_t n = std::min(perPiece, Count - done);
       const size_t bytes = n * static_cast<size_t>(Size);
-      FWriteBuffer.assign(bytes, 0);
-      for (size_t k = 0; k < n; ++k) FWriteList[First + done + k]->SaveTo(FWriteBuffer.data() + k * Size);
+      if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
+      for (size_t k = 0; k < n; ++k) {
+        TBuffer* buffer = FWriteList[First + done + k];
+        Byte* raw = FWriteBuffer.data() + k * Size;
+        // An index page fills its page; other units are laid on zeros, as they stood in a new file.
+        if (!buffer->SavesWholeUnit()) std::memset(raw, 0, static_cast<size_t>(Size));
+        buffer->SaveTo(raw);
+      }
       TFileAccessGuard guard(*this);
       Seek(0, DataOffset + static_cast<Int64>(FWriteList[First + done]->Number() - 1) * Size);
       Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
@@ -588,7 +608,23 @@ void TBufferedFile::FreeReleasedDetached() {
 void TBufferedFile::MakeRoomForHeldWrites() {
   const Integer limit = std::max(GetMaxBufferCount(), 1);
   if (FModifiedCount < limit) return;
-  WriteModifiedBuffers(true);
+  // The buffers the writes use again and again (the roots and inner pages of the indexes, the last records)
+  // stay modified and reach the file once; those used longest ago are written, which every write to the
+  // cache then finds clean to reuse.
+  if (ListWritableModified(true)) {
+    const size_t keep = static_cast<size_t>(limit / 2);
+    if (FWriteList.size() > keep) {
+      const auto older = [](const TBuffer* a, const TBuffer* b) {
+        return static_cast<std::int32_t>(a->FLastUse - b->FLastUse) < 0;
+      };
+      const auto cut = FWriteList.end() - static_cast<std::ptrdiff_t>(keep);
+      std::nth_element(FWriteList.begin(), cut, FWriteList.end(), older);
+      FWriteList.erase(cut, FWriteList.end());
+      WriteListed();
+    } else {
+      FWriteList.clear();
+    }
+  }
   if (FCapacity > limit) TrimBuffers();
 }
 

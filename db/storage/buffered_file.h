@@ -193,8 +193,9 @@ class TBufferedFile : public TEngineFile {
   // While writes are held the cache grows rather than write a modified buffer to make room (as inside a
   // transaction), so that nothing reaches the file until they are let through again.
   void SetHoldWrites(bool Value) { FHoldWrites = Value; }
-  // Before writes are held: when the modified buffers fill the cache limit they are written now (raising when
-  // they cannot be, with the cache as it was), and a cache that grew while writes were held shrinks back.
+  // Before writes are held: when the modified buffers fill the cache limit, those used longest ago are written
+  // now until half the limit is left modified (raising when they cannot be, with the cache as it was), and a
+  // cache that grew while writes were held shrinks back.
   void MakeRoomForHeldWrites();
   // Drops every cached buffer, modified or not. A buffer still pinned leaves the cache at once but lives on
   // until its holder releases it.
@@ -240,6 +241,11 @@ class TBufferedFile : public TEngineFile {
   // A buffer for unit Number at the most recent end, cleared, not yet in the sorted list.
   TBuffer* NewBuffer(Integer Number, Integer IndexSlot);
   void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot);
+  // The modified buffers a write pass may write into FWriteList (unpinned, outside the read window); false
+  // for a pinned one unless TolerantPinned.
+  bool ListWritableModified(bool TolerantPinned);
+  // Writes FWriteList in runs of consecutive units; true when anything was written.
+  bool WriteListed();
   void WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset);
   void FreeReleasedDetached();
 
@@ -256,6 +262,7 @@ class TBufferedFile : public TEngineFile {
   TBufferIndex FBuffers;                           // every cached buffer by Number
   TBuffer* FFirstModified = nullptr;               // the cached buffers that are modified, in no order
   Integer FModifiedCount = 0;
+  LongWord FUseClock = 0;  // counts the uses of cached buffers
   Integer FCapacity = 1;  // the cache limit
   std::vector<TBuffer*> FWriteList;
   Integer FMaxReadAhead = 1;

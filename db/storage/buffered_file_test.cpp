@@ -436,6 +436,39 @@ TEST_F(BufferedFileTest, ModifiedBuffersMakeRoomOnlyOutsideATransaction) {
   }
 }
 
+// Before an exclusive table's held writes, a cache whose modified buffers fill its limit writes those used
+// longest ago, leaving half the limit modified: the buffers every write comes back to are written once, at
+// the end, instead of at every pass. A grown cache shrinks back to its limit on the clean buffers.
+TEST_F(BufferedFileTest, MakingRoomForHeldWritesWritesTheModifiedBuffersUsedLongestAgo) {
+  Seed(8);
+  auto file = OpenFile(4);
+  file->SetHoldWrites(true);
+  for (Integer n = 1; n <= 6; ++n) Modify(*file, n, static_cast<Byte>(0x50 + n));
+  for (Integer n : {5, 2, 6, 1}) Modify(*file, n, static_cast<Byte>(0x60 + n));
+  EXPECT_EQ(6, file->ModifiedCount());
+  EXPECT_TRUE(file->UnitWrites.empty());
+  file->SetHoldWrites(false);
+  file->MakeRoomForHeldWrites();
+  // Units 3 and 4, then 5 and 2, were used longest ago (one run); 6 and 1 stay modified.
+  const std::vector<std::pair<Int64, Integer>> writes = {{kHeaderSize + 1 * kUnit, 4 * kUnit}};
+  EXPECT_EQ(writes, file->UnitWrites);
+  EXPECT_EQ(2, file->ModifiedCount());
+  EXPECT_TRUE(file->FindCached(6)->Modified());
+  EXPECT_TRUE(file->FindCached(1)->Modified());
+  EXPECT_EQ(4, file->CachedCount());
+  EXPECT_EQ(4, file->CacheCapacity());
+  // Below the limit nothing is written.
+  file->UnitWrites.clear();
+  file->MakeRoomForHeldWrites();
+  EXPECT_TRUE(file->UnitWrites.empty());
+  EXPECT_TRUE(file->WriteModifiedBuffers(false));
+  file->FreeBuffers();
+  for (Integer n = 1; n <= 6; ++n) {
+    const bool again = n == 1 || n == 2 || n == 5 || n == 6;
+    EXPECT_EQ((again ? 0x60 : 0x50) + n, FirstByte(*file, n)) << n;
+  }
+}
+
 // Inside a transaction the modified buffers stay in the cache: the search for a buffer to reuse never meets
 // them, so that a full cache of them costs each new unit no walk over the cache. Written, they are reusable
 // again, the most recently written last.

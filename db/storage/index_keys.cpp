@@ -17,8 +17,28 @@ constexpr Integer kTextWordSize = 61;
 }  // namespace
 
 TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot, LongWord LocaleID,
-                               const TIndexFieldLookup& Fields)
-    : FKeySize(Descriptor.KeyLength()), FLocaleID(LocaleID), FTextIndex(Slot == kTextIndexSlot) {
+                               const TIndexFieldLookup& Fields) {
+  auto lookup = [](void* Context, SmallInt No) -> const TFieldDescriptor* {
+    const TIndexFieldLookup& fields = *static_cast<const TIndexFieldLookup*>(Context);
+    return fields ? fields(No) : nullptr;
+  };
+  Reset(Descriptor, Slot, LocaleID, lookup, const_cast<TIndexFieldLookup*>(&Fields));
+}
+
+void TKeyComparison::Clear() {
+  FSegments.clear();
+  FKeySize = 0;
+  FLocaleID = 0;
+  FTextIndex = false;
+  FPlainBytes = true;
+}
+
+void TKeyComparison::Reset(const TIndexDescriptor& Descriptor, Integer Slot, LongWord LocaleID,
+                           const TFieldDescriptor* (*Fields)(void* Context, SmallInt No), void* Context) {
+  Clear();
+  FKeySize = Descriptor.KeyLength();
+  FLocaleID = LocaleID;
+  FTextIndex = Slot == kTextIndexSlot;
   if (FTextIndex) {
     FPlainBytes = false;
     return;
@@ -27,7 +47,7 @@ TKeyComparison::TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot,
   FSegments.reserve(static_cast<size_t>(std::max<Integer>(count, 0)));
   for (Integer i = 0; i < count; ++i) {
     const SmallInt number = Descriptor.FieldNumber(i);
-    const TFieldDescriptor* field = number > 0 && Fields ? Fields(number) : nullptr;
+    const TFieldDescriptor* field = number > 0 ? Fields(Context, number) : nullptr;
     TSegment segment;
     segment.Size = IndexFieldKeySize(number, field);
     segment.IsString = field != nullptr && field->DataType == ftString;

@@ -34,6 +34,12 @@ class TKeyComparison {
   // The comparison of the index of Slot (31: the text index) by its descriptor and the table's fields.
   TKeyComparison(const TIndexDescriptor& Descriptor, Integer Slot, LongWord LocaleID,
                  const TIndexFieldLookup& Fields);
+  // The same made in place, keeping the room of the segments: a cursor changes its active index for every
+  // index a record write maintains. Fields(Context, No) is the definition of field No, or null.
+  void Reset(const TIndexDescriptor& Descriptor, Integer Slot, LongWord LocaleID,
+             const TFieldDescriptor* (*Fields)(void* Context, SmallInt No), void* Context);
+  // No index, as the default comparison, keeping the room of the segments.
+  void Clear();
 
   // -1, 0 or 1 over the first Length bytes of A and B:
   // - text index: bytes 0-2 as bytes, the word (61 bytes from 3) by the locale, bytes 64-67 as bytes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -23,6 +24,21 @@ constexpr Integer kTAt = 5;
 Integer GetInt32(const Byte* P) {
   return static_cast<Integer>(static_cast<LongWord>(P[0]) | (static_cast<LongWord>(P[1]) << 8) |
                               (static_cast<LongWord>(P[2]) << 16) | (static_cast<LongWord>(P[3]) << 24));
+}
+
+// The count of equal leading bytes of A and B, at most Limit; eight bytes are compared at a time.
+Integer CommonPrefix(const Byte* A, const Byte* B, Integer Limit) {
+  Integer d = 0;
+  for (; d + 8 <= Limit; d += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, A + d, 8);
+    std::memcpy(&b, B + d, 8);
+    // In little-endian order the first unequal byte holds the lowest set bit of the difference.
+    if (a != b) return d + static_cast<Integer>(__builtin_ctzll(a ^ b) >> 3);
+  }
+  while (d < Limit && A[d] == B[d]) ++d;
+  return d;
 }
 
 void PutInt32(Byte* P, Integer Value) {
@@ -283,12 +299,14 @@ Int64 TPage::GetKeyCount() const { return GetKeyCountBefore(FEntryCount + 1); }
 Int64 TPage::GetKeyCountBefore(Integer I) const {
   const Integer last = std::min<Integer>(I - 1, FEntryCount);
   if (last <= 0) return 0;
+  // Every descent sums the entries before its way down on each page: a leaf's entries are one key each,
+  // and a node's counts are read in one pass over the entries.
   if (IsLeaf()) return last;
   if (!HasKeyCounts()) return 0;
   Int64 total = 0;
   const size_t size = static_cast<size_t>(EntrySize());
-  const Byte* at = Data() + FKeyLength + kCountAt;
-  for (Integer j = 1; j <= last; ++j, at += size) total += GetInt32(at);
+  const Byte* count = Data() + FKeyLength + kCountAt;
+  for (Integer j = 1; j <= last; ++j, count += size) total += GetInt32(count);
   return total;
 }
 
@@ -530,18 +548,36 @@ void TPage::SaveTo(Byte* Raw) {
     if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
     FCompressedSize = 0;
   } else {
-    // A compressed leaf: each entry's d and t taken afresh against its predecessor.
+    // A compressed leaf, in one pass over its entries as they lie in memory: what ComputeCompression and
+    // StoredEntrySize give each entry, taken here from the entry and the one before it.
     const Integer K = FKeyLength;
-    const bool writeD = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
-    const bool writeT = FCompression == kCompressTrailing || FCompression == kCompressBoth;
+    const size_t stride = static_cast<size_t>(EntrySize());
+    const bool duplicates = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+    const bool trailing = FCompression == kCompressTrailing || FCompression == kCompressBoth;
+    const bool writeD = duplicates;
+    const bool writeT = trailing;
+    const bool shortKey = !FUnique && K < kUniqueSuffixSize + 1;
+    const Integer prefixLimit = std::min(K, kMaxCompressCount);
+    const Integer zerosEnd = FUnique ? K : K - kUniqueSuffixSize;
+    const Integer fixed = (writeD ? 1 : 0) + (writeT ? 1 : 0) + 4;
+    Byte* entry = Data();
+    const Byte* prior = nullptr;
     Integer at = kPageHeaderSize;
-    for (Integer i = 1; i <= FEntryCount; ++i) {
-      ComputeCompression(i);
-      const Byte* entry = GetEntry(i);
-      const Integer size = StoredEntrySize(i);
+    for (Integer i = 1; i <= FEntryCount; ++i, prior = entry, entry += stride) {
+      Integer d = 0;
+      Integer t = 0;
+      if (duplicates && prior != nullptr) d = CommonPrefix(prior, entry, prefixLimit);
+      if (trailing && !shortKey) {
+        const Integer room = FCompression == kCompressBoth ? zerosEnd - d : K;
+        const Integer limit = std::min({room, zerosEnd, kMaxCompressCount});
+        while (t < limit && entry[zerosEnd - 1 - t] == 0) ++t;
+      }
+      entry[K + kDAt] = static_cast<Byte>(d);
+      entry[K + kTAt] = static_cast<Byte>(t);
+      // A compression this page does not know stores the key whole, as StoredEntrySize counts it.
+      if (!duplicates && !trailing) d = t = 0;
+      const Integer size = fixed + K - d - t;
       if (at + size > pageSize) RaiseCorrupt();
-      const Integer d = entry[K + kDAt];
-      const Integer t = entry[K + kTAt];
       if (writeD) Raw[at++] = static_cast<Byte>(d);
       if (writeT) Raw[at++] = static_cast<Byte>(t);
       const Integer cutEnd = t > 0 && !FUnique ? K - kUniqueSuffixSize : K;

@@ -75,6 +75,7 @@ class TPage : public TBuffer {
   // afresh from its key and its predecessor's, so the page read back holds exactly the keys written; 8965
   // when the packed entries do not fit the page.
   void SaveTo(Byte* Raw) override;
+  bool SavesWholeUnit() const override { return true; }
 
   // --- Header ---
   Byte GetPageType() const { return FPageType; }

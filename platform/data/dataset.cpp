@@ -232,6 +232,8 @@ void TDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
 }
 
 void TDataSet::NotifySources(TDataEvent Event, std::intptr_t Info) {
+  // Every field set tells the sources: a dataset that has none copies no list for it.
+  if (FDataSources.empty()) return;
   // A handler may detach a source while the others hear of the event.
   const std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources) {
@@ -539,8 +541,9 @@ void TDataSet::UpdateCalcFields() {
 }
 
 void TDataSet::FreeFieldBuffers() {
+  // Called after every post: the virtual test costs a few instructions where a cast would walk the classes.
   for (TField* field : FFields->FList) {
-    if (auto* blob = dynamic_cast<TBlobField*>(field)) blob->SetModified(false);
+    if (field->IsBlob()) static_cast<TBlobField*>(field)->SetModified(false);
   }
 }
 

@@ -216,6 +216,9 @@ class TDataSet : public TComponent {
   virtual void InternalInsert() {}
   // Writes the active buffer. The base checks the required fields; components call it first.
   virtual void InternalPost();
+  // Whether InternalPost writes an appended record wherever the cursor stands (placing it and the cursor
+  // itself): then Append moves the cursor past the last record only when something asks for the position.
+  virtual bool PostPlacesAppendedRecord() { return false; }
   virtual void InternalCancel() {}
   virtual void InternalDelete() = 0;
   virtual void InternalAddRecord(TRecordBuffer Buffer, bool Append) = 0;

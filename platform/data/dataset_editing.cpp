@@ -78,9 +78,15 @@ void TDataSet::Append() {
   SetBookmarkFlag(buffer, bfEOF);
   FRecordCount = 1;
   // The cursor goes past the last record, where the new one stands, and the records before it fill the ring.
-  InternalLast();
-  FCurrentRecord = 0;
-  GetPriorRecords();
+  // A ring of one shows none of them: when the post places the record itself, the cursor is moved only
+  // once something asks for its position (a cancel does, through UpdateCursorPos).
+  if (FBufferCount > 1 || !PostPlacesAppendedRecord()) {
+    InternalLast();
+    FCurrentRecord = 0;
+    GetPriorRecords();
+  } else {
+    FCurrentRecord = -1;
+  }
   FBOF = FEOF = false;
   InternalInsert();
   EndInsertAppend();
@@ -119,7 +125,9 @@ void TDataSet::Post() {
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
-  UpdateCursorPos();
+  // An appended record that the post places itself needs the cursor nowhere in particular.
+  const bool appended = FState == dsInsert && GetBookmarkFlag(ActiveBuffer()) == bfEOF;
+  if (!appended || !PostPlacesAppendedRecord()) UpdateCursorPos();
   CheckOperation([this] { InternalPost(); }, OnPostError);
   FreeFieldBuffers();
   SetState(dsBrowse);
