@@ -26,6 +26,8 @@ void TIndexFile::DecryptUnit(Byte* Buffer, Integer Length) {
 }
 
 TIndexFile::~TIndexFile() {
+  // A closed file has nothing to write, and its images go with it.
+  if (!IsOpen()) return;
   try {
     Close();
   } catch (...) {

@@ -285,7 +285,7 @@ std::string JoinResolved(const std::string& prefix, const std::string& name, boo
 // file about to be made, or one probed for): the walk would reach that folder as written, so the last name
 // alone is looked for in it. False when the folder is missing, for the walk to resolve it.
 bool ResolveLastName(const std::string& Exact, const std::string& Parent, const std::string& Last,
-                     std::string& Resolved) {
+                     std::string& Resolved, bool* Missing) {
   std::string found;
   switch (FindInFolder(Parent.empty() ? "." : Parent, Last, found)) {
     case TFolderLookup::Found:
@@ -293,6 +293,7 @@ bool ResolveLastName(const std::string& Exact, const std::string& Parent, const 
       return true;
     case TFolderLookup::Missing:
       Resolved = Exact;
+      if (Missing != nullptr) *Missing = true;
       return true;
     case TFolderLookup::NoFolder:
       break;
@@ -358,8 +359,10 @@ std::string DriveRoot(char letter) {
 
 namespace {
 
-// HostPath, or with Resolve false the host name the path has when every name on it exists as written.
-std::string MapPath(const AnsiString& winPath, bool Resolve) {
+// HostPath, or with Resolve false the host name the path has when every name on it exists as written. Missing
+// (when given) tells that the name was looked for in its existing folder and is not there.
+std::string MapPath(const AnsiString& winPath, bool Resolve, bool* Missing = nullptr) {
+  if (Missing != nullptr) *Missing = false;
   std::string root;
   size_t from = 0;
   bool absolute = false;
@@ -385,7 +388,7 @@ std::string MapPath(const AnsiString& winPath, bool Resolve) {
   if (PlainExactForm(winPath, from, absolute, root, exact, parent, last)) {
     if (exact.empty()) return absolute ? root : ".";
     if (!Resolve || Exists(exact)) return exact;
-    if (ResolveLastName(exact, parent, last, exact)) return exact;
+    if (ResolveLastName(exact, parent, last, exact, Missing)) return exact;
   }
 
   std::vector<std::string> names;
@@ -410,7 +413,7 @@ std::string MapPath(const AnsiString& winPath, bool Resolve) {
       exact = name == ".." ? joinParent(exact) : JoinExact(exact, name);
     }
     if (!Resolve || Exists(exact)) return exact;
-    if (names.back() != ".." && ResolveLastName(exact, parent, names.back(), exact)) return exact;
+    if (names.back() != ".." && ResolveLastName(exact, parent, names.back(), exact, Missing)) return exact;
   } else if (!Resolve) {
     return absolute ? root : ".";
   }
@@ -429,6 +432,8 @@ std::string MapPath(const AnsiString& winPath, bool Resolve) {
 }  // namespace
 
 std::string HostPath(const AnsiString& winPath) { return MapPath(winPath, true); }
+
+std::string HostPath(const AnsiString& winPath, bool& Missing) { return MapPath(winPath, true, &Missing); }
 
 std::string HostPathAsWritten(const AnsiString& winPath) { return MapPath(winPath, false); }
 

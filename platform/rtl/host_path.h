@@ -16,6 +16,9 @@
 // normalised ("." and ".." taken out, no trailing separator); a relative one stays relative to the current
 // directory. The folder behind a drive letter is created when a path first names it.
 std::string HostPath(const AnsiString& winPath);
+// The same, telling as well when the name is missing from a folder that exists: no entry of the name as
+// written and none differing from it only in case (a stat of the host name would find nothing either).
+std::string HostPath(const AnsiString& winPath, bool& Missing);
 
 // The host file name a Windows path has when each of its names exists as written, as HostPath gives it then,
 // without looking for the names on the disk (the folder behind a drive letter is made as HostPath makes it):

@@ -148,6 +148,30 @@ TEST(HostPath, AFolderUnchangedIsNotListedAgain) {
   EXPECT_EQ(HostPathListingsRead(), before);
 }
 
+TEST(HostPath, TellsANameMissingOnlyWhenItsFolderHoldsNoneOfItsSpellings) {
+  const std::string c = DriveC();
+  mkdir((c + "/Told").c_str(), 0755);
+  std::ofstream(c + "/Told/Here.dat") << "x";
+  symlink((c + "/Told/nowhere").c_str(), (c + "/Told/dangling").c_str());
+  struct Case {
+    const char* win;
+    std::string host;
+    bool missing;
+  } cases[] = {
+      {"C:\\Told\\Here.dat", c + "/Told/Here.dat", false},
+      {"C:\\told\\HERE.DAT", c + "/Told/Here.dat", false},
+      {"C:\\Told\\gone.dat", c + "/Told/gone.dat", true},
+      {"C:\\Told\\dangling", c + "/Told/dangling", false},  // a name, though a stat finds nothing
+      {"C:\\NoFolder\\gone.dat", c + "/NoFolder/gone.dat", false},  // not looked for
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.win);
+    bool missing = !k.missing;
+    EXPECT_EQ(HostPath(k.win, missing), k.host);
+    EXPECT_EQ(missing, k.missing);
+  }
+}
+
 TEST(HostPath, FindsAHostNameWhoseCharactersCp932Lacks) {
   // WinPath spells such a character '?', which no Windows name holds; the way back must reach the file.
   const std::string dir = DriveC() + "/Lossy";
