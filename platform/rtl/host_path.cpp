@@ -263,13 +263,13 @@ TFolderLookup FindInFolder(const std::string& Folder, const std::string& Name, s
   return TFolderLookup::Missing;
 }
 
-// Appends one host component to a resolved prefix: the exact name when it exists, else what FindInFolder
-// finds in the prefix.
 std::string JoinExact(const std::string& prefix, const std::string& name) {
   if (prefix.empty()) return name;
   return (prefix == "/" ? "" : prefix) + "/" + name;
 }
 
+// Appends one host component to a resolved prefix: the exact name when it exists, else what FindInFolder
+// finds in the prefix.
 std::string JoinResolved(const std::string& prefix, const std::string& name, bool& resolving) {
   const std::string exact = JoinExact(prefix, name);
   if (!resolving || Exists(exact)) return exact;
@@ -385,10 +385,13 @@ std::string MapPath(const AnsiString& winPath, bool Resolve, bool* Missing = nul
   }
 
   std::string exact, parent, last;
-  if (PlainExactForm(winPath, from, absolute, root, exact, parent, last)) {
+  const bool plain = PlainExactForm(winPath, from, absolute, root, exact, parent, last);
+  if (plain) {
     if (exact.empty()) return absolute ? root : ".";
     if (!Resolve || Exists(exact)) return exact;
     if (ResolveLastName(exact, parent, last, exact, Missing)) return exact;
+    // Its folder is missing as written: the walk below resolves the path (the exact name and its folder were
+    // just looked for).
   }
 
   std::vector<std::string> names;
@@ -404,7 +407,7 @@ std::string MapPath(const AnsiString& winPath, bool Resolve, bool* Missing = nul
 
   std::string out = absolute ? root : "";
   const auto joinParent = [](const std::string& prefix) { return prefix.empty() ? ".." : prefix + "/.."; };
-  if (!names.empty()) {
+  if (!names.empty() && !plain) {
     // The name as written exists: so does every folder on its way, each spelled as written, which is what
     // the walk below would find one lookup at a time.
     exact = out;
