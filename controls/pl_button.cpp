@@ -409,6 +409,20 @@ void TplButton::PaintCaption(const TplBtnCaption& Line, Integer Y) {
   }
 }
 
+TRect TplButton::CaptionRoom() const {
+  Integer frame = 0;
+  switch (FButtonStyle) {
+    case TplButtonStyle::bsNormal:
+    case TplButtonStyle::bsFlat: frame = 2; break;
+    case TplButtonStyle::bsRoundRect: frame = 1; break;
+    case TplButtonStyle::bsFlatNoFrame:
+    case TplButtonStyle::bsRoundRectNoFrame: break;
+  }
+  TRect room = ClientRect();
+  InflateRect(room, -frame, -frame);
+  return room;
+}
+
 void TplButton::PaintFrame(const TRect& Area) {
   TCanvas* canvas = Canvas();
   switch (FButtonStyle) {

@@ -160,6 +160,9 @@ class TplButton : public TCustomPanel, public TEntryLookButton {
   void CMMouseEnter() override;
   void CMMouseLeave() override;
   bool BlankButton() const override;
+  // Inside the frame its ButtonStyle draws: two pixels for the raised and flat frames, one for the round
+  // one, none without a frame.
+  TRect CaptionRoom() const override;
   void CMEnabledChanged() override;
   void CMParentColorChanged() override;
   void KeyDown(Word& Key, TShiftState Shift) override;

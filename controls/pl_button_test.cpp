@@ -8,6 +8,8 @@
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
+#include "platform/vcl/canvas.h"
+#include "platform/vcl/controls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/jpeg_image.h"
@@ -549,6 +551,37 @@ TEST_F(PlButtonDialogTest, APassiveButtonTakesNoFocusEventsAndNoDialogKeys) {
             }),
             mrOk);
   EXPECT_EQ(enters, 0);
+}
+
+// A caption line as wide as the button less one pixel a side: it runs over the frames that are two pixels
+// wide, over the round one's pixel too when one pixel narrower, and fits a button without a frame; the text
+// cut observer of the desktop check hears of each line that runs over a frame.
+TEST_F(PlButtonTest, ACaptionLineOverTheFrameIsTextCutOff) {
+  TCanvas measure;
+  measure.SetFont(button_->Font());
+  button_->CaptionA()->SetCaption("登録します");
+  const Integer text = measure.TextWidth("登録します");
+  const struct {
+    TplButtonStyle Style;
+    Integer Extra;  // the button's width beyond the text's
+    bool Cut;
+  } cases[] = {
+      {TplButtonStyle::bsNormal, 2, true},     {TplButtonStyle::bsNormal, 4, false},
+      {TplButtonStyle::bsFlat, 3, true},       {TplButtonStyle::bsRoundRect, 1, true},
+      {TplButtonStyle::bsRoundRect, 2, false}, {TplButtonStyle::bsFlatNoFrame, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Style) * 10 + c.Extra);
+    button_->SetButtonStyle(c.Style);
+    button_->SetWidth(text + c.Extra);
+    Integer cut = 0;
+    SetTextCutObserver([&](const TControl* Control, const AnsiString&, const TRect&, const TRect&) {
+      if (Control == button_) ++cut;
+    });
+    std::unique_ptr<TBitmap> grab(GrabControl(button_));
+    SetTextCutObserver(nullptr);
+    EXPECT_EQ(c.Cut ? 1 : 0, cut);
+  }
 }
 
 }  // namespace

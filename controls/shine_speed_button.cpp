@@ -353,6 +353,13 @@ void TShineSpeedButton::CMMouseEnter() {
 
 bool TShineSpeedButton::BlankButton() const { return ShowsNoText(Caption()) && FGlyph->Empty(); }
 
+TRect TShineSpeedButton::CaptionRoom() const {
+  const Integer frame = !FUpFrame ? 0 : FFrameType == ftFlatFrame ? 1 : 2;
+  TRect room = ClientRect();
+  InflateRect(room, -frame, -frame);
+  return room;
+}
+
 void TShineSpeedButton::CMMouseLeave() {
   const std::shared_ptr<bool> alive = FAlive;
   const TPoint at = ScreenToClient(Mouse->CursorPos());

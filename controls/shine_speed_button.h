@@ -180,6 +180,8 @@ class TShineSpeedButton : public TGraphicControl, public TButtonGroupMember {
   void CMMouseEnter() override;
   void CMMouseLeave() override;
   bool BlankButton() const override;
+  // Inside the frame it shows when up: one pixel for the flat frame, two for the others, none without one.
+  TRect CaptionRoom() const override;
   void CMEnabledChanged() override;
   bool CMDialogChar(Word Key) override;
 

@@ -48,6 +48,8 @@
 #include "base/folders.h"
 #include "services/shared_records.h"
 #include "base/ini_settings.h"
+#include "base/month_calendar.h"
+#include "controls/s_grid2.h"
 #include "controls/smart_grid.h"
 #include "data/dish_pictures.h"
 #include "data/shipped_text_test_util.h"
@@ -71,6 +73,7 @@
 #include "platform/jvcl/roll_out.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/date_pickers.h"
 #include "platform/vcl/desktop_check.h"
 #include "platform/vcl/desktop_session.h"
 #include "platform/vcl/ext_ctrls_misc.h"
@@ -268,6 +271,36 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
     });
   }
 
+  // The survey day the daily record asks for at its opening from the menu, answered as a person does:
+  // "調査日を指定します。", Day clicked in the survey-day calendar and OK.
+  static void ChooseTheSurveyDay(TDateTime Day) {
+    DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) {
+      const TRect r = f->SeLMenue->ItemRect(1);
+      ClickAt(f->SeLMenue, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    });
+    DialogService().ActOnNextForm<TRy_DaySelF>([Day](TRy_DaySelF* f) {
+      Integer col = 0, row = 0;
+      WeekIndexOfDate(col, row, Day);
+      const TRect r = f->CalFm->Sg1->CellRect(col, row);
+      ClickAt(f->CalFm->Sg1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      ClickAt(f->RetOkBtn);
+    });
+  }
+  // The daily record opened from the menu on the day before kDay, chosen in the survey-day calendar (which
+  // opens on kDay, the date the opener passes); Act runs on the screen, which shows that day, and the
+  // inspector closes it.
+  static void OpenDailyRecordOnAChosenDay(const std::function<void(TRy_CkDayF*)>& Act = {}) {
+    const TDateTime day = kDay - 1;
+    DialogService().ActOnNextForm<TRy_CkDayF>([Act, day](TRy_CkDayF* f) {
+      WaitShown(f);
+      EXPECT_EQ(day, f->SjInp_DatePic->DateTime()) << "the screen shows another day than the one chosen";
+      if (Act) Act(f);
+      StayOpen(f);
+    });
+    ChooseTheSurveyDay(day);
+    CkDay_Call(kDailyRecordClient, 1, kDay);
+  }
+
   std::unique_ptr<TSmartGrid> Totals;
   std::unique_ptr<TImage> Koma;
   std::unique_ptr<TRy_Menue1F> Menu;
@@ -305,13 +338,13 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu.reset(new TRy_Menue1F(nullptr));
        t.Menu->Show();
      }},
-    {"DailyRecord", [](DesktopScreensTest&) { CkDay_Call(kDailyRecordClient, 0, kDay); }},
+    // Opened from the menu on a day chosen in the survey-day calendar.
+    {"DailyRecord", [](DesktopScreensTest&) { DesktopScreensTest::OpenDailyRecordOnAChosenDay(); }},
     // The window enlarged by its frame's corner: the dish grid and the totals grid show and paint every
     // column and row, the dish rows sized again by the screen's rule.
     {"DailyRecordEnlarged",
      [](DesktopScreensTest&) {
-       DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) {
-         WaitShown(f);
+       DesktopScreensTest::OpenDailyRecordOnAChosenDay([](TRy_CkDayF* f) {
          const QRect area = f->Widget()->screen()->availableGeometry();
          const QSize now = f->Widget()->size();
          const QSize larger(std::min(now.width() + 200, area.width() - 40), std::min(now.height() + 120, area.height() - 60));
@@ -338,20 +371,15 @@ const TScreenCase kTavelinScreens[] = {
              EXPECT_TRUE(ink) << grid->Name() << " leaves its cell at " << cell.Left << ", " << cell.Top << " unpainted";
            }
          }
-         StayOpen(f);
        });
-       CkDay_Call(kDailyRecordClient, 0, kDay);
      }},
     // The day's balance check, as the Chart button opens it.
     {"DailyRecordChart",
      [](DesktopScreensTest&) {
-       DialogService().ActOnNextForm<TRy_CkDayF>([](TRy_CkDayF* f) {
-         WaitShown(f);
+       DesktopScreensTest::OpenDailyRecordOnAChosenDay([](TRy_CkDayF* f) {
          ClickAt(f->ChartBtn, f->ChartBtn->Width() / 2, f->ChartBtn->Height() / 2);
          EXPECT_TRUE(f->Ck_PnL->Visible()) << "the balance check did not open";
-         StayOpen(f);
        });
-       CkDay_Call(kDailyRecordClient, 0, kDay);
      }},
     // The body panel shows the client's body comment, two lines a button.
     {"Evaluation",

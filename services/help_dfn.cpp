@@ -318,7 +318,13 @@ void THelpDfnF::Redit_Disp(Integer Index) {
 
 void THelpDfnF::MsgDfn_SearchNodeAndDisp(const AnsiString& Name) {
   const Integer index = FindDfnSection(Name, TrdV->Tv->Items());
-  if (index >= 0) Redit_Disp(index);
+  if (index < 0) return;
+  // The tree's selection follows the section shown, so that the tree highlights what the pane shows and a
+  // click on another title, or a key, moves on from it. Selecting shows it; a node already selected (the
+  // first one, which the load selected) is shown here.
+  TTreeNode* node = TrdV->Tv->Items()->Item(index);
+  TrdV->Tv->SetSelected(node);
+  if (FShownNode != node) Redit_Disp(index);
 }
 
 void THelpDfnF::FindBtnClick(TObject*) {

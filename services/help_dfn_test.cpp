@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "services/dfn_file.h"
@@ -10,11 +11,14 @@
 #include "platform/os/shell.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/clipboard.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/find_dialog.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -106,22 +110,50 @@ TEST_F(HelpDfnTest, TheZoomStepAndPaneColourAreKeptPerKind) {
   });
 }
 
-TEST_F(HelpDfnTest, PaneEditsGoToTheShownSectionAndLastUntilTheNextCall) {
+// A click on a title of the tree, as the pointer gives it.
+void ClickTitle(TTrView* Tree, const AnsiString& Title) {
+  for (Integer i = 0; i < Tree->Items()->Count(); ++i) {
+    TTreeNode* node = Tree->Items()->Item(i);
+    if (node->Text() != Title) continue;
+    const TRect r = node->DisplayRect(true);
+    ClickAt(Tree, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return;
+  }
+  ADD_FAILURE() << "no title " << Title;
+}
+
+// The lookup selects the section it shows: the tree highlights it, a click on the first title shows that one,
+// and the keys move on from the section shown. Pane edits go to the section they were made in.
+TEST_F(HelpDfnTest, TheTreeSelectsTheShownSectionAndPaneEditsStayWithIt) {
   ShowAndDo("使い方", 1, [](THelpDfnF* f) {
     TTrView* tv = f->TrdV->Tv;
-    // The lookup shows the section without moving the selection off the first node.
-    ASSERT_EQ(tv->Selected()->Text(), "はじめに");
-    tv->FullExpand();
     ASSERT_EQ(f->Redit->Text(), "青いみかん");
+    ASSERT_NE(tv->Selected(), nullptr);
+    EXPECT_EQ(tv->Selected()->Text(), "使い方");
+    // The highlight stands on the shown title's row.
+    std::unique_ptr<TBitmap> grab(GrabControl(tv));
+    const TRect shown = tv->Selected()->DisplayRect(true);
+    const TRect first = tv->Items()->Item(0)->DisplayRect(true);
+    auto highlighted = [&](const TRect& Row) {
+      Integer lit = 0;
+      for (Integer x = Row.Left; x < Row.Right; ++x) {
+        lit += grab->Canvas()->Pixels(x, (Row.Top + Row.Bottom) / 2) == ColorToRGB(clHighlight) ? 1 : 0;
+      }
+      return lit > Row.Width() / 4;
+    };
+    EXPECT_TRUE(highlighted(shown));
+    EXPECT_FALSE(highlighted(first));
+
     f->Redit->SetFocus();
     f->Redit->SetSelStart(5);
     SendKey(f->Redit, 'X');
-    tv->SetFocus();
-    SendKey(tv, VK_DOWN);  // onto 使い方, which shows the edited text
-    EXPECT_EQ(f->Redit->Text(), "青いみかんx");
-    SendKey(tv, VK_UP);
+    ClickTitle(tv, "はじめに");
     EXPECT_EQ(f->Redit->Text(), "りんご");
     EXPECT_EQ(f->EdMLabel->Caption(), "はじめに");
+    ClickTitle(tv, "使い方");
+    EXPECT_EQ(f->Redit->Text(), "青いみかんx");
+    PressKey(VK_DOWN);
+    EXPECT_EQ(f->EdMLabel->Caption(), "終わりに");
   });
   ShowAndDo("使い方", 1, [](THelpDfnF* f) { EXPECT_EQ(f->Redit->Text(), "青いみかん"); });
 }

@@ -35,6 +35,7 @@
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/label.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
@@ -159,6 +160,14 @@ TEST_F(ClientMasterTest, EditedClientIsPostedAndAReopenedDatabaseShowsTheEdits) 
   OpenForm();
   EXPECT_EQ("妊娠初期", Form->E_Sex->Text());
   EXPECT_TRUE(Form->BRCkGp[0]->Checked(7));
+}
+
+// The count beside "表示種別" says nothing until the button is pressed, then the clients counted.
+TEST_F(ClientMasterTest, TheCountShowsTheClientsOnceDisplayKindIsPressed) {
+  OpenForm();
+  EXPECT_EQ(" 0000/0000", Form->MaxLb->Caption());
+  ClickAt(Form->BunruiBoxSetBtn);
+  EXPECT_EQ(" 0002/0002", Form->MaxLb->Caption());
 }
 
 TEST_F(ClientMasterTest, MovingToAnotherClientReloadsWithoutEditingAndClearButtonUnticks) {

@@ -268,6 +268,10 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
 TRy_RMasF::~TRy_RMasF() {
   FDisplayDone = false;
   DoDestroy();
+  if (D_M1 != nullptr) {
+    DishTable()->AfterPost = FTableAfterPost;
+    DishTable()->AfterDelete = FTableAfterDelete;
+  }
 }
 
 void TRy_RMasF::FormCreate(TObject* /*Sender*/) {
@@ -280,6 +284,18 @@ void TRy_RMasF::FormCreate(TObject* /*Sender*/) {
     ZmImgFm->ZmIni_Read(Name(), true);
   }
   CookCopySw = CopyCheckBox->Checked();
+  // A dish added, copied, changed in its class or deleted here changes what the count says.
+  TROVADATable* table = DishTable();
+  FTableAfterPost = table->AfterPost;
+  FTableAfterDelete = table->AfterDelete;
+  table->AfterPost = [this](TDataSet* d) {
+    if (FTableAfterPost) FTableAfterPost(d);
+    ShowDishCount();
+  };
+  table->AfterDelete = [this](TDataSet* d) {
+    if (FTableAfterDelete) FTableAfterDelete(d);
+    ShowDishCount();
+  };
   Cook2Edit();
 }
 
@@ -311,6 +327,17 @@ void TRy_RMasF::Ryou_BunruiDpCall() {
   TROVADATable* table = DishTable();
   const Integer shown = table->Active() && !table->IsEmpty() ? table->FieldByName("Id")->AsInteger() : 0;
   MaxLb->SetCaption(DishClassFilter(BunruiBox->Text()));
+  if (shown > 0) CookLocate("Id", Variant(shown));
+}
+
+void TRy_RMasF::ShowDishCount() {
+  TROVADATable* table = DishTable();
+  if (!table->Active() || table->State() != dsBrowse) return;
+  // Counting switches the filter off and on, which starts the table over.
+  const Integer shown = table->IsEmpty() ? 0 : table->FieldByName("Id")->AsInteger();
+  Integer unfiltered = 0;
+  Integer filtered = 0;
+  MaxLb->SetCaption(FilterCountText(table, unfiltered, filtered));
   if (shown > 0) CookLocate("Id", Variant(shown));
 }
 
@@ -365,6 +392,9 @@ void TRy_RMasF::CopyDish(Integer Kind) {
   // The copy is of the dish as stored; an unsaved edit of the pane is given up with it.
   if (IsEditMode(table->State())) table->Cancel();
   CookDuplicateWithNewCode(Kind);
+  // Finding the next free code filters the table by the code and clears that filter: the class box's
+  // filter comes back, the copy (of the class) still the dish shown.
+  Ryou_BunruiDpCall();
 }
 
 void TRy_RMasF::SN_Click(TObject* Sender) {

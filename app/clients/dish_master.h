@@ -5,6 +5,7 @@
 // and frees it. Main thread only.
 #pragma once
 
+#include "platform/data/dataset.h"
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/db_ctrls.h"
 #include "platform/vcl/forms.h"
@@ -82,6 +83,8 @@ class TRy_RMasF : public TForm {
   void FormKeyPress(TObject* Sender, char& Key);
   // The class box's text as the dish table's filter, counted into MaxLb.
   void Ryou_BunruiDpCall();
+  // The dish table's filtered and whole counts into MaxLb; the current dish stays current.
+  void ShowDishCount();
   void BunruiBoxSetBtnClick(TObject* Sender);
   void BunruiBoxClearBtnClick(TObject* Sender);
   void BunruiBoxChange(TObject* Sender);
@@ -119,6 +122,9 @@ class TRy_RMasF : public TForm {
   void CopyDish(Integer Kind);
   void PrintDishes(bool Detail);
 
+  // The dish table's own handlers, which the window's count follows while it is open.
+  TDataSetNotifyEvent FTableAfterPost;
+  TDataSetNotifyEvent FTableAfterDelete;
   bool FDisplayDone = false;
   bool FSettingClass = false;
   TShiftState FLastShift = 0;

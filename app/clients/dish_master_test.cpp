@@ -256,6 +256,38 @@ TEST_F(DishMasterTest, ClassFilterCountsTheDishesHoldingTheTextAndTakesQuotesAsT
   EXPECT_EQ(" 0004/0004", Form->MaxLb->Caption());
 }
 
+// The count beside the class box follows the table as dishes are added and deleted in the window, also under
+// a class filter: the filtered count only for the dishes that hold the class.
+TEST_F(DishMasterTest, TheCountFollowsTheDishesAddedAndDeletedInTheWindow) {
+  OpenForm();
+  ASSERT_EQ(" 0004/0004", Form->MaxLb->Caption());
+  for (const char* count : {" 0005/0005", " 0006/0006"}) {
+    ClickAt(Form->ShineSpeedButton1);
+    EXPECT_EQ(count, Form->MaxLb->Caption());
+  }
+  EXPECT_EQ(6, DishCount());
+  DialogService().AnswerNextMessage(mrOk);
+  ClickAt(Form->DBNavigator3->Buttons(nbDelete));
+  EXPECT_EQ(5, DishCount());
+  EXPECT_EQ(" 0005/0005", Form->MaxLb->Caption());
+
+  DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) {
+    ClickAt(f->Edit1);
+    EXPECT_TRUE(CommitText("主菜"));
+    ClickAt(f->RetOkBtn);
+  });
+  ClickAt(Form->BunruiBoxSetBtn);
+  ASSERT_EQ(" 0002/0005", Form->MaxLb->Caption());
+  ASSERT_NE(AnsiString::npos, Edit(22)->Text().find("主菜"));
+  const AnsiString copied = Edit(1)->Text();
+  ClickAt(Form->ShineSpeedButton1);
+  // The class filter still holds after the copy took its new code.
+  EXPECT_EQ(" 0003/0006", Form->MaxLb->Caption());
+  // The copy stays the dish shown.
+  EXPECT_NE(copied, Edit(1)->Text());
+  EXPECT_EQ(copied.substr(0, 3), Edit(1)->Text().substr(0, 3));
+}
+
 TEST_F(DishMasterTest, PicturesChosenAndDeletedThroughTheFrameStayInThePictureFolder) {
   const AnsiString camera = folder + "\\camera.jpg";
   WriteBytes(camera, JpegBytes(50, 30, clLime));

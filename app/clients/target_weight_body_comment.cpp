@@ -10,6 +10,13 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/label.h"
 
+namespace {
+
+// The room a bar's lines keep from its bevel on either side.
+constexpr Integer kClearOfBevel = 4;
+
+}  // namespace
+
 TTKaradaComFm::TTKaradaComFm(TComponent* AOwner) : TFrame(AOwner) {
   SetName("TKaradaComFm");
   SetBounds(0, 0, 560, 160);
@@ -23,6 +30,8 @@ TTKaradaComFm::TTKaradaComFm(TComponent* AOwner) : TFrame(AOwner) {
   KyoudoLv->SetParent(Pc[2]);
   KyoudoLv->SetName("KyoudoLv");
   KyoudoLv->SetBounds(4, 2, 200, 14);
+  // It reads as the start of the bar's line: the bar's face shows through.
+  KyoudoLv->SetTransparent(true);
   OnResize = [this](TObject* s) { FrameResize(s); };
 }
 
@@ -89,14 +98,43 @@ void TTKaradaComFm::FitBars() {
   TCanvas measure;
   for (Integer i = 0; i < 4; ++i) {
     TplButton* bar = Pc[i];
+    // The activity label begins the third bar's first line ("活動強度「普通」時の" + "現体重[...]...").
+    const AnsiString lead = i == 2 ? KyoudoLv->Caption() : AnsiString();
+    // The lines keep four pixels clear of the bar's bevel on either side.
+    const Integer room = bar->CaptionRoom().Width() - 2 * kClearOfBevel;
     for (Integer size = FSizes[static_cast<size_t>(i)]; size >= 7; --size) {
       bar->Font()->SetSize(size);
       measure.SetFont(bar->Font());
-      const Integer widest =
-          std::max(measure.TextWidth(bar->CaptionA()->Caption()), measure.TextWidth(bar->CaptionB()->Caption()));
-      if (widest <= bar->Width() - 8) break;
+      const Integer first = measure.TextWidth(lead) + measure.TextWidth(bar->CaptionA()->Caption());
+      const Integer widest = std::max(first, measure.TextWidth(bar->CaptionB()->Caption()));
+      if (widest <= room) break;
     }
   }
+  PlaceActivityLabel();
+}
+
+void TTKaradaComFm::PlaceActivityLabel() {
+  TplButton* bar = Pc[2];
+  TplBtnCaption* first = bar->CaptionA();
+  KyoudoLv->Font()->Assign(bar->Font());
+  if (KyoudoLv->Caption().empty()) {
+    first->SetAlignment(TplBtnAlignment::taCenter);
+    return;
+  }
+  // The label and the caption stand one after the other, the two centred as one line where the bar paints
+  // its first line.
+  TCanvas measure;
+  measure.SetFont(bar->Font());
+  const Integer labelWidth = measure.TextWidth(KyoudoLv->Caption());
+  const Integer line = labelWidth + measure.TextWidth(first->Caption());
+  const Integer left = std::max<Integer>(bar->CaptionRoom().Left + kClearOfBevel, (bar->Width() - line) / 2);
+  const Integer h = measure.TextHeight(first->Caption());
+  const Integer top = bar->CaptionB()->Caption().empty() ? (bar->Height() - h) / 2 + 1
+                                                         : (bar->Height() - 2 * h - bar->CaptionLineSpace()) / 2;
+  KyoudoLv->SetBounds(left, top, labelWidth, h);
+  // A left-aligned caption stands two pixels right of its margin.
+  first->SetAlignment(TplBtnAlignment::taLeft);
+  first->SetLeft(left + labelWidth - 2);
 }
 
 Integer TTKaradaComFm::NeededHeight() const {

@@ -37,6 +37,8 @@ class TTKaradaComFm : public TFrame {
   // Each bar's font at its own size, a point smaller for each step its longer line still needs to keep to
   // the bar's width (7 points at least).
   void FitBars();
+  // The activity label at the start of the third bar's first line, the line's caption after it.
+  void PlaceActivityLabel();
   bool FBound = false;
   std::array<Integer, 4> FSizes{{10, 8, 9, 8}};
 };

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/body_metrics.h"
 #include "controls/pl_button.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/label.h"
+#include "platform/vcl/test_harness.h"
 
 namespace {
 
@@ -61,8 +64,8 @@ TEST_F(BodyCommentFrameTest, FillsTheBarsFromTheCurrentBodyValues) {
   }
 }
 
-// A narrower frame (the balance settings' side panel) keeps each bar's lines within the bar; a wide one
-// keeps the bars' own sizes.
+// A narrower frame (the balance settings' side panel) keeps each bar's lines inside the bar's bevel; a wide
+// one keeps the bars' own sizes.
 TEST_F(BodyCommentFrameTest, EachBarsLinesKeepToItsWidth) {
   ASSERT_TRUE(CalcKaradaFromKojin(Woman(90.0f)));
   for (const Integer width : {900, 450, 400}) {
@@ -74,8 +77,12 @@ TEST_F(BodyCommentFrameTest, EachBarsLinesKeepToItsWidth) {
     for (Integer i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       measure.SetFont(frame->Pc[i]->Font());
-      EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionA()->Caption()), width - 8);
-      EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionB()->Caption()), width - 8);
+      // Inside the bevel with four pixels to spare either side.
+      const Integer room = frame->Pc[i]->CaptionRoom().Width() - 8;
+      // The third bar's first line begins with the activity label.
+      const Integer lead = i == 2 ? measure.TextWidth(frame->KyoudoLv->Caption()) : 0;
+      EXPECT_LE(lead + measure.TextWidth(frame->Pc[i]->CaptionA()->Caption()), room);
+      EXPECT_LE(measure.TextWidth(frame->Pc[i]->CaptionB()->Caption()), room);
       if (width == 900) {
         EXPECT_EQ(sizes[i], frame->Pc[i]->Font()->Size());
       }
@@ -88,6 +95,39 @@ TEST_F(BodyCommentFrameTest, BarsShareTheHeight) {
   for (Integer i = 0; i < 4; ++i) {
     EXPECT_EQ(50, frame->Pc[i]->Height());
     EXPECT_EQ(i * 50, frame->Pc[i]->Top());
+  }
+}
+
+// The third bar's first line begins with the activity label: the label and the line's caption stand one
+// after the other, the two together inside the bar's bevel, whatever the frame's width.
+TEST_F(BodyCommentFrameTest, TheActivityLabelBeginsTheThirdBarsFirstLineInsideTheBevel) {
+  ASSERT_TRUE(CalcKaradaFromKojin(Woman(90.0f)));
+  form->Show();
+  for (const Integer width : {900, 498, 450}) {
+    SCOPED_TRACE(width);
+    frame->SetBounds(0, 0, width, 144);
+    frame->KaradaCom_set("山田花子", "普通");
+    TplButton* bar = frame->Pc[2];
+    ASSERT_NE("", frame->KyoudoLv->Caption());
+    std::unique_ptr<TBitmap> grab(GrabControl(bar));
+    // The columns inside the bevel with ink in the upper half, where the first line stands.
+    const TRect room = bar->CaptionRoom();
+    Integer left = room.Right, right = room.Left - 1;
+    for (Integer y = room.Top; y < bar->Height() / 2; ++y) {
+      for (Integer x = room.Left; x < room.Right; ++x) {
+        const TColor c = ColorToRGB(grab->Canvas()->Pixels(x, y));
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 100) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    TCanvas measure;
+    measure.SetFont(bar->Font());
+    const Integer line = measure.TextWidth(frame->KyoudoLv->Caption()) + measure.TextWidth(bar->CaptionA()->Caption());
+    // The two texts side by side: the line's ink is as wide as both (less the glyphs' side bearings).
+    EXPECT_GE(right - left + 1, line - 4) << "the label covers a part of the caption";
+    EXPECT_GE(left, room.Left + 4) << "the line runs up to the bevel";
+    EXPECT_LE(right, room.Right - 5) << "the line runs up to the bevel";
   }
 }
 

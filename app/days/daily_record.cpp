@@ -2,6 +2,7 @@
 // loading the targets and the day, saving, the ways out). The editing commands are in daily_record_edit.cpp.
 #include "app/days/daily_record.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/clients/client_select.h"
@@ -39,6 +40,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/date_pickers.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
@@ -564,7 +566,12 @@ void TRy_CkDayF::FormCanResize(TObject*, Integer&, Integer&, bool&) {
   if (h <= 8) return;
   SGrid1->SetDefaultRowHeight(h);
   SGrid1->SetRowHeights(20, h - 4);
-  GpBtn0->SetHeight(h - 8);
+  // The rule's height, though never lower than the caption needs inside the button's bevel: the meal
+  // frames below start further down.
+  TCanvas measure;
+  measure.SetFont(GpBtn0->Font());
+  const Integer bevels = GpBtn0->Height() - GpBtn0->CaptionRoom().Height();
+  GpBtn0->SetHeight(std::max<Integer>(h - 8, measure.TextHeight(GpBtn0->Caption()) + bevels));
   for (Integer i = 0; i < 3; ++i) GzDispFm[i]->SetHeight(6 * h + 8);
   const Integer rows2 = SGrid2->RowCount();
   SGrid2->SetDefaultRowHeight((SGrid2->Height() - 2 * rows2) / rows2);

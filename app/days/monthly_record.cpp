@@ -242,6 +242,7 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   Chart1->Title()->SetVisible(true);
   Chart1->Legend()->SetVisible(true);
   Chart1->RightAxis()->SetMinMax(1, 16);
+  Chart1->TopAxis()->SetDateTimeFormat("dd");
   Series7 = NewSeries<TAreaSeries>(this, Chart1, "Series7", "起床直後");
   Series7->SetHorizAxis(aTopAxis);
   Series6 = NewSeries<TAreaSeries>(this, Chart1, "Series6", "就寝直前");
@@ -508,6 +509,9 @@ void TRy_CkMonthF::Taijyuu_Chart_DispCall() {
     s->Clear();
   }
   const TWeightChartData data = WeightChartData(Window, CurrentWeekRow());
+  // The morning weights stand on the top axis, the night weights and the scores on the bottom one: both span
+  // the same three weeks, so that every point stands over its own day's label whichever days have weights.
+  for (TChartAxis* axis : {Chart1->TopAxis(), Chart1->BottomAxis()}) axis->SetMinMax(data.FirstDay, data.LastDay);
   AddPoints(Series1, data.Scores, true);
   AddPoints(Series7, data.Morning, false);
   AddPoints(Series6, data.Night, false);
@@ -589,7 +593,9 @@ void TRy_CkMonthF::TaijyuuInpCall() {
   TaijyuInpPnL->SetCaption(kEntryCaption);
   MoveMouseToControl(SaveOK_Btn, 0, 1);
   MoveMouseToCellCentre(Sg_Wait, Sg_Wait->Col(), Sg_Wait->Row());
-  if (Sg_Wait->CanFocus()) SetActiveControl(Sg_Wait);
+  // A key typed into the grid's editor (a click on the current cell opens it) starts the entry: the editor
+  // keeps the focus, or the key would be lost.
+  if (!Sg_Wait->ContainsControl(ActiveControl()) && Sg_Wait->CanFocus()) SetActiveControl(Sg_Wait);
   // The editor is shown once the grid has the focus: shown earlier it would take the focus itself.
   Sg_Wait->SetOptions(Sg_Wait->Options() | goAlwaysShowEditor);
 }

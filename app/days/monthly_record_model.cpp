@@ -98,6 +98,8 @@ TMealChartData MealChartData(const TMonthWindow& Window, Integer WeekRow) {
 TWeightChartData WeightChartData(const TMonthWindow& Window, Integer WeekRow) {
   TWeightChartData data;
   const Integer first = ChartFirstIndex(Window, WeekRow);
+  data.FirstDay = Window.Start + first;
+  data.LastDay = data.FirstDay + kChartDays - 1;
   for (Integer k = first; k < first + kChartDays; ++k) {
     if (!Window.Holds(k)) continue;
     const TMonthDay& d = Window.Days[k];

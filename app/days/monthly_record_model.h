@@ -80,8 +80,10 @@ struct TMealChartData {
 TMealChartData MealChartData(const TMonthWindow& Window, Integer WeekRow);
 
 // The weight chart of a week row: a morning and a night point for each day with that weight, and the day
-// score of every day.
+// score of every day, over the three weeks from FirstDay to LastDay that its date axes span.
 struct TWeightChartData {
+  TDateTime FirstDay = 0;
+  TDateTime LastDay = 0;
   std::vector<TChartPoint> Morning;
   std::vector<TChartPoint> Night;
   std::vector<TChartPoint> Scores;

@@ -167,8 +167,8 @@ void TWkChkFm::Build() {
   BtnAndou = NewSpeedButton(this, plButton1, "BtnAndou", "閉じる", left, 4, 70, 26);
   BtnAndou->SetEnabled(false);
 
-  ToolPnL = NewAlignedPanel(this, plButton1, "ToolPnL", alRight, 420);
-  SidouPnL = NewAlignedPanel(this, ToolPnL, "SidouPnL", alLeft, 150);
+  ToolPnL = NewAlignedPanel(this, plButton1, "ToolPnL", alRight, 430);
+  SidouPnL = NewAlignedPanel(this, ToolPnL, "SidouPnL", alLeft, 160);
   SpeedButton1 = NewSpeedButton(this, SidouPnL, "SpeedButton1", "他", 2, 4, 30, 26);
   SpeedButton1->SetNumGlyphs(4);
   PanelCheckGroup1 = new TPanelCheckGroup(this);
@@ -178,14 +178,15 @@ void TWkChkFm::Build() {
   PanelCheckGroup1->SetColumns(3);
   // No caption line above the boxes: beside its (empty) caption the strip's height is theirs.
   PanelCheckGroup1->SetCaptionPos(cpLeftCenter);
-  PanelCheckGroup1->SetBounds(34, 1, 112, 30);
+  // Each box's column has room for its number beside the mark.
+  PanelCheckGroup1->SetBounds(34, 1, 124, 30);
   for (const char* item : {"1", "2", "3"}) PanelCheckGroup1->Items()->Add(item);
-  HelpBtn = NewSpeedButton(this, ToolPnL, "HelpBtn", "Help", 154, 4, 50, 26);
-  ScCopyBtn = NewSpeedButton(this, ToolPnL, "ScCopyBtn", "印刷", 206, 4, 60, 26);
+  HelpBtn = NewSpeedButton(this, ToolPnL, "HelpBtn", "Help", 164, 4, 50, 26);
+  ScCopyBtn = NewSpeedButton(this, ToolPnL, "ScCopyBtn", "印刷", 216, 4, 60, 26);
   ScCopyBtn->SetHint("画面のイメ-ジを印刷します。");
   ScCopyBtn->SetShowHint(true);
-  PrnBtn2 = NewSpeedButton(this, ToolPnL, "PrnBtn2", "調査表", 268, 4, 66, 26);
-  CloseBtn = NewSpeedButton(this, ToolPnL, "CloseBtn", "戻る", 336, 4, 80, 26);
+  PrnBtn2 = NewSpeedButton(this, ToolPnL, "PrnBtn2", "調査表", 278, 4, 66, 26);
+  CloseBtn = NewSpeedButton(this, ToolPnL, "CloseBtn", "戻る", 346, 4, 80, 26);
 
   BodyPanel = NewAlignedPanel(this, this, "BodyPanel", alTop, 34, "");
   BodyPanel->SetVisible(false);

@@ -30,16 +30,18 @@ constexpr Word kRequestSetToBookmark = 340;
 // many restarts the operation gives up with the index error instead of looping for ever.
 constexpr Integer kMaxRestarts = 64;
 
-// Every positioning operation runs between these two; the bracket releases the read lock in every case.
+// Every positioning operation runs between these two; the bracket releases the read lock in every case. The
+// two are the cursor's own calls, taken as they are (a step of a walk makes one bracket).
+template <typename TBegin, typename TEnd>
 class TNavigationRead {
  public:
-  TNavigationRead(std::function<void()> Begin, std::function<void()> End) : FEnd(std::move(End)) { Begin(); }
+  TNavigationRead(TBegin Begin, TEnd End) : FEnd(End) { Begin(); }
   ~TNavigationRead() { FEnd(); }
   TNavigationRead(const TNavigationRead&) = delete;
   TNavigationRead& operator=(const TNavigationRead&) = delete;
 
  private:
-  std::function<void()> FEnd;
+  TEnd FEnd;
 };
 
 }  // namespace
@@ -248,7 +250,8 @@ bool TDataCursor::Descend(TPageChoice Choice, const Byte* Key, Integer Length, I
 }
 
 void TDataCursor::CommitSearch(Integer Entry, Integer Logical) {
-  CurrentPage->Assign(*FSearchPage);
+  // The search page is scratch until the next descent: the two trade places instead of copying.
+  CurrentPage->Swap(*FSearchPage);
   EntryIndex = Entry;
   LogicalRecordNo = Logical;
   PhysicalRecordNo = HasPageEntry() ? CurrentPage->GetEntryPointer(EntryIndex) : 0;
@@ -490,7 +493,9 @@ void TDataCursor::MoveBy(Integer N) {
       continue;
     }
     const bool empty = page->GetEntryCount() == 0 || !page->IsLeaf();
-    if (!empty) CurrentPage->Assign(*page);
+    // A step re-reads the leaf, which a write may have changed since the cursor took it; a copy whose stamp is
+    // still the cached page's holds the page as it is.
+    if (!empty && CurrentPage->Stamp() != page->Stamp()) CurrentPage->Assign(*page);
     Table->ReleaseIndexPage(page);
     if (empty) {
       ResyncByKey();

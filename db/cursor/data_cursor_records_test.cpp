@@ -560,6 +560,22 @@ TEST_P(RecordsTest, SecondCursorSeesEveryChange) {
   ExpectIndexesEqual(A, model);
 }
 
+// A cursor that appends without moving stays in its leaf, which the append changed: its next steps walk the
+// leaf as it is now, not the copy it took when it came there.
+TEST_P(RecordsTest, AStepAfterAnAppendThatKeptThePositionWalksTheChangedLeaf) {
+  for (Integer id : {10, 20, 30, 40, 50}) Append(A, id, CodeOf(id), 1);
+  A->SetIndexNo(0);
+  A->SetToBegin();
+  std::vector<Byte> r(A->RecordSize);
+  ASSERT_EQ(ROVADA_NONE, A->GetNextRecord(r.data()));
+  ASSERT_EQ(10, RowOf(A, r.data()).Id);
+  std::vector<Byte> added = Record(A, 15, CodeOf(15), 1);
+  A->AppendRecord(added.data(), false, false, false, false, true);
+  std::vector<Integer> rest;
+  while (A->GetNextRecord(r.data()) == ROVADA_NONE) rest.push_back(RowOf(A, r.data()).Id);
+  EXPECT_EQ(std::vector<Integer>({15, 20, 30, 40, 50}), rest);
+}
+
 TEST_P(RecordsTest, ReadingAtACrackGivesItsCodeAndAClearedBuffer) {
   std::vector<Byte> r(A->RecordSize, 0xEE);
   EXPECT_EQ(ROVADA_NOCURRREC, A->GetCurrentRecord(r.data(), false));

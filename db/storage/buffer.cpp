@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "db/storage/buffered_file.h"
 
@@ -92,6 +93,15 @@ void TBuffer::ResizeForOverwrite(Integer Size) {
 
 void TBuffer::ReserveSize(Integer Size) {
   if (Size > FCapacity) Reallocate(Size);
+}
+
+void TBuffer::SwapData(TBuffer& Other) {
+  std::swap(FNumber, Other.FNumber);
+  std::swap(FModified, Other.FModified);
+  std::swap(FBytes, Other.FBytes);
+  std::swap(FSize, Other.FSize);
+  std::swap(FCapacity, Other.FCapacity);
+  std::swap(FHeap, Other.FHeap);
 }
 
 TBuffer* ReleaseBuffer(TBuffer* Default, TBuffer* Buffer) {

@@ -47,6 +47,9 @@ class TBuffer : public TObject {
   void ResizeForOverwrite(Integer Size);
   // Makes room for Size bytes of data without changing DataSize, so that growing up to it allocates nothing.
   void ReserveSize(Integer Size);
+  // Exchanges the number, the modified flag and the data with Other. REQUIRES: neither buffer is in a cache,
+  // and both keep their data on the heap (none of a subclass's inline bytes).
+  void SwapData(TBuffer& Other);
 
   TBufferedFile* Owner() const { return FOwner; }
   bool Modified() const { return FModified; }

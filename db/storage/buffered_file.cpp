@@ -24,42 +24,73 @@ void ReleaseScratch(std::vector<Byte>& Scratch) {
 
 // ---- TBufferIndex ----
 
+namespace {
+
+// The smallest table, and the largest that Clear keeps for the buffers cached next.
+constexpr Integer kLeastIndexBits = 4;
+constexpr Integer kKeptIndexBits = 10;
+
+}  // namespace
+
+void TBufferIndex::Rehash(Integer Bits) {
+  std::vector<TSlot> old;
+  old.swap(FSlots);
+  FBits = Bits;
+  FSlots.assign(size_t{1} << Bits, TSlot{});
+  FMask = FSlots.size() - 1;
+  for (const TSlot& slot : old) {
+    if (slot.Buffer == nullptr) continue;
+    size_t i = Home(slot.Number);
+    while (FSlots[i].Buffer != nullptr) i = (i + 1) & FMask;
+    FSlots[i] = slot;
+  }
+}
+
 void TBufferIndex::Add(TBuffer* Buffer) {
-  const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
-  if (block >= FBlocks.size()) FBlocks.resize(block + 1);
-  if (!FBlocks[block]) {
-    if (FSpare.empty()) {
-      FBlocks[block] = std::make_unique<TBlock>();
-    } else {
-      FBlocks[block] = std::move(FSpare.back());
-      FSpare.pop_back();
+  const Integer number = Buffer->Number();
+  if (FSlots.empty()) Rehash(kLeastIndexBits);
+  if (static_cast<size_t>(FSize + 1) * 2 > FSlots.size()) Rehash(FBits + 1);
+  size_t i = Home(number);
+  for (; FSlots[i].Buffer != nullptr; i = (i + 1) & FMask) {
+    if (FSlots[i].Number == number) {
+      FSlots[i].Buffer = Buffer;
+      return;
     }
   }
-  TBuffer*& slot = FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask];
-  if (slot == nullptr) {
-    ++FBlocks[block]->Used;
-    ++FSize;
-  }
-  slot = Buffer;
+  FSlots[i] = {number, Buffer};
+  ++FSize;
 }
 
 bool TBufferIndex::Remove(TBuffer* Buffer) {
-  if (Find(Buffer->Number()) != Buffer) return false;
-  const size_t block = static_cast<size_t>(Buffer->Number() - 1) >> kShift;
-  FBlocks[block]->Slots[static_cast<size_t>(Buffer->Number() - 1) & kMask] = nullptr;
-  --FSize;
-  if (--FBlocks[block]->Used == 0) {
-    if (FSpare.size() < kSpareBlocks) {
-      FSpare.push_back(std::move(FBlocks[block]));
-    } else {
-      FBlocks[block].reset();
-    }
+  const Integer number = Buffer->Number();
+  if (FSize == 0 || number <= 0) return false;
+  size_t hole = Home(number);
+  for (;; hole = (hole + 1) & FMask) {
+    if (FSlots[hole].Buffer == nullptr) return false;
+    if (FSlots[hole].Number == number) break;
   }
+  if (FSlots[hole].Buffer != Buffer) return false;
+  // The pairs after the hole move back into it unless they stand where their probe from home reaches first.
+  for (size_t j = (hole + 1) & FMask; FSlots[j].Buffer != nullptr; j = (j + 1) & FMask) {
+    const size_t home = Home(FSlots[j].Number);
+    const bool reachedBeforeHole = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (reachedBeforeHole) continue;
+    FSlots[hole] = FSlots[j];
+    hole = j;
+  }
+  FSlots[hole] = TSlot{};
+  --FSize;
   return true;
 }
 
 void TBufferIndex::Clear() {
-  FBlocks.clear();
+  if (FBits > kKeptIndexBits) {
+    std::vector<TSlot>().swap(FSlots);
+    FBits = 0;
+    FMask = 0;
+  } else {
+    std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+  }
   FSize = 0;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,44 +63,47 @@ constexpr Integer kBufferOverheadSize = 64;
 
 constexpr Word kTableFullCode = 9479;  // "The table '%s' is full and cannot contain any more data"
 
-// The cached buffers of a file by unit number: a block of pointers for every 1,024 numbers, made when the first
-// buffer of those numbers is cached and freed with the last one. A lookup is two array reads, and units read
-// one after the other sit next to each other. A few emptied blocks are kept for the next ones needed: a small
-// cache over a large file empties and needs blocks at nearly every miss.
+// The cached buffers of a file by unit number: an open-addressing table of (number, buffer) pairs, kept at
+// most half full, sized by the buffers cached rather than by the file (a small cache over a large file touches
+// a few cache lines per lookup, and caching or dropping a buffer allocates nothing until the table grows).
 class TBufferIndex {
  public:
   TBuffer* Find(Integer Number) const {
-    const size_t block = static_cast<size_t>(Number - 1) >> kShift;
-    if (Number <= 0 || block >= FBlocks.size() || !FBlocks[block]) return nullptr;
-    return FBlocks[block]->Slots[static_cast<size_t>(Number - 1) & kMask];
+    if (FSize == 0 || Number <= 0) return nullptr;
+    for (size_t i = Home(Number);; i = (i + 1) & FMask) {
+      const TSlot& slot = FSlots[i];
+      if (slot.Buffer == nullptr) return nullptr;
+      if (slot.Number == Number) return slot.Buffer;
+    }
   }
-  // REQUIRES: no buffer of that number is in the index.
+  // A buffer already in the index at that number is replaced.
   void Add(TBuffer* Buffer);
   // False when the buffer at its number is another one (or none).
   bool Remove(TBuffer* Buffer);
   Integer Size() const { return FSize; }
-  // Calls Visit with every buffer, in ascending numbers.
+  // Calls Visit with every buffer, in no particular order. REQUIRES: Visit adds and removes nothing.
   template <typename TVisit>
   void ForEach(TVisit&& Visit) const {
-    for (const auto& block : FBlocks) {
-      if (!block) continue;
-      for (TBuffer* buffer : block->Slots) {
-        if (buffer != nullptr) Visit(buffer);
-      }
+    for (const TSlot& slot : FSlots) {
+      if (slot.Buffer != nullptr) Visit(slot.Buffer);
     }
   }
   void Clear();
 
  private:
-  static constexpr size_t kShift = 10;
-  static constexpr size_t kMask = (size_t{1} << kShift) - 1;
-  struct TBlock {
-    std::array<TBuffer*, size_t{1} << kShift> Slots{};
-    Integer Used = 0;
+  struct TSlot {
+    Integer Number = 0;
+    TBuffer* Buffer = nullptr;
   };
-  static constexpr size_t kSpareBlocks = 4;
-  std::vector<std::unique_ptr<TBlock>> FBlocks;
-  std::vector<std::unique_ptr<TBlock>> FSpare;  // emptied blocks: every slot null, Used 0
+  // Fibonacci hashing of the number into the table's 2^FBits slots.
+  size_t Home(Integer Number) const {
+    return static_cast<size_t>((static_cast<std::uint32_t>(Number) * 2654435769u) >> (32 - FBits));
+  }
+  void Rehash(Integer Bits);
+
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0;
+  Integer FBits = 0;
   Integer FSize = 0;
 };
 

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 
 #include "db/storage/engine_error.h"
 
@@ -698,7 +700,7 @@ TEST(BufferedFileLimits, CacheLimitFollowsTheBufferSettings) {
 
 }  // namespace
 
-TEST(BufferIndexTest, FindsEachBufferByItsNumberAcrossBlocksAndForgetsRemovedOnes) {
+TEST(BufferIndexTest, FindsEachBufferByItsNumberAndForgetsRemovedOnes) {
   TFakeTable table;
   TUnitFile file(&table, "Z:\\cache\\index.dat", 8);
   std::vector<std::unique_ptr<TBuffer>> buffers;
@@ -713,6 +715,7 @@ TEST(BufferIndexTest, FindsEachBufferByItsNumberAcrossBlocksAndForgetsRemovedOne
   for (Integer n : {0, -3, 2, 1023, 1026, 4999, 5001, 1 << 30}) EXPECT_EQ(nullptr, index.Find(n)) << n;
   std::vector<Integer> order;
   index.ForEach([&](TBuffer* b) { order.push_back(b->Number()); });
+  std::sort(order.begin(), order.end());
   EXPECT_EQ((std::vector<Integer>{1, 1024, 1025, 2048, 5000}), order);
 
   // Another buffer of a number is not the one in the index: removing it leaves the index as it is.
@@ -728,4 +731,42 @@ TEST(BufferIndexTest, FindsEachBufferByItsNumberAcrossBlocksAndForgetsRemovedOne
   index.Clear();
   EXPECT_EQ(0, index.Size());
   EXPECT_EQ(nullptr, index.Find(1));
+}
+
+// Buffers cached and dropped in a random order, as a cache's misses and reuses do, the table growing and its
+// pairs moving back over the slots of removed ones: after every step the index finds exactly the buffers a
+// plain map holds, over numbers close together and far apart.
+TEST(BufferIndexTest, FindsWhatAMapHoldsThroughRandomAddsAndRemoves) {
+  TFakeTable table;
+  TUnitFile file(&table, "Z:\\cache\\random.dat", 8);
+  for (Integer spread : {64, 100000}) {
+    SCOPED_TRACE(spread);
+    std::mt19937 random(static_cast<unsigned>(spread));
+    std::map<Integer, std::unique_ptr<TBuffer>> model;
+    TBufferIndex index;
+    for (int step = 0; step < 4000; ++step) {
+      const Integer n = 1 + static_cast<Integer>(random() % static_cast<unsigned>(spread));
+      auto it = model.find(n);
+      // Mostly adds early on, then as many removes as adds.
+      if (it == model.end() && (step < 1000 || random() % 2 == 0)) {
+        auto buffer = std::make_unique<TBuffer>(&file);
+        buffer->SetNumber(n);
+        index.Add(buffer.get());
+        model[n] = std::move(buffer);
+      } else if (it != model.end()) {
+        ASSERT_TRUE(index.Remove(it->second.get())) << step;
+        model.erase(it);
+      }
+      ASSERT_EQ(static_cast<Integer>(model.size()), index.Size()) << step;
+      if (step % 97 != 0 && spread > 64) continue;
+      for (Integer m = 1; m <= std::min<Integer>(spread, 200); ++m) {
+        auto found = model.find(m);
+        ASSERT_EQ(found == model.end() ? nullptr : found->second.get(), index.Find(m)) << step << " " << m;
+      }
+      for (const auto& [number, buffer] : model) ASSERT_EQ(buffer.get(), index.Find(number)) << step << " " << number;
+    }
+    index.Clear();
+    EXPECT_EQ(0, index.Size());
+    for (const auto& entry : model) EXPECT_EQ(nullptr, index.Find(entry.first));
+  }
 }

@@ -1,8 +1,10 @@
 #include "db/storage/index_page.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "db/storage/engine_error.h"
@@ -12,11 +14,12 @@ namespace {
 
 constexpr Integer kMaxCompressCount = 254;
 
-// Offsets in an expanded entry after its K key bytes.
+// Offsets in an entry in memory after its K key bytes: the pointer, then the key count on a node with
+// statistics, or d and t on a compressed leaf.
 constexpr Integer kPointerAt = 0;
 constexpr Integer kCountAt = 4;
-constexpr Integer kDAt = 8;
-constexpr Integer kTAt = 9;
+constexpr Integer kDAt = 4;
+constexpr Integer kTAt = 5;
 
 Integer GetInt32(const Byte* P) {
   return static_cast<Integer>(static_cast<LongWord>(P[0]) | (static_cast<LongWord>(P[1]) << 8) |
@@ -58,10 +61,15 @@ inline void CopyKeyBytes(Byte* To, const Byte* From, Integer Count) {
   for (; Count > 0; --Count) *To++ = *From++;
 }
 
+// Stamps of every page of the process (the pages of all tables and threads).
+std::atomic<std::uint64_t> gLastStamp{0};
+
 }  // namespace
 
 // The entries set the page's size in memory: Clear makes room for them before any is inserted.
-TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner, 0) {}
+TPage::TPage(TBufferedFile* Owner) : TBuffer(Owner, 0) { Restamp(); }
+
+void TPage::Restamp() { FStamp = gLastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 TIndexFile* TPage::IndexFile() const { return static_cast<TIndexFile*>(Owner()); }
 
@@ -77,6 +85,7 @@ void TPage::Assign(const TBuffer& Other) {
     Assign(*other);
   } else {
     TBuffer::Assign(Other);
+    Restamp();
   }
 }
 
@@ -92,6 +101,21 @@ void TPage::Assign(const TPage& Other) {
   FCompression = Other.FCompression;
   FNoKeyStatistics = Other.FNoKeyStatistics;
   TBuffer::Assign(Other);
+  FStamp = Other.FStamp;
+}
+
+void TPage::Swap(TPage& Other) {
+  SwapData(Other);
+  std::swap(FPageType, Other.FPageType);
+  std::swap(FEntryCount, Other.FEntryCount);
+  std::swap(FPriorPage, Other.FPriorPage);
+  std::swap(FNextPage, Other.FNextPage);
+  std::swap(FCompressedSize, Other.FCompressedSize);
+  std::swap(FKeyLength, Other.FKeyLength);
+  std::swap(FUnique, Other.FUnique);
+  std::swap(FCompression, Other.FCompression);
+  std::swap(FNoKeyStatistics, Other.FNoKeyStatistics);
+  std::swap(FStamp, Other.FStamp);
 }
 
 void TPage::Clear(Integer IndexSlot) {
@@ -119,15 +143,37 @@ void TPage::Clear(Integer IndexSlot) {
   if (FKeyLength > 0) {
     Integer entries = PageDataSize() / (FKeyLength + 4);
     if (FCompression != 0) entries = std::min(2 * entries, PageDataSize() / 5);
-    ReserveSize((entries + 1) * EntrySize());
+    ReserveSize((entries + 1) * (FKeyLength + 8));
   }
   TBuffer::Clear(IndexSlot);
+  Restamp();
 }
 
 // ---- Header ----
 
+Integer TPage::EntrySizeOf(Byte Type) const {
+  const bool node = Type == ptRootNode || Type == ptNode;
+  const bool leaf = Type == ptLeaf || Type == ptRootLeaf;
+  if (node && !FNoKeyStatistics) return FKeyLength + 8;
+  if (leaf && FCompression != kCompressNone) return FKeyLength + 6;
+  return FKeyLength + 4;
+}
+
 void TPage::SetPageType(Byte Value) {
   if (FPageType == Value) return;
+  const Integer from = EntrySize();
+  const Integer to = EntrySizeOf(Value);
+  if (from != to && FEntryCount > 0 && FPageType != ptRaw && Value != ptRaw) {
+    // A node's entries turned into a leaf's or back: each keeps its key and pointer, the rest starts at zero.
+    std::vector<Byte> entries(Data(), Data() + static_cast<size_t>(FEntryCount) * static_cast<size_t>(from));
+    SetSize(0);
+    SetSize(FEntryCount * to);
+    for (Integer i = 0; i < FEntryCount; ++i) {
+      std::memcpy(Data() + static_cast<size_t>(i) * static_cast<size_t>(to),
+                  entries.data() + static_cast<size_t>(i) * static_cast<size_t>(from),
+                  static_cast<size_t>(FKeyLength + 4));
+    }
+  }
   FPageType = Value;
   MarkChanged();
 }
@@ -205,21 +251,35 @@ void TPage::DeleteEntry(Integer& P) {
   MarkChanged();
 }
 
-void TPage::ResetSize() { SetSize(PageDataSize()); }
+void TPage::ResetSize() {
+  SetSize(PageDataSize());
+  Restamp();
+}
 
-Byte TPage::GetEntryDuplicates(Integer I) const { return GetEntry(I)[FKeyLength + kDAt]; }
+Byte TPage::GetEntryDuplicates(Integer I) const {
+  const Byte* entry = GetEntry(I);
+  return IsCompressedLeaf() ? entry[FKeyLength + kDAt] : 0;
+}
 
-Byte TPage::GetEntryTrailing(Integer I) const { return GetEntry(I)[FKeyLength + kTAt]; }
+Byte TPage::GetEntryTrailing(Integer I) const {
+  const Byte* entry = GetEntry(I);
+  return IsCompressedLeaf() ? entry[FKeyLength + kTAt] : 0;
+}
 
 // ---- Key statistics ----
 
 Integer TPage::GetEntryKeyCount(Integer I) const {
   if (IsLeaf()) return 1;
-  if (FNoKeyStatistics) return 0;
+  if (!HasKeyCounts()) return 0;
   return GetInt32(GetEntry(I) + FKeyLength + kCountAt);
 }
 
 void TPage::SetEntryKeyCount(Integer I, Integer Value) {
+  // Only a node with statistics keeps the counts; elsewhere they are 1 (a leaf entry) or 0.
+  if (!HasKeyCounts()) {
+    GetEntry(I);
+    return;
+  }
   Byte* at = GetEntry(I) + FKeyLength + kCountAt;
   if (GetInt32(at) == Value) return;
   PutInt32(at, Value);
@@ -242,7 +302,7 @@ Int64 TPage::GetKeyCountBefore(Integer I) const {
   // Every descent sums the entries before its way down on each page: a leaf's entries are one key each,
   // and a node's counts are read in one pass over the entries.
   if (IsLeaf()) return last;
-  if (FNoKeyStatistics) return 0;
+  if (!HasKeyCounts()) return 0;
   Int64 total = 0;
   const size_t size = static_cast<size_t>(EntrySize());
   const Byte* count = Data() + FKeyLength + kCountAt;
@@ -273,6 +333,8 @@ Integer TPage::TrailingZeros(Integer I, Integer Limit) const {
 }
 
 void TPage::SetDT(Integer I, Integer D, Integer T) {
+  // Entries other than a compressed leaf's keep no d and t (both are 0 there).
+  if (!IsCompressedLeaf()) return;
   Byte* at = GetEntry(I) + FKeyLength;
   at[kDAt] = static_cast<Byte>(D);
   at[kTAt] = static_cast<Byte>(T);
@@ -302,6 +364,7 @@ void TPage::ComputeCompression(Integer I) {
 Integer TPage::StoredEntrySize(Integer I) const {
   if (IsNode()) return FKeyLength + (FNoKeyStatistics ? 4 : 8);
   const Byte* at = GetEntry(I) + FKeyLength;
+  if (!IsCompressedLeaf()) return FKeyLength + 4;
   const Integer d = at[kDAt];
   const Integer t = at[kTAt];
   switch (FCompression) {
@@ -374,6 +437,7 @@ bool TPage::IsFull() const {
 // ---- On-disk form ----
 
 void TPage::LoadFrom(const Byte* Raw) {
+  Restamp();
   TIndexFile* file = IndexFile();
   const Integer pageSize = file->GetBufferSize();
   // An enciphered page is deciphered in a copy; a plain one is read where it lies.
@@ -400,19 +464,26 @@ void TPage::LoadFrom(const Byte* Raw) {
   }
   const Integer K = FKeyLength;
   const Integer end = pageSize;
-  Integer at = kPageHeaderSize;
-  const bool node = IsNode();
-  // Every entry takes at least its pointer (and on a node its count) and, uncompressed, its whole key: a
-  // count or key length the page cannot hold is damage, refused before room is made for the entries.
-  const bool compressedLeaf = !node && FCompression != kCompressNone && FCompression <= kCompressBoth;
-  const Integer leastEntry = node ? K + (FNoKeyStatistics ? 4 : 8) : compressedLeaf ? 5 : K + 4;
-  if (K > kMaxKeyLength || static_cast<Int64>(count) * leastEntry > end - kPageHeaderSize) RaiseCorrupt();
-  const bool readD = !node && (FCompression == kCompressDuplicates || FCompression == kCompressBoth);
-  const bool readT = !node && (FCompression == kCompressTrailing || FCompression == kCompressBoth);
-  const bool counted = node && !FNoKeyStatistics;
-  const Integer tail = counted ? 8 : 4;
   const Integer size = EntrySize();
-  // Every byte of every entry is written below (the cut zeros and a missing count as zeros).
+  if (K > kMaxKeyLength) RaiseCorrupt();
+  if (!IsCompressedLeaf()) {
+    // A node or an uncompressed leaf lies in memory as on disk: its entries are taken as one block.
+    if (static_cast<Int64>(count) * size > end - kPageHeaderSize) RaiseCorrupt();
+    FEntryCount = count;
+    ResizeForOverwrite(count * size);
+    if (count > 0) std::memcpy(Data(), p + kPageHeaderSize, static_cast<size_t>(count * size));
+    SetModified(false);
+    return;
+  }
+  Integer at = kPageHeaderSize;
+  // Every entry takes at least its pointer and, uncompressed, its whole key: a count or key length the page
+  // cannot hold is damage, refused before room is made for the entries.
+  const bool packed = FCompression <= kCompressBoth;
+  const Integer leastEntry = packed ? 5 : K + 4;
+  if (static_cast<Int64>(count) * leastEntry > end - kPageHeaderSize) RaiseCorrupt();
+  const bool readD = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+  const bool readT = FCompression == kCompressTrailing || FCompression == kCompressBoth;
+  // Every byte of every entry is written below (the cut zeros as zeros).
   FEntryCount = count;
   ResizeForOverwrite(count * size);
   try {
@@ -436,7 +507,7 @@ void TPage::LoadFrom(const Byte* Raw) {
         cutEnd = K - kUniqueSuffixSize;
       }
       const Integer cutStart = cutEnd - t;
-      if (at + (K - d - t) + tail > end) RaiseCorrupt();
+      if (at + (K - d - t) + 4 > end) RaiseCorrupt();
       if (d > 0) CopyKeyBytes(entry, entry - size, d);
       CopyKeyBytes(entry + d, p + at, cutStart - d);
       at += cutStart - d;
@@ -445,12 +516,6 @@ void TPage::LoadFrom(const Byte* Raw) {
       at += K - cutEnd;
       std::memcpy(entry + K + kPointerAt, p + at, 4);
       at += 4;
-      if (counted) {
-        std::memcpy(entry + K + kCountAt, p + at, 4);
-        at += 4;
-      } else {
-        std::memset(entry + K + kCountAt, 0, 4);
-      }
       entry[K + kDAt] = static_cast<Byte>(d);
       entry[K + kTAt] = static_cast<Byte>(t);
     }
@@ -476,40 +541,41 @@ void TPage::SaveTo(Byte* Raw) {
   if (FPageType == ptRaw) {
     const Integer size = std::min(DataSize(), pageSize - kPageHeaderSize);
     if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+  } else if (!IsCompressedLeaf()) {
+    // Entries in memory as on disk.
+    const Integer size = FEntryCount * EntrySize();
+    if (size > pageSize - kPageHeaderSize) RaiseCorrupt();
+    if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+    FCompressedSize = 0;
   } else {
-    // One pass over the entries as they lie in memory: what ComputeCompression and StoredEntrySize give each
-    // entry, taken here from the entry and the one before it.
-    const bool compressed = IsCompressedLeaf();
-    const bool node = IsNode();
+    // A compressed leaf, in one pass over its entries as they lie in memory: what ComputeCompression and
+    // StoredEntrySize give each entry, taken here from the entry and the one before it.
     const Integer K = FKeyLength;
     const size_t stride = static_cast<size_t>(EntrySize());
     const bool duplicates = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
     const bool trailing = FCompression == kCompressTrailing || FCompression == kCompressBoth;
-    const bool writeD = !node && duplicates;
-    const bool writeT = !node && trailing;
-    const bool counts = node && !FNoKeyStatistics;
+    const bool writeD = duplicates;
+    const bool writeT = trailing;
     const bool shortKey = !FUnique && K < kUniqueSuffixSize + 1;
     const Integer prefixLimit = std::min(K, kMaxCompressCount);
     const Integer zerosEnd = FUnique ? K : K - kUniqueSuffixSize;
-    const Integer fixed = (writeD ? 1 : 0) + (writeT ? 1 : 0) + 4 + (counts ? 4 : 0);
+    const Integer fixed = (writeD ? 1 : 0) + (writeT ? 1 : 0) + 4;
     Byte* entry = Data();
     const Byte* prior = nullptr;
     Integer at = kPageHeaderSize;
     for (Integer i = 1; i <= FEntryCount; ++i, prior = entry, entry += stride) {
       Integer d = 0;
       Integer t = 0;
-      if (compressed) {
-        if (duplicates && prior != nullptr) d = CommonPrefix(prior, entry, prefixLimit);
-        if (trailing && !shortKey) {
-          const Integer room = FCompression == kCompressBoth ? zerosEnd - d : K;
-          const Integer limit = std::min({room, zerosEnd, kMaxCompressCount});
-          while (t < limit && entry[zerosEnd - 1 - t] == 0) ++t;
-        }
-        entry[K + kDAt] = static_cast<Byte>(d);
-        entry[K + kTAt] = static_cast<Byte>(t);
-        // A compression this page does not know stores the key whole, as StoredEntrySize counts it.
-        if (!duplicates && !trailing) d = t = 0;
+      if (duplicates && prior != nullptr) d = CommonPrefix(prior, entry, prefixLimit);
+      if (trailing && !shortKey) {
+        const Integer room = FCompression == kCompressBoth ? zerosEnd - d : K;
+        const Integer limit = std::min({room, zerosEnd, kMaxCompressCount});
+        while (t < limit && entry[zerosEnd - 1 - t] == 0) ++t;
       }
+      entry[K + kDAt] = static_cast<Byte>(d);
+      entry[K + kTAt] = static_cast<Byte>(t);
+      // A compression this page does not know stores the key whole, as StoredEntrySize counts it.
+      if (!duplicates && !trailing) d = t = 0;
       const Integer size = fixed + K - d - t;
       if (at + size > pageSize) RaiseCorrupt();
       if (writeD) Raw[at++] = static_cast<Byte>(d);
@@ -522,12 +588,8 @@ void TPage::SaveTo(Byte* Raw) {
       at += K - cutEnd;
       std::memcpy(Raw + at, entry + K + kPointerAt, 4);
       at += 4;
-      if (counts) {
-        std::memcpy(Raw + at, entry + K + kCountAt, 4);
-        at += 4;
-      }
     }
-    FCompressedSize = compressed ? at - kPageHeaderSize : 0;
+    FCompressedSize = at - kPageHeaderSize;
     Raw[11] = static_cast<Byte>(FCompressedSize & 0xFF);
     Raw[12] = static_cast<Byte>(FCompressedSize >> 8);
   }

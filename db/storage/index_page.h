@@ -1,6 +1,7 @@
-// TPage: one cached page of an index file. It keeps the page header in fields and its entries expanded
-// (every key whole), packing them into the on-disk form with the index's leaf compression when the page is
-// written and expanding them when it is read. The page takes its index's settings (key length, unique flag,
+// TPage: one cached page of an index file. It keeps the page header in fields and its entries with every key
+// whole: a node's and an uncompressed leaf's entries lie in memory as on disk (a page read or written is one
+// block copy), a compressed leaf's are packed with the index's leaf compression when the page is written and
+// expanded when it is read. The page takes its index's settings (key length, unique flag,
 // compression, key statistics) from the descriptor of the index slot it was cleared for. Owned by its
 // TIndexFile's cache; used by the thread of that file's table.
 //
@@ -30,9 +31,12 @@
 // from the end of the key; each is at most 254. In a non-unique index the last 4 key bytes are never cut:
 // the cut zeros are the t bytes just before them.
 //
-// In memory each entry takes K + 10 bytes: K key bytes, 4-byte pointer (child page or record number), 4-byte
-// key count, d, t.
+// In memory each entry holds K key bytes and its 4-byte pointer (child page or record number), then on a node
+// with statistics its 4-byte key count (K + 8 bytes), on a compressed leaf its d and t (K + 6 bytes); other
+// entries take K + 4 bytes.
 #pragma once
+
+#include <cstdint>
 
 #include "db/storage/buffer.h"
 #include "platform/rtl/sys_types.h"
@@ -58,6 +62,9 @@ class TPage : public TBuffer {
   void Assign(const TBuffer& Other) override;
   // The same for a page known to be one (no type test).
   void Assign(const TPage& Other);
+  // Exchanges everything with Other, as two Assigns through a third page would. REQUIRES: neither page is in
+  // a cache.
+  void Swap(TPage& Other);
   // Zeroes the header and the entries and takes the settings of the index slot (128 and 255: no index, all
   // settings 0).
   void Clear(Integer IndexSlot) override;
@@ -72,9 +79,10 @@ class TPage : public TBuffer {
 
   // --- Header ---
   Byte GetPageType() const { return FPageType; }
+  // A change between node and leaf keeps each entry's key and pointer.
   void SetPageType(Byte Value);
   Word GetEntryCount() const { return FEntryCount; }
-  // Resizes the entries to Count x (K + 10) bytes; new entries are zero.
+  // Resizes the entries to Count entries; new entries are zero.
   void SetEntryCount(Word Value);
   Integer GetPriorPage() const { return FPriorPage; }
   void SetPriorPage(Integer Value);
@@ -89,7 +97,10 @@ class TPage : public TBuffer {
   bool Unique() const { return FUnique; }
   Byte Compression() const { return FCompression; }
   bool NoKeyStatistics() const { return FNoKeyStatistics; }
-  Integer EntrySize() const { return FKeyLength + 10; }
+  // The bytes of an entry in memory (see above).
+  Integer EntrySize() const { return EntrySizeOf(FPageType); }
+  // The key counts lie in the entries (a node with statistics).
+  bool HasKeyCounts() const { return IsNode() && !FNoKeyStatistics; }
 
   // --- Entries, 1-based ---
   // The key bytes of entry I (the pointer, count, d and t follow them).
@@ -138,9 +149,19 @@ class TPage : public TBuffer {
 
   TIndexFile* IndexFile() const;
 
+  // Two pages of the same stamp hold the same header and entries: a page takes a stamp no page had before
+  // whenever it is cleared, read from its file or changed, and Assign passes the stamp on with the content. A
+  // copy of a cached page whose stamp is still the cached page's is therefore the page as it is.
+  std::uint64_t Stamp() const { return FStamp; }
+
  private:
-  void MarkChanged() { SetModified(true); }
+  void MarkChanged() {
+    Restamp();
+    SetModified(true);
+  }
+  void Restamp();
   Integer PageDataSize() const;
+  Integer EntrySizeOf(Byte Type) const;
   // d and t of entry I by the rules of the compression, against entry I - 1.
   void ComputeCompression(Integer I);
   Integer Duplicates(Integer I) const;
@@ -157,4 +178,5 @@ class TPage : public TBuffer {
   bool FUnique = false;
   Byte FCompression = 0;
   bool FNoKeyStatistics = false;
+  std::uint64_t FStamp = 0;
 };

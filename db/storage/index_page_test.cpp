@@ -230,6 +230,54 @@ TEST_F(IndexPageTest, NodeEntriesCarryChildAndKeyCountUnlessWithoutStatistics) {
   }
 }
 
+// A leaf and a node without statistics keep no key counts: setting one leaves every key and pointer as it was
+// (their entries lie back to back, the next key where a count would be).
+TEST_F(IndexPageTest, KeyCountsWhereNoneAreKeptChangeNoEntry) {
+  const struct {
+    Byte Type;
+    bool NoStatistics;
+    Int64 Keys;
+  } cases[] = {{ptLeaf, false, 3}, {ptNode, true, 0}};
+  const std::vector<TBytes> keys = {Key(4, {0x41}), Key(4, {0x42}), Key(4, {0x43})};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Type));
+    UseIndex(4, true, kCompressNone, c.NoStatistics);
+    TPage* page = NewPage(c.Type);
+    Append(page, keys);
+    for (Integer i = 1; i <= 3; ++i) page->SetEntryKeyCount(i, 0x7F7F7F7F);
+    EXPECT_EQ(c.Keys, page->GetKeyCount());
+    TPage* back = Reload(Raw(page));
+    for (Integer i = 1; i <= 3; ++i) {
+      EXPECT_EQ(keys[static_cast<size_t>(i - 1)], TBytes(back->GetEntry(i), back->GetEntry(i) + 4)) << i;
+      EXPECT_EQ(100 + i, back->GetEntryPointer(i)) << i;
+    }
+  }
+}
+
+// A node's entries take 8 bytes after the key (child and count), a compressed leaf's 6 (record, d, t): a page
+// turned from one into the other keeps each entry's key and pointer.
+TEST_F(IndexPageTest, APageTurnedFromNodeToLeafKeepsItsKeysAndPointers) {
+  const std::vector<TBytes> keys = {Key(4, {0x41}), Key(4, {0x41, 0x42}), Key(4, {0x43})};
+  for (Byte compression : {kCompressNone, kCompressDuplicates}) {
+    SCOPED_TRACE(static_cast<int>(compression));
+    UseIndex(4, true, compression);
+    TPage* page = NewPage(ptNode);
+    Append(page, keys);
+    page->SetEntryKeyCount(2, 5);
+    page->SetPageType(ptLeaf);
+    TPage* back = Reload(Raw(page));
+    ASSERT_EQ(ptLeaf, back->GetPageType());
+    for (Integer i = 1; i <= 3; ++i) {
+      EXPECT_EQ(keys[static_cast<size_t>(i - 1)], TBytes(back->GetEntry(i), back->GetEntry(i) + 4)) << i;
+      EXPECT_EQ(100 + i, back->GetEntryPointer(i)) << i;
+    }
+    page->SetPageType(ptNode);
+    EXPECT_EQ(102, page->GetEntryPointer(2));
+    EXPECT_EQ(keys[1], TBytes(page->GetEntry(2), page->GetEntry(2) + 4));
+    EXPECT_EQ(0, page->GetEntryKeyCount(2)) << "a count starts at zero";
+  }
+}
+
 // Page data size 4096 - 13 = 4083 bytes; a 10-byte key takes 18 bytes in a node with statistics, 14 without
 // and 14 in an uncompressed leaf.
 TEST_F(IndexPageTest, CapacityFollowsTheEntrySize) {
@@ -294,6 +342,33 @@ TEST_F(IndexPageTest, ADamagedPageIsRefusedNotExpanded) {
     } catch (const EEngineError& e) {
       EXPECT_EQ(kIndexBuffersCorruptCode, e.ErrorCode());
       EXPECT_EQ("Kokyaku", e.Info().TableName);
+    }
+  }
+}
+
+// 4083 bytes hold 408 entries of a 6-byte key in an uncompressed leaf (10 bytes each), 292 in a node (14).
+TEST_F(IndexPageTest, AnUncompressedPageWithMoreEntriesThanItHoldsIsRefused) {
+  const struct {
+    Byte Type;
+    Word Count;
+    bool Refused;
+  } cases[] = {{ptLeaf, 408, false}, {ptLeaf, 409, true}, {ptNode, 291, false}, {ptNode, 292, true}};
+  UseIndex(6, true, kCompressNone);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Count);
+    TPage* page = NewPage(c.Type);
+    Append(page, {Key(6, {0x41})});
+    TBytes raw = Raw(page);
+    raw[1] = static_cast<Byte>(c.Count & 0xFF);
+    raw[2] = static_cast<Byte>(c.Count >> 8);
+    TPage* target = NewPage(ptLeaf);
+    target->Clear(1);
+    if (c.Refused) {
+      EXPECT_THROW(target->LoadFrom(raw.data()), EEngineError);
+    } else {
+      target->LoadFrom(raw.data());
+      EXPECT_EQ(c.Count, target->GetEntryCount());
+      EXPECT_EQ(101, target->GetEntryPointer(1));
     }
   }
 }

@@ -18,6 +18,8 @@ namespace {
 
 constexpr Integer kButtonWidth = 110;
 constexpr Integer kButtonHeight = 32;
+// The band of TYesNoF above its message, the title in its middle.
+constexpr Integer kTitleBand = 24;
 
 TButton* NewResultButton(TForm* Form, TWinControl* Parent, const char* Name, TModalResult Result) {
   auto* button = new TButton(Form);
@@ -244,6 +246,11 @@ TYesNoF::TYesNoF(TComponent* AOwner) : TForm(AOwner) {
   TitleLabel->SetAlign(alTop);
   TitleLabel->SetAlignment(taCenter);
   TitleLabel->Font()->SetStyle(fsBold);
+  // The title stands in the middle of the band above the message: at the very top its letters would touch
+  // the box's edge and look cut off.
+  TitleLabel->SetAutoSize(false);
+  TitleLabel->SetLayout(tlCenter);
+  TitleLabel->SetHeight(kTitleBand);
 
   MessageLabel = new TLabel(this);
   MessageLabel->SetName("MessageLabel");
@@ -275,10 +282,10 @@ void TYesNoF::FormActivate(TObject*) {
   // The box grows to the message where the rule leaves its lines too little room between the title and the
   // buttons.
   const Integer lineHeight = Canvas()->TextHeight("0");
-  size.Height = std::max<Integer>(size.Height, 24 + static_cast<Integer>(lines.size()) * lineHeight + 48);
+  size.Height = std::max<Integer>(size.Height, kTitleBand + static_cast<Integer>(lines.size()) * lineHeight + 48);
   SetClientWidth(size.Width);
   SetClientHeight(size.Height);
-  MessageLabel->SetBounds(0, 24, size.Width, size.Height - 24 - 48);
+  MessageLabel->SetBounds(0, kTitleBand, size.Width, size.Height - kTitleBand - 48);
   const Integer buttonTop = size.Height - 40;
   NoBtn->SetBounds(size.Width / 2 + 10, buttonTop, NoBtn->Width(), NoBtn->Height());
   OkBtn->SetBounds(size.Width / 2 - 10 - OkBtn->Width(), buttonTop, OkBtn->Width(), OkBtn->Height());

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "mail/start/mail_config_fixture.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
@@ -156,6 +158,46 @@ TEST_F(MailYesNoTest, TheYesNoBoxTakesTheSizeOfItsMessageAndAnswersOkOrNo) {
     EXPECT_EQ(AskYesNoBox("短い,ずっと長い方の行です", "クリア－しますか", true, 11), pressOk);
     EXPECT_EQ(Sounds.Heard.back(), pressOk ? "wOK.wav" : "wNO.wav");
   }
+}
+
+// The rows of Bitmap between Top and Bottom, over the columns Left to Right, that hold a pixel darker than
+// half grey: the ink of the text drawn there.
+std::vector<Integer> InkRows(TBitmap* Bitmap, Integer Left, Integer Right, Integer Top, Integer Bottom) {
+  std::vector<Integer> rows;
+  for (Integer y = Top; y < Bottom; ++y) {
+    for (Integer x = Left; x < Right; ++x) {
+      const TColor c = ColorToRGB(Bitmap->Canvas()->Pixels(x, y));
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// The title stands whole inside the box, below its top edge: as many rows of its letters show as the same
+// title drawn where nothing cuts it.
+TEST_F(MailYesNoTest, TheYesNoBoxTitleShowsWholeBelowTheTopEdge) {
+  DialogService().ActOnNextForm<TYesNoF>([](TYesNoF* f) {
+    std::unique_ptr<TBitmap> grab(GrabControl(f));
+    const TLabel* title = f->TitleLabel;
+    const std::vector<Integer> shown = InkRows(grab.get(), title->Left(), title->Left() + title->Width(), 0,
+                                               f->MessageLabel->Top());
+    ASSERT_FALSE(shown.empty()) << "no title";
+    EXPECT_GE(shown.front(), 2) << "the title's letters run up to the box's top edge";
+    TBitmap free;
+    free.SetSize(200, 80);
+    free.Canvas()->Brush()->SetColor(clWhite);
+    free.Canvas()->FillRect(Rect(0, 0, 200, 80));
+    free.Canvas()->SetFont(title->Font());
+    free.Canvas()->TextOut(10, 20, title->Caption());
+    const std::vector<Integer> whole = InkRows(&free, 0, 200, 0, 80);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.back() - whole.front(), shown.back() - shown.front()) << "rows of the title are cut off";
+    PressControl(f->OkBtn);
+  });
+  EXPECT_TRUE(AskYesNoBox(",連絡先に登録されていない送信者です。,stranger@example.jp,へ返信しますか？,", "返信", true, 11));
 }
 
 }  // namespace

@@ -151,14 +151,17 @@ bool TChartAxis::DataExtent(Double& Min, Double& Max) const {
   return any;
 }
 
-const TChartSeries* TChartAxis::LabelSource() const {
-  if (!FHorizontal) return nullptr;
+std::vector<const TChartSeries*> TChartAxis::LabelSources() const {
+  std::vector<const TChartSeries*> list;
+  if (!FHorizontal) return list;
   for (const TChartSeries* s : ActiveSeries()) {
     for (Integer j = 0; j < s->Count(); ++j) {
-      if (!s->XLabel(j).empty()) return s;
+      if (s->XLabel(j).empty()) continue;
+      list.push_back(s);
+      break;
     }
   }
-  return nullptr;
+  return list;
 }
 
 AnsiString TChartAxis::FormatValue(Double Value) const {
@@ -193,13 +196,21 @@ void TChartAxis::AdjustRange(TCanvas* Canvas, Integer Length, Double Scale) {
 
   FItems.clear();
   Canvas->SetFont(FLabelsFont.get());
-  if (const TChartSeries* source = LabelSource()) {
-    // Labelled points: the axis spans them as they are and labels each one.
+  const std::vector<const TChartSeries*> sources = LabelSources();
+  if (!sources.empty()) {
+    // Labelled points: the axis spans them as they are and labels each one, in the order of their X; where
+    // points of two series stand at one X, the earlier series' label stands there.
     FCalcIncrement = 0;
-    for (Integer j = 0; j < source->Count(); ++j) {
-      const Double x = source->XValue(j);
-      if (!source->XLabel(j).empty() && x >= min && x <= max) FItems.push_back({x, source->XLabel(j)});
+    for (const TChartSeries* source : sources) {
+      for (Integer j = 0; j < source->Count(); ++j) {
+        const Double x = source->XValue(j);
+        if (source->XLabel(j).empty() || !(x >= min && x <= max)) continue;
+        const bool taken = std::any_of(FItems.begin(), FItems.end(), [x](const TAxisItem& i) { return i.Value == x; });
+        if (!taken) FItems.push_back({x, source->XLabel(j)});
+      }
     }
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [](const TAxisItem& a, const TAxisItem& b) { return a.Value < b.Value; });
   } else {
     const Integer textHeight = Canvas->TextHeight("0");
     const Integer spacing =

@@ -87,8 +87,9 @@ class TChartAxis : public TPersistent {
   const AnsiString& DateTimeFormat() const { return FDateTimeFormat; }
   void SetDateTimeFormat(const AnsiString& Value);
 
-  // The labels of the last drawing, in order. A horizontal axis whose series have point labels shows the
-  // labels of the first such series at its points; otherwise the labels are values at the steps.
+  // The labels of the last drawing, in order. A horizontal axis whose series have point labels shows those
+  // labels at their points (the earlier series' one where two series have a point at one X); otherwise the
+  // labels are values at the steps.
   const std::vector<TAxisItem>& Items() const { return FItems; }
 
   // The pixel of Value along this axis on the canvas of the last drawing: a row for a vertical axis, a
@@ -109,8 +110,8 @@ class TChartAxis : public TPersistent {
   std::vector<const TChartSeries*> ActiveSeries() const;
   // The smallest and largest values of the active series on this axis that have points.
   bool DataExtent(Double& Min, Double& Max) const;
-  // The first active series on this axis with a point label (nullptr for a vertical axis, or none).
-  const TChartSeries* LabelSource() const;
+  // The active series on this axis with a point label, in the chart's order (none for a vertical axis).
+  std::vector<const TChartSeries*> LabelSources() const;
   // Finds the range, the step and the labels for an axis Length pixels long; Canvas measures the labels
   // (its font is set to LabelsFont) and Scale is the device's pixels per screen pixel.
   void AdjustRange(TCanvas* Canvas, Integer Length, Double Scale);

@@ -214,6 +214,26 @@ TEST_F(ChartAxisTest, LabelsComeFromThePointsElseFromTheValuesOrDates) {
   EXPECT_EQ(chart->LeftAxis()->Items().front().Text, FormatFloat("#,##0.###", chart->LeftAxis()->Minimum()));
 }
 
+// Two series on one date axis, the first with points on a few days only (the weights of some days), the
+// second on every day (the scores): every day keeps its label, each at its own day, whichever series came
+// first; where both have a point the first one's label stands.
+TEST_F(ChartAxisTest, TheLabelsOfEverySeriesOnTheAxisStandAtTheirPoints) {
+  const TDateTime first = EncodeDate(2009, 5, 31);
+  auto* weights = AddSeries<TAreaSeries>({});
+  weights->AddXY(first + 9, 61.5, "06/09");
+  weights->AddXY(first + 2, 62, "06/02 weight");
+  auto* scores = AddSeries<TPointSeries>({});
+  for (int i = 0; i < 21; ++i) scores->AddXY(first + i, 10, FormatDateTime("mm/dd", first + i));
+  DrawChart(chart.get());
+  const std::vector<TAxisItem>& labels = chart->BottomAxis()->Items();
+  ASSERT_EQ(labels.size(), 21u);
+  for (int i = 0; i < 21; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(labels[i].Value, first + i);
+    EXPECT_EQ(labels[i].Text, i == 2 ? "06/02 weight" : FormatDateTime("mm/dd", first + i));
+  }
+}
+
 TEST_F(ChartAxisTest, BarsLeaveHalfAStepBeyondTheirFirstAndLastPoint) {
   auto* bars = AddSeries<TBarSeries>({});
   for (int i = 0; i < 5; ++i) bars->Add(3 + i, "d" + IntToStr(i));

@@ -301,9 +301,36 @@ class TEngineFile : public TKernelObject {
 };
 
 // The file object of a handle, locked; null with the last error set when the handle is not an open file.
+// The files a thread used last, by handle. A handle is never given out twice, so the object kept for it is the
+// handle's own for good (once closed it is seen closed), and a call on it skips the lookup in the process's
+// table of handles (its lock, its search and the type test).
+class TRecentFiles {
+ public:
+  std::shared_ptr<TEngineFile> Find(THandle h) {
+    for (size_t i = 0; i < kSlots; ++i) {
+      if (handles_[i] == h && files_[i]) return files_[i];
+    }
+    std::shared_ptr<TEngineFile> file = LookupHandleAs<TEngineFile>(h);
+    if (file) {
+      handles_[next_] = h;
+      files_[next_] = file;
+      next_ = (next_ + 1) % kSlots;
+    }
+    return file;
+  }
+
+ private:
+  static constexpr size_t kSlots = 4;
+  THandle handles_[kSlots] = {};
+  std::shared_ptr<TEngineFile> files_[kSlots];
+  size_t next_ = 0;
+};
+
+thread_local TRecentFiles tRecentFiles;
+
 class TFileAccess {
  public:
-  explicit TFileAccess(THandle h) : file_(LookupHandleAs<TEngineFile>(h)) {
+  explicit TFileAccess(THandle h) : file_(tRecentFiles.Find(h)) {
     if (!file_) return;
     guard_ = std::unique_lock<std::mutex>(file_->Lock);
     if (file_->Fd < 0) {  // closed by another thread meanwhile

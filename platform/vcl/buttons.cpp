@@ -441,6 +441,13 @@ bool TBitBtn::BlankButton() const { return TButton::BlankButton() && FGlyph->Emp
 
 bool TSpeedButton::BlankButton() const { return ShowsNoText(Caption()) && FGlyph->Empty(); }
 
+TRect TSpeedButton::CaptionRoom() const {
+  TRect room = ClientRect();
+  const Integer bevel = FFlat ? 1 : 2;
+  InflateRect(room, -bevel, -bevel);
+  return room;
+}
+
 void TSpeedButton::CMEnabledChanged() {
   FState = Enabled() ? (FDown ? bsExclusive : bsUp) : bsDisabled;
   if (!Enabled()) FMouseInControl = false;

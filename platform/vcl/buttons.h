@@ -123,6 +123,8 @@ class TSpeedButton : public TGraphicControl, public TButtonGroupMember {
   void CMMouseLeave() override;
   void CMEnabledChanged() override;
   bool BlankButton() const override;
+  // Inside its bevel: two pixels, one when flat.
+  TRect CaptionRoom() const override;
 
  protected:
   // A left press released inside: OnMouseUp, then a grouped button toggles Down, then OnClick.

@@ -1167,15 +1167,35 @@ void SetTextCutObserver(TTextCutObserver Observer) { TextCutObserverSlot() = std
 
 const TTextCutObserver& TextCutObserver() { return TextCutObserverSlot(); }
 
-TTextTrace TextCutTrace(const TControl* Control, const TRect& Room) {
-  return [Control, Room](const TDrawnText& Line) {
+TTextTrace TextCutTrace(const TControl* Control, const TRect& Room, bool ChildrenCover) {
+  return [Control, Room, ChildrenCover](const TDrawnText& Line) {
+    const bool blank = Line.Text.find_first_not_of(" \t") == AnsiString::npos;
+    if (blank || !TextCutObserverSlot()) return;
     TRect room = Room;
     if (!IsRectEmpty(Line.Clip) && !IntersectRect(room, Room, Line.Clip)) room = TRect{};
     // A line may lose a pixel of its leading at the bottom; its glyphs stay whole.
-    const bool whole = Line.Cell.Left >= room.Left && Line.Cell.Top >= room.Top && Line.Cell.Right <= room.Right &&
-                       Line.Cell.Bottom - 1 <= room.Bottom;
-    const bool blank = Line.Text.find_first_not_of(" \t") == AnsiString::npos;
-    if (!whole && !blank && TextCutObserverSlot()) TextCutObserverSlot()(Control, Line.Text, Line.Cell, room);
+    auto holds = [&Line](const TRect& R) {
+      return Line.Cell.Left >= R.Left && Line.Cell.Top >= R.Top && Line.Cell.Right <= R.Right &&
+             Line.Cell.Bottom - 1 <= R.Bottom;
+    };
+    if (!holds(room)) {
+      TextCutObserverSlot()(Control, Line.Text, Line.Cell, room);
+      return;
+    }
+    const auto* parent = dynamic_cast<const TWinControl*>(Control);
+    if (!ChildrenCover || parent == nullptr) return;
+    // A child over a part of the line hides the rest of it; one over the whole line shows in its place.
+    TRect cell = Line.Cell;
+    --cell.Bottom;
+    for (Integer i = 0; i < parent->ControlCount(); ++i) {
+      const TControl* child = parent->Controls(i);
+      if (!child->Visible()) continue;
+      const TRect bounds = child->BoundsRect();
+      TRect common;
+      if (!IntersectRect(common, cell, bounds) || common == cell) continue;
+      TextCutObserverSlot()(Control, Line.Text, Line.Cell, bounds);
+      return;
+    }
   };
 }
 
@@ -1189,7 +1209,7 @@ TGraphicControl::~TGraphicControl() = default;
 
 bool TGraphicControl::PaintWidget() {
   FCanvas->BeginPaint(Widget());
-  FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, ClientRect()) : TTextTrace{});
+  FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, CaptionRoom(), true) : TTextTrace{});
   try {
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
@@ -1243,7 +1263,7 @@ bool TCustomControl::PaintWidget() {
       FCanvas->SetWindowOrg(Point(-inset, -inset));
       FCanvas->IntersectClipRect(ClientRect());
     }
-    FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, ClientRect()) : TTextTrace{});
+    FCanvas->SetTextTrace(TextCutObserver() ? TextCutTrace(this, CaptionRoom(), true) : TTextTrace{});
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
     Paint();

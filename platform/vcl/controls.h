@@ -267,6 +267,10 @@ class TControl : public TComponent {
   // True for a button a person presses whose face shows neither a caption nor a picture, so that nothing on
   // it says what it does. Every other control answers false.
   virtual bool BlankButton() const { return false; }
+  // The part of the client area the control's caption (and the text its children show) must lie in to be
+  // read whole: inside a button's bevel and a panel's bevels and border, beside a check box's mark; the whole
+  // client area for the other controls. The desktop check measures captions against it.
+  virtual TRect CaptionRoom() const { return ClientRect(); }
 
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& Value);
@@ -579,16 +583,17 @@ TCustomForm* GetParentForm(const TControl* Control);
 
 // ---- Self-painting controls ------------------------------------------------------------------------------
 // Told of every line of text a self-painting control paints that does not lie whole inside its room (its
-// client area, a grid's cell) and inside the rectangle it was clipped to: text a person cannot read whole.
-// The desktop check listens; nothing else does.
+// caption room, a grid's cell) and inside the rectangle it was clipped to, or that a child control of its
+// covers in part: text a person cannot read whole. The desktop check listens; nothing else does.
 struct TDrawnText;
 using TTextTrace = std::function<void(const TDrawnText&)>;
 using TTextCutObserver =
     std::function<void(const TControl* Control, const AnsiString& Line, const TRect& LineCell, const TRect& Room)>;
 void SetTextCutObserver(TTextCutObserver Observer);
 const TTextCutObserver& TextCutObserver();
-// The canvas trace that tells the observer of the lines Control paints outside Room.
-TTextTrace TextCutTrace(const TControl* Control, const TRect& Room);
+// The canvas trace that tells the observer of the lines Control paints outside Room and, with
+// ChildrenCover, of those a visible child of Control covers in part (Room is then the child's bounds).
+TTextTrace TextCutTrace(const TControl* Control, const TRect& Room, bool ChildrenCover = false);
 
 // A control without a window of its own in the original platform (a label, a shape): it never takes the
 // focus and stands below windowed siblings. Paint draws on Canvas in client coordinates.

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -234,18 +235,24 @@ void CheckControls(const TWinControl* Parent, const TRect& Clip, const TPoint& O
       const QFontMetrics metrics(c->Font()->ToQFont());
       const auto* label = dynamic_cast<const TCustomLabel*>(c);
       const bool wraps = label != nullptr && label->WordWrap();
+      // The caption stands inside a button's bevel, beside a check box's mark.
+      const TRect room = c->CaptionRoom();
       Integer needWidth = 0;
       Integer needHeight = 0;
       if (wraps) {
-        needHeight = metrics.boundingRect(QRect(0, 0, c->Width(), 100000), Qt::TextWordWrap, text).height();
+        needHeight = metrics.boundingRect(QRect(0, 0, room.Width(), 100000), Qt::TextWordWrap, text).height();
       } else {
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (const QString& line : lines) needWidth = std::max<Integer>(needWidth, metrics.horizontalAdvance(line));
         needHeight = static_cast<Integer>(lines.size()) * metrics.height();
       }
       // A pixel of leading may go: the glyphs' ink stays whole.
-      if (needWidth > c->Width() || needHeight - 1 > c->Height()) {
+      if (needWidth > room.Width() || needHeight - 1 > room.Height()) {
+        const bool whole = room.Width() == c->Width() && room.Height() == c->Height();
         Faults.push_back(path + " (" + std::to_string(c->Width()) + " x " + std::to_string(c->Height()) +
+                         (whole ? std::string() :
+                                  ", " + std::to_string(room.Width()) + " x " + std::to_string(room.Height()) +
+                                      " inside its frame") +
                          ") is smaller than its caption \"" + text.toStdString() + "\" (" +
                          std::to_string(needWidth) + " x " + std::to_string(needHeight) + ")");
       }
@@ -365,34 +372,32 @@ std::vector<std::string> GridFaults(const TCustomForm* Form) {
     const bool across = bars == ssHorizontal || bars == ssBoth;
     const bool down = bars == ssVertical || bars == ssBoth;
     const std::string path = PathOf(grid);
-    // A column is whole where its cell in a row on screen is as wide as the column.
-    if (!across) {
-      const Integer row = grid->FixedRows() > 0 ? 0 : grid->TopRow();
+    // A column is whole where its cell in a row on screen is as wide as the column, a row where its cell in
+    // a column on screen is as high as the row. Count: the columns or rows; Size: one's width or height;
+    // Shown: that of its cell on screen.
+    const auto whole = [&](const char* Kind, Integer Count, const std::function<Integer(Integer)>& Size,
+                           const std::function<Integer(Integer)>& Shown) {
       Integer out = 0;
       Integer first = -1;
-      for (Integer col = 0; col < grid->ColCount() && col < 1000; ++col) {
-        if (grid->ColWidths(col) <= 0 || grid->CellRect(col, row).Width() == grid->ColWidths(col)) continue;
-        if (out++ == 0) first = col;
+      for (Integer i = 0; i < Count && i < 1000; ++i) {
+        if (Size(i) <= 0 || Shown(i) == Size(i)) continue;
+        if (out++ == 0) first = i;
       }
       if (out > 0) {
-        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(grid->ColCount()) +
-                         " columns out of its view or cut, column " + std::to_string(first) +
+        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(Count) + " " + Kind +
+                         "s out of its view or cut, " + Kind + " " + std::to_string(first) +
                          " first, with no scroll bar to reach them");
       }
+    };
+    if (!across) {
+      const Integer row = grid->FixedRows() > 0 ? 0 : grid->TopRow();
+      whole("column", grid->ColCount(), [&](Integer col) { return grid->ColWidths(col); },
+            [&](Integer col) { return grid->CellRect(col, row).Width(); });
     }
     if (!down) {
       const Integer col = grid->FixedCols() > 0 ? 0 : grid->LeftCol();
-      Integer out = 0;
-      Integer first = -1;
-      for (Integer row = 0; row < grid->RowCount() && row < 1000; ++row) {
-        if (grid->RowHeights(row) <= 0 || grid->CellRect(col, row).Height() == grid->RowHeights(row)) continue;
-        if (out++ == 0) first = row;
-      }
-      if (out > 0) {
-        faults.push_back(path + ": " + std::to_string(out) + " of its " + std::to_string(grid->RowCount()) +
-                         " rows out of its view or cut, row " + std::to_string(first) +
-                         " first, with no scroll bar to reach them");
-      }
+      whole("row", grid->RowCount(), [&](Integer row) { return grid->RowHeights(row); },
+            [&](Integer row) { return grid->CellRect(col, row).Height(); });
     }
   }
   return faults;

@@ -8,9 +8,11 @@
 //   - a window opened over another (a dialog) stands centred over the one that opened it, as far as the
 //     available area lets it;
 //   - every visible control lies inside its parent's client area (the form's: its whole scrollable layout)
-//     and is no smaller than its caption's text;
+//     and its caption's text fits the room the control gives it (TControl::CaptionRoom: inside a button's
+//     bevel, beside a check box's mark);
 //   - every visible button shows a caption or a glyph (TControl::BlankButton);
-//   - no control that paints itself shows its text cut off, nor a grid in a cell (PaintedTextFaults);
+//   - no control that paints itself shows its text cut off, by the edge of its caption room or by a child
+//     of its over a part of a line, nor a grid in a cell (PaintedTextFaults);
 //   - no list shows an item cut off that it cannot scroll into view (ItemFaults), no grid a column or a row
 //     (GridFaults);
 //   - a window opens at the top-left corner of its layout unless its focused control lies beyond the view;
@@ -67,11 +69,12 @@ class TDesktopInspector {
 bool ResizeByWindowManager(QWidget* Window, int Width, int Height);
 
 // The faults of a form's controls as the inspector reports them: each visible control outside its parent's
-// client area or smaller than its caption's text, and each visible button with neither caption nor glyph,
-// named by its path of control names.
+// client area or whose caption does not fit its caption room, and each visible button with neither caption
+// nor glyph, named by its path of control names.
 std::vector<std::string> ControlFaults(const TCustomForm* Form);
-// The self-painting controls of a form that show text cut off: a line of text painted past their client
-// area (a grid's: past its cell) or past the rectangle it was clipped to, as each paints itself whole.
+// The self-painting controls of a form that show text cut off: a line of text painted past their caption
+// room (a grid's: past its cell) or past the rectangle it was clipped to, or under a child of theirs that
+// covers a part of it, as each paints itself whole.
 std::vector<std::string> PaintedTextFaults(const TCustomForm* Form);
 // The grids of a form without a scroll bar in a direction that show a column (a row) of theirs cut or not
 // at all in that direction: nothing reaches it.

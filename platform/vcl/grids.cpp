@@ -631,7 +631,7 @@ void TCustomGrid::Paint() {
         const bool traced = TextCutObserver() != nullptr;
         if (traced) canvas->SetTextTrace(TextCutTrace(this, where));
         DrawCell(c, r, where, state);
-        if (traced) canvas->SetTextTrace(TextCutTrace(this, ClientRect()));
+        if (traced) canvas->SetTextTrace(TextCutTrace(this, CaptionRoom(), true));
         if (FDefaultDrawing && (state & gdFixed) && FCtl3D && FGridLineWidth > 0) {
           TRect edge = where;
           canvas->Frame3D(edge, clBtnHighlight, clBtnShadow, 1);

@@ -51,6 +51,15 @@ void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
   Changed();
 }
 
+TRect TCustomPanel::CaptionRoom() const {
+  TRect room = ClientRect();
+  Integer inset = FBorderWidth;
+  if (FBevelOuter != bvNone) inset += FBevelWidth;
+  if (FBevelInner != bvNone) inset += FBevelWidth;
+  InflateRect(room, -inset, -inset);
+  return room;
+}
+
 void TCustomPanel::AdjustClientRect(TRect& Rect) const {
   TCustomControl::AdjustClientRect(Rect);
   InflateRect(Rect, -FBorderWidth, -FBorderWidth);

@@ -31,6 +31,8 @@ class TCustomPanel : public TCustomControl {
   // bsNone or bsSingle.
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle Value);
+  // Inside the bevels and the border, where the caption is painted.
+  TRect CaptionRoom() const override;
 
  protected:
   // Outer bevel, border in Color, inner bevel, the rest filled with Color, then the caption one text line

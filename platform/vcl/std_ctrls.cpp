@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
@@ -78,6 +80,14 @@ Qt::CheckState QtState(TCheckBoxState State) {
   }
 }
 
+// The part of a Qt button's face its style gives the caption: inside the frame, beside a mark.
+TRect StyleCaptionRoom(const QWidget* Button, QStyle::SubElement Element) {
+  QStyleOptionButton option;
+  option.initFrom(Button);
+  const QRect r = Button->style()->subElementRect(Element, &option, Button);
+  return Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+}
+
 }  // namespace
 
 // ---- TButton ---------------------------------------------------------------------------------------------
@@ -132,6 +142,8 @@ void TButton::CMTextChanged() {
 
 bool TButton::BlankButton() const { return ShowsNoText(Caption()); }
 
+TRect TButton::CaptionRoom() const { return StyleCaptionRoom(Widget(), QStyle::SE_PushButtonContents); }
+
 bool TButton::WidgetEvent(QWidget* Watched, QEvent* Event) {
   if (!IsMouseEvent(Event)) return TWinControl::WidgetEvent(Watched, Event);
   const bool outer = FInMouse;
@@ -185,6 +197,8 @@ void TCustomCheckBox::Toggle() {
   }
 }
 
+TRect TCustomCheckBox::CaptionRoom() const { return StyleCaptionRoom(Widget(), QStyle::SE_CheckBoxContents); }
+
 void TCustomCheckBox::CMTextChanged() {
   static_cast<QAbstractButton*>(Widget())->setText(ToQString(Caption()));
   TWinControl::CMTextChanged();
@@ -220,6 +234,8 @@ void TRadioButton::SetAlignment(TLeftRight Value) {
   FAlignment = Value;
   Widget()->setLayoutDirection(Value == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
 }
+
+TRect TRadioButton::CaptionRoom() const { return StyleCaptionRoom(Widget(), QStyle::SE_RadioButtonContents); }
 
 void TRadioButton::CMTextChanged() {
   static_cast<QAbstractButton*>(Widget())->setText(ToQString(Caption()));

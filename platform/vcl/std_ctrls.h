@@ -39,6 +39,8 @@ class TButton : public TWinControl {
   void CMTextChanged() override;
   bool WidgetEvent(QWidget* Watched, QEvent* Event) override;
   bool BlankButton() const override;
+  // Inside the frame the style draws around the caption.
+  TRect CaptionRoom() const override;
 
  protected:
   // For the kinds of button that build on this one: the Qt button is made by the caller.
@@ -77,6 +79,8 @@ class TCustomCheckBox : public TWinControl {
   // What a click of the box does: the next state in the order above.
   virtual void Toggle();
   void CMTextChanged() override;
+  // Beside the check mark.
+  TRect CaptionRoom() const override;
 
  private:
   std::unique_ptr<QObject> FSignals;
@@ -107,6 +111,8 @@ class TRadioButton : public TWinControl {
   void SetAlignment(TLeftRight Value);
 
   void CMTextChanged() override;
+  // Beside the radio mark.
+  TRect CaptionRoom() const override;
 
  private:
   std::unique_ptr<QObject> FSignals;

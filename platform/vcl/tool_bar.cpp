@@ -207,6 +207,12 @@ void TToolButton::Paint() {
   }
 }
 
+TRect TToolButton::CaptionRoom() const {
+  TRect room = ClientRect();
+  InflateRect(room, -1, -1);
+  return room;
+}
+
 // ---- TToolBar --------------------------------------------------------------------------------------------
 
 TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner) {

@@ -55,6 +55,9 @@ class TToolButton : public TGraphicControl {
   TBasicAction* Action() const;
   void SetAction(TBasicAction* Value);
 
+  // Inside its one-pixel frame.
+  TRect CaptionRoom() const override;
+
   TToolBar* ToolBar() const;
   // The place in its bar's order (-1 on none).
   Integer Index() const;
