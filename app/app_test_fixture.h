@@ -14,6 +14,7 @@
 #include "app/meal_record_rows.h"
 #include "app/schema.h"
 #include "base/folders.h"
+#include "services/program_state_test_util.h"
 #include "services/shared_records.h"
 #include "base/ini_settings.h"
 #include "db/components/component_test_fixture.h"
@@ -96,6 +97,8 @@ class AppDbTest : public ComponentTest {
     return t->FieldByName("Id")->AsInteger();
   }
 
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState KeptState;
   AnsiString DbFolder;
   std::unique_ptr<TD_M1> Module;
 };

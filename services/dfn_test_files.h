@@ -1,5 +1,6 @@
 // Test helpers of the definition files: a program on drive C with its "btext" folder, definition files
-// written there as CP932 lines ending CR LF, and a tree read back as an outline. The folder goes afterwards.
+// written there as CP932 lines ending CR LF, and a tree read back as an outline. The folder goes afterwards,
+// with the definition viewer that read from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "base/folders.h"
 #include "controls/tr_view.h"
 #include "platform/rtl/host_path.h"
+#include "services/program_state_test_util.h"
 
 class DfnFilesTest : public testing::Test {
  protected:
@@ -49,5 +51,7 @@ class DfnFilesTest : public testing::Test {
     return out;
   }
 
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState FKeptState;
   AnsiString FProgramFolder;
 };

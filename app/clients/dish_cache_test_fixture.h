@@ -18,6 +18,7 @@
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
 #include "platform/vcl/dialogs.h"
+#include "services/program_state_test_util.h"
 
 inline void ResetDishCache() {
   CookCacheLoaded = false;
@@ -59,6 +60,8 @@ class StarterDishesTest : public ComponentTest {
   // The cache index of the dish of the code, -1 when the cache lacks it.
   static Integer CacheIndexOf(const AnsiString& Code) { return CookCodeList.IndexOf(Code); }
 
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState KeptState;
   AnsiString Db;
   std::unique_ptr<TD_M1> Module;
 };

@@ -10,6 +10,7 @@
 
 #include "app/clients/client_select.h"
 #include "app/clients/daily_record_opener.h"
+#include "app/clients/goal_wizard_test_util.h"
 #include "app/clients/personal_frame.h"
 #include "app/clients/target_servings_frame.h"
 #include "app/clients/target_weight_form.h"
@@ -36,6 +37,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/user_input.h"
+#include "services/program_state_test_util.h"
 
 namespace {
 
@@ -87,17 +89,14 @@ class GoalWizardInputTest : public ComponentTest {
     b->FieldByName("Fukui")->SetAsFloat(88);
     b->FieldByName("K1")->SetAsFloat(68);
     b->Post();
-    MokSavedCode.clear();
-    SelKnjCode.clear();
-    InitTensouKozBody(CurKokyaku);
-    MokMode = 0;
-    MokDirty = false;
+    ForgetWizardRun();
     Wizard = std::make_unique<TRy_MokuhyouF>(nullptr);
     Ry_MokuhyouF = Wizard.get();
   }
   ~GoalWizardInputTest() override {
     EXPECT_EQ(0u, DialogService().PendingFormScripts());
     Wizard.reset();
+    ForgetWizardRun();
     Module.reset();
     SetDailyRecordOpener(nullptr);
     ShortDateFormat = SavedShortDate;
@@ -113,6 +112,8 @@ class GoalWizardInputTest : public ComponentTest {
     return n;
   }
 
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState KeptState;
   AnsiString SavedShortDate;
   THeardSounds sounds;
   std::unique_ptr<TD_M1> Module;

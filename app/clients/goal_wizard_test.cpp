@@ -15,6 +15,7 @@
 #include "app/clients/client_select.h"
 #include "app/clients/daily_record_opener.h"
 #include "app/clients/goal_help.h"
+#include "app/clients/goal_wizard_test_util.h"
 #include "app/clients/personal_frame.h"
 #include "app/clients/target_servings.h"
 #include "app/clients/target_servings_frame.h"
@@ -25,6 +26,7 @@
 #include "base/ages.h"
 #include "base/date_texts.h"
 #include "base/folders.h"
+#include "services/program_state_test_util.h"
 #include "services/shown_names_test_util.h"
 #include "services/yes_or_no3.h"
 #include "base/heard_sounds.h"
@@ -131,17 +133,14 @@ class GoalWizardTest : public ComponentTest {
     AddTargets(kA, EncodeDate(2024, 1, 10));
     AddClient(kB, "鈴木一郎", "ｽｽﾞｷｲﾁﾛｳ", 0, EncodeDate(1940, 4, 1), 84);
     AddBody(kB, EncodeDate(2024, 2, 1), 0, 165, 70, 88);
-    MokSavedCode.clear();
-    SelKnjCode.clear();
-    InitTensouKozBody(CurKokyaku);
-    MokMode = 0;
-    MokDirty = false;
+    ForgetWizardRun();
     Wizard = std::make_unique<TRy_MokuhyouF>(nullptr);
     Ry_MokuhyouF = Wizard.get();
   }
   ~GoalWizardTest() override {
     EXPECT_EQ(0u, DialogService().PendingFormScripts());
     Wizard.reset();
+    ForgetWizardRun();
     Module.reset();
     SetDailyRecordOpener(nullptr);
     ShortDateFormat = SavedShortDate;
@@ -294,6 +293,8 @@ class GoalWizardTest : public ComponentTest {
 
   static constexpr const char* kA = "0112100001";
   static constexpr const char* kB = "0112100002";
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState KeptState;
   AnsiString SavedShortDate;
   THeardSounds sounds;
   std::unique_ptr<TD_M1> Module;

@@ -1,7 +1,8 @@
 // The fixture of the main program's tests: a program folder of the test's own on drive C whose path holds
 // blanks ("C:\Tav Prog\ZimData\Tavelin.exe"), filled with the staged data folder's contents but for the
 // executables (the tables, texts, sounds and settings files), no data folder on the fixed drive, and the
-// program's folders, openers and dialog scripts given back afterwards.
+// program's folders, openers and dialog scripts given back afterwards, with the long-lived forms that the
+// menu's screens made for themselves gone as they go at the program's end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include "base/screen_services.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/rtl/host_path.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
+#include "services/program_state_test_util.h"
 
 class TavelinProgramTest : public ComponentTest {
  protected:
@@ -24,7 +27,7 @@ class TavelinProgramTest : public ComponentTest {
   static constexpr const char* kProgram = "C:\\Tav Prog\\ZimData";
   static constexpr const char* kFixedData = "C:\\Zimra";
 
-  TavelinProgramTest() : FSavedProgram(ProgramFolder), FSavedParent(ParentFolder), FOpeners(MenuOpeners()) {
+  TavelinProgramTest() : FOpeners(MenuOpeners()) {
     RemoveFolders();
     namespace fs = std::filesystem;
     const fs::path program(HostPath(kProgram));
@@ -42,14 +45,13 @@ class TavelinProgramTest : public ComponentTest {
     DialogService().Reset();
   }
   ~TavelinProgramTest() override {
+    Application->DestroyForms();
     MenuOpeners() = FOpeners;
     DialogService().Reset();
     ShowTaskBar();
     FreeEngine();
     RemoveFolders();
     SetProgramFileName("");
-    ProgramFolder = FSavedProgram;
-    ParentFolder = FSavedParent;
   }
   static void RemoveFolders() {
     std::error_code ignored;
@@ -66,7 +68,7 @@ class TavelinProgramTest : public ComponentTest {
   }
 
  private:
-  AnsiString FSavedProgram;
-  AnsiString FSavedParent;
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState FKeptState;
   TMenuOpeners FOpeners;
 };

@@ -123,10 +123,11 @@ TEST_F(TavelinMainTest, ASecondInstanceEndsAtOnceWhileTheFirstHoldsTheMutex) {
                         std::filesystem::copy_options::recursive);
   const THandle first = StartProcess(WinPath(kStagedTavelin), {});
   ASSERT_NE(first, 0u);
-  for (int i = 0; i < 400 && OpenMutex(MUTEX_ALL_ACCESS, false, kTavelinMutexName) == 0; ++i) {
+  // Each handle found is closed: one left open would hold the name in this process after the test.
+  THandle held = 0;
+  for (int i = 0; i < 400 && (held = OpenMutex(MUTEX_ALL_ACCESS, false, kTavelinMutexName)) == 0; ++i) {
     if (WaitForSingleObject(first, 50) == WAIT_OBJECT_0) break;
   }
-  const THandle held = OpenMutex(MUTEX_ALL_ACCESS, false, kTavelinMutexName);
   EXPECT_NE(held, 0u);
   if (held != 0) CloseHandle(held);
 
@@ -143,6 +144,9 @@ TEST_F(TavelinMainTest, ASecondInstanceEndsAtOnceWhileTheFirstHoldsTheMutex) {
   EXPECT_TRUE(GetExitCodeProcess(first, exitCode));
   EXPECT_EQ(exitCode, STILL_ACTIVE) << "the first instance left its message loop";
   TerminateProcess(first, 9);
+  // Gone before the next test: until it has ended it holds the mutex, and the next run in this process would
+  // take itself for a second instance.
+  EXPECT_EQ(WaitForSingleObject(first, 20000), WAIT_OBJECT_0);
   CloseHandle(first);
 }
 

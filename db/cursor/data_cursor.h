@@ -538,6 +538,13 @@ class TDataCursor : public TSafeObject {
   void SelectIndex(Integer Slot);
   // Copies the active slot's descriptor into the cursor (all zero in physical order).
   void LoadIndexDescription();
+  // Between these two (they nest) the description of the index active at the outermost Begin is set aside
+  // when another index is selected and taken back when it is selected again, instead of being loaded anew: a
+  // record write goes through every index and returns to the active one, and nothing changes the definitions
+  // meanwhile. DropParkedIndex forgets it (the definitions may have been read again).
+  void BeginParkingIndex();
+  void EndParkingIndex();
+  void DropParkedIndex();
   // Inside a read: clears the range, selects the slot, recomputes bounds and filter state, resynchronises.
   void SetIndexNo(Integer Slot);
   // 10022 when no slot 0 .. secondary count has the name (case ignored; empty selects the primary index).
@@ -594,6 +601,26 @@ class TDataCursor : public TSafeObject {
   const Byte* TableFieldValue(SmallInt FieldNo, const Byte* Record, const TFieldDescriptor*& Field) const;
 
   TKeyComparison FKeyComparison;
+  // The description of the index set aside by SelectIndex between BeginParkingIndex and EndParkingIndex (the
+  // members LoadIndexDescription sets), for slot FParkedSlot once FParked is set.
+  struct TParkedIndex {
+    AnsiString Name;
+    Word KeySize = 0;
+    Byte KeyFieldCount = 0;
+    std::array<SmallInt, kMaxIndexFields> KeyFieldNumbers{};
+    Byte Compression = 0;
+    bool Descending = false;
+    bool Unique = false;
+    bool CaseInsensitive = false;
+    std::array<TFieldDescriptor*, kMaxIndexFields> KeyFieldDefinitions{};
+    std::array<Byte, kMaxIndexFields> KeyFieldDescending{};
+    bool NoKeyStatistics = false;
+    TKeyComparison Comparison;
+  } FParkedIndex;
+  Integer FParkingDepth = 0;
+  Integer FParkedSlot = -1;  // the slot to set aside (-1: none)
+  bool FParked = false;      // FParkedIndex holds that slot's description
+  void SwapParkedIndex();
   // The path KeyExistsForAppend kept: the index slot (-1: none), the key, and per level its page and entry.
   struct TSearchedPath {
     Integer Slot = -1;

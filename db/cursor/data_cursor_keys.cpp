@@ -73,8 +73,56 @@ void TDataCursor::LoadIndexDescription() {
       Table);
 }
 
+void TDataCursor::SwapParkedIndex() {
+  TParkedIndex& p = FParkedIndex;
+  // Entries past the key fields are clear on both sides: only the fields of the longer one are swapped.
+  const size_t fields = static_cast<size_t>(std::clamp<Integer>(std::max(KeyFieldCount, p.KeyFieldCount), 0,
+                                                                kMaxIndexFields));
+  std::swap_ranges(KeyFieldNumbers.begin(), KeyFieldNumbers.begin() + fields, p.KeyFieldNumbers.begin());
+  std::swap_ranges(KeyFieldDefinitions.begin(), KeyFieldDefinitions.begin() + fields,
+                   p.KeyFieldDefinitions.begin());
+  std::swap_ranges(KeyFieldDescending.begin(), KeyFieldDescending.begin() + fields, p.KeyFieldDescending.begin());
+  std::swap(ActiveIndexName, p.Name);
+  std::swap(KeySize, p.KeySize);
+  std::swap(KeyFieldCount, p.KeyFieldCount);
+  std::swap(Compression, p.Compression);
+  std::swap(Descending, p.Descending);
+  std::swap(Unique, p.Unique);
+  std::swap(CaseInsensitive, p.CaseInsensitive);
+  std::swap(NoKeyStatistics, p.NoKeyStatistics);
+  std::swap(FKeyComparison, p.Comparison);
+}
+
+void TDataCursor::BeginParkingIndex() {
+  // Physical order has no description to keep.
+  if (FParkingDepth++ == 0 && ActiveIndex < kIndexSlotCount) FParkedSlot = ActiveIndex;
+}
+
+void TDataCursor::EndParkingIndex() {
+  if (FParkingDepth > 0 && --FParkingDepth == 0) DropParkedIndex();
+}
+
+void TDataCursor::DropParkedIndex() {
+  FParkedSlot = -1;
+  FParked = false;
+}
+
 void TDataCursor::SelectIndex(Integer Slot) {
   if (Slot == ActiveIndex) return;
+  if (FParkedSlot >= 0) {
+    if (FParked && Slot == FParkedSlot) {
+      // The description of the index left is dropped (it is what the swap leaves in the parked one).
+      SwapParkedIndex();
+      FParked = false;
+      ActiveIndex = static_cast<Byte>(Slot);
+      return;
+    }
+    if (!FParked && ActiveIndex == FParkedSlot) {
+      // What the swap brings in is a whole description too, so LoadIndexDescription clears it as its own.
+      SwapParkedIndex();
+      FParked = true;
+    }
+  }
   ActiveIndex = static_cast<Byte>(Slot);
   LoadIndexDescription();
   // Physical order walks the visible-records bitmap, so that bitmap is always in use there.

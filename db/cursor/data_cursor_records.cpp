@@ -147,7 +147,9 @@ class TDataCursor::TWriteUnit {
     FSavedIndex = FCursor.ActiveIndex;
     // A path an earlier write's search kept leads nowhere now.
     FCursor.FSearchedPath.Slot = -1;
+    FCursor.BeginParkingIndex();
   }
+  ~TWriteUnit() { FCursor.EndParkingIndex(); }
   TWriteUnit(const TWriteUnit&) = delete;
   TWriteUnit& operator=(const TWriteUnit&) = delete;
 
@@ -159,6 +161,8 @@ class TDataCursor::TWriteUnit {
       Body();
     } catch (...) {
       if (!InTransaction) FCursor.Table->UndoWriteUnit();
+      // The undo may have read the definitions again: the index the write began on is loaded anew.
+      FCursor.DropParkedIndex();
       Finish();
       throw;
     }

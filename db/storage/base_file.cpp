@@ -292,7 +292,8 @@ TPhysicalFile::~TPhysicalFile() {
 Int64 TPhysicalFile::GetSize() {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
   if (FHandle <= 0) return 0;
-  return SeekOSFile(FHandle, kSeekEnd, 0);
+  FPosition = SeekOSFile(FHandle, kSeekEnd, 0);
+  return FPosition;
 }
 
 Integer TPhysicalFile::CreateFile() {
@@ -301,11 +302,13 @@ Integer TPhysicalFile::CreateFile() {
     const THandle h = CreateOSFile(FileName, Temporary, Hidden);
     if (h == INVALID_HANDLE_VALUE) return -FEngine.SaveOSError();
     FHandle = h;
+    FPosition = -1;
     ReadOnly = false;
     ReadOnlyByAttribute = false;
   } else {
     // Another user has the file open through this object: empty it in place.
-    if (SeekOSFile(FHandle, kSeekBegin, 0) < 0 || !TruncateOSFile(FHandle)) return -FEngine.SaveOSError();
+    FPosition = SeekOSFile(FHandle, kSeekBegin, 0);
+    if (FPosition < 0 || !TruncateOSFile(FHandle)) return -FEngine.SaveOSError();
   }
   return TBaseFile::CreateFile();
 }
@@ -333,6 +336,7 @@ Integer TPhysicalFile::OpenFile() {
       }
     }
     FHandle = h;
+    FPosition = -1;
   }
   return TBaseFile::OpenFile();
 }
@@ -343,6 +347,7 @@ void TPhysicalFile::CloseFile(Integer Handle) {
   if (FOpenCount == 0 && FHandle > 0) {
     CloseOSFile(FHandle);
     FHandle = 0;
+    FPosition = -1;
   }
 }
 
@@ -367,6 +372,7 @@ Integer TPhysicalFile::Read(Integer Handle, void* Buffer, Integer Count) {
     return 0;
   }
   const Integer done = ReadOSFile(FHandle, Buffer, Count);
+  FPosition = done >= 0 && FPosition >= 0 ? FPosition + done : -1;
   if (done < 0) FEngine.SaveOSError();
   return done;
 }
@@ -383,6 +389,7 @@ Integer TPhysicalFile::Write(Integer Handle, const void* Buffer, Integer Count) 
     return -1;
   }
   const Integer done = WriteOSFile(FHandle, Buffer, Count);
+  FPosition = done >= 0 && FPosition >= 0 ? FPosition + done : -1;
   if (done < 0) FEngine.SaveOSError();
   return done;
 }
@@ -401,7 +408,12 @@ bool TPhysicalFile::Flush() {
 Int64 TPhysicalFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
   if (FindHandle(Handle) < 0 || FHandle <= 0) return 0;
-  return SeekOSFile(FHandle, Origin, Offset);
+  // Only this object moves the handle's position: a seek to where it stands, or the question where that is,
+  // needs no call of the system (a unit written is seeked to, asked for and seeked to again).
+  if (FPosition >= 0 && ((Origin == kSeekBegin && Offset == FPosition) || (Origin == kSeekCurrent && Offset == 0)))
+    return FPosition;
+  FPosition = SeekOSFile(FHandle, Origin, Offset);
+  return FPosition;
 }
 
 bool TPhysicalFile::LockRange(Int64 Offset, Int64 Length) {

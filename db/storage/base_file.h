@@ -210,6 +210,8 @@ class TPhysicalFile : public TBaseFile {
 
  private:
   THandle FHandle = 0;
+  // The handle's position as this object last left it; -1 when unknown (a new handle, a failed call).
+  Int64 FPosition = -1;
 };
 
 // ---- Operating-system file routines (Windows names; failures leave the thread's last error) ----

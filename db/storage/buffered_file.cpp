@@ -609,10 +609,12 @@ void TBufferedFile::MakeRoomForHeldWrites() {
   const Integer limit = std::max(GetMaxBufferCount(), 1);
   if (FModifiedCount < limit) return;
   // The buffers the writes use again and again (the roots and inner pages of the indexes, the last records)
-  // stay modified and reach the file once; those used longest ago are written, which every write to the
-  // cache then finds clean to reuse.
+  // stay modified and reach the file once; those used longest ago are written, which the next writes to the
+  // cache then find clean to reuse. Only a quarter of the limit is made clean: a post reads few units it does
+  // not hold, and a pass that wrote half the limit would write every time some of the buffers each post comes
+  // back to (an index's inner pages, the leaf of its last key), to modify them again at once.
   if (ListWritableModified(true)) {
-    const size_t keep = static_cast<size_t>(limit / 2);
+    const size_t keep = static_cast<size_t>(limit - std::max(limit / 4, 1));
     if (FWriteList.size() > keep) {
       const auto older = [](const TBuffer* a, const TBuffer* b) {
         return static_cast<std::int32_t>(a->FLastUse - b->FLastUse) < 0;

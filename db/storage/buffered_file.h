@@ -194,8 +194,8 @@ class TBufferedFile : public TEngineFile {
   // transaction), so that nothing reaches the file until they are let through again.
   void SetHoldWrites(bool Value) { FHoldWrites = Value; }
   // Before writes are held: when the modified buffers fill the cache limit, those used longest ago are written
-  // now until half the limit is left modified (raising when they cannot be, with the cache as it was), and a
-  // cache that grew while writes were held shrinks back.
+  // now until a quarter of the limit (at least one buffer) is left clean (raising when they cannot be, with the
+  // cache as it was), and a cache that grew while writes were held shrinks back.
   void MakeRoomForHeldWrites();
   // Drops every cached buffer, modified or not. A buffer still pinned leaves the cache at once but lives on
   // until its holder releases it.

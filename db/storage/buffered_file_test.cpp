@@ -437,8 +437,8 @@ TEST_F(BufferedFileTest, ModifiedBuffersMakeRoomOnlyOutsideATransaction) {
 }
 
 // Before an exclusive table's held writes, a cache whose modified buffers fill its limit writes those used
-// longest ago, leaving half the limit modified: the buffers every write comes back to are written once, at
-// the end, instead of at every pass. A grown cache shrinks back to its limit on the clean buffers.
+// longest ago, until a quarter of the limit is clean: the buffers every write comes back to are written once,
+// at the end, instead of at every pass. A grown cache shrinks back to its limit on the clean buffers.
 TEST_F(BufferedFileTest, MakingRoomForHeldWritesWritesTheModifiedBuffersUsedLongestAgo) {
   Seed(8);
   auto file = OpenFile(4);
@@ -449,10 +449,11 @@ TEST_F(BufferedFileTest, MakingRoomForHeldWritesWritesTheModifiedBuffersUsedLong
   EXPECT_TRUE(file->UnitWrites.empty());
   file->SetHoldWrites(false);
   file->MakeRoomForHeldWrites();
-  // Units 3 and 4, then 5 and 2, were used longest ago (one run); 6 and 1 stay modified.
-  const std::vector<std::pair<Int64, Integer>> writes = {{kHeaderSize + 1 * kUnit, 4 * kUnit}};
+  // Units 3 and 4, then 5, were used longest ago (one run); 2, 6 and 1 stay modified.
+  const std::vector<std::pair<Int64, Integer>> writes = {{kHeaderSize + 2 * kUnit, 3 * kUnit}};
   EXPECT_EQ(writes, file->UnitWrites);
-  EXPECT_EQ(2, file->ModifiedCount());
+  EXPECT_EQ(3, file->ModifiedCount());
+  EXPECT_TRUE(file->FindCached(2)->Modified());
   EXPECT_TRUE(file->FindCached(6)->Modified());
   EXPECT_TRUE(file->FindCached(1)->Modified());
   EXPECT_EQ(4, file->CachedCount());

@@ -4,10 +4,12 @@
 
 namespace {
 
-// Zero-fills memory that held digested input; the volatile writes keep the compiler from dropping them.
+// Zero-fills memory that held digested input. The empty statement after the fill takes the memory as read,
+// which keeps the compiler from dropping the fill of memory no one reads again (a byte loop of volatile
+// writes did the same at a tenth of the speed: the hash of every record written paid for it).
 void WipeBytes(void* memory, std::size_t length) {
-  volatile Byte* p = static_cast<volatile Byte*>(memory);
-  while (length-- > 0) *p++ = 0;
+  std::memset(memory, 0, length);
+  __asm__ __volatile__("" : : "r"(memory) : "memory");
 }
 
 inline Cardinal RotateLeft(Cardinal x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -36,10 +38,14 @@ inline void II(Cardinal& a, Cardinal b, Cardinal c, Cardinal d, Cardinal x, int 
 void Transform(Cardinal state[4], const Byte block[64]) {
   // The block's sixteen words are little-endian whatever the host's order.
   Cardinal x[16];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(x, block, sizeof x);
+#else
   for (int i = 0; i < 16; ++i) {
     x[i] = Cardinal(block[4 * i]) | (Cardinal(block[4 * i + 1]) << 8) | (Cardinal(block[4 * i + 2]) << 16) |
            (Cardinal(block[4 * i + 3]) << 24);
   }
+#endif
   Cardinal a = state[0], b = state[1], c = state[2], d = state[3];
 
   FF(a, b, c, d, x[0], 7, 0xD76AA478);

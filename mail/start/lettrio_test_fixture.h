@@ -26,6 +26,7 @@
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/dialogs.h"
+#include "services/program_state_test_util.h"
 
 class LettrioTest : public ComponentTest {
  protected:
@@ -34,8 +35,6 @@ class LettrioTest : public ComponentTest {
   static constexpr const char* kProgramDb = "C:\\LettrioRun\\Prog\\DBSJ";
 
   LettrioTest() : FOpeners(MailSetupOpeners()), FJobs(MailJobOpeners()) {
-    FSavedProgram = ProgramFolder;
-    FSavedParent = ParentFolder;
     RemoveRoot();
     ForceDirectories(kProgram);
     SetProgramFileName(AnsiString(kProgram) + "\\Lettrio.exe");
@@ -58,8 +57,6 @@ class LettrioTest : public ComponentTest {
     FreeEngine();
     RemoveRoot();
     SetProgramFileName("");
-    ProgramFolder = FSavedProgram;
-    ParentFolder = FSavedParent;
   }
   static void RemoveRoot() {
     std::error_code ignored;
@@ -91,8 +88,8 @@ class LettrioTest : public ComponentTest {
   }
 
  private:
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState FKeptState;
   TMailSetupOpeners FOpeners;
   TMailJobs FJobs;
-  AnsiString FSavedProgram;
-  AnsiString FSavedParent;
 };

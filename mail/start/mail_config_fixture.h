@@ -22,14 +22,16 @@
 #include "platform/os/registry.h"
 #include "platform/rtl/host_path.h"
 #include "platform/vcl/dialogs.h"
+#include "services/program_state_test_util.h"
 
 class MailSetupTest : public SettingsFileTest {
  protected:
   MailSetupTest() : SettingsFileTest("C:\\MailSetup") {}
   void SetUp() override {
     SettingsFileTest::SetUp();
-    FSavedProgram = ProgramFolder;
     ProgramFolder = "C:\\MailSetup";
+    // The trace files go to the text folder: this test's, never one an earlier test left or the drive's root.
+    BTextFolder = ForceFolder(ProgramFolder + "\\btext");
     SetPasswordScrambleKey("");
     HostList.Clear();
     IraiList.Clear();
@@ -47,7 +49,6 @@ class MailSetupTest : public SettingsFileTest {
     EXPECT_EQ(DialogService().PendingFormScripts(), 0u);
     EXPECT_EQ(DialogService().PendingMessageAnswers(), 0u);
     DialogService().Reset();
-    ProgramFolder = FSavedProgram;
     SettingsFileTest::TearDown();
   }
 
@@ -80,5 +81,6 @@ class MailSetupTest : public SettingsFileTest {
   THeardSounds Sounds;
 
  private:
-  AnsiString FSavedProgram;
+  // The first member: it gives the program state back last, after the fixture's own clean-up.
+  TKeptProgramState FKeptState;
 };

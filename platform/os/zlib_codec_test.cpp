@@ -58,4 +58,36 @@ TEST(ZlibCodecTest, DecompressKeepsToTheLimitAndRefusesDamagedStreams) {
   }
 }
 
+// The CRC-32 a journal checks its entries with, against the bit-by-bit definition (reflected polynomial
+// 0xEDB88320 between two inversions): every length up to a few blocks of the folded long-run path, at every
+// start within a word, whole pages, and runs continued from the CRC of what came before.
+TEST(ZlibCodecTest, Crc32IsTheBitwiseCrcAtEveryLengthAndStart) {
+  auto bitwise = [](LongWord crc, const Byte* p, size_t n) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  const std::string check = "123456789";
+  EXPECT_EQ(0xCBF43926u, ZlibCrc32(0, check.data(), Integer(check.size())));
+  const std::vector<Byte> data = Sample(70000);
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t n = 0; n <= 300; ++n) {
+      SCOPED_TRACE(std::to_string(start) + " + " + std::to_string(n));
+      ASSERT_EQ(bitwise(0x1234567u * LongWord(n), data.data() + start, n),
+                ZlibCrc32(0x1234567u * LongWord(n), data.data() + start, Integer(n)));
+    }
+  }
+  for (size_t n : {size_t(4096), size_t(4096 + 20), size_t(65536 + 13)}) {
+    SCOPED_TRACE(n);
+    const LongWord whole = ZlibCrc32(0, data.data() + 3, Integer(n));
+    EXPECT_EQ(bitwise(0, data.data() + 3, n), whole);
+    const LongWord head = ZlibCrc32(0, data.data() + 3, 100);
+    EXPECT_EQ(whole, ZlibCrc32(head, data.data() + 103, Integer(n - 100)));
+  }
+  EXPECT_EQ(0x5A5Au, ZlibCrc32(0x5A5Au, data.data(), 0));
+}
+
 }  // namespace
