@@ -18,9 +18,10 @@ namespace {
                                   const AnsiString& FieldName = "");
 
 // One level of a descent: the page and the entry chosen in it.
+// Left unset until the descent reaches its level: a tree object is made several times a post.
 struct TLevel {
-  Integer Page = 0;
-  Integer Entry = 0;
+  Integer Page;
+  Integer Entry;
 };
 
 // The B-tree of the cursor's active index for one operation. Every page it reads stays pinned until the tree
@@ -69,11 +70,12 @@ class TIndexTree {
   TDataCursor& C;
   Integer Slot;
   Integer K;
-  std::array<TLevel, kMaxPathDepth + 2> Levels{};
+  // The levels 1 to Depth of the path; level 0 stands for none.
+  std::array<TLevel, kMaxPathDepth + 2> Levels;
   Integer Depth = 0;
   // The pages pinned so far: most operations pin a few per level, held without a heap allocation.
   void Pin(TPage* Page);
-  std::array<TPage*, 32> FPinned{};
+  std::array<TPage*, 32> FPinned;  // the first FPinnedCount
   size_t FPinnedCount = 0;
   std::vector<TPage*> FMorePinned;
 };
@@ -84,6 +86,7 @@ TIndexTree::TIndexTree(TDataCursor& Cursor)
     : C(Cursor),
       Slot(Cursor.ActiveIndex),
       K(Cursor.Table->GetIndexDefinition(Cursor.ActiveIndex).KeyLength()) {
+  Levels[0] = {0, 0};
   if (Slot >= kIndexSlotCount || K <= 0) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
 }
 

@@ -730,7 +730,7 @@ void TDataTable::BeginHeldWrites() {
   if (FHeldWrites == 0 && !IsRemote() && !ReadOnly && !FInTransaction) {
     TBufferedFile* files[] = {DataFile.get(), IndexFile.get(), HasBlobFields() ? BlobFile.get() : nullptr};
     for (TBufferedFile* file : files) {
-      if (file != nullptr && file->IsOpen()) file->MakeRoomForHeldWrites();
+      if (file != nullptr && file->IsOpen()) file->MakeRoomForHeldWrites(file->HeldWriteLimit(FHeldWriteSize));
     }
     for (TBufferedFile* file : files) {
       if (file != nullptr) file->SetHoldWrites(true);

@@ -157,12 +157,17 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   TTableJournal* Journal() const { return FJournal.get(); }
 
   // ---- Buffers ----
-  // The bracket of a post on an exclusive open, which holds no lock: the modified buffers of earlier posts are
-  // written first when they fill the cache (a failure raises before the post changed anything), and while the
-  // post runs the cache grows rather than write, so that a post that fails leaves no part of itself in the
-  // files. Nothing inside a transaction, whose writes wait for its commit anyway. Brackets nest.
+  // The bracket of a post on an exclusive open, which holds no lock. The open is the table's only holder, and
+  // what it wrote since its last flush is one write unit that a process killed meanwhile loses whole: so its
+  // modified buffers stay in memory from one post to the next, as a transaction's do, until its flush, its
+  // close, or until they reach the held size (per table file, at least its cache limit); then those used
+  // longest ago are written first (a failure raises before the post changed anything). While the post runs
+  // the cache grows rather than write, so that a post that fails leaves no part of itself in the files.
+  // Nothing inside a transaction, whose writes wait for its commit anyway. Brackets nest.
   void BeginHeldWrites();
   void EndHeldWrites();
+  // The held size of BeginHeldWrites, kHeldWriteSize unless set.
+  void SetHeldWriteSize(Integer Bytes) { FHeldWriteSize = Bytes; }
   // Writes what is modified; outside a transaction this completes the write unit (its journal goes).
   void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
                     bool ForceBlobHeader = false, bool ForceIndexHeader = false);
@@ -403,6 +408,7 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // Open brackets of BeginHeldWrites, and whether the outermost one holds the files' writes.
   Integer FHeldWrites = 0;
   bool FWritesHeld = false;
+  Integer FHeldWriteSize = kHeldWriteSize;
 };
 
 // Makes every session's databases create TDataTable objects (SetDefaultTableFactory); idempotent.

@@ -292,6 +292,8 @@ TEST_F(TableWriteFailureTest, ACommitThatFailsLeavesTheTableAsBeforeAndTheTransa
 
 struct TExclusiveCase {
   const char* Name;
+  // What the open holds of the posts since its last flush (0: its cache limit, 32 KB of BLOB blocks).
+  Integer HeldWriteSize;
   // The post made until one fails on the full disk (Id is a new or an existing record), and its effect.
   std::function<void(TDataCursor*, Integer Id)> Post;
   std::function<void(TFailRows&, Integer Id)> Effect;
@@ -299,11 +301,18 @@ struct TExclusiveCase {
 
 TEST_F(TableWriteFailureTest, APostOfAnExclusiveOpenThatCannotBeWrittenIsNotThereAndTheTableGoesOn) {
   const TExclusiveCase cases[] = {
-      {"append", [](TDataCursor* c, Integer id) { T::Append(c, id + 1000, "Full", FailMemo(id, 290)); },
+      {"append", 0, [](TDataCursor* c, Integer id) { T::Append(c, id + 1000, "Full", FailMemo(id, 290)); },
        [](TFailRows& rows, Integer id) { rows[id + 1000] = {"Full", FailMemo(id, 290)}; }},
-      {"edit", [](TDataCursor* c, Integer id) { T::Modify(c, id, "Edited", FailMemo(id + 3, 280)); },
+      {"append, held above the cache limit", 40 * 1024,
+       [](TDataCursor* c, Integer id) { T::Append(c, id + 1000, "Full", FailMemo(id, 290)); },
+       [](TFailRows& rows, Integer id) { rows[id + 1000] = {"Full", FailMemo(id, 290)}; }},
+      {"edit", 0, [](TDataCursor* c, Integer id) { T::Modify(c, id, "Edited", FailMemo(id + 3, 280)); },
        [](TFailRows& rows, Integer id) { rows[id] = {"Edited", FailMemo(id + 3, 280)}; }},
-      {"delete", [](TDataCursor* c, Integer id) { T::Delete(c, id); },
+      {"edit, held above the cache limit", 40 * 1024,
+       [](TDataCursor* c, Integer id) { T::Modify(c, id, "Edited", FailMemo(id + 3, 280)); },
+       [](TFailRows& rows, Integer id) { rows[id] = {"Edited", FailMemo(id + 3, 280)}; }},
+      // The deletes change few units that the appends before them did not: they meet a full cache at its limit.
+      {"delete", 0, [](TDataCursor* c, Integer id) { T::Delete(c, id); },
        [](TFailRows& rows, Integer id) { rows.erase(id); }},
   };
   for (const TExclusiveCase& t : cases) {
@@ -312,6 +321,7 @@ TEST_F(TableWriteFailureTest, APostOfAnExclusiveOpenThatCannotBeWrittenIsNotTher
     TDataCursor* c = NewCursor("T");
     c->Exclusive = true;
     c->OpenCursor();
+    c->Table->SetHeldWriteSize(t.HeldWriteSize);
     // Enough posts since the last flush for the cache to be full of them.
     TFailRows expected = Before;
     for (Integer id = 100; id < 160; ++id) {

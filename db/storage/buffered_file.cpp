@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "db/storage/base_file.h"
 #include "db/storage/table_journal.h"
@@ -355,7 +356,9 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
   TBuffer* buffer = nullptr;
   if (FBuffers.Size() >= FCapacity) {
     buffer = FindFreeBuffer();
-    if (buffer == nullptr && !FHoldWrites && !FTable->InTransaction()) {
+    // Between the posts of an exclusive open the modified buffers below their bound stay: a read grows the
+    // cache as a post does.
+    if (buffer == nullptr && !FHoldWrites && !FTable->InTransaction() && FModifiedCount >= FHeldLimit) {
       WriteModifiedBuffers(true);
       buffer = FindFreeBuffer();
     }
@@ -605,34 +608,45 @@ void TBufferedFile::FreeReleasedDetached() {
   FDetached.erase(keep, FDetached.end());
 }
 
-void TBufferedFile::MakeRoomForHeldWrites() {
-  const Integer limit = std::max(GetMaxBufferCount(), 1);
-  if (FModifiedCount < limit) return;
-  // The buffers the writes use again and again (the roots and inner pages of the indexes, the last records)
-  // stay modified and reach the file once; those used longest ago are written, which the next writes to the
-  // cache then find clean to reuse. Only a quarter of the limit is made clean: a post reads few units it does
-  // not hold, and a pass that wrote half the limit would write every time some of the buffers each post comes
-  // back to (an index's inner pages, the leaf of its last key), to modify them again at once.
-  if (ListWritableModified(true)) {
-    const size_t keep = static_cast<size_t>(limit - std::max(limit / 4, 1));
-    if (FWriteList.size() > keep) {
-      const auto older = [](const TBuffer* a, const TBuffer* b) {
-        return static_cast<std::int32_t>(a->FLastUse - b->FLastUse) < 0;
-      };
-      const auto cut = FWriteList.end() - static_cast<std::ptrdiff_t>(keep);
-      std::nth_element(FWriteList.begin(), cut, FWriteList.end(), older);
-      FWriteList.erase(cut, FWriteList.end());
-      WriteListed();
-    } else {
-      FWriteList.clear();
-    }
-  }
-  if (FCapacity > limit) TrimBuffers();
+Integer TBufferedFile::HeldWriteLimit(Integer Size) {
+  return std::max(BufferCountForSettings(Size, std::numeric_limits<LongWord>::max(), GetBufferDataSize()),
+                  std::max(GetMaxBufferCount(), 1));
 }
 
-void TBufferedFile::TrimBuffers() {
+void TBufferedFile::MakeRoomForHeldWrites(Integer HeldLimit) {
   const Integer limit = std::max(GetMaxBufferCount(), 1);
-  while (FBuffers.Size() > limit) {
+  const Integer held = std::max(HeldLimit, limit);
+  FHeldLimit = held;
+  if (FModifiedCount >= held) {
+    // The buffers the writes use again and again (the roots and inner pages of the indexes, the last records)
+    // stay modified and reach the file once; those used longest ago are written, which the next writes to the
+    // cache then find clean to reuse. Only a quarter of the bound is made clean: a post reads few units it
+    // does not hold, and a pass that wrote half of it would write every time some of the buffers each post
+    // comes back to (an index's inner pages, the leaf of its last key), to modify them again at once.
+    if (ListWritableModified(true)) {
+      const size_t keep = static_cast<size_t>(held - std::max(held / 4, 1));
+      if (FWriteList.size() > keep) {
+        const auto older = [](const TBuffer* a, const TBuffer* b) {
+          return static_cast<std::int32_t>(a->FLastUse - b->FLastUse) < 0;
+        };
+        const auto cut = FWriteList.end() - static_cast<std::ptrdiff_t>(keep);
+        std::nth_element(FWriteList.begin(), cut, FWriteList.end(), older);
+        FWriteList.erase(cut, FWriteList.end());
+        WriteListed();
+      } else {
+        FWriteList.clear();
+      }
+    }
+  }
+  // The clean buffers keep to the limit; the modified ones held above it leave a quarter of it clean.
+  const Integer kept = std::max(limit, FModifiedCount + std::max(limit / 4, 1));
+  if (FCapacity > kept) TrimBuffersTo(kept);
+}
+
+void TBufferedFile::TrimBuffers() { TrimBuffersTo(std::max(GetMaxBufferCount(), 1)); }
+
+void TBufferedFile::TrimBuffersTo(Integer Count) {
+  while (FBuffers.Size() > Count) {
     TBuffer* buffer = FindFreeBuffer();
     if (buffer == nullptr) {
       WriteModifiedBuffers(true);
@@ -643,5 +657,5 @@ void TBufferedFile::TrimBuffers() {
     Unlink(buffer);
     delete buffer;
   }
-  FCapacity = std::max(FBuffers.Size(), limit);
+  FCapacity = std::max(FBuffers.Size(), Count);
 }

@@ -61,6 +61,10 @@ constexpr Integer kReadBackward = 2;
 // What one buffer costs besides its data, as the cache limit counts it.
 constexpr Integer kBufferOverheadSize = 64;
 
+// What the modified buffers an exclusive open holds from one post to the next may take per table file, each
+// buffer's overhead counted as in the cache limit (TDataTable::BeginHeldWrites).
+constexpr Integer kHeldWriteSize = 4 * 1024 * 1024;
+
 constexpr Word kTableFullCode = 9479;  // "The table '%s' is full and cannot contain any more data"
 
 // The cached buffers of a file by unit number: an open-addressing table of (number, buffer) pairs, kept at
@@ -193,15 +197,22 @@ class TBufferedFile : public TEngineFile {
   // While writes are held the cache grows rather than write a modified buffer to make room (as inside a
   // transaction), so that nothing reaches the file until they are let through again.
   void SetHoldWrites(bool Value) { FHoldWrites = Value; }
-  // Before writes are held: when the modified buffers fill the cache limit, those used longest ago are written
-  // now until a quarter of the limit (at least one buffer) is left clean (raising when they cannot be, with the
-  // cache as it was), and a cache that grew while writes were held shrinks back.
-  void MakeRoomForHeldWrites();
+  // Before writes are held: when the modified buffers reach HeldLimit (at least the cache limit), those used
+  // longest ago are written now until a quarter of HeldLimit (at least one buffer) is left clean (raising when
+  // they cannot be, with the cache as it was), and a cache that grew while writes were held shrinks back to its
+  // limit, or to the modified buffers and a quarter of the limit clean beside them.
+  // Until the next call, a full cache of modified buffers below HeldLimit grows rather than write them.
+  void MakeRoomForHeldWrites(Integer HeldLimit = 0);
+  // How many modified buffers Size bytes hold between posts, counted as the cache limit counts them; at least
+  // the cache limit.
+  Integer HeldWriteLimit(Integer Size);
   // Drops every cached buffer, modified or not. A buffer still pinned leaves the cache at once but lives on
   // until its holder releases it.
   void FreeBuffers();
   // Shrinks the cache back to GetMaxBufferCount (after a transaction grew it).
   void TrimBuffers();
+  // Shrinks the cache to Count buffers, writing modified ones only when no clean one is left to drop.
+  void TrimBuffersTo(Integer Count);
   Int64 GetFileEnd();
 
   // The cache limit rule of the three table files: SizeSetting / (DataSize + kBufferOverheadSize) buffers
@@ -270,6 +281,8 @@ class TBufferedFile : public TEngineFile {
   TTableJournal* FJournal = nullptr;
   Integer FJournalFileNo = 0;
   bool FHoldWrites = false;
+  // The bound of the last MakeRoomForHeldWrites: below it a full cache outside a post grows rather than write.
+  Integer FHeldLimit = 0;
   // The units the last SaveModifiedForJournal saved, ascending.
   std::vector<Integer> FSavedNumbers;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -467,6 +468,46 @@ TEST_F(BufferedFileTest, MakingRoomForHeldWritesWritesTheModifiedBuffersUsedLong
   for (Integer n = 1; n <= 6; ++n) {
     const bool again = n == 1 || n == 2 || n == 5 || n == 6;
     EXPECT_EQ((again ? 0x60 : 0x50) + n, FirstByte(*file, n)) << n;
+  }
+}
+
+// An exclusive open holds its modified buffers from one post to the next up to a bound above the cache limit:
+// below the bound nothing is written and only the clean buffers are given back (a quarter of the limit stays
+// clean beside the modified ones); at the bound those used longest ago are written until a quarter of the
+// bound is clean, and every change reaches the file whole.
+TEST_F(BufferedFileTest, HeldWritesAboveTheCacheLimitWaitForTheirBound) {
+  Seed(20);
+  auto file = OpenFile(4);
+  auto post = [&](std::initializer_list<Integer> Numbers, Byte Base) {
+    file->MakeRoomForHeldWrites(12);
+    file->SetHoldWrites(true);
+    for (Integer n : Numbers) Modify(*file, n, static_cast<Byte>(Base + n));
+    file->SetHoldWrites(false);
+  };
+  for (Integer n = 1; n <= 10; ++n) {
+    post({n}, 0x70);
+    EXPECT_EQ(10 + n, FirstByte(*file, 10 + n));  // a read beside each post, which leaves a clean buffer
+  }
+  file->MakeRoomForHeldWrites(12);
+  EXPECT_TRUE(file->UnitWrites.empty());
+  EXPECT_EQ(10, file->ModifiedCount());
+  EXPECT_EQ(11, file->CachedCount());  // the ten modified and one clean, a quarter of the limit
+  EXPECT_EQ(11, file->CacheCapacity());
+  post({3, 1}, 0x80);
+  post({11, 12}, 0x70);
+  file->MakeRoomForHeldWrites(12);
+  // Units 2, 4 and 5 were used longest ago: 2, then 4 and 5 in one run; nine stay modified.
+  const std::vector<std::pair<Int64, Integer>> writes = {{kHeaderSize + 1 * kUnit, kUnit},
+                                                          {kHeaderSize + 3 * kUnit, 2 * kUnit}};
+  EXPECT_EQ(writes, file->UnitWrites);
+  EXPECT_EQ(9, file->ModifiedCount());
+  for (Integer n : {1, 3, 6, 7, 8, 9, 10, 11, 12}) EXPECT_TRUE(file->FindCached(n)->Modified()) << n;
+  EXPECT_EQ(10, file->CachedCount());
+  EXPECT_TRUE(file->WriteModifiedBuffers(false));
+  file->FreeBuffers();
+  for (Integer n = 1; n <= 12; ++n) {
+    const bool again = n == 1 || n == 3;
+    EXPECT_EQ((again ? 0x80 : 0x70) + n, FirstByte(*file, n)) << n;
   }
 }
 

@@ -13,10 +13,10 @@
 
 // ---- TRecord ----
 
-TRecord::TRecord(TDataFile* Owner) : TBuffer(Owner), FDataFile(Owner) {}
+TRecord::TRecord(TDataFile* Owner) : TBuffer(Owner) {}
 
 TRecord::TRecord(TDataFile* Owner, Integer Size, Byte* Inline)
-    : TBuffer(Owner, Size, Inline, Size), FDataFile(Owner) {}
+    : TBuffer(Owner, Size, Inline, Size) {}
 
 TRecord* TRecord::Make(TDataFile* Owner) {
   const Integer size = std::max(Owner->GetBufferDataSize(), 0);
@@ -32,12 +32,14 @@ TRecord* TRecord::Make(TDataFile* Owner) {
 
 void TRecord::LoadFrom(const Byte* Raw) {
   TBuffer::LoadFrom(Raw);
-  if (FDataFile->IsEncrypted()) FDataFile->Owner()->DecryptBuffer(Data(), DataSize());
+  TDataFile* file = DataFile();
+  if (file->IsEncrypted()) file->Owner()->DecryptBuffer(Data(), DataSize());
 }
 
 void TRecord::SaveTo(Byte* Raw) {
   TBuffer::SaveTo(Raw);
-  if (FDataFile->IsEncrypted()) FDataFile->Owner()->EncryptBuffer(Raw, DataSize());
+  TDataFile* file = DataFile();
+  if (file->IsEncrypted()) file->Owner()->EncryptBuffer(Raw, DataSize());
 }
 
 Byte TRecord::GetStatus() const { return DataSize() > kRecordStatus ? Data()[kRecordStatus] : 0; }

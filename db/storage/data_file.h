@@ -127,7 +127,9 @@ class TRecord : public TBuffer {
 
  private:
   TRecord(TDataFile* Owner, Integer Size, Byte* Inline);
-  TDataFile* FDataFile;
+  // The owner, which every constructor takes as a data file: a transaction keeps a record for every row it
+  // appends, so the record keeps no pointer of its own to it.
+  TDataFile* DataFile() const;
 };
 
 class TDataFile : public TBufferedFile {
@@ -278,3 +280,5 @@ class TDataFile : public TBufferedFile {
   TFieldDescriptor FRecordIDField;
   TFieldDescriptor FRecordHashField;
 };
+
+inline TDataFile* TRecord::DataFile() const { return static_cast<TDataFile*>(Owner()); }

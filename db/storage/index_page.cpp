@@ -532,7 +532,9 @@ void TPage::LoadFrom(const Byte* Raw) {
 void TPage::SaveTo(Byte* Raw) {
   TIndexFile* file = IndexFile();
   const Integer pageSize = file->GetBufferSize();
-  std::memset(Raw, 0, static_cast<size_t>(pageSize));
+  // The header, the entries, and zeros after them: every byte of the unit is written once.
+  std::memset(Raw, 0, static_cast<size_t>(kPageHeaderSize));
+  Integer end = kPageHeaderSize;
   Raw[0] = FPageType;
   Raw[1] = static_cast<Byte>(FEntryCount & 0xFF);
   Raw[2] = static_cast<Byte>(FEntryCount >> 8);
@@ -540,12 +542,16 @@ void TPage::SaveTo(Byte* Raw) {
   PutInt32(Raw + 7, FNextPage);
   if (FPageType == ptRaw) {
     const Integer size = std::min(DataSize(), pageSize - kPageHeaderSize);
-    if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+    if (size > 0) {
+      std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+      end += size;
+    }
   } else if (!IsCompressedLeaf()) {
     // Entries in memory as on disk.
     const Integer size = FEntryCount * EntrySize();
     if (size > pageSize - kPageHeaderSize) RaiseCorrupt();
     if (size > 0) std::memcpy(Raw + kPageHeaderSize, Data(), static_cast<size_t>(size));
+    end += std::max(size, 0);
     FCompressedSize = 0;
   } else {
     // A compressed leaf, in one pass over its entries as they lie in memory: what ComputeCompression and
@@ -592,7 +598,9 @@ void TPage::SaveTo(Byte* Raw) {
     FCompressedSize = at - kPageHeaderSize;
     Raw[11] = static_cast<Byte>(FCompressedSize & 0xFF);
     Raw[12] = static_cast<Byte>(FCompressedSize >> 8);
+    end = at;
   }
+  std::memset(Raw + end, 0, static_cast<size_t>(pageSize - end));
   file->EncryptUnit(Raw, pageSize);
   SetModified(false);
 }
