@@ -36,6 +36,7 @@
 // entries take K + 4 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "db/storage/buffer.h"
@@ -108,6 +109,24 @@ class TPage : public TBuffer {
   const Byte* GetEntry(Integer I) const;
   // 0 for an empty page.
   Integer GetEntryPointer(Integer I) const;
+  // The first entry from From on towards the last (Forward) or the first whose pointer Wanted accepts, or 0
+  // when none does (and for From outside 1 .. entry count): one pass over the entries where they lie.
+  template <typename TWanted>
+  Integer FindEntry(Integer From, bool Forward, TWanted Wanted) const {
+    const Integer count = FEntryCount;
+    if (From < 1 || From > count) return 0;
+    const std::ptrdiff_t size = EntrySize();
+    const Byte* at = Data() + static_cast<std::ptrdiff_t>(From - 1) * size + FKeyLength;
+    const std::ptrdiff_t step = Forward ? size : -size;
+    const Integer end = Forward ? count + 1 : 0;
+    for (Integer i = From; i != end; i += Forward ? 1 : -1, at += step) {
+      const Integer pointer = static_cast<Integer>(static_cast<LongWord>(at[0]) | (static_cast<LongWord>(at[1]) << 8) |
+                                                   (static_cast<LongWord>(at[2]) << 16) |
+                                                   (static_cast<LongWord>(at[3]) << 24));
+      if (Wanted(pointer)) return i;
+    }
+    return 0;
+  }
   void SetEntryPointer(Integer I, Integer Value);
   // Inserts Key (K bytes) as entry P + 1, later entries moving up; pointer and count 0; P becomes P + 1.
   void InsertEntry(const Byte* Key, Integer& P);
