@@ -315,6 +315,12 @@ void TDataCursor::CopyFieldDefinitions() {
   HasConstraints = HasDefaults = HasComputedFields = HasAutoInc = false;
   TDataSession* session = GetSession();
   const bool serverSession = session != nullptr && session->IsServerSession();
+  AnsiString originPrefix, originDatabase;
+  if (!ResultCursor) {
+    originPrefix = TableName() + ".";
+    originDatabase = CutToBytes(serverSession ? Database->DatabaseName() : Database->DirectoryPath(),
+                                kMaxOriginTextLength);
+  }
   for (Integer i = 1; i <= FieldCount; ++i) {
     const TFieldDescriptor* source = Table->GetFieldDefinition(i);
     TCursorField*& f = FieldTable[static_cast<size_t>(i)];
@@ -326,9 +332,8 @@ void TDataCursor::CopyFieldDefinitions() {
     if (!f->DefaultValue.empty()) HasDefaults = true;
     if (f->NoSpace) HasComputedFields = true;
     if (!ResultCursor) {
-      f->OriginName = CutToBytes(TableName() + "." + f->Name, kMaxOriginTextLength);
-      AnsiString database = serverSession ? Database->DatabaseName() : Database->DirectoryPath();
-      f->OriginDatabase = CutToBytes(database, kMaxOriginTextLength);
+      f->OriginName = CutToBytes(originPrefix + f->Name, kMaxOriginTextLength);
+      f->OriginDatabase = originDatabase;
     }
     f->OriginFieldNo = f->FieldNo;
   }

@@ -229,6 +229,8 @@ Integer TDataCursor::CountEntriesBefore(const TPage& Page, Integer From, const B
 
 Int64 TDataCursor::CountKeysBefore(const Byte* Key, bool Including) {
   for (;;) {
+    // The pages of one count are read under the change check of its first page miss.
+    TMissLockHold hold(*this);
     Int64 count = 0;
     // The table changed under the descent: count again from the root.
     if (CountKeysBeforeFrom(Table->GetRootPage(ActiveIndex), 1, 0, Key, Including, count)) return count;
@@ -263,6 +265,8 @@ Integer TDataCursor::CountKeysInRange(const Byte* Low, const Byte* High) {
   // Both bounds are counted in one descent while they lie under the same child (a short range does down to
   // its leaf); where they part, each goes on down its own child.
   for (;;) {
+    // The pages of one count are read under the change check of its first page miss.
+    TMissLockHold hold(*this);
     Int64 total = 0;
     Int64 below = 0;
     Int64 upTo = 0;

@@ -231,6 +231,39 @@ TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
   SetLockWaitRoutine(previous);
 }
 
+// The counts of keys between bounds, which estimate a condition's records, read the pages they miss under one
+// change check as a search does, and give every level of the read lock back when they are done.
+TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableIndexBufferSize = 1;  // one page
+  Engine.SetSettings(settings);
+  MakeTable("Big", Spec(), Db());
+  TDataCursor* C = OpenCursor("Big", Db());
+  for (Integer id = 1; id <= 600; ++id) Append(C, id, CodeOf(id), id % 7);
+  TDataSession* other = Engine.CreateSession();
+  TDataDirectory* otherDb =
+      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+  TDataCursor* B = OpenCursor("Big", otherDb);
+  Integer waits = 0;
+  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  C->SetIndexNo(0);
+  struct Case {
+    Integer low, high;
+  } cases[] = {{1, 600}, {300, 300}, {2, 451}, {599, 600}, {120, 480}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.low) + ".." + std::to_string(k.high));
+    std::vector<Byte> low(kMaxKeyLength, 0), high(kMaxKeyLength, 0);
+    C->BuildKey(Record(C, k.low, "", 0).data(), low.data());
+    C->BuildKey(Record(C, k.high, "", 0).data(), high.data());
+    EXPECT_EQ(k.high - k.low + 1, C->CountKeysInRange(low.data(), high.data()));
+    EXPECT_EQ(0, C->Table->ReadLockDepth());
+    B->Table->WriteLockAndCheck();
+    B->Table->WriteUnlock();
+  }
+  EXPECT_EQ(0, waits) << "no count kept the read lock";
+  SetLockWaitRoutine(previous);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
 

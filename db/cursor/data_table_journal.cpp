@@ -7,6 +7,7 @@
 
 #include "db/cursor/data_table.h"
 #include "db/storage/lock_file.h"
+#include "platform/os/plain_file.h"
 #include "platform/rtl/exceptions.h"
 
 bool TDataTable::JournalApplies() const { return !IsRemote() && !Temporary && !DataFile->InMemory; }
@@ -27,9 +28,10 @@ void TDataTable::DetachJournal() {
   DataFile->SetJournal(nullptr, 0);
   IndexFile->SetJournal(nullptr, 0);
   BlobFile->SetJournal(nullptr, 0);
-  if (FJournal != nullptr && FJournal->Attached() && !FJournal->Active()) {
+  if (FJournal != nullptr && FJournal->Attached() && !FJournal->Active() && PlainFileExists(FJournal->HostName())) {
     // The empty journal goes with the table's last user here; while another process may be writing, only
-    // under the write lock, and when that is busy the journal is left to a later close.
+    // under the write lock, and when that is busy the journal is left to a later close. Without a journal on
+    // the disk there is nothing to lock for.
     try {
       if (Locks == nullptr) {
         FJournal->DeleteIfEmpty();

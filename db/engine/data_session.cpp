@@ -28,7 +28,7 @@ TMissingTableFactory& MissingTableFactory() {
 }
 
 // Paths of databases compare trimmed, without regard to case.
-bool SamePath(const AnsiString& A, const AnsiString& B) { return SameText(Trim(A), Trim(B)); }
+bool SamePath(const AnsiString& A, const AnsiString& B) { return A == B || SameText(Trim(A), Trim(B)); }
 
 }  // namespace
 

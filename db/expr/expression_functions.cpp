@@ -154,8 +154,20 @@ const TExpressionParser::TBuiltin* TExpressionParser::FindBuiltin(const AnsiStri
       {"CURRENT_TIMESTAMP", fmOptionalParens, kFnCurrentTimestamp, kTypeTimestamp, nullptr},
       {"CURRENT_GUID", fmOptionalParens, kFnCurrentGuid, kTypeString, nullptr},
   };
+  // SameText against names of upper-case ASCII letters, digits and '_': a byte of a double-byte character
+  // never equals one of them, so folding the word's ASCII letters is enough.
+  const auto same = [&word](const char* name) {
+    const size_t n = std::strlen(name);
+    if (n != word.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+      char c = word[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (c != name[i]) return false;
+    }
+    return true;
+  };
   for (const TBuiltin& builtin : kBuiltins) {
-    if (SameText(word, builtin.name)) return &builtin;
+    if (same(builtin.name)) return &builtin;
   }
   return nullptr;
 }

@@ -114,11 +114,12 @@ void TDataFile::Open() {
   ClearDefinitions();
   try {
     // A file cut inside its header or its definitions is corrupt, not merely unreadable.
-    if (GetSize() < kTableHeaderSize) RaiseFileError(kHeaderCorruptCode);
+    const Int64 size = GetSize();
+    if (size < kTableHeaderSize) RaiseFileError(kHeaderCorruptCode);
     ReadHeader();
     CheckTableHeaderFormat(FHeader.data(), *this);
     if (GetFieldCount() > kMaxFieldCount) RaiseFileError(kHeaderCorruptCode);
-    if (GetSize() < GetDataOffset()) RaiseFileError(kHeaderCorruptCode);
+    if (size < GetDataOffset()) RaiseFileError(kHeaderCorruptCode);
     if (IsEncrypted()) FOwner->CheckPassword(FHeader.data() + kDataHeaderPasswordCheck);
     ReadFieldDefinitions();
   } catch (...) {

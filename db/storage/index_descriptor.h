@@ -56,7 +56,7 @@ constexpr Word kTextIndexKeyLength = 68;
 class TIndexDescriptor {
  public:
   // All zero: no index.
-  TIndexDescriptor() { FBytes.fill(0); }
+  TIndexDescriptor() = default;
 
   // The default primary index: empty name, unique, one key field RecordID, key length 5, no compression,
   // with key statistics.
@@ -100,7 +100,7 @@ class TIndexDescriptor {
   bool operator!=(const TIndexDescriptor& Other) const { return !(*this == Other); }
 
  private:
-  std::array<Byte, kIndexDescriptorSize> FBytes;
+  std::array<Byte, kIndexDescriptorSize> FBytes{};
 };
 
 // The key bytes one key field takes: 5 for RecordID, 17 for RecordHash, else GetFieldValueSize + 1. 0 for a

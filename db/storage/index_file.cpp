@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ void TIndexFile::DecryptUnit(Byte* Buffer, Integer Length) {
 }
 
 TIndexFile::~TIndexFile() {
+  // A closed file has nothing to write, and its images go with it.
+  if (!IsOpen()) return;
   try {
     Close();
   } catch (...) {
@@ -47,7 +50,8 @@ void TIndexFile::SetInt(Integer At, Integer Value) {
 void TIndexFile::ClearImages() {
   FHeaderSalvaged = false;
   FHeader.fill(0);
-  for (TIndexDescriptor& d : FDescriptors) d = TIndexDescriptor();
+  static_assert(std::is_trivially_copyable_v<TIndexDescriptor>, "descriptors are plain bytes");
+  std::memset(static_cast<void*>(FDescriptors.data()), 0, sizeof FDescriptors);
   FHeaderModified = false;
   FDescriptorsModified = false;
 }
@@ -55,7 +59,11 @@ void TIndexFile::ClearImages() {
 void TIndexFile::Open() {
   TBufferedFile::Open();
   try {
-    ClearImages();
+    // The descriptors are read whole below before anything looks at them (and cleared if the open fails).
+    FHeaderSalvaged = false;
+    FHeader.fill(0);
+    FHeaderModified = false;
+    FDescriptorsModified = false;
     ReadHeader();
     try {
       CheckTableHeaderFormat(FHeader.data(), *this);
@@ -322,15 +330,16 @@ void TIndexFile::DeleteIndex(Integer Slot, bool Remove) {
 }
 
 void TIndexFile::ReadIndexDescriptors() {
-  std::vector<Byte> area(kIndexDescriptorAreaSize);
+  // The descriptors lie in the file as they lie in memory, one after the other: they are read in place. A read
+  // that fails leaves them to the caller's clearing.
+  static_assert(sizeof(FDescriptors) == static_cast<size_t>(kIndexDescriptorAreaSize), "descriptors packed");
+  Byte* area = FDescriptors[0].Bytes();
   {
     TFileAccessGuard guard(*this);
     Seek(0, kIndexHeaderSize);
-    Read(area.data(), kIndexDescriptorAreaSize, false);
+    Read(area, kIndexDescriptorAreaSize, false);
   }
-  DecryptUnit(area.data(), kIndexDescriptorAreaSize);
-  for (Integer slot = 0; slot < kIndexSlotCount; ++slot)
-    std::memcpy(FDescriptors[slot].Bytes(), area.data() + slot * kIndexDescriptorSize, kIndexDescriptorSize);
+  DecryptUnit(area, kIndexDescriptorAreaSize);
   FDescriptorsModified = false;
 }
 

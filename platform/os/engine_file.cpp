@@ -254,7 +254,7 @@ bool SharesReadWrite(DWORD share) {
 
 // One open of a file. The descriptor is opened for writing whenever the file allows it, whatever access the
 // caller asked for, because a host write lock needs one; the access the caller asked for is checked here.
-class TEngineFile : public TKernelObject {
+class TEngineFile final : public TKernelObject {
  public:
   ~TEngineFile() override {
     if (Fd >= 0) ::close(Fd);
@@ -405,7 +405,10 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
   if (creation == TRUNCATE_EXISTING && !wantWrite) return FailHandle(ERROR_INVALID_PARAMETER);
   const bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
   const bool creates = creation == CREATE_NEW || creation == CREATE_ALWAYS || creation == OPEN_ALWAYS;
-  const std::string host = HostPath(name);
+  // An existing file is opened by its name as written, which is what HostPath finds when that name exists;
+  // only a name missing so is looked for as HostPath looks for it (a name differing in case).
+  bool resolved = creates;
+  std::string host = resolved ? HostPath(name) : HostPathAsWritten(name);
   const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   const int extra = O_CLOEXEC | O_NOCTTY | ((flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0 ? O_DSYNC : 0);
 
@@ -423,6 +426,11 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
       existed = true;
       fd = OpenExisting(host, wantRead, wantWrite || truncates, extra, &writable);
       if (fd < 0) {
+        if ((errno == ENOENT || errno == ENOTDIR) && !resolved) {
+          resolved = true;
+          host = HostPath(name);
+          continue;
+        }
         if (errno == ENOENT && creates) continue;  // deleted since our create found it
         return FailHandle(PathError(errno, host));
       }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/rtl/sys_types.h"
 
@@ -66,7 +68,15 @@ std::shared_ptr<TKernelObject> LookupHandle(THandle handle);
 // The object of a live handle when it is of type T, or null with ERROR_INVALID_HANDLE.
 template <typename T>
 std::shared_ptr<T> LookupHandleAs(THandle handle) {
-  std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(LookupHandle(handle));
+  std::shared_ptr<T> object;
+  if constexpr (std::is_final_v<T>) {
+    // Nothing derives from T: the object is one exactly when its type is T, which asks no search of the
+    // class hierarchy (file handles are looked up at every read, write and seek).
+    std::shared_ptr<TKernelObject> found = LookupHandle(handle);
+    if (found && typeid(*found) == typeid(T)) object = std::static_pointer_cast<T>(std::move(found));
+  } else {
+    object = std::dynamic_pointer_cast<T>(LookupHandle(handle));
+  }
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
   return object;
 }

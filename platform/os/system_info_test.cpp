@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -168,6 +169,17 @@ TEST(SystemInfoTest, SystemTimeIsUtcAndLocalTimeFollowsTheZone) {
   EXPECT_GE(localSeconds, before + 9 * 3600);
   EXPECT_LE(localSeconds, after + 9 * 3600);
   EXPECT_EQ(local.wDayOfWeek, (localSeconds / 86400 + 4) % 7);
+}
+
+TEST(SystemInfoTest, AForkedChildHasItsOwnProcessId) {
+  // The parent's id is known before the fork, as a lock drawn by the parent would have asked for it.
+  ASSERT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(GetCurrentProcessId() == static_cast<DWORD>(getpid()) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child took its parent's id";
 }
 
 TEST(SystemInfoTest, ThreadIdDiffersBetweenThreadsOfOneProcess) {

@@ -143,7 +143,12 @@ Integer DosTimeOf(time_t t) {
 
 bool HostStat(const AnsiString& winName, std::string& host, struct stat& st) {
   if (winName.empty()) return false;
-  host = HostPath(winName);
+  bool missing = false;
+  host = HostPath(winName, missing);
+  if (missing) {
+    errno = ENOENT;  // as the stat of a name its folder does not hold
+    return false;
+  }
   return stat(host.c_str(), &st) == 0;
 }
 

@@ -2,16 +2,47 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "platform/rtl/text_codec.h"
 
 namespace {
 
 std::string DriveC() { return std::getenv("ZIMRA_DRIVE_C"); }
+
+// Runs Change in a child process and waits for it to end.
+void InAnotherProcess(const std::function<void()>& Change) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Change();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Looks up Win until a lookup takes the folder's kept listing instead of reading it (a listing is kept once
+// the folder's last change is a few clock ticks old), and gives the host path found.
+std::string SettledLookup(const AnsiString& Win) {
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint64_t before = HostPathListingsRead();
+    const std::string host = HostPath(Win);
+    if (HostPathListingsRead() == before) return host;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  ADD_FAILURE() << "the listing of the folder of " << Win << " is never kept";
+  return {};
+}
 
 }  // namespace
 
@@ -60,6 +91,85 @@ TEST(HostPath, OfNamesDifferingOnlyInCaseTheSmallestInByteOrderWins) {
   for (const char* name : {"aB", "ab", "Ab"}) mkdir((dir + "/" + name).c_str(), 0755);
   EXPECT_EQ(HostPath("C:\\casetwins\\AB"), dir + "/Ab");
   EXPECT_EQ(HostPath("C:\\casetwins\\ab"), dir + "/ab");  // the exact name first
+}
+
+TEST(HostPath, SeesNamesAnotherProcessMadeRenamedOrRemovedInAFolderItListedBefore) {
+  const std::string c = DriveC();
+  const std::string dir = c + "/Watched";
+  mkdir(dir.c_str(), 0755);
+  const AnsiString probe = "C:\\Watched\\note.alt";
+  // A name probed for and missing, as a table's open probes for a left-over alteration.
+  EXPECT_EQ(SettledLookup(probe), dir + "/note.alt");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string found;
+  } steps[] = {
+      {"made", [&] { std::ofstream(dir + "/Note.ALT") << "x"; }, dir + "/Note.ALT"},
+      {"renamed", [&] { std::rename((dir + "/Note.ALT").c_str(), (dir + "/NOTE.alt").c_str()); }, dir + "/NOTE.alt"},
+      {"a smaller twin made", [&] { std::ofstream(dir + "/NOTE.ALT") << "x"; }, dir + "/NOTE.ALT"},
+      {"removed", [&] {
+         std::remove((dir + "/NOTE.ALT").c_str());
+         std::remove((dir + "/NOTE.alt").c_str());
+       }, dir + "/note.alt"},
+      {"the folder replaced", [&] {
+         std::rename(dir.c_str(), (c + "/WatchedOld").c_str());
+         mkdir(dir.c_str(), 0755);
+         std::ofstream(dir + "/NoTe.AlT") << "x";
+       }, dir + "/NoTe.AlT"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // The folder's listing is kept before the change and looked at the moment after it.
+    SettledLookup(probe);
+    InAnotherProcess(step.change);
+    EXPECT_EQ(HostPath(probe), step.found);
+  }
+  // A change a moment after the folder's last one, whose time may equal it on a coarse clock.
+  InAnotherProcess([&] {
+    std::remove((dir + "/NoTe.AlT").c_str());
+    std::ofstream(dir + "/nOtE.aLt") << "x";
+  });
+  EXPECT_EQ(HostPath(probe), dir + "/nOtE.aLt");
+  InAnotherProcess([&] { std::rename((dir + "/nOtE.aLt").c_str(), (dir + "/NOTe.alt").c_str()); });
+  EXPECT_EQ(HostPath(probe), dir + "/NOTe.alt");
+}
+
+TEST(HostPath, AFolderUnchangedIsNotListedAgain) {
+  const std::string dir = DriveC() + "/Unchanged";
+  mkdir(dir.c_str(), 0755);
+  std::ofstream(dir + "/Kept.Txt") << "x";
+  SettledLookup("C:\\Unchanged\\missing.dat");
+  const std::uint64_t before = HostPathListingsRead();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(HostPath("C:\\Unchanged\\missing.dat"), dir + "/missing.dat");
+    EXPECT_EQ(HostPath("C:\\Unchanged\\KEPT.TXT"), dir + "/Kept.Txt");
+  }
+  EXPECT_EQ(HostPathListingsRead(), before);
+}
+
+TEST(HostPath, TellsANameMissingOnlyWhenItsFolderHoldsNoneOfItsSpellings) {
+  const std::string c = DriveC();
+  mkdir((c + "/Told").c_str(), 0755);
+  std::ofstream(c + "/Told/Here.dat") << "x";
+  symlink((c + "/Told/nowhere").c_str(), (c + "/Told/dangling").c_str());
+  struct Case {
+    const char* win;
+    std::string host;
+    bool missing;
+  } cases[] = {
+      {"C:\\Told\\Here.dat", c + "/Told/Here.dat", false},
+      {"C:\\told\\HERE.DAT", c + "/Told/Here.dat", false},
+      {"C:\\Told\\gone.dat", c + "/Told/gone.dat", true},
+      {"C:\\Told\\dangling", c + "/Told/dangling", false},  // a name, though a stat finds nothing
+      {"C:\\NoFolder\\gone.dat", c + "/NoFolder/gone.dat", false},  // not looked for
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.win);
+    bool missing = !k.missing;
+    EXPECT_EQ(HostPath(k.win, missing), k.host);
+    EXPECT_EQ(missing, k.missing);
+  }
 }
 
 TEST(HostPath, FindsAHostNameWhoseCharactersCp932Lacks) {

@@ -21,6 +21,7 @@ inline size_t CharLengthAt(const AnsiString& s, size_t i) {
 // The longest head of s of at most maxBytes bytes that ends on a character boundary, so that a cut to a byte
 // limit never leaves half a double-byte character.
 inline AnsiString CutToBytes(const AnsiString& s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;  // every character fits, a lead byte at the very end too
   size_t i = 0;
   while (i < s.size()) {
     const size_t len = CharLengthAt(s, i);

@@ -140,7 +140,10 @@ Integer CompareStr(const AnsiString& s1, const AnsiString& s2) { return CompareB
 Integer CompareText(const AnsiString& s1, const AnsiString& s2) { return CompareFolded(s1, s2); }
 
 bool SameStr(const AnsiString& s1, const AnsiString& s2) { return s1 == s2; }
-bool SameText(const AnsiString& s1, const AnsiString& s2) { return CompareText(s1, s2) == 0; }
+// Folding keeps the lengths: texts of two lengths are never the same.
+bool SameText(const AnsiString& s1, const AnsiString& s2) {
+  return s1.size() == s2.size() && CompareText(s1, s2) == 0;
+}
 
 Integer AnsiPos(const AnsiString& sub, const AnsiString& s) {
   const size_t p = FindWhole(s, sub, 0);
