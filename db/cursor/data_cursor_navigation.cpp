@@ -1284,6 +1284,9 @@ void TDataCursor::ComputeRangeBounds() {
       }
       return true;
     };
+    // Both descents, and the neighbour leaf a bound may look at, are read under the change check of their first
+    // page miss: no writer comes between the two bounds, and the later misses need no check of their own.
+    TMissLockHold hold(*this);
     Integer first = 0;
     Integer last = 0;
     if (!bound(true, first) || !bound(false, last)) continue;
