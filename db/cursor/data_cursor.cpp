@@ -521,6 +521,8 @@ bool TDataCursor::FindFilteredKey(const Byte* Key, Integer& Position) const {
 }
 
 void TDataCursor::FreeFilteredKeyList() {
+  FKeyListDeferred = false;
+  FFirstVisibleKnown = false;
   // A few entries are kept for the next list: a filter set and counted again and again builds one each time.
   for (TKeyListEntry* e : FilteredKeyList) {
     if (FSpareKeyEntries.size() < kSpareKeyEntries) {

@@ -479,6 +479,12 @@ class TDataCursor : public TSafeObject {
   static constexpr size_t kSpareKeyEntries = 256;
   std::vector<std::unique_ptr<TKeyListEntry>> FSpareKeyEntries;
   Integer FilterKeyPosition = 0;
+  // A small filtered set's key list waits until navigation needs more of it than its first key
+  // (FKeyListDeferred): the first visible entry is found by walking the index against the visible records'
+  // bitmap, reading no record, and its key kept (FFirstVisibleKnown) as the list's first entry would be.
+  bool FKeyListDeferred = false;
+  bool FFirstVisibleKnown = false;
+  TKeyListEntry FFirstVisible;
   double EvaluationTime = 0;
 
   // Element N (1..FieldCount) is the cursor's own copy of field N; element 0 is unused (the open BLOB
@@ -720,6 +726,23 @@ class TDataCursor : public TSafeObject {
   bool UsingKeyList() const;
   // Positions on the index entry of a key of the filtered key list; false when it is gone (list freed).
   bool PositionOnListKey(Integer ListPosition);
+  // The key list is deferred for the active index.
+  bool KeyListDeferred() const;
+  // Builds a deferred list, its position (FilterKeyPosition) the current entry's when Steps more steps
+  // (negative: backward) from it are to reach the entries the index walk would reach.
+  void BuildDeferredKeyList(Integer Steps);
+  // With the list deferred: onto the first visible entry, through its kept key or by walking the index from
+  // its first entry (the list is built instead when the walk would cost more than it, or grows too long).
+  bool MoveToFirstVisible();
+  // Onto the kept first visible key's entry; false when it is gone (the deferral ends, FRestart set).
+  bool PositionOnFirstVisible();
+  bool OnFirstVisible() const;
+  // Key lies before or at the index's first entry (false for an empty index or a restart).
+  bool KeyNotAfterFirstEntry(const Byte* Key);
+  // StepIn without a range, a leaf's entries tested against the visible records in one pass; LeafBudget
+  // (negative: none) bounds the leaves it moves to, FWalkOverBudget telling that it stopped for it.
+  bool StepToVisible(bool Forward, Integer LeafBudget);
+  bool FWalkOverBudget = false;
   bool MoveToFirstInIndex();
   bool MoveToLastInIndex();
   bool PositionOnRecNo(Integer N);
@@ -1225,7 +1248,11 @@ class TDataCursor : public TSafeObject {
   // Step (+1 or -1), read one by one; 0 when there is none, -1 when the set is needed to tell (gathered, or
   // too many free records on the way).
   Integer NearestLiveRecord(Integer N, Integer Step);
+  // The sorted keys of a small filtered set (under the engine's threshold share of the records, in an index,
+  // without a range): built now, or deferred to the first navigation that needs more than the first key.
+  bool WantsFilteredKeyList();
   void BuildFilteredKeyList();
+  void DeferFilteredKeyList();
   void FillRangeBitmap();
   // The cursor as its filters see it.
   TFilterHost* FilterHost();

@@ -185,13 +185,25 @@ void TDataCursor::CountFilteredRecords() {
   FilteredCount = std::min(FilterResult->CountSet(), GetTableRecordCount());
 }
 
+bool TDataCursor::WantsFilteredKeyList() {
+  const Integer physical = GetPhysicalCount();
+  if (IsPhysicalOrder() || RangeActive || FilteredCount == 0 || physical == 0) return false;
+  const Integer threshold = std::min<Integer>(100, StorageEngine().Settings().TableFilterIndexThreshhold);
+  return static_cast<double>(FilteredCount) / physical * 100.0 <= threshold;
+}
+
+void TDataCursor::DeferFilteredKeyList() {
+  if (!FilterActive) return;
+  FreeFilteredKeyList();
+  if (!WantsFilteredKeyList()) return;
+  FilterKeyIndex = ActiveIndex;
+  FKeyListDeferred = true;
+}
+
 void TDataCursor::BuildFilteredKeyList() {
   if (!FilterActive) return;
   FreeFilteredKeyList();
-  const Integer physical = GetPhysicalCount();
-  if (IsPhysicalOrder() || RangeActive || FilteredCount == 0 || physical == 0) return;
-  const Integer threshold = std::min<Integer>(100, StorageEngine().Settings().TableFilterIndexThreshhold);
-  if (static_cast<double>(FilteredCount) / physical * 100.0 > threshold) return;
+  if (!WantsFilteredKeyList()) return;
   FilterKeyIndex = ActiveIndex;
   // The records lie scattered over the table: those in the cache are fetched from memory all at once.
   std::vector<Integer>& numbers = FFilteredNumbers;
@@ -460,6 +472,9 @@ void TDataCursor::ClearRecordFilterBits(Integer PhysicalRecordNo) {
 }
 
 void TDataCursor::UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, const Byte* Old) {
+  // A deferred list is built from the bitmap, which the write has brought up to date; only the first key
+  // kept for it may have changed.
+  FFirstVisibleKnown = false;
   if (FilteredKeyList.empty()) return;
   TActiveIndexScope use(*this, static_cast<Byte>(FilterKeyIndex));
   if (Old != nullptr) RemoveFilteredKey(Old);
@@ -477,6 +492,7 @@ void TDataCursor::UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, c
 }
 
 void TDataCursor::RemoveFilteredKey(const Byte* Record) {
+  FFirstVisibleKnown = false;
   if (FilteredKeyList.empty() || Record == nullptr) return;
   TActiveIndexScope use(*this, static_cast<Byte>(FilterKeyIndex));
   std::array<Byte, kMaxKeyLength> key{};

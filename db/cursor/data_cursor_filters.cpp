@@ -417,7 +417,7 @@ void TDataCursor::RefreshFilterState(bool Evaluate, TFilter* Filter) {
     }
     if (FilterActive) {
       CountFilteredRecords();
-      BuildFilteredKeyList();
+      DeferFilteredKeyList();
     } else {
       FreeFilteredKeyList();
     }

@@ -517,6 +517,70 @@ TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
   }
 }
 
+// A small filtered set (within the 1 percent threshold) is put on its first record without its key list,
+// walking the index against the filter's records; the list comes with the next step. Forward and back it
+// shows the records of the index in its order, and a write that gives it a new first record, or deletes
+// that one, moves its first record along.
+TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndShowsTheIndexOrder) {
+  for (Integer id = 1; id <= 2000; ++id) Append(MakeRow(id));
+  struct TCase {
+    const char* Text;  // 20 of the 2000 records pass
+    std::function<bool(const TRow&)> Passes;
+  };
+  const TCase cases[] = {
+      {"Name = 'N7'", [](const TRow& r) { return r.Name == "N7"; }},  // answered by ByName
+      {"Price < 10", [](const TRow& r) { return r.Price < 10; }},      // the records read
+  };
+  std::vector<Byte> r(C->RecordSize);
+  const auto firstShown = [&] {
+    C->SetToBegin();
+    return C->GetNextRecord(r.data()) == ROVADA_NONE ? RowOf(r.data()).Id : -1;
+  };
+  for (const TCase& c : cases) {
+    for (Integer slot : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(c.Text) + " in index " + std::to_string(slot));
+      C->SetIndexNo(slot);
+      std::vector<Integer> want;
+      C->SetToBegin();
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+        if (c.Passes(Model[RowOf(r.data()).Id])) want.push_back(RowOf(r.data()).Id);
+      }
+      ASSERT_EQ(20u, want.size());
+      // On the index's first record, as a dataset's First leaves it, before the filter comes on.
+      C->SetToBegin();
+      ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+      TFilter* filter = nullptr;
+      C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+      C->ActivateFilter(filter);
+      EXPECT_EQ(want.front(), RowOf(C->RecordBuffers[rbCurrent]->Data()).Id);
+      EXPECT_EQ(want.front(), firstShown());
+      EXPECT_TRUE(C->FKeyListDeferred);
+      EXPECT_TRUE(C->FilteredKeyList.empty());
+      EXPECT_EQ(20, C->GetRecordCount());
+      if (slot == 0) {
+        // A new record before the first, through the filtered cursor before its list, then that record deleted.
+        Append(TRow{0, 0, "N7", 0});
+        EXPECT_EQ(0, firstShown());
+        std::vector<Byte> key = Record(Model[0]);
+        std::vector<Byte> found(C->RecordSize);
+        ASSERT_TRUE(C->FindRecordByKey(key.data(), found.data()));
+        C->DeleteRecord(found.data(), true);
+        Model.erase(0);
+        EXPECT_EQ(want.front(), firstShown());
+      }
+      std::vector<Integer> forward{RowOf(r.data()).Id};
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) forward.push_back(RowOf(r.data()).Id);
+      EXPECT_EQ(want, forward);
+      EXPECT_EQ(20u, C->FilteredKeyList.size());
+      std::vector<Integer> backward;
+      C->SetToEnd();
+      while (C->GetPriorRecord(r.data()) == ROVADA_NONE) backward.insert(backward.begin(), RowOf(r.data()).Id);
+      EXPECT_EQ(want, backward);
+      C->DropFilter(filter);
+    }
+  }
+}
+
 // A descending index meets the one-sided comparisons the other way round; NULL values never pass them.
 TEST_P(FiltersTest, OneSidedComparisonsOnADescendingIndexGiveTheSameRecordsAsReadingThem) {
   cursor_test::TTableSpec spec;

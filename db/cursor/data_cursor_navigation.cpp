@@ -307,7 +307,38 @@ bool TDataCursor::EntryVisible() {
   return n >= 1 && n <= visible.Count() && visible.GetBit(n);
 }
 
+bool TDataCursor::StepToVisible(bool Forward, Integer LeafBudget) {
+  FStepMoved = false;
+  FWalkOverBudget = false;
+  const TRecordsBitmap& visible = VisibleRecords();
+  const Integer limit = visible.Count();
+  const auto shown = [&visible, limit](Integer n) { return n >= 1 && n <= limit && visible.GetBit(n); };
+  for (Integer leaves = 0;;) {
+    const Integer count = CurrentPage->GetEntryCount();
+    const Integer found = CurrentPage->FindEntry(EntryIndex + (Forward ? 1 : -1), Forward, shown);
+    // The entries passed over are stepped as one: the position ends where the steps one by one would.
+    const Integer to = found != 0 ? found : (Forward ? count : 1);
+    if (count > 0 && (Forward ? to > EntryIndex : to < EntryIndex)) {
+      LogicalRecordNo += to - EntryIndex;
+      EntryIndex = to;
+      PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+      FStepMoved = true;
+    }
+    if (found != 0) return true;
+    if (LeafBudget >= 0 && ++leaves > LeafBudget) {
+      FWalkOverBudget = true;
+      return false;
+    }
+    if (!StepToLeaf(Forward)) return false;
+    LogicalRecordNo += Forward ? 1 : -1;
+    PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+    FStepMoved = true;
+    if (shown(PhysicalRecordNo)) return true;
+  }
+}
+
 bool TDataCursor::StepIn(bool Forward) {
+  if (FilterActive && !RangeActive) return StepToVisible(Forward, -1);
   FStepMoved = false;
   for (;;) {
     if (!(Forward ? StepForward() : StepBackward())) return false;
@@ -356,6 +387,76 @@ bool TDataCursor::PositionOnListKey(Integer ListPosition) {
   return true;
 }
 
+bool TDataCursor::KeyListDeferred() const {
+  return FKeyListDeferred && FilterActive && !RangeActive && !IsPhysicalOrder() && FilterKeyIndex == ActiveIndex;
+}
+
+void TDataCursor::BuildDeferredKeyList(Integer Steps) {
+  std::array<Byte, kMaxKeyLength> key{};
+  const bool onEntry = HasPageEntry();
+  if (onEntry) std::memcpy(key.data(), CurrentEntryKey(), static_cast<size_t>(KeySize));
+  BuildFilteredKeyList();
+  FilterKeyPosition = 0;
+  if (!onEntry || FilteredKeyList.empty()) return;
+  Integer position = 0;
+  const bool listed = FindFilteredKey(key.data(), position);
+  // An entry the list lacks lies between two of its keys: a step forward from it reaches the later one.
+  FilterKeyPosition = !listed && Steps > 0 ? position - 1 : position;
+}
+
+bool TDataCursor::PositionOnFirstVisible() {
+  Integer entry = 0;
+  Integer logical = 0;
+  bool found = false;
+  if (!Descend(TPageChoice::Exact, FFirstVisible.Key.data(), KeySize, 0, entry, logical, found)) return false;
+  if (!found) {
+    // As for a key of the list: the table no longer holds it, and navigation goes on over the index itself.
+    FreeFilteredKeyList();
+    FRestart = true;
+    return false;
+  }
+  CommitSearch(entry, logical);
+  FilterKeyPosition = 0;
+  return true;
+}
+
+bool TDataCursor::OnFirstVisible() const {
+  return FFirstVisibleKnown && HasPageEntry() &&
+         std::memcmp(CurrentEntryKey(), FFirstVisible.Key.data(), static_cast<size_t>(KeySize)) == 0;
+}
+
+bool TDataCursor::MoveToFirstVisible() {
+  if (FFirstVisibleKnown) return PositionOnFirstVisible();
+  // The list costs a record read for each visible record, a walk a page read for each leaf before the first
+  // one: spread evenly over an index whose leaves are half full, the filtered records leave about this many
+  // leaves before the first. A walk that goes on twice as far ends in the list all the same.
+  const Integer perLeaf = std::max<Integer>(1, (Table->GetIndexPageSize() - kPageHeaderSize) / (KeySize + 4) / 2);
+  const double leaves = static_cast<double>(GetTableRecordCount()) / perLeaf / (FilteredCount + 1.0);
+  const Integer budget = std::max<Integer>(4, 2 * FilteredCount);
+  bool walked = false;
+  if (leaves <= FilteredCount) {
+    // One change check and read lock for the walk's page misses, as for a descent.
+    TMissLockHold hold(*this);
+    Integer entry = 0;
+    Integer logical = 0;
+    bool found = false;
+    if (!Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found)) return false;
+    CommitSearch(entry, logical);
+    walked = EntryVisible() || StepToVisible(true, budget);
+    if (!walked && !FWalkOverBudget) return false;
+  }
+  if (!walked) {
+    BuildDeferredKeyList(0);
+    return MoveToFirstInIndex();
+  }
+  FFirstVisible.Owner = &FKeyComparison;
+  FFirstVisible.Key.fill(0);
+  std::memcpy(FFirstVisible.Key.data(), CurrentEntryKey(), static_cast<size_t>(KeySize));
+  FFirstVisibleKnown = true;
+  FilterKeyPosition = 0;
+  return true;
+}
+
 // ---- Empty position, first, last, moves ----
 
 void TDataCursor::SetEmpty() {
@@ -376,6 +477,7 @@ bool TDataCursor::MoveToFirstInIndex() {
   Integer logical = 0;
   bool found = false;
   if (UsingKeyList()) return PositionOnListKey(0);
+  if (KeyListDeferred()) return MoveToFirstVisible();
   const bool ok = RangeActive
                       ? Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)
                       : Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found);
@@ -390,6 +492,7 @@ bool TDataCursor::MoveToLastInIndex() {
   Integer entry = 0;
   Integer logical = 0;
   bool found = false;
+  if (KeyListDeferred()) BuildDeferredKeyList(0);
   if (UsingKeyList()) return PositionOnListKey(static_cast<Integer>(FilteredKeyList.size()) - 1);
   const bool ok = RangeActive
                       ? Descend(TPageChoice::UpperBound, RangeEndKey.data(), KeySize, 0, entry, logical, found)
@@ -474,6 +577,20 @@ void TDataCursor::MoveBy(Integer N) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
     if (GetTableRecordCount() == 0) return SetEmpty();
+    if (KeyListDeferred()) {
+      // Back from the first visible entry stays on it, where the list's first key would; every other move
+      // takes the list.
+      if (!forward && OnFirstVisible()) {
+        if (PositionOnFirstVisible()) {
+          BeginCrack = true;
+          EndCrack = false;
+          return;
+        }
+        if (FRestart) continue;
+        return SetEmpty();
+      }
+      BuildDeferredKeyList(N);
+    }
     if (UsingKeyList()) {
       const Integer last = static_cast<Integer>(FilteredKeyList.size()) - 1;
       const Integer wanted = FilterKeyPosition + N;
@@ -529,6 +646,14 @@ void TDataCursor::MoveBy(Integer N) {
 
 // ---- FindKey ----
 
+bool TDataCursor::KeyNotAfterFirstEntry(const Byte* Key) {
+  Integer entry = 0;
+  Integer logical = 0;
+  bool found = false;
+  if (!Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found)) return false;
+  return CompareKeys(FSearchPage->GetEntry(entry), Key, KeySize) >= 0;
+}
+
 bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
   PreparePositionPages();
   bool result = false;
@@ -541,7 +666,27 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
     }
     const bool hadBegin = BeginCrack;
     const bool hadEnd = EndCrack;
-    if (UsingKeyList()) {
+    if (KeyListDeferred() && !FFirstVisibleKnown && KeyNotAfterFirstEntry(Key)) {
+      // The first key of the list not below Key is its first: the walk to it is all the search needs.
+      if (!MoveToFirstVisible()) {
+        if (FRestart) continue;
+        SetEmpty();
+        return false;
+      }
+    }
+    const bool toFirst = KeyListDeferred() && FFirstVisibleKnown && CompareKeyEntry(FFirstVisible, Key) >= 0;
+    if (KeyListDeferred() && !toFirst) BuildDeferredKeyList(0);
+    if (toFirst) {
+      result = CompareKeyEntry(FFirstVisible, Key) == 0;
+      if (!result && !Nearest) return false;
+      if (!PositionOnFirstVisible()) {
+        if (FRestart) continue;
+        SetEmpty();
+        return false;
+      }
+      BeginCrack = false;
+      EndCrack = false;
+    } else if (UsingKeyList()) {
       // Binary search of the sorted list for the first key not below Key.
       Integer low = 0;
       Integer high = static_cast<Integer>(FilteredKeyList.size());
@@ -685,6 +830,8 @@ void TDataCursor::SettleOnVisibleRecord(Integer Direction) {
   const Byte* record = RecordBuffers[rbCurrent]->Data();
   const bool backward = Direction == kReadBackward;
   auto skip = [&](bool Forward) {
+    // The record left the filtered set: a deferred list's first key may have been its own.
+    FFirstVisibleKnown = false;
     if (FilterActive && !FilteredKeyList.empty()) {
       // The record left the filtered set: drop its key from the list.
       std::array<Byte, kMaxKeyLength> key{};
@@ -818,6 +965,7 @@ bool TDataCursor::PositionOnRecNo(Integer N) {
     }
     return true;
   }
+  if (KeyListDeferred()) BuildDeferredKeyList(0);
   if (UsingKeyList()) {
     const Integer size = static_cast<Integer>(FilteredKeyList.size());
     if (N < 1) {
@@ -1136,6 +1284,9 @@ void TDataCursor::ComputeRangeBounds() {
       }
       return true;
     };
+    // Both descents, and the neighbour leaf a bound may look at, are read under the change check of their first
+    // page miss: no writer comes between the two bounds, and the later misses need no check of their own.
+    TMissLockHold hold(*this);
     Integer first = 0;
     Integer last = 0;
     if (!bound(true, first) || !bound(false, last)) continue;
@@ -1176,7 +1327,7 @@ void TDataCursor::RefreshBounds() {
   // before the visible records are counted.
   EvaluateFilters();
   CountFilteredRecords();
-  BuildFilteredKeyList();
+  DeferFilteredKeyList();
 }
 
 // The write has already brought the filters' sets, and the live records where they are gathered, up to date

@@ -264,6 +264,46 @@ TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
   SetLockWaitRoutine(previous);
 }
 
+// A range's two bounds are counted under the change check of the first page they miss: through uncached pages
+// the range counts what it holds, gives every level of the read lock back, and takes in what another session
+// wrote into it since.
+TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableIndexBufferSize = 1;  // one page
+  Engine.SetSettings(settings);
+  MakeTable("Big", Spec(), Db());
+  TDataCursor* C = OpenCursor("Big", Db());
+  for (Integer id = 1; id <= 600; ++id) Append(C, id, CodeOf(id), id % 7);
+  TDataSession* other = Engine.CreateSession();
+  TDataDirectory* otherDb =
+      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+  TDataCursor* B = OpenCursor("Big", otherDb);
+  Integer waits = 0;
+  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  C->SetIndexNo(0);
+  struct Case {
+    Integer Low, High, Appended, Count;  // Appended: an Id the other session appends first (0: none)
+  } cases[] = {{1, 600, 0, 600}, {300, 300, 0, 1}, {2, 451, 0, 450}, {599, 650, 0, 2}, {120, 480, 0, 361},
+               {590, 700, 601, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.Low) + ".." + std::to_string(k.High));
+    if (k.Appended != 0) Append(B, k.Appended, CodeOf(k.Appended), 0);
+    const std::vector<Byte> low = Record(C, k.Low, "", 0), high = Record(C, k.High, "", 0);
+    C->SetRange(false, low.data(), 1, high.data(), 1);
+    EXPECT_EQ(k.Count, C->GetRecordCount());
+    std::vector<Byte> r(C->RecordSize);
+    C->SetToBegin();
+    Integer walked = 0;
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) ++walked;
+    EXPECT_EQ(k.Count, walked);
+    EXPECT_EQ(0, C->Table->ReadLockDepth());
+    B->Table->WriteLockAndCheck();
+    B->Table->WriteUnlock();
+  }
+  EXPECT_EQ(0, waits) << "no range kept the read lock";
+  SetLockWaitRoutine(previous);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
 

@@ -206,7 +206,7 @@ void TFilter::BuildResultSet(TRecordsBitmap& Bitmap, TExpToken* Node, Byte Paren
         TRecordsBitmap operand;
         operand.Assign(Bitmap);
         BuildResultSet(operand, Node->Left, kOpNot);
-        Bitmap.Assign(operand);
+        Bitmap.Swap(operand);
         Bitmap.Invert();
         FHost->RemoveDeletedRecords(Bitmap);
       } else if (Node->Code == kOpNegate || Node->Code == kOpPlusSign) {
@@ -226,7 +226,7 @@ void TFilter::BuildResultSet(TRecordsBitmap& Bitmap, TExpToken* Node, Byte Paren
         right.Assign(left);
         BuildResultSet(right, Node->Right, kOpAnd);
         right.AndWith(left);
-        Bitmap.Assign(right);
+        Bitmap.Swap(right);
         return;
       }
       if (Node->Code == kOpOr) {
@@ -238,7 +238,7 @@ void TFilter::BuildResultSet(TRecordsBitmap& Bitmap, TExpToken* Node, Byte Paren
         right.SetAll();
         BuildResultSet(right, Node->Right, kOpOr);
         right.OrWith(left);
-        Bitmap.Assign(right);
+        Bitmap.Swap(right);
         return;
       }
       if (Node->Code >= kOpEqual && Node->Code <= kOpLessEqual) {
@@ -329,7 +329,7 @@ void TFilter::BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* No
     item.Assign(Bitmap);
     BuildComparisonSet(item, *field, in ? kOpEqual : kOpNotEqual, Node->GetArgument(i), 0);
     if (first) {
-      combined.Assign(item);
+      combined.Swap(item);
       first = false;
     } else if (in) {
       combined.OrWith(item);
@@ -338,7 +338,7 @@ void TFilter::BuildIndexedSetOnActiveIndex(TRecordsBitmap& Bitmap, TExpToken* No
     }
   }
   if (first) combined.ClearAll();  // an empty list
-  Bitmap.Assign(combined);
+  Bitmap.Swap(combined);
 }
 
 namespace {
@@ -464,11 +464,11 @@ void TFilter::BuildTextSearchSet(TRecordsBitmap& Bitmap, SmallInt FieldNo, const
     item.Assign(Bitmap);
     FHost->CollectKeyRangeRecords(item, low.data(), high.data());
     if (first) {
-      combined.Assign(item);
+      combined.Swap(item);
       first = false;
     } else {
       combined.AndWith(item);
     }
   }
-  Bitmap.Assign(combined);
+  Bitmap.Swap(combined);
 }

@@ -15,6 +15,7 @@
 #include "db/server/server_session.h"
 #include "db/server/server_test_support.h"
 #include "db/server/session_requests.h"
+#include "db/storage/engine_text.h"
 #include "platform/rtl/files.h"
 
 using namespace server_test;
@@ -253,7 +254,8 @@ TEST_F(AdminTest, AddingADatabaseRefusesReservedAndUnusableNames) {
   EXPECT_EQ(ReadNames(*a), std::vector<AnsiString>{"Shop"});
   ASSERT_EQ(a->Exchange(REQUEST_GETDB, {"Shop"}), 0);
   EXPECT_EQ(a->Packet().ReadReplyText(), "the shop");
-  EXPECT_EQ(a->Packet().ReadReplyText(), shop);
+  // The folder is kept with backslashes, as the engine writes paths.
+  EXPECT_EQ(a->Packet().ReadReplyText(), SlashesToBackslashes(shop));
   EXPECT_EQ(a->Exchange(REQUEST_MODIFYDB, {"Shop", "renamed", shop}), 0);
   EXPECT_EQ(a->Exchange(REQUEST_MODIFYDB, {"Stock", "", shop}), ROVADA_REMOTENODB);
   EXPECT_EQ(a->Exchange(REQUEST_MODIFYDB, {"Shop", "", underAFile}), ROVADA_REMOTEINVDB);

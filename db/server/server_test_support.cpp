@@ -71,9 +71,11 @@ ServerFixture::ServerFixture() {
   Engine.SetServerLogEventHook(
       [this](TObject*, const TServerLogRecord& Record) { Log.Add(TLogRecord::Unpack(Record)); });
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  ConfigFile = AnsiString("srv_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : ConfigFile)
+  AnsiString name = AnsiString("srv_") + info->test_suite_name() + "_" + info->name();
+  for (char& c : name)
     if (c == '/') c = '_';
+  // Under the test folder, whatever folder the binary was started in: a run cut short leaves its file there.
+  ConfigFile = AnsiString(TAVELIN_TEST_SANDBOX) + "/" + name;
   std::remove((ConfigFile + ".scf").c_str());
   std::remove((ConfigFile + ".scb").c_str());
   Options.Clock = [this] { return Clock.Now(); };

@@ -199,21 +199,6 @@ void TPage::SetNextPage(Integer Value) {
 
 // ---- Entries ----
 
-Byte* TPage::GetEntry(Integer I) {
-  if (I < 1 || I > FEntryCount) RaiseCorrupt();
-  return Data() + static_cast<size_t>(I - 1) * static_cast<size_t>(EntrySize());
-}
-
-const Byte* TPage::GetEntry(Integer I) const {
-  if (I < 1 || I > FEntryCount) RaiseCorrupt();
-  return Data() + static_cast<size_t>(I - 1) * static_cast<size_t>(EntrySize());
-}
-
-Integer TPage::GetEntryPointer(Integer I) const {
-  if (FEntryCount == 0) return 0;
-  return GetInt32(GetEntry(I) + FKeyLength + kPointerAt);
-}
-
 void TPage::SetEntryPointer(Integer I, Integer Value) {
   Byte* at = GetEntry(I) + FKeyLength + kPointerAt;
   if (GetInt32(at) == Value) return;

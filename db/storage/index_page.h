@@ -36,6 +36,7 @@
 // entries take K + 4 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "db/storage/buffer.h"
@@ -98,16 +99,49 @@ class TPage : public TBuffer {
   Byte Compression() const { return FCompression; }
   bool NoKeyStatistics() const { return FNoKeyStatistics; }
   // The bytes of an entry in memory (see above).
-  Integer EntrySize() const { return EntrySizeOf(FPageType); }
+  Integer EntrySize() const {
+    if (FPageType == ptRootNode || FPageType == ptNode) return FNoKeyStatistics ? FKeyLength + 4 : FKeyLength + 8;
+    if ((FPageType == ptLeaf || FPageType == ptRootLeaf) && FCompression != 0) return FKeyLength + 6;
+    return FKeyLength + 4;
+  }
   // The key counts lie in the entries (a node with statistics).
   bool HasKeyCounts() const { return IsNode() && !FNoKeyStatistics; }
 
   // --- Entries, 1-based ---
   // The key bytes of entry I (the pointer, count, d and t follow them).
-  Byte* GetEntry(Integer I);
-  const Byte* GetEntry(Integer I) const;
+  Byte* GetEntry(Integer I) {
+    if (I < 1 || I > FEntryCount) RaiseCorrupt();
+    return Data() + static_cast<size_t>(I - 1) * static_cast<size_t>(EntrySize());
+  }
+  const Byte* GetEntry(Integer I) const {
+    if (I < 1 || I > FEntryCount) RaiseCorrupt();
+    return Data() + static_cast<size_t>(I - 1) * static_cast<size_t>(EntrySize());
+  }
   // 0 for an empty page.
-  Integer GetEntryPointer(Integer I) const;
+  Integer GetEntryPointer(Integer I) const {
+    if (FEntryCount == 0) return 0;
+    const Byte* at = GetEntry(I) + FKeyLength;
+    return static_cast<Integer>(static_cast<LongWord>(at[0]) | (static_cast<LongWord>(at[1]) << 8) |
+                                (static_cast<LongWord>(at[2]) << 16) | (static_cast<LongWord>(at[3]) << 24));
+  }
+  // The first entry from From on towards the last (Forward) or the first whose pointer Wanted accepts, or 0
+  // when none does (and for From outside 1 .. entry count): one pass over the entries where they lie.
+  template <typename TWanted>
+  Integer FindEntry(Integer From, bool Forward, TWanted Wanted) const {
+    const Integer count = FEntryCount;
+    if (From < 1 || From > count) return 0;
+    const std::ptrdiff_t size = EntrySize();
+    const Byte* at = Data() + static_cast<std::ptrdiff_t>(From - 1) * size + FKeyLength;
+    const std::ptrdiff_t step = Forward ? size : -size;
+    const Integer end = Forward ? count + 1 : 0;
+    for (Integer i = From; i != end; i += Forward ? 1 : -1, at += step) {
+      const Integer pointer = static_cast<Integer>(static_cast<LongWord>(at[0]) | (static_cast<LongWord>(at[1]) << 8) |
+                                                   (static_cast<LongWord>(at[2]) << 16) |
+                                                   (static_cast<LongWord>(at[3]) << 24));
+      if (Wanted(pointer)) return i;
+    }
+    return 0;
+  }
   void SetEntryPointer(Integer I, Integer Value);
   // Inserts Key (K bytes) as entry P + 1, later entries moving up; pointer and count 0; P becomes P + 1.
   void InsertEntry(const Byte* Key, Integer& P);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "db/storage/system_services.h"
 
@@ -309,6 +311,15 @@ void TRecordsBitmap::SetAll() {
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   if (&other == this) return;
+  if (FBlockSize == 0 && other.FWordCount > 0) {
+    // A bitmap without a block takes one of the words it copies, uncleared: the copy writes every byte.
+    const Integer bytes = other.FWordCount * 4;
+    void* block = std::malloc(static_cast<size_t>(bytes));
+    if (block != nullptr) {
+      FBits = static_cast<LongWord*>(block);
+      FBlockSize = bytes;
+    }
+  }
   SetCount(other.FCount);
   const Integer bytes = std::min(FBlockSize, other.FBlockSize);
   if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
@@ -320,4 +331,17 @@ void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   } else {
     DropList();
   }
+}
+
+void TRecordsBitmap::Swap(TRecordsBitmap& other) noexcept {
+  std::swap(FBits, other.FBits);
+  std::swap(FBlockSize, other.FBlockSize);
+  std::swap(FCount, other.FCount);
+  std::swap(FRoundedCount, other.FRoundedCount);
+  std::swap(FPartialBits, other.FPartialBits);
+  std::swap(FWordCount, other.FWordCount);
+  std::swap(FSetCount, other.FSetCount);
+  FList.swap(other.FList);
+  std::swap(FListed, other.FListed);
+  std::swap(FListSorted, other.FListSorted);
 }

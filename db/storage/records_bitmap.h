@@ -58,6 +58,8 @@ class TRecordsBitmap : public TObject {
   void SetAll();
   // Takes other's Count and bits.
   void Assign(const TRecordsBitmap& other);
+  // Exchanges the two bitmaps whole: counts, bits and lists.
+  void Swap(TRecordsBitmap& other) noexcept;
   // The few set records are listed beside the bits (AppendSet copies the list); clearing a bit ends it.
   bool Listing() const { return FListed; }
 

@@ -294,6 +294,38 @@ TEST(RecordsBitmapTest, AssignTakesCountAndBitsAndDropsTheOldOnes) {
   target.Assign(empty);
   EXPECT_EQ(target.Count(), 0);
   EXPECT_EQ(target.CountSet(), 0);
+
+  // A bitmap without a block takes one for the words it copies: every bit of it comes from the source,
+  // whose block is larger than its count after a cut.
+  TRecordsBitmap cut;
+  Fill(cut, 200, {1, 100, 101, 199});
+  cut.SetCount(101);
+  for (Integer n : {1, 33, 64}) cut.ClearBit(n);
+  TRecordsBitmap fresh;
+  fresh.Assign(cut);
+  EXPECT_EQ(fresh.Count(), 101);
+  EXPECT_EQ(SetRecords(fresh), (std::vector<Integer>{100, 101}));
+  EXPECT_TRUE(ClearBeyondCount(fresh));
+  fresh.SetCount(300);
+  EXPECT_EQ(SetRecords(fresh), (std::vector<Integer>{100, 101}));
+}
+
+TEST(RecordsBitmapTest, SwapExchangesCountsBitsAndLists) {
+  TRecordsBitmap a, b;
+  Fill(a, 70, {2, 69});
+  Fill(b, 300, {5, 150, 299});
+  b.Invert();
+  a.Swap(b);
+  EXPECT_EQ(a.Count(), 300);
+  EXPECT_EQ(a.CountSet(), 297);
+  EXPECT_FALSE(a.GetBit(150));
+  EXPECT_EQ(b.Count(), 70);
+  EXPECT_EQ(SetRecords(b), (std::vector<Integer>{2, 69}));
+  std::vector<Integer> listed;
+  b.AppendSet(listed);
+  EXPECT_EQ(listed, (std::vector<Integer>{2, 69}));
+  EXPECT_TRUE(ClearBeyondCount(a));
+  EXPECT_TRUE(ClearBeyondCount(b));
 }
 
 }  // namespace
@@ -320,6 +352,7 @@ TEST(RecordsBitmapTest, CountSetAndAppendSetFollowEveryChange) {
       {"cut", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(40); }},
       {"grow", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.SetCount(100); b.SetBit(100); }},
       {"assign", [](TRecordsBitmap& b, const TRecordsBitmap& o) { b.Assign(o); }},
+      {"swapped with a changed copy", [](TRecordsBitmap& b, const TRecordsBitmap& o) { TRecordsBitmap c; c.Assign(o); c.SetBit(20); b.Swap(c); }},
       {"clear all, set descending", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearAll(); b.SetBit(90); b.SetBit(2); }},
       {"many records", [](TRecordsBitmap& b, const TRecordsBitmap&) { for (Integer n = 100; n >= 41; --n) b.SetBit(n); }},
       {"clear all, set ascending", [](TRecordsBitmap& b, const TRecordsBitmap&) { b.ClearAll(); b.SetBit(1); b.SetBit(33); }},
