@@ -796,6 +796,9 @@ class TDataCursor : public TSafeObject {
   void LockRecord(Integer N = 0, bool Appended = false);
   void UnlockRecord(Integer N, bool LocalOnly = false);
   void LockTable();
+  // The table lock in one try for a local table, false when it is not to be had at once
+  // (TDataTable::TryLockTable) or when the cursor takes no locks.
+  bool TryLockTable();
   void UnlockTable();
   bool LockSemaphore(Integer N);
   bool UnlockSemaphore(Integer N);

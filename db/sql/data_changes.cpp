@@ -116,6 +116,9 @@ class TChangeRun {
     database->StartTransaction(true, {Target.TableName});
   }
 
+  // The statement runs in a transaction of its own.
+  bool Own() const { return FOwn; }
+
   void RowWritten() {
     ++FCount;
     if (!FOwn) FQuery.RowsAffected = FCount;
@@ -353,20 +356,56 @@ bool WalkChangeRows(TDataQuery& Query, TChange Change) {
   return true;
 }
 
+// Whether the statement changes every record of its one table: no condition, no join.
+bool ChangesWholeTable(const TDataQuery& Query) {
+  return !Query.WherePresent && !HasJoins(Query) && !Query.HasScanExpression && !Query.HasPostJoinScanExpression;
+}
+
+// The lock of every record a statement that changes the whole table in a transaction of its own takes at
+// once: the table lock, in one try before the first row, instead of one record lock a row. Another holder's
+// record lock keeps it from the table lock, and the statement then locks its records one by one as ever, to
+// meet that lock where it stands. While the statement runs, others are refused the records it has yet to
+// reach as well as those it has done; its transaction's end gives the lock back, as it gave back the
+// records'. Inside the caller's transaction the records are locked one by one: a table lock kept to that
+// transaction's end would refuse others records the statement never touched (those appended after it).
+class TWholeTableLock {
+ public:
+  TWholeTableLock(const TDataQuery& Query, const TChangeRun& Run, TSourceTable& Target) : FTarget(Target) {
+    FHeld = Run.Own() && ChangesWholeTable(Query) && Target.Cursor->TryLockTable();
+  }
+  // Inside the transaction the lock stays kept until its end; the walk's own writes take no more locks.
+  void EndWalk() {
+    if (!FHeld) return;
+    FHeld = false;
+    FTarget.Cursor->UnlockTable();
+  }
+
+ private:
+  TSourceTable& FTarget;
+  bool FHeld = false;
+};
+
 // Runs one UPDATE or DELETE walk inside the statement's transaction with the target cursors marked.
 template <typename TChange>
 bool RunChange(TDataQuery& Query, TChange Change) {
   PlaceConditions(Query);
   TSourceTable& target = RequireTarget(Query);
   TChangeRun run(Query, target);
-  MarkTargetCursors(Query, true);
   bool done = false;
   try {
-    done = WalkChangeRows(Query, [&](bool& Row) { return Change(run, Row); });
+    TWholeTableLock lock(Query, run, target);
+    MarkTargetCursors(Query, true);
+    try {
+      done = WalkChangeRows(Query, [&](bool& Row) { return Change(run, Row); });
+    } catch (...) {
+      MarkTargetCursors(Query, false);
+      lock.EndWalk();
+      throw;
+    }
     MarkTargetCursors(Query, false);
+    lock.EndWalk();
     run.Finish(!done);
   } catch (...) {
-    MarkTargetCursors(Query, false);
     run.Fail();
     throw;
   }
