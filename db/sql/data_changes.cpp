@@ -252,23 +252,32 @@ void StoreValue(const TDataQuery& Query, TSourceTable& Target, const TUpdateFiel
   const Integer targetSize = text && !wide ? std::max<Integer>(field->PhysicalSize, kWholeTextSize)
                                            : static_cast<Integer>(field->PhysicalSize);
   const Integer capacity = std::max({ConversionBufferSize(sourceSize, targetSize), targetSize + 8, sourceSize + 1});
-  std::vector<Byte> buffer(static_cast<size_t>(capacity), 0);
-  std::memcpy(buffer.data(), Value.Value(), static_cast<size_t>(sourceSize));
+  // A number's room fits on the stack; a text's may not.
+  Byte small[256];
+  std::vector<Byte> large;
+  Byte* buffer = small;
+  if (static_cast<size_t>(capacity) <= sizeof small) {
+    std::memset(small, 0, static_cast<size_t>(capacity));
+  } else {
+    large.assign(static_cast<size_t>(capacity), 0);
+    buffer = large.data();
+  }
+  std::memcpy(buffer, Value.Value(), static_cast<size_t>(sourceSize));
   if (Value.DataType != field->DataType &&
       !ConvertFieldValue(Value.DataType, sourceSize, Value.Scale, field->DataType, targetSize,
-                         field->PhysicalDecimals, buffer.data(), capacity)) {
+                         field->PhysicalDecimals, buffer, capacity)) {
     RaiseTypeMismatch(Query, Column, Source);
   }
   if (text && !wide) {
     // A text is never cut to its column: the column's room is its size in bytes, trailing blanks aside
     // unless the column keeps them.
-    size_t length = TextLength(buffer.data(), buffer.size());
+    size_t length = TextLength(buffer, static_cast<size_t>(capacity));
     if (field->SubType != fstKeepTrailingBlanks) {
       while (length > 0 && buffer[length - 1] == ' ') --length;
     }
     if (length + 1 > field->PhysicalSize) RaiseTypeMismatch(Query, Column, Source);
   }
-  cursor.PutTableField(Column.FieldNumber, record, false, buffer.data());
+  cursor.PutTableField(Column.FieldNumber, record, false, buffer);
 }
 
 void StoreValues(const TDataQuery& Query, TSourceTable& Target, const TPreparedValues& Values) {

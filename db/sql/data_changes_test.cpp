@@ -230,6 +230,51 @@ TEST_F(DataChangesTest, UpdateAndDeleteChangeTheQualifyingRowsOnce) {
   EXPECT_EQ("", Rows("SELECT k, v FROM t"));
 }
 
+// An UPDATE moves the key of every index whose key fields it changes (a second key field alone, a null
+// flag alone) and leaves the others' keys as they are; a unique key left as it was is no duplicate of itself.
+TEST_F(DataChangesTest, AnUpdateMovesTheKeysOfTheIndexesWhoseFieldsItChanges) {
+  struct Case {
+    const char* Update;
+    const char* Query;
+    const char* Rows;
+    Word Error;  // the update's error code, 0 when it runs
+  };
+  const std::vector<Case> cases = {
+      {"UPDATE t SET b = 9 WHERE id = 2", "SELECT id FROM t WHERE a = 1 AND b = 9", "2", 0},
+      {"UPDATE t SET b = 9 WHERE id = 2", "SELECT id FROM t WHERE a = 1 AND b = 2", "", 0},
+      {"UPDATE t SET d = 0 WHERE id = 2", "SELECT id FROM t WHERE d = 0 ORDER BY id", "1;2", 0},
+      {"UPDATE t SET d = 0 WHERE id = 2", "SELECT id FROM t WHERE d IS NULL", "", 0},
+      {"UPDATE t SET d = NULL WHERE id = 1", "SELECT id FROM t WHERE d IS NULL ORDER BY id", "1;2", 0},
+      {"UPDATE t SET c = 'x3' WHERE id = 3", "SELECT id FROM t WHERE c = 'x3'", "3", 0},
+      {"UPDATE t SET c = 'x1' WHERE id = 3", "SELECT id FROM t WHERE c = 'x3'", "3", 9729},
+      {"UPDATE t SET c = 'y' WHERE id = 3", "SELECT id FROM t WHERE c = 'y'", "3", 0},
+      {"UPDATE t SET id = 7 WHERE id = 3", "SELECT c FROM t WHERE id = 7", "x3", 0},
+      {"UPDATE t SET a = a, b = b + 0", "SELECT id FROM t WHERE a = 1 AND b = 2", "2", 0},
+  };
+  for (TDataDirectory* db : {MemoryDatabase, FolderDatabase}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(db == MemoryDatabase ? "memory: " : "folder: ") + c.Update + "; " + c.Query);
+      Run("CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER, c VARCHAR(8), d INTEGER, PRIMARY KEY (id))", db);
+      Run("CREATE INDEX tab ON t (a, b)", db);
+      Run("CREATE UNIQUE INDEX tc ON t (c)", db);
+      Run("CREATE INDEX td ON t (d)", db);
+      Run("INSERT INTO t VALUES (1, 1, 1, 'x1', 0)", db);
+      Run("INSERT INTO t VALUES (2, 1, 2, 'x2', NULL)", db);
+      Run("INSERT INTO t VALUES (3, 2, 1, 'x3', 5)", db);
+      Word code = 0;
+      try {
+        Run(c.Update, db);
+      } catch (const EEngineError& e) {
+        code = e.Info().Code;
+      }
+      EXPECT_EQ(c.Error, code);
+      EXPECT_EQ(c.Rows, Rows(c.Query, db));
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
+      Run("DROP TABLE t", db);
+    }
+  }
+}
+
 TEST_F(DataChangesTest, ADeleteJoinedToASmallerTableRemovesEveryMatchingTargetRow) {
   Run("CREATE TABLE t (k INTEGER, v INTEGER)");
   Run("CREATE TABLE u (k INTEGER)");
