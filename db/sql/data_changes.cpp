@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
 #include "db/expr/value_conversion.h"
@@ -23,6 +24,7 @@
 #include "db/sql/source_tables.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
+#include "db/storage/engine_text.h"
 #include "db/storage/storage_engine.h"
 #include "platform/rtl/strings.h"
 
@@ -498,6 +500,78 @@ bool InsertSelectRows(TDataQuery& Query, TDataQuery& Sub, TSourceTable& Target, 
   return true;
 }
 
+// ---- The target of INSERT ... VALUES kept from one statement to the next ----
+
+// The open target cursor of an INSERT that has ended, kept by the target's database for the next INSERT into
+// the same table while the transaction holds the table: a transaction's table stays open and in it anyway,
+// and refuses whatever would need it to itself (an exclusive open, an index change, an alteration; a drop,
+// a rename and a restore commit the transaction first), so only the cursor's making, opening, closing and
+// freeing is saved. The database lets it go when the transaction ends and when it closes.
+class TKeptInsertTarget : public TTransactionKept {
+ public:
+  TKeptInsertTarget(TDataCursor* Cursor, const AnsiString& TableName) : Cursor(Cursor), TableName(TableName) {}
+  ~TKeptInsertTarget() override {
+    if (Cursor == nullptr) return;
+    try {
+      Cursor->CloseCursor(true);
+    } catch (...) {
+      // Letting go: a close that fails has let go of what it could.
+    }
+    delete Cursor;
+  }
+  TKeptInsertTarget(const TKeptInsertTarget&) = delete;
+  TKeptInsertTarget& operator=(const TKeptInsertTarget&) = delete;
+
+  TDataCursor* Cursor;
+  AnsiString TableName;
+};
+
+// A local session's INSERT ... VALUES into a table of an ordinary database, opened shared: the only target
+// kept. A server session checks the rights of every statement at the open, so its targets are not kept.
+bool MayKeepTarget(const TDataQuery& Query, const TSourceTable& Target) {
+  return Query.StatementKind == kStatementInsert && InsertSelectQuery(Query) == nullptr && Query.Owner != nullptr &&
+         !Query.Owner->IsServerSession() && Target.Exclusive == 0 && !IsMemoryDatabaseName(Target.DatabaseName);
+}
+
+// The end of the target of an INSERT whose last execution stored its row: its open cursor goes to its
+// database while the transaction holds the table, else it is freed as any.
+void HandOverTarget(TSourceTable& Target) {
+  TDataCursor* cursor = Target.Cursor;
+  TDataDirectory* database = Target.Database;
+  if (cursor == nullptr || database == nullptr || database->IsRemote() || !database->TransactionActive() ||
+      !cursor->IsOpen || cursor->Database != database || !cursor->IsInTransaction()) {
+    return;
+  }
+  try {
+    database->KeepForTransaction(std::make_unique<TKeptInsertTarget>(cursor, Target.TableName));
+  } catch (...) {
+    return;  // not kept: freed by the source table
+  }
+  Target.Cursor = nullptr;
+}
+
+// Before the target is opened: the cursor its database keeps for this table, if any, in place of a new one.
+void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
+  if (!MayKeepTarget(Query, Target) || Target.Cursor != nullptr) return;
+  TDataDirectory* own = Query.GetDatabase();
+  auto* session = own != nullptr ? dynamic_cast<TDataSession*>(own->Session()) : nullptr;
+  if (session == nullptr || own->IsRemote() || !own->TransactionActive()) return;
+  // The database the target's open would use, taken as that open takes it.
+  TDataDirectory* database = session->OpenDataDirectory("", Target.DatabaseName);
+  std::unique_ptr<TTransactionKept> kept;
+  if (database->TransactionActive()) kept = database->TakeTransactionKept();
+  auto* target = dynamic_cast<TKeptInsertTarget*>(kept.get());
+  if (target == nullptr || !AnsiSameText(target->TableName, Target.TableName) || target->Cursor == nullptr ||
+      target->Cursor->Database != database || !target->Cursor->IsOpen || !target->Cursor->IsInTransaction()) {
+    if (kept != nullptr) database->KeepForTransaction(std::move(kept));
+    session->CloseDataDirectory(database);
+    return;
+  }
+  Target.Database = database;
+  Target.Cursor = target->Cursor;
+  target->Cursor = nullptr;
+}
+
 }  // namespace
 
 // ---- Preparation ----
@@ -648,6 +722,7 @@ void MakeInsertSelectValues(TDataQuery& Query) {
 }
 
 void PrepareInsert(TDataQuery& Query) {
+  if (TSourceTable* target = TargetTable(Query)) TakeKeptTarget(Query, *target);
   OpenSourceTables(Query);
   PrepareSourceTables(Query);
   CheckDatabaseRight(Query, RequireTarget(Query).Database);
@@ -700,6 +775,8 @@ bool ExecuteDataChange(TDataQuery& Query) {
 bool ExecuteInsertValues(TDataQuery& Query) {
   Query.RowsAffected = 0;
   TSourceTable& target = RequireTarget(Query);
+  // A cursor is kept only after a write that went through.
+  target.HandOver = nullptr;
   target.Cursor->InitRecord(target.RecordBuffer.data());
   try {
     TPreparedValues values(Query);
@@ -712,6 +789,7 @@ bool ExecuteInsertValues(TDataQuery& Query) {
   }
   ReleaseSourceBlobs(Query);
   Query.RowsAffected = 1;
+  if (MayKeepTarget(Query, target)) target.HandOver = &HandOverTarget;
   return true;
 }
 
