@@ -87,17 +87,73 @@ class TRecordReader {
 
 }  // namespace
 
-TExpToken::TExpToken() { ResizeValueBuffer(kMinValueCapacity); }
+namespace {
 
-TExpToken::~TExpToken() = default;
+// The buffers of kMinValueCapacity bytes that nodes freed on this thread gave back, taken again by the nodes
+// made next: a statement makes and frees its nodes by the dozen, and a buffer of that size is past the
+// allocator's quick lists. Plain data, so that a node freed after the thread's clean-up still finds it
+// (a buffer then goes back to the allocator).
+constexpr int kSpareValueBuffers = 64;
+struct TSpareValueBuffers {
+  Byte* Buffers[kSpareValueBuffers];
+  int Count;
+  bool Closed;
+};
+thread_local TSpareValueBuffers spare_buffers;
+
+// Frees the thread's spare buffers when the thread ends.
+struct TSpareValueBuffersRelease {
+  bool Armed = false;
+  ~TSpareValueBuffersRelease() {
+    while (spare_buffers.Count > 0) delete[] spare_buffers.Buffers[--spare_buffers.Count];
+    spare_buffers.Closed = true;
+  }
+};
+thread_local TSpareValueBuffersRelease spare_buffers_release;
+
+// A zeroed buffer of kMinValueCapacity bytes.
+Byte* TakeMinimumBuffer() {
+  Byte* buffer;
+  if (spare_buffers.Count > 0) {
+    buffer = spare_buffers.Buffers[--spare_buffers.Count];
+  } else {
+    buffer = new Byte[kMinValueCapacity];
+  }
+  std::memset(buffer, 0, kMinValueCapacity);
+  return buffer;
+}
+
+void GiveBack(Byte* buffer, Integer capacity) {
+  if (capacity == kMinValueCapacity && !spare_buffers.Closed && spare_buffers.Count < kSpareValueBuffers) {
+    if (spare_buffers.Count == 0) spare_buffers_release.Armed = true;  // made now, so it runs at the thread's end
+    spare_buffers.Buffers[spare_buffers.Count++] = buffer;
+  } else {
+    delete[] buffer;
+  }
+}
+
+}  // namespace
+
+TExpToken::TExpToken() : value_(TakeMinimumBuffer()), capacity_(kMinValueCapacity) {}
+
+TExpToken::~TExpToken() { GiveBack(value_, capacity_); }
 
 void TExpToken::ResizeValueBuffer(Integer size) {
   // A live node keeps its minimum buffer even for a request of 0, so that a value can always be written.
   if (size <= kMinValueCapacity) {
-    value_.resize(kMinValueCapacity, 0);
-    value_.shrink_to_fit();
-  } else if (size > ValueCapacity()) {
-    value_.resize(static_cast<size_t>(size), 0);
+    if (capacity_ == kMinValueCapacity) return;
+    Byte* buffer = TakeMinimumBuffer();
+    std::memcpy(buffer, value_, static_cast<size_t>(std::min(capacity_, kMinValueCapacity)));
+    delete[] value_;
+    value_ = buffer;
+    capacity_ = kMinValueCapacity;
+  } else if (size > capacity_) {
+    Byte* buffer = new Byte[static_cast<size_t>(size)];
+    std::memcpy(buffer, value_, static_cast<size_t>(capacity_));
+    std::memset(buffer + capacity_, 0, static_cast<size_t>(size - capacity_));
+    GiveBack(value_, capacity_);
+    value_ = buffer;
+    capacity_ = size;
   }
 }
 
@@ -145,7 +201,7 @@ void TExpToken::Assign(const TExpToken& other) {
 void TExpToken::AssignValue(const TExpToken& other) {
   if (&other == this) return;
   ResizeValueBuffer(other.ValueCapacity());
-  std::memcpy(value_.data(), other.value_.data(), other.value_.size());
+  std::memcpy(value_, other.value_, static_cast<size_t>(other.capacity_));
   IsNull = other.IsNull;
   ValueLost = other.ValueLost;
   DataType = other.DataType;
@@ -164,7 +220,7 @@ bool TExpToken::Equals(const TExpToken& other) const {
   }
   if (Kind == kKindConstant) {
     if (IsNull != other.IsNull) return false;
-    if (data_size_ > 0 && std::memcmp(value_.data(), other.value_.data(), static_cast<size_t>(data_size_)) != 0) {
+    if (data_size_ > 0 && std::memcmp(value_, other.value_, static_cast<size_t>(data_size_)) != 0) {
       return false;
     }
   }
@@ -187,7 +243,7 @@ Integer TExpToken::GetViewSize() const { return PresentedAsMemo(*this) ? 8 : dat
 
 void TExpToken::GetViewValue(Byte* dest, LongWord buffer_handle) const {
   if (!PresentedAsMemo(*this)) {
-    if (data_size_ > 0) std::memcpy(dest, value_.data(), static_cast<size_t>(data_size_));
+    if (data_size_ > 0) std::memcpy(dest, value_, static_cast<size_t>(data_size_));
     return;
   }
   const std::uint32_t length = static_cast<std::uint32_t>(std::max<Integer>(data_size_ - 1, 0));
@@ -212,7 +268,7 @@ Integer TExpToken::WriteRecord(std::vector<Byte>& buffer, Integer position) cons
   p = PutItem(buffer, p, name.data(), static_cast<Integer>(name.size()));
   p = PutFixed<std::uint16_t>(buffer, p, static_cast<std::uint16_t>(FieldNumber));
   p = PutFixed<std::uint32_t>(buffer, p, static_cast<std::uint32_t>(data_size_));
-  p = PutItem(buffer, p, value_.data(), data_size_);
+  p = PutItem(buffer, p, value_, data_size_);
   p = PutFixed<Byte>(buffer, p, IsNull);
   p = PutFixed<std::uint32_t>(buffer, p, static_cast<std::uint32_t>(PartialLength));
   p = PutFixed<Byte>(buffer, p, CaseInsensitive);
