@@ -89,50 +89,75 @@ class TRecordReader {
 
 namespace {
 
-// The buffers of kMinValueCapacity bytes that nodes freed on this thread gave back, taken again by the nodes
-// made next: a statement makes and frees its nodes by the dozen, and a buffer of that size is past the
-// allocator's quick lists. Plain data, so that a node freed after the thread's clean-up still finds it
-// (a buffer then goes back to the allocator).
-constexpr int kSpareValueBuffers = 64;
-struct TSpareValueBuffers {
-  Byte* Buffers[kSpareValueBuffers];
+// The value buffers of kMinValueCapacity bytes and the nodes that nodes freed on this thread gave back, taken
+// again by the nodes made next: a statement makes and frees its nodes by the dozen, two blocks a node, and
+// the allocator's quick lists hold seven blocks of a size. Plain data, so that a node freed after the
+// thread's clean-up still finds them (its blocks then go back to the allocator).
+// A build with the address sanitizer keeps none, so that it still catches a node or a buffer used after it
+// was freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpares = false;
+#else
+constexpr bool kKeepSpares = true;
+#endif
+constexpr int kSpareBlocks = 64;
+struct TSpareBlocks {
+  void* Blocks[kSpareBlocks];
   int Count;
+};
+struct TSpares {
+  TSpareBlocks Buffers;
+  TSpareBlocks Nodes;
   bool Closed;
 };
-thread_local TSpareValueBuffers spare_buffers;
+thread_local TSpares spares;
 
-// Frees the thread's spare buffers when the thread ends.
-struct TSpareValueBuffersRelease {
+// Frees the thread's spare blocks when the thread ends.
+struct TSparesRelease {
   bool Armed = false;
-  ~TSpareValueBuffersRelease() {
-    while (spare_buffers.Count > 0) delete[] spare_buffers.Buffers[--spare_buffers.Count];
-    spare_buffers.Closed = true;
+  ~TSparesRelease() {
+    while (spares.Buffers.Count > 0) delete[] static_cast<Byte*>(spares.Buffers.Blocks[--spares.Buffers.Count]);
+    while (spares.Nodes.Count > 0) ::operator delete(spares.Nodes.Blocks[--spares.Nodes.Count]);
+    spares.Closed = true;
   }
 };
-thread_local TSpareValueBuffersRelease spare_buffers_release;
+thread_local TSparesRelease spares_release;
+
+void* TakeSpare(TSpareBlocks& blocks) { return blocks.Count > 0 ? blocks.Blocks[--blocks.Count] : nullptr; }
+
+// False when the block is to go back to the allocator.
+bool KeepSpare(TSpareBlocks& blocks, void* block) {
+  if (!kKeepSpares || spares.Closed || blocks.Count == kSpareBlocks) return false;
+  spares_release.Armed = true;  // made at the first block kept, so that its clean-up runs at the thread's end
+  blocks.Blocks[blocks.Count++] = block;
+  return true;
+}
 
 // A zeroed buffer of kMinValueCapacity bytes.
 Byte* TakeMinimumBuffer() {
-  Byte* buffer;
-  if (spare_buffers.Count > 0) {
-    buffer = spare_buffers.Buffers[--spare_buffers.Count];
-  } else {
-    buffer = new Byte[kMinValueCapacity];
-  }
+  Byte* buffer = static_cast<Byte*>(TakeSpare(spares.Buffers));
+  if (buffer == nullptr) buffer = new Byte[kMinValueCapacity];
   std::memset(buffer, 0, kMinValueCapacity);
   return buffer;
 }
 
 void GiveBack(Byte* buffer, Integer capacity) {
-  if (capacity == kMinValueCapacity && !spare_buffers.Closed && spare_buffers.Count < kSpareValueBuffers) {
-    if (spare_buffers.Count == 0) spare_buffers_release.Armed = true;  // made now, so it runs at the thread's end
-    spare_buffers.Buffers[spare_buffers.Count++] = buffer;
-  } else {
-    delete[] buffer;
-  }
+  if (capacity != kMinValueCapacity || !KeepSpare(spares.Buffers, buffer)) delete[] buffer;
 }
 
 }  // namespace
+
+void* TExpToken::operator new(size_t size) {
+  if (size == sizeof(TExpToken)) {
+    if (void* block = TakeSpare(spares.Nodes)) return block;
+  }
+  return ::operator new(size);
+}
+
+void TExpToken::operator delete(void* block, size_t size) {
+  if (block == nullptr) return;
+  if (size != sizeof(TExpToken) || !KeepSpare(spares.Nodes, block)) ::operator delete(block);
+}
 
 TExpToken::TExpToken() : value_(TakeMinimumBuffer()), capacity_(kMinValueCapacity) {}
 

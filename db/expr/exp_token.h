@@ -168,6 +168,9 @@ class TExpToken : public TObject {
   // A node with an empty argument list, all fields zero and a value buffer of 1024 bytes.
   TExpToken();
   ~TExpToken() override;
+  // Nodes are made and freed through the thread's spare nodes.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
   TExpToken(const TExpToken&) = delete;
   TExpToken& operator=(const TExpToken&) = delete;
 
