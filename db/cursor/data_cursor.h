@@ -561,6 +561,9 @@ class TDataCursor : public TSafeObject {
   Integer GetKeySize() const;
   // Key (KeySize bytes) of Record for the active index.
   void BuildKey(const Byte* Record, Byte* Key);
+  // Whether the two records give index Slot the same key for certain: every byte BuildKey reads of them for
+  // it is the same. False also when that is not known (a key field the table lacks).
+  bool SameKeyInputs(Integer Slot, const Byte* A, const Byte* B) const;
   void GetBookmark(Byte* Bookmark);
   void ClearBookmark(Byte* Bookmark) const;
   Integer CompareBookmarks(const Byte* A, const Byte* B);
@@ -819,6 +822,9 @@ class TDataCursor : public TSafeObject {
   void LockRecord(Integer N = 0, bool Appended = false);
   void UnlockRecord(Integer N, bool LocalOnly = false);
   void LockTable();
+  // The table lock in one try for a local table, false when it is not to be had at once
+  // (TDataTable::TryLockTable) or when the cursor takes no locks.
+  bool TryLockTable();
   void UnlockTable();
   bool LockSemaphore(Integer N);
   bool UnlockSemaphore(Integer N);

@@ -234,6 +234,28 @@ void TDataCursor::BuildKey(const Byte* Record, Byte* Key) {
   if (!Unique && at + kUniqueSuffixSize <= KeySize) IntegerToKey(ReadInt32(Record + kRecordID), Key + at);
 }
 
+bool TDataCursor::SameKeyInputs(Integer Slot, const Byte* A, const Byte* B) const {
+  if (Table == nullptr || Slot == kPhysicalOrderIndex || Slot == kActiveIndexNotChosen) return false;
+  // The record ID is the suffix of a key that is not unique.
+  if (std::memcmp(A + kRecordID, B + kRecordID, 4) != 0) return false;
+  const TIndexDescriptor& d = Table->GetIndexDefinition(Slot);
+  for (Integer i = 0; i < d.FieldCount(); ++i) {
+    const SmallInt no = d.FieldNumber(i);
+    if (no == kRecordIDFieldNo) continue;
+    if (no == kRecordHashFieldNo) {
+      if (std::memcmp(A + kRecordHash, B + kRecordHash, kRecordHashSize) != 0) return false;
+      continue;
+    }
+    const TFieldDescriptor* field = Table->FindFieldDefinition(no);
+    if (field == nullptr) return false;
+    // The null flag and as many value bytes as the key conversion reads.
+    const size_t size = 1 + std::max<size_t>(field->PhysicalSize, GetFieldValueSize(*field));
+    if (static_cast<size_t>(field->Offset) + size > static_cast<size_t>(RecordSize)) return false;
+    if (std::memcmp(A + field->Offset, B + field->Offset, size) != 0) return false;
+  }
+  return true;
+}
+
 Integer TDataCursor::ComparedKeyLength(Integer FieldCount, Word PartialLength) const {
   const auto& segments = FKeyComparison.Segments();
   Integer length = 0;

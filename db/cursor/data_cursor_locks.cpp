@@ -110,6 +110,14 @@ void TDataCursor::LockTable() {
   ResyncAfterChange(Table->LockTable());
 }
 
+bool TDataCursor::TryLockTable() {
+  if (Table == nullptr || LockingSwitchedOff() || IsRemote()) return false;
+  bool changed = false;
+  if (!Table->TryLockTable(changed)) return false;
+  ResyncAfterChange(changed);
+  return true;
+}
+
 void TDataCursor::UnlockTable() {
   if (Table == nullptr || LockingSwitchedOff()) return;
   if (IsRemote()) RemoteRequest(kRequestUnlockTable);

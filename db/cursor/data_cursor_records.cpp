@@ -255,6 +255,8 @@ void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
   std::array<Byte, kMaxKeyLength> key, oldKey;
   for (Integer slot = 0; slot <= GetIndexCount(); ++slot) {
     if (!IsIndexUnique(slot)) continue;
+    // A key the write leaves as it was is not looked for.
+    if (Old != nullptr && SameKeyInputs(slot, Record, Old)) continue;
     SelectIndex(slot);
     BuildKey(Record, key.data());
     if (Old != nullptr) {
@@ -522,6 +524,8 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       newKey.resize(static_cast<size_t>(kMaxKeyLength));
       oldKey.resize(static_cast<size_t>(kMaxKeyLength));
       for (Integer index = 0; index <= GetIndexCount(); ++index) {
+        // An index none of whose key fields the write changed keeps its key: nothing to build or compare.
+        if (SameKeyInputs(index, record, oldImage.data())) continue;
         SelectIndex(index);
         BuildKey(record, newKey.data());
         BuildKey(oldImage.data(), oldKey.data());

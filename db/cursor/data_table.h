@@ -140,6 +140,10 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   void UnlockAllRecords(bool KeptSet);
   // 10241 while locked or with records locked or kept, or when the tries run out.
   bool LockTable();
+  // The table lock in one try, without waiting: false, with nothing taken, when another holder's record or
+  // table lock stands in the way, when this table holds record locks or the table lock already, or for a
+  // remote table. Changed: the table changed meanwhile.
+  bool TryLockTable(bool& Changed);
   void UnlockTable();
   // False outside 1 .. the engine's maximum semaphore number or when the tries run out.
   bool LockSemaphore(Integer N);

@@ -263,6 +263,19 @@ bool TDataTable::LockTable() {
   return changed;
 }
 
+bool TDataTable::TryLockTable(bool& Changed) {
+  Changed = false;
+  if (IsRemote() || TableLocked || TableLockKept || LockedRecords->CountSet() > 0 || KeptRecordLocks->CountSet() > 0)
+    return false;
+  if (!DataFile->LockTable()) return false;
+  if (!HoldsDirectoryLock()) {
+    const bool recovered = RollBackAbandonedUnit();
+    Changed = CheckForChanges() || recovered;
+  }
+  TableLocked = true;
+  return true;
+}
+
 void TDataTable::UnlockTable() {
   if (TableLocked || TableLockKept) {
     if (FInTransaction) {

@@ -87,17 +87,98 @@ class TRecordReader {
 
 }  // namespace
 
-TExpToken::TExpToken() { ResizeValueBuffer(kMinValueCapacity); }
+namespace {
 
-TExpToken::~TExpToken() = default;
+// The value buffers of kMinValueCapacity bytes and the nodes that nodes freed on this thread gave back, taken
+// again by the nodes made next: a statement makes and frees its nodes by the dozen, two blocks a node, and
+// the allocator's quick lists hold seven blocks of a size. Plain data, so that a node freed after the
+// thread's clean-up still finds them (its blocks then go back to the allocator).
+// A build with the address sanitizer keeps none, so that it still catches a node or a buffer used after it
+// was freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpares = false;
+#else
+constexpr bool kKeepSpares = true;
+#endif
+constexpr int kSpareBlocks = 64;
+struct TSpareBlocks {
+  void* Blocks[kSpareBlocks];
+  int Count;
+};
+struct TSpares {
+  TSpareBlocks Buffers;
+  TSpareBlocks Nodes;
+  bool Closed;
+};
+thread_local TSpares spares;
+
+// Frees the thread's spare blocks when the thread ends.
+struct TSparesRelease {
+  bool Armed = false;
+  ~TSparesRelease() {
+    while (spares.Buffers.Count > 0) delete[] static_cast<Byte*>(spares.Buffers.Blocks[--spares.Buffers.Count]);
+    while (spares.Nodes.Count > 0) ::operator delete(spares.Nodes.Blocks[--spares.Nodes.Count]);
+    spares.Closed = true;
+  }
+};
+thread_local TSparesRelease spares_release;
+
+void* TakeSpare(TSpareBlocks& blocks) { return blocks.Count > 0 ? blocks.Blocks[--blocks.Count] : nullptr; }
+
+// False when the block is to go back to the allocator.
+bool KeepSpare(TSpareBlocks& blocks, void* block) {
+  if (!kKeepSpares || spares.Closed || blocks.Count == kSpareBlocks) return false;
+  spares_release.Armed = true;  // made at the first block kept, so that its clean-up runs at the thread's end
+  blocks.Blocks[blocks.Count++] = block;
+  return true;
+}
+
+// A zeroed buffer of kMinValueCapacity bytes.
+Byte* TakeMinimumBuffer() {
+  Byte* buffer = static_cast<Byte*>(TakeSpare(spares.Buffers));
+  if (buffer == nullptr) buffer = new Byte[kMinValueCapacity];
+  std::memset(buffer, 0, kMinValueCapacity);
+  return buffer;
+}
+
+void GiveBack(Byte* buffer, Integer capacity) {
+  if (capacity != kMinValueCapacity || !KeepSpare(spares.Buffers, buffer)) delete[] buffer;
+}
+
+}  // namespace
+
+void* TExpToken::operator new(size_t size) {
+  if (size == sizeof(TExpToken)) {
+    if (void* block = TakeSpare(spares.Nodes)) return block;
+  }
+  return ::operator new(size);
+}
+
+void TExpToken::operator delete(void* block, size_t size) {
+  if (block == nullptr) return;
+  if (size != sizeof(TExpToken) || !KeepSpare(spares.Nodes, block)) ::operator delete(block);
+}
+
+TExpToken::TExpToken() : value_(TakeMinimumBuffer()), capacity_(kMinValueCapacity) {}
+
+TExpToken::~TExpToken() { GiveBack(value_, capacity_); }
 
 void TExpToken::ResizeValueBuffer(Integer size) {
   // A live node keeps its minimum buffer even for a request of 0, so that a value can always be written.
   if (size <= kMinValueCapacity) {
-    value_.resize(kMinValueCapacity, 0);
-    value_.shrink_to_fit();
-  } else if (size > ValueCapacity()) {
-    value_.resize(static_cast<size_t>(size), 0);
+    if (capacity_ == kMinValueCapacity) return;
+    Byte* buffer = TakeMinimumBuffer();
+    std::memcpy(buffer, value_, static_cast<size_t>(std::min(capacity_, kMinValueCapacity)));
+    delete[] value_;
+    value_ = buffer;
+    capacity_ = kMinValueCapacity;
+  } else if (size > capacity_) {
+    Byte* buffer = new Byte[static_cast<size_t>(size)];
+    std::memcpy(buffer, value_, static_cast<size_t>(capacity_));
+    std::memset(buffer + capacity_, 0, static_cast<size_t>(size - capacity_));
+    GiveBack(value_, capacity_);
+    value_ = buffer;
+    capacity_ = size;
   }
 }
 
@@ -145,7 +226,7 @@ void TExpToken::Assign(const TExpToken& other) {
 void TExpToken::AssignValue(const TExpToken& other) {
   if (&other == this) return;
   ResizeValueBuffer(other.ValueCapacity());
-  std::memcpy(value_.data(), other.value_.data(), other.value_.size());
+  std::memcpy(value_, other.value_, static_cast<size_t>(other.capacity_));
   IsNull = other.IsNull;
   ValueLost = other.ValueLost;
   DataType = other.DataType;
@@ -164,7 +245,7 @@ bool TExpToken::Equals(const TExpToken& other) const {
   }
   if (Kind == kKindConstant) {
     if (IsNull != other.IsNull) return false;
-    if (data_size_ > 0 && std::memcmp(value_.data(), other.value_.data(), static_cast<size_t>(data_size_)) != 0) {
+    if (data_size_ > 0 && std::memcmp(value_, other.value_, static_cast<size_t>(data_size_)) != 0) {
       return false;
     }
   }
@@ -187,7 +268,7 @@ Integer TExpToken::GetViewSize() const { return PresentedAsMemo(*this) ? 8 : dat
 
 void TExpToken::GetViewValue(Byte* dest, LongWord buffer_handle) const {
   if (!PresentedAsMemo(*this)) {
-    if (data_size_ > 0) std::memcpy(dest, value_.data(), static_cast<size_t>(data_size_));
+    if (data_size_ > 0) std::memcpy(dest, value_, static_cast<size_t>(data_size_));
     return;
   }
   const std::uint32_t length = static_cast<std::uint32_t>(std::max<Integer>(data_size_ - 1, 0));
@@ -212,7 +293,7 @@ Integer TExpToken::WriteRecord(std::vector<Byte>& buffer, Integer position) cons
   p = PutItem(buffer, p, name.data(), static_cast<Integer>(name.size()));
   p = PutFixed<std::uint16_t>(buffer, p, static_cast<std::uint16_t>(FieldNumber));
   p = PutFixed<std::uint32_t>(buffer, p, static_cast<std::uint32_t>(data_size_));
-  p = PutItem(buffer, p, value_.data(), data_size_);
+  p = PutItem(buffer, p, value_, data_size_);
   p = PutFixed<Byte>(buffer, p, IsNull);
   p = PutFixed<std::uint32_t>(buffer, p, static_cast<std::uint32_t>(PartialLength));
   p = PutFixed<Byte>(buffer, p, CaseInsensitive);

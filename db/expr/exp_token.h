@@ -168,6 +168,9 @@ class TExpToken : public TObject {
   // A node with an empty argument list, all fields zero and a value buffer of 1024 bytes.
   TExpToken();
   ~TExpToken() override;
+  // Nodes are made and freed through the thread's spare nodes.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
   TExpToken(const TExpToken&) = delete;
   TExpToken& operator=(const TExpToken&) = delete;
 
@@ -206,9 +209,9 @@ class TExpToken : public TObject {
   const TCustomFunctionEntry* CustomFunction = nullptr;
 
   // The value buffer: never fewer than kMinValueCapacity bytes, never fewer than DataSize().
-  Byte* Value() { return value_.data(); }
-  const Byte* Value() const { return value_.data(); }
-  Integer ValueCapacity() const { return static_cast<Integer>(value_.size()); }
+  Byte* Value() { return value_; }
+  const Byte* Value() const { return value_; }
+  Integer ValueCapacity() const { return capacity_; }
 
   Integer DataSize() const { return data_size_; }
   // Resizes the value buffer when the size differs, then sets DataSize (a negative size counts as 0).
@@ -251,6 +254,8 @@ class TExpToken : public TObject {
   Integer ReadRecord(const Byte* buffer, Integer size, Integer position, Word error_code);
 
  private:
-  std::vector<Byte> value_;
+  // kMinValueCapacity bytes from the thread's spare buffers, or capacity_ bytes of their own when larger.
+  Byte* value_ = nullptr;
+  Integer capacity_ = 0;
   Integer data_size_ = 0;
 };

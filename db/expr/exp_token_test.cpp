@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "db/storage/engine_error.h"
 
@@ -30,6 +33,36 @@ TEST(ExpTokenTest, GrowingTheBufferKeepsTheValueAndZeroesTheNewBytes) {
   node.SetDataSize(3000);
   EXPECT_STREQ(reinterpret_cast<const char*>(node.Value()), "abc");
   EXPECT_EQ(node.Value()[2999], 0);
+}
+
+// Freed nodes give their buffers back for the next nodes of the thread: a new node still starts with every
+// byte zero, whether its buffer is one a filled node left, the minimum buffer a shrunk node took, or new.
+TEST(ExpTokenTest, ANewNodeStartsZeroedWhateverTheFreedNodesBeforeItHeld) {
+  std::vector<std::unique_ptr<TExpToken>> filled;
+  for (int i = 0; i < 80; ++i) {
+    filled.push_back(std::make_unique<TExpToken>());
+    TExpToken& node = *filled.back();
+    if (i % 3 == 1) node.SetDataSize(4000);
+    std::memset(node.Value(), 0xA5, static_cast<size_t>(node.ValueCapacity()));
+    if (i % 3 == 2) {
+      node.SetDataSize(4000);  // grown, the first bytes kept and the rest zero
+      EXPECT_EQ(node.Value()[1023], 0xA5);
+      EXPECT_EQ(node.Value()[1024], 0);
+      std::memset(node.Value(), 0xA5, 4000);
+      node.SetDataSize(10);  // shrunk to the minimum, its bytes kept
+      EXPECT_EQ(node.ValueCapacity(), 1024);
+      EXPECT_EQ(node.Value()[1023], 0xA5);
+    }
+  }
+  filled.clear();
+  for (int i = 0; i < 80; ++i) {
+    SCOPED_TRACE(i);
+    TExpToken node;
+    ASSERT_EQ(node.ValueCapacity(), 1024);
+    const Byte* v = node.Value();
+    EXPECT_EQ(std::count(v, v + 1024, Byte{0}), 1024);
+    std::memset(node.Value(), 0x5A, 1024);
+  }
 }
 
 TEST(ExpTokenTest, ArgumentsGrowWithEmptyEntriesAndReadPastTheEndAsNothing) {

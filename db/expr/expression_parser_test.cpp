@@ -402,6 +402,29 @@ TEST_F(ExpressionParserTest, ATokenTextDropsDelimitersAndDoubledQuotes) {
   }
 }
 
+// Letters match in either case; every other byte only itself, and the bytes of a double-byte character as
+// they are (ア's trail byte is "A", which the "a" of a word does not match).
+TEST_F(ExpressionParserTest, AKeywordIsAnIdentifierOfTheSameWordCaseIgnored) {
+  const struct {
+    const char* text;
+    const char* word;
+    bool keyword;
+  } kCases[] = {
+      {"select", "SELECT", true},  {"SeLeCt x", "sElEcT", true}, {"SELECTS", "SELECT", false},
+      {"SELEC", "SELECT", false},  {"'SELECT'", "SELECT", false}, {"[SELECT]", "SELECT", false},
+      {"a_1", "A_1", true},        {"x@", "X`", false},          {"x`", "X@", false},
+      {"ア", "ア", true},          {"アb", "アB", true},         {"ア", "\x83\x61", false},
+      {"ア", "A", false},          {"(", "(", false},            {"", "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.word);
+    parser_.SetSource(c.text, 1, 1);
+    parser_.NextToken();
+    EXPECT_EQ(parser_.IsKeyword(c.word), c.keyword);
+    EXPECT_EQ(parser_.IsKeyword(AnsiString(c.word)), c.keyword);
+  }
+}
+
 TEST_F(ExpressionParserTest, StatementTextsRunFromTheirMarkToTheEndOfThePreviousToken) {
   parser_.SetSource("SELECT a,\r\n b FROM t", 1, 1);
   parser_.NextToken();

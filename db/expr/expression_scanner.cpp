@@ -191,7 +191,35 @@ AnsiString TExpressionScanner::GetMarkedText() const {
 }
 
 bool TExpressionScanner::IsKeyword(const AnsiString& word) const {
-  return token_type_ == kTokenIdentifier && SameText(GetTokenRawText(), word);
+  if (token_type_ != kTokenIdentifier) return false;
+  const size_t length = token_start_ < source_.size() ? scan_pos_ - token_start_ : 0;
+  if (word.size() != length) return false;
+  // A word of single-byte characters is compared byte by byte in place: a lead byte of the token (0x81 and
+  // above) then matches no byte of the word, as SameText would find. Any other word goes through SameText.
+  const char* token = source_.data() + token_start_;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char w = static_cast<unsigned char>(word[i]);
+    if (w >= 0x80) return SameText(GetTokenRawText(), word);
+    const unsigned char t = static_cast<unsigned char>(token[i]);
+    if (t == w) continue;
+    if ((t | 0x20) != (w | 0x20) || (w | 0x20) < 'a' || (w | 0x20) > 'z') return false;
+  }
+  return true;
+}
+
+bool TExpressionScanner::IsKeyword(const char* word) const {
+  if (token_type_ != kTokenIdentifier) return false;
+  const size_t length = token_start_ < source_.size() ? scan_pos_ - token_start_ : 0;
+  const char* token = source_.data() + token_start_;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char w = static_cast<unsigned char>(word[i]);
+    if (w == 0) return false;
+    if (w >= 0x80) return IsKeyword(AnsiString(word));
+    const unsigned char t = static_cast<unsigned char>(token[i]);
+    if (t == w) continue;
+    if ((t | 0x20) != (w | 0x20) || (w | 0x20) < 'a' || (w | 0x20) > 'z') return false;
+  }
+  return word[length] == 0;
 }
 
 bool TExpressionScanner::IsNameToken() const {

@@ -48,6 +48,7 @@ class TExpressionScanner : public TObject {
   AnsiString GetTokenRawText() const;  // from the token's start to the scan position
   AnsiString GetMarkedText() const;    // from the marked token's start to the scan position
   bool IsKeyword(const AnsiString& word) const;  // an identifier equal to the word, case ignored
+  bool IsKeyword(const char* word) const;
   bool IsTokenType(Byte type) const { return token_type_ == type; }
   bool IsNameToken() const;  // identifier, bracketed or double-quoted name
   bool IsStringToken() const { return token_type_ == kTokenString; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
 #include "db/expr/value_conversion.h"
@@ -23,6 +24,7 @@
 #include "db/sql/source_tables.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
+#include "db/storage/engine_text.h"
 #include "db/storage/storage_engine.h"
 #include "platform/rtl/strings.h"
 
@@ -115,6 +117,9 @@ class TChangeRun {
     Query.TransactionTables->Add(Target.TableName);
     database->StartTransaction(true, {Target.TableName});
   }
+
+  // The statement runs in a transaction of its own.
+  bool Own() const { return FOwn; }
 
   void RowWritten() {
     ++FCount;
@@ -249,23 +254,32 @@ void StoreValue(const TDataQuery& Query, TSourceTable& Target, const TUpdateFiel
   const Integer targetSize = text && !wide ? std::max<Integer>(field->PhysicalSize, kWholeTextSize)
                                            : static_cast<Integer>(field->PhysicalSize);
   const Integer capacity = std::max({ConversionBufferSize(sourceSize, targetSize), targetSize + 8, sourceSize + 1});
-  std::vector<Byte> buffer(static_cast<size_t>(capacity), 0);
-  std::memcpy(buffer.data(), Value.Value(), static_cast<size_t>(sourceSize));
+  // A number's room fits on the stack; a text's may not.
+  Byte small[256];
+  std::vector<Byte> large;
+  Byte* buffer = small;
+  if (static_cast<size_t>(capacity) <= sizeof small) {
+    std::memset(small, 0, static_cast<size_t>(capacity));
+  } else {
+    large.assign(static_cast<size_t>(capacity), 0);
+    buffer = large.data();
+  }
+  std::memcpy(buffer, Value.Value(), static_cast<size_t>(sourceSize));
   if (Value.DataType != field->DataType &&
       !ConvertFieldValue(Value.DataType, sourceSize, Value.Scale, field->DataType, targetSize,
-                         field->PhysicalDecimals, buffer.data(), capacity)) {
+                         field->PhysicalDecimals, buffer, capacity)) {
     RaiseTypeMismatch(Query, Column, Source);
   }
   if (text && !wide) {
     // A text is never cut to its column: the column's room is its size in bytes, trailing blanks aside
     // unless the column keeps them.
-    size_t length = TextLength(buffer.data(), buffer.size());
+    size_t length = TextLength(buffer, static_cast<size_t>(capacity));
     if (field->SubType != fstKeepTrailingBlanks) {
       while (length > 0 && buffer[length - 1] == ' ') --length;
     }
     if (length + 1 > field->PhysicalSize) RaiseTypeMismatch(Query, Column, Source);
   }
-  cursor.PutTableField(Column.FieldNumber, record, false, buffer.data());
+  cursor.PutTableField(Column.FieldNumber, record, false, buffer);
 }
 
 void StoreValues(const TDataQuery& Query, TSourceTable& Target, const TPreparedValues& Values) {
@@ -353,20 +367,56 @@ bool WalkChangeRows(TDataQuery& Query, TChange Change) {
   return true;
 }
 
+// Whether the statement changes every record of its one table: no condition, no join.
+bool ChangesWholeTable(const TDataQuery& Query) {
+  return !Query.WherePresent && !HasJoins(Query) && !Query.HasScanExpression && !Query.HasPostJoinScanExpression;
+}
+
+// The lock of every record a statement that changes the whole table in a transaction of its own takes at
+// once: the table lock, in one try before the first row, instead of one record lock a row. Another holder's
+// record lock keeps it from the table lock, and the statement then locks its records one by one as ever, to
+// meet that lock where it stands. While the statement runs, others are refused the records it has yet to
+// reach as well as those it has done; its transaction's end gives the lock back, as it gave back the
+// records'. Inside the caller's transaction the records are locked one by one: a table lock kept to that
+// transaction's end would refuse others records the statement never touched (those appended after it).
+class TWholeTableLock {
+ public:
+  TWholeTableLock(const TDataQuery& Query, const TChangeRun& Run, TSourceTable& Target) : FTarget(Target) {
+    FHeld = Run.Own() && ChangesWholeTable(Query) && Target.Cursor->TryLockTable();
+  }
+  // Inside the transaction the lock stays kept until its end; the walk's own writes take no more locks.
+  void EndWalk() {
+    if (!FHeld) return;
+    FHeld = false;
+    FTarget.Cursor->UnlockTable();
+  }
+
+ private:
+  TSourceTable& FTarget;
+  bool FHeld = false;
+};
+
 // Runs one UPDATE or DELETE walk inside the statement's transaction with the target cursors marked.
 template <typename TChange>
 bool RunChange(TDataQuery& Query, TChange Change) {
   PlaceConditions(Query);
   TSourceTable& target = RequireTarget(Query);
   TChangeRun run(Query, target);
-  MarkTargetCursors(Query, true);
   bool done = false;
   try {
-    done = WalkChangeRows(Query, [&](bool& Row) { return Change(run, Row); });
+    TWholeTableLock lock(Query, run, target);
+    MarkTargetCursors(Query, true);
+    try {
+      done = WalkChangeRows(Query, [&](bool& Row) { return Change(run, Row); });
+    } catch (...) {
+      MarkTargetCursors(Query, false);
+      lock.EndWalk();
+      throw;
+    }
     MarkTargetCursors(Query, false);
+    lock.EndWalk();
     run.Finish(!done);
   } catch (...) {
-    MarkTargetCursors(Query, false);
     run.Fail();
     throw;
   }
@@ -448,6 +498,78 @@ bool InsertSelectRows(TDataQuery& Query, TDataQuery& Sub, TSourceTable& Target, 
   BindResultReferences(Query, Sub, nullptr);
   progress.Finish();
   return true;
+}
+
+// ---- The target of INSERT ... VALUES kept from one statement to the next ----
+
+// The open target cursor of an INSERT that has ended, kept by the target's database for the next INSERT into
+// the same table while the transaction holds the table: a transaction's table stays open and in it anyway,
+// and refuses whatever would need it to itself (an exclusive open, an index change, an alteration; a drop,
+// a rename and a restore commit the transaction first), so only the cursor's making, opening, closing and
+// freeing is saved. The database lets it go when the transaction ends and when it closes.
+class TKeptInsertTarget : public TTransactionKept {
+ public:
+  TKeptInsertTarget(TDataCursor* Cursor, const AnsiString& TableName) : Cursor(Cursor), TableName(TableName) {}
+  ~TKeptInsertTarget() override {
+    if (Cursor == nullptr) return;
+    try {
+      Cursor->CloseCursor(true);
+    } catch (...) {
+      // Letting go: a close that fails has let go of what it could.
+    }
+    delete Cursor;
+  }
+  TKeptInsertTarget(const TKeptInsertTarget&) = delete;
+  TKeptInsertTarget& operator=(const TKeptInsertTarget&) = delete;
+
+  TDataCursor* Cursor;
+  AnsiString TableName;
+};
+
+// A local session's INSERT ... VALUES into a table of an ordinary database, opened shared: the only target
+// kept. A server session checks the rights of every statement at the open, so its targets are not kept.
+bool MayKeepTarget(const TDataQuery& Query, const TSourceTable& Target) {
+  return Query.StatementKind == kStatementInsert && InsertSelectQuery(Query) == nullptr && Query.Owner != nullptr &&
+         !Query.Owner->IsServerSession() && Target.Exclusive == 0 && !IsMemoryDatabaseName(Target.DatabaseName);
+}
+
+// The end of the target of an INSERT whose last execution stored its row: its open cursor goes to its
+// database while the transaction holds the table, else it is freed as any.
+void HandOverTarget(TSourceTable& Target) {
+  TDataCursor* cursor = Target.Cursor;
+  TDataDirectory* database = Target.Database;
+  if (cursor == nullptr || database == nullptr || database->IsRemote() || !database->TransactionActive() ||
+      !cursor->IsOpen || cursor->Database != database || !cursor->IsInTransaction()) {
+    return;
+  }
+  try {
+    database->KeepForTransaction(std::make_unique<TKeptInsertTarget>(cursor, Target.TableName));
+  } catch (...) {
+    return;  // not kept: freed by the source table
+  }
+  Target.Cursor = nullptr;
+}
+
+// Before the target is opened: the cursor its database keeps for this table, if any, in place of a new one.
+void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
+  if (!MayKeepTarget(Query, Target) || Target.Cursor != nullptr) return;
+  TDataDirectory* own = Query.GetDatabase();
+  auto* session = own != nullptr ? dynamic_cast<TDataSession*>(own->Session()) : nullptr;
+  if (session == nullptr || own->IsRemote() || !own->TransactionActive()) return;
+  // The database the target's open would use, taken as that open takes it.
+  TDataDirectory* database = session->OpenDataDirectory("", Target.DatabaseName);
+  std::unique_ptr<TTransactionKept> kept;
+  if (database->TransactionActive()) kept = database->TakeTransactionKept();
+  auto* target = dynamic_cast<TKeptInsertTarget*>(kept.get());
+  if (target == nullptr || !AnsiSameText(target->TableName, Target.TableName) || target->Cursor == nullptr ||
+      target->Cursor->Database != database || !target->Cursor->IsOpen || !target->Cursor->IsInTransaction()) {
+    if (kept != nullptr) database->KeepForTransaction(std::move(kept));
+    session->CloseDataDirectory(database);
+    return;
+  }
+  Target.Database = database;
+  Target.Cursor = target->Cursor;
+  target->Cursor = nullptr;
 }
 
 }  // namespace
@@ -600,6 +722,7 @@ void MakeInsertSelectValues(TDataQuery& Query) {
 }
 
 void PrepareInsert(TDataQuery& Query) {
+  if (TSourceTable* target = TargetTable(Query)) TakeKeptTarget(Query, *target);
   OpenSourceTables(Query);
   PrepareSourceTables(Query);
   CheckDatabaseRight(Query, RequireTarget(Query).Database);
@@ -652,6 +775,8 @@ bool ExecuteDataChange(TDataQuery& Query) {
 bool ExecuteInsertValues(TDataQuery& Query) {
   Query.RowsAffected = 0;
   TSourceTable& target = RequireTarget(Query);
+  // A cursor is kept only after a write that went through.
+  target.HandOver = nullptr;
   target.Cursor->InitRecord(target.RecordBuffer.data());
   try {
     TPreparedValues values(Query);
@@ -664,6 +789,7 @@ bool ExecuteInsertValues(TDataQuery& Query) {
   }
   ReleaseSourceBlobs(Query);
   Query.RowsAffected = 1;
+  if (MayKeepTarget(Query, target)) target.HandOver = &HandOverTarget;
   return true;
 }
 

@@ -230,6 +230,51 @@ TEST_F(DataChangesTest, UpdateAndDeleteChangeTheQualifyingRowsOnce) {
   EXPECT_EQ("", Rows("SELECT k, v FROM t"));
 }
 
+// An UPDATE moves the key of every index whose key fields it changes (a second key field alone, a null
+// flag alone) and leaves the others' keys as they are; a unique key left as it was is no duplicate of itself.
+TEST_F(DataChangesTest, AnUpdateMovesTheKeysOfTheIndexesWhoseFieldsItChanges) {
+  struct Case {
+    const char* Update;
+    const char* Query;
+    const char* Rows;
+    Word Error;  // the update's error code, 0 when it runs
+  };
+  const std::vector<Case> cases = {
+      {"UPDATE t SET b = 9 WHERE id = 2", "SELECT id FROM t WHERE a = 1 AND b = 9", "2", 0},
+      {"UPDATE t SET b = 9 WHERE id = 2", "SELECT id FROM t WHERE a = 1 AND b = 2", "", 0},
+      {"UPDATE t SET d = 0 WHERE id = 2", "SELECT id FROM t WHERE d = 0 ORDER BY id", "1;2", 0},
+      {"UPDATE t SET d = 0 WHERE id = 2", "SELECT id FROM t WHERE d IS NULL", "", 0},
+      {"UPDATE t SET d = NULL WHERE id = 1", "SELECT id FROM t WHERE d IS NULL ORDER BY id", "1;2", 0},
+      {"UPDATE t SET c = 'x3' WHERE id = 3", "SELECT id FROM t WHERE c = 'x3'", "3", 0},
+      {"UPDATE t SET c = 'x1' WHERE id = 3", "SELECT id FROM t WHERE c = 'x3'", "3", 9729},
+      {"UPDATE t SET c = 'y' WHERE id = 3", "SELECT id FROM t WHERE c = 'y'", "3", 0},
+      {"UPDATE t SET id = 7 WHERE id = 3", "SELECT c FROM t WHERE id = 7", "x3", 0},
+      {"UPDATE t SET a = a, b = b + 0", "SELECT id FROM t WHERE a = 1 AND b = 2", "2", 0},
+  };
+  for (TDataDirectory* db : {MemoryDatabase, FolderDatabase}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(db == MemoryDatabase ? "memory: " : "folder: ") + c.Update + "; " + c.Query);
+      Run("CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER, c VARCHAR(8), d INTEGER, PRIMARY KEY (id))", db);
+      Run("CREATE INDEX tab ON t (a, b)", db);
+      Run("CREATE UNIQUE INDEX tc ON t (c)", db);
+      Run("CREATE INDEX td ON t (d)", db);
+      Run("INSERT INTO t VALUES (1, 1, 1, 'x1', 0)", db);
+      Run("INSERT INTO t VALUES (2, 1, 2, 'x2', NULL)", db);
+      Run("INSERT INTO t VALUES (3, 2, 1, 'x3', 5)", db);
+      Word code = 0;
+      try {
+        Run(c.Update, db);
+      } catch (const EEngineError& e) {
+        code = e.Info().Code;
+      }
+      EXPECT_EQ(c.Error, code);
+      EXPECT_EQ(c.Rows, Rows(c.Query, db));
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
+      Run("DROP TABLE t", db);
+    }
+  }
+}
+
 TEST_F(DataChangesTest, ADeleteJoinedToASmallerTableRemovesEveryMatchingTargetRow) {
   Run("CREATE TABLE t (k INTEGER, v INTEGER)");
   Run("CREATE TABLE u (k INTEGER)");
@@ -380,6 +425,115 @@ TEST_F(DataChangesTest, IndexStatementsOnATableOfATransactionAreRefusedAndLeaveI
       Run("DROP TABLE u", db);
     }
   }
+}
+
+// Inside a transaction an INSERT's target cursor is kept for the next INSERT into the table. Whatever needs the
+// table to itself after the transaction's end, however it ends, finds it as if every INSERT had closed its
+// cursor: the same session's or another session's exclusive open, an index added, the table altered or
+// dropped; a drop or a new table inside the transaction meets no cursor of it either.
+TEST_F(DataChangesTest, AKeptInsertTargetStandsInTheWayOfNothing) {
+  TDataSession* other = Engine.CreateSession();
+  TDataDirectory* otherDb = other->OpenDataDirectory("Shop2", Folder);
+  const std::vector<std::string> ends = {"COMMIT", "ROLLBACK", "commit call", "rollback call", "none"};
+  const std::vector<std::string> roads = {"exclusive open",  "other session's exclusive open",
+                                          "CREATE INDEX tb ON t (b)", "ALTER TABLE t ADD COLUMN c INTEGER",
+                                          "DROP TABLE t"};
+  auto exclusiveOpen = [&](TDataDirectory* db) {
+    try {
+      TDataCursor cursor(db);
+      cursor.SetTableName("t");
+      cursor.Exclusive = true;
+      cursor.OpenCursor();
+      cursor.CloseCursor(false);
+    } catch (const EEngineError& e) {
+      return std::string("#") + std::to_string(e.Info().Code);
+    }
+    return std::string();
+  };
+  for (const std::string& end : ends) {
+    for (const std::string& road : roads) {
+      SCOPED_TRACE(end + "; " + road);
+      Run("CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))", FolderDatabase);
+      Run("INSERT INTO t VALUES (1, 1)", FolderDatabase);
+      Run("START TRANSACTION", FolderDatabase);
+      Run("INSERT INTO t VALUES (2, 2)", FolderDatabase);
+      Run("INSERT INTO t VALUES (3, 3)", FolderDatabase);
+      if (end == "COMMIT" || end == "ROLLBACK") Run(end.c_str(), FolderDatabase);
+      if (end == "commit call") FolderDatabase->CommitTransaction(false, true, false);
+      if (end == "rollback call") FolderDatabase->RollbackTransaction(false);
+      const bool ended = end != "none";
+      std::string error;
+      if (road == "exclusive open") {
+        error = exclusiveOpen(FolderDatabase);
+      } else if (road == "other session's exclusive open") {
+        error = exclusiveOpen(otherDb);
+      } else {
+        error = Error(road.c_str(), FolderDatabase);
+      }
+      // Inside the transaction the table is the transaction's: only its drop goes, as without a kept cursor.
+      const bool refused = !ended && road != "DROP TABLE t";
+      if (refused) {
+        EXPECT_NE("", error);
+      } else {
+        EXPECT_EQ("", error);
+      }
+      // (A drop inside the transaction ends it.)
+      if (!ended && FolderDatabase->TransactionActive()) Run("ROLLBACK", FolderDatabase);
+      if (road != "DROP TABLE t" || !error.empty()) {
+        EXPECT_EQ(end == "COMMIT" || end == "commit call" ? "3" : "1", RowCount("t", FolderDatabase));
+        Run("DROP TABLE t", FolderDatabase);
+      }
+    }
+  }
+}
+
+// The kept target writes as a new cursor would, among the session's other statements on the table and others
+// of the transaction: rows changed and deleted by other cursors, a row refused, another table's inserts.
+TEST_F(DataChangesTest, AKeptInsertTargetWritesAmongTheTransactionsOtherStatements) {
+  Run("CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))", FolderDatabase);
+  Run("CREATE INDEX tb ON t (b)", FolderDatabase);
+  Run("CREATE TABLE u (k INTEGER)", FolderDatabase);
+  Run("START TRANSACTION", FolderDatabase);
+  for (int a = 1; a <= 3; ++a) Run(("INSERT INTO t VALUES (" + std::to_string(a) + ", 0)").c_str(), FolderDatabase);
+  Run("UPDATE t SET b = a * 10", FolderDatabase);
+  Run("INSERT INTO t VALUES (4, 40)", FolderDatabase);
+  Run("DELETE FROM t WHERE a = 2", FolderDatabase);
+  Run("INSERT INTO u VALUES (7)", FolderDatabase);
+  Run("INSERT INTO t VALUES (5, 50)", FolderDatabase);
+  EXPECT_EQ(9729, [&] {
+    try {
+      Run("INSERT INTO t VALUES (5, 55)", FolderDatabase);
+    } catch (const EEngineError& e) {
+      return static_cast<int>(e.Info().Code);
+    }
+    return 0;
+  }());
+  Run("INSERT INTO t VALUES (2, 20)", FolderDatabase);
+  EXPECT_EQ("1,10;2,20;3,30;4,40;5,50", Rows("SELECT a, b FROM t ORDER BY a", FolderDatabase));
+  Run("COMMIT", FolderDatabase);
+  EXPECT_EQ("1,10;2,20;3,30;4,40;5,50", Rows("SELECT a, b FROM t ORDER BY a", FolderDatabase));
+  EXPECT_EQ("20", Rows("SELECT b FROM t WHERE b = 20", FolderDatabase));
+  EXPECT_EQ("7", Rows("SELECT k FROM u", FolderDatabase));
+  EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(FolderDatabase, "t"));
+}
+
+// A database closed inside its transaction lets go of the kept target with it: the rows roll back and the
+// table is free to be opened alone.
+TEST_F(DataChangesTest, ADatabaseClosedWithAKeptInsertTargetLetsGoOfIt) {
+  Run("CREATE TABLE t (a INTEGER, PRIMARY KEY (a))", FolderDatabase);
+  TDataSession* session = Engine.CreateSession();
+  session->SetPrivateDir(Folder);
+  TDataDirectory* db = session->OpenDataDirectory("Shop3", Folder);
+  Run("START TRANSACTION", db);
+  Run("INSERT INTO t VALUES (1)", db);
+  Run("INSERT INTO t VALUES (2)", db);
+  session->CloseDataDirectory(db);
+  TDataCursor cursor(FolderDatabase);
+  cursor.SetTableName("t");
+  cursor.Exclusive = true;
+  cursor.OpenCursor();
+  EXPECT_EQ(0, cursor.GetTableRecordCount());
+  cursor.CloseCursor(false);
 }
 
 TEST_F(DataChangesTest, TablesStayWritableAfterATransactionOfManyInserts) {

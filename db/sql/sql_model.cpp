@@ -152,6 +152,7 @@ TSourceTable::~TSourceTable() {
   FreeExpressionTree(Condition);
   FreeAll(Joins);
   RecordBuffer.clear();
+  if (HandOver != nullptr) HandOver(*this);
   FreeCursor(Cursor);
   ReleaseDatabase(Database);
 }

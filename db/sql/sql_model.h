@@ -385,6 +385,8 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   TDataQuery* Owner;
   TDataDirectory* Database = nullptr;  // planner: released through the session
   TDataCursor* Cursor = nullptr;       // planner: owned
+  // Called first when the table is freed: it may take the cursor and the database over (leaving both null).
+  void (*HandOver)(TSourceTable& Table) = nullptr;
   Word Position = 0;
   Word TableNumber = 0;
   AnsiString DatabaseName;

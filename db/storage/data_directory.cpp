@@ -61,6 +61,7 @@ TDataDirectory::TDataDirectory(TDirectorySession* Session, TDirectoryTableFactor
 }
 
 TDataDirectory::~TDataDirectory() {
+  ReleaseTransactionKept();
   if (FTransactionActive && !IsRemote()) {
     try {
       RollbackTransaction(true);
@@ -290,6 +291,8 @@ void TDataDirectory::StartTransaction(bool LocalOnly, const std::vector<AnsiStri
 
 void TDataDirectory::CommitTransaction(bool Flush, bool End, bool LocalOnly) {
   if (FReadOnly || !FTransactionActive) return;
+  // Nothing kept for the transaction keeps a table open or in use after its end.
+  if (End) ReleaseTransactionKept();
   if (IsRemote()) {
     if (!LocalOnly) FSession->RemoteCommitTransaction(RemoteHandle, End, Flush);
   } else if (FTransactionRestricted) {
@@ -315,6 +318,7 @@ void TDataDirectory::CommitTransaction(bool Flush, bool End, bool LocalOnly) {
 
 void TDataDirectory::RollbackTransaction(bool LocalOnly) {
   if (FReadOnly || !FTransactionActive) return;
+  ReleaseTransactionKept();
   if (IsRemote()) {
     if (!LocalOnly) FSession->RemoteRollbackTransaction(RemoteHandle);
   } else {
@@ -329,6 +333,17 @@ void TDataDirectory::RollbackTransaction(bool LocalOnly) {
 
 void TDataDirectory::CommitPendingTransaction() {
   if (FTransactionActive) CommitTransaction(true, true, false);
+}
+
+void TDataDirectory::KeepForTransaction(std::unique_ptr<TTransactionKept> Kept) {
+  ReleaseTransactionKept();
+  FTransactionKept = std::move(Kept);
+}
+
+void TDataDirectory::ReleaseTransactionKept() noexcept {
+  // Taken out first: letting go may close a table of this directory.
+  std::unique_ptr<TTransactionKept> kept = std::move(FTransactionKept);
+  kept.reset();
 }
 
 // ---- Users and callbacks ----

@@ -100,6 +100,12 @@ constexpr LongWord kRecordWriteRights = (1u << 1) | (1u << 2) | (1u << 3);
 // separates folders as "\" does.
 bool IsBareFileName(const AnsiString& Name);
 
+// What a statement keeps for the next one while a transaction runs (an INSERT's target, open).
+class TTransactionKept {
+ public:
+  virtual ~TTransactionKept() = default;
+};
+
 class TDataDirectory : public TSafeObject {
  public:
   using TProgressCallback = std::function<void(const AnsiString& Text, Integer Percent)>;
@@ -148,6 +154,13 @@ class TDataDirectory : public TSafeObject {
   void RollbackTransaction(bool LocalOnly);
   // Commits with flush and end when a transaction is active.
   void CommitPendingTransaction();
+  // The one object kept for the transaction (one kept before is let go). It is let go when the transaction
+  // ends and when the database closes. (Whatever creates, renames or deletes a table, or restores one, commits
+  // the pending transaction first.)
+  void KeepForTransaction(std::unique_ptr<TTransactionKept> Kept);
+  // The kept object, handed to the caller; null when there is none.
+  std::unique_ptr<TTransactionKept> TakeTransactionKept() { return std::move(FTransactionKept); }
+  void ReleaseTransactionKept() noexcept;
 
   void AddCursor(TObject* Cursor);
   void RemoveCursor(TObject* Cursor);
@@ -213,6 +226,7 @@ class TDataDirectory : public TSafeObject {
   bool FKeepTablesOpen;
   bool FTransactionActive = false;
   bool FTransactionRestricted = false;
+  std::unique_ptr<TTransactionKept> FTransactionKept;
   TProgressCallback FProgress;
   TLogCallback FLog;
   Integer FTempCounter = 0;

@@ -31,6 +31,13 @@ size_t LastCharStart(const AnsiString& s) {
 }
 
 bool EndsWithBackslash(const AnsiString& s) {
+  // The last byte must be the backslash itself; when no byte before it can lead a double-byte character (a
+  // lead byte is at least 0x81), it is a character of its own without a walk over the boundaries.
+  if (s.empty() || s.back() != '\\') return false;
+  size_t i = 0;
+  const size_t n = s.size() - 1;
+  while (i < n && U(s[i]) < 0x81) ++i;
+  if (i == n) return true;
   const size_t last = LastCharStart(s);
   return last != AnsiString::npos && s[last] == '\\' && last + 1 == s.size();
 }

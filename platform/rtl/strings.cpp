@@ -111,7 +111,13 @@ void Insert(const AnsiString& source, AnsiString& s, Integer index) {
   s.insert(at, source);
 }
 
-AnsiString Trim(const AnsiString& s) { return TrimLeft(TrimRight(s)); }
+AnsiString Trim(const AnsiString& s) {
+  size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  size_t i = 0;
+  while (i < n && IsBlank(s[i])) ++i;
+  return s.substr(i, n - i);
+}
 
 AnsiString TrimLeft(const AnsiString& s) {
   size_t i = 0;
