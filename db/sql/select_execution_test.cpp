@@ -416,6 +416,50 @@ TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
   EXPECT_EQ("2;5", Select("SELECT id FROM made"));
 }
 
+// A join on one equality of integer columns seeks the target's index for each row of the other table: every
+// record of a key that repeats, none for a NULL on either side, the NULL row of an outer join, a record
+// written into a slot a deleted one left (its RecordID above those of the records after it), and the
+// target's changes between two executions of the statement.
+TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
+  Run("CREATE TABLE p (id INTEGER, k INTEGER)");
+  Run("CREATE TABLE q (k INTEGER, x INTEGER)");
+  Run("CREATE INDEX qk ON q (k)");
+  Run("CREATE INDEX pk ON p (k)");
+  for (const char* r : {"(1, 1)", "(2, 2)", "(3, NULL)", "(4, 4)"}) Insert("p", r);
+  for (const char* r : {"(1, 10)", "(2, 20)", "(1, 11)", "(NULL, 99)", "(5, 50)", "(1, 12)"}) Insert("q", r);
+  Run("DELETE FROM q WHERE x = 20");
+  Insert("q", "(1, 13)");
+  Insert("q", "(2, 21)");
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2", "1,10;1,11;1,12;1,13;2,21"},
+      {"SELECT p.id, q.x FROM p, q WHERE q.k = p.k AND p.id + q.x > 12 ORDER BY 1, 2", "1,12;1,13;2,21"},
+      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k ORDER BY 1, 2", "1,10;1,11;1,12;1,13;2,21;3,-;4,-"},
+      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k AND q.x <> 12 ORDER BY 1, 2",
+       "1,10;1,11;1,13;2,21;3,-;4,-"},
+      {"SELECT q.x, p.id FROM p RIGHT OUTER JOIN q ON p.k = q.k ORDER BY 1", "10,1;11,1;12,1;13,1;21,2;50,-;99,-"},
+      {"SELECT COUNT(*) FROM p, q WHERE p.k = q.k", "5"},
+      {"SELECT DISTINCT p.id FROM p, q WHERE p.k = q.k ORDER BY 1", "1;2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+    EXPECT_EQ(c.Rows, Select(AnsiString(c.Sql) + " NOJOINOPTIMIZE")) << c.Sql;
+  }
+  TQueryStatement statement(MemoryDatabase);
+  statement.Prepare("SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2");
+  for (const char* rows : {"1,10;1,11;1,12;1,13;2,21", "1,10;1,12;1,13;2,21;4,40"}) {
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    EXPECT_EQ(rows, Rows(*result));
+    Insert("q", "(4, 40)");
+    Run("DELETE FROM q WHERE x = 11");
+  }
+}
+
 TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
   for (bool live : {false, true}) {
     TQueryStatement statement(MemoryDatabase);
