@@ -916,6 +916,14 @@ class TDataCursor : public TSafeObject {
   // already in a unique index (nothing written), 11013 on a read-only cursor.
   void AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
                     bool SkipDuplicateCheck, bool ComputeHash);
+  // The append of a row to a result table that only this cursor sees (a statement's canned result in the
+  // private folder: temporary, exclusive, without triggers, transaction, BLOBs, text index, constraints,
+  // auto-increment fields, filters or range), as AppendRecord without repositioning and with the duplicate
+  // check skipped, but without the bracket that holds the unit's buffers until it is complete so that a
+  // failure can undo it: no other session can read the table, and a statement whose append failed empties
+  // its result before it is used again. Any other cursor takes AppendRecord's road.
+  void AppendPrivateRecord(Byte* Buffer, bool ComputeHash);
+  bool AppendsPrivately();
   // Writes Buffer over the current record (its RecordID kept); 8708 when another writer changed it.
   void ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition);
   // Deletes the current record; Buffer is the record as the caller last read it (8708 when it changed).

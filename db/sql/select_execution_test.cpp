@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,42 @@ TEST_F(SelectTest, ACannedResultStaysInMemoryUntilItOutgrowsItAndLeavesThePrivat
   EXPECT_LT(before, files()) << "a large one moved to disk";
   Statement.reset();
   EXPECT_EQ(before, files());
+}
+
+// Rows written into a result table that only its statement sees keep the order, the duplicates removed and
+// the count that ORDER BY, DISTINCT and TOP ask for, also once the table moves to disk.
+TEST_F(SelectTest, AResultOfItsStatementAloneKeepsItsOrderAndDistinctRowsInMemoryAndOnDisk) {
+  std::vector<std::pair<std::string, Integer>> byText;
+  for (Integer k = 1; k <= 1000; ++k) byText.emplace_back("v" + std::to_string(k), k % 7);
+  std::sort(byText.begin(), byText.end());
+  std::string ordered;
+  std::string firstThrees;
+  Integer threes = 0;
+  for (const auto& [text, k] : byText) {
+    ordered += (ordered.empty() ? "" : ";") + text + "," + std::to_string(k);
+    if (k == 3 && ++threes <= 3) firstThrees += (firstThrees.empty() ? "" : ";") + text;
+  }
+  struct Case {
+    const char* Sql;
+    std::string Rows;
+  };
+  const Case cases[] = {
+      {"SELECT v, k FROM u ORDER BY v", ordered},
+      {"SELECT DISTINCT k FROM u ORDER BY k", "0;1;2;3;4;5;6"},
+      {"SELECT DISTINCT k FROM u", "1;2;3;4;5;6;0"},
+      {"SELECT k, COUNT(*) FROM u GROUP BY k", "0,142;1,143;2,143;3,143;4,143;5,143;6,143"},
+      {"SELECT v FROM u WHERE k = 3 ORDER BY v TOP 3", firstThrees},
+  };
+  for (bool disk : {false, true}) {
+    std::optional<std::pair<Int64, Int64>> limits;
+    if (disk) limits = TSpillFile::SetLimits(4096, Int64{1} << 40);
+    for (const Case& c : cases) {
+      for (const char* run : {"", ", again"}) {
+        EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql << (disk ? " on disk" : " in memory") << run;
+      }
+    }
+    if (limits) TSpillFile::SetLimits(limits->first, limits->second);
+  }
 }
 
 // A finished statement's small result table serves the session's next canned result of the same definition
