@@ -312,6 +312,7 @@ bool EndSought(TSourceTable& Table, bool Backward) {
 // The next (prior) record of the sought key that the residual condition accepts.
 bool StepSought(TSourceTable& Table, bool Backward) {
   (Backward ? Table.BeginningReached : Table.EndReached) = 0;
+  if (Table.SeekUnique) return EndSought(Table, Backward);
   for (;;) {
     Byte* record = Table.RecordBuffer.data();
     const Word result = Backward ? Table.Cursor->GetPriorRecord(record) : Table.Cursor->GetNextRecord(record);
@@ -332,7 +333,7 @@ bool EdgeSought(TSourceTable& Table, bool Backward) {
   if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1) || !HasSoughtValue(Table)) {
     return EndSought(Table, Backward);
   }
-  if (Backward) {
+  if (Backward && !Table.SeekUnique) {
     // The last one of the key lies just before the first record past it (or the end).
     while (cursor.GetNextRecord(record) == ROVADA_NONE && HasSoughtValue(Table)) {
     }
@@ -654,6 +655,8 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
   target.SeekField = Own.FieldNumber;
   target.SeekValue.assign(static_cast<size_t>(size), 0);
   target.SeekScratch.assign(static_cast<size_t>(size) + 8, 0);
+  const TIndexDescriptor index = cursor.GetIndexDefinition(Slot);
+  target.SeekUnique = index.Unique() && index.FieldCount() == 1 ? 1 : 0;
 }
 
 // The key sought in the target becomes the other table's current value.
@@ -685,6 +688,7 @@ void EndSeek(TJoin& Join) {
   if (target != nullptr && target->SeekJoin == &Join) {
     target->SeekJoin = nullptr;
     target->SeekNull = 0;
+    target->SeekUnique = 0;
   }
   Join.SeekRoad = 0;
   Join.SeekSavedIndex = -1;

@@ -444,6 +444,9 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
       {"SELECT q.x, p.id FROM p RIGHT OUTER JOIN q ON p.k = q.k ORDER BY 1", "10,1;11,1;12,1;13,1;21,2;50,-;99,-"},
       {"SELECT COUNT(*) FROM p, q WHERE p.k = q.k", "5"},
       {"SELECT DISTINCT p.id FROM p, q WHERE p.k = q.k ORDER BY 1", "1;2"},
+      // t.id is t's primary key: a key has one record.
+      {"SELECT p.id, t.s FROM p, t WHERE t.id = p.k ORDER BY 1", "1,apple;2,pear;4,fig"},
+      {"SELECT p.id, t.s FROM p LEFT OUTER JOIN t ON t.id = p.k ORDER BY 1", "1,apple;2,pear;3,-;4,fig"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
