@@ -344,6 +344,7 @@ bool EdgeSought(TSourceTable& Table, bool Backward) {
 
 // The next (prior) record that the table's residual condition accepts; at the end (beginning) its flag.
 bool StepMatching(TSourceTable& Table, bool Backward) {
+  if (Table.JoinKeyNull) return EndSought(Table, Backward);
   if (Table.SeekJoin != nullptr) return StepSought(Table, Backward);
   Byte& edge = Backward ? Table.BeginningReached : Table.EndReached;
   edge = 0;
@@ -362,12 +363,14 @@ bool NextMatching(TSourceTable& Table) { return StepMatching(Table, false); }
 bool PriorMatching(TSourceTable& Table) { return StepMatching(Table, true); }
 
 bool FirstMatching(TSourceTable& Table) {
+  if (Table.JoinKeyNull) return EndSought(Table, false);
   if (Table.SeekJoin != nullptr) return EdgeSought(Table, false);
   Table.Cursor->SetToBegin();
   return NextMatching(Table);
 }
 
 bool LastMatching(TSourceTable& Table) {
+  if (Table.JoinKeyNull) return EndSought(Table, true);
   if (Table.SeekJoin != nullptr) return EdgeSought(Table, true);
   Table.Cursor->SetToEnd();
   return PriorMatching(Table);
@@ -670,6 +673,8 @@ void Seek(TJoin& Join) {
                                 target.SeekScratch.data());
   }
   target.SeekNull = isNull ? 1 : 0;
+  // No record joins a NULL: neither the first one of the walk nor the next ones that follow the cursor.
+  target.JoinKeyNull = target.SeekNull;
   if (isNull) return;
   std::memcpy(target.SeekValue.data(), target.SeekScratch.data(), target.SeekValue.size());
   TDataCursor& cursor = *target.Cursor;
@@ -743,6 +748,39 @@ void PlaceJoinFilter(TJoin& Join) {
   add(line);
 }
 
+// Whether the column references of the tree name the table.
+bool NamesTable(const TExpToken* Node, const TSourceTable* Table) {
+  if (Node == nullptr) return false;
+  if (Node->Kind == kKindColumn) return ColumnTable(Node) == Table;
+  if (NamesTable(Node->Left, Table) || NamesTable(Node->Right, Table)) return true;
+  for (const TExpToken* argument : Node->Arguments) {
+    if (NamesTable(argument, Table)) return true;
+  }
+  return false;
+}
+
+// Whether a part of the join's condition that every joined row must meet compares the target's columns with
+// a value of the other tables' current rows that is NULL. In SQL such a comparison is never true, so no
+// record joins; the cursor's filter, which holds that value as a constant, would take NULL = NULL for true
+// and pair the record whose column is NULL with it.
+bool ComparesWithNull(TJoin& Join, TExpToken* Node) {
+  if (Node == nullptr) return false;
+  if (Node->Kind == kKindBinary && Node->Code == kOpAnd) {
+    return ComparesWithNull(Join, Node->Left) || ComparesWithNull(Join, Node->Right);
+  }
+  if (!IsComparison(Node) || IsNullTest(Node)) return false;
+  if (!HasColumnReference(Node->Left) || !HasColumnReference(Node->Right)) return false;
+  const TSourceTable* target = Join.Target;
+  const TSourceTable* left = FirstColumnTable(Node->Left);
+  const TSourceTable* right = FirstColumnTable(Node->Right);
+  if (left == right || (left != target && right != target)) return false;
+  TExpToken* other = left == target ? Node->Right : Node->Left;
+  if (NamesTable(other, target)) return false;
+  TDataQuery& query = QueryOf(Join);
+  EvaluateExpression(other, nullptr, &query, &ReadSourceColumn, QueryLocaleId(query));
+  return other->IsNull != 0;
+}
+
 }  // namespace
 
 void ApplyJoinFilter(TJoin& Join) {
@@ -771,14 +809,16 @@ void ApplyJoinFilter(TJoin& Join) {
   }
   if (Join.Filter != nullptr) {
     Join.Target->Cursor->RefreshFilter(Join.Filter, &QueryOf(Join), nullptr, &ReadSourceColumn);
-    return;
+  } else {
+    PlaceJoinFilter(Join);
   }
-  PlaceJoinFilter(Join);
+  Join.Target->JoinKeyNull = ComparesWithNull(Join, Join.Condition) ? 1 : 0;
 }
 
 void DropJoinFilter(TJoin& Join) {
   if (JoinFilterPlaced(Join)) Join.Target->Cursor->DropFilter(Join.Filter);
   Join.Filter = nullptr;
+  if (Join.Target != nullptr) Join.Target->JoinKeyNull = 0;
   EndSeek(Join);
 }
 

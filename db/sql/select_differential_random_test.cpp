@@ -1,8 +1,8 @@
 // Random SELECTs over one to three random tables, run by the engine and by SQLite on the same rows: the
 // engine must give the same multiset of rows, in the same order wherever ORDER BY decides it, with and
 // without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed.
-// Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL (and in
-// the columns an outer join leaves empty), the tables compare by bytes (locale 0). Each table has a memo
+// Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL and that
+// joins at times take for their key (and in the columns an outer join leaves empty), the tables compare by bytes (locale 0). Each table has a memo
 // (a TEXT in SQLite) that conditions test and select lists carry, so that a joined result holds many rows
 // with a BLOB.
 #include <gtest/gtest.h>
@@ -227,8 +227,10 @@ class TQueryGenerator {
       }
       // A join from a table an outer join may leave empty would hang below that outer join in the engine's
       // join tree, where SQL reads the joins from left to right: every join starts from a kept table.
-      const std::string on = Qualified(Preserved[Pick(static_cast<int>(Preserved.size()))], Pick(2) ? "a" : "b") +
-                             " = " + Qualified(alias, Pick(2) ? "a" : "b");
+      // At times the key is n, whose NULLs join nothing.
+      static const char* const kKeys[] = {"a", "b", "a", "b", "n"};
+      const std::string on = Qualified(Preserved[Pick(static_cast<int>(Preserved.size()))], kKeys[Pick(5)]) +
+                             " = " + Qualified(alias, kKeys[Pick(5)]);
       const int kind = Pick(tables == 2 ? 5 : 4);
       if (kind == 0) {
         from += ", " + table + " " + alias;
@@ -449,6 +451,73 @@ TEST_F(SelectDifferentialTest, RandomSelectsAgreeWithSQLite) {
   }
 }
 
+TResultRows Sorted(TResultRows Rows) {
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+// A join never pairs a NULL key with a NULL key, whatever road serves it: keys of each type, with an index on
+// the inner table's key or without, an inner table that has a WHERE filter of its own, and outer joins, which
+// keep the row whose key is NULL with the other side empty.
+TEST_F(SelectDifferentialTest, AJoinMatchesNoNullKeyAsSQLiteDoes) {
+  const std::string columns = "(id INTEGER, k INTEGER, s VARCHAR(8), f FLOAT, x INTEGER)";
+  const char* const rows[] = {"(1, 1, 'a', 1.5, 1)", "(2, NULL, NULL, NULL, 2)", "(3, 2, 'b', 2.5, 3)",
+                              "(4, NULL, NULL, NULL, 4)", "(5, 1, 'a', 1.5, 5)"};
+  struct Case {
+    const char* Sql;
+    size_t Rows;  // SQLite's count, so that a case that matches nothing is seen to test nothing
+  };
+  const Case cases[] = {
+      {"SELECT p.id, q.id FROM p, q WHERE p.k = q.k", 5},
+      {"SELECT p.id, q.id FROM p, q WHERE q.s = p.s", 5},
+      {"SELECT p.id, q.id FROM p, q WHERE p.f = q.f", 5},
+      {"SELECT p.id, q.id FROM p INNER JOIN q ON p.s = q.s", 5},
+      {"SELECT p.id, q.id FROM p, q WHERE p.k = q.k AND q.x > 1", 3},
+      {"SELECT p.id, q.id FROM p, q WHERE p.s = q.s AND q.x > 1", 3},
+      {"SELECT p.id, q.id FROM p, q WHERE p.f = q.f AND p.x < 5 AND q.x > 1", 2},
+      {"SELECT p.id, q.id FROM p, q WHERE p.k = q.k AND p.s = q.s", 5},
+      {"SELECT p.id, q.id FROM p LEFT OUTER JOIN q ON p.k = q.k", 7},
+      {"SELECT p.id, q.id FROM p LEFT OUTER JOIN q ON p.s = q.s AND q.x > 1", 5},
+      {"SELECT p.id, q.id FROM p RIGHT OUTER JOIN q ON p.f = q.f", 7},
+      {"SELECT p.id, q.id, r.id FROM p, q, r WHERE p.k = q.k AND q.s = r.s", 9},
+      {"SELECT p.id, q.id, r.id FROM p LEFT OUTER JOIN q ON p.k = q.k LEFT OUTER JOIN r ON p.s = r.s", 11},
+      {"SELECT p.id, q.id, r.id FROM p, q LEFT OUTER JOIN r ON p.k = r.k WHERE p.x = q.x", 7},
+      {"SELECT p.id, q.id, r.id FROM p, q LEFT OUTER JOIN r ON p.k = r.k AND r.x > 1 WHERE p.x = q.x", 5},
+  };
+  static const char* const kIndexes[] = {"", "k", "s", "f"};
+  for (const char* index : kIndexes) {
+    for (const char* table : {"p", "q", "r"}) {
+      RunEngine(std::string("CREATE TABLE ") + table + " " + columns);
+      LiteExec(std::string("CREATE TABLE ") + table + " " + columns);
+      if (*index != 0 && std::string(table) != "p") {
+        RunEngine(std::string("CREATE INDEX ") + table + "_" + index + " ON " + table + " (" + index + ")");
+      }
+      for (const char* row : rows) {
+        RunEngine(std::string("INSERT INTO ") + table + " VALUES " + row);
+        LiteExec(std::string("INSERT INTO ") + table + " VALUES " + row);
+      }
+    }
+    for (const Case& c : cases) {
+      std::string liteError;
+      const TResultRows expected = LiteRows(c.Sql, liteError);
+      ASSERT_EQ("", liteError) << c.Sql;
+      EXPECT_EQ(c.Rows, expected.size()) << c.Sql;
+      for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+        std::string error;
+        const TResultRows rows = EngineRows(std::string(c.Sql) + option, error);
+        EXPECT_EQ("", error) << c.Sql << option;
+        EXPECT_EQ(Sorted(expected), Sorted(rows))
+            << c.Sql << option << " (index on " << (*index ? index : "nothing") << ")\n  engine: " << Show(rows)
+            << "\n  sqlite: " << Show(expected);
+      }
+    }
+    for (const char* table : {"p", "q", "r"}) {
+      RunEngine(std::string("DROP TABLE ") + table);
+      LiteExec(std::string("DROP TABLE ") + table);
+    }
+  }
+}
+
 // Random grouped SELECTs: grouping keys of one table (or of two inner-joined ones), aggregates over integers,
 // the NULL column, strings and floats, a WHERE and a HAVING over an aggregate of the list; and select lists
 // of aggregates alone, which make one row. The rows compare as multisets.
@@ -500,11 +569,6 @@ class TAggregateGenerator {
   int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
   std::mt19937& R;
 };
-
-TResultRows Sorted(TResultRows Rows) {
-  std::sort(Rows.begin(), Rows.end());
-  return Rows;
-}
 
 TEST_F(SelectDifferentialTest, RandomAggregatesAgreeWithSQLite) {
   const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;

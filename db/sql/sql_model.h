@@ -410,6 +410,7 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   std::vector<Byte> SeekValue;
   std::vector<Byte> SeekScratch;
   Byte SeekNull = 0;
+  Byte JoinKeyNull = 0;  // the join into this table compares its column with a NULL of the other rows: none joins
   Byte SeekUnique = 0;  // the index is unique on the sought column alone: a key has one record at most
   TExpToken* Condition = nullptr;  // owned residual condition
   Integer Line = 0;
