@@ -71,47 +71,6 @@ TSourceTable* CandidateDriver(TDataQuery& Query, const std::vector<TSourceTable*
   return best;
 }
 
-// Whether the table's cursor has a unique index on the field alone, as the seek of a join takes it.
-bool UniqueOn(const TSourceTable& Table, Integer Field) {
-  TDataCursor* cursor = Table.Cursor;
-  if (cursor == nullptr || Field <= 0) return false;
-  for (Integer i = 0; i <= cursor->GetIndexCount(); ++i) {
-    const TIndexDescriptor index = cursor->GetIndexDefinition(i);
-    if (index.FieldCount() == 1 && index.FieldNumber(0) == Field && index.Unique() && !index.Descending() &&
-        !index.FieldDescending(0)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The inner table of a SELECT of two tables and one inner join on an equality of a column of each, where the
-// driver's column has a unique index and the inner one's has none and the inner table has no more records:
-// the record counts leave the order to the planner, and with the tables exchanged each row of the other table
-// seeks the one record of its key instead of each key walking the records that share it. nullptr otherwise.
-TSourceTable* UniqueKeyInner(TDataQuery& Query) {
-  if (Query.StatementKind != kStatementSelect || Query.Parent != nullptr || Query.SourceTables.size() != 2) {
-    return nullptr;
-  }
-  TSourceTable* driver = Driver(Query);
-  if (driver == nullptr || driver->Joins.size() != 1) return nullptr;
-  const TJoin& join = *driver->Joins.front();
-  TSourceTable* inner = join.Target;
-  const TExpToken* node = join.Condition;
-  if (join.JoinType != kJoinInner || inner == nullptr || !inner->Joins.empty() || node == nullptr) return nullptr;
-  if (CandidateDriver(Query, {}) != inner) return nullptr;  // residual conditions keep the order
-  if (!IsComparison(node) || node->Code != kOpEqual || node->CaseInsensitive) return nullptr;
-  const TExpToken* left = node->Left;
-  const TExpToken* right = node->Right;
-  if (left == nullptr || right == nullptr || left->Kind != kKindColumn || right->Kind != kKindColumn) return nullptr;
-  const TExpToken* driverColumn = left->SourceTable == driver ? left : right;
-  const TExpToken* innerColumn = left->SourceTable == driver ? right : left;
-  if (driverColumn->SourceTable != driver || innerColumn->SourceTable != inner) return nullptr;
-  if (!UniqueOn(*driver, driverColumn->FieldNumber) || UniqueOn(*inner, innerColumn->FieldNumber)) return nullptr;
-  if (inner->Cursor->GetRecordCount() > driver->Cursor->GetRecordCount()) return nullptr;
-  return inner;
-}
-
 void AddPlanLines(const TDataQuery& Query, std::initializer_list<AnsiString> Lines) {
   for (const AnsiString& line : Lines) AddPlanLine(Query, line);
 }
@@ -460,19 +419,6 @@ void OptimizeJoinOrder(TDataQuery& Query) {
       break;
     }
     RestoreDriverTable(Query, former);
-  }
-  if (!accepted) {
-    TSourceTable* inner = UniqueKeyInner(Query);
-    if (inner != nullptr) {
-      TSourceTable* former = Driver(Query);
-      ReverseJoin(Query, kJoinInner, inner);
-      NumberSourceTables(Query);
-      attempted = true;
-      const Byte after = GetJoinOptimizeLevel(Query);
-      const bool not_worse = before == 2 ? after == 2 : before == 1 ? after >= 1 : true;
-      accepted = not_worse && JoinConditionsValid(Query);
-      if (!accepted) RestoreDriverTable(Query, former);
-    }
   }
   if (!plan) return;
   if (accepted) {

@@ -464,42 +464,6 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   }
 }
 
-// Of two tables as large as each other joined on a key that is unique in one of them, the other one drives
-// the join and each of its rows seeks that one's record; the rows are those of the join in the written order.
-TEST_F(SelectTest, AJoinDrivesFromTheTableWhoseKeyIsNotUniqueWhenTheCountsLeaveTheChoice) {
-  Run("CREATE TABLE a (id INTEGER, b INTEGER, PRIMARY KEY (id))");
-  Run("CREATE TABLE c (k INTEGER, v INTEGER)");
-  Run("CREATE INDEX ck ON c (k)");
-  for (const char* r : {"(1, 10)", "(2, 20)", "(3, 30)", "(4, 40)"}) Insert("a", r);
-  for (const char* r : {"(2, 7)", "(NULL, 8)", "(2, 9)", "(4, 6)"}) Insert("c", r);
-  struct Case {
-    const char* Sql;
-    const char* Driver;  // the driver table that the plan names
-    const char* Rows;
-  };
-  const Case cases[] = {
-      {"SELECT a.b, c.v FROM a, c WHERE c.k = a.id ORDER BY 2", "c", "40,6;20,7;20,9"},
-      {"SELECT a.b, c.v FROM a INNER JOIN c ON a.id = c.k ORDER BY 2", "c", "40,6;20,7;20,9"},
-      {"SELECT a.b, c.v FROM c, a WHERE c.k = a.id ORDER BY 2", "c", "40,6;20,7;20,9"},
-      // An outer join, a condition of the inner table in the join and a key unique on both sides keep the
-      // written order; a condition of both tables tested on each joined row does not.
-      {"SELECT a.b, c.v FROM a LEFT OUTER JOIN c ON a.id = c.k ORDER BY 1, 2", "a", "10,-;20,7;20,9;30,-;40,6"},
-      {"SELECT a.b, c.v FROM a INNER JOIN c ON c.k = a.id AND c.v + a.b > 27 ORDER BY 2", "a", "40,6;20,9"},
-      {"SELECT a.b, c.v FROM a, c WHERE c.k = a.id AND c.v + a.b > 27 ORDER BY 2", "c", "40,6;20,9"},
-      {"SELECT a.b, x.b FROM a, a x WHERE x.id = a.id ORDER BY 1", "a", "10,10;20,20;30,30;40,40"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
-    // The last description of the joins is the order they run in.
-    const std::string plan(Plan);
-    const size_t named = plan.rfind("The driver table is the ");
-    EXPECT_EQ(std::string("The driver table is the ") + c.Driver + " table",
-              named == std::string::npos ? plan : plan.substr(named, 24 + std::strlen(c.Driver) + 6))
-        << c.Sql;
-    EXPECT_EQ(c.Rows, Select(AnsiString(c.Sql) + " NOJOINOPTIMIZE")) << c.Sql;
-  }
-}
-
 TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
   for (bool live : {false, true}) {
     TQueryStatement statement(MemoryDatabase);
