@@ -558,9 +558,11 @@ class TDataCursor : public TSafeObject {
   void GetBookmark(Byte* Bookmark);
   void ClearBookmark(Byte* Bookmark) const;
   Integer CompareBookmarks(const Byte* A, const Byte* B);
-  // Values null finds nothing. ValueIsKey: Values is a key, else a record.
+  // Values null finds nothing. ValueIsKey: Values is a key, else a record. ReadAhead false reads the found
+  // record alone, for a caller that takes no step after it (the seek of a unique key), where the records
+  // that follow it in the index would otherwise be read with it when they lie next to it in the file.
   bool Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
-            Integer FieldCount);
+            Integer FieldCount, bool ReadAhead = true);
   // After a local Find with a Result on a record: the search read it under the change check of the table read
   // lock, held until the record was copied, and no callback filter is active, so the Result is the record
   // as the table stood at that check and a reader of the current record can take it instead.

@@ -330,7 +330,8 @@ bool EdgeSought(TSourceTable& Table, bool Backward) {
   TJoin& join = *Table.SeekJoin;
   TDataCursor& cursor = *Table.Cursor;
   Byte* record = Table.RecordBuffer.data();
-  if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1) || !HasSoughtValue(Table)) {
+  if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1, !Table.SeekUnique) ||
+      !HasSoughtValue(Table)) {
     return EndSought(Table, Backward);
   }
   if (Backward && !Table.SeekUnique) {
