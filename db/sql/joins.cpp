@@ -295,11 +295,13 @@ bool Accepted(TSourceTable& Table) {
 
 // ---- The seek of a join's target ----
 
-// Whether the record in the table's buffer has the sought value.
+// Whether the record in the table's buffer has the sought value: NULL for a NULL, as the equality of two NULLs
+// is true.
 bool HasSoughtValue(TSourceTable& Table) {
   bool isNull = true;
   Table.Cursor->GetTableField(Table.SeekField, Table.RecordBuffer.data(), isNull, Table.SeekScratch.data());
-  return !isNull && std::memcmp(Table.SeekScratch.data(), Table.SeekValue.data(), Table.SeekValue.size()) == 0;
+  if (isNull || Table.SeekNull) return isNull && Table.SeekNull;
+  return std::memcmp(Table.SeekScratch.data(), Table.SeekValue.data(), Table.SeekValue.size()) == 0;
 }
 
 // A seeking target out of records: as at the end of the cursor, the row without them reads no stale values.
@@ -322,11 +324,11 @@ bool StepSought(TSourceTable& Table, bool Backward) {
 }
 
 // The first (last) record of the sought key: the cursor stands on it in the index, the others of the key
-// follow (precede) it there.
+// follow (precede) it there. The key of each row is sought, a NULL among them (the index's NULL keys come
+// first), so that the steps after it never walk on from where the key before it left the cursor.
 bool EdgeSought(TSourceTable& Table, bool Backward) {
   Table.EndReached = 0;
   Table.BeginningReached = 0;
-  if (Table.SeekNull) return EndSought(Table, Backward);
   TJoin& join = *Table.SeekJoin;
   TDataCursor& cursor = *Table.Cursor;
   Byte* record = Table.RecordBuffer.data();
@@ -345,7 +347,6 @@ bool EdgeSought(TSourceTable& Table, bool Backward) {
 
 // The next (prior) record that the table's residual condition accepts; at the end (beginning) its flag.
 bool StepMatching(TSourceTable& Table, bool Backward) {
-  if (Table.JoinKeyNull) return EndSought(Table, Backward);
   if (Table.SeekJoin != nullptr) return StepSought(Table, Backward);
   Byte& edge = Backward ? Table.BeginningReached : Table.EndReached;
   edge = 0;
@@ -364,14 +365,12 @@ bool NextMatching(TSourceTable& Table) { return StepMatching(Table, false); }
 bool PriorMatching(TSourceTable& Table) { return StepMatching(Table, true); }
 
 bool FirstMatching(TSourceTable& Table) {
-  if (Table.JoinKeyNull) return EndSought(Table, false);
   if (Table.SeekJoin != nullptr) return EdgeSought(Table, false);
   Table.Cursor->SetToBegin();
   return NextMatching(Table);
 }
 
 bool LastMatching(TSourceTable& Table) {
-  if (Table.JoinKeyNull) return EndSought(Table, true);
   if (Table.SeekJoin != nullptr) return EdgeSought(Table, true);
   Table.Cursor->SetToEnd();
   return PriorMatching(Table);
@@ -674,14 +673,11 @@ void Seek(TJoin& Join) {
                                 target.SeekScratch.data());
   }
   target.SeekNull = isNull ? 1 : 0;
-  // No record joins a NULL: neither the first one of the walk nor the next ones that follow the cursor.
-  target.JoinKeyNull = target.SeekNull;
-  if (isNull) return;
   std::memcpy(target.SeekValue.data(), target.SeekScratch.data(), target.SeekValue.size());
   TDataCursor& cursor = *target.Cursor;
   Byte* record = Join.SeekRecord.data();
   cursor.InitRecord(record);
-  cursor.PutField(target.SeekField, record, false, true, target.SeekValue.data());
+  cursor.PutField(target.SeekField, record, false, true, isNull ? nullptr : target.SeekValue.data());
 }
 
 // The target walks its records as before the seek: at the start of each execution.
@@ -749,39 +745,6 @@ void PlaceJoinFilter(TJoin& Join) {
   add(line);
 }
 
-// Whether the column references of the tree name the table.
-bool NamesTable(const TExpToken* Node, const TSourceTable* Table) {
-  if (Node == nullptr) return false;
-  if (Node->Kind == kKindColumn) return ColumnTable(Node) == Table;
-  if (NamesTable(Node->Left, Table) || NamesTable(Node->Right, Table)) return true;
-  for (const TExpToken* argument : Node->Arguments) {
-    if (NamesTable(argument, Table)) return true;
-  }
-  return false;
-}
-
-// Whether a part of the join's condition that every joined row must meet compares the target's columns with
-// a value of the other tables' current rows that is NULL. In SQL such a comparison is never true, so no
-// record joins; the cursor's filter, which holds that value as a constant, would take NULL = NULL for true
-// and pair the record whose column is NULL with it.
-bool ComparesWithNull(TJoin& Join, TExpToken* Node) {
-  if (Node == nullptr) return false;
-  if (Node->Kind == kKindBinary && Node->Code == kOpAnd) {
-    return ComparesWithNull(Join, Node->Left) || ComparesWithNull(Join, Node->Right);
-  }
-  if (!IsComparison(Node) || IsNullTest(Node)) return false;
-  if (!HasColumnReference(Node->Left) || !HasColumnReference(Node->Right)) return false;
-  const TSourceTable* target = Join.Target;
-  const TSourceTable* left = FirstColumnTable(Node->Left);
-  const TSourceTable* right = FirstColumnTable(Node->Right);
-  if (left == right || (left != target && right != target)) return false;
-  TExpToken* other = left == target ? Node->Right : Node->Left;
-  if (NamesTable(other, target)) return false;
-  TDataQuery& query = QueryOf(Join);
-  EvaluateExpression(other, nullptr, &query, &ReadSourceColumn, QueryLocaleId(query));
-  return other->IsNull != 0;
-}
-
 }  // namespace
 
 void ApplyJoinFilter(TJoin& Join) {
@@ -810,16 +773,14 @@ void ApplyJoinFilter(TJoin& Join) {
   }
   if (Join.Filter != nullptr) {
     Join.Target->Cursor->RefreshFilter(Join.Filter, &QueryOf(Join), nullptr, &ReadSourceColumn);
-  } else {
-    PlaceJoinFilter(Join);
+    return;
   }
-  Join.Target->JoinKeyNull = ComparesWithNull(Join, Join.Condition) ? 1 : 0;
+  PlaceJoinFilter(Join);
 }
 
 void DropJoinFilter(TJoin& Join) {
   if (JoinFilterPlaced(Join)) Join.Target->Cursor->DropFilter(Join.Filter);
   Join.Filter = nullptr;
-  if (Join.Target != nullptr) Join.Target->JoinKeyNull = 0;
   EndSeek(Join);
 }
 

@@ -418,9 +418,9 @@ TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
 }
 
 // A join on one equality of integer columns seeks the target's index for each row of the other table: every
-// record of a key that repeats, none for a NULL on either side, the NULL row of an outer join, a record
-// written into a slot a deleted one left (its RecordID above those of the records after it), and the
-// target's changes between two executions of the statement.
+// record of a key that repeats, the records whose key is NULL for a NULL (NULL = NULL is true) and only for
+// it, the NULL row of an outer join, a record written into a slot a deleted one left (its RecordID above
+// those of the records after it), and the target's changes between two executions of the statement.
 TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   Run("CREATE TABLE p (id INTEGER, k INTEGER)");
   Run("CREATE TABLE q (k INTEGER, x INTEGER)");
@@ -431,19 +431,29 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   Run("DELETE FROM q WHERE x = 20");
   Insert("q", "(1, 13)");
   Insert("q", "(2, 21)");
+  Run("CREATE TABLE m (k INTEGER, v INTEGER)");
+  Run("CREATE INDEX mk ON m (k)");
+  for (const char* r : {"(1, 100)", "(1, 101)", "(2, 200)", "(2, 201)"}) Insert("m", r);
+  Run("CREATE TABLE o (id INTEGER)");
+  for (const char* r : {"(1)", "(3)", "(4)"}) Insert("o", r);
   struct Case {
     const char* Sql;
     const char* Rows;
   };
   const Case cases[] = {
-      {"SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2", "1,10;1,11;1,12;1,13;2,21"},
-      {"SELECT p.id, q.x FROM p, q WHERE q.k = p.k AND p.id + q.x > 12 ORDER BY 1, 2", "1,12;1,13;2,21"},
-      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k ORDER BY 1, 2", "1,10;1,11;1,12;1,13;2,21;3,-;4,-"},
-      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k AND q.x <> 12 ORDER BY 1, 2",
-       "1,10;1,11;1,13;2,21;3,-;4,-"},
-      {"SELECT q.x, p.id FROM p RIGHT OUTER JOIN q ON p.k = q.k ORDER BY 1", "10,1;11,1;12,1;13,1;21,2;50,-;99,-"},
-      {"SELECT COUNT(*) FROM p, q WHERE p.k = q.k", "5"},
-      {"SELECT DISTINCT p.id FROM p, q WHERE p.k = q.k ORDER BY 1", "1;2"},
+      {"SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2", "1,10;1,11;1,12;1,13;2,21;3,99"},
+      {"SELECT p.id, q.x FROM p, q WHERE q.k = p.k AND p.id + q.x > 12 ORDER BY 1, 2", "1,12;1,13;2,21;3,99"},
+      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k ORDER BY 1, 2",
+       "1,10;1,11;1,12;1,13;2,21;3,99;4,-"},
+      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k AND q.x <> 99 ORDER BY 1, 2",
+       "1,10;1,11;1,12;1,13;2,21;3,-;4,-"},
+      {"SELECT q.x, p.id FROM p RIGHT OUTER JOIN q ON p.k = q.k ORDER BY 1", "10,1;11,1;12,1;13,1;21,2;50,-;99,3"},
+      {"SELECT COUNT(*) FROM p, q WHERE p.k = q.k", "6"},
+      {"SELECT DISTINCT p.id FROM p, q WHERE p.k = q.k ORDER BY 1", "1;2;3"},
+      // p's second row seeks key 2 of m and finds no row of o; the NULL of the third seeks m anew, finds no
+      // record and makes the NULL row, and the step after it reads nothing of key 2.
+      {"SELECT p.id, o.id, m.v FROM p LEFT OUTER JOIN m ON p.k = m.k INNER JOIN o ON p.id = o.id ORDER BY 1, 3",
+       "1,1,100;1,1,101;3,3,-;4,4,-"},
       // t.id is t's primary key: a key has one record.
       {"SELECT p.id, t.s FROM p, t WHERE t.id = p.k ORDER BY 1", "1,apple;2,pear;4,fig"},
       {"SELECT p.id, t.s FROM p LEFT OUTER JOIN t ON t.id = p.k ORDER BY 1", "1,apple;2,pear;3,-;4,fig"},
@@ -454,7 +464,7 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   }
   TQueryStatement statement(MemoryDatabase);
   statement.Prepare("SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2");
-  for (const char* rows : {"1,10;1,11;1,12;1,13;2,21", "1,10;1,12;1,13;2,21;4,40"}) {
+  for (const char* rows : {"1,10;1,11;1,12;1,13;2,21;3,99", "1,10;1,12;1,13;2,21;3,99;4,40"}) {
     TDataCursor* result = nullptr;
     AnsiString plan;
     statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);

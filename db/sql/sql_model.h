@@ -404,13 +404,12 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   Byte BeginningReached = 0;
   Byte EndReached = 0;
   // The seeking join whose target this is (nullptr: the target walks its filter), the sought column, its
-  // value, and whether the value is NULL (no record joins then).
+  // value, and whether the value is NULL (the records whose key is NULL join then).
   TJoin* SeekJoin = nullptr;
   SmallInt SeekField = 0;
   std::vector<Byte> SeekValue;
   std::vector<Byte> SeekScratch;
   Byte SeekNull = 0;
-  Byte JoinKeyNull = 0;  // the join into this table compares its column with a NULL of the other rows: none joins
   Byte SeekUnique = 0;  // the index is unique on the sought column alone: a key has one record at most
   TExpToken* Condition = nullptr;  // owned residual condition
   Integer Line = 0;
