@@ -567,9 +567,11 @@ class TDataCursor : public TSafeObject {
   void GetBookmark(Byte* Bookmark);
   void ClearBookmark(Byte* Bookmark) const;
   Integer CompareBookmarks(const Byte* A, const Byte* B);
-  // Values null finds nothing. ValueIsKey: Values is a key, else a record.
+  // Values null finds nothing. ValueIsKey: Values is a key, else a record. ReadAhead false reads the found
+  // record alone, for a caller that takes no step after it (the seek of a unique key), where the records
+  // that follow it in the index would otherwise be read with it when they lie next to it in the file.
   bool Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
-            Integer FieldCount);
+            Integer FieldCount, bool ReadAhead = true);
   // After a local Find with a Result on a record: the search read it under the change check of the table read
   // lock, held until the record was copied, and no callback filter is active, so the Result is the record
   // as the table stood at that check and a reader of the current record can take it instead.
@@ -945,6 +947,14 @@ class TDataCursor : public TSafeObject {
   // already in a unique index (nothing written), 11013 on a read-only cursor.
   void AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
                     bool SkipDuplicateCheck, bool ComputeHash);
+  // The append of a row to a result table that only this cursor sees (a statement's canned result in the
+  // private folder: temporary, exclusive, without triggers, transaction, BLOBs, text index, constraints,
+  // auto-increment fields, filters or range), as AppendRecord without repositioning and with the duplicate
+  // check skipped, but without the bracket that holds the unit's buffers until it is complete so that a
+  // failure can undo it: no other session can read the table, and a statement whose append failed empties
+  // its result before it is used again. Any other cursor takes AppendRecord's road.
+  void AppendPrivateRecord(Byte* Buffer, bool ComputeHash);
+  bool AppendsPrivately();
   // Writes Buffer over the current record (its RecordID kept); 8708 when another writer changed it.
   void ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition);
   // Deletes the current record; Buffer is the record as the caller last read it (8708 when it changed).

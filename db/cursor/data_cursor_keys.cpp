@@ -346,7 +346,7 @@ bool TDataCursor::SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, I
 }
 
 bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
-                       Integer FieldCount) {
+                       Integer FieldCount, bool ReadAhead) {
   if (Values == nullptr) return false;
   std::array<Byte, kMaxKeyLength> key{};
   if (IsRemote()) {
@@ -387,7 +387,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
     std::optional<TMissLockHold> hold;
     if (!FilterActive) hold.emplace(*this);
     found = SearchKeyPrefix(key.data(), PartialLength, Nearest, FieldCount, length);
-    LoadCurrentRecord(kReadForward);
+    LoadCurrentRecord(ReadAhead ? kReadForward : kReadNoDirection);
     SettleOnVisibleRecord(kReadForward);
     if (EndCrack) {
       MoveToLast();

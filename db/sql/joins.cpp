@@ -1,6 +1,7 @@
 #include "db/sql/joins.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/filter.h"
@@ -10,6 +11,8 @@
 #include "db/expr/expression_values.h"
 #include "db/sql/joins_conditions.h"
 #include "db/sql/query_execution.h"
+#include "db/sql/source_tables.h"
+#include "db/storage/field_keys.h"
 #include "db/storage/engine_text.h"
 
 namespace {
@@ -290,8 +293,61 @@ bool Accepted(TSourceTable& Table) {
   return IsTrueValue(*Table.Condition);
 }
 
+// ---- The seek of a join's target ----
+
+// Whether the record in the table's buffer has the sought value: NULL for a NULL, as the equality of two NULLs
+// is true.
+bool HasSoughtValue(TSourceTable& Table) {
+  bool isNull = true;
+  Table.Cursor->GetTableField(Table.SeekField, Table.RecordBuffer.data(), isNull, Table.SeekScratch.data());
+  if (isNull || Table.SeekNull) return isNull && Table.SeekNull;
+  return std::memcmp(Table.SeekScratch.data(), Table.SeekValue.data(), Table.SeekValue.size()) == 0;
+}
+
+// A seeking target out of records: as at the end of the cursor, the row without them reads no stale values.
+bool EndSought(TSourceTable& Table, bool Backward) {
+  std::fill(Table.RecordBuffer.begin(), Table.RecordBuffer.end(), Byte{0});
+  (Backward ? Table.BeginningReached : Table.EndReached) = 1;
+  return false;
+}
+
+// The next (prior) record of the sought key that the residual condition accepts.
+bool StepSought(TSourceTable& Table, bool Backward) {
+  (Backward ? Table.BeginningReached : Table.EndReached) = 0;
+  if (Table.SeekUnique) return EndSought(Table, Backward);
+  for (;;) {
+    Byte* record = Table.RecordBuffer.data();
+    const Word result = Backward ? Table.Cursor->GetPriorRecord(record) : Table.Cursor->GetNextRecord(record);
+    if (result != ROVADA_NONE || !HasSoughtValue(Table)) return EndSought(Table, Backward);
+    if (Accepted(Table)) return true;
+  }
+}
+
+// The first (last) record of the sought key: the cursor stands on it in the index, the others of the key
+// follow (precede) it there. The key of each row is sought, a NULL among them (the index's NULL keys come
+// first), so that the steps after it never walk on from where the key before it left the cursor.
+bool EdgeSought(TSourceTable& Table, bool Backward) {
+  Table.EndReached = 0;
+  Table.BeginningReached = 0;
+  TJoin& join = *Table.SeekJoin;
+  TDataCursor& cursor = *Table.Cursor;
+  Byte* record = Table.RecordBuffer.data();
+  if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1, !Table.SeekUnique) ||
+      !HasSoughtValue(Table)) {
+    return EndSought(Table, Backward);
+  }
+  if (Backward && !Table.SeekUnique) {
+    // The last one of the key lies just before the first record past it (or the end).
+    while (cursor.GetNextRecord(record) == ROVADA_NONE && HasSoughtValue(Table)) {
+    }
+    if (cursor.GetPriorRecord(record) != ROVADA_NONE || !HasSoughtValue(Table)) return EndSought(Table, true);
+  }
+  return Accepted(Table) || StepSought(Table, Backward);
+}
+
 // The next (prior) record that the table's residual condition accepts; at the end (beginning) its flag.
 bool StepMatching(TSourceTable& Table, bool Backward) {
+  if (Table.SeekJoin != nullptr) return StepSought(Table, Backward);
   Byte& edge = Backward ? Table.BeginningReached : Table.EndReached;
   edge = 0;
   for (;;) {
@@ -309,11 +365,13 @@ bool NextMatching(TSourceTable& Table) { return StepMatching(Table, false); }
 bool PriorMatching(TSourceTable& Table) { return StepMatching(Table, true); }
 
 bool FirstMatching(TSourceTable& Table) {
+  if (Table.SeekJoin != nullptr) return EdgeSought(Table, false);
   Table.Cursor->SetToBegin();
   return NextMatching(Table);
 }
 
 bool LastMatching(TSourceTable& Table) {
+  if (Table.SeekJoin != nullptr) return EdgeSought(Table, true);
   Table.Cursor->SetToEnd();
   return PriorMatching(Table);
 }
@@ -526,21 +584,131 @@ void DistributeCondition(TJoin& Join) {
   TConditionDistribution(Join).Walk(Join.Condition, false);
 }
 
+// ---- The seek of the target's index ----
+
+namespace {
+
+bool IsIntegerField(const TFieldDescriptor& Field) {
+  return Field.DataType == ftSmallInt || Field.DataType == ftInteger || Field.DataType == ftWord ||
+         Field.DataType == ftLargeInt;
+}
+
+bool IsSelectOnly(const TDataQuery& Query) {
+  for (const TDataQuery* q = &Query; q != nullptr; q = q->Parent) {
+    if (q->StatementKind != kStatementSelect) return false;
+  }
+  return true;
+}
+
+// Whether the join seeks its target's index for each row of the other table, and if so sets the seek up.
+// That is for a condition that is one equality of the target's integer column with the other table's
+// column of the same type (their equality is that of their keys: no conversion, case or padding takes
+// part), on a target that has an ascending index led by that column and no filter of the WHERE clause;
+// a statement that writes its plan (which describes the filter) keeps the filter. The records of a key come in the index's order, by their
+// RecordID; the filter lists them by record number.
+Integer SeekableSlot(TJoin& Join, const TExpToken*& Own, const TExpToken*& Other) {
+  TDataQuery& query = QueryOf(Join);
+  TSourceTable& target = *Join.Target;
+  TExpToken* node = Join.Condition;
+  if (node == nullptr || !IsComparison(node) || node->Code != kOpEqual || IsNullTest(node) || node->CaseInsensitive) {
+    return -1;
+  }
+  if (!IsSelectOnly(query)) return -1;
+  const TExpToken* left = node->Left;
+  const TExpToken* right = node->Right;
+  if (left == nullptr || right == nullptr || left->Kind != kKindColumn || right->Kind != kKindColumn) return -1;
+  const TSourceTable* leftTable = ColumnTable(left);
+  const TSourceTable* rightTable = ColumnTable(right);
+  if (leftTable == nullptr || rightTable == nullptr || leftTable == rightTable) return -1;
+  if (leftTable != &target && rightTable != &target) return -1;
+  const TExpToken* own = leftTable == &target ? left : right;
+  const TExpToken* other = leftTable == &target ? right : left;
+  const TSourceTable& otherTable = *ColumnTable(other);
+  if (own->FieldNumber <= 0 || other->FieldNumber <= 0 || otherTable.Cursor == nullptr) return -1;
+  const TFieldDescriptor* ownField = SourceFieldDefinition(target, own->FieldNumber);
+  const TFieldDescriptor* otherField = SourceFieldDefinition(otherTable, other->FieldNumber);
+  if (ownField == nullptr || otherField == nullptr || !IsIntegerField(*ownField) ||
+      ownField->DataType != otherField->DataType || ownField->PhysicalSize != otherField->PhysicalSize) {
+    return -1;
+  }
+  TDataCursor& cursor = *target.Cursor;
+  if (cursor.IsRemote() || !cursor.Filters.empty() || cursor.RangeActive || target.RecordBuffer.empty()) return -1;
+  Integer slot = -1;
+  for (Integer i = 0; i <= cursor.GetIndexCount() && slot < 0; ++i) {
+    const TIndexDescriptor index = cursor.GetIndexDefinition(i);
+    if (index.FieldCount() > 0 && index.FieldNumber(0) == own->FieldNumber && !index.Descending() &&
+        !index.FieldDescending(0)) {
+      slot = i;
+    }
+  }
+  Own = own;
+  Other = other;
+  return slot;
+}
+
+void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken& Other) {
+  TSourceTable& target = *Join.Target;
+  TDataCursor& cursor = *target.Cursor;
+  const Integer size = SourceFieldDefinition(target, Own.FieldNumber)->PhysicalSize;
+  Join.SeekSavedIndex = cursor.ActiveIndex;
+  Join.SeekOuter = &Other;
+  cursor.SetIndexNo(Slot);
+  Join.SeekRecord.assign(static_cast<size_t>(cursor.GetRecordSize()), 0);
+  target.SeekJoin = &Join;
+  target.SeekField = Own.FieldNumber;
+  target.SeekValue.assign(static_cast<size_t>(size), 0);
+  target.SeekScratch.assign(static_cast<size_t>(size) + 8, 0);
+  const TIndexDescriptor index = cursor.GetIndexDefinition(Slot);
+  target.SeekUnique = index.Unique() && index.FieldCount() == 1 ? 1 : 0;
+}
+
+// The key sought in the target becomes the other table's current value.
+void Seek(TJoin& Join) {
+  TSourceTable& target = *Join.Target;
+  auto& other = *const_cast<TSourceTable*>(ColumnTable(Join.SeekOuter));
+  std::fill(target.SeekScratch.begin(), target.SeekScratch.end(), Byte{0});
+  bool isNull = true;
+  if (!other.RecordBuffer.empty()) {
+    other.Cursor->GetTableField(Join.SeekOuter->FieldNumber, other.RecordBuffer.data(), isNull,
+                                target.SeekScratch.data());
+  }
+  target.SeekNull = isNull ? 1 : 0;
+  std::memcpy(target.SeekValue.data(), target.SeekScratch.data(), target.SeekValue.size());
+  TDataCursor& cursor = *target.Cursor;
+  Byte* record = Join.SeekRecord.data();
+  cursor.InitRecord(record);
+  cursor.PutField(target.SeekField, record, false, true, isNull ? nullptr : target.SeekValue.data());
+}
+
+// The target walks its records as before the seek: at the start of each execution.
+void EndSeek(TJoin& Join) {
+  TSourceTable* target = Join.Target;
+  if (Join.SeekRoad == 1 && target != nullptr && target->Cursor != nullptr && target->Cursor->IsOpen &&
+      Join.SeekSavedIndex >= 0) {
+    target->Cursor->SetIndexNo(Join.SeekSavedIndex);
+  }
+  if (target != nullptr && target->SeekJoin == &Join) {
+    target->SeekJoin = nullptr;
+    target->SeekNull = 0;
+    target->SeekUnique = 0;
+  }
+  Join.SeekRoad = 0;
+  Join.SeekSavedIndex = -1;
+  Join.SeekOuter = nullptr;
+}
+
+}  // namespace
+
 // ---- The join filter ----
 
 TExpToken* BuildFilterExpression(TJoin& Join) { return TFilterBuilder(Join).Build(Join.Condition); }
 
-void ApplyJoinFilter(TJoin& Join) {
-  if (Join.Condition == nullptr) return;
+namespace {
+
+// Builds the join's filter, places it on the target's cursor and writes its plan text when a plan is wanted.
+void PlaceJoinFilter(TJoin& Join) {
   TDataQuery& query = QueryOf(Join);
   TDataCursor& cursor = *Join.Target->Cursor;
-  // A filter that the cursor no longer holds (the planner drops every filter between executions) is built
-  // anew.
-  if (Join.Filter != nullptr && !JoinFilterPlaced(Join)) Join.Filter = nullptr;
-  if (Join.Filter != nullptr) {
-    cursor.RefreshFilter(Join.Filter, &query, nullptr, &ReadSourceColumn);
-    return;
-  }
   TExpToken* tree = BuildFilterExpression(Join);
   // A full filter list refuses the tree before the filter takes it.
   const bool full = static_cast<Integer>(cursor.Filters.size()) >= kMaxCursorFilters;
@@ -577,9 +745,43 @@ void ApplyJoinFilter(TJoin& Join) {
   add(line);
 }
 
+}  // namespace
+
+void ApplyJoinFilter(TJoin& Join) {
+  if (Join.Condition == nullptr) return;
+  // A filter that the cursor no longer holds (the planner drops every filter between executions) is built
+  // anew.
+  if (Join.Filter != nullptr && !JoinFilterPlaced(Join)) Join.Filter = nullptr;
+  if (Join.SeekRoad == 0 && Join.Filter == nullptr) {
+    const TExpToken* own = nullptr;
+    const TExpToken* other = nullptr;
+    const Integer slot = SeekableSlot(Join, own, other);
+    Join.SeekRoad = slot >= 0 ? 1 : 2;
+    if (slot >= 0) {
+      // The plan describes the join as the filter that the seek stands for.
+      if (QueryOf(Join).IsPlanWanted()) {
+        PlaceJoinFilter(Join);
+        Join.Target->Cursor->DropFilter(Join.Filter);
+        Join.Filter = nullptr;
+      }
+      StartSeek(Join, slot, *own, *other);
+    }
+  }
+  if (Join.SeekRoad == 1) {
+    Seek(Join);
+    return;
+  }
+  if (Join.Filter != nullptr) {
+    Join.Target->Cursor->RefreshFilter(Join.Filter, &QueryOf(Join), nullptr, &ReadSourceColumn);
+    return;
+  }
+  PlaceJoinFilter(Join);
+}
+
 void DropJoinFilter(TJoin& Join) {
   if (JoinFilterPlaced(Join)) Join.Target->Cursor->DropFilter(Join.Filter);
   Join.Filter = nullptr;
+  EndSeek(Join);
 }
 
 bool JoinFilterPlaced(const TJoin& Join) {

@@ -1,10 +1,11 @@
 // Random SELECTs over one to three random tables, run by the engine and by SQLite on the same rows: the
 // engine must give the same multiset of rows, in the same order wherever ORDER BY decides it, with and
 // without NOJOINOPTIMIZE; the joined rows of each query walked backward are those walked forward, reversed.
-// Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL (and in
-// the columns an outer join leaves empty), the tables compare by bytes (locale 0). Each table has a memo
-// (a TEXT in SQLite) that conditions test and select lists carry, so that a joined result holds many rows
-// with a BLOB.
+// Strings are ASCII and never empty, NULLs stand only in the column the queries test with IS NULL and that
+// joins at times take for their key (and in the columns an outer join leaves empty): SQLite's text compares
+// the join keys with IS, as the engine's equality takes two NULLs for equal. The tables compare by bytes
+// (locale 0). Each table has a memo (a TEXT in SQLite) that conditions test and select lists carry, so that a
+// joined result holds many rows with a BLOB.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,8 @@
 
 namespace {
 
-// id, a, b, s, n, m: n holds NULLs and is only tested with IS [NOT] NULL; m is a memo, at times of many
-// blocks.
+// id, a, b, s, n, m: n holds NULLs, is tested with IS [NOT] NULL and at times joins; m is a memo, at times
+// of many blocks.
 struct TRow {
   int Id;
   int A;
@@ -198,6 +200,13 @@ class SelectDifferentialTest : public sql_test::SqlTest {
   sqlite3* Lite = nullptr;
 };
 
+// The query's text for SQLite where the engine's expressions compare NULL as a value (NULL = NULL is true): the
+// equality of two columns becomes IS, SQLite's comparison that does so.
+std::string NullEqual(const std::string& Sql) {
+  static const std::regex kColumnEquality(R"(([a-z]\.[a-z]+) = ([a-z]\.[a-z]+))");
+  return std::regex_replace(Sql, kColumnEquality, "$1 IS $2");
+}
+
 // One generated query in the two dialects, with what the comparison may rely on.
 struct TQueryPair {
   std::string Engine;
@@ -214,35 +223,52 @@ class TQueryGenerator {
     Aliases.clear();
     Preserved.clear();
     std::string from;
+    std::string fromLite;
     std::vector<std::string> joinConditions;
+    std::vector<std::string> joinConditionsLite;
     bool outer = false;
     for (int i = 0; i < tables; ++i) {
       const std::string alias(1, static_cast<char>('x' + i));
       const std::string table = "t" + std::to_string(1 + Pick(3));
       if (i == 0) {
         from = table + " " + alias;
+        fromLite = from;
         Aliases.push_back(alias);
         Preserved.push_back(alias);
         continue;
       }
       // A join from a table an outer join may leave empty would hang below that outer join in the engine's
       // join tree, where SQL reads the joins from left to right: every join starts from a kept table.
-      const std::string on = Qualified(Preserved[Pick(static_cast<int>(Preserved.size()))], Pick(2) ? "a" : "b") +
-                             " = " + Qualified(alias, Pick(2) ? "a" : "b");
+      // At times the key is n, whose NULLs join the NULLs of the other side.
+      static const char* const kKeys[] = {"a", "b", "a", "b", "n"};
+      const std::string on = Qualified(Preserved[Pick(static_cast<int>(Preserved.size()))], kKeys[Pick(5)]) +
+                             " = " + Qualified(alias, kKeys[Pick(5)]);
+      const std::string onLite = NullEqual(on);
       const int kind = Pick(tables == 2 ? 5 : 4);
+      // The joined table and its ON condition, the same in both dialects but for the key's equality.
+      auto join = [&](const char* Kind) {
+        const std::string rest = " " + table + " " + alias + " ON ";
+        const std::string extra = JoinExtra(alias);
+        from += Kind + rest + on + extra;
+        fromLite += Kind + rest + onLite + extra;
+      };
       if (kind == 0) {
         from += ", " + table + " " + alias;
+        fromLite += ", " + table + " " + alias;
         // Two tables at times make their whole product: hundreds of rows, some of them with a memo.
-        if (tables != 2 || Pick(3) != 0) joinConditions.push_back(on);
+        if (tables != 2 || Pick(3) != 0) {
+          joinConditions.push_back(on);
+          joinConditionsLite.push_back(onLite);
+        }
         Preserved.push_back(alias);
       } else if (kind == 1 || kind == 2) {
-        from += " INNER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
+        join(" INNER JOIN");
         Preserved.push_back(alias);
       } else if (kind == 3) {
-        from += " LEFT OUTER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
+        join(" LEFT OUTER JOIN");
         outer = true;
       } else {
-        from += " RIGHT OUTER JOIN " + table + " " + alias + " ON " + on + JoinExtra(alias);
+        join(" RIGHT OUTER JOIN");
         outer = true;
         Preserved = {alias};
       }
@@ -264,14 +290,20 @@ class TQueryGenerator {
     if (Pick(5) == 0) columns.push_back(Qualified(Aliases[Pick(static_cast<int>(Aliases.size()))], "m"));
     const bool distinct = memo == columns.size() && Pick(4) == 0;
     std::string where;
-    for (const std::string& c : joinConditions) where += (where.empty() ? "" : " AND ") + c;
+    std::string whereLite;
+    for (size_t i = 0; i < joinConditions.size(); ++i) {
+      where += (i ? " AND " : "") + joinConditions[i];
+      whereLite += (i ? " AND " : "") + joinConditionsLite[i];
+    }
     if (Pick(4) != 0) {
       const std::string condition = Condition(3);
       where = where.empty() ? condition : "(" + where + ") AND (" + condition + ")";
+      whereLite = whereLite.empty() ? condition : "(" + whereLite + ") AND (" + condition + ")";
     }
     std::string select = std::string("SELECT ") + (distinct ? "DISTINCT " : "");
     for (size_t i = 0; i < columns.size(); ++i) select += (i ? ", " : "") + columns[i];
-    std::string body = " FROM " + from + (where.empty() ? "" : " WHERE " + where);
+    const std::string body = " FROM " + from + (where.empty() ? "" : " WHERE " + where);
+    const std::string bodyLite = " FROM " + fromLite + (whereLite.empty() ? "" : " WHERE " + whereLite);
     TQueryPair pair;
     std::string order;
     int top = -1;
@@ -295,7 +327,7 @@ class TQueryGenerator {
     }
     pair.Engine = select + body + (order.empty() ? "" : " ORDER BY " + order) +
                   (top >= 0 ? " TOP " + std::to_string(top) : "");
-    pair.Lite = select + body + (order.empty() ? "" : " ORDER BY " + order) +
+    pair.Lite = select + bodyLite + (order.empty() ? "" : " ORDER BY " + order) +
                 (top >= 0 ? " LIMIT " + std::to_string(top) : "");
     return pair;
   }
@@ -449,6 +481,77 @@ TEST_F(SelectDifferentialTest, RandomSelectsAgreeWithSQLite) {
   }
 }
 
+TResultRows Sorted(TResultRows Rows) {
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+// A join pairs a NULL key with a NULL key, as the engine's equality of two NULLs is true, whatever road serves
+// it: keys of each type, with an index on the inner table's key (the seek of an integer key) or without (the
+// filter), an inner table that has a WHERE filter of its own, and outer joins, which keep a row whose key
+// matches nothing with the other side empty.
+TEST_F(SelectDifferentialTest, AJoinPairsNullKeysAsItsExpressionsCompareThem) {
+  const std::string columns = "(id INTEGER, k INTEGER, s VARCHAR(8), f FLOAT, x INTEGER)";
+  const char* const rows[] = {"(1, 1, 'a', 1.5, 1)", "(2, NULL, NULL, NULL, 2)", "(3, 2, 'b', 2.5, 3)",
+                              "(4, NULL, NULL, NULL, 4)", "(5, 1, 'a', 1.5, 5)"};
+  const char* const pOnly = "(6, 3, 'c', 3.5, 6)";  // a key that nothing else has
+  struct Case {
+    const char* Sql;
+    size_t Rows;  // SQLite's count, so that a case that matches nothing is seen to test nothing
+  };
+  const Case cases[] = {
+      {"SELECT p.id, q.id FROM p, q WHERE p.k = q.k", 9},
+      {"SELECT p.id, q.id FROM p, q WHERE q.s = p.s", 9},
+      {"SELECT p.id, q.id FROM p, q WHERE p.f = q.f", 9},
+      {"SELECT p.id, q.id FROM p INNER JOIN q ON p.s = q.s", 9},
+      {"SELECT p.id, q.id FROM p, q WHERE p.k = q.k AND q.x > 1", 7},
+      {"SELECT p.id, q.id FROM p, q WHERE p.s = q.s AND q.x > 1", 7},
+      {"SELECT p.id, q.id FROM p, q WHERE p.f = q.f AND p.x < 5 AND q.x > 1", 6},
+      {"SELECT p.id, q.id FROM p, q WHERE p.k = q.k AND p.s = q.s", 9},
+      {"SELECT p.id, q.id FROM p LEFT OUTER JOIN q ON p.k = q.k", 10},
+      {"SELECT p.id, q.id FROM p LEFT OUTER JOIN q ON p.s = q.s AND q.x > 1", 8},
+      {"SELECT p.id, q.id FROM p RIGHT OUTER JOIN q ON p.f = q.f", 9},
+      {"SELECT p.id, q.id, r.id FROM p, q, r WHERE p.k = q.k AND q.s = r.s", 17},
+      {"SELECT p.id, q.id, r.id FROM p LEFT OUTER JOIN q ON p.k = q.k LEFT OUTER JOIN r ON p.s = r.s", 18},
+      {"SELECT p.id, q.id, r.id FROM p, q LEFT OUTER JOIN r ON p.k = r.k WHERE p.x = q.x", 9},
+      {"SELECT p.id, q.id, r.id FROM p, q LEFT OUTER JOIN r ON p.k = r.k AND r.x > 1 WHERE p.x = q.x", 7},
+  };
+  static const char* const kIndexes[] = {"", "k", "s", "f"};
+  for (const char* index : kIndexes) {
+    for (const char* table : {"p", "q", "r"}) {
+      RunEngine(std::string("CREATE TABLE ") + table + " " + columns);
+      LiteExec(std::string("CREATE TABLE ") + table + " " + columns);
+      if (*index != 0 && std::string(table) != "p") {
+        RunEngine(std::string("CREATE INDEX ") + table + "_" + index + " ON " + table + " (" + index + ")");
+      }
+      std::vector<const char*> values(std::begin(rows), std::end(rows));
+      if (std::string(table) == "p") values.push_back(pOnly);
+      for (const char* row : values) {
+        RunEngine(std::string("INSERT INTO ") + table + " VALUES " + row);
+        LiteExec(std::string("INSERT INTO ") + table + " VALUES " + row);
+      }
+    }
+    for (const Case& c : cases) {
+      std::string liteError;
+      const TResultRows expected = LiteRows(NullEqual(c.Sql), liteError);
+      ASSERT_EQ("", liteError) << c.Sql;
+      EXPECT_EQ(c.Rows, expected.size()) << c.Sql;
+      for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+        std::string error;
+        const TResultRows rows = EngineRows(std::string(c.Sql) + option, error);
+        EXPECT_EQ("", error) << c.Sql << option;
+        EXPECT_EQ(Sorted(expected), Sorted(rows))
+            << c.Sql << option << " (index on " << (*index ? index : "nothing") << ")\n  engine: " << Show(rows)
+            << "\n  sqlite: " << Show(expected);
+      }
+    }
+    for (const char* table : {"p", "q", "r"}) {
+      RunEngine(std::string("DROP TABLE ") + table);
+      LiteExec(std::string("DROP TABLE ") + table);
+    }
+  }
+}
+
 // Random grouped SELECTs: grouping keys of one table (or of two inner-joined ones), aggregates over integers,
 // the NULL column, strings and floats, a WHERE and a HAVING over an aggregate of the list; and select lists
 // of aggregates alone, which make one row. The rows compare as multisets.
@@ -500,11 +603,6 @@ class TAggregateGenerator {
   int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
   std::mt19937& R;
 };
-
-TResultRows Sorted(TResultRows Rows) {
-  std::sort(Rows.begin(), Rows.end());
-  return Rows;
-}
 
 TEST_F(SelectDifferentialTest, RandomAggregatesAgreeWithSQLite) {
   const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;

@@ -412,7 +412,7 @@ class TResultRowBlobs {
 bool AppendPlain(TDataQuery& Query, Byte* Row, Byte* Spare) {
   TDataCursor& result = *Query.ResultCursor;
   if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
-    result.AppendRecord(Row, false, false, true, true, true);
+    result.AppendPrivateRecord(Row, true);
   } else {
     AppendTopRow(Query, Row, Spare);
   }
@@ -778,7 +778,7 @@ bool GenerateDistinctRows(TDataQuery& Query) {
     std::memcpy(r + kRecordHashOffset, digest, kRecordHashSize);
     if (result.FindRecordByKey(r, found.data())) return false;
     if (Query.TopCount < 0 || !Query.SetQueries.empty() || Query.OrderByIndexed) {
-      result.AppendRecord(r, true, false, true, true, false);
+      result.AppendPrivateRecord(r, false);
     } else {
       AppendTopRow(Query, r, buffers.Spare.data());
     }

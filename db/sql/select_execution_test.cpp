@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,63 @@ TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
   EXPECT_EQ("2;5", Select("SELECT id FROM made"));
 }
 
+// A join on one equality of integer columns seeks the target's index for each row of the other table: every
+// record of a key that repeats, the records whose key is NULL for a NULL (NULL = NULL is true) and only for
+// it, the NULL row of an outer join, a record written into a slot a deleted one left (its RecordID above
+// those of the records after it), and the target's changes between two executions of the statement.
+TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
+  Run("CREATE TABLE p (id INTEGER, k INTEGER)");
+  Run("CREATE TABLE q (k INTEGER, x INTEGER)");
+  Run("CREATE INDEX qk ON q (k)");
+  Run("CREATE INDEX pk ON p (k)");
+  for (const char* r : {"(1, 1)", "(2, 2)", "(3, NULL)", "(4, 4)"}) Insert("p", r);
+  for (const char* r : {"(1, 10)", "(2, 20)", "(1, 11)", "(NULL, 99)", "(5, 50)", "(1, 12)"}) Insert("q", r);
+  Run("DELETE FROM q WHERE x = 20");
+  Insert("q", "(1, 13)");
+  Insert("q", "(2, 21)");
+  Run("CREATE TABLE m (k INTEGER, v INTEGER)");
+  Run("CREATE INDEX mk ON m (k)");
+  for (const char* r : {"(1, 100)", "(1, 101)", "(2, 200)", "(2, 201)"}) Insert("m", r);
+  Run("CREATE TABLE o (id INTEGER)");
+  for (const char* r : {"(1)", "(3)", "(4)"}) Insert("o", r);
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2", "1,10;1,11;1,12;1,13;2,21;3,99"},
+      {"SELECT p.id, q.x FROM p, q WHERE q.k = p.k AND p.id + q.x > 12 ORDER BY 1, 2", "1,12;1,13;2,21;3,99"},
+      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k ORDER BY 1, 2",
+       "1,10;1,11;1,12;1,13;2,21;3,99;4,-"},
+      {"SELECT p.id, q.x FROM p LEFT OUTER JOIN q ON p.k = q.k AND q.x <> 99 ORDER BY 1, 2",
+       "1,10;1,11;1,12;1,13;2,21;3,-;4,-"},
+      {"SELECT q.x, p.id FROM p RIGHT OUTER JOIN q ON p.k = q.k ORDER BY 1", "10,1;11,1;12,1;13,1;21,2;50,-;99,3"},
+      {"SELECT COUNT(*) FROM p, q WHERE p.k = q.k", "6"},
+      {"SELECT DISTINCT p.id FROM p, q WHERE p.k = q.k ORDER BY 1", "1;2;3"},
+      // p's second row seeks key 2 of m and finds no row of o; the NULL of the third seeks m anew, finds no
+      // record and makes the NULL row, and the step after it reads nothing of key 2.
+      {"SELECT p.id, o.id, m.v FROM p LEFT OUTER JOIN m ON p.k = m.k INNER JOIN o ON p.id = o.id ORDER BY 1, 3",
+       "1,1,100;1,1,101;3,3,-;4,4,-"},
+      // t.id is t's primary key: a key has one record.
+      {"SELECT p.id, t.s FROM p, t WHERE t.id = p.k ORDER BY 1", "1,apple;2,pear;4,fig"},
+      {"SELECT p.id, t.s FROM p LEFT OUTER JOIN t ON t.id = p.k ORDER BY 1", "1,apple;2,pear;3,-;4,fig"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
+    EXPECT_EQ(c.Rows, Select(AnsiString(c.Sql) + " NOJOINOPTIMIZE")) << c.Sql;
+  }
+  TQueryStatement statement(MemoryDatabase);
+  statement.Prepare("SELECT p.id, q.x FROM p, q WHERE p.k = q.k ORDER BY 1, 2");
+  for (const char* rows : {"1,10;1,11;1,12;1,13;2,21;3,99", "1,10;1,12;1,13;2,21;3,99;4,40"}) {
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    EXPECT_EQ(rows, Rows(*result));
+    Insert("q", "(4, 40)");
+    Run("DELETE FROM q WHERE x = 11");
+  }
+}
+
 TEST_F(SelectTest, EachExecutionPlacesTheConditionsForItsParameterValues) {
   for (bool live : {false, true}) {
     TQueryStatement statement(MemoryDatabase);
@@ -509,6 +567,42 @@ TEST_F(SelectTest, ACannedResultStaysInMemoryUntilItOutgrowsItAndLeavesThePrivat
   EXPECT_LT(before, files()) << "a large one moved to disk";
   Statement.reset();
   EXPECT_EQ(before, files());
+}
+
+// Rows written into a result table that only its statement sees keep the order, the duplicates removed and
+// the count that ORDER BY, DISTINCT and TOP ask for, also once the table moves to disk.
+TEST_F(SelectTest, AResultOfItsStatementAloneKeepsItsOrderAndDistinctRowsInMemoryAndOnDisk) {
+  std::vector<std::pair<std::string, Integer>> byText;
+  for (Integer k = 1; k <= 1000; ++k) byText.emplace_back("v" + std::to_string(k), k % 7);
+  std::sort(byText.begin(), byText.end());
+  std::string ordered;
+  std::string firstThrees;
+  Integer threes = 0;
+  for (const auto& [text, k] : byText) {
+    ordered += (ordered.empty() ? "" : ";") + text + "," + std::to_string(k);
+    if (k == 3 && ++threes <= 3) firstThrees += (firstThrees.empty() ? "" : ";") + text;
+  }
+  struct Case {
+    const char* Sql;
+    std::string Rows;
+  };
+  const Case cases[] = {
+      {"SELECT v, k FROM u ORDER BY v", ordered},
+      {"SELECT DISTINCT k FROM u ORDER BY k", "0;1;2;3;4;5;6"},
+      {"SELECT DISTINCT k FROM u", "1;2;3;4;5;6;0"},
+      {"SELECT k, COUNT(*) FROM u GROUP BY k", "0,142;1,143;2,143;3,143;4,143;5,143;6,143"},
+      {"SELECT v FROM u WHERE k = 3 ORDER BY v TOP 3", firstThrees},
+  };
+  for (bool disk : {false, true}) {
+    std::optional<std::pair<Int64, Int64>> limits;
+    if (disk) limits = TSpillFile::SetLimits(4096, Int64{1} << 40);
+    for (const Case& c : cases) {
+      for (const char* run : {"", ", again"}) {
+        EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql << (disk ? " on disk" : " in memory") << run;
+      }
+    }
+    if (limits) TSpillFile::SetLimits(limits->first, limits->second);
+  }
 }
 
 // A finished statement's small result table serves the session's next canned result of the same definition

@@ -356,6 +356,13 @@ class TJoin : public TObject {
   TExpToken* Condition;  // owned
   TFilter* Filter = nullptr;
   Byte ResidualPlanWritten = 0;
+  // The road of the join in this execution, chosen at its first row: 0 not yet, 1 a seek of the target's
+  // index by the other table's value for each of its rows, 2 the filter. The target's active index before
+  // the seek, the other table's column, and the record the sought key is built from.
+  Byte SeekRoad = 0;
+  Integer SeekSavedIndex = -1;
+  const TExpToken* SeekOuter = nullptr;
+  std::vector<Byte> SeekRecord;
 };
 
 // A table named in a SELECT, INSERT, UPDATE or DELETE. As the SourceTable of its column nodes it lets the
@@ -398,6 +405,14 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   std::vector<TJoin*> Joins;  // owned
   Byte BeginningReached = 0;
   Byte EndReached = 0;
+  // The seeking join whose target this is (nullptr: the target walks its filter), the sought column, its
+  // value, and whether the value is NULL (the records whose key is NULL join then).
+  TJoin* SeekJoin = nullptr;
+  SmallInt SeekField = 0;
+  std::vector<Byte> SeekValue;
+  std::vector<Byte> SeekScratch;
+  Byte SeekNull = 0;
+  Byte SeekUnique = 0;  // the index is unique on the sought column alone: a key has one record at most
   TExpToken* Condition = nullptr;  // owned residual condition
   Integer Line = 0;
   Integer Column = 0;
