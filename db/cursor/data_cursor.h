@@ -754,7 +754,9 @@ class TDataCursor : public TSafeObject {
   bool RecordVisible(Integer Physical, const Byte* Record);
   void RebuildVisibleRecords();
   void BeginNavigationRead();
-  void EndNavigationRead();
+  // Completed: the operation returned (not left by an exception); only then is a change of the table that its
+  // reads found taken in before the bracket ends.
+  void EndNavigationRead(bool Completed = true);
   // Runs Step inside a navigation read bracket, which is ended whether Step returns or throws.
   template <class TStep>
   void InNavigationRead(TStep&& Step) {
@@ -762,7 +764,7 @@ class TDataCursor : public TSafeObject {
     try {
       Step();
     } catch (...) {
-      EndNavigationRead();
+      EndNavigationRead(false);
       throw;
     }
     EndNavigationRead();

@@ -379,7 +379,7 @@ void TDataCursor::RefreshFilter(TFilter* Filter, void* Context, const Byte* Oute
     LoadCurrentRecord(kReadForward);
     SettleOnVisibleRecord(kReadForward);
   } catch (...) {
-    EndNavigationRead();
+    EndNavigationRead(false);
     throw;
   }
   EndNavigationRead();
@@ -423,7 +423,7 @@ void TDataCursor::RefreshFilterState(bool Evaluate, TFilter* Filter) {
     }
     Resync();
   } catch (...) {
-    EndNavigationRead();
+    EndNavigationRead(false);
     throw;
   }
   EndNavigationRead();

@@ -3,6 +3,7 @@
 // the read-ahead counts the data file asks for.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -35,19 +36,23 @@ constexpr Integer kMaxRestarts = 64;
 template <typename TBegin, typename TEnd>
 class TNavigationRead {
  public:
-  TNavigationRead(TBegin Begin, TEnd End) : FEnd(End) { Begin(); }
-  ~TNavigationRead() { FEnd(); }
+  TNavigationRead(TBegin Begin, TEnd End) : FEnd(End), FExceptions(std::uncaught_exceptions()) { Begin(); }
+  // The end of an operation that returned may still have work that can fail (taking in a change its reads
+  // found); an operation left by an exception only gives its locks back.
+  ~TNavigationRead() noexcept(false) { FEnd(std::uncaught_exceptions() == FExceptions); }
   TNavigationRead(const TNavigationRead&) = delete;
   TNavigationRead& operator=(const TNavigationRead&) = delete;
 
  private:
   TEnd FEnd;
+  int FExceptions;
 };
 
 }  // namespace
 
-#define NAVIGATION_READ() \
-  TNavigationRead navigation_read([this] { BeginNavigationRead(); }, [this] { EndNavigationRead(); })
+#define NAVIGATION_READ()                                         \
+  TNavigationRead navigation_read([this] { BeginNavigationRead(); }, \
+                                  [this](bool Completed) { EndNavigationRead(Completed); })
 
 // ---- Read brackets ----
 
@@ -60,7 +65,19 @@ void TDataCursor::BeginNavigationRead() {
   FHoldsReadLock = CheckForChanges();
 }
 
-void TDataCursor::EndNavigationRead() {
+void TDataCursor::EndNavigationRead(bool Completed) {
+  if (FReadDepth == 1 && Completed && Table != nullptr) {
+    // A page or record that the operation read from the file may have found the table changed by another
+    // session: that check dropped the cached units and took the new headers, and the operation started again
+    // on them, but its bounds, count and filters are still those the bracket began with. They follow the
+    // table before the operation ends, as they would have at its start.
+    try {
+      RefreshIfChanged();
+    } catch (...) {
+      EndNavigationRead(false);
+      throw;
+    }
+  }
   if (FReadDepth > 0) --FReadDepth;
   if (FReadDepth > 0) return;
   if (FKeepsReadLock) {
@@ -797,6 +814,13 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   TRecord* record = nullptr;
   const bool readAhead = Direction == kReadForward || Direction == kReadBackward;
   TPositionReads reads(*this);
+  // The change check of a miss takes a level of the read lock unless the operation holds it; it is given back
+  // when the record is read. A change it finds is taken in at the end of the operation's bracket.
+  struct TLockLevels {
+    TDataCursor& Cursor;
+    Integer Depth;
+    ~TLockLevels() { Cursor.GiveBackReadLocks(Depth); }
+  } levels{*this, Table->ReadLockDepth()};
   if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
     if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
     if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
@@ -1099,7 +1123,7 @@ bool TDataCursor::SetToBookmark(const Byte* Bookmark, bool KeepCracks, bool Alre
   }
   if (!AlreadyReading) BeginNavigationRead();
   ++FReadDepth;  // the end of the bracket below pairs with this, whoever began the read
-  TNavigationRead bracket([] {}, [this] { EndNavigationRead(); });
+  TNavigationRead bracket([] {}, [this](bool Completed) { EndNavigationRead(Completed); });
   PreparePositionPages();
   if (IsPhysicalOrder()) {
     Integer n = 0;

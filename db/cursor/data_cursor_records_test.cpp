@@ -56,6 +56,21 @@ class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamI
 
   TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
 
+  // Table "Big" of 600 records with a cache of one index page, so that every search reads its pages from the
+  // file: Mine appended them, Other is a cursor on it of another session.
+  void OpenBigTableOfOneCachedIndexPage(TDataCursor*& Mine, TDataCursor*& Other) {
+    TStorageSettings settings = Engine.Settings();
+    settings.MaxTableIndexBufferSize = 1;  // one page
+    Engine.SetSettings(settings);
+    MakeTable("Big", Spec(), Db());
+    Mine = OpenCursor("Big", Db());
+    for (Integer id = 1; id <= 600; ++id) Append(Mine, id, CodeOf(id), id % 7);
+    TDataSession* other = Engine.CreateSession();
+    TDataDirectory* otherDb =
+        GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+    Other = OpenCursor("Big", otherDb);
+  }
+
   std::vector<Byte> Record(TDataCursor* C, Integer Id, const std::string& Code, Integer Grp) {
     std::vector<Byte> r(C->RecordSize, 0);
     C->InitRecord(r.data());
@@ -204,16 +219,9 @@ TEST_P(RecordsTest, ARecordReadLocksOnlyWhenAnotherSessionWrote) {
 // change check under the read lock; the search gives every level of that lock back, so that another session
 // can write at once afterwards, and finds what it should.
 TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
-  TStorageSettings settings = Engine.Settings();
-  settings.MaxTableIndexBufferSize = 1;  // one page
-  Engine.SetSettings(settings);
-  MakeTable("Big", Spec(), Db());
-  TDataCursor* C = OpenCursor("Big", Db());
-  for (Integer id = 1; id <= 600; ++id) Append(C, id, CodeOf(id), id % 7);
-  TDataSession* other = Engine.CreateSession();
-  TDataDirectory* otherDb =
-      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
-  TDataCursor* B = OpenCursor("Big", otherDb);
+  TDataCursor* C = nullptr;
+  TDataCursor* B = nullptr;
+  OpenBigTableOfOneCachedIndexPage(C, B);
   Integer waits = 0;
   const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
   C->SetIndexNo(0);
@@ -234,16 +242,9 @@ TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
 // The counts of keys between bounds, which estimate a condition's records, read the pages they miss under one
 // change check as a search does, and give every level of the read lock back when they are done.
 TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
-  TStorageSettings settings = Engine.Settings();
-  settings.MaxTableIndexBufferSize = 1;  // one page
-  Engine.SetSettings(settings);
-  MakeTable("Big", Spec(), Db());
-  TDataCursor* C = OpenCursor("Big", Db());
-  for (Integer id = 1; id <= 600; ++id) Append(C, id, CodeOf(id), id % 7);
-  TDataSession* other = Engine.CreateSession();
-  TDataDirectory* otherDb =
-      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
-  TDataCursor* B = OpenCursor("Big", otherDb);
+  TDataCursor* C = nullptr;
+  TDataCursor* B = nullptr;
+  OpenBigTableOfOneCachedIndexPage(C, B);
   Integer waits = 0;
   const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
   C->SetIndexNo(0);
@@ -268,16 +269,9 @@ TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
 // the range counts what it holds, gives every level of the read lock back, and takes in what another session
 // wrote into it since.
 TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
-  TStorageSettings settings = Engine.Settings();
-  settings.MaxTableIndexBufferSize = 1;  // one page
-  Engine.SetSettings(settings);
-  MakeTable("Big", Spec(), Db());
-  TDataCursor* C = OpenCursor("Big", Db());
-  for (Integer id = 1; id <= 600; ++id) Append(C, id, CodeOf(id), id % 7);
-  TDataSession* other = Engine.CreateSession();
-  TDataDirectory* otherDb =
-      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
-  TDataCursor* B = OpenCursor("Big", otherDb);
+  TDataCursor* C = nullptr;
+  TDataCursor* B = nullptr;
+  OpenBigTableOfOneCachedIndexPage(C, B);
   Integer waits = 0;
   const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
   C->SetIndexNo(0);
@@ -302,6 +296,124 @@ TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
   }
   EXPECT_EQ(0, waits) << "no range kept the read lock";
   SetLockWaitRoutine(previous);
+}
+
+// The rows of a walk in a few words: runs of consecutive Ids whose Code and Grp are the ones AppendRows gave
+// them as "first-last", any other row as "Id:Code/Grp".
+std::string DescribeRows(const std::vector<TRow>& Rows) {
+  std::string text;
+  for (size_t i = 0; i < Rows.size();) {
+    const TRow& r = Rows[i];
+    const auto plain = [](const TRow& x) { return x.Code == "K" + std::to_string(100000 + x.Id) && x.Grp == x.Id % 7; };
+    if (!text.empty()) text += " ";
+    if (!plain(r)) {
+      text += std::to_string(r.Id) + ":" + r.Code + "/" + std::to_string(r.Grp);
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j + 1 < Rows.size() && plain(Rows[j + 1]) && Rows[j + 1].Id == Rows[j].Id + 1) ++j;
+    text += j == i ? std::to_string(r.Id) : std::to_string(r.Id) + "-" + std::to_string(Rows[j].Id);
+    i = j + 1;
+  }
+  return text;
+}
+
+// Another session's append, edit or delete, seen by a cursor with and without a range, with an index cache of
+// one page and of a hundred. Under StrictChangeDetection every read takes the change in at once: the range's
+// bounds, the count, the walk and the table's record count. Without it a read compares only the cursor's change
+// stamps, and the change is found when a read misses the cache; the cursor then shows the table either as it was
+// or as it is, but its count always agrees with what it walks, also in the operation whose read found the
+// change, and a Refresh takes the change in whatever is cached.
+TEST_P(RecordsTest, AnotherSessionsChangeIsSeenUnderARangeAsWithout) {
+  enum TKind { kAppend, kEdit, kDelete };
+  struct TCase {
+    const char* Name;
+    TKind Kind;
+    Integer Id;  // the record the other session appends, edits or deletes
+  };
+  const TCase changes[] = {
+      {"append in the range", kAppend, 601},
+      {"append before the range", kAppend, 0},
+      {"edit in the range", kEdit, 595},
+      {"delete in the range", kDelete, 595},
+      {"delete before the range", kDelete, 10},
+  };
+  Integer tableNo = 0;
+  for (const bool strict : {true, false}) {
+    Session->SetStrictChangeDetection(strict);
+    for (const Integer pages : {1, 100}) {
+      TStorageSettings settings = Engine.Settings();
+      settings.MaxTableIndexBufferSize = pages * (Spec().IndexPageSize + kBufferOverheadSize);
+      Engine.SetSettings(settings);
+      for (const bool range : {false, true}) {
+        for (const TCase& c : changes) {
+          SCOPED_TRACE(std::string(c.Name) + (range ? ", range 589..700, " : ", no range, ") +
+                       std::to_string(pages) + " index pages cached" + (strict ? ", strict" : ""));
+          const std::string name = "Hanni" + std::to_string(++tableNo);
+          MakeTable(name, Spec(), Db());
+          TDataCursor* C = OpenCursor(name, Db());
+          std::vector<TRow> model;
+          for (Integer id = 1; id <= 600; ++id) model.push_back(Append(C, id, CodeOf(id), id % 7));
+          const auto visible = [&](std::vector<TRow> Rows) {
+            std::sort(Rows.begin(), Rows.end(), [](const TRow& x, const TRow& y) { return x.Id < y.Id; });
+            if (range) {
+              Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [](const TRow& r) { return r.Id < 589; }),
+                         Rows.end());
+            }
+            return Rows;
+          };
+          const std::vector<TRow> before = visible(model);
+          TDataSession* other = Engine.CreateSession();
+          TDataDirectory* otherDb = GetParam() ? other->OpenDataDirectory("Memory", "")
+                                               : other->OpenDataDirectory("Shop" + std::to_string(tableNo), Folder);
+          TDataCursor* B = OpenCursor(name, otherDb);
+          const auto at = std::find_if(model.begin(), model.end(), [&](const TRow& r) { return r.Id == c.Id; });
+          if (c.Kind == kAppend) model.push_back(Append(B, c.Id, CodeOf(c.Id), c.Id % 7));
+          if (c.Kind == kEdit) {
+            Modify(B, c.Id, "EDITED", 99);
+            at->Code = "EDITED";
+            at->Grp = 99;
+          }
+          if (c.Kind == kDelete) {
+            Delete(B, c.Id);
+            model.erase(at);
+          }
+          const std::vector<TRow> after = visible(model);
+          const Integer tableCount = static_cast<Integer>(model.size());
+
+          const auto walk = [&] {
+            C->SetToBegin();
+            const Integer counted = C->GetRecordCount();
+            std::vector<Byte> r(C->RecordSize);
+            std::vector<TRow> rows;
+            while (C->GetNextRecord(r.data()) == ROVADA_NONE) rows.push_back(RowOf(C, r.data()));
+            EXPECT_EQ(static_cast<Integer>(rows.size()), counted) << "counted after SetToBegin";
+            EXPECT_EQ(static_cast<Integer>(rows.size()), C->GetRecordCount()) << "counted after the walk";
+            return DescribeRows(rows);
+          };
+          C->SetIndexNo(0);
+          if (range) {
+            const std::vector<Byte> low = Record(C, 589, "", 0), high = Record(C, 700, "", 0);
+            C->SetRange(false, low.data(), 1, high.data(), 1);
+            if (strict) EXPECT_EQ(static_cast<Integer>(after.size()), C->GetRecordCount()) << "after SetRange";
+          }
+          const std::string walked = walk();
+          if (strict) {
+            EXPECT_EQ(DescribeRows(after), walked);
+            EXPECT_EQ(tableCount, C->GetTableRecordCount());
+          } else {
+            EXPECT_TRUE(walked == DescribeRows(after) || walked == DescribeRows(before)) << walked;
+          }
+          C->Refresh();
+          EXPECT_EQ(DescribeRows(after), walk()) << "after Refresh";
+          EXPECT_EQ(tableCount, C->GetTableRecordCount()) << "after Refresh";
+          B->CloseCursor(false);
+          C->CloseCursor(false);
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),

@@ -117,6 +117,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // In a transaction whose lock keeps every other writer out of the table until it ends: what is on disk
   // changes only by this table's own writes.
   bool WritersKeptOut() const;
+  // Whether this table holds a lock of the lock file that keeps other writers out (its read, write or
+  // transaction lock), each taken with a change check: what is cached is what the files hold until it ends.
+  bool HoldsLockAgainstWriters() const;
   // The read and write brackets nest: each ReadLockAndCheck is matched by one ReadUnlock, and only the
   // outermost ReadUnlock gives the lock back, so an inner operation never releases its caller's lock.
   bool ReadLockAndCheck();

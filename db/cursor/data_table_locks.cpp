@@ -46,6 +46,10 @@ bool TDataTable::WritersKeptOut() const {
   return FInTransaction && Locks != nullptr && (Locks->Flags & kTransLockHeld) != 0;
 }
 
+bool TDataTable::HoldsLockAgainstWriters() const {
+  return Locks != nullptr && (Locks->Flags & (kReadLockHeld | kWriteLockHeld | kTransLockHeld)) != 0;
+}
+
 bool TDataTable::DataCounterMovedOnDisk() {
   if (IsRemote() || !DataFile->IsOpen()) return false;
   // No one else writes the table while it is open exclusively or while this session holds its write or its

@@ -3,7 +3,15 @@
 #include <algorithm>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
 #include "db/storage/records_bitmap.h"
+
+bool TPositionReads::CheckTableChanged() {
+  // An exclusive open or a read-only medium has no other writer, and a lock held against writers was taken
+  // with a check of its own.
+  if (FCursor.Exclusive || FCursor.MediaReadOnly || FCursor.Table->HoldsLockAgainstWriters()) return false;
+  return FCursor.CheckTableChanged();
+}
 
 Integer TPositionReads::GetReadAheadCount(Integer Count, Integer Direction) {
   return FCursor.GetReadAheadCount(Count, Direction);

@@ -1,7 +1,8 @@
 // The readers a cursor hands its table's buffered files on a record read, so that one disk read fetches the
 // records it will read next: TPositionReads from the cursor's position in the direction it moves (the counts
 // of TDataCursor::GetReadAheadCount), TScanReads over the records of a bitmap that a scan visits in ascending
-// order. Neither makes a change check on a miss: the reads they serve never did. Each lives for one read or one
+// order. A position's read makes the cursor's change check on a miss, so that a record another session wrote
+// is never shown beside the index and the count of before; a scan makes none. Each lives for one read or one
 // scan, on the stack of the thread that uses the cursor.
 #pragma once
 
@@ -16,7 +17,7 @@ class TRecordsBitmap;
 class TPositionReads final : public TBufferCursor {
  public:
   explicit TPositionReads(TDataCursor& Cursor) : FCursor(Cursor) {}
-  bool CheckTableChanged() override { return false; }
+  bool CheckTableChanged() override;
   Integer GetReadAheadCount(Integer Count, Integer Direction) override;
   Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
 
