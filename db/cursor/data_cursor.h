@@ -1247,6 +1247,8 @@ class TDataCursor : public TSafeObject {
   // Upkeep after a write: the record's bits, the count and its key in the filtered key list (New null: the
   // record was deleted).
   void UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byte* Old, const Byte* New);
+  // The record just appended at RecordNo becomes the current one, and the caller's Buffer links to it.
+  void ShowAppendedRecord(const Byte* Record, Integer RecordNo, Byte* Buffer);
   void UpdateRecordFilterBits(Integer PhysicalRecordNo, const Byte* Record);
   void ClearRecordFilterBits(Integer PhysicalRecordNo);
   void UpdateFilteredKey(Integer PhysicalRecordNo, const Byte* New, const Byte* Old);

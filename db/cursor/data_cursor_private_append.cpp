@@ -55,12 +55,7 @@ void TDataCursor::AppendPrivateRecord(Byte* Buffer, bool ComputeHash) {
     }
     // A cursor in record-number order keeps its live records' bits.
     UpdateFilterBitsAfterWrite(allocated, nullptr, record);
-    Byte* current = RecordBuffers[rbCurrent]->Data();
-    std::memcpy(current, record, RecordSize);
-    SetRecordLink(current, allocated);
-    PhysicalRecordNo = allocated;
-    BeginCrack = EndCrack = false;
-    SetRecordLink(Buffer, allocated);
+    ShowAppendedRecord(record, allocated, Buffer);
     ReleaseRecord(slot);
     slot = nullptr;
     FlushBuffers(false, false, false, true, true);

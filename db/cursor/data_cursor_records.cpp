@@ -436,12 +436,7 @@ void TDataCursor::AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecor
     const bool blobsWritten = WriteRecordBlobsHook(*this, record);
     UpdateFilterBitsHook(*this, allocated, nullptr, record);
 
-    Byte* current = RecordBuffers[rbCurrent]->Data();
-    std::memcpy(current, record, RecordSize);
-    SetRecordLink(current, allocated);
-    PhysicalRecordNo = allocated;
-    BeginCrack = EndCrack = false;
-    SetRecordLink(Buffer, allocated);
+    ShowAppendedRecord(record, allocated, Buffer);
     unit.Written(blobsWritten, true);
   });
   RunTrigger(kAfterInsert, edit, RecordBuffers[rbCurrent]->Data(), PhysicalRecordNo);
@@ -651,4 +646,13 @@ void TDataCursor::CancelRecord() {
   }
   // A remote cursor keeps no edit record of its own: the server's is cleared by the request.
   if (RecordBuffers[rbEdit] != nullptr) ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
+}
+
+void TDataCursor::ShowAppendedRecord(const Byte* Record, Integer RecordNo, Byte* Buffer) {
+  Byte* current = RecordBuffers[rbCurrent]->Data();
+  std::memcpy(current, Record, RecordSize);
+  SetRecordLink(current, RecordNo);
+  PhysicalRecordNo = RecordNo;
+  BeginCrack = EndCrack = false;
+  SetRecordLink(Buffer, RecordNo);
 }

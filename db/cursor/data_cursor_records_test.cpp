@@ -56,6 +56,16 @@ class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamI
 
   TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
 
+  // Counts the waits for a lock while it stands.
+  struct TLockWaits {
+    Integer Count = 0;
+    TLockWaitRoutine Previous;
+    TLockWaits() : Previous(SetLockWaitRoutine([this](Integer) { ++Count; })) {}
+    ~TLockWaits() { SetLockWaitRoutine(Previous); }
+    TLockWaits(const TLockWaits&) = delete;
+    TLockWaits& operator=(const TLockWaits&) = delete;
+  };
+
   // Table "Big" of 600 records with a cache of one index page, so that every search reads its pages from the
   // file: Mine appended them, Other is a cursor on it of another session.
   void OpenBigTableOfOneCachedIndexPage(TDataCursor*& Mine, TDataCursor*& Other) {
@@ -200,14 +210,12 @@ TEST_P(RecordsTest, ARecordReadLocksOnlyWhenAnotherSessionWrote) {
   TDataDirectory* otherDb =
       GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
   TDataCursor* B = OpenCursor("Shokuhin", otherDb);
-  Integer waits = 0;
-  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  TLockWaits waits;
   B->Table->WriteLockAndCheck();
   std::vector<Byte> r(A->RecordSize);
   EXPECT_EQ(ROVADA_NONE, A->GetCurrentRecord(r.data(), false));
-  EXPECT_EQ(0, waits);
+  EXPECT_EQ(0, waits.Count);
   B->Table->WriteUnlock();
-  SetLockWaitRoutine(previous);
 
   Modify(B, 1, "ONE", 2);
   ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(r.data(), false));
@@ -222,8 +230,7 @@ TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
   TDataCursor* C = nullptr;
   TDataCursor* B = nullptr;
   OpenBigTableOfOneCachedIndexPage(C, B);
-  Integer waits = 0;
-  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  TLockWaits waits;
   C->SetIndexNo(0);
   std::vector<Byte> found(C->RecordSize);
   for (const Integer id : {1, 599, 300, 2, 451}) {
@@ -235,8 +242,7 @@ TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
     B->Table->WriteLockAndCheck();
     B->Table->WriteUnlock();
   }
-  EXPECT_EQ(0, waits) << "no search kept the read lock";
-  SetLockWaitRoutine(previous);
+  EXPECT_EQ(0, waits.Count) << "no search kept the read lock";
 }
 
 // The counts of keys between bounds, which estimate a condition's records, read the pages they miss under one
@@ -245,8 +251,7 @@ TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
   TDataCursor* C = nullptr;
   TDataCursor* B = nullptr;
   OpenBigTableOfOneCachedIndexPage(C, B);
-  Integer waits = 0;
-  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  TLockWaits waits;
   C->SetIndexNo(0);
   struct Case {
     Integer low, high;
@@ -261,8 +266,7 @@ TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
     B->Table->WriteLockAndCheck();
     B->Table->WriteUnlock();
   }
-  EXPECT_EQ(0, waits) << "no count kept the read lock";
-  SetLockWaitRoutine(previous);
+  EXPECT_EQ(0, waits.Count) << "no count kept the read lock";
 }
 
 // A range's two bounds are counted under the change check of the first page they miss: through uncached pages
@@ -272,8 +276,7 @@ TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
   TDataCursor* C = nullptr;
   TDataCursor* B = nullptr;
   OpenBigTableOfOneCachedIndexPage(C, B);
-  Integer waits = 0;
-  const TLockWaitRoutine previous = SetLockWaitRoutine([&](Integer) { ++waits; });
+  TLockWaits waits;
   C->SetIndexNo(0);
   struct Case {
     Integer Low, High, Appended, Count;  // Appended: an Id the other session appends first (0: none)
@@ -294,8 +297,7 @@ TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
     B->Table->WriteLockAndCheck();
     B->Table->WriteUnlock();
   }
-  EXPECT_EQ(0, waits) << "no range kept the read lock";
-  SetLockWaitRoutine(previous);
+  EXPECT_EQ(0, waits.Count) << "no range kept the read lock";
 }
 
 // The rows of a walk in a few words: runs of consecutive Ids whose Code and Grp are the ones AppendRows gave
