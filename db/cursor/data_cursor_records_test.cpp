@@ -67,7 +67,7 @@ class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamI
   };
 
   // Table "Big" of 600 records with a cache of one index page, so that every search reads its pages from the
-  // file: Mine appended them, Other is a cursor on it of another session.
+  // file: Mine appended them and walks the primary index, Other is a cursor on it of another session.
   void OpenBigTableOfOneCachedIndexPage(TDataCursor*& Mine, TDataCursor*& Other) {
     TStorageSettings settings = Engine.Settings();
     settings.MaxTableIndexBufferSize = 1;  // one page
@@ -79,6 +79,14 @@ class RecordsTest : public cursor_test::CursorTest, public ::testing::WithParamI
     TDataDirectory* otherDb =
         GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
     Other = OpenCursor("Big", otherDb);
+    Mine->SetIndexNo(0);
+  }
+
+  // Every level of Mine's read lock is given back: the other session can write at once.
+  static void ExpectTheReadLockGivenBack(TDataCursor* Mine, TDataCursor* Other) {
+    EXPECT_EQ(0, Mine->Table->ReadLockDepth());
+    Other->Table->WriteLockAndCheck();
+    Other->Table->WriteUnlock();
   }
 
   std::vector<Byte> Record(TDataCursor* C, Integer Id, const std::string& Code, Integer Grp) {
@@ -231,16 +239,13 @@ TEST_P(RecordsTest, SearchesThroughUncachedPagesGiveTheReadLockBack) {
   TDataCursor* B = nullptr;
   OpenBigTableOfOneCachedIndexPage(C, B);
   TLockWaits waits;
-  C->SetIndexNo(0);
   std::vector<Byte> found(C->RecordSize);
   for (const Integer id : {1, 599, 300, 2, 451}) {
     SCOPED_TRACE(id);
     const std::vector<Byte> key = Record(C, id, "", 0);
     ASSERT_TRUE(C->Find(false, key.data(), found.data(), 0, false, 1));
     EXPECT_EQ(id, RowOf(C, found.data()).Id);
-    EXPECT_EQ(0, C->Table->ReadLockDepth());
-    B->Table->WriteLockAndCheck();
-    B->Table->WriteUnlock();
+    ExpectTheReadLockGivenBack(C, B);
   }
   EXPECT_EQ(0, waits.Count) << "no search kept the read lock";
 }
@@ -252,7 +257,6 @@ TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
   TDataCursor* B = nullptr;
   OpenBigTableOfOneCachedIndexPage(C, B);
   TLockWaits waits;
-  C->SetIndexNo(0);
   struct Case {
     Integer low, high;
   } cases[] = {{1, 600}, {300, 300}, {2, 451}, {599, 600}, {120, 480}};
@@ -262,9 +266,7 @@ TEST_P(RecordsTest, CountsThroughUncachedPagesGiveTheReadLockBack) {
     C->BuildKey(Record(C, k.low, "", 0).data(), low.data());
     C->BuildKey(Record(C, k.high, "", 0).data(), high.data());
     EXPECT_EQ(k.high - k.low + 1, C->CountKeysInRange(low.data(), high.data()));
-    EXPECT_EQ(0, C->Table->ReadLockDepth());
-    B->Table->WriteLockAndCheck();
-    B->Table->WriteUnlock();
+    ExpectTheReadLockGivenBack(C, B);
   }
   EXPECT_EQ(0, waits.Count) << "no count kept the read lock";
 }
@@ -277,7 +279,6 @@ TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
   TDataCursor* B = nullptr;
   OpenBigTableOfOneCachedIndexPage(C, B);
   TLockWaits waits;
-  C->SetIndexNo(0);
   struct Case {
     Integer Low, High, Appended, Count;  // Appended: an Id the other session appends first (0: none)
   } cases[] = {{1, 600, 0, 600}, {300, 300, 0, 1}, {2, 451, 0, 450}, {599, 650, 0, 2}, {120, 480, 0, 361},
@@ -293,9 +294,7 @@ TEST_P(RecordsTest, RangeBoundsThroughUncachedPagesGiveTheReadLockBack) {
     Integer walked = 0;
     while (C->GetNextRecord(r.data()) == ROVADA_NONE) ++walked;
     EXPECT_EQ(k.Count, walked);
-    EXPECT_EQ(0, C->Table->ReadLockDepth());
-    B->Table->WriteLockAndCheck();
-    B->Table->WriteUnlock();
+    ExpectTheReadLockGivenBack(C, B);
   }
   EXPECT_EQ(0, waits.Count) << "no range kept the read lock";
 }
