@@ -593,6 +593,28 @@ Integer ComputeCommitInterval(Integer MaxBufferSize, LongWord MaxBufferCount, In
   return static_cast<Integer>(std::max<Int64>(std::min<Int64>(interval, 0x7FFFFFFF), 1));
 }
 
+namespace {
+
+// The target's column of an assignment bound to the field at Number of the target, found from its name.
+void BindTargetColumn(TDataQuery& Query, TSourceTable& Target, TUpdateField& Column, SmallInt Number,
+                      const TFieldDescriptor& Field) {
+  TExpToken* node = Column.ColumnNode;
+  Column.TableName = Target.CorrelationName;
+  Column.ColumnName = Field.Name;
+  Column.FieldNumber = Number;
+  node->TableName = Target.CorrelationName;
+  node->Name = Field.Name;
+  node->SourceTable = &Target;
+  node->FieldNumber = Number;
+  node->DataType = Field.DataType;
+  node->SubType = Field.SubType;
+  node->SetDataSize(Field.PhysicalSize);
+  node->Scale = Field.PhysicalDecimals;
+  if (Field.DataType == ftBlob) Query.HasBlobColumns = 1;
+}
+
+}  // namespace
+
 void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
   TExpressionVerifier& verifier = VerifierOf(Query);
   TSourceTable& target = RequireTarget(Query);
@@ -606,6 +628,9 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
       if (FindSourceColumn(Query, column->TableName, "*", number, true) != &target) {
         verifier.RaiseNodeError(node, "Only columns from the table being updated can be assigned a value");
       }
+      // With the target the only table, each field's column is bound here to what its name finds in the
+      // target (the first field of that name, letters in either case), as a named column would be.
+      const bool bindHere = Query.SourceTables.size() == 1;
       std::vector<TUpdateField*> expanded;
       try {
         for (Integer n = 1; n <= target.Cursor->GetFieldCount(); ++n) {
@@ -613,14 +638,21 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
           if (field == nullptr || field->NoSpace) continue;
           auto* item = new TUpdateField(&Query);
           expanded.push_back(item);
-          item->ColumnName = field->Name;
           item->ColumnText = field->Name;
           item->ColumnNode = new TExpToken();
           item->ColumnNode->Kind = kKindColumn;
-          item->ColumnNode->Name = field->Name;
           item->ColumnNode->Text = field->Name;
           item->ColumnNode->Line = node->Line;
           item->ColumnNode->Column = node->Column;
+          if (!bindHere) {
+            item->ColumnName = field->Name;
+            item->ColumnNode->Name = field->Name;
+            continue;
+          }
+          const auto found = static_cast<SmallInt>(target.Cursor->FindTableFieldNumber(field->Name));
+          const TFieldDescriptor* bound = found != 0 ? target.Cursor->GetTableFieldDefinitionByIndex(found) : nullptr;
+          if (bound == nullptr) verifier.RaiseExpectedText(item->ColumnNode, "column name");
+          BindTargetColumn(Query, target, *item, found, *bound);
         }
       } catch (...) {
         for (TUpdateField* item : expanded) delete item;
@@ -629,8 +661,9 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
       delete column;
       columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
       columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
-      if (expanded.empty()) {
-        --i;
+      if (bindHere || expanded.empty()) {
+        i += expanded.size();
+        --i;  // the loop's step takes the column after them
         continue;
       }
       column = columns[i];
@@ -643,18 +676,7 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
     }
     const TFieldDescriptor* field = target.Cursor->FindTableFieldByName(column->ColumnName);
     if (field == nullptr) verifier.RaiseExpectedText(node, "column name");
-    column->TableName = target.CorrelationName;
-    column->ColumnName = field->Name;
-    column->FieldNumber = number;
-    node->TableName = target.CorrelationName;
-    node->Name = field->Name;
-    node->SourceTable = &target;
-    node->FieldNumber = number;
-    node->DataType = field->DataType;
-    node->SubType = field->SubType;
-    node->SetDataSize(field->PhysicalSize);
-    node->Scale = field->PhysicalDecimals;
-    if (field->DataType == ftBlob) Query.HasBlobColumns = 1;
+    BindTargetColumn(Query, target, *column, number, *field);
   }
   const size_t values = Query.UpdateValues.size();
   if (columns.size() != values) {
