@@ -133,7 +133,26 @@ struct TRecordBlock {
   Integer ReadPosition = 0;
 };
 
-class TDataCursor : public TSafeObject {
+// What a cursor knows of its active index's description, and of one set aside beside it.
+struct TCursorIndexDescription {
+  AnsiString ActiveIndexName;
+  Word KeySize = 0;
+  Byte KeyFieldCount = 0;
+  std::array<SmallInt, kMaxIndexFields> KeyFieldNumbers{};
+  Byte Compression = 0;
+  bool Descending = false;
+  bool Unique = false;
+  bool CaseInsensitive = false;
+  std::array<TFieldDescriptor*, kMaxIndexFields> KeyFieldDefinitions{};
+  std::array<Byte, kMaxIndexFields> KeyFieldDescending{};
+  bool NoKeyStatistics = false;
+
+  // Exchanges the two descriptions; the field entries past both key field counts are clear on both sides and
+  // stay where they are.
+  void SwapDescription(TCursorIndexDescription& Other);
+};
+
+class TDataCursor : public TSafeObject, public TCursorIndexDescription {
  public:
   // ---- Lifetime and naming ----
   // Enters the database's cursor list. A remote cursor without Attach asks the server for a cursor.
@@ -426,20 +445,9 @@ class TDataCursor : public TSafeObject {
   std::array<Integer, kMaxPathDepth + 1> PathPages{};    // 1-based levels
   std::array<Integer, kMaxPathDepth + 1> PathEntries{};  // 1-based levels
 
-  AnsiString ActiveIndexName;
-
-  // The active index (loaded by LoadIndexDescription).
+  // The active index (its description, loaded by LoadIndexDescription, in the members of
+  // TCursorIndexDescription).
   Byte ActiveIndex = kActiveIndexNotChosen;
-  Word KeySize = 0;
-  Byte KeyFieldCount = 0;
-  std::array<SmallInt, kMaxIndexFields> KeyFieldNumbers{};
-  Byte Compression = 0;
-  bool Descending = false;
-  bool Unique = false;
-  bool CaseInsensitive = false;
-  std::array<TFieldDescriptor*, kMaxIndexFields> KeyFieldDefinitions{};
-  std::array<Byte, kMaxIndexFields> KeyFieldDescending{};
-  bool NoKeyStatistics = false;
 
   bool EndCrack = false;
   bool BeginCrack = false;
@@ -615,17 +623,7 @@ class TDataCursor : public TSafeObject {
   // The description of the index set aside by SelectIndex between BeginParkingIndex and EndParkingIndex (the
   // members LoadIndexDescription sets), for slot FParkedSlot once FParked is set.
   struct TParkedIndex {
-    AnsiString Name;
-    Word KeySize = 0;
-    Byte KeyFieldCount = 0;
-    std::array<SmallInt, kMaxIndexFields> KeyFieldNumbers{};
-    Byte Compression = 0;
-    bool Descending = false;
-    bool Unique = false;
-    bool CaseInsensitive = false;
-    std::array<TFieldDescriptor*, kMaxIndexFields> KeyFieldDefinitions{};
-    std::array<Byte, kMaxIndexFields> KeyFieldDescending{};
-    bool NoKeyStatistics = false;
+    TCursorIndexDescription Description;
     TKeyComparison Comparison;
   } FParkedIndex;
   Integer FParkingDepth = 0;

@@ -73,24 +73,27 @@ void TDataCursor::LoadIndexDescription() {
       Table);
 }
 
-void TDataCursor::SwapParkedIndex() {
-  TParkedIndex& p = FParkedIndex;
-  // Entries past the key fields are clear on both sides: only the fields of the longer one are swapped.
-  const size_t fields = static_cast<size_t>(std::clamp<Integer>(std::max(KeyFieldCount, p.KeyFieldCount), 0,
+void TCursorIndexDescription::SwapDescription(TCursorIndexDescription& Other) {
+  const size_t fields = static_cast<size_t>(std::clamp<Integer>(std::max(KeyFieldCount, Other.KeyFieldCount), 0,
                                                                 kMaxIndexFields));
-  std::swap_ranges(KeyFieldNumbers.begin(), KeyFieldNumbers.begin() + fields, p.KeyFieldNumbers.begin());
+  std::swap_ranges(KeyFieldNumbers.begin(), KeyFieldNumbers.begin() + fields, Other.KeyFieldNumbers.begin());
   std::swap_ranges(KeyFieldDefinitions.begin(), KeyFieldDefinitions.begin() + fields,
-                   p.KeyFieldDefinitions.begin());
-  std::swap_ranges(KeyFieldDescending.begin(), KeyFieldDescending.begin() + fields, p.KeyFieldDescending.begin());
-  std::swap(ActiveIndexName, p.Name);
-  std::swap(KeySize, p.KeySize);
-  std::swap(KeyFieldCount, p.KeyFieldCount);
-  std::swap(Compression, p.Compression);
-  std::swap(Descending, p.Descending);
-  std::swap(Unique, p.Unique);
-  std::swap(CaseInsensitive, p.CaseInsensitive);
-  std::swap(NoKeyStatistics, p.NoKeyStatistics);
-  std::swap(FKeyComparison, p.Comparison);
+                   Other.KeyFieldDefinitions.begin());
+  std::swap_ranges(KeyFieldDescending.begin(), KeyFieldDescending.begin() + fields,
+                   Other.KeyFieldDescending.begin());
+  std::swap(ActiveIndexName, Other.ActiveIndexName);
+  std::swap(KeySize, Other.KeySize);
+  std::swap(KeyFieldCount, Other.KeyFieldCount);
+  std::swap(Compression, Other.Compression);
+  std::swap(Descending, Other.Descending);
+  std::swap(Unique, Other.Unique);
+  std::swap(CaseInsensitive, Other.CaseInsensitive);
+  std::swap(NoKeyStatistics, Other.NoKeyStatistics);
+}
+
+void TDataCursor::SwapParkedIndex() {
+  SwapDescription(FParkedIndex.Description);
+  std::swap(FKeyComparison, FParkedIndex.Comparison);
 }
 
 void TDataCursor::BeginParkingIndex() {
