@@ -24,10 +24,20 @@ class TestSandbox {
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root_ + "/runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The system's temporary folder holds the programs' mail box: a folder of the process's own (short, for
+    // the sockets test servers make below it), which the children it starts inherit.
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp == nullptr || *tmp == '\0' || std::string(tmp) == "/tmp" || std::string(tmp) == "/tmp/") {
+      temp_ = "/tmp/tavelin-test-" + std::to_string(getpid());
+      std::filesystem::remove_all(temp_, ignored);
+      std::filesystem::create_directories(temp_);
+      setenv("TMPDIR", temp_.c_str(), 1);
+    }
   }
   ~TestSandbox() {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    if (!temp_.empty()) std::filesystem::remove_all(temp_, ignored);
   }
   TestSandbox(const TestSandbox&) = delete;
   TestSandbox& operator=(const TestSandbox&) = delete;
@@ -36,4 +46,5 @@ class TestSandbox {
 
  private:
   std::string root_;
+  std::string temp_;  // the temporary folder made for the process (empty: TMPDIR was set already)
 };
