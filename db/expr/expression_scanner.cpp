@@ -1,5 +1,8 @@
 #include "db/expr/expression_scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/mbcs.h"
@@ -258,8 +261,15 @@ AnsiString TExpressionScanner::GetExpressionText() const {
 }
 
 AnsiString TExpressionScanner::GetStatementText() const {
-  if (prev_token_end_ <= stmt_mark_) return "";
-  return StripLineBreaks(source_.substr(stmt_mark_, prev_token_end_ - stmt_mark_));
+  const size_t end = std::min(prev_token_end_, source_.size());
+  if (end <= stmt_mark_) return "";
+  const char* text = source_.data() + stmt_mark_;
+  const size_t length = end - stmt_mark_;
+  // Most texts span one line: they are taken as they stand.
+  if (std::memchr(text, '\r', length) == nullptr && std::memchr(text, '\n', length) == nullptr) {
+    return AnsiString(text, length);
+  }
+  return StripLineBreaks(AnsiString(text, length));
 }
 
 Integer TExpressionScanner::GetColumn() const {

@@ -167,13 +167,21 @@ class TChangeRun {
 
 // ---- Values ----
 
-// Executable copies of the statement's values for one execution.
+// Executable copies of the statement's values for one execution. A constant (a literal, or a parameter
+// marker with its value given) is its own value: its copy would hold the same bytes and evaluate to itself,
+// so it is read where it stands and only the other values are copied.
 class TPreparedValues {
  public:
   explicit TPreparedValues(TDataQuery& Query) : FQuery(Query) {
+    FTrees.reserve(Query.UpdateValues.size());
     try {
       for (TUpdateValue* value : Query.UpdateValues) {
-        FTrees.push_back(PrepareExpression(value->ValueNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true));
+        TExpToken* node = value->ValueNode;
+        if (IsPlainConstant(node)) {
+          FTrees.push_back({node, false});
+        } else {
+          FTrees.push_back({PrepareExpression(node, &Query, &ReadSourceColumn, Query.LocaleId, false, true), true});
+        }
       }
     } catch (...) {
       Free();
@@ -187,20 +195,34 @@ class TPreparedValues {
   // Every value for the current rows; all are evaluated before any is stored, so that each reads the row
   // as it was.
   void Evaluate() {
-    for (TExpToken* tree : FTrees) {
-      if (tree != nullptr) EvaluateExpression(tree, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+    for (const TTree& tree : FTrees) {
+      if (tree.Owned && tree.Node != nullptr) {
+        EvaluateExpression(tree.Node, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+      }
     }
   }
-  const TExpToken* Result(size_t Index) const { return FTrees[Index]; }
+  const TExpToken* Result(size_t Index) const { return FTrees[Index].Node; }
 
  private:
+  struct TTree {
+    TExpToken* Node;
+    bool Owned;
+  };
+
+  static bool IsPlainConstant(const TExpToken* Node) {
+    return Node != nullptr && Node->Kind == kKindConstant && Node->Left == nullptr && Node->Right == nullptr &&
+           Node->Arguments.empty();
+  }
+
   void Free() {
-    for (TExpToken*& tree : FTrees) FreeExpressionTree(tree);
+    for (TTree& tree : FTrees) {
+      if (tree.Owned) FreeExpressionTree(tree.Node);
+    }
     FTrees.clear();
   }
 
   TDataQuery& FQuery;
-  std::vector<TExpToken*> FTrees;
+  std::vector<TTree> FTrees;
 };
 
 size_t TextLength(const Byte* Text, size_t Room) {
@@ -631,9 +653,11 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
       // With the target the only table, each field's column is bound here to what its name finds in the
       // target (the first field of that name, letters in either case), as a named column would be.
       const bool bindHere = Query.SourceTables.size() == 1;
+      const Integer fieldCount = target.Cursor->GetFieldCount();
       std::vector<TUpdateField*> expanded;
+      expanded.reserve(static_cast<size_t>(std::max<Integer>(fieldCount, 0)));
       try {
-        for (Integer n = 1; n <= target.Cursor->GetFieldCount(); ++n) {
+        for (Integer n = 1; n <= fieldCount; ++n) {
           const TFieldDescriptor* field = SourceFieldDefinition(target, static_cast<SmallInt>(n));
           if (field == nullptr || field->NoSpace) continue;
           auto* item = new TUpdateField(&Query);
@@ -659,10 +683,15 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
         throw;
       }
       delete column;
-      columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
-      columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
-      if (bindHere || expanded.empty()) {
-        i += expanded.size();
+      const size_t made = expanded.size();
+      if (columns.size() == 1) {
+        columns.swap(expanded);  // the star alone, as an INSERT without column names has it
+      } else {
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
+        columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
+      }
+      if (bindHere || made == 0) {
+        i += made;
         --i;  // the loop's step takes the column after them
         continue;
       }

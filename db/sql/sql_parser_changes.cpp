@@ -66,6 +66,7 @@ void TDataQuery::ParseInsert() {
     p.NextToken();
     if (!p.IsTokenType('(')) p.RaiseExpected("(");
     p.NextToken();
+    UpdateValues.reserve(8);  // one block for a row of a few values, not one for each of them
     do {
       TUpdateValue* value = new TUpdateValue(this);
       UpdateValues.push_back(value);
