@@ -296,7 +296,8 @@ TExpToken* TExpressionScanner::NewTokenToPrevious() const {
 }
 
 void TExpressionScanner::RaiseMessageAt(const AnsiString& message, Integer line, Integer column) const {
-  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable, ContextDatabase, line, column);
+  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable,
+                   ContextDatabaseSource ? ContextDatabaseSource() : ContextDatabase, line, column);
 }
 
 void TExpressionScanner::RaiseExpected(const AnsiString& what, bool at_marked) const {

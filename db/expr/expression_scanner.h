@@ -5,6 +5,8 @@
 // cursor or an SQL statement) keeps it and uses it from the thread of its current operation.
 #pragma once
 
+#include <functional>
+
 #include "db/expr/exp_token.h"
 #include "platform/rtl/sys_types.h"
 
@@ -29,6 +31,8 @@ class TExpressionScanner : public TObject {
   TObject* ParserOwner = nullptr;
   Word ErrorCode = 0;           // 10051 for table filters, 11949 for SQL
   AnsiString ContextDatabase;
+  // When set, gives the database of an error in place of ContextDatabase, asked only when one is raised.
+  std::function<AnsiString()> ContextDatabaseSource;
   AnsiString ContextTable;
   AnsiString ContextName;       // "filter expression", "SQL statement", ...
   TObject* NodeOwner = nullptr; // stored into the Owner of every node made
