@@ -27,10 +27,8 @@ TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database)
     }
     return;
   }
-  FParser = std::make_unique<TExpressionParser>(this);
-  FVerifier = std::make_unique<TStatementVerifier>(this);
-  Parser = FParser.get();
-  Verifier = FVerifier.get();
+  Parser = &FParser;
+  Verifier = &FVerifier;
   FQuery = std::make_unique<TDataQuery>(this);
   FDatabase->AddStatement(this);
 }

@@ -17,6 +17,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/sql/query_plan.h"
+#include "db/sql/source_tables.h"
 #include "db/sql/sql_model.h"
 #include "db/storage/system_services.h"
 
@@ -154,8 +155,9 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   TDataDirectory* FRemoteResultDatabase = nullptr;
   std::unique_ptr<TDataCursor> FRemoteResultCursor;
   std::exception_ptr FCallbackFailure;
-  std::unique_ptr<TExpressionParser> FParser;
-  std::unique_ptr<TExpressionVerifier> FVerifier;
+  // The parser and verifier are the statement's own parts (a remote statement leaves them unused).
+  TExpressionParser FParser{this};
+  TStatementVerifier FVerifier{this};
   std::unique_ptr<TDataQuery> FQuery;
   TCallback<TQueryProgressProc> FQueryProgress;
   TCallback<TProgressProc> FProgress;
