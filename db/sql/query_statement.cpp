@@ -29,7 +29,7 @@ TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database)
   }
   Parser = &FParser;
   Verifier = &FVerifier;
-  FQuery = std::make_unique<TDataQuery>(this);
+  FQuery.emplace(this);
   FDatabase->AddStatement(this);
 }
 
@@ -67,9 +67,9 @@ void TQueryStatement::Prepare(const AnsiString& Text, Integer FirstLine, Integer
   if (FQuery->StatementKind != 0) {
     Parameters.clear();
     FQuery.reset();
-    FQuery = std::make_unique<TDataQuery>(this);
+    FQuery.emplace(this);
   }
-  ParseText(FQuery.get(), Text, FirstLine, FirstColumn);
+  ParseText(&*FQuery, Text, FirstLine, FirstColumn);
   FStatementKind = FQuery->StatementKind;
   if (FStatementKind == kStatementSelect) {
     FQuery->LiveResultWanted = RequestLive;

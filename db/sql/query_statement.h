@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "db/cursor/data_cursor.h"
 #include "db/sql/query_plan.h"
@@ -118,7 +119,7 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
 
   // The statement's whole text as given to Prepare.
   const AnsiString& SqlText() const { return FSqlText; }
-  TDataQuery* Query() const { return FQuery.get(); }
+  TDataQuery* Query() const { return FQuery ? const_cast<TDataQuery*>(&*FQuery) : nullptr; }
   TQueryPlan& Plan() { return FPlan; }
 
  private:
@@ -158,7 +159,7 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   // The parser and verifier are the statement's own parts (a remote statement leaves them unused).
   TExpressionParser FParser{this};
   TStatementVerifier FVerifier{this};
-  std::unique_ptr<TDataQuery> FQuery;
+  std::optional<TDataQuery> FQuery;  // in place: a statement is made and freed for each text run
   TCallback<TQueryProgressProc> FQueryProgress;
   TCallback<TProgressProc> FProgress;
   TCallback<TMaintenanceProgressProc> FMaintenanceProgress;
