@@ -260,6 +260,11 @@ AnsiString TExpressionScanner::GetExpressionText() const {
   return source_.substr(expr_mark_, prev_token_end_ - expr_mark_);
 }
 
+size_t TExpressionScanner::GetExpressionTextLength() const {
+  if (prev_token_end_ <= expr_mark_ || expr_mark_ > source_.size()) return 0;
+  return std::min(prev_token_end_ - expr_mark_, source_.size() - expr_mark_);
+}
+
 AnsiString TExpressionScanner::GetStatementText() const {
   const size_t end = std::min(prev_token_end_, source_.size());
   if (end <= stmt_mark_) return "";

@@ -66,6 +66,7 @@ class TExpressionScanner : public TObject {
   void MarkStatementStart() { stmt_mark_ = token_start_; }
   // From the mark to the end of the token before the current one.
   AnsiString GetExpressionText() const;
+  size_t GetExpressionTextLength() const;  // GetExpressionText().size() without the copy
   AnsiString GetStatementText() const;  // with every CR and LF removed
   const AnsiString& GetSource() const { return source_; }
   Integer GetLine() const { return token_line_; }
