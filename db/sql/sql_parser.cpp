@@ -95,9 +95,9 @@ size_t TDataQuery::TokenOffset() const {
   return std::min(offset, source.size());
 }
 
-void TDataQuery::SetKindText(const AnsiString& Text) {
-  P().ContextName = Text;
+void TDataQuery::SetKindText(AnsiString Text) {
   if (Owner->Verifier) Owner->Verifier->ContextName = Text;
+  P().ContextName = std::move(Text);
 }
 
 void TDataQuery::ParseNestedQuery(TDataQuery* Query) {
@@ -350,7 +350,7 @@ void TDataQuery::ParseStatement(TDataQuery* NewParent) {
   p.NextToken();
   AnsiString kind = AnsiUpperCase(p.GetStatementText());
   kind += " SQL statement";
-  SetKindText(kind);
+  SetKindText(std::move(kind));
   switch (StatementKind) {
     case kStatementSelect:
       ParseSelect();
