@@ -225,6 +225,18 @@ bool TExpressionScanner::IsKeyword(const char* word) const {
   return word[length] == 0;
 }
 
+bool TExpressionScanner::IsLoneConstant() const {
+  if (token_type_ != kTokenInteger && token_type_ != kTokenReal && token_type_ != kTokenString) return false;
+  size_t p = scan_pos_;
+  for (;;) {
+    const unsigned char b = static_cast<unsigned char>(At(p));
+    if (b < 1 || b > 32) break;
+    ++p;
+  }
+  const char next = At(p);
+  return next == ',' || next == ')';
+}
+
 bool TExpressionScanner::IsNameToken() const {
   return token_type_ == kTokenIdentifier || token_type_ == kTokenBracketed || token_type_ == kTokenQuotedName;
 }

@@ -56,6 +56,9 @@ class TExpressionScanner : public TObject {
   bool IsTokenType(Byte type) const { return token_type_ == type; }
   bool IsNameToken() const;  // identifier, bracketed or double-quoted name
   bool IsStringToken() const { return token_type_ == kTokenString; }
+  // A number or text constant that a "," or ")" follows (blanks between them aside): an item of a list that
+  // is that constant alone.
+  bool IsLoneConstant() const;
   void ExpectKeyword(const AnsiString& word);
   void ExpectChar(Byte type);
   bool SkipToken(Byte type);

@@ -71,7 +71,10 @@ void TDataQuery::ParseInsert() {
       TUpdateValue* value = new TUpdateValue(this);
       UpdateValues.push_back(value);
       p.MarkStatementStart();
-      value->ValueNode = p.ParseExpression(kAllowExtended | kAllowParameters);
+      // A constant alone, as most values are, is the operand that every level of the expression comes down
+      // to: it is parsed as that operand straight away.
+      value->ValueNode = p.IsLoneConstant() ? p.ParsePrimary(kAllowExtended | kAllowParameters)
+                                            : p.ParseExpression(kAllowExtended | kAllowParameters);
       value->ValueText = CutToBytes(p.GetStatementText(), 255);
     } while (p.SkipToken(','));
     if (!p.IsTokenType(')')) p.RaiseExpected(")");
