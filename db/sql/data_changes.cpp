@@ -4,6 +4,7 @@
 #include "db/sql/data_changes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -173,15 +174,19 @@ class TChangeRun {
 class TPreparedValues {
  public:
   explicit TPreparedValues(TDataQuery& Query) : FQuery(Query) {
-    FTrees.reserve(Query.UpdateValues.size());
+    // A row of a few values keeps its list on the stack.
+    const size_t count = Query.UpdateValues.size();
+    if (count > FInline.size()) FMore.resize(count);
+    FTrees = count > FInline.size() ? FMore.data() : FInline.data();
     try {
       for (TUpdateValue* value : Query.UpdateValues) {
         TExpToken* node = value->ValueNode;
         if (IsPlainConstant(node)) {
-          FTrees.push_back({node, false});
+          FTrees[FCount] = {node, false};
         } else {
-          FTrees.push_back({PrepareExpression(node, &Query, &ReadSourceColumn, Query.LocaleId, false, true), true});
+          FTrees[FCount] = {PrepareExpression(node, &Query, &ReadSourceColumn, Query.LocaleId, false, true), true};
         }
+        ++FCount;
       }
     } catch (...) {
       Free();
@@ -195,9 +200,9 @@ class TPreparedValues {
   // Every value for the current rows; all are evaluated before any is stored, so that each reads the row
   // as it was.
   void Evaluate() {
-    for (const TTree& tree : FTrees) {
-      if (tree.Owned && tree.Node != nullptr) {
-        EvaluateExpression(tree.Node, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+    for (size_t i = 0; i < FCount; ++i) {
+      if (FTrees[i].Owned && FTrees[i].Node != nullptr) {
+        EvaluateExpression(FTrees[i].Node, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
       }
     }
   }
@@ -205,8 +210,8 @@ class TPreparedValues {
 
  private:
   struct TTree {
-    TExpToken* Node;
-    bool Owned;
+    TExpToken* Node = nullptr;
+    bool Owned = false;
   };
 
   static bool IsPlainConstant(const TExpToken* Node) {
@@ -215,14 +220,17 @@ class TPreparedValues {
   }
 
   void Free() {
-    for (TTree& tree : FTrees) {
-      if (tree.Owned) FreeExpressionTree(tree.Node);
+    for (size_t i = 0; i < FCount; ++i) {
+      if (FTrees[i].Owned) FreeExpressionTree(FTrees[i].Node);
     }
-    FTrees.clear();
+    FCount = 0;
   }
 
   TDataQuery& FQuery;
-  std::vector<TTree> FTrees;
+  std::array<TTree, 16> FInline;
+  std::vector<TTree> FMore;  // when the values are more
+  TTree* FTrees = nullptr;
+  size_t FCount = 0;
 };
 
 size_t TextLength(const Byte* Text, size_t Room) {

@@ -359,6 +359,24 @@ TEST_F(DataChangesTest, ConstantValuesAreStoredAlikeAtEachExecutionOfAStatement)
   EXPECT_EQ("7,ab,2,5;7,ab,2,5;7,ab,2,5", Rows("SELECT a, b, CAST(c AS INTEGER), d FROM t"));
 }
 
+TEST_F(DataChangesTest, ARowOfMoreValuesThanTheStackListHoldsIsStoredWhole) {
+  std::string columns, values, sets, select, expected, updated;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = std::to_string(i);
+    columns += (i > 1 ? ", c" : "c") + n + " INTEGER";
+    values += (i > 1 ? ", " : "") + (i % 2 == 0 ? n : n + " + 0");  // constants and expressions mixed
+    sets += (i > 1 ? ", c" : "c") + n + " = c" + n + " * 10";
+    select += (i > 1 ? ", c" : "c") + n;
+    expected += (i > 1 ? "," : "") + n;
+    updated += (i > 1 ? "," : "") + n + "0";
+  }
+  Run(AnsiString("CREATE TABLE w (" + columns + ")"));
+  EXPECT_EQ(1, Run(AnsiString("INSERT INTO w VALUES (" + values + ")")));
+  EXPECT_EQ(expected, Rows(AnsiString("SELECT " + select + " FROM w")));
+  EXPECT_EQ(1, Run(AnsiString("UPDATE w SET " + sets)));
+  EXPECT_EQ(updated, Rows(AnsiString("SELECT " + select + " FROM w")));
+}
+
 TEST_F(DataChangesTest, InsertSelectCopiesTheRowsOfItsQuery) {
   Run("CREATE TABLE t (k INTEGER, s VARCHAR(6))");
   Run("CREATE TABLE u (k INTEGER, s VARCHAR(6))");

@@ -75,7 +75,8 @@ void TDataQuery::ParseInsert() {
       // to: it is parsed as that operand straight away.
       value->ValueNode = p.IsLoneConstant() ? p.ParsePrimary(kAllowExtended | kAllowParameters)
                                             : p.ParseExpression(kAllowExtended | kAllowParameters);
-      value->ValueText = CutToBytes(p.GetStatementText(), 255);
+      value->ValueText = p.GetStatementText();
+      if (value->ValueText.size() > 255) value->ValueText = CutToBytes(value->ValueText, 255);
     } while (p.SkipToken(','));
     if (!p.IsTokenType(')')) p.RaiseExpected(")");
     p.NextToken();
