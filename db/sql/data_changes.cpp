@@ -556,6 +556,13 @@ class TKeptInsertTarget : public TTransactionKept {
   AnsiString TableName;
 };
 
+// The holder a kept cursor was taken out of, empty, for the next hand-over on this thread: a transaction of
+// single-row INSERTs takes one and gives one back at each statement.
+std::unique_ptr<TKeptInsertTarget>& SpareKeptTarget() {
+  thread_local std::unique_ptr<TKeptInsertTarget> spare;
+  return spare;
+}
+
 // A local session's INSERT ... VALUES into a table of an ordinary database, opened shared: the only target
 // kept. A server session checks the rights of every statement at the open, so its targets are not kept.
 bool MayKeepTarget(const TDataQuery& Query, const TSourceTable& Target) {
@@ -573,7 +580,14 @@ void HandOverTarget(TSourceTable& Target) {
     return;
   }
   try {
-    database->KeepForTransaction(std::make_unique<TKeptInsertTarget>(cursor, Target.TableName));
+    std::unique_ptr<TKeptInsertTarget> kept = std::move(SpareKeptTarget());
+    if (kept != nullptr) {
+      kept->Cursor = cursor;
+      kept->TableName = Target.TableName;
+    } else {
+      kept = std::make_unique<TKeptInsertTarget>(cursor, Target.TableName);
+    }
+    database->KeepForTransaction(std::move(kept));
   } catch (...) {
     return;  // not kept: freed by the source table
   }
@@ -591,7 +605,9 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   std::unique_ptr<TTransactionKept> kept;
   if (database->TransactionActive()) kept = database->TakeTransactionKept();
   auto* target = dynamic_cast<TKeptInsertTarget*>(kept.get());
-  if (target == nullptr || !AnsiSameText(target->TableName, Target.TableName) || target->Cursor == nullptr ||
+  if (target == nullptr ||
+      (target->TableName != Target.TableName && !AnsiSameText(target->TableName, Target.TableName)) ||
+      target->Cursor == nullptr ||
       target->Cursor->Database != database || !target->Cursor->IsOpen || !target->Cursor->IsInTransaction()) {
     if (kept != nullptr) database->KeepForTransaction(std::move(kept));
     session->CloseDataDirectory(database);
@@ -600,6 +616,9 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   Target.Database = database;
   Target.Cursor = target->Cursor;
   target->Cursor = nullptr;
+  // The emptied holder serves the hand-over at this statement's end.
+  kept.release();
+  SpareKeptTarget().reset(target);
 }
 
 }  // namespace
