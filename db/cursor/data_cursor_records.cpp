@@ -76,10 +76,14 @@ void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
 }
 // Moves the text-index entries of the changed words; returns whether any moved.
 bool UpdateRecordTextWordsHook(TDataCursor& Cursor, const Byte* Old, const Byte* New) {
+  if (Cursor.Table->GetIndexDefinition(kTextIndexSlot).FieldCount() == 0) return false;
   return Cursor.UpdateRecordTextWords(New, Old);
 }
 // Removes the words of a deleted record from the text index.
-void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) { Cursor.RemoveRecordTextWords(Record); }
+void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
+  if (Cursor.Table->GetIndexDefinition(kTextIndexSlot).FieldCount() == 0) return;
+  Cursor.RemoveRecordTextWords(Record);
+}
 // Sets or clears the record's bit in the results of the active filters (New null: the record is gone).
 void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old, const Byte* New) {
   Cursor.UpdateFilterBitsAfterWrite(RecordNo, Old, New);
@@ -464,8 +468,14 @@ void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicat
     return;
   }
   CheckWritable();
-  RunRecordWrite(kUpdateError, PhysicalRecordNo, Buffer,
-                 [&] { ModifyRecordOnce(Buffer, ReleaseLock, SkipDuplicateCheck, Reposition); });
+  // Two words of capture fit in the operation's own room: no allocation for each record written.
+  const struct {
+    Byte* Buffer;
+    bool ReleaseLock, SkipDuplicateCheck, Reposition;
+  } call{Buffer, ReleaseLock, SkipDuplicateCheck, Reposition};
+  RunRecordWrite(kUpdateError, PhysicalRecordNo, Buffer, [this, &call] {
+    ModifyRecordOnce(call.Buffer, call.ReleaseLock, call.SkipDuplicateCheck, call.Reposition);
+  });
 }
 
 void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition) {
