@@ -193,6 +193,8 @@ Int64 LoadWholeNumber(Byte Type, const Byte* Bytes) {
 // expression's nodes. Every other value is evaluated as an expression.
 class TDirectValue {
  public:
+  bool Used = false;
+
   // Whether the prepared Tree of the value assigned to Column takes this road.
   bool Take(TSourceTable& Target, const TUpdateField& Column, const TExpToken* Tree) {
     if (Tree == nullptr || Column.FieldNumber <= 0) return false;
@@ -202,8 +204,17 @@ class TDirectValue {
       return false;
     }
     FTarget = &Target;
-    FColumn = Column.FieldNumber;
+    // The definitions the cursor's own field reads and writes take; a table's fields stay as they are while
+    // a statement has it open.
+    FColumn = Target.Cursor->GetTableFieldDefinition(Column.FieldNumber);
+    if (FColumn == nullptr || FColumn->DataType != field->DataType || FColumn->PhysicalSize != field->PhysicalSize) {
+      return false;
+    }
     FType = field->DataType;
+    FLowest = FType == kTypeSmallInt ? -32768 : FType == kTypeWord ? 0 : FType == kTypeInteger
+                  ? std::numeric_limits<Integer>::min() : std::numeric_limits<Int64>::min();
+    FHighest = FType == kTypeSmallInt ? 32767 : FType == kTypeWord ? 65535 : FType == kTypeInteger
+                  ? std::numeric_limits<Integer>::max() : std::numeric_limits<Int64>::max();
     if (Tree->Kind == kKindColumn) return FLeft.Take(Target, Tree) && FLeft.Column;
     if (Tree->Kind != kKindBinary || Tree->Left == nullptr || Tree->Right == nullptr) return false;
     if (Tree->Code != kOpAdd && Tree->Code != kOpSubtract && Tree->Code != kOpMultiply) return false;
@@ -216,16 +227,15 @@ class TDirectValue {
     Int64 left = 0, right = 0;
     FNull = !FLeft.Read(*FTarget, left) || (FOperator != 0 && !FRight.Read(*FTarget, right));
     if (FNull) return;
-    Int128 value = left;
-    if (FOperator == kOpAdd) value += right;
-    if (FOperator == kOpSubtract) value -= right;
-    if (FOperator == kOpMultiply) value *= right;
-    Int128 lo = std::numeric_limits<Integer>::min(), hi = std::numeric_limits<Integer>::max();
-    if (FType == kTypeSmallInt) lo = -32768, hi = 32767;
-    if (FType == kTypeWord) lo = 0, hi = 65535;
-    if (FType == kTypeLargeInt) lo = std::numeric_limits<Int64>::min(), hi = std::numeric_limits<Int64>::max();
-    FNull = value < lo || value > hi;
-    FValue = static_cast<Int64>(value);
+    // Both operands fit 64 bits and so does every result type: a result that does not is outside its type.
+    bool overflow = false;
+    switch (FOperator) {
+      case kOpAdd: overflow = __builtin_add_overflow(left, right, &FValue); break;
+      case kOpSubtract: overflow = __builtin_sub_overflow(left, right, &FValue); break;
+      case kOpMultiply: overflow = __builtin_mul_overflow(left, right, &FValue); break;
+      default: FValue = left; break;
+    }
+    FNull = overflow || FValue < FLowest || FValue > FHighest;
   }
 
   // The value into the target's record buffer.
@@ -237,13 +247,13 @@ class TDirectValue {
       case kTypeInteger: StoreValue<Integer>(bytes, static_cast<Integer>(FValue)); break;
       default: StoreValue<Int64>(bytes, FValue); break;
     }
-    FTarget->Cursor->PutTableField(FColumn, FTarget->RecordBuffer.data(), false, FNull ? nullptr : bytes);
+    FTarget->Cursor->WriteFieldValue(FColumn, FTarget->RecordBuffer.data(), false, false, FNull ? nullptr : bytes);
   }
 
  private:
   struct TOperand {
     bool Column = false;
-    SmallInt Field = 0;
+    const TFieldDescriptor* Field = nullptr;
     Byte Type = 0;
     Int64 Constant = 0;
 
@@ -265,9 +275,9 @@ class TDirectValue {
       }
       const TFieldDescriptor* field = SourceFieldDefinition(Target, Node->FieldNumber);
       if (field == nullptr || field->DataType != Type || field->PhysicalSize != WholeNumberSize(Type)) return false;
-      Column = true;
-      Field = Node->FieldNumber;
-      return true;
+      Field = Target.Cursor->GetTableFieldDefinition(Node->FieldNumber);
+      Column = Field != nullptr && Field->DataType == Type && Field->PhysicalSize == field->PhysicalSize;
+      return Column;
     }
 
     // False for NULL.
@@ -278,16 +288,17 @@ class TDirectValue {
       }
       Byte bytes[8] = {};
       bool isNull = false;
-      Target.Cursor->GetTableField(Field, Target.RecordBuffer.data(), isNull, bytes);
+      Target.Cursor->ReadFieldValue(Field, Target.RecordBuffer.data(), isNull, bytes);
       Value = LoadWholeNumber(Type, bytes);
       return !isNull;
     }
   };
 
   TSourceTable* FTarget = nullptr;
-  SmallInt FColumn = 0;
+  const TFieldDescriptor* FColumn = nullptr;
   Byte FType = 0;
   Byte FOperator = 0;  // 0: the left operand alone
+  Int64 FLowest = 0, FHighest = 0;  // the range of the column's type
   TOperand FLeft, FRight;
   bool FNull = false;
   Int64 FValue = 0;
@@ -314,15 +325,14 @@ class TPreparedValues {
   void TakeDirectValues(TSourceTable& Target) {
     const size_t count = std::min(FQuery.UpdateColumns.size(), FTrees.size());
     FDirect.assign(count, TDirectValue());
-    FIsDirect.assign(count, false);
-    for (size_t i = 0; i < count; ++i) FIsDirect[i] = FDirect[i].Take(Target, *FQuery.UpdateColumns[i], FTrees[i]);
+    for (size_t i = 0; i < count; ++i) FDirect[i].Used = FDirect[i].Take(Target, *FQuery.UpdateColumns[i], FTrees[i]);
   }
 
   // Every value for the current rows; all are evaluated before any is stored, so that each reads the row
   // as it was.
   void Evaluate() {
     for (size_t i = 0; i < FTrees.size(); ++i) {
-      if (i < FIsDirect.size() && FIsDirect[i]) {
+      if (IsDirect(i)) {
         FDirect[i].Evaluate();
       } else if (FTrees[i] != nullptr) {
         EvaluateExpression(FTrees[i], nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
@@ -331,7 +341,7 @@ class TPreparedValues {
   }
   const TExpToken* Result(size_t Index) const { return FTrees[Index]; }
   // The value at Index was worked out directly and is stored by StoreDirect.
-  bool IsDirect(size_t Index) const { return Index < FIsDirect.size() && FIsDirect[Index]; }
+  bool IsDirect(size_t Index) const { return Index < FDirect.size() && FDirect[Index].Used; }
   void StoreDirect(size_t Index) const { FDirect[Index].Store(); }
 
  private:
@@ -343,7 +353,6 @@ class TPreparedValues {
   TDataQuery& FQuery;
   std::vector<TExpToken*> FTrees;
   std::vector<TDirectValue> FDirect;
-  std::vector<bool> FIsDirect;
 };
 
 size_t TextLength(const Byte* Text, size_t Room) {
