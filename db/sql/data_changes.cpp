@@ -207,7 +207,9 @@ class TDirectValue {
     // The definitions the cursor's own field reads and writes take; a table's fields stay as they are while
     // a statement has it open.
     FColumn = Target.Cursor->GetTableFieldDefinition(Column.FieldNumber);
-    if (FColumn == nullptr || FColumn->DataType != field->DataType || FColumn->PhysicalSize != field->PhysicalSize) {
+    if (FColumn == nullptr || FColumn->DataType != field->DataType || FColumn->PhysicalSize != field->PhysicalSize ||
+        FColumn->NoSpace || FColumn->FieldNo <= 0 ||
+        static_cast<size_t>(FColumn->Offset) + 1 + FColumn->PhysicalSize > Target.RecordBuffer.size()) {
       return false;
     }
     FType = field->DataType;
@@ -240,14 +242,21 @@ class TDirectValue {
 
   // The value into the target's record buffer.
   void Store() const {
-    Byte bytes[8] = {};
-    switch (FType) {
-      case kTypeSmallInt: StoreValue<SmallInt>(bytes, static_cast<SmallInt>(FValue)); break;
-      case kTypeWord: StoreValue<Word>(bytes, static_cast<Word>(FValue)); break;
-      case kTypeInteger: StoreValue<Integer>(bytes, static_cast<Integer>(FValue)); break;
-      default: StoreValue<Int64>(bytes, FValue); break;
+    Byte bytes[8] = {};  // a NULL leaves its bytes zero
+    if (!FNull) {
+      switch (FType) {
+        case kTypeSmallInt: StoreValue<SmallInt>(bytes, static_cast<SmallInt>(FValue)); break;
+        case kTypeWord: StoreValue<Word>(bytes, static_cast<Word>(FValue)); break;
+        case kTypeInteger: StoreValue<Integer>(bytes, static_cast<Integer>(FValue)); break;
+        default: StoreValue<Int64>(bytes, FValue); break;
+      }
     }
-    FTarget->Cursor->WriteFieldValue(FColumn, FTarget->RecordBuffer.data(), false, false, FNull ? nullptr : bytes);
+    // As the cursor's own write of a stored number field: the value and a set null flag, or a cleared one.
+    Byte* record = FTarget->RecordBuffer.data();
+    Byte* flag = record + FColumn->Offset;
+    std::memcpy(flag + 1, bytes, static_cast<size_t>(FColumn->PhysicalSize));
+    *flag = FNull ? 0 : 1;
+    if (FTarget->Cursor->HasComputedFields) FTarget->Cursor->EvaluateComputedFields(record);
   }
 
  private:
@@ -276,7 +285,9 @@ class TDirectValue {
       const TFieldDescriptor* field = SourceFieldDefinition(Target, Node->FieldNumber);
       if (field == nullptr || field->DataType != Type || field->PhysicalSize != WholeNumberSize(Type)) return false;
       Field = Target.Cursor->GetTableFieldDefinition(Node->FieldNumber);
-      Column = Field != nullptr && Field->DataType == Type && Field->PhysicalSize == field->PhysicalSize;
+      Column = Field != nullptr && Field->DataType == Type && Field->PhysicalSize == field->PhysicalSize &&
+               !Field->NoSpace && Field->FieldNo > 0 &&
+               static_cast<size_t>(Field->Offset) + 1 + Field->PhysicalSize <= Target.RecordBuffer.size();
       return Column;
     }
 
@@ -286,11 +297,10 @@ class TDirectValue {
         Value = Constant;
         return true;
       }
-      Byte bytes[8] = {};
-      bool isNull = false;
-      Target.Cursor->ReadFieldValue(Field, Target.RecordBuffer.data(), isNull, bytes);
-      Value = LoadWholeNumber(Type, bytes);
-      return !isNull;
+      // As the cursor's own read of a stored field: the null flag, then the value.
+      const Byte* flag = Target.RecordBuffer.data() + Field->Offset;
+      Value = LoadWholeNumber(Type, flag + 1);
+      return (*flag & 1) != 0;
     }
   };
 
