@@ -331,7 +331,7 @@ class TPreparedValues {
   TPreparedValues(const TPreparedValues&) = delete;
   TPreparedValues& operator=(const TPreparedValues&) = delete;
 
-  // The values of an UPDATE that can be worked out from the target's record directly are from now on.
+  // From here on, the values of an UPDATE that can be worked out straight from the target's record are.
   void TakeDirectValues(TSourceTable& Target) {
     const size_t count = std::min(FQuery.UpdateColumns.size(), FTrees.size());
     FDirect.assign(count, TDirectValue());
