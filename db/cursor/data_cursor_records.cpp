@@ -378,10 +378,12 @@ void TDataCursor::AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNum
     return;
   }
   CheckWritable();
+  // Handed on by reference: the call-back holds no copy of the lambda, so no block is allocated for it.
+  const auto once = [&] {
+    AppendRecordOnce(Buffer, Reposition, KeepRecordNumber, KeepAutoIncValues, SkipDuplicateCheck, ComputeHash);
+  };
   try {
-    RunRecordWrite(kInsertError, -1, Buffer, [&] {
-      AppendRecordOnce(Buffer, Reposition, KeepRecordNumber, KeepAutoIncValues, SkipDuplicateCheck, ComputeHash);
-    });
+    RunRecordWrite(kInsertError, -1, Buffer, std::cref(once));
   } catch (...) {
     ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
     throw;

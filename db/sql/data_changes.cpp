@@ -4,6 +4,7 @@
 #include "db/sql/data_changes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <unordered_set>
@@ -314,13 +315,25 @@ class TDirectValue {
   Int64 FValue = 0;
 };
 
-// Executable copies of the statement's values for one execution.
+// Executable copies of the statement's values for one execution. A constant (a literal, or a parameter
+// marker with its value given) is its own value: its copy would hold the same bytes and evaluate to itself,
+// so it is read where it stands and only the other values are copied.
 class TPreparedValues {
  public:
   explicit TPreparedValues(TDataQuery& Query) : FQuery(Query) {
+    // A row of a few values keeps its list on the stack.
+    const size_t count = Query.UpdateValues.size();
+    if (count > FInline.size()) FMore.resize(count);
+    FTrees = count > FInline.size() ? FMore.data() : FInline.data();
     try {
       for (TUpdateValue* value : Query.UpdateValues) {
-        FTrees.push_back(PrepareExpression(value->ValueNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true));
+        TExpToken* node = value->ValueNode;
+        if (IsPlainConstant(node)) {
+          FTrees[FCount] = {node, false};
+        } else {
+          FTrees[FCount] = {PrepareExpression(node, &Query, &ReadSourceColumn, Query.LocaleId, false, true), true};
+        }
+        ++FCount;
       }
     } catch (...) {
       Free();
@@ -333,35 +346,52 @@ class TPreparedValues {
 
   // From here on, the values of an UPDATE that can be worked out straight from the target's record are.
   void TakeDirectValues(TSourceTable& Target) {
-    const size_t count = std::min(FQuery.UpdateColumns.size(), FTrees.size());
+    const size_t count = std::min(FQuery.UpdateColumns.size(), FCount);
     FDirect.assign(count, TDirectValue());
-    for (size_t i = 0; i < count; ++i) FDirect[i].Used = FDirect[i].Take(Target, *FQuery.UpdateColumns[i], FTrees[i]);
+    for (size_t i = 0; i < count; ++i) {
+      FDirect[i].Used = FDirect[i].Take(Target, *FQuery.UpdateColumns[i], FTrees[i].Node);
+    }
   }
 
   // Every value for the current rows; all are evaluated before any is stored, so that each reads the row
   // as it was.
   void Evaluate() {
-    for (size_t i = 0; i < FTrees.size(); ++i) {
+    for (size_t i = 0; i < FCount; ++i) {
       if (IsDirect(i)) {
         FDirect[i].Evaluate();
-      } else if (FTrees[i] != nullptr) {
-        EvaluateExpression(FTrees[i], nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+      } else if (FTrees[i].Owned && FTrees[i].Node != nullptr) {
+        EvaluateExpression(FTrees[i].Node, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
       }
     }
   }
-  const TExpToken* Result(size_t Index) const { return FTrees[Index]; }
+  const TExpToken* Result(size_t Index) const { return FTrees[Index].Node; }
   // The value at Index was worked out directly and is stored by StoreDirect.
   bool IsDirect(size_t Index) const { return Index < FDirect.size() && FDirect[Index].Used; }
   void StoreDirect(size_t Index) const { FDirect[Index].Store(); }
 
  private:
+  struct TTree {
+    TExpToken* Node = nullptr;
+    bool Owned = false;
+  };
+
+  static bool IsPlainConstant(const TExpToken* Node) {
+    return Node != nullptr && Node->Kind == kKindConstant && Node->Left == nullptr && Node->Right == nullptr &&
+           Node->Arguments.empty();
+  }
+
   void Free() {
-    for (TExpToken*& tree : FTrees) FreeExpressionTree(tree);
-    FTrees.clear();
+    for (size_t i = 0; i < FCount; ++i) {
+      if (FTrees[i].Owned) FreeExpressionTree(FTrees[i].Node);
+    }
+    FCount = 0;
   }
 
   TDataQuery& FQuery;
-  std::vector<TExpToken*> FTrees;
+  std::array<TTree, 16> FInline;
+  std::vector<TTree> FMore;  // when the values are more
+  TTree* FTrees = nullptr;
+  size_t FCount = 0;
   std::vector<TDirectValue> FDirect;
 };
 
@@ -692,6 +722,13 @@ class TKeptInsertTarget : public TTransactionKept {
   AnsiString TableName;
 };
 
+// The holder a kept cursor was taken out of, empty, for the next hand-over on this thread: a transaction of
+// single-row INSERTs takes one and gives one back at each statement.
+std::unique_ptr<TKeptInsertTarget>& SpareKeptTarget() {
+  thread_local std::unique_ptr<TKeptInsertTarget> spare;
+  return spare;
+}
+
 // A local session's INSERT ... VALUES into a table of an ordinary database, opened shared: the only target
 // kept. A server session checks the rights of every statement at the open, so its targets are not kept.
 bool MayKeepTarget(const TDataQuery& Query, const TSourceTable& Target) {
@@ -709,7 +746,14 @@ void HandOverTarget(TSourceTable& Target) {
     return;
   }
   try {
-    database->KeepForTransaction(std::make_unique<TKeptInsertTarget>(cursor, Target.TableName));
+    std::unique_ptr<TKeptInsertTarget> kept = std::move(SpareKeptTarget());
+    if (kept != nullptr) {
+      kept->Cursor = cursor;
+      kept->TableName = Target.TableName;
+    } else {
+      kept = std::make_unique<TKeptInsertTarget>(cursor, Target.TableName);
+    }
+    database->KeepForTransaction(std::move(kept));
   } catch (...) {
     return;  // not kept: freed by the source table
   }
@@ -727,7 +771,9 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   std::unique_ptr<TTransactionKept> kept;
   if (database->TransactionActive()) kept = database->TakeTransactionKept();
   auto* target = dynamic_cast<TKeptInsertTarget*>(kept.get());
-  if (target == nullptr || !AnsiSameText(target->TableName, Target.TableName) || target->Cursor == nullptr ||
+  if (target == nullptr ||
+      (target->TableName != Target.TableName && !AnsiSameText(target->TableName, Target.TableName)) ||
+      target->Cursor == nullptr ||
       target->Cursor->Database != database || !target->Cursor->IsOpen || !target->Cursor->IsInTransaction()) {
     if (kept != nullptr) database->KeepForTransaction(std::move(kept));
     session->CloseDataDirectory(database);
@@ -736,6 +782,9 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   Target.Database = database;
   Target.Cursor = target->Cursor;
   target->Cursor = nullptr;
+  // The emptied holder serves the hand-over at this statement's end.
+  kept.release();
+  SpareKeptTarget().reset(target);
 }
 
 }  // namespace
@@ -797,9 +846,11 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
       // With the target the only table, each field's column is bound here to what its name finds in the
       // target (the first field of that name, letters in either case), as a named column would be.
       const bool bindHere = Query.SourceTables.size() == 1;
+      const Integer fieldCount = target.Cursor->GetFieldCount();
       std::vector<TUpdateField*> expanded;
+      expanded.reserve(static_cast<size_t>(std::max<Integer>(fieldCount, 0)));
       try {
-        for (Integer n = 1; n <= target.Cursor->GetFieldCount(); ++n) {
+        for (Integer n = 1; n <= fieldCount; ++n) {
           const TFieldDescriptor* field = SourceFieldDefinition(target, static_cast<SmallInt>(n));
           if (field == nullptr || field->NoSpace) continue;
           auto* item = new TUpdateField(&Query);
@@ -825,10 +876,15 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
         throw;
       }
       delete column;
-      columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
-      columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
-      if (bindHere || expanded.empty()) {
-        i += expanded.size();
+      const size_t made = expanded.size();
+      if (columns.size() == 1) {
+        columns.swap(expanded);  // the star alone, as an INSERT without column names has it
+      } else {
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
+        columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
+      }
+      if (bindHere || made == 0) {
+        i += made;
         --i;  // the loop's step takes the column after them
         continue;
       }

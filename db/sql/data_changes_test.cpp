@@ -387,6 +387,47 @@ TEST_F(DataChangesTest, ParametersTakeTheirNewValuesAtEachExecution) {
   EXPECT_EQ("12,two;13,two;101,one", Rows("SELECT k, s FROM t ORDER BY k"));
 }
 
+TEST_F(DataChangesTest, ConstantValuesAreStoredAlikeAtEachExecutionOfAStatement) {
+  // Constants are read where the parse left them: a store that changed one (a conversion, a text cut to its
+  // column) would show at the next execution.
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(4), c FLOAT, d SMALLINT)");
+  TQueryStatement insert(MemoryDatabase);
+  insert.Prepare("INSERT INTO t VALUES (7.0, 'ab  ', 3, NULL)");
+  TQueryStatement update(MemoryDatabase);
+  update.Prepare("UPDATE t SET c = 2, d = 5.0 WHERE a = 7");
+  auto execute = [](TQueryStatement& Statement) {
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    Statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    return Statement.RowsAffected();
+  };
+  EXPECT_EQ(1, execute(insert));
+  EXPECT_EQ(1, execute(insert));
+  EXPECT_EQ("7,ab,3,-;7,ab,3,-", Rows("SELECT a, b, CAST(c AS INTEGER), d FROM t"));
+  EXPECT_EQ(2, execute(update));
+  EXPECT_EQ(1, execute(insert));
+  EXPECT_EQ(3, execute(update));
+  EXPECT_EQ("7,ab,2,5;7,ab,2,5;7,ab,2,5", Rows("SELECT a, b, CAST(c AS INTEGER), d FROM t"));
+}
+
+TEST_F(DataChangesTest, ARowOfMoreValuesThanTheStackListHoldsIsStoredWhole) {
+  std::string columns, values, sets, select, expected, updated;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = std::to_string(i);
+    columns += (i > 1 ? ", c" : "c") + n + " INTEGER";
+    values += (i > 1 ? ", " : "") + (i % 2 == 0 ? n : n + " + 0");  // constants and expressions mixed
+    sets += (i > 1 ? ", c" : "c") + n + " = c" + n + " * 10";
+    select += (i > 1 ? ", c" : "c") + n;
+    expected += (i > 1 ? "," : "") + n;
+    updated += (i > 1 ? "," : "") + n + "0";
+  }
+  Run(AnsiString("CREATE TABLE w (" + columns + ")"));
+  EXPECT_EQ(1, Run(AnsiString("INSERT INTO w VALUES (" + values + ")")));
+  EXPECT_EQ(expected, Rows(AnsiString("SELECT " + select + " FROM w")));
+  EXPECT_EQ(1, Run(AnsiString("UPDATE w SET " + sets)));
+  EXPECT_EQ(updated, Rows(AnsiString("SELECT " + select + " FROM w")));
+}
+
 TEST_F(DataChangesTest, InsertSelectCopiesTheRowsOfItsQuery) {
   Run("CREATE TABLE t (k INTEGER, s VARCHAR(6))");
   Run("CREATE TABLE u (k INTEGER, s VARCHAR(6))");
