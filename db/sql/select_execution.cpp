@@ -18,6 +18,7 @@
 #include "db/sql/query_planner.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/result_columns.h"
+#include "db/sql/source_read_locks.h"
 #include "db/sql/source_tables.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
@@ -98,7 +99,8 @@ class TRowProgress {
     if (percent == FLast) return true;
     FLast = percent;
     bool abort = false;
-    FStatement->DoQueryProgress(static_cast<Word>(percent), abort);
+    if (!FStatement->HasQueryProgress()) return true;
+    TSourceReadLocks::WithoutHolds([&] { FStatement->DoQueryProgress(static_cast<Word>(percent), abort); });
     return !abort;
   }
 
@@ -329,7 +331,10 @@ bool ExecuteCanned(TDataQuery& Query) {
     if (Query.WherePresent && Query.WhereExpression != nullptr) PlaceWhereConditions(Query, false);
     WriteScanPlan(Query);
     WriteJoinPlan(Query);
-    done = Generate(Query);
+    {
+      TSourceReadLocks locks(Query);
+      done = Generate(Query);
+    }
     if (HasInto(Query)) {
       if (!done) {
         DiscardIntoTable(Query);

@@ -1,0 +1,80 @@
+#include "db/sql/source_read_locks.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
+#include "db/sql/sql_model.h"
+
+namespace {
+
+// The holds of this thread's statements, innermost last.
+thread_local std::vector<TSourceReadLocks*> tHolds;
+
+}  // namespace
+
+TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
+  for (const TSourceTable* source : Query.SourceTables) {
+    const TDataCursor* cursor = source->Cursor;
+    if (cursor == nullptr || cursor->Table == nullptr || !cursor->IsOpen || cursor->IsRemote() ||
+        cursor->Exclusive || cursor->MediaReadOnly) {
+      continue;
+    }
+    if (std::find(FTables.begin(), FTables.end(), cursor->Table) == FTables.end()) FTables.push_back(cursor->Table);
+  }
+  Take();
+  tHolds.push_back(this);
+}
+
+TSourceReadLocks::~TSourceReadLocks() noexcept(false) {
+  tHolds.erase(std::find(tHolds.begin(), tHolds.end(), this));
+  if (std::uncaught_exceptions() > 0) {
+    try {
+      GiveBack();
+    } catch (...) {
+    }
+    return;
+  }
+  GiveBack();
+}
+
+void TSourceReadLocks::Take() {
+  if (FHeld) return;
+  size_t taken = 0;
+  try {
+    for (; taken < FTables.size(); ++taken) FTables[taken]->ReadLockAndCheck();
+  } catch (...) {
+    // ReadLockAndCheck gives back its own level when it fails.
+    while (taken > 0) {
+      try {
+        FTables[--taken]->ReadUnlock();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  FHeld = true;
+}
+
+void TSourceReadLocks::GiveBack() {
+  if (!FHeld) return;
+  FHeld = false;
+  std::exception_ptr failure;
+  for (auto it = FTables.rbegin(); it != FTables.rend(); ++it) {
+    try {
+      (*it)->ReadUnlock();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TSourceReadLocks::WithoutHolds(const std::function<void()>& Call) {
+  const std::vector<TSourceReadLocks*> holds = tHolds;
+  for (auto it = holds.rbegin(); it != holds.rend(); ++it) (*it)->GiveBack();
+  // A call-back that raises ends the statement: its holds stay given back.
+  Call();
+  for (TSourceReadLocks* hold : holds) hold->Take();
+}

@@ -1,0 +1,38 @@
+// The read locks a SELECT holds on its source tables while it makes its rows. Each table is read-locked with
+// one change check before the first row and given back after the last, also when the statement fails, so that
+// the records and index pages its walk reads from the files need no check of their own: while the lock is
+// held no other session or process can write the table (their writers wait for the rows as they wait for any
+// reader). A session inside a transaction, or holding the table's write lock, keeps writers out already and
+// takes nothing more. Every hold of a thread is given back around a call-back into the caller (the progress of
+// the rows), which may write the tables itself or have another session do so, and taken again with a check
+// after it. The statement's thread owns its holds.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class TDataQuery;
+class TDataTable;
+
+class TSourceReadLocks {
+ public:
+  // Read-locks every local source table of Query once (a table read twice, as in a self join, once); an
+  // exclusive open or a read-only medium has no writer to keep out. What ReadLockAndCheck raises is raised,
+  // with the tables locked before it given back.
+  explicit TSourceReadLocks(const TDataQuery& Query);
+  // Gives back what is still held; a failure to unlock is swallowed only while an exception unwinds.
+  ~TSourceReadLocks() noexcept(false);
+  TSourceReadLocks(const TSourceReadLocks&) = delete;
+  TSourceReadLocks& operator=(const TSourceReadLocks&) = delete;
+
+  // Runs Call with every hold of this thread given back, then takes them again, each with a change check
+  // (a table changed meanwhile is seen by its cursors at their next operation).
+  static void WithoutHolds(const std::function<void()>& Call);
+
+ private:
+  void Take();
+  void GiveBack();
+
+  std::vector<TDataTable*> FTables;
+  bool FHeld = false;
+};
