@@ -413,6 +413,14 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   std::vector<Byte> SeekScratch;
   Byte SeekNull = 0;
   Byte SeekUnique = 0;  // the index is unique on the sought column alone: a key has one record at most
+  // A forward step from a record of the sought key that stopped on a record of another key left the cursor on
+  // the first record of that key: a copy of it, and the table's change counters then. The next seek of that
+  // key starts from it instead of descending the index again. SeekOnKey: the cursor stands on a record of
+  // the sought key.
+  Byte SeekOnKey = 0;
+  std::vector<Byte> SeekAhead;
+  Byte SeekAheadKept = 0;
+  Integer SeekAheadCounters[2] = {0, 0};
   TExpToken* Condition = nullptr;  // owned residual condition
   Integer Line = 0;
   Integer Column = 0;
