@@ -375,6 +375,9 @@ bool EdgeSought(TSourceTable& Table, bool Backward) {
   Byte* record = Table.RecordBuffer.data();
   if (Backward || !StandsOnSoughtKey(Table)) {
     Table.SeekAheadKept = 0;
+    cursor.InitRecord(join.SeekRecord.data());
+    cursor.PutField(Table.SeekField, join.SeekRecord.data(), false, true,
+                    Table.SeekNull ? nullptr : Table.SeekValue.data());
     if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1, !Table.SeekUnique) ||
         !HasSoughtValue(Table)) {
       return EndSought(Table, Backward);
@@ -697,6 +700,7 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
   const Integer size = SourceFieldDefinition(target, Own.FieldNumber)->PhysicalSize;
   Join.SeekSavedIndex = cursor.ActiveIndex;
   Join.SeekOuter = &Other;
+  Join.SeekOuterTable = const_cast<TSourceTable*>(ColumnTable(&Other));
   cursor.SetIndexNo(Slot);
   Join.SeekRecord.assign(static_cast<size_t>(cursor.GetRecordSize()), 0);
   target.SeekJoin = &Join;
@@ -710,7 +714,7 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
 // The key sought in the target becomes the other table's current value.
 void Seek(TJoin& Join) {
   TSourceTable& target = *Join.Target;
-  auto& other = *const_cast<TSourceTable*>(ColumnTable(Join.SeekOuter));
+  TSourceTable& other = *Join.SeekOuterTable;
   std::fill(target.SeekScratch.begin(), target.SeekScratch.end(), Byte{0});
   bool isNull = true;
   if (!other.RecordBuffer.empty()) {
@@ -719,10 +723,6 @@ void Seek(TJoin& Join) {
   }
   target.SeekNull = isNull ? 1 : 0;
   std::memcpy(target.SeekValue.data(), target.SeekScratch.data(), target.SeekValue.size());
-  TDataCursor& cursor = *target.Cursor;
-  Byte* record = Join.SeekRecord.data();
-  cursor.InitRecord(record);
-  cursor.PutField(target.SeekField, record, false, true, isNull ? nullptr : target.SeekValue.data());
 }
 
 // The target walks its records as before the seek: at the start of each execution.
@@ -742,6 +742,7 @@ void EndSeek(TJoin& Join) {
   Join.SeekRoad = 0;
   Join.SeekSavedIndex = -1;
   Join.SeekOuter = nullptr;
+  Join.SeekOuterTable = nullptr;
 }
 
 }  // namespace

@@ -358,10 +358,12 @@ class TJoin : public TObject {
   Byte ResidualPlanWritten = 0;
   // The road of the join in this execution, chosen at its first row: 0 not yet, 1 a seek of the target's
   // index by the other table's value for each of its rows, 2 the filter. The target's active index before
-  // the seek, the other table's column, and the record the sought key is built from.
+  // the seek, the other table's column and its table, and the record the sought key is built from (built
+  // only when the index is searched).
   Byte SeekRoad = 0;
   Integer SeekSavedIndex = -1;
   const TExpToken* SeekOuter = nullptr;
+  TSourceTable* SeekOuterTable = nullptr;
   std::vector<Byte> SeekRecord;
 };
 
