@@ -6,6 +6,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/sql/sql_model.h"
+#include "db/storage/lock_file.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
         cursor->Exclusive || cursor->MediaReadOnly) {
       continue;
     }
+    // Without locks in the folder's lock file (the memory database, a lock file that could only be read) the
+    // hold would keep no writer out: each read from the file checks for itself as before.
+    const TDataTableLocks* locks = cursor->Table->Locks;
+    if (locks == nullptr || locks->Owner()->LockingDisabled()) continue;
     if (std::find(FTables.begin(), FTables.end(), cursor->Table) == FTables.end()) FTables.push_back(cursor->Table);
   }
   Take();

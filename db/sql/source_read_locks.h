@@ -17,7 +17,8 @@ class TDataTable;
 class TSourceReadLocks {
  public:
   // Read-locks every local source table of Query once (a table read twice, as in a self join, once); an
-  // exclusive open or a read-only medium has no writer to keep out. What ReadLockAndCheck raises is raised,
+  // exclusive open or a read-only medium has no writer to keep out, and a folder whose locking is disabled
+  // no lock to keep them out with. What ReadLockAndCheck raises is raised,
   // with the tables locked before it given back.
   explicit TSourceReadLocks(const TDataQuery& Query);
   // Gives back what is still held; a failure to unlock is swallowed only while an exception unwinds.
