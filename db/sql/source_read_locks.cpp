@@ -16,6 +16,19 @@ thread_local std::vector<TSourceReadLocks*> tHolds;
 }  // namespace
 
 TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
+  // A walk over one record at most reads it from the file once, with that read's own check: a lock taken
+  // for it would be one check more (a keyed SELECT whose record its plan has read already).
+  Int64 records = 0;
+  for (const TSourceTable* source : Query.SourceTables) {
+    TDataCursor* cursor = source->Cursor;
+    if (cursor != nullptr && cursor->IsOpen) records += cursor->GetRecordCount();
+  }
+  if (records > 1) ListTables(Query);
+  Take();
+  tHolds.push_back(this);
+}
+
+void TSourceReadLocks::ListTables(const TDataQuery& Query) {
   for (const TSourceTable* source : Query.SourceTables) {
     const TDataCursor* cursor = source->Cursor;
     if (cursor == nullptr || cursor->Table == nullptr || !cursor->IsOpen || cursor->IsRemote() ||
@@ -28,8 +41,6 @@ TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
     if (locks == nullptr || locks->Owner()->LockingDisabled()) continue;
     if (std::find(FTables.begin(), FTables.end(), cursor->Table) == FTables.end()) FTables.push_back(cursor->Table);
   }
-  Take();
-  tHolds.push_back(this);
 }
 
 TSourceReadLocks::~TSourceReadLocks() noexcept(false) {

@@ -18,7 +18,7 @@ class TSourceReadLocks {
  public:
   // Read-locks every local source table of Query once (a table read twice, as in a self join, once); an
   // exclusive open or a read-only medium has no writer to keep out, and a folder whose locking is disabled
-  // no lock to keep them out with. What ReadLockAndCheck raises is raised,
+  // no lock to keep them out with. Nothing is locked for a walk over one record at most. What ReadLockAndCheck raises is raised,
   // with the tables locked before it given back.
   explicit TSourceReadLocks(const TDataQuery& Query);
   // Gives back what is still held; a failure to unlock is swallowed only while an exception unwinds.
@@ -31,6 +31,7 @@ class TSourceReadLocks {
   static void WithoutHolds(const std::function<void()>& Call);
 
  private:
+  void ListTables(const TDataQuery& Query);
   void Take();
   void GiveBack();
 
