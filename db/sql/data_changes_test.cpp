@@ -99,6 +99,10 @@ class DataChangesTest : public sql_test::SqlTest {
           SmallInt v = 0;
           std::memcpy(&v, value.data(), sizeof v);
           rows += std::to_string(v);
+        } else if (field->DataType == kTypeLargeInt) {
+          Int64 v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          rows += std::to_string(v);
         } else {
           Integer v = 0;
           std::memcpy(&v, value.data(), sizeof v);
@@ -272,6 +276,53 @@ TEST_F(DataChangesTest, AnUpdateMovesTheKeysOfTheIndexesWhoseFieldsItChanges) {
       EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
       Run("DROP TABLE t", db);
     }
+  }
+}
+
+// The whole numbers an UPDATE works out from the target's own columns and constants, each type at both ends of
+// its range and NULL: an INTEGER or LARGEINT result outside its type is NULL, a NULL operand gives NULL, the
+// operands keep their order, every value reads the row as it was, and a value of another type (a SMALLINT or
+// WORD sum is an INTEGER) is converted into its column as ever, refused when it does not fit.
+TEST_F(DataChangesTest, WholeNumbersOfTheTargetsOwnColumnsAreWorkedOutAsExpressionsAre) {
+  struct Case {
+    const char* Set;
+    const char* Rows;  // k, s, w, i, l of rows 1 to 4
+  };
+  const std::vector<Case> cases = {
+      {"i = i + 1, l = l + 1",
+       "1,32767,65535,-,-;2,-32768,0,-2147483647,-9223372036854775806;3,-,-,-,-;4,-3,7,-99999,5000000001"},
+      {"i = 1 - i, l = 1 - l",
+       "1,32767,65535,-2147483646,-9223372036854775806;2,-32768,0,-,-;3,-,-,-,-;4,-3,7,100001,-4999999999"},
+      {"i = i * -2, l = l * 3",
+       "1,32767,65535,-,-;2,-32768,0,-,-;3,-,-,-,-;4,-3,7,200000,15000000000"},
+      {"i = i - i, l = -1 - l",
+       "1,32767,65535,0,-9223372036854775808;2,-32768,0,0,9223372036854775806;3,-,-,-,-;4,-3,7,0,-5000000001"},
+      {"s = s, w = w, l = l",
+       "1,32767,65535,2147483647,9223372036854775807;2,-32768,0,-2147483648,-9223372036854775807;3,-,-,-,-;"
+       "4,-3,7,-100000,5000000000"},
+      {"s = k, w = w, i = k * i, l = l - l",
+       "1,1,65535,2147483647,0;2,2,0,-,0;3,3,-,-,-;4,4,7,-400000,0"},
+      {"i = s, s = k - 5",
+       "1,-4,65535,32767,9223372036854775807;2,-3,0,-32768,-9223372036854775807;3,-2,-,-,-;4,-1,7,-3,5000000000"},
+      {"l = i + 0, i = w + s",
+       "1,32767,65535,98302,2147483647;2,-32768,0,-32768,-2147483648;3,-,-,-,-;4,-3,7,4,-100000"},
+      {"k = i + 1, i = k + 1",
+       "-,32767,65535,2,9223372036854775807;-,-,-,4,-;-2147483647,-32768,0,3,-9223372036854775807;-99999,-3,7,5,5000000000"},
+      {"l = l * 1, w = w - 1",
+       "#11950 Internal error: type mismatch between column w and constant value w - 1 in UPDATE statement @0:0"},
+      {"s = s * 1, w = 2 * w",
+       "#11950 Internal error: type mismatch between column w and constant value 2 * w in UPDATE statement @0:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Set);
+    Run("CREATE TABLE n (k INTEGER, s SMALLINT, w WORD, i INTEGER, l LARGEINT)");
+    Run("INSERT INTO n VALUES (1, 32767, 65535, 2147483647, 9223372036854775807)");
+    Run("INSERT INTO n VALUES (2, -32768, 0, -2147483648, -9223372036854775807)");
+    Run("INSERT INTO n VALUES (3, NULL, NULL, NULL, NULL)");
+    Run("INSERT INTO n VALUES (4, -3, 7, -100000, 5000000000)");
+    const std::string error = Error(AnsiString("UPDATE n SET ") + c.Set);
+    EXPECT_EQ(c.Rows, error.empty() ? Rows("SELECT k, s, w, i, l FROM n ORDER BY k") : error);
+    Run("DROP TABLE n");
   }
 }
 
