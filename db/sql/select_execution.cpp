@@ -93,6 +93,7 @@ class TRowProgress {
   }
   // False when the caller asked to stop.
   bool Next() {
+    TSourceReadLocks::BetweenRows();
     if (FStatement == nullptr) return true;
     ++FRows;
     const Integer percent = FTotal > 0 ? std::min<Integer>(static_cast<Integer>(Int64{FRows} * 100 / FTotal), 100) : 100;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/engine/engine_errors.h"
 #include "db/sql/query_statement.h"
+#include "db/sql/source_read_locks.h"
 #include "db/sql/sql_test_support.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/lock_file.h"
@@ -222,6 +224,24 @@ TEST_P(SelectLocksTest, AWriteInTheProgressCallBackNeitherWaitsForTheSelectNorGo
     EXPECT_EQ("ok", others);
     EXPECT_EQ("", own);
     EXPECT_NE(std::string::npos, rows.find(";15,1500;16,1600;")) << rows;
+    Run("UPDATE t SET b = id");
+  }
+}
+
+// A statement whose rows last longer than a hold's span lets a writer in between two of them, and the rows
+// made after it show what the writer wrote, although the record was in the statement's buffers before.
+TEST_P(SelectLocksTest, ALongStatementLetsAWriterInBetweenItsRows) {
+  for (const char* sql : {"SELECT id, b FROM t", "SELECT t.id, t.b FROM u, t WHERE t.id = u.k"}) {
+    SCOPED_TRACE(sql);
+    std::vector<std::string> answers;
+    TSourceReadLocks::SetSpan(std::chrono::nanoseconds(0), [&] {
+      answers.push_back(Other->Ask("UPDATE t SET b = " + std::to_string(1900 + answers.size()) + " WHERE id = 19"));
+    });
+    const std::string rows = Rows(FolderDatabase, sql);
+    TSourceReadLocks::SetSpan(TSourceReadLocks::kHoldSpan, {});
+    ASSERT_EQ(1u, answers.size()) << "one let-go in twenty rows";
+    EXPECT_EQ("ok", answers[0]);
+    EXPECT_NE(std::string::npos, rows.find(";19,1900;")) << rows;
     Run("UPDATE t SET b = id");
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
@@ -12,6 +13,12 @@ namespace {
 
 // The holds of this thread's statements, innermost last.
 thread_local std::vector<TSourceReadLocks*> tHolds;
+// Rows since a hold of this thread last looked at the clock.
+thread_local unsigned tRowsSinceLook = 0;
+// Rows between two looks at the clock: a look costs a little, a row far more.
+constexpr unsigned kRowsALook = 16;
+std::chrono::nanoseconds gSpan = TSourceReadLocks::kHoldSpan;
+std::function<void()> gWhileLetGo;
 
 }  // namespace
 
@@ -26,6 +33,7 @@ TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
   if (records > 1) ListTables(Query);
   Take();
   tHolds.push_back(this);
+  tRowsSinceLook = 0;
 }
 
 void TSourceReadLocks::ListTables(const TDataQuery& Query) {
@@ -71,6 +79,7 @@ void TSourceReadLocks::Take() {
     throw;
   }
   FHeld = true;
+  FTakenAt = std::chrono::steady_clock::now();
 }
 
 void TSourceReadLocks::GiveBack() {
@@ -93,4 +102,22 @@ void TSourceReadLocks::WithoutHolds(const std::function<void()>& Call) {
   // A call-back that raises ends the statement: its holds stay given back.
   Call();
   for (TSourceReadLocks* hold : holds) hold->Take();
+}
+
+void TSourceReadLocks::BetweenRows() {
+  if (tHolds.empty() || ++tRowsSinceLook < kRowsALook) return;
+  tRowsSinceLook = 0;
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = tHolds.rbegin(); it != tHolds.rend(); ++it) {
+    TSourceReadLocks* hold = *it;
+    if (!hold->FHeld || hold->FTables.empty() || now - hold->FTakenAt < gSpan) continue;
+    hold->GiveBack();
+    if (gWhileLetGo) gWhileLetGo();
+    hold->Take();
+  }
+}
+
+void TSourceReadLocks::SetSpan(std::chrono::nanoseconds Span, std::function<void()> WhileLetGo) {
+  gSpan = Span;
+  gWhileLetGo = std::move(WhileLetGo);
 }
