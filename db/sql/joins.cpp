@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/exp_tree_ops.h"
@@ -306,19 +307,59 @@ bool HasSoughtValue(TSourceTable& Table) {
 
 // A seeking target out of records: as at the end of the cursor, the row without them reads no stale values.
 bool EndSought(TSourceTable& Table, bool Backward) {
+  Table.SeekOnKey = 0;
   std::fill(Table.RecordBuffer.begin(), Table.RecordBuffer.end(), Byte{0});
   (Backward ? Table.BeginningReached : Table.EndReached) = 1;
   return false;
 }
 
+void SeekCounters(const TSourceTable& Table, Integer (&Counters)[2]) {
+  Counters[0] = Table.Cursor->Table->GetDataUpdateCounter();
+  Counters[1] = Table.Cursor->Table->GetIndexUpdateCounter();
+}
+
+// The record a step past the last key left the cursor on, kept for the seek of the next key.
+void KeepSeekAhead(TSourceTable& Table) {
+  Table.SeekAhead.assign(Table.RecordBuffer.begin(), Table.RecordBuffer.end());
+  SeekCounters(Table, Table.SeekAheadCounters);
+  Table.SeekAheadKept = 1;
+}
+
+// Whether the cursor stands on the first record of the key now sought, as a Find would leave it: the kept
+// record is the first one past every key up to the last one sought (the index orders its entries by key), so
+// when it has the key now sought it is the first record of that key, unless the table changed since.
+bool StandsOnSoughtKey(TSourceTable& Table) {
+  if (!Table.SeekAheadKept) return false;
+  Table.SeekAheadKept = 0;
+  Integer counters[2] = {0, 0};
+  SeekCounters(Table, counters);
+  if (counters[0] != Table.SeekAheadCounters[0] || counters[1] != Table.SeekAheadCounters[1] ||
+      Table.SeekAhead.size() != Table.RecordBuffer.size()) {
+    return false;
+  }
+  std::copy(Table.SeekAhead.begin(), Table.SeekAhead.end(), Table.RecordBuffer.begin());
+  return HasSoughtValue(Table);
+}
+
 // The next (prior) record of the sought key that the residual condition accepts.
 bool StepSought(TSourceTable& Table, bool Backward) {
+  // A step forward once the key has ended (the NULL row of an outer join walks on) finds no record of it
+  // again: the cursor stays on the record kept for the next seek.
+  if (Table.SeekAheadKept && !Backward) return EndSought(Table, false);
+  Table.SeekAheadKept = 0;
   (Backward ? Table.BeginningReached : Table.EndReached) = 0;
   if (Table.SeekUnique) return EndSought(Table, Backward);
   for (;;) {
+    // Only a step from a record of the key reaches the first record past it (the cursor may stand anywhere
+    // else, where a seek found nothing).
+    const bool fromKey = Table.SeekOnKey != 0;
     Byte* record = Table.RecordBuffer.data();
     const Word result = Backward ? Table.Cursor->GetPriorRecord(record) : Table.Cursor->GetNextRecord(record);
-    if (result != ROVADA_NONE || !HasSoughtValue(Table)) return EndSought(Table, Backward);
+    if (result != ROVADA_NONE || !HasSoughtValue(Table)) {
+      if (result == ROVADA_NONE && !Backward && fromKey) KeepSeekAhead(Table);
+      return EndSought(Table, Backward);
+    }
+    Table.SeekOnKey = 1;
     if (Accepted(Table)) return true;
   }
 }
@@ -332,10 +373,17 @@ bool EdgeSought(TSourceTable& Table, bool Backward) {
   TJoin& join = *Table.SeekJoin;
   TDataCursor& cursor = *Table.Cursor;
   Byte* record = Table.RecordBuffer.data();
-  if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1, !Table.SeekUnique) ||
-      !HasSoughtValue(Table)) {
-    return EndSought(Table, Backward);
+  if (Backward || !StandsOnSoughtKey(Table)) {
+    Table.SeekAheadKept = 0;
+    cursor.InitRecord(join.SeekRecord.data());
+    cursor.PutField(Table.SeekField, join.SeekRecord.data(), false, true,
+                    Table.SeekNull ? nullptr : Table.SeekValue.data());
+    if (!cursor.Find(false, join.SeekRecord.data(), record, 0, false, 1, !Table.SeekUnique) ||
+        !HasSoughtValue(Table)) {
+      return EndSought(Table, Backward);
+    }
   }
+  Table.SeekOnKey = 1;
   if (Backward && !Table.SeekUnique) {
     // The last one of the key lies just before the first record past it (or the end).
     while (cursor.GetNextRecord(record) == ROVADA_NONE && HasSoughtValue(Table)) {
@@ -652,6 +700,7 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
   const Integer size = SourceFieldDefinition(target, Own.FieldNumber)->PhysicalSize;
   Join.SeekSavedIndex = cursor.ActiveIndex;
   Join.SeekOuter = &Other;
+  Join.SeekOuterTable = const_cast<TSourceTable*>(ColumnTable(&Other));
   cursor.SetIndexNo(Slot);
   Join.SeekRecord.assign(static_cast<size_t>(cursor.GetRecordSize()), 0);
   target.SeekJoin = &Join;
@@ -665,7 +714,7 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
 // The key sought in the target becomes the other table's current value.
 void Seek(TJoin& Join) {
   TSourceTable& target = *Join.Target;
-  auto& other = *const_cast<TSourceTable*>(ColumnTable(Join.SeekOuter));
+  TSourceTable& other = *Join.SeekOuterTable;
   std::fill(target.SeekScratch.begin(), target.SeekScratch.end(), Byte{0});
   bool isNull = true;
   if (!other.RecordBuffer.empty()) {
@@ -674,10 +723,6 @@ void Seek(TJoin& Join) {
   }
   target.SeekNull = isNull ? 1 : 0;
   std::memcpy(target.SeekValue.data(), target.SeekScratch.data(), target.SeekValue.size());
-  TDataCursor& cursor = *target.Cursor;
-  Byte* record = Join.SeekRecord.data();
-  cursor.InitRecord(record);
-  cursor.PutField(target.SeekField, record, false, true, isNull ? nullptr : target.SeekValue.data());
 }
 
 // The target walks its records as before the seek: at the start of each execution.
@@ -691,10 +736,13 @@ void EndSeek(TJoin& Join) {
     target->SeekJoin = nullptr;
     target->SeekNull = 0;
     target->SeekUnique = 0;
+    target->SeekAheadKept = 0;
+    target->SeekOnKey = 0;
   }
   Join.SeekRoad = 0;
   Join.SeekSavedIndex = -1;
   Join.SeekOuter = nullptr;
+  Join.SeekOuterTable = nullptr;
 }
 
 }  // namespace

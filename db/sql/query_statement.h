@@ -101,6 +101,7 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   void SetCallbackThread(TObject* ServerThread);
   // Each calls its stored call-back with its user object when one is set.
   void DoQueryProgress(Word Percent, bool& Abort);
+  bool HasQueryProgress() const { return static_cast<bool>(FQueryProgress.Proc); }
   void DoProgress(Integer Percent);
   void DoMaintenanceProgress(const AnsiString& Text, Integer Percent);
   void DoDataLost(Byte Cause, const AnsiString& Context, bool& Continue, bool& StopAsking);

@@ -1,6 +1,7 @@
 #include "db/sql/select_execution.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "db/sql/query_planner.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/result_columns.h"
+#include "db/sql/source_read_locks.h"
 #include "db/sql/source_tables.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
@@ -91,6 +93,7 @@ class TRowProgress {
   }
   // False when the caller asked to stop.
   bool Next() {
+    TSourceReadLocks::BetweenRows();
     if (FStatement == nullptr) return true;
     ++FRows;
     const Integer percent = FTotal > 0 ? std::min<Integer>(static_cast<Integer>(Int64{FRows} * 100 / FTotal), 100) : 100;
@@ -98,7 +101,8 @@ class TRowProgress {
     if (percent == FLast) return true;
     FLast = percent;
     bool abort = false;
-    FStatement->DoQueryProgress(static_cast<Word>(percent), abort);
+    if (!FStatement->HasQueryProgress()) return true;
+    TSourceReadLocks::WithoutHolds([&] { FStatement->DoQueryProgress(static_cast<Word>(percent), abort); });
     return !abort;
   }
 
@@ -329,7 +333,10 @@ bool ExecuteCanned(TDataQuery& Query) {
     if (Query.WherePresent && Query.WhereExpression != nullptr) PlaceWhereConditions(Query, false);
     WriteScanPlan(Query);
     WriteJoinPlan(Query);
-    done = Generate(Query);
+    {
+      TSourceReadLocks locks(Query);
+      done = Generate(Query);
+    }
     if (HasInto(Query)) {
       if (!done) {
         DiscardIntoTable(Query);
@@ -642,7 +649,9 @@ void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare) {
 
 void FillResultRow(TDataQuery& Query, Byte* Row) {
   TDataCursor& result = *Query.ResultCursor;
-  std::vector<Byte> value;
+  // A value of the usual sizes is read into the stack, a larger one into the heap.
+  std::array<Byte, 256> small;
+  std::vector<Byte> large;
   for (const TResultField* c : Query.ResultColumns) {
     if (IsComputed(*c) || c->ColumnNumber == 0) continue;
     TSourceTable* table = c->SourceTable;
@@ -672,19 +681,26 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
       }
       continue;
     }
-    value.assign(static_cast<size_t>(std::max<Integer>(field->PhysicalSize, 1)) + 1, 0);
-    source.GetTableField(c->FieldNumber, record, isNull, value.data());
+    const size_t size = static_cast<size_t>(std::max<Integer>(field->PhysicalSize, 1)) + 1;
+    Byte* value = small.data();
+    if (size <= small.size()) {
+      std::memset(value, 0, size);
+    } else {
+      large.assign(size, 0);
+      value = large.data();
+    }
+    source.GetTableField(c->FieldNumber, record, isNull, value);
     if (isNull && !c->CountStar && c->AggregateKind != kAggregateCount) {
       result.PutField(c->ColumnNumber, Row, false, true, nullptr);
     } else if (c->ResultDataType == kTypeBlob) {
       const Integer length = field->DataType == kTypeString
-                                 ? static_cast<Integer>(strnlen(reinterpret_cast<const char*>(value.data()), value.size()))
+                                 ? static_cast<Integer>(strnlen(reinterpret_cast<const char*>(value), size))
                                  : field->PhysicalSize;
-      WriteBlobText(result, *c, Row, value.data(), length);
+      WriteBlobText(result, *c, Row, value, length);
     } else if (c->AggregateKind != kAggregateNone) {
-      StoreAggregateValue(Query, *c, Row, field->DataType, isNull ? nullptr : value.data());
+      StoreAggregateValue(Query, *c, Row, field->DataType, isNull ? nullptr : value);
     } else {
-      result.PutField(c->ColumnNumber, Row, false, true, value.data());
+      result.PutField(c->ColumnNumber, Row, false, true, value);
     }
   }
 }

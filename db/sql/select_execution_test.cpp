@@ -420,7 +420,8 @@ TEST_F(SelectTest, SelectIntoAsksTheRightToCreateAndWhenTheTargetExistsToDrop) {
 // A join on one equality of integer columns seeks the target's index for each row of the other table: every
 // record of a key that repeats, the records whose key is NULL for a NULL (NULL = NULL is true) and only for
 // it, the NULL row of an outer join, a record written into a slot a deleted one left (its RecordID above
-// those of the records after it), and the target's changes between two executions of the statement.
+// those of the records after it), and the target's changes between two executions of the statement. A seek
+// that follows the step past the key before it may start from the record that step read.
 TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   Run("CREATE TABLE p (id INTEGER, k INTEGER)");
   Run("CREATE TABLE q (k INTEGER, x INTEGER)");
@@ -436,6 +437,8 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   for (const char* r : {"(1, 100)", "(1, 101)", "(2, 200)", "(2, 201)"}) Insert("m", r);
   Run("CREATE TABLE o (id INTEGER)");
   for (const char* r : {"(1)", "(3)", "(4)"}) Insert("o", r);
+  Run("CREATE TABLE r (id INTEGER, k INTEGER)");
+  for (const char* r : {"(1, 0)", "(2, 1)", "(3, 1)", "(4, 5)"}) Insert("r", r);
   struct Case {
     const char* Sql;
     const char* Rows;
@@ -454,6 +457,10 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
       // record and makes the NULL row, and the step after it reads nothing of key 2.
       {"SELECT p.id, o.id, m.v FROM p LEFT OUTER JOIN m ON p.k = m.k INNER JOIN o ON p.id = o.id ORDER BY 1, 3",
        "1,1,100;1,1,101;3,3,-;4,4,-"},
+      // Key 0 finds nothing and its NULL row steps on from where the seek left q's cursor, inside key 1; key 1
+      // then starts at its first record, sought twice in a row as well as after another key.
+      {"SELECT r.id, q.x FROM r LEFT OUTER JOIN q ON r.k = q.k ORDER BY 1, 2",
+       "1,-;2,10;2,11;2,12;2,13;3,10;3,11;3,12;3,13;4,50"},
       // t.id is t's primary key: a key has one record.
       {"SELECT p.id, t.s FROM p, t WHERE t.id = p.k ORDER BY 1", "1,apple;2,pear;4,fig"},
       {"SELECT p.id, t.s FROM p LEFT OUTER JOIN t ON t.id = p.k ORDER BY 1", "1,apple;2,pear;3,-;4,fig"},

@@ -358,10 +358,12 @@ class TJoin : public TObject {
   Byte ResidualPlanWritten = 0;
   // The road of the join in this execution, chosen at its first row: 0 not yet, 1 a seek of the target's
   // index by the other table's value for each of its rows, 2 the filter. The target's active index before
-  // the seek, the other table's column, and the record the sought key is built from.
+  // the seek, the other table's column and its table, and the record the sought key is built from (built
+  // only when the index is searched).
   Byte SeekRoad = 0;
   Integer SeekSavedIndex = -1;
   const TExpToken* SeekOuter = nullptr;
+  TSourceTable* SeekOuterTable = nullptr;
   std::vector<Byte> SeekRecord;
 };
 
@@ -413,6 +415,14 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   std::vector<Byte> SeekScratch;
   Byte SeekNull = 0;
   Byte SeekUnique = 0;  // the index is unique on the sought column alone: a key has one record at most
+  // A forward step from a record of the sought key that stopped on a record of another key left the cursor on
+  // the first record of that key: a copy of it, and the table's change counters then. The next seek of that
+  // key starts from it instead of descending the index again. SeekOnKey: the cursor stands on a record of
+  // the sought key.
+  Byte SeekOnKey = 0;
+  std::vector<Byte> SeekAhead;
+  Byte SeekAheadKept = 0;
+  Integer SeekAheadCounters[2] = {0, 0};
   TExpToken* Condition = nullptr;  // owned residual condition
   Integer Line = 0;
   Integer Column = 0;
