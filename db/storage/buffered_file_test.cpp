@@ -76,7 +76,10 @@ class TUnitFile : public TBufferedFile {
     return TBufferedFile::Read(Buffer, Count, AllowShort);
   }
   Integer ReadAt(Int64 Offset, void* Buffer, Integer Count, bool AllowShort) override {
-    if (Offset >= kHeaderSize) ++UnitReads;
+    if (Offset >= kHeaderSize) {
+      ++UnitReads;
+      UnitBytesRead += Count;
+    }
     return TBufferedFile::ReadAt(Offset, Buffer, Count, AllowShort);
   }
   void Write(const void* Buffer, Integer Count) override {
