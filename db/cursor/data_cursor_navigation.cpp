@@ -957,7 +957,8 @@ void TDataCursor::SetToBegin() {
   if (IsRemote()) return RemoteRequest(kRequestSetToBegin, {}, [this] { ReadPosition(); });
   NAVIGATION_READ();
   MoveToFirst();
-  LoadCurrentRecord(kReadForward);
+  // The first record of a range is where a walk of it begins.
+  LoadCurrentRecord(kReadForward, RangeActive);
   SettleOnVisibleRecord(kReadForward);
   MoveBy(-1);
   LoadCurrentRecord(kReadBackward);
@@ -972,7 +973,7 @@ void TDataCursor::SetToEnd() {
   if (IsRemote()) return RemoteRequest(kRequestSetToEnd, {}, [this] { ReadPosition(); });
   NAVIGATION_READ();
   MoveToLast();
-  LoadCurrentRecord(kReadBackward);
+  LoadCurrentRecord(kReadBackward, RangeActive);
   SettleOnVisibleRecord(kReadBackward);
   MoveBy(1);
   LoadCurrentRecord(kReadForward);
