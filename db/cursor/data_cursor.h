@@ -769,9 +769,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
     EndNavigationRead();
   }
   Integer CountConsecutiveEntries(Integer Count, Integer Direction);
-  // After a step's record read from the file, under the change check that read took: the records of the
-  // entries ahead of the position in its leaf.
-  void ReadAlongTheLeaf(TPositionReads& Reads, Integer Direction);
+  // After a walk's record read from the file, under the change check that read took: the records that the
+  // walk reaches next.
+  void ReadAlong(TPositionReads& Reads, Integer Direction);
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
 

@@ -839,42 +839,63 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   std::memcpy(current->Data() + kRecordNextFree, &n, 4);
   EvaluateComputedFields(current->Data());
   // A walk's read from the file found the table as the cursor's pages have it, and the lock of that check
-  // is held still: the records that the leaf's next entries name come with it. A read that found a change
-  // reads nothing more: the leaf the position stands on is the one of before the change.
-  if (Walk && unchanged && reads.Missed() && !FilterActive && !IsPhysicalOrder() && HasPageEntry() &&
-      Table->HoldsLockAgainstWriters())
-    ReadAlongTheLeaf(reads, Direction);
+  // is held still: the records that the walk reaches next come with it. A read that found a change reads
+  // nothing more: the leaf and the visible records the position stands on are those of before the change.
+  if (Walk && unchanged && reads.Missed() && (IsPhysicalOrder() || (HasPageEntry() && !UsingKeyList())) &&
+      Table->HoldsLockAgainstWriters() && !HasActiveCallbackFilter())
+    ReadAlong(reads, Direction);
 }
 
-void TDataCursor::ReadAlongTheLeaf(TPositionReads& Reads, Integer Direction) {
-  // Each run of consecutive records that the leaf's entries name would otherwise take a change check of its
-  // own when the walk reaches it (a read lock taken and given back, the look for an abandoned journal, the data
-  // header read): a range of a client's month, whose days lie apart in the data file, made one for every day.
-  // Read now, the runs come under the one check the position's read made, as the records a run reads along
-  // always did; the walk finds them cached and shows what the table held at that check, beside the index
-  // pages it held then, and a change made meanwhile is found at the next miss, as ever. The records read stay
-  // within half the data cache (one read ahead's bound) and are marked used, so that none is pushed out
-  // before the walk reaches it; at most kMostRunsAlong runs are read, so that a walk that stops soon has not
-  // paid for many.
+void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
+  // Each run of consecutive records that the walk reaches next would otherwise take a change check of its own
+  // when the walk gets there (a read lock taken and given back, the look for an abandoned journal, the data
+  // header read): a range of a client's month, whose days lie apart in the data file, made one for every day,
+  // and a filtered walk over records that lie apart one for every record. Read now, the runs come under the
+  // one check that the position's read made, as the records a run reads along always did; the walk finds them
+  // cached and shows what the table held at that check, beside the index pages it held then, and a change
+  // made meanwhile is found at the next miss, as ever. In index order the runs are those that the next
+  // entries of the position's leaf name (up to the range's end), in record order those of the next visible
+  // records. The records read stay within half the data cache (one read ahead's bound) and are marked used,
+  // so that none is pushed out before the walk reaches it; at most kMostRunsAlong runs are read, so that a
+  // walk that stops soon has not paid for many.
   constexpr Integer kMostRunsAlong = 16;
-  const Integer step = Direction == kReadBackward ? -1 : 1;
-  const Integer count = CurrentPage->GetEntryCount();
+  const bool forward = Direction != kReadBackward;
+  const bool physicalOrder = IsPhysicalOrder();
+  const Integer count = physicalOrder ? 0 : CurrentPage->GetEntryCount();
   const Integer physical = GetPhysicalCount();
   TDataFile& data = *Table->DataFile;
+  const TRecordsBitmap* visible = FilterActive || physicalOrder ? &VisibleRecords() : nullptr;
   Integer room = data.MaxReadAhead();
-  const Integer position = EntryIndex;
+  // The read-ahead counts run from the position: it moves to each run read, and back at the end.
   struct TRestore {
-    Integer& Entry;
-    Integer Value;
-    ~TRestore() { Entry = Value; }
-  } restore{EntryIndex, position};
+    TDataCursor& Cursor;
+    Integer Entry;
+    Integer Physical;
+    ~TRestore() {
+      Cursor.EntryIndex = Entry;
+      Cursor.PhysicalRecordNo = Physical;
+    }
+  } restore{*this, EntryIndex, PhysicalRecordNo};
+  Integer i = EntryIndex;
+  Integer n = PhysicalRecordNo;
+  // The next record of the walk into n (in index order its entry into i); false at the end of what it reads.
+  const auto next = [&]() -> bool {
+    if (physicalOrder) return forward ? visible->FindNext(n) : visible->FindPrior(n);
+    for (;;) {
+      i += forward ? 1 : -1;
+      if (i < 1 || i > count) return false;
+      const Byte* key = CurrentPage->GetEntry(i);
+      if (RangeActive && (forward ? CompareKeys(key, RangeEndKey.data(), KeySize) > 0
+                                  : CompareKeys(key, RangeStartKey.data(), KeySize) < 0))
+        return false;
+      n = CurrentPage->GetEntryPointer(i);
+      // A filter's walk passes over the records it hides.
+      if (visible == nullptr || (n >= 1 && n <= visible->Count() && visible->GetBit(n))) return true;
+    }
+  };
   Integer runs = 0;
   try {
-    for (Integer i = position + step; i >= 1 && i <= count && room > 0 && runs < kMostRunsAlong; i += step) {
-      if (RangeActive && (step > 0 ? CompareKeys(CurrentPage->GetEntry(i), RangeEndKey.data(), KeySize) > 0
-                                   : CompareKeys(CurrentPage->GetEntry(i), RangeStartKey.data(), KeySize) < 0))
-        break;
-      const Integer n = CurrentPage->GetEntryPointer(i);
+    while (room > 0 && runs < kMostRunsAlong && next()) {
       // An entry naming no record of the file is the walk's to report when it gets there.
       if (n < 1 || n > physical) break;
       if (TBuffer* cached = data.FindCached(n)) {
@@ -883,6 +904,7 @@ void TDataCursor::ReadAlongTheLeaf(TPositionReads& Reads, Integer Direction) {
         continue;
       }
       EntryIndex = i;
+      PhysicalRecordNo = n;
       Reads.LimitReadAhead(room);
       TRecord* record = nullptr;
       if (!Table->GetRecord(&Reads, n, record, Direction, true)) break;
