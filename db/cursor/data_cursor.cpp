@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
@@ -548,7 +549,9 @@ TKeyListEntry* TDataCursor::NewKeyListEntry() {
 
 // ---- Accessors over the table ----
 
-TBufferCursor* TDataCursor::BufferCursor() { return dynamic_cast<TBufferCursor*>(static_cast<TObject*>(this)); }
+// The class is none: no cast at run time for each record and page the cursor asks for.
+static_assert(!std::is_base_of_v<TBufferCursor, TDataCursor>, "BufferCursor would give the cursor itself");
+TBufferCursor* TDataCursor::BufferCursor() { return nullptr; }
 
 Integer TDataCursor::GetPathPage() const { return PathPages[PathDepth]; }
 void TDataCursor::SetPathPage(Integer Page) { PathPages[PathDepth] = Page; }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -976,7 +977,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer, const std::function<void()>& Operation);
   void RunTrigger(Integer Kind, Byte* Before, Byte* After, Integer RecordNo);
   // 9729 when a unique index already holds the key of Record (and, with Old, the key differs from Old's).
-  void CheckUniqueKeys(const Byte* Record, const Byte* Old);
+  // Bit N of KeptInputs set: the caller knows that index N keeps its key inputs (SameKeyInputs of Record and Old).
+  void CheckUniqueKeys(const Byte* Record, const Byte* Old, std::uint64_t KeptInputs = 0);
   bool UsesPessimisticLocks() const;
   // Unlocks record N when this table holds its lock.
   void ReleaseHeldRecordLock(Integer N);

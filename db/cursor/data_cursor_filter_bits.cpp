@@ -107,6 +107,12 @@ void TDataCursor::GatherLiveRecords() {
     FLiveRecordCount = FilteredCount = 0;
     return;
   }
+  if (GetTableRecordCount() == count) {
+    // As many records as slots: no slot is free, and no record needs reading to know it is live.
+    FilterResult->SetAll();
+    FLiveRecordCount = FilteredCount = count;
+    return;
+  }
   Integer visited = 0;
   TScanReads reads(count);
   for (Integer n = 1; n <= count; ++n) {

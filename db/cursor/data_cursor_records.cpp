@@ -2,6 +2,7 @@
 // write is one unit under the table's write lock: duplicate checks before anything changes, then the record,
 // the keys of every index and the flush that makes the change visible to the other cursors.
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -76,10 +77,14 @@ void AddRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
 }
 // Moves the text-index entries of the changed words; returns whether any moved.
 bool UpdateRecordTextWordsHook(TDataCursor& Cursor, const Byte* Old, const Byte* New) {
+  if (Cursor.Table->GetIndexDefinition(kTextIndexSlot).FieldCount() == 0) return false;
   return Cursor.UpdateRecordTextWords(New, Old);
 }
 // Removes the words of a deleted record from the text index.
-void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) { Cursor.RemoveRecordTextWords(Record); }
+void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
+  if (Cursor.Table->GetIndexDefinition(kTextIndexSlot).FieldCount() == 0) return;
+  Cursor.RemoveRecordTextWords(Record);
+}
 // Sets or clears the record's bit in the results of the active filters (New null: the record is gone).
 void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old, const Byte* New) {
   Cursor.UpdateFilterBitsAfterWrite(RecordNo, Old, New);
@@ -250,13 +255,13 @@ void TDataCursor::RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer,
   DataEngine()->RunRecordOperation(Kind, GetSession(), Database, this, RecordNo, Buffer, Operation);
 }
 
-void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old) {
+void TDataCursor::CheckUniqueKeys(const Byte* Record, const Byte* Old, std::uint64_t KeptInputs) {
   // BuildKey fills the key size, all that the search and the comparison look at.
   std::array<Byte, kMaxKeyLength> key, oldKey;
   for (Integer slot = 0; slot <= GetIndexCount(); ++slot) {
     if (!IsIndexUnique(slot)) continue;
     // A key the write leaves as it was is not looked for.
-    if (Old != nullptr && SameKeyInputs(slot, Record, Old)) continue;
+    if (Old != nullptr && ((slot < 64 && (KeptInputs >> slot & 1) != 0) || SameKeyInputs(slot, Record, Old))) continue;
     SelectIndex(slot);
     BuildKey(Record, key.data());
     if (Old != nullptr) {
@@ -373,10 +378,12 @@ void TDataCursor::AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNum
     return;
   }
   CheckWritable();
+  // Handed on by reference: the call-back holds no copy of the lambda, so no block is allocated for it.
+  const auto once = [&] {
+    AppendRecordOnce(Buffer, Reposition, KeepRecordNumber, KeepAutoIncValues, SkipDuplicateCheck, ComputeHash);
+  };
   try {
-    RunRecordWrite(kInsertError, -1, Buffer, [&] {
-      AppendRecordOnce(Buffer, Reposition, KeepRecordNumber, KeepAutoIncValues, SkipDuplicateCheck, ComputeHash);
-    });
+    RunRecordWrite(kInsertError, -1, Buffer, std::cref(once));
   } catch (...) {
     ClearRecordBuffer(RecordBuffers[rbEdit]->Data());
     throw;
@@ -464,8 +471,14 @@ void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicat
     return;
   }
   CheckWritable();
-  RunRecordWrite(kUpdateError, PhysicalRecordNo, Buffer,
-                 [&] { ModifyRecordOnce(Buffer, ReleaseLock, SkipDuplicateCheck, Reposition); });
+  // Two words of capture fit in the operation's own room: no allocation for each record written.
+  const struct {
+    Byte* Buffer;
+    bool ReleaseLock, SkipDuplicateCheck, Reposition;
+  } call{Buffer, ReleaseLock, SkipDuplicateCheck, Reposition};
+  RunRecordWrite(kUpdateError, PhysicalRecordNo, Buffer, [this, &call] {
+    ModifyRecordOnce(call.Buffer, call.ReleaseLock, call.SkipDuplicateCheck, call.Reposition);
+  });
 }
 
 void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition) {
@@ -499,7 +512,14 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
         ComputeRecordHash(work, digest);
         SetRecordHash(work, digest);
       }
-      if (!SkipDuplicateCheck) CheckUniqueKeys(work, current);
+      // The indexes whose key inputs the write leaves as they were, looked for once for the uniqueness check
+      // and the keys' move (the slot gets work's bytes, which keep the inputs of each key).
+      std::uint64_t keptInputs = 0;
+      const Integer indexCount = GetIndexCount();
+      for (Integer index = 0; index <= indexCount && index < 64; ++index) {
+        if (SameKeyInputs(index, work, current)) keptInputs |= std::uint64_t{1} << index;
+      }
+      if (!SkipDuplicateCheck) CheckUniqueKeys(work, current, keptInputs);
 
       if (!GetRecord(number, false, kReadNoDirection, unit.Slot) || unit.Slot == nullptr) {
         unit.Slot = nullptr;
@@ -520,7 +540,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       oldKey.resize(static_cast<size_t>(kMaxKeyLength));
       for (Integer index = 0; index <= GetIndexCount(); ++index) {
         // An index none of whose key fields the write changed keeps its key: nothing to build or compare.
-        if (SameKeyInputs(index, record, oldImage.data())) continue;
+        if (index < 64 ? (keptInputs >> index & 1) != 0 : SameKeyInputs(index, record, oldImage.data())) continue;
         SelectIndex(index);
         BuildKey(record, newKey.data());
         BuildKey(oldImage.data(), oldKey.data());

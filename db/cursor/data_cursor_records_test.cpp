@@ -681,6 +681,16 @@ TEST_P(RecordsTest, WritesInPhysicalOrderKeepItsWalkAndCountEqualToTheModel) {
   }
   expectPhysical(A, "writer, after the appends");
   expectPhysical(B, "reader, after the appends");
+
+  // The last free slots filled and the file grown past them: as many records as slots, every one of them live,
+  // for the cursors that walked before and for one that walks the table for the first time.
+  for (Integer i = 150; i < 160; ++i) model.push_back(Append(A, 1000 + i, CodeOf(1000 + i), 4));
+  ASSERT_EQ(A->GetRecordCount(), A->GetPhysicalCount());
+  expectPhysical(A, "writer, every slot live");
+  expectPhysical(B, "reader, every slot live");
+  TDataCursor* C = OpenCursor("Shokuhin", Db());
+  C->SetIndexNo(kPhysicalOrder);
+  expectPhysical(C, "new reader, every slot live");
   ExpectIndexesEqual(A, model);
 }
 

@@ -325,12 +325,9 @@ TDataDirectory* TDataSession::OpenDataDirectory(const AnsiString& DatabaseName, 
     FDatabases.push_back(d.get());
     return d.release();
   }
-  AnsiString path = Trim(Directory);
-  if (IsMemoryDatabaseName(DatabaseName)) {
-    path = AddTrailingBackslash(path);
-  } else {
-    path = path.empty() ? AddTrailingBackslash(Trim(GetCurrentFolder())) : AddTrailingBackslash(path);
-  }
+  // Trimmed with its backslash; an empty folder is the current one, except for the memory database.
+  AnsiString path = AddTrailingBackslash(Directory);
+  if (path.empty() && !IsMemoryDatabaseName(DatabaseName)) path = AddTrailingBackslash(GetCurrentFolder());
   for (TDataDirectory* d : FDatabases) {
     if (!SamePath(d->DirectoryPath(), path)) continue;
     if (MatchName && !SameText(Trim(d->DatabaseName()), Trim(DatabaseName))) continue;

@@ -57,8 +57,14 @@ bool SameExpression(const TExpToken* a, const TExpToken* b) {
 
 void FreeExpressionTree(TExpToken*& tree) {
   if (!tree) return;
-  std::vector<TExpToken*> pending{tree};
+  TExpToken* root = tree;
   tree = nullptr;
+  // A leaf (most trees of a statement are one constant or one column) needs no list of the nodes to free.
+  if (!root->Left && !root->Right && root->Arguments.empty()) {
+    delete root;
+    return;
+  }
+  std::vector<TExpToken*> pending{root};
   while (!pending.empty()) {
     TExpToken* node = pending.back();
     pending.pop_back();

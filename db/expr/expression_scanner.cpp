@@ -1,5 +1,8 @@
 #include "db/expr/expression_scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_text.h"
 #include "platform/rtl/mbcs.h"
@@ -222,6 +225,18 @@ bool TExpressionScanner::IsKeyword(const char* word) const {
   return word[length] == 0;
 }
 
+bool TExpressionScanner::IsLoneConstant() const {
+  if (token_type_ != kTokenInteger && token_type_ != kTokenReal && token_type_ != kTokenString) return false;
+  size_t p = scan_pos_;
+  for (;;) {
+    const unsigned char b = static_cast<unsigned char>(At(p));
+    if (b < 1 || b > 32) break;
+    ++p;
+  }
+  const char next = At(p);
+  return next == ',' || next == ')';
+}
+
 bool TExpressionScanner::IsNameToken() const {
   return token_type_ == kTokenIdentifier || token_type_ == kTokenBracketed || token_type_ == kTokenQuotedName;
 }
@@ -257,9 +272,21 @@ AnsiString TExpressionScanner::GetExpressionText() const {
   return source_.substr(expr_mark_, prev_token_end_ - expr_mark_);
 }
 
+size_t TExpressionScanner::GetExpressionTextLength() const {
+  if (prev_token_end_ <= expr_mark_ || expr_mark_ > source_.size()) return 0;
+  return std::min(prev_token_end_ - expr_mark_, source_.size() - expr_mark_);
+}
+
 AnsiString TExpressionScanner::GetStatementText() const {
-  if (prev_token_end_ <= stmt_mark_) return "";
-  return StripLineBreaks(source_.substr(stmt_mark_, prev_token_end_ - stmt_mark_));
+  const size_t end = std::min(prev_token_end_, source_.size());
+  if (end <= stmt_mark_) return "";
+  const char* text = source_.data() + stmt_mark_;
+  const size_t length = end - stmt_mark_;
+  // Most texts span one line: they are taken as they stand.
+  if (std::memchr(text, '\r', length) == nullptr && std::memchr(text, '\n', length) == nullptr) {
+    return AnsiString(text, length);
+  }
+  return StripLineBreaks(AnsiString(text, length));
 }
 
 Integer TExpressionScanner::GetColumn() const {
@@ -286,7 +313,8 @@ TExpToken* TExpressionScanner::NewTokenToPrevious() const {
 }
 
 void TExpressionScanner::RaiseMessageAt(const AnsiString& message, Integer line, Integer column) const {
-  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable, ContextDatabase, line, column);
+  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable,
+                   ContextDatabaseSource ? ContextDatabaseSource() : ContextDatabase, line, column);
 }
 
 void TExpressionScanner::RaiseExpected(const AnsiString& what, bool at_marked) const {

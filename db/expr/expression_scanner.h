@@ -5,6 +5,8 @@
 // cursor or an SQL statement) keeps it and uses it from the thread of its current operation.
 #pragma once
 
+#include <functional>
+
 #include "db/expr/exp_token.h"
 #include "platform/rtl/sys_types.h"
 
@@ -29,6 +31,8 @@ class TExpressionScanner : public TObject {
   TObject* ParserOwner = nullptr;
   Word ErrorCode = 0;           // 10051 for table filters, 11949 for SQL
   AnsiString ContextDatabase;
+  // When set, gives the database of an error in place of ContextDatabase, asked only when one is raised.
+  std::function<AnsiString()> ContextDatabaseSource;
   AnsiString ContextTable;
   AnsiString ContextName;       // "filter expression", "SQL statement", ...
   TObject* NodeOwner = nullptr; // stored into the Owner of every node made
@@ -52,6 +56,9 @@ class TExpressionScanner : public TObject {
   bool IsTokenType(Byte type) const { return token_type_ == type; }
   bool IsNameToken() const;  // identifier, bracketed or double-quoted name
   bool IsStringToken() const { return token_type_ == kTokenString; }
+  // A number or text constant that a "," or ")" follows (blanks between them aside): an item of a list that
+  // is that constant alone.
+  bool IsLoneConstant() const;
   void ExpectKeyword(const AnsiString& word);
   void ExpectChar(Byte type);
   bool SkipToken(Byte type);
@@ -62,6 +69,7 @@ class TExpressionScanner : public TObject {
   void MarkStatementStart() { stmt_mark_ = token_start_; }
   // From the mark to the end of the token before the current one.
   AnsiString GetExpressionText() const;
+  size_t GetExpressionTextLength() const;  // GetExpressionText().size() without the copy
   AnsiString GetStatementText() const;  // with every CR and LF removed
   const AnsiString& GetSource() const { return source_; }
   Integer GetLine() const { return token_line_; }

@@ -568,7 +568,8 @@ void TExpressionVerifier::RaiseExpectedKind(const TExpToken* node, Word kinds) c
 }
 
 void TExpressionVerifier::RaiseErrorAt(Integer line, Integer column, const AnsiString& message) const {
-  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable, ContextDatabase, line, column);
+  RaiseEngineError(ErrorCode, message + " in " + ContextName, ContextTable,
+                   ContextDatabaseSource ? ContextDatabaseSource() : ContextDatabase, line, column);
 }
 
 void TExpressionVerifier::RaiseNodeError(const TExpToken* node, const AnsiString& message) const {

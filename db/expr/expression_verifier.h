@@ -26,6 +26,7 @@ class TExpressionVerifier : public TObject {
   // The error context, set by the owner before each use exactly as for the parser.
   Word ErrorCode = 0;
   AnsiString ContextDatabase;
+  std::function<AnsiString()> ContextDatabaseSource;  // as the parser's
   AnsiString ContextTable;
   AnsiString ContextName;
 

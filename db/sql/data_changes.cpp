@@ -4,13 +4,16 @@
 #include "db/sql/data_changes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/expr/exp_tree_ops.h"
+#include "db/expr/expression_values.h"
 #include "db/expr/expression_prepare.h"
 #include "db/expr/value_conversion.h"
 #include "db/sql/join_setup.h"
@@ -167,13 +170,170 @@ class TChangeRun {
 
 // ---- Values ----
 
-// Executable copies of the statement's values for one execution.
+// The whole-number types a value of the target's own columns is worked out in directly.
+bool IsWholeNumberType(Byte Type) {
+  return Type == kTypeSmallInt || Type == kTypeWord || Type == kTypeInteger || Type == kTypeLargeInt;
+}
+
+Integer WholeNumberSize(Byte Type) {
+  return Type == kTypeLargeInt ? 8 : Type == kTypeInteger ? 4 : 2;
+}
+
+Int64 LoadWholeNumber(Byte Type, const Byte* Bytes) {
+  switch (Type) {
+    case kTypeSmallInt: return LoadValue<SmallInt>(Bytes);
+    case kTypeWord: return LoadValue<Word>(Bytes);
+    case kTypeInteger: return LoadValue<Integer>(Bytes);
+    default: return LoadValue<Int64>(Bytes);
+  }
+}
+
+// A value that is a whole-number column of the target, or two such columns or constants joined by + - or *,
+// and whose type is its column's: read from the record and worked out as the expression's evaluation would
+// (the operands' numbers exact, a result outside its type NULL, a NULL operand a NULL result), without the
+// expression's nodes. Every other value is evaluated as an expression.
+class TDirectValue {
+ public:
+  bool Used = false;
+
+  // Whether the prepared Tree of the value assigned to Column takes this road.
+  bool Take(TSourceTable& Target, const TUpdateField& Column, const TExpToken* Tree) {
+    if (Tree == nullptr || Column.FieldNumber <= 0) return false;
+    const TFieldDescriptor* field = SourceFieldDefinition(Target, Column.FieldNumber);
+    if (field == nullptr || field->DataType != Tree->DataType || !IsWholeNumberType(field->DataType) ||
+        field->PhysicalSize != WholeNumberSize(field->DataType)) {
+      return false;
+    }
+    FTarget = &Target;
+    // The definitions the cursor's own field reads and writes take; a table's fields stay as they are while
+    // a statement has it open.
+    FColumn = Target.Cursor->GetTableFieldDefinition(Column.FieldNumber);
+    if (FColumn == nullptr || FColumn->DataType != field->DataType || FColumn->PhysicalSize != field->PhysicalSize ||
+        FColumn->NoSpace || FColumn->FieldNo <= 0 ||
+        static_cast<size_t>(FColumn->Offset) + 1 + FColumn->PhysicalSize > Target.RecordBuffer.size()) {
+      return false;
+    }
+    FType = field->DataType;
+    FLowest = FType == kTypeSmallInt ? -32768 : FType == kTypeWord ? 0 : FType == kTypeInteger
+                  ? std::numeric_limits<Integer>::min() : std::numeric_limits<Int64>::min();
+    FHighest = FType == kTypeSmallInt ? 32767 : FType == kTypeWord ? 65535 : FType == kTypeInteger
+                  ? std::numeric_limits<Integer>::max() : std::numeric_limits<Int64>::max();
+    if (Tree->Kind == kKindColumn) return FLeft.Take(Target, Tree) && FLeft.Column;
+    if (Tree->Kind != kKindBinary || Tree->Left == nullptr || Tree->Right == nullptr) return false;
+    if (Tree->Code != kOpAdd && Tree->Code != kOpSubtract && Tree->Code != kOpMultiply) return false;
+    FOperator = Tree->Code;
+    return FLeft.Take(Target, Tree->Left) && FRight.Take(Target, Tree->Right) && (FLeft.Column || FRight.Column);
+  }
+
+  // The value for the target's current record.
+  void Evaluate() {
+    Int64 left = 0, right = 0;
+    FNull = !FLeft.Read(*FTarget, left) || (FOperator != 0 && !FRight.Read(*FTarget, right));
+    if (FNull) return;
+    // Both operands fit 64 bits and so does every result type: a result that does not is outside its type.
+    bool overflow = false;
+    switch (FOperator) {
+      case kOpAdd: overflow = __builtin_add_overflow(left, right, &FValue); break;
+      case kOpSubtract: overflow = __builtin_sub_overflow(left, right, &FValue); break;
+      case kOpMultiply: overflow = __builtin_mul_overflow(left, right, &FValue); break;
+      default: FValue = left; break;
+    }
+    FNull = overflow || FValue < FLowest || FValue > FHighest;
+  }
+
+  // The value into the target's record buffer.
+  void Store() const {
+    Byte bytes[8] = {};  // a NULL leaves its bytes zero
+    if (!FNull) {
+      switch (FType) {
+        case kTypeSmallInt: StoreValue<SmallInt>(bytes, static_cast<SmallInt>(FValue)); break;
+        case kTypeWord: StoreValue<Word>(bytes, static_cast<Word>(FValue)); break;
+        case kTypeInteger: StoreValue<Integer>(bytes, static_cast<Integer>(FValue)); break;
+        default: StoreValue<Int64>(bytes, FValue); break;
+      }
+    }
+    // As the cursor's own write of a stored number field: the value and a set null flag, or a cleared one.
+    Byte* record = FTarget->RecordBuffer.data();
+    Byte* flag = record + FColumn->Offset;
+    std::memcpy(flag + 1, bytes, static_cast<size_t>(FColumn->PhysicalSize));
+    *flag = FNull ? 0 : 1;
+    if (FTarget->Cursor->HasComputedFields) FTarget->Cursor->EvaluateComputedFields(record);
+  }
+
+ private:
+  struct TOperand {
+    bool Column = false;
+    const TFieldDescriptor* Field = nullptr;
+    Byte Type = 0;
+    Int64 Constant = 0;
+
+    bool Take(const TSourceTable& Target, const TExpToken* Node) {
+      if (!IsWholeNumberType(Node->DataType) || Node->Left != nullptr || Node->Right != nullptr ||
+          !Node->Arguments.empty()) {
+        return false;
+      }
+      Type = Node->DataType;
+      if (Node->Kind == kKindConstant) {
+        if (Node->IsNull != 0 || Node->DataSize() < WholeNumberSize(Type)) return false;
+        Constant = LoadWholeNumber(Type, Node->Value());
+        return true;
+      }
+      // A stored field of the target itself; a sub-select's holder has no name.
+      if (Node->Kind != kKindColumn || Node->Name.empty() || Node->FieldNumber <= 0 ||
+          Node->SourceTable != static_cast<const TObject*>(&Target)) {
+        return false;
+      }
+      const TFieldDescriptor* field = SourceFieldDefinition(Target, Node->FieldNumber);
+      if (field == nullptr || field->DataType != Type || field->PhysicalSize != WholeNumberSize(Type)) return false;
+      Field = Target.Cursor->GetTableFieldDefinition(Node->FieldNumber);
+      Column = Field != nullptr && Field->DataType == Type && Field->PhysicalSize == field->PhysicalSize &&
+               !Field->NoSpace && Field->FieldNo > 0 &&
+               static_cast<size_t>(Field->Offset) + 1 + Field->PhysicalSize <= Target.RecordBuffer.size();
+      return Column;
+    }
+
+    // False for NULL.
+    bool Read(TSourceTable& Target, Int64& Value) const {
+      if (!Column) {
+        Value = Constant;
+        return true;
+      }
+      // As the cursor's own read of a stored field: the null flag, then the value.
+      const Byte* flag = Target.RecordBuffer.data() + Field->Offset;
+      Value = LoadWholeNumber(Type, flag + 1);
+      return (*flag & 1) != 0;
+    }
+  };
+
+  TSourceTable* FTarget = nullptr;
+  const TFieldDescriptor* FColumn = nullptr;
+  Byte FType = 0;
+  Byte FOperator = 0;  // 0: the left operand alone
+  Int64 FLowest = 0, FHighest = 0;  // the range of the column's type
+  TOperand FLeft, FRight;
+  bool FNull = false;
+  Int64 FValue = 0;
+};
+
+// Executable copies of the statement's values for one execution. A constant (a literal, or a parameter
+// marker with its value given) is its own value: its copy would hold the same bytes and evaluate to itself,
+// so it is read where it stands and only the other values are copied.
 class TPreparedValues {
  public:
   explicit TPreparedValues(TDataQuery& Query) : FQuery(Query) {
+    // A row of a few values keeps its list on the stack.
+    const size_t count = Query.UpdateValues.size();
+    if (count > FInline.size()) FMore.resize(count);
+    FTrees = count > FInline.size() ? FMore.data() : FInline.data();
     try {
       for (TUpdateValue* value : Query.UpdateValues) {
-        FTrees.push_back(PrepareExpression(value->ValueNode, &Query, &ReadSourceColumn, Query.LocaleId, false, true));
+        TExpToken* node = value->ValueNode;
+        if (IsPlainConstant(node)) {
+          FTrees[FCount] = {node, false};
+        } else {
+          FTrees[FCount] = {PrepareExpression(node, &Query, &ReadSourceColumn, Query.LocaleId, false, true), true};
+        }
+        ++FCount;
       }
     } catch (...) {
       Free();
@@ -184,23 +344,55 @@ class TPreparedValues {
   TPreparedValues(const TPreparedValues&) = delete;
   TPreparedValues& operator=(const TPreparedValues&) = delete;
 
+  // From here on, the values of an UPDATE that can be worked out straight from the target's record are.
+  void TakeDirectValues(TSourceTable& Target) {
+    const size_t count = std::min(FQuery.UpdateColumns.size(), FCount);
+    FDirect.assign(count, TDirectValue());
+    for (size_t i = 0; i < count; ++i) {
+      FDirect[i].Used = FDirect[i].Take(Target, *FQuery.UpdateColumns[i], FTrees[i].Node);
+    }
+  }
+
   // Every value for the current rows; all are evaluated before any is stored, so that each reads the row
   // as it was.
   void Evaluate() {
-    for (TExpToken* tree : FTrees) {
-      if (tree != nullptr) EvaluateExpression(tree, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+    for (size_t i = 0; i < FCount; ++i) {
+      if (IsDirect(i)) {
+        FDirect[i].Evaluate();
+      } else if (FTrees[i].Owned && FTrees[i].Node != nullptr) {
+        EvaluateExpression(FTrees[i].Node, nullptr, &FQuery, &ReadSourceColumn, FQuery.LocaleId);
+      }
     }
   }
-  const TExpToken* Result(size_t Index) const { return FTrees[Index]; }
+  const TExpToken* Result(size_t Index) const { return FTrees[Index].Node; }
+  // The value at Index was worked out directly and is stored by StoreDirect.
+  bool IsDirect(size_t Index) const { return Index < FDirect.size() && FDirect[Index].Used; }
+  void StoreDirect(size_t Index) const { FDirect[Index].Store(); }
 
  private:
+  struct TTree {
+    TExpToken* Node = nullptr;
+    bool Owned = false;
+  };
+
+  static bool IsPlainConstant(const TExpToken* Node) {
+    return Node != nullptr && Node->Kind == kKindConstant && Node->Left == nullptr && Node->Right == nullptr &&
+           Node->Arguments.empty();
+  }
+
   void Free() {
-    for (TExpToken*& tree : FTrees) FreeExpressionTree(tree);
-    FTrees.clear();
+    for (size_t i = 0; i < FCount; ++i) {
+      if (FTrees[i].Owned) FreeExpressionTree(FTrees[i].Node);
+    }
+    FCount = 0;
   }
 
   TDataQuery& FQuery;
-  std::vector<TExpToken*> FTrees;
+  std::array<TTree, 16> FInline;
+  std::vector<TTree> FMore;  // when the values are more
+  TTree* FTrees = nullptr;
+  size_t FCount = 0;
+  std::vector<TDirectValue> FDirect;
 };
 
 size_t TextLength(const Byte* Text, size_t Room) {
@@ -284,6 +476,10 @@ void StoreValue(const TDataQuery& Query, TSourceTable& Target, const TUpdateFiel
 
 void StoreValues(const TDataQuery& Query, TSourceTable& Target, const TPreparedValues& Values) {
   for (size_t i = 0; i < Query.UpdateColumns.size() && i < Query.UpdateValues.size(); ++i) {
+    if (Values.IsDirect(i)) {
+      Values.StoreDirect(i);
+      continue;
+    }
     const TExpToken* value = Values.Result(i);
     if (value != nullptr) StoreValue(Query, Target, *Query.UpdateColumns[i], *Query.UpdateValues[i], *value);
   }
@@ -526,6 +722,13 @@ class TKeptInsertTarget : public TTransactionKept {
   AnsiString TableName;
 };
 
+// The holder a kept cursor was taken out of, empty, for the next hand-over on this thread: a transaction of
+// single-row INSERTs takes one and gives one back at each statement.
+std::unique_ptr<TKeptInsertTarget>& SpareKeptTarget() {
+  thread_local std::unique_ptr<TKeptInsertTarget> spare;
+  return spare;
+}
+
 // A local session's INSERT ... VALUES into a table of an ordinary database, opened shared: the only target
 // kept. A server session checks the rights of every statement at the open, so its targets are not kept.
 bool MayKeepTarget(const TDataQuery& Query, const TSourceTable& Target) {
@@ -543,7 +746,14 @@ void HandOverTarget(TSourceTable& Target) {
     return;
   }
   try {
-    database->KeepForTransaction(std::make_unique<TKeptInsertTarget>(cursor, Target.TableName));
+    std::unique_ptr<TKeptInsertTarget> kept = std::move(SpareKeptTarget());
+    if (kept != nullptr) {
+      kept->Cursor = cursor;
+      kept->TableName = Target.TableName;
+    } else {
+      kept = std::make_unique<TKeptInsertTarget>(cursor, Target.TableName);
+    }
+    database->KeepForTransaction(std::move(kept));
   } catch (...) {
     return;  // not kept: freed by the source table
   }
@@ -561,7 +771,9 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   std::unique_ptr<TTransactionKept> kept;
   if (database->TransactionActive()) kept = database->TakeTransactionKept();
   auto* target = dynamic_cast<TKeptInsertTarget*>(kept.get());
-  if (target == nullptr || !AnsiSameText(target->TableName, Target.TableName) || target->Cursor == nullptr ||
+  if (target == nullptr ||
+      (target->TableName != Target.TableName && !AnsiSameText(target->TableName, Target.TableName)) ||
+      target->Cursor == nullptr ||
       target->Cursor->Database != database || !target->Cursor->IsOpen || !target->Cursor->IsInTransaction()) {
     if (kept != nullptr) database->KeepForTransaction(std::move(kept));
     session->CloseDataDirectory(database);
@@ -570,6 +782,9 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   Target.Database = database;
   Target.Cursor = target->Cursor;
   target->Cursor = nullptr;
+  // The emptied holder serves the hand-over at this statement's end.
+  kept.release();
+  SpareKeptTarget().reset(target);
 }
 
 }  // namespace
@@ -631,9 +846,11 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
       // With the target the only table, each field's column is bound here to what its name finds in the
       // target (the first field of that name, letters in either case), as a named column would be.
       const bool bindHere = Query.SourceTables.size() == 1;
+      const Integer fieldCount = target.Cursor->GetFieldCount();
       std::vector<TUpdateField*> expanded;
+      expanded.reserve(static_cast<size_t>(std::max<Integer>(fieldCount, 0)));
       try {
-        for (Integer n = 1; n <= target.Cursor->GetFieldCount(); ++n) {
+        for (Integer n = 1; n <= fieldCount; ++n) {
           const TFieldDescriptor* field = SourceFieldDefinition(target, static_cast<SmallInt>(n));
           if (field == nullptr || field->NoSpace) continue;
           auto* item = new TUpdateField(&Query);
@@ -659,10 +876,15 @@ void ResolveTargetColumns(TDataQuery& Query, bool AllColumnsAllowed) {
         throw;
       }
       delete column;
-      columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
-      columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
-      if (bindHere || expanded.empty()) {
-        i += expanded.size();
+      const size_t made = expanded.size();
+      if (columns.size() == 1) {
+        columns.swap(expanded);  // the star alone, as an INSERT without column names has it
+      } else {
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
+        columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(i), expanded.begin(), expanded.end());
+      }
+      if (bindHere || made == 0) {
+        i += made;
         --i;  // the loop's step takes the column after them
         continue;
       }
@@ -840,6 +1062,7 @@ bool ExecuteUpdate(TDataQuery& Query) {
   std::unordered_set<Integer> changed;
   Integer last = 0;
   TPreparedValues values(Query);
+  values.TakeDirectValues(target);
   return RunChange(Query, [&](TChangeRun& Run, bool&) {
     const Integer physical = joins ? cursor.PhysicalRecordNo : Query.FirstSourceTable()->Cursor->PhysicalRecordNo;
     if (joins ? changed.count(physical) != 0 : physical == last) return false;

@@ -99,6 +99,10 @@ class DataChangesTest : public sql_test::SqlTest {
           SmallInt v = 0;
           std::memcpy(&v, value.data(), sizeof v);
           rows += std::to_string(v);
+        } else if (field->DataType == kTypeLargeInt) {
+          Int64 v = 0;
+          std::memcpy(&v, value.data(), sizeof v);
+          rows += std::to_string(v);
         } else {
           Integer v = 0;
           std::memcpy(&v, value.data(), sizeof v);
@@ -275,6 +279,53 @@ TEST_F(DataChangesTest, AnUpdateMovesTheKeysOfTheIndexesWhoseFieldsItChanges) {
   }
 }
 
+// The whole numbers an UPDATE works out from the target's own columns and constants, each type at both ends of
+// its range and NULL: an INTEGER or LARGEINT result outside its type is NULL, a NULL operand gives NULL, the
+// operands keep their order, every value reads the row as it was, and a value of another type (a SMALLINT or
+// WORD sum is an INTEGER) is converted into its column as ever, refused when it does not fit.
+TEST_F(DataChangesTest, WholeNumbersOfTheTargetsOwnColumnsAreWorkedOutAsExpressionsAre) {
+  struct Case {
+    const char* Set;
+    const char* Rows;  // k, s, w, i, l of rows 1 to 4
+  };
+  const std::vector<Case> cases = {
+      {"i = i + 1, l = l + 1",
+       "1,32767,65535,-,-;2,-32768,0,-2147483647,-9223372036854775806;3,-,-,-,-;4,-3,7,-99999,5000000001"},
+      {"i = 1 - i, l = 1 - l",
+       "1,32767,65535,-2147483646,-9223372036854775806;2,-32768,0,-,-;3,-,-,-,-;4,-3,7,100001,-4999999999"},
+      {"i = i * -2, l = l * 3",
+       "1,32767,65535,-,-;2,-32768,0,-,-;3,-,-,-,-;4,-3,7,200000,15000000000"},
+      {"i = i - i, l = -1 - l",
+       "1,32767,65535,0,-9223372036854775808;2,-32768,0,0,9223372036854775806;3,-,-,-,-;4,-3,7,0,-5000000001"},
+      {"s = s, w = w, l = l",
+       "1,32767,65535,2147483647,9223372036854775807;2,-32768,0,-2147483648,-9223372036854775807;3,-,-,-,-;"
+       "4,-3,7,-100000,5000000000"},
+      {"s = k, w = w, i = k * i, l = l - l",
+       "1,1,65535,2147483647,0;2,2,0,-,0;3,3,-,-,-;4,4,7,-400000,0"},
+      {"i = s, s = k - 5",
+       "1,-4,65535,32767,9223372036854775807;2,-3,0,-32768,-9223372036854775807;3,-2,-,-,-;4,-1,7,-3,5000000000"},
+      {"l = i + 0, i = w + s",
+       "1,32767,65535,98302,2147483647;2,-32768,0,-32768,-2147483648;3,-,-,-,-;4,-3,7,4,-100000"},
+      {"k = i + 1, i = k + 1",
+       "-,32767,65535,2,9223372036854775807;-,-,-,4,-;-2147483647,-32768,0,3,-9223372036854775807;-99999,-3,7,5,5000000000"},
+      {"l = l * 1, w = w - 1",
+       "#11950 Internal error: type mismatch between column w and constant value w - 1 in UPDATE statement @0:0"},
+      {"s = s * 1, w = 2 * w",
+       "#11950 Internal error: type mismatch between column w and constant value 2 * w in UPDATE statement @0:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Set);
+    Run("CREATE TABLE n (k INTEGER, s SMALLINT, w WORD, i INTEGER, l LARGEINT)");
+    Run("INSERT INTO n VALUES (1, 32767, 65535, 2147483647, 9223372036854775807)");
+    Run("INSERT INTO n VALUES (2, -32768, 0, -2147483648, -9223372036854775807)");
+    Run("INSERT INTO n VALUES (3, NULL, NULL, NULL, NULL)");
+    Run("INSERT INTO n VALUES (4, -3, 7, -100000, 5000000000)");
+    const std::string error = Error(AnsiString("UPDATE n SET ") + c.Set);
+    EXPECT_EQ(c.Rows, error.empty() ? Rows("SELECT k, s, w, i, l FROM n ORDER BY k") : error);
+    Run("DROP TABLE n");
+  }
+}
+
 TEST_F(DataChangesTest, ADeleteJoinedToASmallerTableRemovesEveryMatchingTargetRow) {
   Run("CREATE TABLE t (k INTEGER, v INTEGER)");
   Run("CREATE TABLE u (k INTEGER)");
@@ -334,6 +385,47 @@ TEST_F(DataChangesTest, ParametersTakeTheirNewValuesAtEachExecution) {
   EXPECT_EQ(2, execute(update, 10, "two"));
   EXPECT_EQ(1, execute(update, 100, "one"));
   EXPECT_EQ("12,two;13,two;101,one", Rows("SELECT k, s FROM t ORDER BY k"));
+}
+
+TEST_F(DataChangesTest, ConstantValuesAreStoredAlikeAtEachExecutionOfAStatement) {
+  // Constants are read where the parse left them: a store that changed one (a conversion, a text cut to its
+  // column) would show at the next execution.
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(4), c FLOAT, d SMALLINT)");
+  TQueryStatement insert(MemoryDatabase);
+  insert.Prepare("INSERT INTO t VALUES (7.0, 'ab  ', 3, NULL)");
+  TQueryStatement update(MemoryDatabase);
+  update.Prepare("UPDATE t SET c = 2, d = 5.0 WHERE a = 7");
+  auto execute = [](TQueryStatement& Statement) {
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    Statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+    return Statement.RowsAffected();
+  };
+  EXPECT_EQ(1, execute(insert));
+  EXPECT_EQ(1, execute(insert));
+  EXPECT_EQ("7,ab,3,-;7,ab,3,-", Rows("SELECT a, b, CAST(c AS INTEGER), d FROM t"));
+  EXPECT_EQ(2, execute(update));
+  EXPECT_EQ(1, execute(insert));
+  EXPECT_EQ(3, execute(update));
+  EXPECT_EQ("7,ab,2,5;7,ab,2,5;7,ab,2,5", Rows("SELECT a, b, CAST(c AS INTEGER), d FROM t"));
+}
+
+TEST_F(DataChangesTest, ARowOfMoreValuesThanTheStackListHoldsIsStoredWhole) {
+  std::string columns, values, sets, select, expected, updated;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = std::to_string(i);
+    columns += (i > 1 ? ", c" : "c") + n + " INTEGER";
+    values += (i > 1 ? ", " : "") + (i % 2 == 0 ? n : n + " + 0");  // constants and expressions mixed
+    sets += (i > 1 ? ", c" : "c") + n + " = c" + n + " * 10";
+    select += (i > 1 ? ", c" : "c") + n;
+    expected += (i > 1 ? "," : "") + n;
+    updated += (i > 1 ? "," : "") + n + "0";
+  }
+  Run(AnsiString("CREATE TABLE w (" + columns + ")"));
+  EXPECT_EQ(1, Run(AnsiString("INSERT INTO w VALUES (" + values + ")")));
+  EXPECT_EQ(expected, Rows(AnsiString("SELECT " + select + " FROM w")));
+  EXPECT_EQ(1, Run(AnsiString("UPDATE w SET " + sets)));
+  EXPECT_EQ(updated, Rows(AnsiString("SELECT " + select + " FROM w")));
 }
 
 TEST_F(DataChangesTest, InsertSelectCopiesTheRowsOfItsQuery) {

@@ -27,11 +27,9 @@ TQueryStatement::TQueryStatement(TDataDirectory* Database) : FDatabase(Database)
     }
     return;
   }
-  FParser = std::make_unique<TExpressionParser>(this);
-  FVerifier = std::make_unique<TStatementVerifier>(this);
-  Parser = FParser.get();
-  Verifier = FVerifier.get();
-  FQuery = std::make_unique<TDataQuery>(this);
+  Parser = &FParser;
+  Verifier = &FVerifier;
+  FQuery.emplace(this);
   FDatabase->AddStatement(this);
 }
 
@@ -69,9 +67,9 @@ void TQueryStatement::Prepare(const AnsiString& Text, Integer FirstLine, Integer
   if (FQuery->StatementKind != 0) {
     Parameters.clear();
     FQuery.reset();
-    FQuery = std::make_unique<TDataQuery>(this);
+    FQuery.emplace(this);
   }
-  ParseText(FQuery.get(), Text, FirstLine, FirstColumn);
+  ParseText(&*FQuery, Text, FirstLine, FirstColumn);
   FStatementKind = FQuery->StatementKind;
   if (FStatementKind == kStatementSelect) {
     FQuery->LiveResultWanted = RequestLive;

@@ -14,9 +14,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "db/cursor/data_cursor.h"
 #include "db/sql/query_plan.h"
+#include "db/sql/source_tables.h"
 #include "db/sql/sql_model.h"
 #include "db/storage/system_services.h"
 
@@ -117,7 +119,7 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
 
   // The statement's whole text as given to Prepare.
   const AnsiString& SqlText() const { return FSqlText; }
-  TDataQuery* Query() const { return FQuery.get(); }
+  TDataQuery* Query() const { return FQuery ? const_cast<TDataQuery*>(&*FQuery) : nullptr; }
   TQueryPlan& Plan() { return FPlan; }
 
  private:
@@ -154,9 +156,10 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   TDataDirectory* FRemoteResultDatabase = nullptr;
   std::unique_ptr<TDataCursor> FRemoteResultCursor;
   std::exception_ptr FCallbackFailure;
-  std::unique_ptr<TExpressionParser> FParser;
-  std::unique_ptr<TExpressionVerifier> FVerifier;
-  std::unique_ptr<TDataQuery> FQuery;
+  // The parser and verifier are the statement's own parts (a remote statement leaves them unused).
+  TExpressionParser FParser{this};
+  TStatementVerifier FVerifier{this};
+  std::optional<TDataQuery> FQuery;  // in place: a statement is made and freed for each text run
   TCallback<TQueryProgressProc> FQueryProgress;
   TCallback<TProgressProc> FProgress;
   TCallback<TMaintenanceProgressProc> FMaintenanceProgress;

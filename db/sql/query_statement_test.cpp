@@ -507,6 +507,38 @@ TEST_F(StatementTest, SavingAResultCopiesItsCursorIntoANewTable) {
   EXPECT_EQ((std::vector<Integer>{1, 2, 3}), cursor_test::IdsInOrder(OpenCursor("Copy"), 0));
 }
 
+TEST_F(StatementTest, ParseAndVerificationErrorsNameTheStatementsDatabase) {
+  {
+    TQueryStatement create(FolderDatabase);
+    create.Prepare("CREATE TABLE t (a INTEGER, b VARCHAR(4))");
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    create.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+  }
+  // The scanner's, the statement verifier's and the verifier of a constant text (made apart from the
+  // statement's) each raise the error in their own code.
+  struct Case {
+    const char* Sql;
+    const char* Message;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT a FROM t WHERE", "Missing expression in SELECT SQL statement"},
+      {"INSERT INTO t VALUES (1 + 'a', 'b')",
+       "Expected NULL, SmallInt, Word, AutoInc, Integer, LargeInt, Currency, Float, BCD, Date, Time, or Timestamp "
+       "expression but instead found 'a' in INSERT SQL statement"},
+      {"SELECT LIST(b, b) FROM t", "Expected column name but instead found b in SELECT SQL statement"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TQueryStatement statement(FolderDatabase);
+    const TEngineErrorInfo info = EngineErrorInfo([&] { statement.Prepare(c.Sql); });
+    EXPECT_EQ(kSqlParseError, info.Code);
+    EXPECT_EQ(c.Message, info.MessageText);
+    EXPECT_EQ(FolderDatabase->GetDisplayName(), info.DatabaseName);
+    EXPECT_FALSE(info.DatabaseName.empty());
+  }
+}
+
 TEST_F(StatementTest, ErrorsOfAStatementInAScriptCountFromItsFirstCharacter) {
   TQueryStatement statement(FolderDatabase);
   const TEngineErrorInfo info =

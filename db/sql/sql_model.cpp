@@ -62,9 +62,11 @@ void TQueryOwner::RaiseExecutionError(const AnsiString& Message) const {
 
 void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integer Line, Integer Column) {
   TExpressionParser& parser = *Parser;
-  const AnsiString display_name = GetDisplayName();
+  // The database's name is asked for only when an error names it: it is a path taken apart.
+  const auto display_name = [this] { return GetDisplayName(); };
   parser.ErrorCode = kSqlParseError;
-  parser.ContextDatabase = display_name;
+  parser.ContextDatabase.clear();
+  parser.ContextDatabaseSource = display_name;
   parser.ContextTable = "";
   parser.ContextName = "SQL statement";
   parser.QueryLink = this;
@@ -78,7 +80,8 @@ void TQueryOwner::ParseText(TDataQuery* MainQuery, const AnsiString& Text, Integ
   parser.SetSource(Text, Line, Column);
   parser.NextToken();
   Verifier->ErrorCode = kSqlParseError;
-  Verifier->ContextDatabase = display_name;
+  Verifier->ContextDatabase.clear();
+  Verifier->ContextDatabaseSource = display_name;
   Verifier->ContextTable = "";
   Verifier->ContextName = "SQL statement";
   Parameters.clear();
@@ -190,7 +193,7 @@ void TSourceTable::SetTableName(const AnsiString& Reference) {
       DatabaseName = StripTrailingBackslashes(database->DirectoryPath());
     }
   }
-  DatabaseName = CutToBytes(DatabaseName, 255);
+  if (DatabaseName.size() > 255) DatabaseName = CutToBytes(DatabaseName, 255);
   if (CorrelationName.empty()) CorrelationName = TableName;
 }
 

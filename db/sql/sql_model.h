@@ -605,7 +605,7 @@ class TDataQuery : public TObject, public TInSubQuery {
   // IN predicate) as the parser's current query; the current query, the node owner and the statement-kind
   // text come back afterwards.
   void ParseNestedQuery(TDataQuery* Query);
-  void SetKindText(const AnsiString& Text);
+  void SetKindText(AnsiString Text);
   void ParseSelect();
   void ParseSelectList();
   void ParseFromList(const std::vector<const char*>& Stops);

@@ -95,9 +95,9 @@ size_t TDataQuery::TokenOffset() const {
   return std::min(offset, source.size());
 }
 
-void TDataQuery::SetKindText(const AnsiString& Text) {
-  P().ContextName = Text;
+void TDataQuery::SetKindText(AnsiString Text) {
   if (Owner->Verifier) Owner->Verifier->ContextName = Text;
+  P().ContextName = std::move(Text);
 }
 
 void TDataQuery::ParseNestedQuery(TDataQuery* Query) {
@@ -348,7 +348,9 @@ void TDataQuery::ParseStatement(TDataQuery* NewParent) {
     }
   }
   p.NextToken();
-  SetKindText(AnsiUpperCase(p.GetStatementText()) + " SQL statement");
+  AnsiString kind = AnsiUpperCase(p.GetStatementText());
+  kind += " SQL statement";
+  SetKindText(std::move(kind));
   switch (StatementKind) {
     case kStatementSelect:
       ParseSelect();
@@ -400,7 +402,7 @@ void TDataQuery::ParseStatement(TDataQuery* NewParent) {
       break;
   }
   // The text runs to the end of the last token; a nested query may have moved the parser's mark since.
-  const size_t end = Owner->ExpressionMarkOffset + p.GetExpressionText().size();
+  const size_t end = Owner->ExpressionMarkOffset + p.GetExpressionTextLength();
   StatementText = end > FTextStart ? p.GetSource().substr(FTextStart, end - FTextStart) : AnsiString();
 }
 

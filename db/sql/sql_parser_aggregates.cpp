@@ -32,6 +32,7 @@ AnsiString TDataQuery::ConstantText(TExpToken* Node) const {
   TExpressionVerifier verifier(statement.VerifierOwner);
   verifier.ErrorCode = statement.ErrorCode;
   verifier.ContextDatabase = statement.ContextDatabase;
+  verifier.ContextDatabaseSource = statement.ContextDatabaseSource;
   verifier.ContextTable = statement.ContextTable;
   verifier.ContextName = statement.ContextName;
   verifier.SetColumnResolver(nullptr, [](TObject*, TExpToken*) { return false; });

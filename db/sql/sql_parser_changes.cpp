@@ -66,12 +66,17 @@ void TDataQuery::ParseInsert() {
     p.NextToken();
     if (!p.IsTokenType('(')) p.RaiseExpected("(");
     p.NextToken();
+    UpdateValues.reserve(8);  // one block for a row of a few values, not one for each of them
     do {
       TUpdateValue* value = new TUpdateValue(this);
       UpdateValues.push_back(value);
       p.MarkStatementStart();
-      value->ValueNode = p.ParseExpression(kAllowExtended | kAllowParameters);
-      value->ValueText = CutToBytes(p.GetStatementText(), 255);
+      // A constant alone, as most values are, is the operand that every level of the expression comes down
+      // to: it is parsed as that operand straight away.
+      value->ValueNode = p.IsLoneConstant() ? p.ParsePrimary(kAllowExtended | kAllowParameters)
+                                            : p.ParseExpression(kAllowExtended | kAllowParameters);
+      value->ValueText = p.GetStatementText();
+      if (value->ValueText.size() > 255) value->ValueText = CutToBytes(value->ValueText, 255);
     } while (p.SkipToken(','));
     if (!p.IsTokenType(')')) p.RaiseExpected(")");
     p.NextToken();

@@ -182,6 +182,9 @@ TEST_F(SqlParserTest, InsertUpdateDeleteAndTransactions) {
   ExpectModels(*this, {
       {"INSERT INTO t VALUES (1, 'a')", "INSERT live from[1:t] ucols[*] uvals[1,'a']"},
       {"INSERT INTO t (a, t.b) VALUES (?, ?)", "INSERT live from[1:t] ucols[a,t.b] uvals[?,?] params=2"},
+      // A constant followed by anything but "," or ")" is the start of a longer value.
+      {"INSERT INTO t VALUES (1 + 2, 'a' || 'b', 3 /* c */, 4\r\n, 5 -- d\n, -6, 7.5 * 2, 8 IS NULL, 'x')",
+       "INSERT live from[1:t] ucols[*] uvals[1 + 2,'a' || 'b',3,4,5,-6,7.5 * 2,8 IS NULL,'x']"},
       {"INSERT INTO t x EXCLUSIVE SELECT * FROM u COMMIT INTERVAL 100 FLUSH",
        "INSERT live from[1:t x excl] ucols[*] interval=100 flush sub{SELECT role=1 live star cols[*] from[1:u]}"},
       {"INSERT INTO t (SELECT a FROM u)", "INSERT live from[1:t] ucols[*] sub{SELECT role=1 live cols[a] "

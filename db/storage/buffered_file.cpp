@@ -422,6 +422,10 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     count = std::min(GetReadAheadCount(Cursor, Direction), GetBufferCount() - Number + 1);
     // A backward window never reaches below unit 1.
     if (Direction == kReadBackward) count = std::min(count, Number);
+    // Inside a transaction the modified buffers stay: a window wider than the unmodified room, or than the step
+    // the full cache grows by, would push its own first units out again before the cursor reaches them.
+    const Integer room = FCapacity - FModifiedCount;
+    count = std::min(count, std::max(room, std::max(GetCapacityStep(), 1)));
     count = std::max(count, 1);
   }
   ReadBuffers(Number, count, Direction, IndexSlot);

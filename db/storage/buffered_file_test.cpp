@@ -69,7 +69,10 @@ class TUnitFile : public TBufferedFile {
     InitCache();
   }
   Integer Read(void* Buffer, Integer Count, bool AllowShort) override {
-    if (Seek(1, 0) >= kHeaderSize) ++UnitReads;
+    if (Seek(1, 0) >= kHeaderSize) {
+      ++UnitReads;
+      UnitBytesRead += Count;
+    }
     return TBufferedFile::Read(Buffer, Count, AllowShort);
   }
   void Write(const void* Buffer, Integer Count) override {
@@ -129,6 +132,7 @@ class TUnitFile : public TBufferedFile {
   std::array<Byte, kHeaderSize> Header{};
   bool HeaderModified = false;
   Integer UnitReads = 0;
+  Integer UnitBytesRead = 0;
   std::vector<std::pair<Int64, Integer>> UnitWrites;
   bool FailWrites = false;
 
@@ -700,6 +704,30 @@ TEST_F(BufferedFileTest, FreeBuffersKeepsAPinnedBufferAliveUntilItIsReleased) {
   EXPECT_EQ(1, held->Number());
   ReleaseBuffer(nullptr, held);
   EXPECT_EQ(1, FirstByte(*file, 1));
+}
+
+// A walk that changes each unit it reads, inside a transaction, with the cache full of modified buffers: every
+// window of the read-ahead fits the room the cache has or grows by, so that no unit of it is pushed out before
+// the walk reaches it, and each unit is read from the file once.
+TEST_F(BufferedFileTest, AReadAheadIntoAFullyModifiedCacheReadsEachUnitOnce) {
+  Seed(40);
+  Table.Transaction = true;
+  auto file = OpenFile(4, 8);
+  for (Integer n = 1; n <= 4; ++n) Modify(*file, n, 0x70);
+  file->UnitBytesRead = 0;
+  TFakeCursor cursor;
+  cursor.Wanted = 8;
+  for (Integer n = 5; n <= 40; ++n) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file->GetBuffer(&cursor, 0, buffer, kReadForward, true, n));
+    EXPECT_EQ(n, buffer->Data()[0]);
+    buffer->SetData(UnitOf(0x70).data());
+    ReleaseBuffer(nullptr, buffer);
+  }
+  EXPECT_EQ(36 * kUnit, file->UnitBytesRead);
+  EXPECT_TRUE(file->UnitWrites.empty());
+  file->FreeBuffers();
+  Table.Transaction = false;
 }
 
 TEST_F(BufferedFileTest, TrimBuffersShrinksACacheATransactionGrew) {

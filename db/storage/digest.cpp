@@ -1,5 +1,6 @@
 #include "db/storage/digest.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -183,10 +184,27 @@ void MD5Final(TMD5Context& context, TMD5Digest& digest) {
 }
 
 void MD5DigestOfBuffer(const void* buffer, std::size_t length, TMD5Digest& digest) {
-  TMD5Context context;
-  MD5Init(context);
-  MD5Update(context, buffer, length);
-  MD5Final(context, digest);
+  // The whole input is at hand: its full blocks are digested where they lie, and the rest with its padding and
+  // bit count in one block of the stack (two when the count does not fit after it), without the context's
+  // pending buffer. A record's hash, of a record shorter than 56 bytes, is then a single block.
+  Cardinal state[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+  const Byte* input = static_cast<const Byte*>(buffer);
+  std::size_t rest = length;
+  for (; rest >= 64; rest -= 64, input += 64) Transform(state, input);
+  Byte tail[128];
+  const std::size_t tailSize = rest < 56 ? 64 : 128;
+  std::memset(tail, 0, tailSize);
+  if (rest > 0) std::memcpy(tail, input, rest);
+  tail[rest] = 0x80;
+  const std::uint64_t bits = std::uint64_t(length) << 3;
+  for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = Byte(bits >> (8 * i));
+  Transform(state, tail);
+  if (tailSize == 128) Transform(state, tail + 64);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = Byte(state[i] >> (8 * j));
+  }
+  WipeBytes(tail, tailSize);
+  WipeBytes(state, sizeof state);
 }
 
 TMD5Digest MD5DigestOfText(const AnsiString& text) {

@@ -72,6 +72,8 @@ TEST(DigestTest, FirstStateWordIsStoredLowByteFirst) {
 TEST(DigestTest, AgreesWithAnIndependentMd5OverRandomLengths) {
   // The lengths around 56 and 64 decide whether the bit count fits the last block or needs one more.
   std::vector<std::size_t> lengths = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 100000};
+  // Every length up to three blocks: each puts the padding and the bit count at another place of the last one.
+  for (std::size_t length = 2; length < 192; ++length) lengths.push_back(length);
   std::mt19937 random(20240611);
   for (int i = 0; i < 200; ++i) lengths.push_back(random() % 4096);
   for (std::size_t length : lengths) {

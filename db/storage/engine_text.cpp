@@ -408,8 +408,9 @@ AnsiString SlashesToBackslashes(const AnsiString& Path) {
 }
 
 AnsiString AddTrailingBackslash(const AnsiString& Path) {
-  const AnsiString t = Trim(Path);
-  return t.empty() || EndsWithBackslash(t) ? t : t + "\\";
+  AnsiString t = Trim(Path);
+  if (!t.empty() && !EndsWithBackslash(t)) t += '\\';
+  return t;
 }
 
 AnsiString RemoveTrailingBackslash(const AnsiString& Path) {
