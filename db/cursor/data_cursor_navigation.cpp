@@ -841,8 +841,9 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   // A walk's read from the file found the table as the cursor's pages have it, and the lock of that check
   // is held still: the records that the walk reaches next come with it. A read that found a change reads
   // nothing more: the leaf and the visible records the position stands on are those of before the change.
+  // Inside a transaction no read makes a check, and none is shared.
   if (Walk && unchanged && reads.Missed() && (IsPhysicalOrder() || (HasPageEntry() && !UsingKeyList())) &&
-      Table->HoldsLockAgainstWriters() && !HasActiveCallbackFilter())
+      Table->HoldsLockAgainstWriters() && !Table->InTransaction() && !HasActiveCallbackFilter())
     ReadAlong(reads, Direction);
 }
 
