@@ -46,6 +46,7 @@ class TFilter;
 class TFilterHost;
 class TLocaleStringList;
 class TPage;
+class TPositionReads;
 class TRecord;
 class TRecordsBitmap;
 class TRemoteRequestChannel;
@@ -660,8 +661,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   Integer GetReadAheadCount(Integer Count, Integer Direction);
   Integer GetBlobReadAheadCount(Integer Count) const;
   Integer BlobBlocksNeeded(Integer Total, Integer Offset);
-  // Direction 0 none, 1 forward, 2 backward.
-  void LoadCurrentRecord(Integer Direction);
+  // Direction 0 none, 1 forward, 2 backward. Walk: the read is a step of a walk, which goes on in Direction.
+  void LoadCurrentRecord(Integer Direction, bool Walk = false);
   void LoadPhysicalRecord(Integer N);
   void SettleOnVisibleRecord(Integer Direction);
   bool FindKey(const Byte* Key, bool Nearest, bool RestoreCracks);
@@ -769,6 +770,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
     EndNavigationRead();
   }
   Integer CountConsecutiveEntries(Integer Count, Integer Direction);
+  // After a walk's record read from the file, under the change check that read took: the records that the
+  // walk reaches next.
+  void ReadAlong(TPositionReads& Reads, Integer Direction);
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
 

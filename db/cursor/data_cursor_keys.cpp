@@ -708,6 +708,9 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
     SetRangeStart(start.data());
     SetRangeEnd(end.data());
     RangeActive = true;
+    // The record the position lands on is read under the change check of the bounds' first page miss.
+    std::optional<TMissLockHold> hold;
+    if (!FilterActive) hold.emplace(*this);
     RefreshBounds();
     Resync();
   });

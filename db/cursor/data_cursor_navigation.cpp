@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -16,6 +17,7 @@
 #include "db/storage/index_page.h"
 #include "db/storage/records_bitmap.h"
 #include "db/storage/storage_engine.h"
+#include "platform/rtl/exceptions.h"
 
 namespace {
 
@@ -790,7 +792,7 @@ bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
   return RecordPassesFilters(Physical, Record, onEntry ? CurrentEntryKey() : nullptr);
 }
 
-void TDataCursor::LoadCurrentRecord(Integer Direction) {
+void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   TRecord* current = RecordBuffers[rbCurrent];
   Integer n = 0;
   if (IsPhysicalOrder()) {
@@ -821,7 +823,9 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
     Integer Depth;
     ~TLockLevels() { Cursor.GiveBackReadLocks(Depth); }
   } levels{*this, Table->ReadLockDepth()};
+  bool unchanged = true;
   if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
+    unchanged = false;
     if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
     if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
       clear();
@@ -834,6 +838,86 @@ void TDataCursor::LoadCurrentRecord(Integer Direction) {
   // In memory the link bytes hold the record's own physical number.
   std::memcpy(current->Data() + kRecordNextFree, &n, 4);
   EvaluateComputedFields(current->Data());
+  // A walk's read from the file found the table as the cursor's pages have it, and the lock of that check
+  // is held still: the records that the walk reaches next come with it. A read that found a change reads
+  // nothing more: the leaf and the visible records the position stands on are those of before the change.
+  // Inside a transaction no read makes a check, and none is shared.
+  if (Walk && unchanged && reads.Missed() && (IsPhysicalOrder() || (HasPageEntry() && !UsingKeyList())) &&
+      Table->HoldsLockAgainstWriters() && !Table->InTransaction() && !HasActiveCallbackFilter())
+    ReadAlong(reads, Direction);
+}
+
+void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
+  // Each run of consecutive records that the walk reaches next would otherwise take a change check of its own
+  // when the walk gets there (a read lock taken and given back, the look for an abandoned journal, the data
+  // header read): a range of a client's month, whose days lie apart in the data file, made one for every day,
+  // and a filtered walk over records that lie apart one for every record. Read now, the runs come under the
+  // one check that the position's read made, as the records a run reads along always did; the walk finds them
+  // cached and shows what the table held at that check, beside the index pages it held then, and a change
+  // made meanwhile is found at the next miss, as ever. In index order the runs are those that the next
+  // entries of the position's leaf name (up to the range's end), in record order those of the next visible
+  // records. The records read stay within half the data cache (one read ahead's bound) and are marked used,
+  // so that none is pushed out before the walk reaches it; at most kMostRunsAlong runs are read, so that a
+  // walk that stops soon has not paid for many.
+  constexpr Integer kMostRunsAlong = 16;
+  const bool forward = Direction != kReadBackward;
+  const bool physicalOrder = IsPhysicalOrder();
+  const Integer count = physicalOrder ? 0 : CurrentPage->GetEntryCount();
+  const Integer physical = GetPhysicalCount();
+  TDataFile& data = *Table->DataFile;
+  const TRecordsBitmap* visible = FilterActive || physicalOrder ? &VisibleRecords() : nullptr;
+  Integer room = data.MaxReadAhead();
+  // The read-ahead counts run from the position: it moves to each run read, and back at the end.
+  struct TRestore {
+    TDataCursor& Cursor;
+    Integer Entry;
+    Integer Physical;
+    ~TRestore() {
+      Cursor.EntryIndex = Entry;
+      Cursor.PhysicalRecordNo = Physical;
+    }
+  } restore{*this, EntryIndex, PhysicalRecordNo};
+  Integer i = EntryIndex;
+  Integer n = PhysicalRecordNo;
+  // The next record of the walk into n (in index order its entry into i); false at the end of what it reads.
+  const auto next = [&]() -> bool {
+    if (physicalOrder) return forward ? visible->FindNext(n) : visible->FindPrior(n);
+    for (;;) {
+      i += forward ? 1 : -1;
+      if (i < 1 || i > count) return false;
+      const Byte* key = CurrentPage->GetEntry(i);
+      if (RangeActive && (forward ? CompareKeys(key, RangeEndKey.data(), KeySize) > 0
+                                  : CompareKeys(key, RangeStartKey.data(), KeySize) < 0))
+        return false;
+      n = CurrentPage->GetEntryPointer(i);
+      // A filter's walk passes over the records it hides.
+      if (visible == nullptr || (n >= 1 && n <= visible->Count() && visible->GetBit(n))) return true;
+    }
+  };
+  Integer runs = 0;
+  try {
+    while (room > 0 && runs < kMostRunsAlong && next()) {
+      // An entry naming no record of the file is the walk's to report when it gets there.
+      if (n < 1 || n > physical) break;
+      if (TBuffer* cached = data.FindCached(n)) {
+        data.MarkUsed(cached);
+        --room;
+        continue;
+      }
+      EntryIndex = i;
+      PhysicalRecordNo = n;
+      Reads.LimitReadAhead(room);
+      TRecord* record = nullptr;
+      if (!Table->GetRecord(&Reads, n, record, Direction, true)) break;
+      data.MarkUsed(record);
+      Table->ReleaseRecord(record);
+      ++runs;
+      // The run's records are cached now: the loop counts them as it passes them.
+      --room;
+    }
+  } catch (const Exception&) {
+    // Nothing was asked for yet: the record that could not be read fails the step that reaches it.
+  }
 }
 
 void TDataCursor::LoadPhysicalRecord(Integer N) {
@@ -896,7 +980,8 @@ void TDataCursor::SetToBegin() {
   if (IsRemote()) return RemoteRequest(kRequestSetToBegin, {}, [this] { ReadPosition(); });
   NAVIGATION_READ();
   MoveToFirst();
-  LoadCurrentRecord(kReadForward);
+  // The first record of a range is where a walk of it begins.
+  LoadCurrentRecord(kReadForward, RangeActive);
   SettleOnVisibleRecord(kReadForward);
   MoveBy(-1);
   LoadCurrentRecord(kReadBackward);
@@ -911,7 +996,7 @@ void TDataCursor::SetToEnd() {
   if (IsRemote()) return RemoteRequest(kRequestSetToEnd, {}, [this] { ReadPosition(); });
   NAVIGATION_READ();
   MoveToLast();
-  LoadCurrentRecord(kReadBackward);
+  LoadCurrentRecord(kReadBackward, RangeActive);
   SettleOnVisibleRecord(kReadBackward);
   MoveBy(1);
   LoadCurrentRecord(kReadForward);
@@ -957,17 +1042,23 @@ Word TDataCursor::StepToRecord(bool Forward, Byte* Buffer) {
     return result;
   }
   NAVIGATION_READ();
-  if (Forward ? BeginCrack : EndCrack) {
-    if (Forward) {
-      MoveToFirst();
-    } else {
-      MoveToLast();
-    }
-  } else {
-    MoveBy(Forward ? 1 : -1);
-  }
   const Integer direction = Forward ? kReadForward : kReadBackward;
-  LoadCurrentRecord(direction);
+  {
+    // A step into a leaf read from the file reads its record under that page's check (with a filter the way
+    // to a visible record may be long: each miss on it then checks for itself).
+    std::optional<TMissLockHold> hold;
+    if (!FilterActive) hold.emplace(*this);
+    if (Forward ? BeginCrack : EndCrack) {
+      if (Forward) {
+        MoveToFirst();
+      } else {
+        MoveToLast();
+      }
+    } else {
+      MoveBy(Forward ? 1 : -1);
+    }
+    LoadCurrentRecord(direction, true);
+  }
   SettleOnVisibleRecord(direction);
   if (Forward ? EndCrack : BeginCrack) {
     if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);

@@ -547,6 +547,37 @@ TEST_P(NavigationTest, AnIndexEntryPastTheEndOfTheDataFileIsAReadError) {
   }
 }
 
+// The data file lost its last record on disk (cut behind the table's back) while its header and both indexes
+// still name it: a walk that reads the records from the file, and with each one read from there those that
+// the next entries of its leaf name, shows every record before the lost one, and only the step that reaches
+// it fails.
+TEST_P(NavigationTest, ARecordTheFileLostFailsOnlyTheStepThatReachesIt) {
+  if (GetParam()) GTEST_SKIP() << "a file in memory cannot be cut behind the table's back";
+  MakeTable(Standard());
+  const TRow lost = Rows.back();
+  TDataFile& data = *Table->DataFile;
+  ASSERT_EQ(data.GetBufferCount(), lost.Physical);
+  {
+    TFileAccessGuard guard(data);
+    data.Seek(0, data.GetDataOffset() + Int64{lost.Physical - 1} * data.GetBufferSize());
+    data.Write(nullptr, 0);
+  }
+  for (Integer slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    TDataCursor* c = OpenCursor(slot);
+    const std::vector<TRow> m = Model(slot);
+    const auto at = std::find_if(m.begin(), m.end(), [&](const TRow& r) { return r.Code == lost.Code; });
+    ASSERT_NE(m.end(), at);
+    c->SetToBegin();
+    Table->FreeBuffers(false, false, false);
+    for (auto r = m.begin(); r != at; ++r) {
+      ASSERT_EQ(ROVADA_NONE, c->GetNextRecord(nullptr));
+      EXPECT_EQ(r->Code, CodeOf(c));
+    }
+    EXPECT_NE(ROVADA_NONE, EngineErrorCode([&] { c->GetNextRecord(nullptr); }));
+  }
+}
+
 TEST_P(NavigationTest, AnEmptyTableGivesTheEmptyPosition) {
   MakeTable({});
   TDataCursor* c = OpenCursor(1);

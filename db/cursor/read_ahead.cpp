@@ -14,7 +14,8 @@ bool TPositionReads::CheckTableChanged() {
 }
 
 Integer TPositionReads::GetReadAheadCount(Integer Count, Integer Direction) {
-  return FCursor.GetReadAheadCount(Count, Direction);
+  FMissed = true;
+  return FCursor.GetReadAheadCount(FLimit > 0 ? std::min(Count, FLimit) : Count, Direction);
 }
 
 Integer TScanReads::GetReadAheadCount(Integer Count, Integer Direction) {

@@ -20,9 +20,15 @@ class TPositionReads final : public TBufferCursor {
   bool CheckTableChanged() override;
   Integer GetReadAheadCount(Integer Count, Integer Direction) override;
   Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
+  // Whether a read that reads ahead went to the file since the reader was made.
+  bool Missed() const { return FMissed; }
+  // A read from the file takes at most Count units from then on.
+  void LimitReadAhead(Integer Count) { FLimit = Count; }
 
  private:
   TDataCursor& FCursor;
+  bool FMissed = false;
+  Integer FLimit = 0;  // 0: as many as the file allows
 };
 
 // Gaps of records the scan skips are read along when they are at most this many records long: reading them

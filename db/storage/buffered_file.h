@@ -229,6 +229,10 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LeastRecent() const;
   // The cached buffer of unit Number, or null; neither pins nor counts as a use.
   TBuffer* FindCached(Integer Number) const;
+  // Marks a cached buffer used without pinning it or counting a use (the most recent one too, which a read
+  // leaves unmarked): units read ahead of a walk stay then as long as those it used, instead of being the
+  // first to go once the search for a buffer to reuse has moved every used one to the most recent end.
+  void MarkUsed(TBuffer* Buffer) { Buffer->FUsed = true; }
   // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer and its
   // data), so that many scattered reads wait for memory together rather than one after another. Changes
   // nothing.
