@@ -304,7 +304,7 @@ Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
     std::memcpy(RecordBuffers[rbEdit]->Data(), current, RecordSize);
     // Under the table's lock a record lock is none (the table lock keeps every other holder out of each
     // record), and its change look would repeat the read bracket's of a moment ago: the call is left out.
-    const bool pessimistic = UsesPessimisticLocks() && !HoldsTableLock(Table);
+    const bool pessimistic = !HoldsTableLock(Table) && UsesPessimisticLocks();
     if (pessimistic) LockRecord(GetRecordLink(RecordBuffers[rbEdit]->Data()));
     if (!Exclusive && (!SameHash(Buffer, current) || GetRecordFlags(current) == kRecordStatusFree)) {
       if (pessimistic) UnlockRecord(GetRecordLink(RecordBuffers[rbEdit]->Data()));
