@@ -507,8 +507,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
         unit.LockedNo = number;
       }
 
-      ClearRecordBuffer(work);
-      std::memcpy(work, Buffer, RecordSize);
+      std::memcpy(work, Buffer, RecordSize);  // every byte of the record: nothing to clear first
       SetRecordLink(work, number);
       if (HasConstraints) ValidateRecord(work);
       if (!KeepRecordIdentity) SetRecordID(work, GetRecordID(current));
