@@ -173,7 +173,7 @@ TEST_F(IndexTreeTest, AnInsertToldItsKeyGoesLastTakesThePlaceTheDescentFinds) {
     }
     std::multiset<std::string> model;
     for (const auto& e : live) model.insert(EntryText(e.first, e.second));
-    std::vector<std::string> pages[2];
+    std::vector<std::string> pages[2];  // what each run's pages hold, page by page
     for (const bool afterLast : {true, false}) {
       SCOPED_TRACE(afterLast ? "told" : "not told");
       Detach();
@@ -191,22 +191,22 @@ TEST_F(IndexTreeTest, AnInsertToldItsKeyGoesLastTakesThePlaceTheDescentFinds) {
       });
       ExpectTree(model);
       EXPECT_GE(WalkIndex(*Table, c.Slot).Depth, c.MinDepth);
-      std::vector<std::string>& bytes = pages[afterLast ? 0 : 1];
-      bytes.push_back(std::to_string(Table->GetRootPage(c.Slot)));
+      std::vector<std::string>& held = pages[afterLast ? 0 : 1];
+      held.push_back(std::to_string(Table->GetRootPage(c.Slot)));
       for (Integer n = 1; n <= Table->GetIndexBufferCount(); ++n) {
         TPage* page = nullptr;
         Table->GetIndexPage(nullptr, c.Slot, page, n);
         ASSERT_NE(nullptr, page);
         // What the page holds: its header and its entries (a page's bytes past its entries are left over).
-        std::string held = std::to_string(page->GetPageType()) + " " + std::to_string(page->GetPriorPage()) + " " +
+        std::string text = std::to_string(page->GetPageType()) + " " + std::to_string(page->GetPriorPage()) + " " +
                            std::to_string(page->GetNextPage()) + " " + std::to_string(page->GetCompressedSize()) + ":";
         for (Integer e = 1; e <= page->GetEntryCount() && page->GetPageType() != 0; ++e) {
-          held.append(reinterpret_cast<const char*>(page->GetEntry(e)),
+          text.append(reinterpret_cast<const char*>(page->GetEntry(e)),
                       static_cast<size_t>(Table->GetIndexDefinition(c.Slot).KeyLength()));
-          held += " " + std::to_string(page->GetEntryPointer(e));
-          if (page->IsNode()) held += " " + std::to_string(page->GetEntryKeyCount(e));
+          text += " " + std::to_string(page->GetEntryPointer(e));
+          if (page->IsNode()) text += " " + std::to_string(page->GetEntryKeyCount(e));
         }
-        bytes.push_back(held);
+        held.push_back(text);
         Table->ReleaseIndexPage(page);
       }
     }
