@@ -213,6 +213,16 @@ class NavigationTest : public cursor_test::CursorTest, public ::testing::WithPar
     return v;
   }
 
+  // Walks c from where it stands through the rows of M before Lost, each read as M has it, and returns the
+  // engine error of the step that reaches Lost (ROVADA_NONE when it read).
+  Integer WalkUpTo(TDataCursor* c, const std::vector<TRow>& M, std::vector<TRow>::const_iterator Lost) {
+    for (auto r = M.begin(); r != Lost; ++r) {
+      EXPECT_EQ(ROVADA_NONE, c->GetNextRecord(nullptr));
+      EXPECT_EQ(r->Code, CodeOf(c));
+    }
+    return EngineErrorCode([&] { c->GetNextRecord(nullptr); });
+  }
+
   // The live rows in the order of slot 0 (code) or slot 1 (name, then RecordID).
   std::vector<TRow> Model(Integer Slot) {
     std::vector<TRow> m;
@@ -537,11 +547,7 @@ TEST_P(NavigationTest, AnIndexEntryPastTheEndOfTheDataFileIsAReadError) {
     const auto at = std::find_if(m.begin(), m.end(), [&](const TRow& r) { return r.Code == lost.Code; });
     ASSERT_NE(m.end(), at);
     c->SetToBegin();
-    for (auto r = m.begin(); r != at; ++r) {
-      ASSERT_EQ(ROVADA_NONE, c->GetNextRecord(nullptr));
-      EXPECT_EQ(r->Code, CodeOf(c));
-    }
-    EXPECT_EQ(ROVADA_READERR, EngineErrorCode([&] { c->GetNextRecord(nullptr); }));
+    EXPECT_EQ(ROVADA_READERR, WalkUpTo(c, m, at));
     const Integer recNo = static_cast<Integer>(at - m.begin()) + 1;
     EXPECT_EQ(ROVADA_READERR, EngineErrorCode([&] { c->SetToRecNo(recNo); }));
   }
@@ -570,11 +576,7 @@ TEST_P(NavigationTest, ARecordTheFileLostFailsOnlyTheStepThatReachesIt) {
     ASSERT_NE(m.end(), at);
     c->SetToBegin();
     Table->FreeBuffers(false, false, false);
-    for (auto r = m.begin(); r != at; ++r) {
-      ASSERT_EQ(ROVADA_NONE, c->GetNextRecord(nullptr));
-      EXPECT_EQ(r->Code, CodeOf(c));
-    }
-    EXPECT_NE(ROVADA_NONE, EngineErrorCode([&] { c->GetNextRecord(nullptr); }));
+    EXPECT_NE(ROVADA_NONE, WalkUpTo(c, m, at));
   }
 }
 

@@ -113,45 +113,15 @@ class TSessionHolder : public THolder {
   TDataTable* FTable = nullptr;
 };
 
-// A child process: commands go one a line to its standard input, answers come one a line from its fd 3.
+// A child process that runs the commands.
 class TProcessHolder : public THolder {
  public:
-  explicit TProcessHolder(const AnsiString& Folder) {
-    int commands[2], answers[2];
-    if (pipe(commands) != 0 || pipe(answers) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, commands[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, answers[1], 3);
-    posix_spawn_file_actions_addclose(&actions, commands[1]);
-    posix_spawn_file_actions_addclose(&actions, answers[0]);
-    FChild = StartChildTest("DataChangeLockHolderChild.AnswersCommands", kChildVariable, HostPath(Folder), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(commands[0]);
-    close(answers[1]);
-    FCommands = fdopen(commands[1], "w");
-    FAnswers = fdopen(answers[0], "r");
-  }
-  ~TProcessHolder() override {
-    if (FCommands != nullptr) std::fclose(FCommands);
-    if (FAnswers != nullptr) std::fclose(FAnswers);
-    EXPECT_EQ(0, WaitForChildTest(FChild));
-  }
-  std::string Ask(const std::string& Command) override {
-    if (FChild == 0 || FCommands == nullptr || FAnswers == nullptr) return "no child";
-    std::fprintf(FCommands, "%s\n", Command.c_str());
-    std::fflush(FCommands);
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, FAnswers) == nullptr) return "no answer";
-    std::string answer(line);
-    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    return answer;
-  }
+  explicit TProcessHolder(const AnsiString& Folder) : FChild("DataChangeLockHolderChild.AnswersCommands", kChildVariable, HostPath(Folder)) {}
+  ~TProcessHolder() override { EXPECT_EQ(0, FChild.Finish()); }
+  std::string Ask(const std::string& Command) override { return FChild.Ask(Command); }
 
  private:
-  pid_t FChild = 0;
-  FILE* FCommands = nullptr;
-  FILE* FAnswers = nullptr;
+  TCommandChild FChild;
 };
 
 // Table t (id, a, b) of kRows rows, b = id, and the other holder named by the parameter; lock waits are
@@ -291,22 +261,13 @@ TEST_F(DataChangeLockHolderChild, AnswersCommands) {
     session->SetPrivateDir(path);
     TDataDirectory* database = session->OpenDataDirectory("Other", path);
     TDataTable* table = dynamic_cast<TDataTable*>(database->OpenTable("t", "", false));
-    FILE* answers = fdopen(3, "w");
-    ASSERT_NE(nullptr, answers);
-    char line[256] = {};
-    while (std::fgets(line, sizeof line, stdin) != nullptr) {
-      std::string command(line);
-      while (!command.empty() && command.back() == '\n') command.pop_back();
-      std::string answer;
+    ASSERT_TRUE(AnswerCommands([&](const std::string& Command) {
       try {
-        answer = Serve(database, table, command);
+        return Serve(database, table, Command);
       } catch (const EEngineError& e) {
-        answer = "error " + std::to_string(e.ErrorCode());
+        return "error " + std::to_string(e.ErrorCode());
       }
-      std::fprintf(answers, "%s\n", answer.c_str());
-      std::fflush(answers);
-    }
-    std::fclose(answers);
+    }));
     engine.FreeSessions();
   }
   SetLockWaitRoutine(previous);

@@ -96,45 +96,15 @@ class TSessionWriter : public TWriter {
   TDataDirectory* FDatabase = nullptr;
 };
 
-// A child process: commands go one a line to its standard input, answers come one a line from its fd 3.
+// A child process that runs the commands.
 class TProcessWriter : public TWriter {
  public:
-  explicit TProcessWriter(const AnsiString& Folder) {
-    int commands[2], answers[2];
-    if (pipe(commands) != 0 || pipe(answers) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, commands[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, answers[1], 3);
-    posix_spawn_file_actions_addclose(&actions, commands[1]);
-    posix_spawn_file_actions_addclose(&actions, answers[0]);
-    FChild = StartChildTest("SelectLockWriterChild.AnswersCommands", kChildVariable, HostPath(Folder), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(commands[0]);
-    close(answers[1]);
-    FCommands = fdopen(commands[1], "w");
-    FAnswers = fdopen(answers[0], "r");
-  }
-  ~TProcessWriter() override {
-    if (FCommands != nullptr) std::fclose(FCommands);
-    if (FAnswers != nullptr) std::fclose(FAnswers);
-    EXPECT_EQ(0, WaitForChildTest(FChild));
-  }
-  std::string Ask(const std::string& Command) override {
-    if (FChild == 0 || FCommands == nullptr || FAnswers == nullptr) return "no child";
-    std::fprintf(FCommands, "%s\n", Command.c_str());
-    std::fflush(FCommands);
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, FAnswers) == nullptr) return "no answer";
-    std::string answer(line);
-    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    return answer;
-  }
+  explicit TProcessWriter(const AnsiString& Folder) : FChild("SelectLockWriterChild.AnswersCommands", kChildVariable, HostPath(Folder)) {}
+  ~TProcessWriter() override { EXPECT_EQ(0, FChild.Finish()); }
+  std::string Ask(const std::string& Command) override { return FChild.Ask(Command); }
 
  private:
-  pid_t FChild = 0;
-  FILE* FCommands = nullptr;
-  FILE* FAnswers = nullptr;
+  TCommandChild FChild;
 };
 
 // Tables t (id, a, b) and u (k, v) of kRows rows each, b = id, a = id % 4, u.k = id, v = 100 + id, with an
@@ -279,16 +249,7 @@ TEST_F(SelectLockWriterChild, AnswersCommands) {
     const AnsiString path = WinPath(folder) + "\\";
     session->SetPrivateDir(path);
     TDataDirectory* database = session->OpenDataDirectory("Other", path);
-    FILE* answers = fdopen(3, "w");
-    ASSERT_NE(nullptr, answers);
-    char line[256] = {};
-    while (std::fgets(line, sizeof line, stdin) != nullptr) {
-      std::string command(line);
-      while (!command.empty() && command.back() == '\n') command.pop_back();
-      std::fprintf(answers, "%s\n", Serve(database, command).c_str());
-      std::fflush(answers);
-    }
-    std::fclose(answers);
+    ASSERT_TRUE(AnswerCommands([&](const std::string& Command) { return Serve(database, Command); }));
     engine.FreeSessions();
   }
   SetLockWaitRoutine(previous);
