@@ -860,8 +860,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
  public:
   // ---- Index maintenance
   // Key (KeySize bytes) with its physical record number into the active index, splitting full pages; with
-  // Place, where it went.
-  void InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place = nullptr);
+  // Place, where it went. AfterLast: the key is likely above every key of the index (a new RecordID), and the
+  // descent looks at each page's last entry first; the key goes where it would go without.
+  void InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place = nullptr, bool AfterLast = false);
   // Removes the key, merging or evening out under-filled node pages; 8965 when it is not in the index.
   void DeleteKey(const Byte* Key);
   void ReplaceKey(const Byte* OldKey, const Byte* NewKey, Integer RecordNo);

@@ -38,7 +38,9 @@ class TIndexTree {
   TPage* Page(Integer Number);
   // Whether the key is in the index; the path leads to it (or to where it would be).
   bool Find(const Byte* Key);
-  void Insert(const Byte* Key, Integer Pointer);
+  // With AfterLast the descent tries each page's last entry before its binary search: one comparison a level
+  // where the key goes after every key of the index (an ascending key), the same place either way.
+  void Insert(const Byte* Key, Integer Pointer, bool AfterLast = false);
   // Insert along the path a Find of the same key took, the index unchanged since: no descent. False, changing
   // nothing, when the path does not fit the tree as it is.
   bool InsertOnPath(const Byte* Key, Integer Pointer, const std::vector<Integer>& Pages,
@@ -57,8 +59,8 @@ class TIndexTree {
   TPage* NewPage(Byte PageType);
   void FreePage(TPage* Page);
   void Unlink(TPage* Page);
-  Integer SearchPage(const TPage* Page, const Byte* Key) const;
-  void Descend(const Byte* Key, bool Counting, Integer Delta);
+  Integer SearchPage(const TPage* Page, const Byte* Key, bool LastFirst = false) const;
+  void Descend(const Byte* Key, bool Counting, Integer Delta, bool LastFirst = false);
   void WritePath();
   void CopyEntryAfter(TPage* To, Integer After, const TPage* From, Integer I);
   void RemoveEntry(TPage* Page, Integer I);
@@ -139,10 +141,14 @@ void TIndexTree::FreePage(TPage* Page) {
   file.SetFreePageHead(Page->Number());
 }
 
-Integer TIndexTree::SearchPage(const TPage* Page, const Byte* Key) const {
+Integer TIndexTree::SearchPage(const TPage* Page, const Byte* Key, bool LastFirst) const {
   // The last entry not above the key, 0 when the key is below every entry.
   Integer low = 1;
   Integer high = Page->GetEntryCount();
+  if (LastFirst && high > 0) {
+    if (Compare(Page->GetEntry(high), Key) <= 0) return high;
+    --high;  // the last entry is above the key: the answer is among the others
+  }
   Integer found = 0;
   while (low <= high) {
     const Integer mid = (low + high) / 2;
@@ -164,14 +170,14 @@ void TIndexTree::WritePath() {
   }
 }
 
-void TIndexTree::Descend(const Byte* Key, bool Counting, Integer Delta) {
+void TIndexTree::Descend(const Byte* Key, bool Counting, Integer Delta, bool LastFirst) {
   Depth = 1;
   Integer number = C.Table->GetRootPage(Slot);
   for (;;) {
     TPage* page = Page(number);
     if (page->GetEntryCount() == 0 || (!page->IsNode() && !page->IsLeaf()))
       RaiseIndexError(C, ROVADA_INDEXCORRUPT);
-    Integer entry = SearchPage(page, Key);
+    Integer entry = SearchPage(page, Key, LastFirst);
     TLevel& level = Levels[static_cast<size_t>(Depth)];
     level.Page = number;
     if (page->IsLeaf()) {
@@ -202,7 +208,7 @@ bool TIndexTree::Find(const Byte* Key) {
   return Compare(Page(leaf.Page)->GetEntry(leaf.Entry), Key) == 0;
 }
 
-void TIndexTree::Insert(const Byte* Key, Integer Pointer) {
+void TIndexTree::Insert(const Byte* Key, Integer Pointer, bool AfterLast) {
   const Integer root = C.Table->GetRootPage(Slot);
   if (root == 0) {
     TPage* page = NewPage(ptRootLeaf);
@@ -216,7 +222,7 @@ void TIndexTree::Insert(const Byte* Key, Integer Pointer) {
     WritePath();
     return;
   }
-  Descend(Key, true, 1);
+  Descend(Key, true, 1, AfterLast);
   InsertIntoPage(Depth, Key, 0, Pointer);
   WritePath();
 }
@@ -587,14 +593,14 @@ AnsiString IndexDisplayName(const TIndexDescriptor& Descriptor, Integer Slot) {
 
 // ---- Keys of the active index ----
 
-void TDataCursor::InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place) {
+void TDataCursor::InsertKey(const Byte* Key, Integer RecordNo, TKeyPlace* Place, bool AfterLast) {
   TIndexTree tree(*this);
   // The unique check of this append searched the key already: its path leads to where it goes.
   const bool searched = FSearchedPath.Slot == ActiveIndex && static_cast<Integer>(FSearchedPath.Key.size()) == KeySize &&
                         std::memcmp(FSearchedPath.Key.data(), Key, static_cast<size_t>(KeySize)) == 0;
   if (FSearchedPath.Slot == ActiveIndex) FSearchedPath.Slot = -1;
   if (!searched || !tree.InsertOnPath(Key, RecordNo, FSearchedPath.Pages, FSearchedPath.Entries)) {
-    tree.Insert(Key, RecordNo);
+    tree.Insert(Key, RecordNo, AfterLast);
   }
   if (Place != nullptr) *Place = tree.Place();
 }

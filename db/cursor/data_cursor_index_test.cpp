@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -114,6 +115,102 @@ TEST_F(IndexTreeTest, RandomInsertsAndDeletesKeepTheTreeEqualToTheModel) {
     remove(live.size());
     EXPECT_EQ(0, Table->GetRootPage(c.slot));
     ExpectTree(model);
+  }
+}
+
+// An insert told its key goes after the index's last key looks at each page's last entry before its binary
+// search. Each case runs its inserts and deletes twice on a new table, once told so and once not: the tree
+// must hold the model's entries in order either way and every index page the same entries, links and counts,
+// also where the key does not go last (below the last key, descending, random) and across leaf splits, trees of
+// several levels and deletes between the inserts.
+TEST_F(IndexTreeTest, AnInsertToldItsKeyGoesLastTakesThePlaceTheDescentFinds) {
+  struct TOp {
+    bool Insert;
+    std::string Key;
+    Integer Record;
+  };
+  struct Case {
+    const char* Name;
+    Integer Slot;
+    Integer Count;
+    // The key of the n-th insert (from 1).
+    std::function<std::string(Integer)> Key;
+    // Every so many inserts the last key inserted goes again (0: never), and every so many one in the middle.
+    Integer DeleteLastEvery;
+    Integer DeleteMiddleEvery;
+    Integer MinDepth;
+  };
+  std::mt19937 random(20261217);
+  const Case cases[] = {
+      {"ascending integers", 0, 900, [](Integer n) { return IntegerKey(n * 3); }, 0, 0, 2},
+      {"ascending long keys", 2, 80, [](Integer n) { return StringKey("m", 300, n); }, 0, 0, 4},
+      {"two compressed names in turn, deletes between", 1, 3000,
+       [](Integer n) { return StringKey(n % 2 == 0 ? "aa" : "b", 20, n); }, 7, 11, 3},
+      {"ascending long keys, deletes between", 2, 90, [](Integer n) { return StringKey("k", 300, n); }, 5, 3, 3},
+      {"every fifth below the last", 0, 900, [](Integer n) { return IntegerKey(n % 5 == 0 ? -n : n); }, 0, 0, 2},
+      {"descending", 2, 60, [](Integer n) { return StringKey("z", 300, 1000 - n); }, 0, 0, 3},
+      {"random", 0, 900, [&](Integer n) { return IntegerKey(static_cast<Integer>(random() % 100000) * 1000 + n); },
+       9, 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The operations, fixed before either run.
+    std::vector<TOp> ops;
+    std::vector<std::pair<std::string, Integer>> live;
+    for (Integer n = 1; n <= c.Count; ++n) {
+      const std::string key = c.Key(n);
+      ops.push_back({true, key, n});
+      live.emplace_back(key, n);
+      if (c.DeleteLastEvery > 0 && n % c.DeleteLastEvery == 0) {
+        ops.push_back({false, live.back().first, live.back().second});
+        live.pop_back();
+      }
+      if (c.DeleteMiddleEvery > 0 && n % c.DeleteMiddleEvery == 0 && live.size() > 2) {
+        const size_t at = live.size() / 2;
+        ops.push_back({false, live[at].first, live[at].second});
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+    std::multiset<std::string> model;
+    for (const auto& e : live) model.insert(EntryText(e.first, e.second));
+    std::vector<std::string> pages[2];  // what each run's pages hold, page by page
+    for (const bool afterLast : {true, false}) {
+      SCOPED_TRACE(afterLast ? "told" : "not told");
+      Detach();
+      SetUp();
+      Use(c.Slot);
+      // A key put in the wrong place is not found by its delete (8965).
+      EXPECT_NO_THROW({
+        for (const TOp& op : ops) {
+          if (op.Insert) {
+            Cursor->InsertKey(Bytes(op.Key), op.Record, nullptr, afterLast);
+          } else {
+            Cursor->DeleteKey(Bytes(op.Key));
+          }
+        }
+      });
+      ExpectTree(model);
+      EXPECT_GE(WalkIndex(*Table, c.Slot).Depth, c.MinDepth);
+      std::vector<std::string>& held = pages[afterLast ? 0 : 1];
+      held.push_back(std::to_string(Table->GetRootPage(c.Slot)));
+      for (Integer n = 1; n <= Table->GetIndexBufferCount(); ++n) {
+        TPage* page = nullptr;
+        Table->GetIndexPage(nullptr, c.Slot, page, n);
+        ASSERT_NE(nullptr, page);
+        // What the page holds: its header and its entries (a page's bytes past its entries are left over).
+        std::string text = std::to_string(page->GetPageType()) + " " + std::to_string(page->GetPriorPage()) + " " +
+                           std::to_string(page->GetNextPage()) + " " + std::to_string(page->GetCompressedSize()) + ":";
+        for (Integer e = 1; e <= page->GetEntryCount() && page->GetPageType() != 0; ++e) {
+          text.append(reinterpret_cast<const char*>(page->GetEntry(e)),
+                      static_cast<size_t>(Table->GetIndexDefinition(c.Slot).KeyLength()));
+          text += " " + std::to_string(page->GetEntryPointer(e));
+          if (page->IsNode()) text += " " + std::to_string(page->GetEntryKeyCount(e));
+        }
+        held.push_back(text);
+        Table->ReleaseIndexPage(page);
+      }
+    }
+    EXPECT_TRUE(pages[0] == pages[1]) << "the index pages differ";
   }
 }
 

@@ -51,7 +51,11 @@ void TDataCursor::AppendPrivateRecord(Byte* Buffer, bool ComputeHash) {
     for (Integer index = 0; index <= GetIndexCount(); ++index) {
       SelectIndex(index);
       BuildKey(record, key.data());
-      InsertKey(key.data(), allocated, nullptr);
+      // A result's keys mostly come in ascending order: its RecordIDs always, and the keys of its fields where
+      // the rows come in their order (a range read in record order of a table filled in key order). Such a key
+      // goes after the index's last, and the descent looks there first; a key that does not pays one
+      // comparison a level.
+      InsertKey(key.data(), allocated, nullptr, true);
     }
     // A cursor in record-number order keeps its live records' bits.
     UpdateFilterBitsAfterWrite(allocated, nullptr, record);

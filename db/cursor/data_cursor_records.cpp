@@ -89,6 +89,9 @@ void RemoveRecordTextWordsHook(TDataCursor& Cursor, const Byte* Record) {
 void UpdateFilterBitsHook(TDataCursor& Cursor, Integer RecordNo, const Byte* Old, const Byte* New) {
   Cursor.UpdateFilterBitsAfterWrite(RecordNo, Old, New);
 }
+// The table's lock (or, inside a transaction, its kept lock) is held: no record lock is taken under it, and
+// none is held (the table lock is refused while one is).
+bool HoldsTableLock(const TDataTable* Table) { return Table != nullptr && (Table->TableLocked || Table->TableLockKept); }
 
 }  // namespace
 
@@ -299,7 +302,9 @@ Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
   // At a crack there is no record to edit, so no lock is taken that nothing would release.
   if (Lock && !AtCrack()) {
     std::memcpy(RecordBuffers[rbEdit]->Data(), current, RecordSize);
-    const bool pessimistic = UsesPessimisticLocks();
+    // Under the table's lock a record lock is none (the table lock keeps every other holder out of each
+    // record), and its change look would repeat the read bracket's of a moment ago: the call is left out.
+    const bool pessimistic = !HoldsTableLock(Table) && UsesPessimisticLocks();
     if (pessimistic) LockRecord(GetRecordLink(RecordBuffers[rbEdit]->Data()));
     if (!Exclusive && (!SameHash(Buffer, current) || GetRecordFlags(current) == kRecordStatusFree)) {
       if (pessimistic) UnlockRecord(GetRecordLink(RecordBuffers[rbEdit]->Data()));
@@ -502,8 +507,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
         unit.LockedNo = number;
       }
 
-      ClearRecordBuffer(work);
-      std::memcpy(work, Buffer, RecordSize);
+      std::memcpy(work, Buffer, RecordSize);  // every byte of the record: nothing to clear first
       SetRecordLink(work, number);
       if (HasConstraints) ValidateRecord(work);
       if (!KeepRecordIdentity) SetRecordID(work, GetRecordID(current));
@@ -556,7 +560,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       SetRecordLink(current, number);
       std::memcpy(work, current, RecordSize);
       unit.Written(blobsWritten, keysMoved);
-      if (ReleaseLock && pessimistic) ReleaseHeldRecordLock(number);
+      if (ReleaseLock && pessimistic && !HoldsTableLock(Table)) ReleaseHeldRecordLock(number);
     });
     // The edit record's BLOBs stay open through the after-update trigger, which reads the old values there.
     RunTrigger(kAfterUpdate, edit, work, GetRecordLink(work));

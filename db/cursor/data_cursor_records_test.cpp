@@ -876,6 +876,55 @@ TEST_P(RecordsTest, WriteOverAChangedRecordIsRefused) {
   EXPECT_EQ(ROVADA_KEYORRECDELETED, EngineErrorCode([&] { A->GetCurrentRecord(read.data(), true); }));
 }
 
+// Under the pessimistic protocol an edit under the table's lock takes no record lock of its own: the table
+// lock keeps another session out of the record all the same, and a write by another cursor of the session
+// after the edit's read is still found when the edit begins. Without the table lock the record lock does it.
+TEST_P(RecordsTest, AnEditUnderTheTableLockKeepsOthersOutAndFindsAStaleImage) {
+  Session->SetLockProtocol(lpPessimistic);
+  TDataCursor* B = OpenCursor("Shokuhin", Db());
+  Append(A, 1, "ONE", 1);
+  Append(A, 2, "TWO", 2);
+  TDataSession* other = Engine.CreateSession();
+  TDataDirectory* otherDb =
+      GetParam() ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+  TDataCursor* Theirs = OpenCursor("Shokuhin", otherDb);
+  TLockWaits waits;
+  // The other session's record lock as its edit takes it, inside a read bracket: the error code, 0 when had.
+  auto theirLock = [&](Integer N) {
+    Theirs->Table->ReadLockAndCheck();
+    const Integer code = EngineErrorCode([&] { Theirs->LockRecord(N); });
+    Theirs->Table->ReadUnlock();
+    return code;
+  };
+  for (const bool tableLocked : {true, false}) {
+    SCOPED_TRACE(tableLocked ? "under the table lock" : "record lock");
+    if (tableLocked) A->LockTable();
+    ASSERT_TRUE(Seek(A, 1));
+    std::vector<Byte> read(A->RecordSize);
+    ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(read.data(), false));
+    ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(read.data(), true));
+    EXPECT_EQ(ROVADA_RECLOCKFAILED, theirLock(1));
+    std::vector<Byte> changed = Record(A, 1, "ONE", tableLocked ? 10 : 20);
+    std::memcpy(changed.data(), read.data(), kRecordHeaderSize);
+    A->ModifyRecord(changed.data(), true, false, true);
+    if (tableLocked) {
+      // Still the table's: the other session's lock is refused until it is given back.
+      EXPECT_EQ(ROVADA_RECLOCKFAILED, theirLock(1));
+      ASSERT_TRUE(Seek(A, 2));
+      ASSERT_EQ(ROVADA_NONE, A->GetCurrentRecord(read.data(), false));
+      Modify(B, 2, "TWO", 77);  // B writes the record after A read it
+      EXPECT_EQ(ROVADA_KEYORRECDELETED, EngineErrorCode([&] { A->GetCurrentRecord(read.data(), true); }));
+      A->UnlockTable();
+    }
+    ASSERT_TRUE(Seek(Theirs, 1));
+    std::vector<Byte> seen(Theirs->RecordSize);
+    ASSERT_EQ(ROVADA_NONE, Theirs->GetCurrentRecord(seen.data(), false));
+    EXPECT_EQ(tableLocked ? 10 : 20, RowOf(Theirs, seen.data()).Grp);
+    EXPECT_EQ(0, theirLock(1));
+    Theirs->UnlockRecord(1);
+  }
+}
+
 TEST_P(RecordsTest, ReadOnlyCursorRefusesEveryWrite) {
   Append(A, 1, "ONE", 0);
   TDataCursor* R = NewCursor("Shokuhin", Db());

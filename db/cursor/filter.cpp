@@ -57,6 +57,12 @@ bool HasIndexedWord(TFilterHost& Host, SmallInt FieldNo, const AnsiString& Searc
   return false;
 }
 
+// Whether BuildResultSet answers the node from the records it is given, or as a constant under an and: either
+// only clears the records that fail it, and never sets one.
+bool ReadRecordByRecord(const TExpToken* Node) {
+  return Node == nullptr || !HasColumnReference(Node) || Node->OptimizeLevel == kFilterNotOptimized;
+}
+
 }  // namespace
 
 const TExpToken* ConditionColumn(const TExpToken* Operand, bool CaseInsensitive) {
@@ -217,16 +223,30 @@ void TFilter::BuildResultSet(TRecordsBitmap& Bitmap, TExpToken* Node, Byte Paren
       return;
     case kKindBinary:
       if (Node->Code == kOpAnd) {
+        // A side's set may reach beyond the records it is built over (an index's keys, NOT, OR), and is and-ed
+        // with them; over every record it needs no and, and a side read record by record only clears the
+        // records it refuses: both are built in place.
         TRecordsBitmap left;
-        left.Assign(Bitmap);
-        BuildResultSet(left, Node->Left, kOpAnd);
-        left.AndWith(Bitmap);
+        TRecordsBitmap* passed = &Bitmap;
+        if (Bitmap.AllSet()) {
+          BuildResultSet(Bitmap, Node->Left, kOpAnd);
+        } else {
+          left.Assign(Bitmap);
+          BuildResultSet(left, Node->Left, kOpAnd);
+          left.AndWith(Bitmap);
+          passed = &left;
+        }
         // The right side is evaluated only over the records that passed the left.
-        TRecordsBitmap right;
-        right.Assign(left);
-        BuildResultSet(right, Node->Right, kOpAnd);
-        right.AndWith(left);
-        Bitmap.Swap(right);
+        if (ReadRecordByRecord(Node->Right)) {
+          BuildResultSet(*passed, Node->Right, kOpAnd);
+        } else {
+          TRecordsBitmap right;
+          right.Assign(*passed);
+          BuildResultSet(right, Node->Right, kOpAnd);
+          right.AndWith(*passed);
+          passed->Swap(right);
+        }
+        if (passed != &Bitmap) Bitmap.Swap(*passed);
         return;
       }
       if (Node->Code == kOpOr) {

@@ -127,6 +127,12 @@ Int64 TBaseFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
   return pos;
 }
 
+Integer TBaseFile::ReadAt(Integer Handle, Int64 Offset, void* Buffer, Integer Count) {
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  Seek(Handle, kSeekBegin, Offset);
+  return Read(Handle, Buffer, Count);
+}
+
 bool TBaseFile::LockRange(Int64 Offset, Int64 Length) {
   if (Length <= 0 || Offset < 0) return false;
   std::lock_guard<std::mutex> guard(FRangeListLock);
@@ -416,6 +422,20 @@ Int64 TPhysicalFile::Seek(Integer Handle, Integer Origin, Int64 Offset) {
   return FPosition;
 }
 
+Integer TPhysicalFile::ReadAt(Integer Handle, Int64 Offset, void* Buffer, Integer Count) {
+  // A position before the start is refused by the seek, which leaves the position where it was.
+  if (Offset < 0) return TBaseFile::ReadAt(Handle, Offset, Buffer, Count);
+  std::lock_guard<std::recursive_mutex> guard(FAccessLock);
+  if (FindHandle(Handle) < 0 || FHandle <= 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const Integer done = ReadOSFileAt(FHandle, Offset, Buffer, Count);
+  FPosition = done >= 0 ? Offset + done : -1;
+  if (done < 0) FEngine.SaveOSError();
+  return done;
+}
+
 bool TPhysicalFile::LockRange(Int64 Offset, Int64 Length) {
   std::lock_guard<std::recursive_mutex> guard(FAccessLock);
   return FHandle > 0 && LockOSFileRange(FHandle, Offset, Length);
@@ -655,6 +675,13 @@ Integer ReadOSFile(THandle Handle, void* Buffer, Integer Count) {
   if (Count < 0) return -1;
   DWORD done = 0;
   if (!ReadFile(Handle, Buffer, static_cast<DWORD>(Count), &done)) return -1;
+  return static_cast<Integer>(done);
+}
+
+Integer ReadOSFileAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count) {
+  if (Count < 0) return -1;
+  DWORD done = 0;
+  if (!ReadFileAt(Handle, Offset, Buffer, static_cast<DWORD>(Count), &done)) return -1;
   return static_cast<Integer>(done);
 }
 

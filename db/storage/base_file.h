@@ -61,6 +61,8 @@ class TBaseFile : public TObject {
   virtual bool Flush();
   // The new position; 0 for an unknown handle; -1, the position unchanged, when it would fall before 0.
   virtual Int64 Seek(Integer Handle, Integer Origin, Int64 Offset);
+  // Read from Offset, the position moved there first: the Seek and the Read.
+  virtual Integer ReadAt(Integer Handle, Int64 Offset, void* Buffer, Integer Count);
   // Exclusive lock of [Offset, Offset + Length) that never waits: false when any byte of it is held, by
   // anyone, this process included.
   virtual bool LockRange(Int64 Offset, Int64 Length);
@@ -199,6 +201,8 @@ class TPhysicalFile : public TBaseFile {
   Integer Write(Integer Handle, const void* Buffer, Integer Count) override;
   bool Flush() override;
   Int64 Seek(Integer Handle, Integer Origin, Int64 Offset) override;
+  // One look-up of the handle and one positional read of the system.
+  Integer ReadAt(Integer Handle, Int64 Offset, void* Buffer, Integer Count) override;
   bool LockRange(Int64 Offset, Int64 Length) override;
   // One system call for the whole run (LockFileRanges).
   bool LockRanges(Int64 Offset, Int64 Length, Integer Count) override;
@@ -233,6 +237,8 @@ bool UnlockOSFileRange(THandle Handle, Int64 Offset, Int64 Length);
 // The new position, -1 on failure.
 Int64 SeekOSFile(THandle Handle, Integer Origin, Int64 Offset);
 Integer ReadOSFile(THandle Handle, void* Buffer, Integer Count);
+// ReadOSFile from Offset, the position moved there first.
+Integer ReadOSFileAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count);
 Integer WriteOSFile(THandle Handle, const void* Buffer, Integer Count);
 bool TruncateOSFile(THandle Handle);
 bool FlushOSFile(THandle Handle);

@@ -253,6 +253,51 @@ TEST_F(PhysicalFileTest, WrittenBytesReadBackThroughASecondUser) {
   EXPECT_EQ(0, f.OSHandle());
 }
 
+// ReadAt reads as a seek from the start and a read would, in memory and on disk (where the file object keeps
+// the system's position to spare seeks to where it stands): the bytes from the offset, short at the end, and
+// the next read, or a seek to where the read ended, goes on after them.
+TEST_F(PhysicalFileTest, ReadAtReadsFromTheOffsetAndTheNextReadGoesOnAfterIt) {
+  TMemoryFile memory(engine);
+  TPhysicalFile disk(engine);
+  disk.FileName = folder + "at.dat";
+  for (TBaseFile* f : {static_cast<TBaseFile*>(&memory), static_cast<TBaseFile*>(&disk)}) {
+    SCOPED_TRACE(f == &disk ? "disk" : "memory");
+    const Integer h = f->CreateFile();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(10, f->Write(h, "abcdefghij", 10));
+    char buf[16];
+    ASSERT_EQ(4, f->ReadAt(h, 3, buf, 4));
+    EXPECT_EQ("defg", std::string(buf, 4));
+    ASSERT_EQ(2, f->Read(h, buf, 2));
+    EXPECT_EQ("hi", std::string(buf, 2));
+    // Seeks back to where the position stood before a read from an offset, to the offset, and to where that
+    // read ended: each next read takes the bytes from there.
+    struct TStep {
+      Int64 Before;
+      Int64 At;
+      Integer Count;
+      Int64 SeekTo;
+      const char* Then;
+    };
+    for (const TStep& step : {TStep{8, 1, 3, 8, "ij"}, TStep{0, 2, 2, 2, "cd"}, TStep{0, 5, 2, 7, "hi"}}) {
+      SCOPED_TRACE(step.At);
+      EXPECT_EQ(step.Before, f->Seek(h, kSeekBegin, step.Before));
+      ASSERT_EQ(step.Count, f->ReadAt(h, step.At, buf, step.Count));
+      EXPECT_EQ(std::string("abcdefghij").substr(static_cast<size_t>(step.At), static_cast<size_t>(step.Count)),
+                std::string(buf, static_cast<size_t>(step.Count)));
+      EXPECT_EQ(step.SeekTo, f->Seek(h, kSeekBegin, step.SeekTo));
+      const Integer n = static_cast<Integer>(std::strlen(step.Then));
+      ASSERT_EQ(n, f->Read(h, buf, n));
+      EXPECT_EQ(step.Then, std::string(buf, static_cast<size_t>(n)));
+    }
+    EXPECT_EQ(2, f->ReadAt(h, 8, buf, 8));  // short at the end
+    EXPECT_EQ("ij", std::string(buf, 2));
+    EXPECT_EQ(0, f->ReadAt(h, 30, buf, 4));
+    EXPECT_EQ(0, f->ReadAt(h + 100, 0, buf, 4)) << "an unknown handle reads nothing";
+    f->CloseFile(h);
+  }
+}
+
 TEST_F(PhysicalFileTest, AReadOnlyFileOpensForReadingAndSaysWhy) {
   const AnsiString name = folder + "ro.dat";
   {

@@ -462,8 +462,7 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
   Integer done = 0;
   {
     TFileAccessGuard guard(*this);
-    Seek(0, offset);
-    done = Read(FReadBuffer.data(), windowSize, true);
+    done = ReadAt(offset, FReadBuffer.data(), windowSize, true);
   }
   const Integer units = done / size;
   // A unit appended by a write that has not reached the file yet lives only in the cache: a window that runs

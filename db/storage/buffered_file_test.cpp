@@ -75,6 +75,13 @@ class TUnitFile : public TBufferedFile {
     }
     return TBufferedFile::Read(Buffer, Count, AllowShort);
   }
+  Integer ReadAt(Int64 Offset, void* Buffer, Integer Count, bool AllowShort) override {
+    if (Offset >= kHeaderSize) {
+      ++UnitReads;
+      UnitBytesRead += Count;
+    }
+    return TBufferedFile::ReadAt(Offset, Buffer, Count, AllowShort);
+  }
   void Write(const void* Buffer, Integer Count) override {
     const Int64 at = Seek(1, 0);
     if (at >= kHeaderSize) {

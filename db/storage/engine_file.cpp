@@ -91,6 +91,14 @@ Integer TEngineFile::Read(void* Buffer, Integer Count, bool AllowShort) {
   return done;
 }
 
+Integer TEngineFile::ReadAt(Int64 Offset, void* Buffer, Integer Count, bool AllowShort) {
+  if (FFile == nullptr) RaiseFileError(kReadErrorCode);
+  const Integer done = FFile->ReadAt(FHandle, Offset, Buffer, Count);
+  if (done < 0) RaiseSystemFileError(kReadErrorCode);
+  if (done < Count && !AllowShort) RaiseFileError(kReadErrorCode);
+  return done;
+}
+
 void TEngineFile::Write(const void* Buffer, Integer Count) {
   if (FFile == nullptr) RaiseFileError(kWriteErrorCode);
   const Integer done = FFile->Write(FHandle, Buffer, Count);

@@ -38,6 +38,9 @@ class TEngineFile : public TObject {
   // Reads at the current position; fewer bytes than Count raise 9217 unless AllowShort (a closed file always
   // raises). Returns the bytes read. A read or write the system refused raises with its error number.
   virtual Integer Read(void* Buffer, Integer Count, bool AllowShort = false);
+  // Read from Offset, the position moved there first (as Seek from the beginning would), in one call of the
+  // file object.
+  virtual Integer ReadAt(Int64 Offset, void* Buffer, Integer Count, bool AllowShort = false);
   // Writes at the current position; fewer bytes than Count, or a closed file, raise 9218. Count 0 cuts the
   // file at the current position.
   virtual void Write(const void* Buffer, Integer Count);

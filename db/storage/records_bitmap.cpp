@@ -89,6 +89,13 @@ void TRecordsBitmap::SetCount(Integer count) {
   }
 }
 
+void TRecordsBitmap::ClearListedBits() {
+  for (const Integer n : FList) {
+    const Integer i = n - 1;
+    FBits[i >> 5] &= ~(1u << (i & 31));
+  }
+}
+
 void TRecordsBitmap::DropList() {
   FListed = false;
   if (!FList.empty()) std::vector<Integer>().swap(FList);
@@ -295,7 +302,12 @@ void TRecordsBitmap::Invert() {
 }
 
 void TRecordsBitmap::ClearAll() {
-  if (FWordCount > 0) std::memset(FBits, 0, static_cast<size_t>(FWordCount) * 4);
+  if (FListed) {
+    // The listed records are all the set ones: only their words are written.
+    ClearListedBits();
+  } else if (FSetCount != 0 && FWordCount > 0) {
+    std::memset(FBits, 0, static_cast<size_t>(FWordCount) * 4);
+  }
   FSetCount = 0;
   FList.clear();
   FListed = true;
@@ -303,15 +315,18 @@ void TRecordsBitmap::ClearAll() {
 }
 
 void TRecordsBitmap::SetAll() {
-  if (FWordCount > 0) std::memset(FBits, 0xFF, static_cast<size_t>(FWordCount) * 4);
-  if (FWordCount > 0) FBits[FWordCount - 1] &= LastWordMask();
+  if (FSetCount != FCount && FWordCount > 0) {
+    std::memset(FBits, 0xFF, static_cast<size_t>(FWordCount) * 4);
+    FBits[FWordCount - 1] &= LastWordMask();
+  }
   FSetCount = FCount;
   if (FCount > 0) DropList();
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   if (&other == this) return;
-  if (FBlockSize == 0 && other.FWordCount > 0) {
+  const bool fresh = FBlockSize == 0;
+  if (fresh && other.FWordCount > 0) {
     // A bitmap without a block takes one of the words it copies, uncleared: the copy writes every byte.
     const Integer bytes = other.FWordCount * 4;
     void* block = std::malloc(static_cast<size_t>(bytes));
@@ -321,8 +336,18 @@ void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
     }
   }
   SetCount(other.FCount);
-  const Integer bytes = std::min(FBlockSize, other.FBlockSize);
-  if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
+  if (!fresh && FListed && other.FListed) {
+    // Both list their set records: the bits of the one list are cleared and those of the other set, the
+    // words between them untouched (the block, cleared beyond the list, holds every word of the count now).
+    ClearListedBits();
+    for (const Integer n : other.FList) {
+      const Integer i = n - 1;
+      FBits[i >> 5] |= 1u << (i & 31);
+    }
+  } else {
+    const Integer bytes = std::min(FBlockSize, other.FBlockSize);
+    if (bytes > 0) std::memcpy(FBits, other.FBits, static_cast<size_t>(bytes));
+  }
   FSetCount = other.FSetCount;
   FListed = other.FListed;
   FListSorted = other.FListSorted;

@@ -42,6 +42,8 @@ class TRecordsBitmap : public TObject {
 
   // The number of set records, counted over the words only when a combination made it unknown.
   Integer CountSet() const;
+  // Whether every record is known to be set, without counting.
+  bool AllSet() const { return FSetCount == FCount; }
   // The k-th set record after n (from n + 1 up to Count): true with n set to it, else false and n unchanged.
   bool FindNext(Integer& n, Integer k = 1) const;
   // Appends the set records to Numbers in ascending order, as FindNext from 0 would find them one by one.
@@ -69,6 +71,8 @@ class TRecordsBitmap : public TObject {
   void ClearBeyondCount();
   Integer CountWords() const;
   void DropList();
+  // Clears the bits of the listed records. REQUIRES: FListed.
+  void ClearListedBits();
 
   static constexpr Integer kUnknownCount = -1;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -308,6 +309,59 @@ TEST(RecordsBitmapTest, AssignTakesCountAndBitsAndDropsTheOldOnes) {
   EXPECT_TRUE(ClearBeyondCount(fresh));
   fresh.SetCount(300);
   EXPECT_EQ(SetRecords(fresh), (std::vector<Integer>{100, 101}));
+}
+
+// A copy over a bitmap that lists its records clears only the listed bits and sets the source's: whatever the
+// two held before (listed in or out of order, no longer listed, a smaller or larger count, no block), the copy
+// holds the source's records and no other, and clearing and filling it afterwards reach every record.
+TEST(RecordsBitmapTest, AssignKeepsNoRecordOfTheTargetAndClearAllAndSetAllReachEveryRecord) {
+  struct TState {
+    const char* Name;
+    void (*Make)(TRecordsBitmap&);
+  };
+  const TState targets[] = {
+      {"no block", [](TRecordsBitmap&) {}},
+      {"listed, smaller count", [](TRecordsBitmap& b) { Fill(b, 100, {5, 64, 90}); }},
+      {"listed, same count", [](TRecordsBitmap& b) { Fill(b, 300, {5, 90, 298}); }},
+      {"listed out of order", [](TRecordsBitmap& b) { Fill(b, 300, {200, 3, 150}); }},
+      {"listed, larger count", [](TRecordsBitmap& b) { Fill(b, 400, {5, 350, 399}); }},
+      {"no longer listed", [](TRecordsBitmap& b) { Fill(b, 300, {7, 299}); b.Invert(); }},
+      {"cleared after being filled", [](TRecordsBitmap& b) { Fill(b, 300, {}); b.SetAll(); b.ClearAll(); b.SetBit(77); }},
+  };
+  const TState sources[] = {
+      {"listed", [](TRecordsBitmap& b) { Fill(b, 300, {2, 150, 299}); }},
+      {"listed out of order", [](TRecordsBitmap& b) { Fill(b, 300, {299, 2, 90}); }},
+      {"nothing set", [](TRecordsBitmap& b) { Fill(b, 300, {}); }},
+      {"no longer listed", [](TRecordsBitmap& b) { Fill(b, 300, {5, 90}); b.Invert(); }},
+      {"a smaller count", [](TRecordsBitmap& b) { Fill(b, 40, {1, 40}); }},
+  };
+  for (const TState& t : targets) {
+    for (const TState& s : sources) {
+      SCOPED_TRACE(std::string(t.Name) + " <- " + s.Name);
+      TRecordsBitmap source, target;
+      s.Make(source);
+      t.Make(target);
+      target.Assign(source);
+      const std::vector<Integer> records = SetRecords(source);
+      EXPECT_EQ(target.Count(), source.Count());
+      EXPECT_EQ(SetRecords(target), records);
+      EXPECT_EQ(target.CountSet(), static_cast<Integer>(records.size()));
+      std::vector<Integer> listed;
+      target.AppendSet(listed);
+      EXPECT_EQ(listed, records);
+      EXPECT_TRUE(ClearBeyondCount(target));
+      target.ClearAll();
+      EXPECT_EQ(SetRecords(target), std::vector<Integer>{});
+      target.SetAll();
+      EXPECT_EQ(static_cast<Integer>(SetRecords(target).size()), target.Count());
+      EXPECT_TRUE(ClearBeyondCount(target));
+      target.ClearBit(1);
+      target.SetAll();
+      EXPECT_TRUE(target.GetBit(1));
+      target.ClearAll();
+      EXPECT_EQ(SetRecords(target), std::vector<Integer>{});
+    }
+  }
 }
 
 TEST(RecordsBitmapTest, SwapExchangesCountsBitsAndLists) {

@@ -488,10 +488,14 @@ namespace {
 // ReadFile and WriteFile: count bytes at the handle's position, which then moves past what was moved. A read
 // stops at the end of the file; a write that moves fewer bytes than asked (a full disk) is a failure, with
 // *done saying how many did move.
-bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write) {
+bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write, const Int64* at = nullptr) {
   if (done != nullptr) *done = 0;
   TFileAccess file(h);
   if (!file) return false;
+  if (at != nullptr) {
+    if (*at < 0) return Fail(ERROR_NEGATIVE_SEEK);
+    file->Position = *at;
+  }
   if ((file->Access & (write ? GENERIC_WRITE : GENERIC_READ)) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (count == 0) return true;
   if (buf == nullptr) return Fail(ERROR_INVALID_PARAMETER);
@@ -525,6 +529,10 @@ bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write) {
 
 bool ReadFile(THandle h, void* buf, DWORD count, DWORD* done) {
   return Transfer(h, static_cast<char*>(buf), count, done, false);
+}
+
+bool ReadFileAt(THandle h, Int64 offset, void* buf, DWORD count, DWORD* done) {
+  return Transfer(h, static_cast<char*>(buf), count, done, false, &offset);
 }
 
 bool WriteFile(THandle h, const void* buf, DWORD count, DWORD* done) {

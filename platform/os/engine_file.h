@@ -75,6 +75,9 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
 
 // Reads up to count bytes at the handle's position and advances it; at or past the end: true with 0 bytes.
 bool ReadFile(THandle h, void* buf, DWORD count, DWORD* done);
+// ReadFile from offset: the handle's position moves there first, as SetFilePointerEx from FILE_BEGIN would,
+// in the same look-up of the handle (a negative offset is ERROR_NEGATIVE_SEEK, nothing moved).
+bool ReadFileAt(THandle h, Int64 offset, void* buf, DWORD count, DWORD* done);
 // Writes count bytes at the handle's position (past the end the gap reads as zeros). A short write, such as a
 // full disk, returns false (ERROR_DISK_FULL) with the bytes that were written in *done.
 bool WriteFile(THandle h, const void* buf, DWORD count, DWORD* done);

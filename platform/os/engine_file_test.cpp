@@ -647,6 +647,32 @@ TEST_F(EngineFileTest, ReadWriteSeekSizeAndEndOfFile) {
   EXPECT_EQ("hel", Get("t.dat"));
 }
 
+// A read from an offset moves the handle's position there and past what it read, as a seek and a read do; a
+// negative offset moves nothing and reads nothing; past the end it reads nothing and the position is there.
+TEST_F(EngineFileTest, ReadFileAtReadsFromTheOffsetAndLeavesThePositionAfterWhatItRead) {
+  const THandle h = CreateFileA(Path("t.dat"), kReadWrite, 0, CREATE_ALWAYS, kOpenFlags);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, "abcdefghij", 10, &done));
+  char buf[16];
+  ASSERT_TRUE(ReadFileAt(h, 3, buf, 4, &done));
+  EXPECT_EQ("defg", std::string(buf, done));
+  ASSERT_TRUE(ReadFile(h, buf, 2, &done));
+  EXPECT_EQ("hi", std::string(buf, done));
+  ASSERT_TRUE(ReadFileAt(h, 8, buf, 8, &done));  // short at the end
+  EXPECT_EQ("ij", std::string(buf, done));
+  EXPECT_EQ(10u, SetFilePointer(h, 0, nullptr, FILE_CURRENT));
+  ASSERT_TRUE(ReadFileAt(h, 1, buf, 1, &done));
+  EXPECT_FALSE(ReadFileAt(h, -1, buf, 4, &done));
+  EXPECT_EQ(ERROR_NEGATIVE_SEEK, GetLastError());
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(2u, SetFilePointer(h, 0, nullptr, FILE_CURRENT));
+  ASSERT_TRUE(ReadFileAt(h, 40, buf, 4, &done));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(40u, SetFilePointer(h, 0, nullptr, FILE_CURRENT));
+  CloseHandle(h);
+}
+
 TEST_F(EngineFileTest, EachHandleHasItsOwnPosition) {
   const THandle writer = CreateFileA(Path("t.dat"), kReadWrite, kShareRW, CREATE_ALWAYS, kOpenFlags);
   DWORD done = 0;
