@@ -798,7 +798,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // another leaves them to the outer one.
   class TMissLockHold {
    public:
-    explicit TMissLockHold(TDataCursor& Cursor);
+    // A hold not taken (Take false) leaves the lock to each miss's own check.
+    explicit TMissLockHold(TDataCursor& Cursor, bool Take = true);
     ~TMissLockHold();
     TMissLockHold(const TMissLockHold&) = delete;
     TMissLockHold& operator=(const TMissLockHold&) = delete;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <optional>
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
@@ -108,8 +107,8 @@ void TDataCursor::ReleaseReadLockPeriodically(Integer& Visited, Integer Total) {
 
 // ---- Pages and entries ----
 
-TDataCursor::TMissLockHold::TMissLockHold(TDataCursor& Cursor)
-    : FCursor(Cursor), FOuter(Cursor.FDescentLockDepth < 0) {
+TDataCursor::TMissLockHold::TMissLockHold(TDataCursor& Cursor, bool Take)
+    : FCursor(Cursor), FOuter(Take && Cursor.FDescentLockDepth < 0) {
   if (FOuter) FCursor.FDescentLockDepth = FCursor.Table->ReadLockDepth();
 }
 
@@ -1041,31 +1040,40 @@ Word TDataCursor::StepToRecord(bool Forward, Byte* Buffer) {
     if (result != ROVADA_NONE) RecordBlock.ReadPosition = RecordBlock.Length;
     return result;
   }
-  NAVIGATION_READ();
-  const Integer direction = Forward ? kReadForward : kReadBackward;
-  {
-    // A step into a leaf read from the file reads its record under that page's check (with a filter the way
-    // to a visible record may be long: each miss on it then checks for itself).
-    std::optional<TMissLockHold> hold;
-    if (!FilterActive) hold.emplace(*this);
-    if (Forward ? BeginCrack : EndCrack) {
-      if (Forward) {
-        MoveToFirst();
+  // The step is every walk's, record by record: its bracket is written out rather than taken from
+  // NAVIGATION_READ, whose guard asks the runtime for the exceptions in flight at both ends.
+  BeginNavigationRead();
+  Word result = ROVADA_NONE;
+  try {
+    const Integer direction = Forward ? kReadForward : kReadBackward;
+    {
+      // A step into a leaf read from the file reads its record under that page's check (with a filter the
+      // way to a visible record may be long: each miss on it then checks for itself).
+      TMissLockHold hold(*this, !FilterActive);
+      if (Forward ? BeginCrack : EndCrack) {
+        if (Forward) {
+          MoveToFirst();
+        } else {
+          MoveToLast();
+        }
       } else {
-        MoveToLast();
+        MoveBy(Forward ? 1 : -1);
       }
-    } else {
-      MoveBy(Forward ? 1 : -1);
+      LoadCurrentRecord(direction, true);
     }
-    LoadCurrentRecord(direction, true);
+    SettleOnVisibleRecord(direction);
+    if (Forward ? EndCrack : BeginCrack) {
+      if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);
+      result = Forward ? ROVADA_EOF : ROVADA_BOF;
+    } else if (Buffer != nullptr) {
+      std::memcpy(Buffer, RecordBuffers[rbCurrent]->Data(), RecordSize);
+    }
+  } catch (...) {
+    EndNavigationRead(false);
+    throw;
   }
-  SettleOnVisibleRecord(direction);
-  if (Forward ? EndCrack : BeginCrack) {
-    if (Buffer != nullptr) std::memset(Buffer, 0, RecordSize);
-    return Forward ? ROVADA_EOF : ROVADA_BOF;
-  }
-  if (Buffer != nullptr) std::memcpy(Buffer, RecordBuffers[rbCurrent]->Data(), RecordSize);
-  return ROVADA_NONE;
+  EndNavigationRead(true);
+  return result;
 }
 
 bool TDataCursor::PositionOnRecNo(Integer N) {

@@ -320,6 +320,37 @@ std::string DescribeRows(const std::vector<TRow>& Rows) {
   return text;
 }
 
+// A step that fails (here its leaf's read, which cannot take the read lock while another session writes)
+// closes its read bracket: the walk's next steps check for changes again and count what the other session
+// wrote meanwhile, and no level of the lock is left held.
+TEST_P(RecordsTest, AStepThatFailsLeavesTheNextStepsTheirChangeCheck) {
+  TDataCursor* C = nullptr;
+  TDataCursor* B = nullptr;
+  OpenBigTableOfOneCachedIndexPage(C, B);
+  TLockWaits waits;
+  std::vector<Byte> r(C->RecordSize);
+  C->SetToBegin();
+  Integer walked = 0;
+  bool failed = false;
+  B->Table->WriteLockAndCheck();
+  while (!failed && walked < 600) {
+    if (EngineErrorCode([&] { ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data())); }) != ROVADA_NONE) {
+      failed = true;
+    } else {
+      EXPECT_EQ(++walked, RowOf(C, r.data()).Id);
+    }
+  }
+  B->Table->WriteUnlock();
+  ASSERT_TRUE(failed) << "a step into an uncached leaf waits for the read lock";
+  ASSERT_GT(walked, 0);
+  EXPECT_EQ(0, C->Table->ReadLockDepth());
+  Append(B, 601, CodeOf(601), 0);
+  while (C->GetNextRecord(r.data()) == ROVADA_NONE) EXPECT_EQ(++walked, RowOf(C, r.data()).Id);
+  EXPECT_EQ(601, walked);
+  EXPECT_EQ(601, C->GetRecordCount());
+  ExpectTheReadLockGivenBack(C, B);
+}
+
 // Another session's append, edit or delete, seen by a cursor with and without a range, with an index cache of
 // one page and of a hundred. Under StrictChangeDetection every read takes the change in at once: the range's
 // bounds, the count, the walk and the table's record count. Without it a read compares only the cursor's change
