@@ -243,19 +243,18 @@ class TDirectValue {
 
   // The value into the target's record buffer.
   void Store() const {
-    Byte bytes[8] = {};  // a NULL leaves its bytes zero
-    if (!FNull) {
-      switch (FType) {
-        case kTypeSmallInt: StoreValue<SmallInt>(bytes, static_cast<SmallInt>(FValue)); break;
-        case kTypeWord: StoreValue<Word>(bytes, static_cast<Word>(FValue)); break;
-        case kTypeInteger: StoreValue<Integer>(bytes, static_cast<Integer>(FValue)); break;
-        default: StoreValue<Int64>(bytes, FValue); break;
-      }
-    }
     // As the cursor's own write of a stored number field: the value and a set null flag, or a cleared one.
+    // The column's size is its type's (Take made sure), so the value goes in at its type's width; a NULL
+    // leaves its bytes zero.
     Byte* record = FTarget->RecordBuffer.data();
     Byte* flag = record + FColumn->Offset;
-    std::memcpy(flag + 1, bytes, static_cast<size_t>(FColumn->PhysicalSize));
+    const Int64 value = FNull ? 0 : FValue;
+    switch (FType) {
+      case kTypeSmallInt: StoreValue<SmallInt>(flag + 1, static_cast<SmallInt>(value)); break;
+      case kTypeWord: StoreValue<Word>(flag + 1, static_cast<Word>(value)); break;
+      case kTypeInteger: StoreValue<Integer>(flag + 1, static_cast<Integer>(value)); break;
+      default: StoreValue<Int64>(flag + 1, value); break;
+    }
     *flag = FNull ? 0 : 1;
     if (FTarget->Cursor->HasComputedFields) FTarget->Cursor->EvaluateComputedFields(record);
   }
