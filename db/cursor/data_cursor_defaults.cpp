@@ -219,17 +219,26 @@ void TDataCursor::ComputeRecordHash(const Byte* Record, Byte* Digest) {
   if (Table->GetBlobFieldCount() == 0 && !ResultCursor) {
     MD5DigestOfBuffer(Record + kRecordHeaderSize, static_cast<size_t>(RecordSize - kRecordHeaderSize), digest);
   } else {
-    // BLOB handles change whenever a BLOB is opened, so only the other fields enter the digest.
-    std::vector<Byte> scratch(RecordSize, 0);
+    // BLOB handles change whenever a BLOB is opened, so only the other fields enter the digest. A record of
+    // ordinary size is gathered on the stack: a result hashes each row it appends.
+    const size_t recordSize = static_cast<size_t>(RecordSize);
+    Byte local[1024];
+    std::vector<Byte> large;
+    Byte* scratch = local;
+    if (recordSize > sizeof local) {
+      large.resize(recordSize);
+      scratch = large.data();
+    }
+    std::memset(scratch, 0, recordSize);
     for (Integer position = 1; position <= FieldCount; ++position) {
       const TFieldDescriptor* field = FieldTable[static_cast<size_t>(position)];
       if (field == nullptr) field = Table->GetFieldDefinition(position);
       if (field == nullptr || field->DataType == ftBlob) continue;
       const size_t size = static_cast<size_t>(field->PhysicalSize) + 1;
-      if (field->Offset + size > scratch.size()) continue;
-      std::memcpy(scratch.data() + field->Offset, Record + field->Offset, size);
+      if (field->Offset + size > recordSize) continue;
+      std::memcpy(scratch + field->Offset, Record + field->Offset, size);
     }
-    MD5DigestOfBuffer(scratch.data() + kRecordHeaderSize, scratch.size() - kRecordHeaderSize, digest);
+    MD5DigestOfBuffer(scratch + kRecordHeaderSize, recordSize - kRecordHeaderSize, digest);
   }
   std::memcpy(Digest, digest.data(), digest.size());
 }

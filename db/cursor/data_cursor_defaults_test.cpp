@@ -178,27 +178,36 @@ TEST_F(RecordRulesTest, RecordIDsFollowTheTableAndWrap) {
 }
 
 TEST_F(RecordRulesTest, RecordHashCoversTheFieldsButNeitherTheHeaderNorBlobHandles) {
+  // The wide cases' records are larger than the stack buffer that gathers the fields of a record with a BLOB.
   struct Case {
     const char* name;
     bool withBlob;
-  } cases[] = {{"plain", false}, {"with a BLOB", true}};
+    Word textSize;
+  } cases[] = {{"plain", false, 0}, {"with a BLOB", true, 0}, {"wide", false, 3000}, {"wide with a BLOB", true, 3000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Detach();
     std::vector<TFieldDescriptor> fields = {cursor_test::Field(1, "No", ftInteger)};
     if (c.withBlob) fields.push_back(cursor_test::Field(2, "Memo", ftBlob, 0, 22));
-    MakeTable(fields, {}, 1024, MemoryDatabase);
+    if (c.textSize > 0) {
+      fields.push_back(cursor_test::Field(static_cast<SmallInt>(fields.size() + 1), "Text", ftString, c.textSize));
+    }
+    MakeTable(fields, {}, 4096, MemoryDatabase);
     std::vector<Byte> r(Cursor->RecordSize, 0);
     Byte* no = r.data() + Table->GetFieldDefinition(1)->Offset;
     no[0] = 1;
     no[1] = 42;
+    if (c.textSize > 0) {
+      const TFieldDescriptor* text = Table->GetFieldDefinition(static_cast<Integer>(fields.size()));
+      r[text->Offset] = 1;
+      std::memset(r.data() + text->Offset + 1, 'x', c.textSize);
+    }
     Byte first[16], again[16];
     Cursor->ComputeRecordHash(r.data(), first);
-    if (!c.withBlob) {
-      TMD5Digest expected{};
-      MD5DigestOfBuffer(r.data() + 25, r.size() - 25, expected);
-      EXPECT_EQ(0, std::memcmp(expected.data(), first, 16));
-    }
+    // The digest is the MD5 of the record after its header, a BLOB's handle counted as zeros.
+    TMD5Digest expected{};
+    MD5DigestOfBuffer(r.data() + 25, r.size() - 25, expected);
+    EXPECT_EQ(0, std::memcmp(expected.data(), first, 16));
     r[0] = 3;
     r[6] = 9;
     if (c.withBlob) r[Table->GetFieldDefinition(2)->Offset + 2] = 0x77;
