@@ -252,25 +252,16 @@ class DataChangeLockHolderChild : public ::testing::Test {};
 TEST_F(DataChangeLockHolderChild, AnswersCommands) {
   const char* folder = std::getenv(kChildVariable);
   if (folder == nullptr) GTEST_SKIP() << "only run by the lock tests of the data changes";
-  const TLockWaitRoutine previous = SetLockWaitRoutine([](Integer) {});
-  InstallDataTableFactory();
-  {
-    TDataEngine engine;
-    TDataSession* session = engine.CreateSession();
-    const AnsiString path = WinPath(folder) + "\\";
-    session->SetPrivateDir(path);
-    TDataDirectory* database = session->OpenDataDirectory("Other", path);
-    TDataTable* table = dynamic_cast<TDataTable*>(database->OpenTable("t", "", false));
-    ASSERT_TRUE(AnswerCommands([&](const std::string& Command) {
+  ASSERT_TRUE(sql_test::AnswerCommandsOnFolder(folder, [](TDataDirectory* Database) {
+    TDataTable* table = dynamic_cast<TDataTable*>(Database->OpenTable("t", "", false));
+    return [Database, table](const std::string& Command) {
       try {
-        return Serve(database, table, Command);
+        return Serve(Database, table, Command);
       } catch (const EEngineError& e) {
         return "error " + std::to_string(e.ErrorCode());
       }
-    }));
-    engine.FreeSessions();
-  }
-  SetLockWaitRoutine(previous);
+    };
+  }));
 }
 
 }  // namespace

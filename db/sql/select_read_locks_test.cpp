@@ -241,18 +241,9 @@ class SelectLockWriterChild : public ::testing::Test {};
 TEST_F(SelectLockWriterChild, AnswersCommands) {
   const char* folder = std::getenv(kChildVariable);
   if (folder == nullptr) GTEST_SKIP() << "only run by the lock tests of SELECT";
-  const TLockWaitRoutine previous = SetLockWaitRoutine([](Integer) {});
-  InstallDataTableFactory();
-  {
-    TDataEngine engine;
-    TDataSession* session = engine.CreateSession();
-    const AnsiString path = WinPath(folder) + "\\";
-    session->SetPrivateDir(path);
-    TDataDirectory* database = session->OpenDataDirectory("Other", path);
-    ASSERT_TRUE(AnswerCommands([&](const std::string& Command) { return Serve(database, Command); }));
-    engine.FreeSessions();
-  }
-  SetLockWaitRoutine(previous);
+  ASSERT_TRUE(sql_test::AnswerCommandsOnFolder(folder, [](TDataDirectory* Database) {
+    return [Database](const std::string& Command) { return Serve(Database, Command); };
+  }));
 }
 
 }  // namespace

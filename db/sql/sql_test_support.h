@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_child.h"
 #include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
@@ -20,6 +21,7 @@
 #include "db/storage/data_directory.h"
 #include "db/storage/data_locale.h"
 #include "db/storage/engine_error.h"
+#include "db/storage/lock_file.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
 
@@ -294,5 +296,26 @@ class SqlTest : public ::testing::Test {
   TDataDirectory* FolderDatabase = nullptr;
   TDataDirectory* MemoryDatabase = nullptr;
 };
+
+// The child side of a lock test (TCommandChild of cmake/test_child.h): an engine of the child's own, lock waits
+// not slept, a database on Folder; Answer(database) makes the routine that answers each command until the
+// parent closes the input. False when the answers cannot be written.
+template <class TMakeAnswer>
+bool AnswerCommandsOnFolder(const char* Folder, TMakeAnswer MakeAnswer) {
+  const TLockWaitRoutine previous = SetLockWaitRoutine([](Integer) {});
+  InstallDataTableFactory();
+  bool answered = false;
+  {
+    TDataEngine engine;
+    TDataSession* session = engine.CreateSession();
+    const AnsiString path = WinPath(Folder) + "\\";
+    session->SetPrivateDir(path);
+    TDataDirectory* database = session->OpenDataDirectory("Other", path);
+    answered = AnswerCommands(MakeAnswer(database));
+    engine.FreeSessions();
+  }
+  SetLockWaitRoutine(previous);
+  return answered;
+}
 
 }  // namespace sql_test
