@@ -440,6 +440,14 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   for (const char* r : {"(1)", "(3)", "(4)"}) Insert("o", r);
   Run("CREATE TABLE r (id INTEGER, k INTEGER)");
   for (const char* r : {"(1, 0)", "(2, 1)", "(3, 1)", "(4, 5)"}) Insert("r", r);
+  // Keys of g that differ in their higher bytes only, next to each other in its index.
+  Run("CREATE TABLE h (id INTEGER, k INTEGER)");
+  for (const char* r : {"(1, 1)", "(2, 257)", "(3, 513)", "(4, 16777217)"}) Insert("h", r);
+  Run("CREATE TABLE g (k INTEGER, x INTEGER)");
+  Run("CREATE INDEX gk ON g (k)");
+  for (const char* r : {"(257, 2570)", "(1, 10)", "(513, 5130)", "(1, 11)", "(65537, 9)", "(16777217, 7)"}) {
+    Insert("g", r);
+  }
   struct Case {
     const char* Sql;
     const char* Rows;
@@ -465,6 +473,7 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
       // t.id is t's primary key: a key has one record.
       {"SELECT p.id, t.s FROM p, t WHERE t.id = p.k ORDER BY 1", "1,apple;2,pear;4,fig"},
       {"SELECT p.id, t.s FROM p LEFT OUTER JOIN t ON t.id = p.k ORDER BY 1", "1,apple;2,pear;3,-;4,fig"},
+      {"SELECT h.id, g.x FROM h, g WHERE g.k = h.k ORDER BY 1, 2", "1,10;1,11;2,2570;3,5130;4,7"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
