@@ -109,6 +109,12 @@ Integer TIndexTree::Compare(const Byte* A, const Byte* B) const { return C.Compa
 
 TPage* TIndexTree::Page(Integer Number) {
   if (Number <= 0 || Number > C.Table->GetIndexBufferCount()) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
+  // A page this operation holds already is the one the cache has under its number: a pinned page is neither
+  // reused nor dropped, and nothing here checks the file for changes. The insert comes back to the leaf its
+  // descent found, a split to the parents above it.
+  for (size_t i = FPinnedCount; i > 0; --i) {
+    if (FPinned[i - 1]->Number() == Number) return FPinned[i - 1];
+  }
   TPage* page = nullptr;
   C.Table->GetIndexPage(nullptr, Slot, page, Number);
   if (page == nullptr) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
@@ -329,7 +335,7 @@ void TIndexTree::SplitPage(Integer Level) {
 
   const Integer count = full->GetEntryCount();
   const Integer keep = count - count / 2;
-  for (Integer i = keep + 1; i <= count; ++i) CopyEntryAfter(added, added->GetEntryCount(), full, i);
+  added->AppendEntriesFrom(*full, keep + 1);
   full->SetEntryCount(static_cast<Word>(keep));
   full->RecalcCompressedSize();
 
