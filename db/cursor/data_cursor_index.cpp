@@ -315,11 +315,8 @@ void TIndexTree::InsertIntoPage(Integer Level, const Byte* Key, Integer KeyCount
   TLevel& level = Levels[static_cast<size_t>(Level)];
   TPage* page = Page(level.Page);
   Integer p = level.Entry;
-  page->InsertEntry(Key, p);
+  page->InsertEntry(Key, p, Pointer, KeyCount);
   level.Entry = p;
-  page->SetEntryPointer(p, Pointer);
-  if (page->IsNode()) page->SetEntryKeyCount(p, KeyCount);
-  page->UpdateEntryCompression(p, true);
   if (p == 1) UpdateParentKey(Level);
   if (!page->IsFull()) return;
   SplitPage(Level);

@@ -219,6 +219,43 @@ void TPage::InsertEntry(const Byte* Key, Integer& P) {
   MarkChanged();
 }
 
+void TPage::InsertEntry(const Byte* Key, Integer& P, Integer Pointer, Integer KeyCount) {
+  if (P < 0 || P > FEntryCount || FEntryCount == 0xFFFF) RaiseCorrupt();
+  const size_t size = static_cast<size_t>(EntrySize());
+  const Word count = FEntryCount;
+  FEntryCount = static_cast<Word>(count + 1);
+  // The bytes the data gains are the last entry's: written by the move below, or by the new entry itself.
+  ResizeForOverwrite(FEntryCount * static_cast<Integer>(size));
+  Byte* at = Data() + static_cast<size_t>(P) * size;
+  std::memmove(at + size, at, static_cast<size_t>(count - P) * size);
+  std::memset(at, 0, size);
+  if (FKeyLength > 0) std::memcpy(at, Key, static_cast<size_t>(FKeyLength));
+  PutInt32(at + FKeyLength + kPointerAt, Pointer);
+  if (HasKeyCounts()) PutInt32(at + FKeyLength + kCountAt, KeyCount);
+  ++P;
+  if (IsCompressedLeaf()) {
+    Integer d = 0;
+    Integer t = 0;
+    CompressionOf(P > 1 ? at - size : nullptr, at, d, t);
+    at[FKeyLength + kDAt] = static_cast<Byte>(d);
+    at[FKeyLength + kTAt] = static_cast<Byte>(t);
+    FCompressedSize += StoredSizeFor(d, t);
+    const bool chained = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+    if (chained && P < FEntryCount) {
+      // The next entry follows the new one now.
+      Byte* next = at + size;
+      FCompressedSize -= StoredSizeFor(next[FKeyLength + kDAt], next[FKeyLength + kTAt]);
+      CompressionOf(at, next, d, t);
+      next[FKeyLength + kDAt] = static_cast<Byte>(d);
+      next[FKeyLength + kTAt] = static_cast<Byte>(t);
+      FCompressedSize += StoredSizeFor(d, t);
+    }
+  } else {
+    FCompressedSize = 0;
+  }
+  MarkChanged();
+}
+
 void TPage::SetEntryKey(Integer I, const Byte* Key) {
   Byte* at = GetEntry(I);
   if (FKeyLength == 0 || std::memcmp(at, Key, static_cast<size_t>(FKeyLength)) == 0) return;

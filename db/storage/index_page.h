@@ -145,6 +145,9 @@ class TPage : public TBuffer {
   void SetEntryPointer(Integer I, Integer Value);
   // Inserts Key (K bytes) as entry P + 1, later entries moving up; pointer and count 0; P becomes P + 1.
   void InsertEntry(const Byte* Key, Integer& P);
+  // The same with the entry's pointer and, on a node with statistics, its key count, the compression updated
+  // as UpdateEntryCompression(P + 1, true) does: what those calls give in turn, in one pass.
+  void InsertEntry(const Byte* Key, Integer& P, Integer Pointer, Integer KeyCount);
   void SetEntryKey(Integer I, const Byte* Key);
   // Removes entry P, later entries moving down; P is clamped to the new count.
   void DeleteEntry(Integer& P);
