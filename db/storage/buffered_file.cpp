@@ -529,8 +529,14 @@ bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
 bool TBufferedFile::WriteListed() {
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
-  std::sort(FWriteList.begin(), FWriteList.end(),
-            [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
+  const auto lower = [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); };
+  // The list of modified buffers runs from the last modified: units appended one after another come in
+  // descending order, which is turned round in one pass.
+  if (std::is_sorted(FWriteList.rbegin(), FWriteList.rend(), lower)) {
+    std::reverse(FWriteList.begin(), FWriteList.end());
+  } else {
+    std::sort(FWriteList.begin(), FWriteList.end(), lower);
+  }
   if (FWriteList.empty()) return false;
 
   struct TWriteRelease {

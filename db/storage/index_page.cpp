@@ -26,7 +26,7 @@ Integer GetInt32(const Byte* P) {
                               (static_cast<LongWord>(P[2]) << 16) | (static_cast<LongWord>(P[3]) << 24));
 }
 
-// The count of equal leading bytes of A and B, at most Limit; eight bytes are compared at a time.
+// The count of equal leading bytes of A and B, at most Limit; eight bytes are compared at a time, then four.
 Integer CommonPrefix(const Byte* A, const Byte* B, Integer Limit) {
   Integer d = 0;
   for (; d + 8 <= Limit; d += 8) {
@@ -36,6 +36,14 @@ Integer CommonPrefix(const Byte* A, const Byte* B, Integer Limit) {
     std::memcpy(&b, B + d, 8);
     // In little-endian order the first unequal byte holds the lowest set bit of the difference.
     if (a != b) return d + static_cast<Integer>(__builtin_ctzll(a ^ b) >> 3);
+  }
+  if (d + 4 <= Limit) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, A + d, 4);
+    std::memcpy(&b, B + d, 4);
+    if (a != b) return d + static_cast<Integer>(__builtin_ctz(a ^ b) >> 3);
+    d += 4;
   }
   while (d < Limit && A[d] == B[d]) ++d;
   return d;
