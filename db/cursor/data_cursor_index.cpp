@@ -61,6 +61,7 @@ class TIndexTree {
   void Unlink(TPage* Page);
   Integer SearchPage(const TPage* Page, const Byte* Key, bool LastFirst = false) const;
   void Descend(const Byte* Key, bool Counting, Integer Delta, bool LastFirst = false);
+  bool DescendToLast(const Byte* Key, bool Counting, Integer Delta);
   void WritePath();
   void CopyEntryAfter(TPage* To, Integer After, const TPage* From, Integer I);
   void RemoveEntry(TPage* Page, Integer I);
@@ -176,7 +177,40 @@ void TIndexTree::WritePath() {
   }
 }
 
+// The path along every page's last entry, taken when the key is not below the last leaf's last entry: a
+// separator is the first key of its child, so no node's last separator on the way is above that entry, and the
+// descent that looks at each page's last entry first takes the same path after one comparison at the leaf
+// instead of one a level. False, with no count changed, when the key is below that entry.
+bool TIndexTree::DescendToLast(const Byte* Key, bool Counting, Integer Delta) {
+  std::array<TPage*, kMaxPathDepth + 2> pages;
+  Depth = 1;
+  Integer number = C.Table->GetRootPage(Slot);
+  for (;;) {
+    TPage* page = Page(number);
+    const Integer count = page->GetEntryCount();
+    if (count == 0 || (!page->IsNode() && !page->IsLeaf())) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
+    pages[static_cast<size_t>(Depth)] = page;
+    Levels[static_cast<size_t>(Depth)] = {number, count};
+    if (page->IsLeaf()) {
+      if (Compare(page->GetEntry(count), Key) > 0) return false;
+      break;
+    }
+    number = page->GetEntryPointer(count);
+    if (++Depth > kMaxPathDepth) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
+  }
+  if (Counting) {
+    for (Integer level = 1; level < Depth; ++level) {
+      TPage* page = pages[static_cast<size_t>(level)];
+      const Integer entry = Levels[static_cast<size_t>(level)].Entry;
+      if (Delta > 0) page->IncEntryKeyCount(entry);
+      if (Delta < 0) page->DecEntryKeyCount(entry);
+    }
+  }
+  return true;
+}
+
 void TIndexTree::Descend(const Byte* Key, bool Counting, Integer Delta, bool LastFirst) {
+  if (LastFirst && DescendToLast(Key, Counting, Delta)) return;
   Depth = 1;
   Integer number = C.Table->GetRootPage(Slot);
   for (;;) {
