@@ -116,8 +116,9 @@ TPage* TIndexTree::Page(Integer Number) {
   for (size_t i = FPinnedCount; i > 0; --i) {
     if (FPinned[i - 1]->Number() == Number) return FPinned[i - 1];
   }
-  TPage* page = nullptr;
-  C.Table->GetIndexPage(nullptr, Slot, page, Number);
+  // A page the cache holds is taken without the read's checks, which only a miss needs.
+  TPage* page = static_cast<TPage*>(C.Table->IndexFile->PinCached(Number));
+  if (page == nullptr) C.Table->GetIndexPage(nullptr, Slot, page, Number);
   if (page == nullptr) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
   Pin(page);
   return page;

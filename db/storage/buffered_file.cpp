@@ -215,6 +215,15 @@ Integer TBufferedFile::BufferCountForSettings(Integer SizeSetting, LongWord Coun
 
 TBuffer* TBufferedFile::FindCached(Integer Number) const { return FBuffers.Find(Number); }
 
+TBuffer* TBufferedFile::PinCached(Integer Number) {
+  FreeReleasedDetached();
+  TBuffer* found = FRecent[0] != nullptr && FRecent[0]->Number() == Number ? FRecent[0] : FindCached(Number);
+  if (found == nullptr) return nullptr;
+  NoteUse(found);
+  found->Pin();
+  return found;
+}
+
 void TBufferedFile::AddCached(TBuffer* Buffer) {
   FBuffers.Add(Buffer);
   Buffer->FCached = true;
