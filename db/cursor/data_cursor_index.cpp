@@ -94,8 +94,9 @@ TIndexTree::TIndexTree(TDataCursor& Cursor)
 }
 
 TIndexTree::~TIndexTree() {
-  for (size_t i = 0; i < FPinnedCount; ++i) C.Table->ReleaseIndexPage(FPinned[i]);
-  for (TPage* page : FMorePinned) C.Table->ReleaseIndexPage(page);
+  // What ReleaseIndexPage does, without its call for each page.
+  for (size_t i = 0; i < FPinnedCount; ++i) FPinned[i]->Unpin();
+  for (TPage* page : FMorePinned) page->Unpin();
 }
 
 void TIndexTree::Pin(TPage* Page) {

@@ -217,7 +217,15 @@ TBuffer* TBufferedFile::FindCached(Integer Number) const { return FBuffers.Find(
 
 TBuffer* TBufferedFile::PinCached(Integer Number) {
   FreeReleasedDetached();
-  TBuffer* found = FRecent[0] != nullptr && FRecent[0]->Number() == Number ? FRecent[0] : FindCached(Number);
+  // An index operation comes back to the two pages it used last (a node and its leaf) more often than not.
+  TBuffer* found = nullptr;
+  if (FRecent[0] != nullptr && FRecent[0]->Number() == Number) {
+    found = FRecent[0];
+  } else if (FRecent[1] != nullptr && FRecent[1]->Number() == Number) {
+    found = FRecent[1];
+  } else {
+    found = FindCached(Number);
+  }
   if (found == nullptr) return nullptr;
   NoteUse(found);
   found->Pin();
