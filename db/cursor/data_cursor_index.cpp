@@ -61,6 +61,7 @@ class TIndexTree {
   void Unlink(TPage* Page);
   Integer SearchPage(const TPage* Page, const Byte* Key, bool LastFirst = false) const;
   void Descend(const Byte* Key, bool Counting, Integer Delta, bool LastFirst = false);
+  bool DescendToLast(const Byte* Key, bool Counting, Integer Delta);
   void WritePath();
   void CopyEntryAfter(TPage* To, Integer After, const TPage* From, Integer I);
   void RemoveEntry(TPage* Page, Integer I);
@@ -93,8 +94,9 @@ TIndexTree::TIndexTree(TDataCursor& Cursor)
 }
 
 TIndexTree::~TIndexTree() {
-  for (size_t i = 0; i < FPinnedCount; ++i) C.Table->ReleaseIndexPage(FPinned[i]);
-  for (TPage* page : FMorePinned) C.Table->ReleaseIndexPage(page);
+  // What ReleaseIndexPage does, without its call for each page.
+  for (size_t i = 0; i < FPinnedCount; ++i) FPinned[i]->Unpin();
+  for (TPage* page : FMorePinned) page->Unpin();
 }
 
 void TIndexTree::Pin(TPage* Page) {
@@ -109,8 +111,15 @@ Integer TIndexTree::Compare(const Byte* A, const Byte* B) const { return C.Compa
 
 TPage* TIndexTree::Page(Integer Number) {
   if (Number <= 0 || Number > C.Table->GetIndexBufferCount()) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
-  TPage* page = nullptr;
-  C.Table->GetIndexPage(nullptr, Slot, page, Number);
+  // A page this operation holds already is the one the cache has under its number: a pinned page is neither
+  // reused nor dropped, and nothing here checks the file for changes. The insert comes back to the leaf its
+  // descent found, a split to the parents above it.
+  for (size_t i = FPinnedCount; i > 0; --i) {
+    if (FPinned[i - 1]->Number() == Number) return FPinned[i - 1];
+  }
+  // A page the cache holds is taken without the read's checks, which only a miss needs.
+  TPage* page = static_cast<TPage*>(C.Table->IndexFile->PinCached(Number));
+  if (page == nullptr) C.Table->GetIndexPage(nullptr, Slot, page, Number);
   if (page == nullptr) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
   Pin(page);
   return page;
@@ -170,7 +179,40 @@ void TIndexTree::WritePath() {
   }
 }
 
+// The path along every page's last entry, taken when the key is not below the last leaf's last entry: a
+// separator is the first key of its child, so no node's last separator on the way is above that entry, and the
+// descent that looks at each page's last entry first takes the same path after one comparison at the leaf
+// instead of one a level. False, with no count changed, when the key is below that entry.
+bool TIndexTree::DescendToLast(const Byte* Key, bool Counting, Integer Delta) {
+  std::array<TPage*, kMaxPathDepth + 2> pages;
+  Depth = 1;
+  Integer number = C.Table->GetRootPage(Slot);
+  for (;;) {
+    TPage* page = Page(number);
+    const Integer count = page->GetEntryCount();
+    if (count == 0 || (!page->IsNode() && !page->IsLeaf())) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
+    pages[static_cast<size_t>(Depth)] = page;
+    Levels[static_cast<size_t>(Depth)] = {number, count};
+    if (page->IsLeaf()) {
+      if (Compare(page->GetEntry(count), Key) > 0) return false;
+      break;
+    }
+    number = page->GetEntryPointer(count);
+    if (++Depth > kMaxPathDepth) RaiseIndexError(C, ROVADA_INDEXCORRUPT);
+  }
+  if (Counting) {
+    for (Integer level = 1; level < Depth; ++level) {
+      TPage* page = pages[static_cast<size_t>(level)];
+      const Integer entry = Levels[static_cast<size_t>(level)].Entry;
+      if (Delta > 0) page->IncEntryKeyCount(entry);
+      if (Delta < 0) page->DecEntryKeyCount(entry);
+    }
+  }
+  return true;
+}
+
 void TIndexTree::Descend(const Byte* Key, bool Counting, Integer Delta, bool LastFirst) {
+  if (LastFirst && DescendToLast(Key, Counting, Delta)) return;
   Depth = 1;
   Integer number = C.Table->GetRootPage(Slot);
   for (;;) {
@@ -309,11 +351,8 @@ void TIndexTree::InsertIntoPage(Integer Level, const Byte* Key, Integer KeyCount
   TLevel& level = Levels[static_cast<size_t>(Level)];
   TPage* page = Page(level.Page);
   Integer p = level.Entry;
-  page->InsertEntry(Key, p);
+  page->InsertEntry(Key, p, Pointer, KeyCount);
   level.Entry = p;
-  page->SetEntryPointer(p, Pointer);
-  if (page->IsNode()) page->SetEntryKeyCount(p, KeyCount);
-  page->UpdateEntryCompression(p, true);
   if (p == 1) UpdateParentKey(Level);
   if (!page->IsFull()) return;
   SplitPage(Level);
@@ -329,7 +368,7 @@ void TIndexTree::SplitPage(Integer Level) {
 
   const Integer count = full->GetEntryCount();
   const Integer keep = count - count / 2;
-  for (Integer i = keep + 1; i <= count; ++i) CopyEntryAfter(added, added->GetEntryCount(), full, i);
+  added->AppendEntriesFrom(*full, keep + 1);
   full->SetEntryCount(static_cast<Word>(keep));
   full->RecalcCompressedSize();
 

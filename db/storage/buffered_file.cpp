@@ -215,6 +215,23 @@ Integer TBufferedFile::BufferCountForSettings(Integer SizeSetting, LongWord Coun
 
 TBuffer* TBufferedFile::FindCached(Integer Number) const { return FBuffers.Find(Number); }
 
+TBuffer* TBufferedFile::PinCached(Integer Number) {
+  FreeReleasedDetached();
+  // An index operation comes back to the two pages it used last (a node and its leaf) more often than not.
+  TBuffer* found = nullptr;
+  if (FRecent[0] != nullptr && FRecent[0]->Number() == Number) {
+    found = FRecent[0];
+  } else if (FRecent[1] != nullptr && FRecent[1]->Number() == Number) {
+    found = FRecent[1];
+  } else {
+    found = FindCached(Number);
+  }
+  if (found == nullptr) return nullptr;
+  NoteUse(found);
+  found->Pin();
+  return found;
+}
+
 void TBufferedFile::AddCached(TBuffer* Buffer) {
   FBuffers.Add(Buffer);
   Buffer->FCached = true;
@@ -529,8 +546,14 @@ bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
 bool TBufferedFile::WriteListed() {
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
-  std::sort(FWriteList.begin(), FWriteList.end(),
-            [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
+  const auto lower = [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); };
+  // The list of modified buffers runs from the last modified: units appended one after another come in
+  // descending order, which is turned round in one pass.
+  if (std::is_sorted(FWriteList.rbegin(), FWriteList.rend(), lower)) {
+    std::reverse(FWriteList.begin(), FWriteList.end());
+  } else {
+    std::sort(FWriteList.begin(), FWriteList.end(), lower);
+  }
   if (FWriteList.empty()) return false;
 
   struct TWriteRelease {

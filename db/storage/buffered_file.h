@@ -229,6 +229,9 @@ class TBufferedFile : public TEngineFile {
   TBuffer* LeastRecent() const;
   // The cached buffer of unit Number, or null; neither pins nor counts as a use.
   TBuffer* FindCached(Integer Number) const;
+  // The cached buffer of unit Number pinned once and counted as a use, as GetBuffer gives a unit the cache
+  // holds; null, with nothing pinned, when it does not hold it.
+  TBuffer* PinCached(Integer Number);
   // Marks a cached buffer used without pinning it or counting a use (the most recent one too, which a read
   // leaves unmarked): units read ahead of a walk stay then as long as those it used, instead of being the
   // first to go once the search for a buffer to reuse has moved every used one to the most recent end.

@@ -407,6 +407,37 @@ TEST_F(BufferedFileTest, AFullCacheReusesTheBufferUsedLongestAgo) {
   }
 }
 
+// An index operation takes a page the cache holds without the read's checks: the unit must come pinned and
+// counted as a use, as a read of it leaves it, and a unit the cache does not hold gives nothing and reads nothing.
+TEST_F(BufferedFileTest, AUnitTakenFromTheCacheIsPinnedAndUsedAsAReadLeavesIt) {
+  Seed(5);
+  auto file = OpenFile(3);
+  FirstByte(*file, 1);
+  FirstByte(*file, 2);
+  FirstByte(*file, 3);
+  const Integer reads = file->UnitReads;
+  EXPECT_EQ(nullptr, file->PinCached(4));
+  EXPECT_EQ(reads, file->UnitReads);
+  EXPECT_EQ(nullptr, file->FindCached(4));
+  TBuffer* one = file->PinCached(1);
+  ASSERT_NE(nullptr, one);
+  EXPECT_EQ(1, one->Data()[0]);
+  EXPECT_EQ(1, one->PinCount());
+  EXPECT_EQ(one, file->MostRecent());
+  // While pinned it is not reused, and once released its use keeps it: 2 is the unit used longest ago.
+  EXPECT_EQ(4, FirstByte(*file, 4));
+  EXPECT_EQ(5, FirstByte(*file, 5));
+  EXPECT_EQ(one, file->FindCached(1));
+  ReleaseBuffer(nullptr, one);
+  EXPECT_EQ(nullptr, file->FindCached(2));
+  EXPECT_EQ(nullptr, file->FindCached(3));
+  // Its use came before those of 4 and 5: it is the next to go.
+  EXPECT_EQ(2, FirstByte(*file, 2));
+  EXPECT_EQ(nullptr, file->FindCached(1));
+  EXPECT_NE(nullptr, file->FindCached(4));
+  EXPECT_NE(nullptr, file->FindCached(5));
+}
+
 TEST_F(BufferedFileTest, PinnedBuffersAreNeverReusedAndTheCacheGrowsByItsStep) {
   Seed(4);
   auto file = OpenFile(2);

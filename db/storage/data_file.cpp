@@ -151,8 +151,10 @@ void TDataFile::RaiseBuffersCorrupt() { RaiseFileError(kDataBuffersCorruptCode);
 
 void TDataFile::CheckCanGrow() {
   const TStorageLimits& limits = StorageEngine().Limits();
-  if (static_cast<Int64>(GetBufferCount()) >= static_cast<Int64>(limits.MaxRecordCount) ||
-      GetFileEnd() > limits.MaxFileSize) {
+  // The file's end as GetFileEnd gives it, taken from the header here without its calls: every append asks.
+  const Integer count = TDataFile::GetBufferCount();
+  const Int64 end = TDataFile::GetDataOffset() + static_cast<Int64>(count) * GetRecordSize();
+  if (static_cast<Int64>(count) >= static_cast<Int64>(limits.MaxRecordCount) || end > limits.MaxFileSize) {
     RaiseFileError(kTableFullCode);
   }
 }

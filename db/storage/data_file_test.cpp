@@ -450,6 +450,48 @@ class DataFileOpen : public testing::Test {
   AnsiString FName = TableFileName(nullptr, ".dat");
 };
 
+// Every append asks whether the file may grow by one record: at the record count limit, or once the file
+// reaches past its size limit, the append is refused as a full table and the records stay.
+TEST_F(DataFileOpen, AnAppendPastTheRecordOrFileSizeLimitIsRefusedAsTableFull) {
+  struct TLimitedEngine : TDefaultStorageEngine {
+    TStorageLimits Limited;
+    const TStorageLimits& Limits() const override { return Limited; }
+  };
+  MakeTable();
+  const struct {
+    const char* Name;
+    LongWord MaxRecords;
+    Integer FileRecords;  // the size limit, short of this many records past the two the table has, by a byte
+  } cases[] = {{"record count", 3, 100}, {"file size", 100, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeOwner owner;
+    TDataFile file(&owner);
+    owner.Data = &file;
+    file.InMemory = true;
+    file.FileName = FName;
+    file.Open();
+    file.InitCache();
+    ASSERT_EQ(2, file.GetBufferCount());
+    TLimitedEngine engine;
+    engine.Limited = StorageEngine().Limits();
+    engine.Limited.MaxRecordCount = c.MaxRecords;
+    engine.Limited.MaxFileSize = file.GetDataOffset() + static_cast<Int64>(2 + c.FileRecords) * file.GetRecordSize() - 1;
+    SetStorageEngine(&engine);
+    TBuffer* b = nullptr;
+    const TEngineErrorInfo taken = ErrorOf([&] { file.GetBuffer(nullptr, 0, b, kReadNoDirection, false, 3); });
+    if (b != nullptr) ReleaseBuffer(nullptr, b);
+    b = nullptr;
+    const TEngineErrorInfo refused = ErrorOf([&] { file.GetBuffer(nullptr, 0, b, kReadNoDirection, false, 4); });
+    SetStorageEngine(nullptr);
+    EXPECT_EQ(0, taken.Code) << "the third record fits";
+    EXPECT_EQ(kTableFullCode, refused.Code);
+    EXPECT_EQ(nullptr, b);
+    EXPECT_EQ(3, file.GetBufferCount());
+    file.Close();
+  }
+}
+
 TEST_F(DataFileOpen, ForeignOldCorruptOrCutFilesAreRefused) {
   struct Case {
     const char* Name;

@@ -26,7 +26,7 @@ Integer GetInt32(const Byte* P) {
                               (static_cast<LongWord>(P[2]) << 16) | (static_cast<LongWord>(P[3]) << 24));
 }
 
-// The count of equal leading bytes of A and B, at most Limit; eight bytes are compared at a time.
+// The count of equal leading bytes of A and B, at most Limit; eight bytes are compared at a time, then four.
 Integer CommonPrefix(const Byte* A, const Byte* B, Integer Limit) {
   Integer d = 0;
   for (; d + 8 <= Limit; d += 8) {
@@ -36,6 +36,14 @@ Integer CommonPrefix(const Byte* A, const Byte* B, Integer Limit) {
     std::memcpy(&b, B + d, 8);
     // In little-endian order the first unequal byte holds the lowest set bit of the difference.
     if (a != b) return d + static_cast<Integer>(__builtin_ctzll(a ^ b) >> 3);
+  }
+  if (d + 4 <= Limit) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, A + d, 4);
+    std::memcpy(&b, B + d, 4);
+    if (a != b) return d + static_cast<Integer>(__builtin_ctz(a ^ b) >> 3);
+    d += 4;
   }
   while (d < Limit && A[d] == B[d]) ++d;
   return d;
@@ -219,6 +227,43 @@ void TPage::InsertEntry(const Byte* Key, Integer& P) {
   MarkChanged();
 }
 
+void TPage::InsertEntry(const Byte* Key, Integer& P, Integer Pointer, Integer KeyCount) {
+  if (P < 0 || P > FEntryCount || FEntryCount == 0xFFFF) RaiseCorrupt();
+  const size_t size = static_cast<size_t>(EntrySize());
+  const Word count = FEntryCount;
+  FEntryCount = static_cast<Word>(count + 1);
+  // The bytes the data gains are the last entry's: written by the move below, or by the new entry itself.
+  ResizeForOverwrite(FEntryCount * static_cast<Integer>(size));
+  Byte* at = Data() + static_cast<size_t>(P) * size;
+  std::memmove(at + size, at, static_cast<size_t>(count - P) * size);
+  std::memset(at, 0, size);
+  if (FKeyLength > 0) std::memcpy(at, Key, static_cast<size_t>(FKeyLength));
+  PutInt32(at + FKeyLength + kPointerAt, Pointer);
+  if (HasKeyCounts()) PutInt32(at + FKeyLength + kCountAt, KeyCount);
+  ++P;
+  if (IsCompressedLeaf()) {
+    Integer d = 0;
+    Integer t = 0;
+    CompressionOf(P > 1 ? at - size : nullptr, at, d, t);
+    at[FKeyLength + kDAt] = static_cast<Byte>(d);
+    at[FKeyLength + kTAt] = static_cast<Byte>(t);
+    FCompressedSize += StoredSizeFor(d, t);
+    const bool chained = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+    if (chained && P < FEntryCount) {
+      // The next entry follows the new one now.
+      Byte* next = at + size;
+      FCompressedSize -= StoredSizeFor(next[FKeyLength + kDAt], next[FKeyLength + kTAt]);
+      CompressionOf(at, next, d, t);
+      next[FKeyLength + kDAt] = static_cast<Byte>(d);
+      next[FKeyLength + kTAt] = static_cast<Byte>(t);
+      FCompressedSize += StoredSizeFor(d, t);
+    }
+  } else {
+    FCompressedSize = 0;
+  }
+  MarkChanged();
+}
+
 void TPage::SetEntryKey(Integer I, const Byte* Key) {
   Byte* at = GetEntry(I);
   if (FKeyLength == 0 || std::memcmp(at, Key, static_cast<size_t>(FKeyLength)) == 0) return;
@@ -233,6 +278,37 @@ void TPage::DeleteEntry(Integer& P) {
   std::memmove(at, at + size, static_cast<size_t>(FEntryCount - P) * size);
   SetEntryCount(static_cast<Word>(FEntryCount - 1));
   if (P > FEntryCount) P = FEntryCount;
+  MarkChanged();
+}
+
+void TPage::AppendEntriesFrom(const TPage& From, Integer First) {
+  const Integer last = From.FEntryCount;
+  if (&From == this || First < 1 || First > last + 1) RaiseCorrupt();
+  const Integer moved = last - First + 1;
+  if (moved == 0) return;
+  const size_t size = static_cast<size_t>(EntrySize());
+  if (static_cast<size_t>(From.EntrySize()) != size || From.FKeyLength != FKeyLength ||
+      FEntryCount + moved > 0xFFFF)
+    RaiseCorrupt();
+  const Integer before = FEntryCount;
+  FEntryCount = static_cast<Word>(before + moved);
+  // Every byte the data gains is copied below.
+  ResizeForOverwrite(FEntryCount * static_cast<Integer>(size));
+  Byte* to = Data() + static_cast<size_t>(before) * size;
+  std::memcpy(to, From.Data() + static_cast<size_t>(First - 1) * size, static_cast<size_t>(moved) * size);
+  if (IsCompressedLeaf()) {
+    const Byte* prior = before > 0 ? to - size : nullptr;
+    for (Integer i = 0; i < moved; ++i, prior = to, to += size) {
+      Integer d = 0;
+      Integer t = 0;
+      CompressionOf(prior, to, d, t);
+      to[FKeyLength + kDAt] = static_cast<Byte>(d);
+      to[FKeyLength + kTAt] = static_cast<Byte>(t);
+      FCompressedSize += StoredSizeFor(d, t);
+    }
+  } else {
+    FCompressedSize = 0;
+  }
   MarkChanged();
 }
 
@@ -297,16 +373,6 @@ Int64 TPage::GetKeyCountBefore(Integer I) const {
 
 // ---- Compression ----
 
-Integer TPage::Duplicates(Integer I) const {
-  if (I <= 1) return 0;
-  const Byte* a = GetEntry(I - 1);
-  const Byte* b = GetEntry(I);
-  const Integer limit = std::min(FKeyLength, kMaxCompressCount);
-  Integer d = 0;
-  while (d < limit && a[d] == b[d]) ++d;
-  return d;
-}
-
 Integer TPage::TrailingZeros(Integer I, Integer Limit) const {
   const Byte* key = GetEntry(I);
   // A non-unique key ends in the 4 bytes that make it unique; zeros are counted before them.
@@ -325,39 +391,46 @@ void TPage::SetDT(Integer I, Integer D, Integer T) {
   at[kTAt] = static_cast<Byte>(T);
 }
 
+void TPage::CompressionOf(const Byte* Prior, const Byte* Entry, Integer& D, Integer& T) const {
+  // d: the leading bytes equal to the previous key's; t: the zero bytes before the end (before the 4 unique
+  // bytes of a non-unique key), within what d leaves where both are cut.
+  const bool duplicates = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
+  const bool trailing = FCompression == kCompressTrailing || FCompression == kCompressBoth;
+  const bool shortKey = !FUnique && FKeyLength < kUniqueSuffixSize + 1;
+  Integer d = 0;
+  Integer t = 0;
+  if (duplicates && Prior != nullptr) d = CommonPrefix(Prior, Entry, std::min(FKeyLength, kMaxCompressCount));
+  if (trailing && !shortKey) {
+    const Integer end = FUnique ? FKeyLength : FKeyLength - kUniqueSuffixSize;
+    const Integer room = FCompression == kCompressBoth ? end - d : FKeyLength;
+    const Integer limit = std::min({room, end, kMaxCompressCount});
+    while (t < limit && Entry[end - 1 - t] == 0) ++t;
+  }
+  D = d;
+  T = t;
+}
+
 void TPage::ComputeCompression(Integer I) {
   Integer d = 0;
   Integer t = 0;
-  const bool shortKey = !FUnique && FKeyLength < kUniqueSuffixSize + 1;
+  CompressionOf(I > 1 ? GetEntry(I - 1) : nullptr, GetEntry(I), d, t);
+  SetDT(I, d, t);
+}
+
+Integer TPage::StoredSizeFor(Integer D, Integer T) const {
   switch (FCompression) {
-    case kCompressDuplicates:
-      d = Duplicates(I);
-      break;
-    case kCompressTrailing:
-      t = shortKey ? 0 : TrailingZeros(I, FKeyLength);
-      break;
-    case kCompressBoth:
-      d = Duplicates(I);
-      t = shortKey ? 0 : TrailingZeros(I, FUnique ? FKeyLength - d : FKeyLength - d - kUniqueSuffixSize);
-      break;
-    default:
-      break;
+    case kCompressDuplicates: return FKeyLength - D + 5;
+    case kCompressTrailing: return FKeyLength - T + 5;
+    case kCompressBoth: return FKeyLength - D - T + 6;
+    default: return FKeyLength + 4;
   }
-  SetDT(I, d, std::max(t, 0));
 }
 
 Integer TPage::StoredEntrySize(Integer I) const {
   if (IsNode()) return FKeyLength + (FNoKeyStatistics ? 4 : 8);
   const Byte* at = GetEntry(I) + FKeyLength;
   if (!IsCompressedLeaf()) return FKeyLength + 4;
-  const Integer d = at[kDAt];
-  const Integer t = at[kTAt];
-  switch (FCompression) {
-    case kCompressDuplicates: return FKeyLength - d + 5;
-    case kCompressTrailing: return FKeyLength - t + 5;
-    case kCompressBoth: return FKeyLength - d - t + 6;
-    default: return FKeyLength + 4;
-  }
+  return StoredSizeFor(at[kDAt], at[kTAt]);
 }
 
 void TPage::UpdateEntryCompression(Integer I, bool Inserted) {
@@ -399,7 +472,9 @@ void TPage::UpdateEntryCompression(Integer I, bool Inserted) {
 void TPage::RecalcCompressedSize() {
   Integer total = 0;
   if (IsCompressedLeaf()) {
-    for (Integer i = 1; i <= FEntryCount; ++i) total += StoredEntrySize(i);
+    const size_t size = static_cast<size_t>(EntrySize());
+    const Byte* at = Data() + FKeyLength;
+    for (Integer i = 1; i <= FEntryCount; ++i, at += size) total += StoredSizeFor(at[kDAt], at[kTAt]);
   }
   if (total != FCompressedSize) {
     FCompressedSize = total;

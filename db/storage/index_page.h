@@ -145,9 +145,17 @@ class TPage : public TBuffer {
   void SetEntryPointer(Integer I, Integer Value);
   // Inserts Key (K bytes) as entry P + 1, later entries moving up; pointer and count 0; P becomes P + 1.
   void InsertEntry(const Byte* Key, Integer& P);
+  // The same with the entry's pointer and, on a node with statistics, its key count, the compression updated
+  // as UpdateEntryCompression(P + 1, true) does: what those calls give in turn, in one pass.
+  void InsertEntry(const Byte* Key, Integer& P, Integer Pointer, Integer KeyCount);
   void SetEntryKey(Integer I, const Byte* Key);
   // Removes entry P, later entries moving down; P is clamped to the new count.
   void DeleteEntry(Integer& P);
+  // Appends entries First .. the last of From after this page's entries, as inserting each at the end with its
+  // pointer and key count and updating its compression would: one block copy, then each leaf entry's d and t
+  // taken against its new predecessor and its stored size added. From keeps its entries. REQUIRES: From is
+  // another page of the same index whose entries have this page's size.
+  void AppendEntriesFrom(const TPage& From, Integer First);
   // The data back to page size - 13 bytes (raw pages).
   void ResetSize();
   Byte GetEntryDuplicates(Integer I) const;
@@ -198,7 +206,10 @@ class TPage : public TBuffer {
   Integer EntrySizeOf(Byte Type) const;
   // d and t of entry I by the rules of the compression, against entry I - 1.
   void ComputeCompression(Integer I);
-  Integer Duplicates(Integer I) const;
+  // d and t of the key at Entry after the key at Prior (null for a page's first entry).
+  void CompressionOf(const Byte* Prior, const Byte* Entry, Integer& D, Integer& T) const;
+  // The packed size of an entry of d and t by the page's compression.
+  Integer StoredSizeFor(Integer D, Integer T) const;
   Integer TrailingZeros(Integer I, Integer Limit) const;
   void SetDT(Integer I, Integer D, Integer T);
   [[noreturn]] void RaiseCorrupt() const;

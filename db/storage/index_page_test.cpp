@@ -201,6 +201,126 @@ TEST_F(IndexPageTest, InsertsAndDeletesRecompressTheNextEntry) {
   }
 }
 
+// The insert of an index operation sets the entry's pointer and count and its compression in the same pass:
+// every page must come out as the separate calls leave it, wherever the key goes (first, between, last) and
+// with the entry after it compressed anew against it.
+TEST_F(IndexPageTest, AnEntryInsertedWithItsPointerMatchesTheSeparateCalls) {
+  std::vector<TBytes> keys;
+  for (Byte i = 0; i < 6; ++i) {
+    keys.push_back({0x30, 0x31, static_cast<Byte>(0x32 + i / 2), static_cast<Byte>(i % 2 == 0 ? 0 : 0x40 + i), 0, 0,
+                    0, static_cast<Byte>(2 * i + 2)});
+  }
+  // Below every key, between two that share 3 bytes, between two that share 2, and after the last.
+  const std::vector<std::pair<Integer, TBytes>> inserts = {
+      {0, {0x30, 0x30, 0, 0, 0, 0, 0, 1}},
+      {1, {0x30, 0x31, 0x32, 0x20, 0, 0, 0, 3}},
+      {2, {0x30, 0x31, 0x32, 0x42, 0, 0, 0, 5}},
+      {6, {0x30, 0x31, 0x40, 0, 0, 0, 0, 0x20}},
+  };
+  const struct {
+    Byte Type;
+    Byte Compression;
+    bool Unique, NoStatistics;
+  } cases[] = {
+      {ptLeaf, kCompressNone, true, false},     {ptLeaf, kCompressDuplicates, true, false},
+      {ptLeaf, kCompressTrailing, true, false}, {ptLeaf, kCompressBoth, true, false},
+      {ptLeaf, kCompressBoth, false, false},    {ptNode, kCompressBoth, true, false},
+      {ptNode, kCompressBoth, true, true},
+  };
+  for (const auto& c : cases) {
+    for (const auto& insert : inserts) {
+      SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.Type) << " compression "
+                                      << static_cast<int>(c.Compression) << " unique " << c.Unique << " after "
+                                      << insert.first);
+      UseIndex(8, c.Unique, c.Compression, c.NoStatistics);
+      TPage* expected = NewPage(c.Type);
+      TPage* page = NewPage(c.Type);
+      Append(expected, keys);
+      Append(page, keys);
+      Integer p = insert.first;
+      expected->InsertEntry(insert.second.data(), p);
+      expected->SetEntryPointer(p, 77);
+      if (expected->IsNode()) expected->SetEntryKeyCount(p, 9);
+      expected->UpdateEntryCompression(p, true);
+      Integer q = insert.first;
+      page->InsertEntry(insert.second.data(), q, 77, 9);
+      EXPECT_EQ(p, q);
+      ASSERT_EQ(expected->GetEntryCount(), page->GetEntryCount());
+      EXPECT_EQ(expected->GetCompressedSize(), page->GetCompressedSize());
+      EXPECT_EQ(expected->GetKeyCount(), page->GetKeyCount());
+      for (Integer i = 1; i <= page->GetEntryCount(); ++i) {
+        EXPECT_EQ(TBytes(expected->GetEntry(i), expected->GetEntry(i) + expected->EntrySize()),
+                  TBytes(page->GetEntry(i), page->GetEntry(i) + page->EntrySize()))
+            << "entry " << i;
+      }
+      EXPECT_EQ(Raw(expected), Raw(page));
+    }
+  }
+}
+
+// A split moves the upper half of a page to a new one in one block: the moved entries must come out as if each
+// had been inserted at the end of the new page, the first with no predecessor and every compressed entry's d and
+// t, and the stored size, taken against its new neighbour.
+TEST_F(IndexPageTest, EntriesAppendedFromAnotherPageMatchTheSameEntriesInsertedOneByOne) {
+  // Keys of 8 bytes: shared prefixes of 1 to 5 bytes, zeros before the end, the last 4 bytes unique (0 1 ..).
+  std::vector<TBytes> keys;
+  for (Byte i = 0; i < 12; ++i) {
+    TBytes key = {0x30, 0x31, static_cast<Byte>(0x32 + i / 4), static_cast<Byte>(i % 4 == 0 ? 0 : 0x40 + i), 0, 0,
+                  0, static_cast<Byte>(i + 1)};
+    keys.push_back(key);
+  }
+  const struct {
+    Byte Type;
+    Byte Compression;
+    bool Unique, NoStatistics;
+  } cases[] = {
+      {ptLeaf, kCompressNone, true, false},       {ptLeaf, kCompressDuplicates, true, false},
+      {ptLeaf, kCompressTrailing, true, false},   {ptLeaf, kCompressBoth, true, false},
+      {ptLeaf, kCompressBoth, false, false},      {ptLeaf, kCompressTrailing, false, false},
+      {ptNode, kCompressBoth, true, false},       {ptNode, kCompressBoth, true, true},
+  };
+  for (const auto& c : cases) {
+    for (const Integer already : {0, 3}) {  // entries on the page before the append
+      for (const Integer first : {1, 6, 12, 13}) {
+        SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.Type) << " compression "
+                                        << static_cast<int>(c.Compression) << " unique " << c.Unique << " already "
+                                        << already << " from " << first);
+        UseIndex(8, c.Unique, c.Compression, c.NoStatistics);
+        TPage* from = NewPage(c.Type);
+        Append(from, keys);
+        for (Integer i = 1; i <= from->GetEntryCount(); ++i) from->SetEntryKeyCount(i, 20 + i);
+        const std::vector<TBytes> before(keys.begin(), keys.begin() + already);
+        const std::vector<TBytes> moved(keys.begin() + (first - 1), keys.end());
+        // The reference: the same entries inserted at the end one by one, with their pointers and counts.
+        TPage* expected = NewPage(c.Type);
+        Append(expected, before);
+        for (const TBytes& key : moved) {
+          Integer p = expected->GetEntryCount();
+          expected->InsertEntry(key.data(), p);
+          const Integer at = first + (p - already) - 1;
+          expected->SetEntryPointer(p, from->GetEntryPointer(at));
+          expected->SetEntryKeyCount(p, from->GetEntryKeyCount(at));
+          expected->UpdateEntryCompression(p, true);
+        }
+        TPage* page = NewPage(c.Type);
+        Append(page, before);
+        page->AppendEntriesFrom(*from, first);
+
+        ASSERT_EQ(expected->GetEntryCount(), page->GetEntryCount());
+        EXPECT_EQ(12, from->GetEntryCount()) << "the source keeps its entries";
+        EXPECT_EQ(expected->GetCompressedSize(), page->GetCompressedSize());
+        EXPECT_FALSE(page->IsFull());
+        for (Integer i = 1; i <= page->GetEntryCount(); ++i) {
+          EXPECT_EQ(TBytes(expected->GetEntry(i), expected->GetEntry(i) + expected->EntrySize()),
+                    TBytes(page->GetEntry(i), page->GetEntry(i) + page->EntrySize()))
+              << "entry " << i;
+        }
+        EXPECT_EQ(Raw(expected), Raw(page));
+      }
+    }
+  }
+}
+
 TEST_F(IndexPageTest, NodeEntriesCarryChildAndKeyCountUnlessWithoutStatistics) {
   const struct {
     bool NoStatistics;
