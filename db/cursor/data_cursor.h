@@ -773,10 +773,17 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // After a walk's record read from the file, under the change check that read took: the records that the
   // walk reaches next.
   void ReadAlong(TPositionReads& Reads, Integer Direction);
+  // After a new range's bounds, under the change check they made with the lock of that check still held: the
+  // records that a walk of the range from its start reaches first, read along under it.
+  void ReadAlongFromRangeStart();
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
 
   std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
+  // The walk's next leaf as ReadAlong read it, and while it reads the run that goes on into it, that leaf
+  // for the read-ahead counts (nullptr otherwise).
+  std::shared_ptr<TPage> FAlongPage;
+  const TPage* FLeafAhead = nullptr;
   // GetSession's answer for the database it was last asked of.
   mutable TDataSession* FSession = nullptr;
   mutable TDataDirectory* FSessionOf = nullptr;

@@ -713,6 +713,9 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
     if (!FilterActive) hold.emplace(*this);
     RefreshBounds();
     Resync();
+    // When that check was made, the records that a walk of the range from its start reaches first come
+    // under it too: First finds them cached, and its walk makes its next check where they end.
+    if (hold && hold->Took()) ReadAlongFromRangeStart();
   });
 }
 

@@ -854,28 +854,57 @@ void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
   // one check that the position's read made, as the records a run reads along always did; the walk finds them
   // cached and shows what the table held at that check, beside the index pages it held then, and a change
   // made meanwhile is found at the next miss, as ever. In index order the runs are those that the next
-  // entries of the position's leaf name (up to the range's end), in record order those of the next visible
-  // records. The records read stay within half the data cache (one read ahead's bound) and are marked used,
+  // entries of the walk name (up to the range's end), in record order those of the next visible records. At
+  // the end of the position's leaf the walk's next leaf is read too, under the same check, and the runs go on
+  // in it: the walk steps into that leaf from the cache, and a run that the leaf boundary divides is read in
+  // one piece. The records read stay within half the data cache (one read ahead's bound) and are marked used,
   // so that none is pushed out before the walk reaches it; at most kMostRunsAlong runs are read, so that a
   // walk that stops soon has not paid for many.
   constexpr Integer kMostRunsAlong = 16;
   const bool forward = Direction != kReadBackward;
   const bool physicalOrder = IsPhysicalOrder();
-  const Integer count = physicalOrder ? 0 : CurrentPage->GetEntryCount();
   const Integer physical = GetPhysicalCount();
   TDataFile& data = *Table->DataFile;
   const TRecordsBitmap* visible = FilterActive || physicalOrder ? &VisibleRecords() : nullptr;
   Integer room = data.MaxReadAhead();
-  // The read-ahead counts run from the position: it moves to each run read, and back at the end.
+  // The read-ahead counts run from the position: it moves to each run read (into the next leaf too), and
+  // back at the end.
   struct TRestore {
     TDataCursor& Cursor;
+    TPage* Page;
     Integer Entry;
     Integer Physical;
     ~TRestore() {
+      Cursor.CurrentPage = Page;
       Cursor.EntryIndex = Entry;
       Cursor.PhysicalRecordNo = Physical;
+      Cursor.FLeafAhead = nullptr;
     }
-  } restore{*this, EntryIndex, PhysicalRecordNo};
+  } restore{*this, CurrentPage, EntryIndex, PhysicalRecordNo};
+  const TPage* leaf = CurrentPage;
+  Integer count = physicalOrder ? 0 : leaf->GetEntryCount();
+  bool nextLeafRead = false;
+  // The walk's next leaf after the position's, read under the check that the lock held stands for; false
+  // when there is none or it cannot be used (the step that reaches it reports why).
+  const auto readNextLeaf = [&]() -> bool {
+    if (nextLeafRead) return FLeafAhead != nullptr;
+    nextLeafRead = true;
+    const Integer number = forward ? leaf->GetNextPage() : leaf->GetPriorPage();
+    if (number == 0) return false;
+    TPageMissCheck check(*Table);
+    TPage* page = nullptr;
+    if (!Table->GetIndexPage(Exclusive || MediaReadOnly ? nullptr : &check, ActiveIndex, page, number)) return false;
+    const bool usable = page->IsLeaf() && page->GetEntryCount() > 0;
+    if (usable) {
+      if (!FAlongPage) FAlongPage.reset(Table->NewPageBuffer(ActiveIndex));
+      FAlongPage->Assign(*page);
+      Table->IndexFile->MarkUsed(page);
+    }
+    Table->ReleaseIndexPage(page);
+    if (!usable) return false;
+    FLeafAhead = FAlongPage.get();
+    return true;
+  };
   Integer i = EntryIndex;
   Integer n = PhysicalRecordNo;
   // The next record of the walk into n (in index order its entry into i); false at the end of what it reads.
@@ -883,15 +912,31 @@ void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
     if (physicalOrder) return forward ? visible->FindNext(n) : visible->FindPrior(n);
     for (;;) {
       i += forward ? 1 : -1;
-      if (i < 1 || i > count) return false;
-      const Byte* key = CurrentPage->GetEntry(i);
+      if (i < 1 || i > count) {
+        // Past the position's leaf the walk goes on in the next one, once.
+        if (leaf != restore.Page || room <= 0 || !readNextLeaf()) return false;
+        leaf = FLeafAhead;
+        FLeafAhead = nullptr;
+        CurrentPage = FAlongPage.get();
+        count = leaf->GetEntryCount();
+        i = forward ? 1 : count;
+      }
+      const Byte* key = leaf->GetEntry(i);
       if (RangeActive && (forward ? CompareKeys(key, RangeEndKey.data(), KeySize) > 0
                                   : CompareKeys(key, RangeStartKey.data(), KeySize) < 0))
         return false;
-      n = CurrentPage->GetEntryPointer(i);
+      n = leaf->GetEntryPointer(i);
       // A filter's walk passes over the records it hides.
       if (visible == nullptr || (n >= 1 && n <= visible->Count() && visible->GetBit(n))) return true;
     }
+  };
+  // A run that reaches the end of the position's leaf goes on in the next leaf: that leaf is read first, so
+  // that the read-ahead counts take the run in one piece.
+  const auto runReachesLeafEnd = [&]() -> bool {
+    if (physicalOrder || leaf != restore.Page) return false;
+    const Integer end = forward ? count : 1;
+    const Integer step = forward ? 1 : -1;
+    return (end - i) * step < room && leaf->GetEntryPointer(end) == n + (end - i);
   };
   Integer runs = 0;
   try {
@@ -903,8 +948,16 @@ void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
         --room;
         continue;
       }
+      if (runReachesLeafEnd()) readNextLeaf();
       EntryIndex = i;
       PhysicalRecordNo = n;
+      // A run that ends before one read's bound but not within the room is left whole to the check of the
+      // step that reaches it, rather than read in two pieces.
+      if (runs > 0) {
+        const Integer run = physicalOrder ? CountConsecutiveRecords(data.MaxReadAhead(), Direction)
+                                          : CountConsecutiveEntries(data.MaxReadAhead(), Direction);
+        if (run > room && run < data.MaxReadAhead()) break;
+      }
       Reads.LimitReadAhead(room);
       TRecord* record = nullptr;
       if (!Table->GetRecord(&Reads, n, record, Direction, true)) break;
@@ -915,8 +968,37 @@ void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
       --room;
     }
   } catch (const Exception&) {
-    // Nothing was asked for yet: the record that could not be read fails the step that reaches it.
+    // Nothing was asked for yet: the record or leaf that could not be read fails the step that reaches it.
   }
+}
+
+void TDataCursor::ReadAlongFromRangeStart() {
+  if (!RangeActive || FilterActive || IsPhysicalOrder() || UsingKeyList()) return;
+  if (!Table->HoldsLockAgainstWriters() || Table->InTransaction() || HasActiveCallbackFilter()) return;
+  // The range's first leaf, as the bounds just read it, in the search page: the position stays where the
+  // range landed.
+  Integer entry = 0;
+  Integer logical = 0;
+  bool found = false;
+  FRestart = false;
+  if (!Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)) {
+    FRestart = false;
+    return;
+  }
+  struct TRestore {
+    TDataCursor& Cursor;
+    TPage* Page;
+    Integer Entry;
+    ~TRestore() {
+      Cursor.CurrentPage = Page;
+      Cursor.EntryIndex = Entry;
+    }
+  } restore{*this, CurrentPage, EntryIndex};
+  CurrentPage = FSearchPage.get();
+  // From the entry before the range's first, whose record the walk's start reads for its crack.
+  EntryIndex = std::max<Integer>(entry - 2, 0);
+  TPositionReads reads(*this);
+  ReadAlong(reads, kReadForward);
 }
 
 void TDataCursor::LoadPhysicalRecord(Integer N) {
@@ -1474,9 +1556,18 @@ Integer TDataCursor::CountConsecutiveEntries(Integer Count, Integer Direction) {
   Integer result = 1;
   Integer expected = CurrentPage->GetEntryPointer(EntryIndex);
   const Integer step = Direction == kReadBackward ? -1 : 1;
-  for (Integer i = EntryIndex + step; i >= 1 && i <= CurrentPage->GetEntryCount() && result < Count; i += step) {
+  const TPage* page = CurrentPage;
+  Integer i = EntryIndex + step;
+  for (;; i += step) {
+    if (i < 1 || i > page->GetEntryCount()) {
+      // The walk's next leaf, read ahead with the records, goes on with the run.
+      if (page != CurrentPage || FLeafAhead == nullptr) break;
+      page = FLeafAhead;
+      i = step > 0 ? 1 : page->GetEntryCount();
+    }
+    if (result >= Count) break;
     expected += step;
-    if (CurrentPage->GetEntryPointer(i) != expected) break;
+    if (page->GetEntryPointer(i) != expected) break;
     ++result;
   }
   return result;

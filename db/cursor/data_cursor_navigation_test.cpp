@@ -580,6 +580,88 @@ TEST_P(NavigationTest, ARecordTheFileLostFailsOnlyTheStepThatReachesIt) {
   }
 }
 
+// A walk that reads a record from the file reads with it the records that the walk reaches next, and goes on
+// into the walk's next leaf for them (three entries a leaf here, so every read crosses leaves, and runs of
+// consecutive records lie across leaf ends); a new range's bounds read the range's first records so. Each walk
+// starts from an empty cache, forward and backward, in both indexes, with and without a range: every step
+// still lands where the model says, from the position the reads ahead left, and no read lock stays held.
+TEST_P(NavigationTest, WalksThatReadAheadIntoTheNextLeafLandWhereTheModelSays) {
+  // Physical order follows the code in runs of five (so that runs cross the leaves' ends), the runs shuffled.
+  std::vector<TRow> rows;
+  const char* names[] = {"ABE", "ITO", "KATO", "SATO", "UENO", "MORI", "NODA"};
+  for (Integer run : {3, 0, 5, 1, 4, 2}) {
+    for (Integer k = 0; k < 5; ++k) {
+      const Integer code = 10 * (run * 5 + k + 1);
+      rows.push_back({code, names[(run * 5 + k) % 7], code / 10});
+    }
+  }
+  MakeTable(rows);
+  struct TRange {
+    Integer Start;  // 0: no range
+    Integer End;
+  };
+  for (Integer slot : {0, 1}) {
+    for (const TRange range : {TRange{0, 0}, TRange{45, 255}, TRange{10, 300}, TRange{70, 90}}) {
+      if (slot == 1 && range.Start != 0) continue;
+      TDataCursor* c = OpenCursor(slot);
+      SCOPED_TRACE(std::to_string(slot) + (range.Start != 0 ? " range " + std::to_string(range.Start) : ""));
+      std::vector<TRow> m = Model(slot);
+      if (range.Start != 0) {
+        m.erase(std::remove_if(m.begin(), m.end(),
+                               [&](const TRow& r) { return r.Code < range.Start || r.Code > range.End; }),
+                m.end());
+        const std::vector<Byte> s = RecordOf({range.Start, "", 0});
+        const std::vector<Byte> e = RecordOf({range.End, "", 0});
+        // Both cursors stand on the table's last record when the range is set.
+        TDataCursor* cached = OpenCursor(slot);
+        for (TDataCursor* x : {c, cached}) {
+          x->SetToEnd();
+          ASSERT_EQ(ROVADA_NONE, x->GetPriorRecord(nullptr));
+        }
+        Table->FreeBuffers(false, false, false);
+        c->SetRange(false, s.data(), 1, e.data(), 1);
+        EXPECT_EQ(0, Table->ReadLockDepth());
+        // The range landed where a cursor that sets it with everything cached lands, and steps on from there
+        // alike.
+        cached->SetRange(false, s.data(), 1, e.data(), 1);
+        EXPECT_EQ(CodeOf(cached), CodeOf(c));
+        EXPECT_EQ(cached->GetRecNo(), c->GetRecNo());
+        const Word step = cached->GetNextRecord(nullptr);
+        EXPECT_EQ(step, c->GetNextRecord(nullptr));
+        EXPECT_EQ(CodeOf(cached), CodeOf(c));
+      }
+      for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        if (forward) {
+          c->SetToBegin();
+        } else {
+          c->SetToEnd();
+        }
+        Table->FreeBuffers(false, false, false);
+        std::vector<Integer> walked;
+        std::vector<Integer> physical;
+        while ((forward ? c->GetNextRecord(nullptr) : c->GetPriorRecord(nullptr)) == ROVADA_NONE) {
+          walked.push_back(CodeOf(c));
+          physical.push_back(c->GetPhysicalRecordNo());
+          EXPECT_EQ(0, Table->ReadLockDepth());
+        }
+        if (!forward) {
+          std::reverse(walked.begin(), walked.end());
+          std::reverse(physical.begin(), physical.end());
+        }
+        std::vector<Integer> want;
+        std::vector<Integer> wantPhysical;
+        for (const TRow& r : m) {
+          want.push_back(r.Code);
+          wantPhysical.push_back(r.Physical);
+        }
+        EXPECT_EQ(want, walked);
+        EXPECT_EQ(wantPhysical, physical);
+      }
+    }
+  }
+}
+
 TEST_P(NavigationTest, AnEmptyTableGivesTheEmptyPosition) {
   MakeTable({});
   TDataCursor* c = OpenCursor(1);

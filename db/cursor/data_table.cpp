@@ -824,8 +824,6 @@ void TDataTable::SetTableOptions(Integer LocaleID, Word UserMajorVersion, Intege
 
 // ---- Forwards that need a condition ----
 
-Integer TDataTable::GetBlobUpdateCounter() const { return HasBlobFields() ? BlobFile->GetUpdateCounter() : 0; }
-
 Int64 TDataTable::GetBlobFileEnd() const { return HasBlobFields() ? BlobFile->GetFileEnd() : 0; }
 
 void TDataTable::GetIndexHeader(Byte* Header) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -250,10 +251,24 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   Integer GetFreeBlockNumber() const { return BlobFile->GetFreeBlockNumber(); }
   void SetFreeBlockHead(Integer Value) { BlobFile->SetFreeBlockHead(Value); }
 
-  Integer GetDataUpdateCounter() const { return DataFile->GetUpdateCounter(); }
-  Integer GetIndexUpdateCounter() const { return IndexFile->GetUpdateCounter(); }
+  // The files' update counters as their headers in memory hold them, read in place (what the files'
+  // GetUpdateCounter answers): every positioning call compares them at its start and at its end.
+  Integer GetDataUpdateCounter() const {
+    const Byte* p = DataFile->HeaderImage() + kHeaderUpdateCounter;
+    return static_cast<Integer>(static_cast<LongWord>(p[0]) | (static_cast<LongWord>(p[1]) << 8) |
+                                (static_cast<LongWord>(p[2]) << 16) | (static_cast<LongWord>(p[3]) << 24));
+  }
+  Integer GetIndexUpdateCounter() const {
+    Integer v;
+    std::memcpy(&v, IndexFile->Header().data(), 4);
+    return v;
+  }
   // 0 without BLOB fields.
-  Integer GetBlobUpdateCounter() const;
+  Integer GetBlobUpdateCounter() const {
+    const Byte* p = DataFile->HeaderImage() + kDataHeaderBlobFieldCount;
+    const bool blobs = (static_cast<Word>(p[0]) | (static_cast<Word>(p[1]) << 8)) != 0;
+    return blobs ? BlobFile->GetUpdateCounter() : 0;
+  }
   Integer GetDataBufferCount() const { return DataFile->GetBufferCount(); }
   Integer GetIndexBufferCount() const { return IndexFile->GetBufferCount(); }
   Integer GetBlobBufferCount() const { return BlobFile->GetBufferCount(); }
