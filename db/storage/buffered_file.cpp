@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "db/storage/base_file.h"
@@ -19,6 +20,19 @@ constexpr size_t kKeptScratchSize = 65536;
 
 void ReleaseScratch(std::vector<Byte>& Scratch) {
   if (Scratch.capacity() > kKeptScratchSize) std::vector<Byte>().swap(Scratch);
+}
+
+// The modified list holds its buffers newest first, so that the units a walk changed in ascending order come
+// out of it descending: such a list is put in order by turning it round, and one already in order is left,
+// each in one pass, where a sort took a dozen comparisons a unit at every flush of a transaction's batch.
+template <typename T, typename Less>
+void PutInOrder(std::vector<T>& Items, Less Before) {
+  if (std::is_sorted(Items.begin(), Items.end(), Before)) return;
+  if (std::is_sorted(Items.rbegin(), Items.rend(), Before)) {
+    std::reverse(Items.begin(), Items.end());
+    return;
+  }
+  std::sort(Items.begin(), Items.end(), Before);
 }
 
 }  // namespace
@@ -154,7 +168,7 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
     if (buffer->PinCount() == 0) numbers.push_back(buffer->Number());
   }
   if (numbers.empty()) return;
-  std::sort(numbers.begin(), numbers.end());
+  PutInOrder(numbers, std::less<Integer>());
   // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
   FJournal->SaveHeader(FJournalFileNo, HeaderSize, [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
   Integer first = 0;
@@ -529,8 +543,7 @@ bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
 bool TBufferedFile::WriteListed() {
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
-  std::sort(FWriteList.begin(), FWriteList.end(),
-            [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
+  PutInOrder(FWriteList, [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   if (FWriteList.empty()) return false;
 
   struct TWriteRelease {

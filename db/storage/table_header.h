@@ -46,8 +46,22 @@ class TTableFileOwner : public TBufferTable {
   virtual Integer GetBlobBlockSize() const = 0;
 };
 
-Integer HeaderInt32(const Byte* Header, Integer Offset);
-void SetHeaderInt32(Byte* Header, Integer Offset, Integer Value);
+// Little-endian on disk whatever the host's order. Inline: every record write touches the header's counter
+// and reads it back for the cursor's change stamps, and the call and a byte loop were most of that.
+inline Integer HeaderInt32(const Byte* Header, Integer Offset) {
+  const Byte* p = Header + Offset;
+  const LongWord v = static_cast<LongWord>(p[0]) | (static_cast<LongWord>(p[1]) << 8) |
+                     (static_cast<LongWord>(p[2]) << 16) | (static_cast<LongWord>(p[3]) << 24);
+  return static_cast<Integer>(v);
+}
+inline void SetHeaderInt32(Byte* Header, Integer Offset, Integer Value) {
+  const LongWord v = static_cast<LongWord>(Value);
+  Byte* p = Header + Offset;
+  p[0] = static_cast<Byte>(v);
+  p[1] = static_cast<Byte>(v >> 8);
+  p[2] = static_cast<Byte>(v >> 16);
+  p[3] = static_cast<Byte>(v >> 24);
+}
 Word HeaderWord(const Byte* Header, Integer Offset);
 void SetHeaderWord(Byte* Header, Integer Offset, Word Value);
 double HeaderDouble(const Byte* Header, Integer Offset);
