@@ -399,7 +399,7 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
 bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*& Buffer, Integer Direction,
                               bool ReadAhead, Integer Number) {
   Buffer = nullptr;
-  FreeReleasedDetached();
+  if (!FDetached.empty()) FreeReleasedDetached();
   if (Number <= 0) RaiseBuffersCorrupt();
 
   if (Number == GetBufferCount() + 1) {
@@ -414,8 +414,9 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     return true;
   }
 
-  TBuffer* found = nullptr;
-  const size_t depth = std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
+  // The unit used last first: a record write takes the slot of the record the walk has just read.
+  TBuffer* found = FRecent[0] != nullptr && FRecent[0]->Number() == Number ? FRecent[0] : nullptr;
+  const size_t depth = found != nullptr ? 0 : std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
   for (size_t i = 0; i < depth && FRecent[i] != nullptr; ++i) {
     if (FRecent[i]->Number() == Number) {
       found = FRecent[i];
