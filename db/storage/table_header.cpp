@@ -7,10 +7,6 @@
 #include "db/storage/storage_engine.h"
 #include "platform/rtl/mbcs.h"
 
-Word HeaderWord(const Byte* Header, Integer Offset) {
-  return static_cast<Word>(Header[Offset] | (Header[Offset + 1] << 8));
-}
-
 void SetHeaderWord(Byte* Header, Integer Offset, Word Value) {
   Header[Offset] = static_cast<Byte>(Value & 0xFF);
   Header[Offset + 1] = static_cast<Byte>(Value >> 8);

@@ -46,8 +46,9 @@ class TTableFileOwner : public TBufferTable {
   virtual Integer GetBlobBlockSize() const = 0;
 };
 
-// Little-endian on disk whatever the host's order. Inline: every record write touches the header's counter
-// and reads it back for the cursor's change stamps, and the call and a byte loop were most of that.
+// Little-endian on disk whatever the host's order. Inline: every record write touches the header's counter,
+// reads it back for the cursor's change stamps and asks the header for the BLOB field count, and the calls
+// and a byte loop were most of that.
 inline Integer HeaderInt32(const Byte* Header, Integer Offset) {
   const Byte* p = Header + Offset;
   const LongWord v = static_cast<LongWord>(p[0]) | (static_cast<LongWord>(p[1]) << 8) |
@@ -62,7 +63,9 @@ inline void SetHeaderInt32(Byte* Header, Integer Offset, Integer Value) {
   p[2] = static_cast<Byte>(v >> 16);
   p[3] = static_cast<Byte>(v >> 24);
 }
-Word HeaderWord(const Byte* Header, Integer Offset);
+inline Word HeaderWord(const Byte* Header, Integer Offset) {
+  return static_cast<Word>(Header[Offset] | (Header[Offset + 1] << 8));
+}
 void SetHeaderWord(Byte* Header, Integer Offset, Word Value);
 double HeaderDouble(const Byte* Header, Integer Offset);
 void SetHeaderDouble(Byte* Header, Integer Offset, double Value);
