@@ -172,7 +172,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   AnsiString GetDisplayName() const;
   AnsiString GetDatabaseName() const;
   // The session is looked up once for the database (every record write asks for it several times).
-  TDataSession* GetSession() const { return FSessionOf == Database && Database != nullptr ? FSession : LookUpSession(); }
+  TDataSession* GetSession() const {
+    return FSessionOf == Database && Database != nullptr ? FSession : LookUpSession();
+  }
   bool IsRemote() const;
   Integer GetServerVersion() const;
   bool IsPhysicalOrder() const { return ActiveIndex == kPhysicalOrderIndex; }

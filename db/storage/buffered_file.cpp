@@ -416,7 +416,8 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
 
   // The unit used last first: a record write takes the slot of the record the walk has just read.
   TBuffer* found = FRecent[0] != nullptr && FRecent[0]->Number() == Number ? FRecent[0] : nullptr;
-  const size_t depth = found != nullptr ? 0 : std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
+  const size_t depth =
+      found != nullptr ? 0 : std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
   for (size_t i = 0; i < depth && FRecent[i] != nullptr; ++i) {
     if (FRecent[i]->Number() == Number) {
       found = FRecent[i];
