@@ -88,12 +88,10 @@ AnsiString TDataCursor::GetDisplayName() const { return FDisplayName.empty() ? F
 
 AnsiString TDataCursor::GetDatabaseName() const { return Database->GetDisplayName(); }
 
-TDataSession* TDataCursor::GetSession() const {
+TDataSession* TDataCursor::LookUpSession() const {
   // A database keeps its session for life: the type test is made once.
-  if (FSessionOf != Database) {
-    FSession = Database != nullptr ? dynamic_cast<TDataSession*>(Database->Session()) : nullptr;
-    FSessionOf = Database;
-  }
+  FSession = Database != nullptr ? dynamic_cast<TDataSession*>(Database->Session()) : nullptr;
+  FSessionOf = Database;
   return FSession;
 }
 

@@ -171,7 +171,10 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // DisplayName, or TableName while it is empty.
   AnsiString GetDisplayName() const;
   AnsiString GetDatabaseName() const;
-  TDataSession* GetSession() const;
+  // The session is looked up once for the database (every record write asks for it several times).
+  TDataSession* GetSession() const {
+    return FSessionOf == Database && Database != nullptr ? FSession : LookUpSession();
+  }
   bool IsRemote() const;
   Integer GetServerVersion() const;
   bool IsPhysicalOrder() const { return ActiveIndex == kPhysicalOrderIndex; }
@@ -785,6 +788,7 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   std::shared_ptr<TPage> FAlongPage;
   const TPage* FLeafAhead = nullptr;
   // GetSession's answer for the database it was last asked of.
+  TDataSession* LookUpSession() const;
   mutable TDataSession* FSession = nullptr;
   mutable TDataDirectory* FSessionOf = nullptr;
   bool FRestart = false;

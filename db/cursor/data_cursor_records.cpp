@@ -523,7 +523,9 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       for (Integer index = 0; index <= indexCount && index < 64; ++index) {
         if (SameKeyInputs(index, work, current)) keptInputs |= std::uint64_t{1} << index;
       }
-      if (!SkipDuplicateCheck) CheckUniqueKeys(work, current, keptInputs);
+      // Every index keeping its key inputs: the check would pass over each of them.
+      const bool allKept = indexCount < 63 && keptInputs == (std::uint64_t{1} << (indexCount + 1)) - 1;
+      if (!SkipDuplicateCheck && !allKept) CheckUniqueKeys(work, current, keptInputs);
 
       if (!GetRecord(number, false, kReadNoDirection, unit.Slot) || unit.Slot == nullptr) {
         unit.Slot = nullptr;

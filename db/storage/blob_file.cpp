@@ -172,7 +172,6 @@ Integer TBlobFile::GetBufferSize() { return FOwner->GetBlobBlockSize(); }
 
 Integer TBlobFile::GetBufferDataSize() { return std::max(FOwner->GetBlobBlockSize() - kBlockHeaderSize, 0); }
 
-Integer TBlobFile::GetUpdateCounter() { return HeaderInt32(FHeader.data(), kHeaderUpdateCounter); }
 
 Integer TBlobFile::GetReadAheadCount(TBufferCursor* Cursor, Integer /*Direction*/) {
   if (Cursor == nullptr) return 1;

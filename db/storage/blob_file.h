@@ -90,7 +90,7 @@ class TBlock : public TBuffer {
   Integer FBlobSize = 0;
 };
 
-class TBlobFile : public TBufferedFile {
+class TBlobFile final : public TBufferedFile {
  public:
   // REQUIRES: Table outlives the file.
   explicit TBlobFile(TTableFileOwner* Table);
@@ -114,7 +114,7 @@ class TBlobFile : public TBufferedFile {
   Integer GetBufferDataSize() override;
   Int64 GetDataOffset() override { return kTableHeaderSize; }
   Integer GetBufferCount() override { return GetNextBlockNumber() - 1; }
-  Integer GetUpdateCounter() override;
+  Integer GetUpdateCounter() override { return HeaderInt32(FHeader.data(), kHeaderUpdateCounter); }
   Integer GetRecentScanDepth() override { return 4; }
   Integer GetCapacityStep() override { return 32; }
   Integer GetReadAheadCount(TBufferCursor* Cursor, Integer Direction) override;

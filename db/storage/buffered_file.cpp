@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "db/storage/base_file.h"
@@ -19,6 +20,19 @@ constexpr size_t kKeptScratchSize = 65536;
 
 void ReleaseScratch(std::vector<Byte>& Scratch) {
   if (Scratch.capacity() > kKeptScratchSize) std::vector<Byte>().swap(Scratch);
+}
+
+// The modified list holds its buffers newest first, so that the units a walk changed in ascending order come
+// out of it descending: such a list is put in order by turning it round, and one already in order is left,
+// each in one pass, where a sort took a dozen comparisons a unit at every flush of a transaction's batch.
+template <typename T, typename Less>
+void PutInOrder(std::vector<T>& Items, Less Before) {
+  if (std::is_sorted(Items.begin(), Items.end(), Before)) return;
+  if (std::is_sorted(Items.rbegin(), Items.rend(), Before)) {
+    std::reverse(Items.begin(), Items.end());
+    return;
+  }
+  std::sort(Items.begin(), Items.end(), Before);
 }
 
 }  // namespace
@@ -154,7 +168,7 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
     if (buffer->PinCount() == 0) numbers.push_back(buffer->Number());
   }
   if (numbers.empty()) return;
-  std::sort(numbers.begin(), numbers.end());
+  PutInOrder(numbers, std::less<Integer>());
   // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
   FJournal->SaveHeader(FJournalFileNo, HeaderSize, [this](const Byte* Raw) { return FileEndByStoredHeader(Raw); });
   Integer first = 0;
@@ -402,7 +416,7 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
 bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*& Buffer, Integer Direction,
                               bool ReadAhead, Integer Number) {
   Buffer = nullptr;
-  FreeReleasedDetached();
+  if (!FDetached.empty()) FreeReleasedDetached();
   if (Number <= 0) RaiseBuffersCorrupt();
 
   if (Number == GetBufferCount() + 1) {
@@ -417,8 +431,10 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     return true;
   }
 
-  TBuffer* found = nullptr;
-  const size_t depth = std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
+  // The unit used last first: a record write takes the slot of the record the walk has just read.
+  TBuffer* found = FRecent[0] != nullptr && FRecent[0]->Number() == Number ? FRecent[0] : nullptr;
+  const size_t depth =
+      found != nullptr ? 0 : std::min(static_cast<size_t>(std::max(GetRecentScanDepth(), 0)), kRecentSlots);
   for (size_t i = 0; i < depth && FRecent[i] != nullptr; ++i) {
     if (FRecent[i]->Number() == Number) {
       found = FRecent[i];
@@ -546,14 +562,7 @@ bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
 bool TBufferedFile::WriteListed() {
   const Integer size = GetBufferSize();
   const Int64 dataOffset = GetDataOffset();
-  const auto lower = [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); };
-  // The list of modified buffers runs from the last modified: units appended one after another come in
-  // descending order, which is turned round in one pass.
-  if (std::is_sorted(FWriteList.rbegin(), FWriteList.rend(), lower)) {
-    std::reverse(FWriteList.begin(), FWriteList.end());
-  } else {
-    std::sort(FWriteList.begin(), FWriteList.end(), lower);
-  }
+  PutInOrder(FWriteList, [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   if (FWriteList.empty()) return false;
 
   struct TWriteRelease {

@@ -577,20 +577,26 @@ TEST_F(BufferedFileTest, TheSearchForABufferToReusePassesOverNoModifiedBuffer) {
 }
 
 TEST_F(BufferedFileTest, ConsecutiveModifiedUnitsAreWrittenAsOneRun) {
-  Seed(10);
-  auto file = OpenFile(16);
-  for (Integer n : {9, 3, 5, 4}) Modify(*file, n, static_cast<Byte>(0x40 + n));
-  FirstByte(*file, 6);
-  EXPECT_TRUE(file->WriteModifiedBuffers(false));
-  ASSERT_EQ(2u, file->UnitWrites.size());
-  EXPECT_EQ(std::make_pair(kHeaderSize + 2 * kUnit, 3 * kUnit), file->UnitWrites[0]);
-  EXPECT_EQ(std::make_pair(kHeaderSize + 8 * kUnit, kUnit), file->UnitWrites[1]);
-  EXPECT_FALSE(file->WriteModifiedBuffers(false));
-  EXPECT_TRUE(Table.Written);
-  file->FreeBuffers();
-  EXPECT_EQ(0x44, FirstByte(*file, 4));
-  EXPECT_EQ(0x49, FirstByte(*file, 9));
-  EXPECT_EQ(6, FirstByte(*file, 6));
+  // The modified list keeps its buffers newest first: the orders of change that come out of it in order,
+  // reversed and mixed are all written in ascending runs.
+  const std::vector<std::vector<Integer>> orders = {{9, 3, 5, 4}, {3, 4, 5, 9}, {9, 5, 4, 3}, {4, 9, 3, 5}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    Seed(10);
+    auto file = OpenFile(16);
+    for (Integer n : order) Modify(*file, n, static_cast<Byte>(0x40 + n));
+    FirstByte(*file, 6);
+    EXPECT_TRUE(file->WriteModifiedBuffers(false));
+    ASSERT_EQ(2u, file->UnitWrites.size());
+    EXPECT_EQ(std::make_pair(kHeaderSize + 2 * kUnit, 3 * kUnit), file->UnitWrites[0]);
+    EXPECT_EQ(std::make_pair(kHeaderSize + 8 * kUnit, kUnit), file->UnitWrites[1]);
+    EXPECT_FALSE(file->WriteModifiedBuffers(false));
+    EXPECT_TRUE(Table.Written);
+    file->FreeBuffers();
+    EXPECT_EQ(0x44, FirstByte(*file, 4));
+    EXPECT_EQ(0x49, FirstByte(*file, 9));
+    EXPECT_EQ(6, FirstByte(*file, 6));
+  }
 }
 
 TEST_F(BufferedFileTest, ALongRunGoesOutInPiecesThatMeetEndToEnd) {

@@ -77,8 +77,6 @@ TDataDirectory::~TDataDirectory() {
   FLocks.reset();
 }
 
-bool TDataDirectory::IsRemote() const { return FSession != nullptr && FSession->IsRemote(); }
-
 AnsiString TDataDirectory::GetDisplayName() const {
   if (IsRemote() || (FSession != nullptr && FSession->IsServerSession())) return FDatabaseName;
   return ExcludeTrailingBackslash(FDirectoryPath);

@@ -191,7 +191,8 @@ class TDataDirectory : public TSafeObject {
   bool ReadOnly() const { return FReadOnly; }
   // A remote database is read-only when its server says so at each open.
   void SetReadOnly(bool Value) { FReadOnly = Value; }
-  bool IsRemote() const;
+  // Inline: every record read and write asks it several times.
+  bool IsRemote() const { return FSession != nullptr && FSession->IsRemote(); }
   TDataDirectoryLocks* Locks() const { return FLocks.get(); }
   const std::vector<TDirectoryTable*>& Tables() const { return FTables; }
   const std::vector<TDirectoryTable*>& TransactionTables() const { return FTransactionTables; }

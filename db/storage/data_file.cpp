@@ -174,7 +174,6 @@ Int64 TDataFile::GetDataOffset() {
 
 Integer TDataFile::GetBufferCount() { return GetNextRecordNumber() - 1; }
 
-Integer TDataFile::GetUpdateCounter() { return HeaderInt32(FHeader.data(), kHeaderUpdateCounter); }
 
 Integer TDataFile::GetReadAheadCount(TBufferCursor* Cursor, Integer Direction) {
   return Cursor != nullptr ? Cursor->GetReadAheadCount(MaxReadAhead(), Direction) : 1;
@@ -345,8 +344,6 @@ TDateTime TDataFile::GetLastUpdated() const {
 
 bool TDataFile::IsEncrypted() const { return FHeader[kDataHeaderEncrypted] != 0; }
 Integer TDataFile::GetFieldCount() const { return HeaderWord(FHeader.data(), kDataHeaderFieldCount); }
-Integer TDataFile::GetBlobFieldCount() const { return HeaderWord(FHeader.data(), kDataHeaderBlobFieldCount); }
-Integer TDataFile::GetRecordSize() const { return HeaderWord(FHeader.data(), kDataHeaderRecordSize); }
 void TDataFile::GetHeader(Byte* Header) const { std::memcpy(Header, FHeader.data(), kTableHeaderSize); }
 
 // ---- Definitions ----

@@ -132,7 +132,7 @@ class TRecord : public TBuffer {
   TDataFile* DataFile() const;
 };
 
-class TDataFile : public TBufferedFile {
+class TDataFile final : public TBufferedFile {
  public:
   // REQUIRES: Table outlives the file.
   explicit TDataFile(TTableFileOwner* Table);
@@ -160,7 +160,7 @@ class TDataFile : public TBufferedFile {
   Integer GetBufferDataSize() override { return GetRecordSize(); }
   Int64 GetDataOffset() override;
   Integer GetBufferCount() override;
-  Integer GetUpdateCounter() override;
+  Integer GetUpdateCounter() override { return HeaderInt32(FHeader.data(), kHeaderUpdateCounter); }
   Integer GetRecentScanDepth() override { return 4; }
   Integer GetCapacityStep() override { return 64; }
   Integer GetReadAheadCount(TBufferCursor* Cursor, Integer Direction) override;
@@ -217,8 +217,8 @@ class TDataFile : public TBufferedFile {
   TDateTime GetLastUpdated() const;
   bool IsEncrypted() const;
   Integer GetFieldCount() const;
-  Integer GetBlobFieldCount() const;
-  Integer GetRecordSize() const;
+  Integer GetBlobFieldCount() const { return HeaderWord(FHeader.data(), kDataHeaderBlobFieldCount); }
+  Integer GetRecordSize() const { return HeaderWord(FHeader.data(), kDataHeaderRecordSize); }
   bool HeaderModified() const { return FHeaderModified; }
   bool DefinitionsModified() const { return FDefinitionsModified; }
   // Copies the 512 bytes.

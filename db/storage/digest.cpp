@@ -15,8 +15,10 @@ void WipeBytes(void* memory, std::size_t length) {
 
 inline Cardinal RotateLeft(Cardinal x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline Cardinal F(Cardinal x, Cardinal y, Cardinal z) { return (x & y) | (~x & z); }
-inline Cardinal G(Cardinal x, Cardinal y, Cardinal z) { return (x & z) | (y & ~z); }
+// F and G in their three-operation forms: (x & y) | (~x & z) picks y where x is set and z elsewhere, which
+// z ^ (x & (y ^ z)) does too; G is F with its arguments turned round.
+inline Cardinal F(Cardinal x, Cardinal y, Cardinal z) { return z ^ (x & (y ^ z)); }
+inline Cardinal G(Cardinal x, Cardinal y, Cardinal z) { return y ^ (z & (x ^ y)); }
 inline Cardinal H(Cardinal x, Cardinal y, Cardinal z) { return x ^ y ^ z; }
 inline Cardinal I(Cardinal x, Cardinal y, Cardinal z) { return y ^ (x | ~z); }
 
@@ -36,17 +38,28 @@ inline void II(Cardinal& a, Cardinal b, Cardinal c, Cardinal d, Cardinal x, int 
 
 // The 64 steps written out, with the sine-derived constants T[1..64] and the shifts of the four rounds: a
 // table-driven loop costs the record hash of every write about three times as much.
-void Transform(Cardinal state[4], const Byte block[64]) {
-  // The block's sixteen words are little-endian whatever the host's order.
-  Cardinal x[16];
+// The block's sixteen words are little-endian whatever the host's order. They are read from the block where
+// it lies, without a copy on the stack to wipe afterwards.
+class TBlockWords {
+ public:
+  explicit TBlockWords(const Byte* Block) : FBlock(Block) {}
+  Cardinal operator[](int i) const {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(x, block, sizeof x);
+    Cardinal w;
+    std::memcpy(&w, FBlock + 4 * i, sizeof w);
+    return w;
 #else
-  for (int i = 0; i < 16; ++i) {
-    x[i] = Cardinal(block[4 * i]) | (Cardinal(block[4 * i + 1]) << 8) | (Cardinal(block[4 * i + 2]) << 16) |
-           (Cardinal(block[4 * i + 3]) << 24);
-  }
+    const Byte* p = FBlock + 4 * i;
+    return Cardinal(p[0]) | (Cardinal(p[1]) << 8) | (Cardinal(p[2]) << 16) | (Cardinal(p[3]) << 24);
 #endif
+  }
+
+ private:
+  const Byte* FBlock;
+};
+
+void Transform(Cardinal state[4], const Byte block[64]) {
+  const TBlockWords x(block);
   Cardinal a = state[0], b = state[1], c = state[2], d = state[3];
 
   FF(a, b, c, d, x[0], 7, 0xD76AA478);
@@ -121,7 +134,6 @@ void Transform(Cardinal state[4], const Byte block[64]) {
   state[1] += b;
   state[2] += c;
   state[3] += d;
-  WipeBytes(x, sizeof x);
 }
 
 }  // namespace
@@ -197,12 +209,21 @@ void MD5DigestOfBuffer(const void* buffer, std::size_t length, TMD5Digest& diges
   if (rest > 0) std::memcpy(tail, input, rest);
   tail[rest] = 0x80;
   const std::uint64_t bits = std::uint64_t(length) << 3;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The bit count and the digest are little-endian, as the host's words are.
+  std::memcpy(tail + tailSize - 8, &bits, sizeof bits);
+#else
   for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = Byte(bits >> (8 * i));
+#endif
   Transform(state, tail);
   if (tailSize == 128) Transform(state, tail + 64);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(digest.data(), state, sizeof state);
+#else
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) digest[4 * i + j] = Byte(state[i] >> (8 * j));
   }
+#endif
   WipeBytes(tail, tailSize);
   WipeBytes(state, sizeof state);
 }

@@ -46,7 +46,7 @@ constexpr Word kInvalidIndexNameCode = 10022;    // "Invalid secondary index nam
 constexpr Word kIndexExistsCode = 10027;         // "The secondary index '%s' already exists for the table '%s'"
 constexpr Word kInvalidIndexFieldCode = 12292;   // "Invalid field '%s' specified for the index '%s' in ..."
 
-class TIndexFile : public TBufferedFile {
+class TIndexFile final : public TBufferedFile {
  public:
   // Fields gives the table's field definitions (the data file's). REQUIRES: Table outlives the file.
   TIndexFile(TTableFileOwner* Table, TIndexFieldLookup Fields);

@@ -7,22 +7,6 @@
 #include "db/storage/storage_engine.h"
 #include "platform/rtl/mbcs.h"
 
-Integer HeaderInt32(const Byte* Header, Integer Offset) {
-  const Byte* p = Header + Offset;
-  const LongWord v = static_cast<LongWord>(p[0]) | (static_cast<LongWord>(p[1]) << 8) |
-                     (static_cast<LongWord>(p[2]) << 16) | (static_cast<LongWord>(p[3]) << 24);
-  return static_cast<Integer>(v);
-}
-
-void SetHeaderInt32(Byte* Header, Integer Offset, Integer Value) {
-  const LongWord v = static_cast<LongWord>(Value);
-  for (int i = 0; i < 4; ++i) Header[Offset + i] = static_cast<Byte>(v >> (8 * i));
-}
-
-Word HeaderWord(const Byte* Header, Integer Offset) {
-  return static_cast<Word>(Header[Offset] | (Header[Offset + 1] << 8));
-}
-
 void SetHeaderWord(Byte* Header, Integer Offset, Word Value) {
   Header[Offset] = static_cast<Byte>(Value & 0xFF);
   Header[Offset + 1] = static_cast<Byte>(Value >> 8);

@@ -46,9 +46,26 @@ class TTableFileOwner : public TBufferTable {
   virtual Integer GetBlobBlockSize() const = 0;
 };
 
-Integer HeaderInt32(const Byte* Header, Integer Offset);
-void SetHeaderInt32(Byte* Header, Integer Offset, Integer Value);
-Word HeaderWord(const Byte* Header, Integer Offset);
+// Little-endian on disk whatever the host's order. Inline: every record write touches the header's counter,
+// reads it back for the cursor's change stamps and asks the header for the BLOB field count, and the calls
+// and a byte loop were most of that.
+inline Integer HeaderInt32(const Byte* Header, Integer Offset) {
+  const Byte* p = Header + Offset;
+  const LongWord v = static_cast<LongWord>(p[0]) | (static_cast<LongWord>(p[1]) << 8) |
+                     (static_cast<LongWord>(p[2]) << 16) | (static_cast<LongWord>(p[3]) << 24);
+  return static_cast<Integer>(v);
+}
+inline void SetHeaderInt32(Byte* Header, Integer Offset, Integer Value) {
+  const LongWord v = static_cast<LongWord>(Value);
+  Byte* p = Header + Offset;
+  p[0] = static_cast<Byte>(v);
+  p[1] = static_cast<Byte>(v >> 8);
+  p[2] = static_cast<Byte>(v >> 16);
+  p[3] = static_cast<Byte>(v >> 24);
+}
+inline Word HeaderWord(const Byte* Header, Integer Offset) {
+  return static_cast<Word>(Header[Offset] | (Header[Offset + 1] << 8));
+}
 void SetHeaderWord(Byte* Header, Integer Offset, Word Value);
 double HeaderDouble(const Byte* Header, Integer Offset);
 void SetHeaderDouble(Byte* Header, Integer Offset, double Value);

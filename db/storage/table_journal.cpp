@@ -252,7 +252,8 @@ void TTableJournal::Save(Integer FileNo, Int64 Offset, Integer Count) {
     while (at < gap.second && (state.OldLength < 0 || at < state.OldLength)) {
       const Int64 limit = state.OldLength >= 0 ? std::min(gap.second, state.OldLength) : gap.second;
       const Integer want = static_cast<Integer>(std::min<Int64>(limit - at, kPieceSize));
-      FScratch.resize(static_cast<size_t>(want));
+      // The scratch area only grows: a resize down and up again would zero what the read then fills.
+      if (FScratch.size() < static_cast<size_t>(want)) FScratch.resize(static_cast<size_t>(want));
       const Integer got = ReadFile(FileNo, at, FScratch.data(), want);
       if (got > 0) AppendEntry(kKindSaved, FileNo, at, FScratch.data(), got);
       if (got < want) {
