@@ -1483,26 +1483,7 @@ Integer TDataCursor::CountConsecutiveEntries(Integer Count, Integer Direction) {
 }
 
 Integer TDataCursor::CountConsecutiveRecords(Integer Count, Integer Direction) {
-  const Integer step = Direction == kReadBackward ? -1 : 1;
-  const TRecordsBitmap& records = VisibleRecords();
-  const Integer limit = records.Count();
-  auto visible = [&](Integer n) { return n >= 1 && n <= limit && records.GetBit(n); };
-  Integer result = 1;
-  Integer n = PhysicalRecordNo + step;
-  while (result < Count && n >= 1 && n <= limit) {
-    if (visible(n)) {
-      ++result;
-      n += step;
-      continue;
-    }
-    // Bridge a short gap of hidden records: reading them costs less than a second disk read.
-    Integer m = n + step;
-    const Integer reach = Count / 4;
-    while (m >= 1 && m <= limit && !visible(m) && (m - n) * step <= reach) m += step;
-    if (!visible(m) || (m - n) * step > reach) break;
-    n = m;
-  }
-  return result;
+  return CountVisibleRun(VisibleRecords(), PhysicalRecordNo, Count, Direction);
 }
 
 Integer TDataCursor::GetReadAheadCount(Integer Count, Integer Direction) {

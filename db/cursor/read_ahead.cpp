@@ -18,6 +18,27 @@ Integer TPositionReads::GetReadAheadCount(Integer Count, Integer Direction) {
   return FCursor.GetReadAheadCount(FLimit > 0 ? std::min(Count, FLimit) : Count, Direction);
 }
 
+Integer CountVisibleRun(const TRecordsBitmap& Records, Integer From, Integer Count, Integer Direction) {
+  const bool backward = Direction == kReadBackward;
+  const Integer step = backward ? -1 : 1;
+  const Integer limit = Records.Count();
+  const Integer reach = Count / 4;
+  Integer result = 1;
+  Integer n = From + step;
+  while (result < Count && n >= 1 && n <= limit) {
+    if (Records.GetBit(n)) {
+      ++result;
+      n += step;
+      continue;
+    }
+    // Record n is hidden: the gap ends at the next visible record beyond it, if that lies within reach.
+    Integer m = n;
+    if (!(backward ? Records.FindPrior(m) : Records.FindNext(m)) || (m - n) * step > reach) break;
+    n = m;
+  }
+  return result;
+}
+
 Integer TScanReads::GetReadAheadCount(Integer Count, Integer Direction) {
   if (Direction != kReadForward || Count <= 1) return 1;
   if (FList != nullptr) {

@@ -31,6 +31,12 @@ class TPositionReads final : public TBufferCursor {
   Integer FLimit = 0;  // 0: as many as the file allows
 };
 
+// The read-ahead count of a walk in record order from record From over the set records of Records, the
+// walk's visible records: From and the visible records next to it in the direction, up to Count, across gaps
+// of hidden records no longer than Count / 4 (reading them costs less than a second disk read). Each gap is
+// passed by the bitmap's search for its next set record, not record by record.
+Integer CountVisibleRun(const TRecordsBitmap& Records, Integer From, Integer Count, Integer Direction);
+
 // Gaps of records the scan skips are read along when they are at most this many records long: reading them
 // costs less than another system call.
 constexpr Integer kScanGapBridge = 64;

@@ -299,6 +299,12 @@ bool Accepted(TSourceTable& Table) {
 // Whether the record in the table's buffer has the sought value: NULL for a NULL, as the equality of two NULLs
 // is true.
 bool HasSoughtValue(TSourceTable& Table) {
+  if (Table.SeekOffset >= 0) {
+    const Byte* at = Table.RecordBuffer.data() + Table.SeekOffset;
+    const bool isNull = (at[0] & 1) == 0;
+    if (isNull || Table.SeekNull) return isNull && Table.SeekNull;
+    return std::memcmp(at + 1, Table.SeekValue.data(), Table.SeekValue.size()) == 0;
+  }
   bool isNull = true;
   Table.Cursor->GetTableField(Table.SeekField, Table.RecordBuffer.data(), isNull, Table.SeekScratch.data());
   if (isNull || Table.SeekNull) return isNull && Table.SeekNull;
@@ -694,10 +700,24 @@ Integer SeekableSlot(TJoin& Join, const TExpToken*& Own, const TExpToken*& Other
   return slot;
 }
 
+// Where the value of a stored integer column lies in its table's record: its flag byte, then its bytes, as
+// reading the field finds it; -1 where the record is too short for it.
+Integer IntegerFieldOffset(const TSourceTable& Table, SmallInt FieldNumber) {
+  const TFieldDescriptor* field = Table.Cursor->GetTableFieldDefinition(FieldNumber);
+  if (field == nullptr || field != SourceFieldDefinition(Table, FieldNumber) || !IsIntegerField(*field) ||
+      field->FieldNo == -1 || field->FieldNo == -2 || field->Offset < 0 ||
+      static_cast<size_t>(field->Offset) + 1 + static_cast<size_t>(field->PhysicalSize) > Table.RecordBuffer.size()) {
+    return -1;
+  }
+  return field->Offset;
+}
+
 void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken& Other) {
   TSourceTable& target = *Join.Target;
   TDataCursor& cursor = *target.Cursor;
   const Integer size = SourceFieldDefinition(target, Own.FieldNumber)->PhysicalSize;
+  target.SeekOffset = IntegerFieldOffset(target, Own.FieldNumber);
+  Join.SeekOuterOffset = IntegerFieldOffset(*ColumnTable(&Other), Other.FieldNumber);
   Join.SeekSavedIndex = cursor.ActiveIndex;
   Join.SeekOuter = &Other;
   Join.SeekOuterTable = const_cast<TSourceTable*>(ColumnTable(&Other));
@@ -715,6 +735,13 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
 void Seek(TJoin& Join) {
   TSourceTable& target = *Join.Target;
   TSourceTable& other = *Join.SeekOuterTable;
+  if (Join.SeekOuterOffset >= 0 && !other.RecordBuffer.empty()) {
+    // The bytes as reading the field gives them, a NULL's too.
+    const Byte* at = other.RecordBuffer.data() + Join.SeekOuterOffset;
+    target.SeekNull = (at[0] & 1) == 0 ? 1 : 0;
+    std::memcpy(target.SeekValue.data(), at + 1, target.SeekValue.size());
+    return;
+  }
   std::fill(target.SeekScratch.begin(), target.SeekScratch.end(), Byte{0});
   bool isNull = true;
   if (!other.RecordBuffer.empty()) {
@@ -738,7 +765,9 @@ void EndSeek(TJoin& Join) {
     target->SeekUnique = 0;
     target->SeekAheadKept = 0;
     target->SeekOnKey = 0;
+    target->SeekOffset = -1;
   }
+  Join.SeekOuterOffset = -1;
   Join.SeekRoad = 0;
   Join.SeekSavedIndex = -1;
   Join.SeekOuter = nullptr;

@@ -650,12 +650,81 @@ void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare) {
   result.SetIndexNo(previous);
 }
 
-void FillResultRow(TDataQuery& Query, Byte* Row) {
+namespace {
+
+// A plain column whose source field and result field are of one fixed-size type that is stored as it is read
+// (no text, BLOB or boolean): the row takes its flag and value bytes straight from the source record, as
+// reading the value and writing it would leave them. The offsets are those of the definitions both cursors
+// give for the column when the rows begin; they stay for the statement's rows.
+struct TDirectColumn {
+  bool Direct = false;
+  Integer From = 0;  // the field's flag byte in the source record
+  Integer To = 0;    // and in the result row
+  Integer Size = 0;  // the value bytes after it
+};
+
+bool StoredAsRead(Byte DataType) {
+  return DataType != kTypeString && DataType != kTypeBlob && DataType != kTypeBoolean;
+}
+
+bool IsSystemFieldNumber(SmallInt Number) { return Number == -1 || Number == -2; }
+
+std::vector<TDirectColumn> PlanDirectColumns(TDataQuery& Query) {
+  std::vector<TDirectColumn> plan(Query.ResultColumns.size());
+  TDataCursor& result = *Query.ResultCursor;
+  if (result.HasComputedFields || result.IsRemote()) return plan;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const TResultField* c = Query.ResultColumns[i];
+    if (IsComputed(*c) || c->ColumnNumber == 0 || c->AggregateKind != kAggregateNone || c->CountStar ||
+        c->ResultDataType == kTypeBlob || IsSystemFieldNumber(c->FieldNumber)) {
+      continue;
+    }
+    TSourceTable* table = c->SourceTable;
+    if (table == nullptr || table->Cursor == nullptr || table->Cursor->IsRemote()) continue;
+    const TFieldDescriptor* field = SourceFieldDefinition(*table, c->FieldNumber);
+    if (field == nullptr || table->Cursor->GetTableFieldDefinition(c->FieldNumber) != field) continue;
+    const TCursorField* to = nullptr;
+    try {
+      to = result.GetFieldDefinition(c->ColumnNumber);
+    } catch (...) {
+      // The row's own write reports a column the result lacks.
+      continue;
+    }
+    if (!StoredAsRead(field->DataType) || to->DataType != field->DataType ||
+        to->PhysicalSize != field->PhysicalSize || IsSystemFieldNumber(to->FieldNo) ||
+        IsSystemFieldNumber(field->FieldNo) || field->PhysicalSize <= 0) {
+      continue;
+    }
+    const Integer end = field->Offset + 1 + field->PhysicalSize;
+    if (end > static_cast<Integer>(table->RecordBuffer.size()) ||
+        to->Offset + 1 + to->PhysicalSize > result.RecordSize) {
+      continue;
+    }
+    plan[i] = {true, field->Offset, to->Offset, field->PhysicalSize};
+  }
+  return plan;
+}
+
+void FillRow(TDataQuery& Query, Byte* Row, const std::vector<TDirectColumn>* Direct) {
   TDataCursor& result = *Query.ResultCursor;
   // A value of the usual sizes is read into the stack, a larger one into the heap.
   std::array<Byte, 256> small;
   std::vector<Byte> large;
-  for (const TResultField* c : Query.ResultColumns) {
+  for (size_t i = 0; i < Query.ResultColumns.size(); ++i) {
+    const TResultField* c = Query.ResultColumns[i];
+    if (Direct != nullptr && (*Direct)[i].Direct) {
+      const TDirectColumn& d = (*Direct)[i];
+      const Byte* from = c->SourceTable->RecordBuffer.data() + d.From;
+      Byte* to = Row + d.To;
+      if ((from[0] & 1) != 0) {
+        std::memcpy(to + 1, from + 1, static_cast<size_t>(d.Size));
+        to[0] = 1;
+      } else {
+        std::memset(to + 1, 0, static_cast<size_t>(d.Size));
+        to[0] = 0;
+      }
+      continue;
+    }
     if (IsComputed(*c) || c->ColumnNumber == 0) continue;
     TSourceTable* table = c->SourceTable;
     if (table == nullptr || table->Cursor == nullptr) continue;
@@ -707,6 +776,10 @@ void FillResultRow(TDataQuery& Query, Byte* Row) {
     }
   }
 }
+
+}  // namespace
+
+void FillResultRow(TDataQuery& Query, Byte* Row) { FillRow(Query, Row, nullptr); }
 
 void EvaluateComputedColumns(TDataQuery& Query, Byte* Row) {
   if (Query.PreparedColumns.size() != Query.ResultColumns.size()) {
@@ -761,6 +834,7 @@ bool GenerateRows(TDataQuery& Query) {
   TSourceTable* driver = Driver(Query);
   const bool keepIds = result.HasDefaultPrimaryIndex() && Query.SourceTables.size() == 1;
   TRowBuffers buffers(result);
+  const std::vector<TDirectColumn> direct = PlanDirectColumns(Query);
   result.KeepRecordIdentity = keepIds;
   bool done = true;
   try {
@@ -769,7 +843,7 @@ bool GenerateRows(TDataQuery& Query) {
       Byte* r = buffers.Row.data();
       result.InitRecord(r);
       if (keepIds) TDataCursor::SetRecordID(r, TDataCursor::GetRecordID(driver->RecordBuffer.data()));
-      FillResultRow(Query, r);
+      FillRow(Query, r, &direct);
       EvaluateComputedColumns(Query, r);
       AppendPlain(Query, r, buffers.Spare.data());
       return true;
@@ -786,11 +860,12 @@ bool GenerateDistinctRows(TDataQuery& Query) {
   TDataCursor& result = *Query.ResultCursor;
   TRowBuffers buffers(result);
   std::vector<Byte> found(buffers.Row.size(), 0);
+  const std::vector<TDirectColumn> direct = PlanDirectColumns(Query);
   const bool done = WalkCandidateRows(Query, [&] {
     TResultRowBlobs blobs(Query);
     Byte* r = buffers.Row.data();
     result.InitRecord(r);
-    FillResultRow(Query, r);
+    FillRow(Query, r, &direct);
     EvaluateComputedColumns(Query, r);
     Byte digest[kRecordHashSize] = {};
     result.ComputeRecordHash(r, digest);

@@ -15,6 +15,7 @@
 #include "db/engine/engine_errors.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/sql_test_support.h"
+#include "db/sql/typed_rows_test_support.h"
 #include "db/storage/base_file.h"
 
 namespace {
@@ -439,6 +440,14 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
   for (const char* r : {"(1)", "(3)", "(4)"}) Insert("o", r);
   Run("CREATE TABLE r (id INTEGER, k INTEGER)");
   for (const char* r : {"(1, 0)", "(2, 1)", "(3, 1)", "(4, 5)"}) Insert("r", r);
+  // Keys of g that differ in their higher bytes only, next to each other in its index.
+  Run("CREATE TABLE h (id INTEGER, k INTEGER)");
+  for (const char* r : {"(1, 1)", "(2, 257)", "(3, 513)", "(4, 16777217)"}) Insert("h", r);
+  Run("CREATE TABLE g (k INTEGER, x INTEGER)");
+  Run("CREATE INDEX gk ON g (k)");
+  for (const char* r : {"(257, 2570)", "(1, 10)", "(513, 5130)", "(1, 11)", "(65537, 9)", "(16777217, 7)"}) {
+    Insert("g", r);
+  }
   struct Case {
     const char* Sql;
     const char* Rows;
@@ -464,6 +473,7 @@ TEST_F(SelectTest, AJoinOnAnIndexedIntegerKeyFindsEveryRecordOfEachKey) {
       // t.id is t's primary key: a key has one record.
       {"SELECT p.id, t.s FROM p, t WHERE t.id = p.k ORDER BY 1", "1,apple;2,pear;4,fig"},
       {"SELECT p.id, t.s FROM p LEFT OUTER JOIN t ON t.id = p.k ORDER BY 1", "1,apple;2,pear;3,-;4,fig"},
+      {"SELECT h.id, g.x FROM h, g WHERE g.k = h.k ORDER BY 1, 2", "1,10;1,11;2,2570;3,5130;4,7"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Rows, Select(c.Sql)) << c.Sql;
@@ -704,6 +714,61 @@ TEST_F(SelectTest, ThePlanDescribesTheResultAndEachPlacedCondition) {
 TEST_F(SelectTest, IdentityIsOneIntegerRow) {
   EXPECT_EQ(1u, Select("SELECT @@IDENTITY").size());
   EXPECT_EQ(std::string("Identity"), std::string(Result->GetFieldDefinition(1)->Name));
+}
+
+// Two tables with a column of each fixed-size type, some NULL, and a text: the row of a plain SELECT, a
+// DISTINCT one and a join takes each value from its own table and column whatever the order of the list.
+class SelectColumnTypesTest : public sql_test::TypedRowsTest {
+ protected:
+  SelectColumnTypesTest() {
+    Run("CREATE TABLE p (k INTEGER, si SMALLINT, w WORD, li LARGEINT, f FLOAT, d DECIMAL(10, 2), dt DATE, "
+        "tm TIME, s VARCHAR(10))");
+    Insert("p", {"1", "-3", "65535", "9000000000", "2.5", "1.25", "100", "1000", "a"});
+    Insert("p", {"2", "-", "-", "-", "-", "-", "-", "-", "-"});
+    Insert("p", {"3", "7", "1", "-9000000001", "-4", "-", "300", "3000", "c"});
+    Run("CREATE TABLE q (k INTEGER, li LARGEINT, f FLOAT, si SMALLINT)");
+    Run("CREATE INDEX qk ON q (k)");
+    Insert("q", {"1", "-1", "0.5", "12"});
+    Insert("q", {"2", "5", "-", "-"});
+    Insert("q", {"3", "-", "8", "-32768"});
+  }
+
+  // The rows in text order, for statements without ORDER BY.
+  std::string SortedSelect(const AnsiString& Sql) {
+    std::vector<std::string> rows;
+    std::string all = Select(Sql);
+    for (size_t at = 0; at <= all.size();) {
+      const size_t end = std::min(all.find(';', at), all.size());
+      rows.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string s;
+    for (const std::string& r : rows) s += (s.empty() ? "" : ";") + r;
+    return s;
+  }
+};
+
+TEST_F(SelectColumnTypesTest, EachColumnOfARowComesFromItsOwnFieldWithItsNulls) {
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const Case cases[] = {
+      {"SELECT k, si, w, li, f, d, dt, tm, s FROM p",
+       "1,-3,65535,9000000000,2.5,1.2500,100,1000,a;2,-,-,-,-,-,-,-,-;3,7,1,-9000000001,-4,-,300,3000,c"},
+      {"SELECT s, tm, dt, d, f, li, w, si, k FROM p",
+       "-,-,-,-,-,-,-,-,2;a,1000,100,1.2500,2.5,9000000000,65535,-3,1;c,3000,300,-,-4,-9000000001,1,7,3"},
+      {"SELECT DISTINCT li, si, f FROM p", "-,-,-;-9000000001,7,-4;9000000000,-3,2.5"},
+      {"SELECT q.si, p.li, q.f, p.si, q.li, p.f, p.k FROM p, q WHERE q.k = p.k",
+       "-,-,-,-,5,-,2;-32768,-9000000001,8,7,-,-4,3;12,9000000000,0.5,-3,-1,2.5,1"},
+      {"SELECT q.li, p.li, q.k FROM q, p WHERE p.k = q.k",
+       "-,-9000000001,3;-1,9000000000,1;5,-,2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(c.Rows, SortedSelect(c.Sql));
+  }
 }
 
 }  // namespace

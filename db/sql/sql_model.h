@@ -365,6 +365,7 @@ class TJoin : public TObject {
   const TExpToken* SeekOuter = nullptr;
   TSourceTable* SeekOuterTable = nullptr;
   std::vector<Byte> SeekRecord;
+  Integer SeekOuterOffset = -1;  // the other column's flag byte in its table's record (-1: read it by number)
 };
 
 // A table named in a SELECT, INSERT, UPDATE or DELETE. As the SourceTable of its column nodes it lets the
@@ -411,6 +412,7 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   // value, and whether the value is NULL (the records whose key is NULL join then).
   TJoin* SeekJoin = nullptr;
   SmallInt SeekField = 0;
+  Integer SeekOffset = -1;  // the sought column's flag byte in the record (-1: read it by number)
   std::vector<Byte> SeekValue;
   std::vector<Byte> SeekScratch;
   Byte SeekNull = 0;
