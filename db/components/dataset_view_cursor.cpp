@@ -63,7 +63,11 @@ bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bo
 
 bool ViewFindKey(TDataCursor* Cursor, const Byte* Record, Integer FieldCount, bool Nearest, Byte* Result,
                  bool& Checked) {
-  const bool found = Cursor->Find(false, Record, Result, 0, Nearest, FieldCount);
+  // An exact search of a whole unique key finds one record, and reads it alone: the records after it in the
+  // index are other keys, read by a walk's own read-ahead if one follows.
+  const bool whole = FieldCount <= 0 || FieldCount >= Cursor->KeyFieldCount;
+  const bool readAhead = Nearest || !Cursor->Unique || !whole;
+  const bool found = Cursor->Find(false, Record, Result, 0, Nearest, FieldCount, readAhead);
   Checked = Cursor->FoundRecordChecked();
   return found;
 }

@@ -540,6 +540,37 @@ TEST_P(TableTest, FindKeyAndFindNearestSearchATwoFieldIndexAlsoByALeadingPart) {
   EXPECT_EQ(table->FieldByName("Code")->AsString(), "B2") << "reading goes on from the found record";
 }
 
+// A search of the whole primary key reads the record it finds alone: a walk from it, forward or back, goes on
+// over the neighbours in key order, whether they lie next to it in the file (appended in key order) or apart,
+// and after a closed and reopened table, whose cache is empty.
+TEST_P(TableTest, AWalkFromARecordFoundByItsWholeUniqueKeyGoesOnInKeyOrder) {
+  auto table = MakeItems();
+  table->Open();
+  for (const char* code : {"B", "C", "D", "E", "A", "G", "F"}) AppendItem(*table, code, "Item", 0);
+  struct Case {
+    const char* Code;
+    const char* Next;
+    const char* Prior;
+  };
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "as appended");
+    if (reopened) {
+      table->Close();
+      table->Open();
+    }
+    for (const Case& c : {Case{"C", "D", "B"}, Case{"E", "F", "D"}, Case{"B", "C", "A"}, Case{"F", "G", "E"}}) {
+      SCOPED_TRACE(c.Code);
+      ASSERT_TRUE(table->FindKey({Variant(c.Code)}));
+      EXPECT_EQ(table->FieldByName("Code")->AsString(), c.Code);
+      table->Next();
+      EXPECT_EQ(table->FieldByName("Code")->AsString(), c.Next);
+      table->Prior();
+      table->Prior();
+      EXPECT_EQ(table->FieldByName("Code")->AsString(), c.Prior);
+    }
+  }
+}
+
 // A key search shows the record as another session last wrote it: whether the search finds its pages and
 // the record in the cache (the read of the found record then checks the table) or reads its leaf from the
 // file (the search's own check then notices the change).

@@ -13,6 +13,7 @@
 #include "db/expr/type_sets.h"
 #include "db/sql/join_setup.h"
 #include "db/sql/joins.h"
+#include "db/sql/plan_read_hold.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/result_columns.h"
 #include "db/sql/source_tables.h"
@@ -292,6 +293,10 @@ void PlaceCondition(TDataQuery& Query, TSourceTable& Table, TExpToken* Node, boo
     return;
   }
   const Byte level = Table.Cursor->OptimizeFilterExpression(copy, true);
+  // The estimate is made: the lock the refresh kept for it goes before the filter is evaluated, but for a
+  // condition that its index answers whole with one record, whose evaluation reads that key and that record
+  // only (a keyed SELECT): that record is read under it, which spares the read its own check.
+  if (level != kFilterFullyOptimized || copy->EstimatedRecords != 1 || HasTextSearch(copy)) TPlanReadHold::End();
   const bool joins = Query.JoinsPresent != 0 || Query.SourceTables.size() > 1;
   const bool outer = joins && IsOuterJoinTarget(Query, &Table);
   const bool optimized = level >= kFilterPartlyOptimized;

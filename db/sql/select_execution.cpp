@@ -19,6 +19,7 @@
 #include "db/sql/query_planner.h"
 #include "db/sql/query_statement.h"
 #include "db/sql/result_columns.h"
+#include "db/sql/plan_read_hold.h"
 #include "db/sql/source_read_locks.h"
 #include "db/sql/source_tables.h"
 #include "db/storage/blob_file.h"
@@ -329,6 +330,7 @@ bool ExecuteCanned(TDataQuery& Query) {
       WriteWherePlanHeader(Query);
       PlaceWhereConditions(Query, true);
     }
+    TPlanReadHold::End();
     if (HasJoins(Query) && !Query.OrderByIndexed) OptimizeJoinOrder(Query);
     if (Query.WherePresent && Query.WhereExpression != nullptr) PlaceWhereConditions(Query, false);
     WriteScanPlan(Query);
@@ -611,6 +613,7 @@ bool ExecuteSelect(TDataQuery& Query) {
     Query.ResultCursor->SetToBegin();
   } else {
     ResetSelect(Query);
+    TPlanReadHold hold(Query);
     RefreshSourceTables(Query);
     done = Query.LiveResult ? ExecuteLive(Query) : ExecuteCanned(Query);
   }

@@ -30,15 +30,18 @@ constexpr const char* kChildVariable = "SQL_SELECT_LOCK_WRITER";
 constexpr Integer kRows = 20;
 
 // The integer columns of every row of Sql's result as "a,b;a,b"; Progress is called at each progress report
-// of the statement. An engine error comes back as "error N", another as "error" and its text.
+// of the statement, BetweenPrepareAndExecute once it is prepared. An engine error comes back as "error N",
+// another as "error" and its text.
 std::string Rows(TDataDirectory* Database, const std::string& Sql,
-                 const std::function<void(Integer Call, bool& Abort)>& Progress = {}) {
+                 const std::function<void(Integer Call, bool& Abort)>& Progress = {},
+                 const std::function<void()>& BetweenPrepareAndExecute = {}) {
   TQueryStatement statement(Database);
   Integer calls = 0;
   if (Progress) statement.SetQueryProgressCallback(nullptr, [&](TObject*, Word, bool& Abort) { Progress(++calls, Abort); });
   std::string s;
   try {
     statement.Prepare(Sql);
+    if (BetweenPrepareAndExecute) BetweenPrepareAndExecute();
     TDataCursor* result = nullptr;
     AnsiString plan;
     statement.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
@@ -201,7 +204,8 @@ TEST_P(SelectLocksTest, AWriteInTheProgressCallBackNeitherWaitsForTheSelectNorGo
 // A statement whose rows last longer than a hold's span lets a writer in between two of them, and the rows
 // made after it show what the writer wrote, although the record was in the statement's buffers before.
 TEST_P(SelectLocksTest, ALongStatementLetsAWriterInBetweenItsRows) {
-  for (const char* sql : {"SELECT id, b FROM t", "SELECT t.id, t.b FROM u, t WHERE t.id = u.k"}) {
+  for (const char* sql : {"SELECT id, b FROM t", "SELECT t.id, t.b FROM u, t WHERE t.id = u.k",
+                          "SELECT id, b FROM t WHERE id > 0"}) {
     SCOPED_TRACE(sql);
     std::vector<std::string> answers;
     TSourceReadLocks::SetSpan(std::chrono::nanoseconds(0), [&] {
@@ -214,6 +218,30 @@ TEST_P(SelectLocksTest, ALongStatementLetsAWriterInBetweenItsRows) {
     EXPECT_NE(std::string::npos, rows.find(";19,1900;")) << rows;
     Run("UPDATE t SET b = id");
   }
+}
+
+// A keyed SELECT, its table opened by the prepare and closed after it as the programs leave their tables,
+// sees what the other wrote between its prepare and its execution (the record and the index the prepare read
+// are the other's to change then), and leaves the table free to the other's writers once it has executed.
+TEST_P(SelectLocksTest, AKeyedSelectSeesWhatWasWrittenBetweenItsPrepareAndItsExecution) {
+  struct TCase {
+    const char* Write;
+    const char* Select;
+    const char* Rows;
+  };
+  for (const TCase& c : {TCase{"UPDATE t SET b = 500 WHERE id = 1", "SELECT b FROM t WHERE id = 1", "500"},
+                         TCase{"UPDATE t SET b = 700 WHERE id = 7", "SELECT b FROM t WHERE id = 7 AND a = 3", "700"},
+                         TCase{"DELETE FROM t WHERE id = 2", "SELECT b FROM t WHERE id = 2", ""},
+                         TCase{"INSERT INTO t VALUES (30, 2, 3000)", "SELECT b FROM t WHERE id = 30", "3000"}}) {
+    SCOPED_TRACE(c.Write);
+    std::string written;
+    const std::string rows = Rows(FolderDatabase, c.Select, {}, [&] { written = Other->Ask(c.Write); });
+    EXPECT_EQ("ok", written);
+    EXPECT_EQ(c.Rows, rows);
+    EXPECT_EQ("ok", Other->Ask("UPDATE t SET b = b + 1 WHERE id = 3"));
+  }
+  EXPECT_EQ("1,1,500;3,3,7;7,3,700;30,2,3000",
+            Rows(FolderDatabase, "SELECT id, a, b FROM t WHERE id IN (1, 2, 3, 7, 30) ORDER BY id"));
 }
 
 // A statement of the session that writes the table its own sub-query or SELECT part reads, outside a

@@ -1,5 +1,6 @@
 #include "db/sql/spare_results.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -100,10 +101,17 @@ void AppendValue(AnsiString& Out, const T& Value) {
 // The table's definitions and the cursor's copies of its fields as they stand: what a caller that alters the
 // result table or the cursor's fields changes.
 AnsiString Fingerprint(TDataCursor& Cursor) {
-  AnsiString out = Cursor.TableName();
+  const Integer fields = Cursor.GetFieldCount();
+  const Integer secondary = Cursor.GetIndexCount();
+  AnsiString out;
+  // Made in one allocation: two descriptors of 768 bytes a field and one an index, grown a doubling at a time,
+  // were copied over and over.
+  const size_t perField = 2 * kFieldDescriptorSize + 16;
+  out.reserve(Cursor.TableName().size() + 64 + static_cast<size_t>(std::max<Integer>(fields, 0)) * perField +
+              static_cast<size_t>(std::max<Integer>(secondary, 0) + 2) * kIndexDescriptorSize);
+  out += Cursor.TableName();
   out += '\0';
   Byte raw[kFieldDescriptorSize];
-  const Integer fields = Cursor.GetFieldCount();
   // The hidden columns of a result follow its visible ones: all of them count.
   const Word visible = Cursor.FieldCount;
   Cursor.FieldCount = static_cast<Word>(fields);
@@ -126,7 +134,6 @@ AnsiString Fingerprint(TDataCursor& Cursor) {
       out += f->Expression != nullptr ? 'x' : '-';
     }
   }
-  const Integer secondary = Cursor.GetIndexCount();
   AppendValue(out, secondary);
   for (Integer slot = 0; slot <= secondary; ++slot) {
     AppendBytes(out, Cursor.GetIndexDefinition(slot).Bytes(), kIndexDescriptorSize);

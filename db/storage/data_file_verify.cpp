@@ -1,6 +1,8 @@
 // The structural check of the data file's header and definitions, shared by the check at open (which raises
 // at the first fault) and by verify and repair (which logs each fault and may mend it).
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "db/storage/data_file.h"
 #include "db/storage/engine_numbers.h"
@@ -66,10 +68,21 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
   const Integer count = static_cast<Integer>(FDefinitions.size());
   Integer offset = kRecordFieldsStart;
   Integer blobCount = 0;
+  // The check at open raises at its first finding, whichever it is: two fields of one name are looked for
+  // once, among the names sorted, instead of each name in a set of the names before it.
+  if (!Report && count > 1) {
+    std::vector<AnsiString> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (const TFieldDescriptor& d : FDefinitions) keys.push_back(NameKey(d.Name));
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) {
+      findings.Add("Invalid field name (duplicate) in table header");
+    }
+  }
   // The name keys of the fields before field i, as they stand in the definitions (mended by a repair run).
   std::set<AnsiString> earlier;
   for (Integer i = 1; i <= count; ++i) {
-    if (i > 1) earlier.insert(NameKey(FDefinitions[static_cast<size_t>(i - 2)].Name));
+    if (Report && i > 1) earlier.insert(NameKey(FDefinitions[static_cast<size_t>(i - 2)].Name));
     // A verify-only run leaves the definitions as they are; a repair run mends them in place.
     TFieldDescriptor copy = FDefinitions[static_cast<size_t>(i - 1)];
     TFieldDescriptor& d = Repair ? FDefinitions[static_cast<size_t>(i - 1)] : copy;
@@ -90,7 +103,7 @@ bool TDataFile::CheckHeader(TBufferCursor* Cursor, bool Report, bool Repair) {
       d.Name = CutToBytes(d.Name, kMaxFieldNameLength);
     }
     // The earlier field keeps its name; the later one of a pair is the duplicate.
-    if (earlier.count(NameKey(d.Name)) != 0) {
+    if (Report && earlier.count(NameKey(d.Name)) != 0) {
       findings.Add("Invalid field name (duplicate) for field " + d.Name + " in table header");
       std::set<AnsiString> taken;
       for (Integer j = 1; j <= count; ++j) {

@@ -333,13 +333,28 @@ void TIndexFile::ReadIndexDescriptors() {
   // The descriptors lie in the file as they lie in memory, one after the other: they are read in place. A read
   // that fails leaves them to the caller's clearing.
   static_assert(sizeof(FDescriptors) == static_cast<size_t>(kIndexDescriptorAreaSize), "descriptors packed");
+  static_assert(kTextIndexSlot == kIndexSlotCount - 1, "the text index's slot ends the area");
   Byte* area = FDescriptors[0].Bytes();
+  // Only the slots in use are stored (the primary index's, the secondary ones the header counts, and the text
+  // index's), the others are zero: those two stretches are read and the rest cleared. An encrypted area is
+  // deciphered whole, and a salvaged header counts the slots from all of them.
+  const Integer used = GetSecondaryIndexCount() + 1;
+  const bool whole = FOwner->IsEncrypted() || FHeaderSalvaged || used < 1 || used >= kTextIndexSlot;
   {
     TFileAccessGuard guard(*this);
-    Seek(0, kIndexHeaderSize);
-    Read(area, kIndexDescriptorAreaSize, false);
+    if (whole) {
+      Seek(0, kIndexHeaderSize);
+      Read(area, kIndexDescriptorAreaSize, false);
+    } else {
+      const Integer text = kTextIndexSlot * kIndexDescriptorSize;
+      Seek(0, kIndexHeaderSize);
+      Read(area, used * kIndexDescriptorSize, false);
+      std::memset(area + used * kIndexDescriptorSize, 0, static_cast<size_t>(text - used * kIndexDescriptorSize));
+      Seek(0, kIndexHeaderSize + text);
+      Read(area + text, kIndexDescriptorSize, false);
+    }
   }
-  DecryptUnit(area, kIndexDescriptorAreaSize);
+  if (whole) DecryptUnit(area, kIndexDescriptorAreaSize);
   FDescriptorsModified = false;
 }
 
