@@ -742,6 +742,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // With the list deferred: onto the first visible entry, through its kept key or by walking the index from
   // its first entry (the list is built instead when the walk would cost more than it, or grows too long).
   bool MoveToFirstVisible();
+  // Caches the record of the entry that MoveToFirstVisible's walk stopped on, under the walk's own check.
+  void ReadRecordUnderWalkCheck();
   // Onto the kept first visible key's entry; false when it is gone (the deferral ends, FRestart set).
   bool PositionOnFirstVisible();
   bool OnFirstVisible() const;

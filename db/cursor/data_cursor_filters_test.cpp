@@ -14,8 +14,13 @@
 
 #include "db/cursor/cursor_test_support.h"
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/engine/engine_errors.h"
+#include "db/storage/buffered_file.h"
+#include "db/storage/index_file.h"
+#include "db/storage/index_page.h"
+#include "db/storage/storage_engine.h"
 
 namespace {
 
@@ -36,14 +41,18 @@ using TModel = std::map<Integer, TRow>;
 class FiltersTest : public cursor_test::CursorTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    MakeTable("Zaiko", Spec(), Db());
+    C = OpenCursor("Zaiko", Db());
+  }
+
+  static cursor_test::TTableSpec Spec() {
     cursor_test::TTableSpec spec;
     spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Qty", ftInteger),
                    cursor_test::Field(3, "Name", ftString, 10), cursor_test::Field(4, "Price", ftInteger)};
     spec.Primary = cursor_test::Index("", {1}, true);
     spec.Secondary = {cursor_test::Index("ByQty", {2}), cursor_test::Index("ByName", {3})};
     spec.IndexPageSize = 1024;  // small pages: every range crosses leaves and levels
-    MakeTable("Zaiko", spec, Db());
-    C = OpenCursor("Zaiko", Db());
+    return spec;
   }
 
   TDataDirectory* Db() { return GetParam() ? MemoryDatabase : FolderDatabase; }
@@ -572,6 +581,63 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
       while (C->GetNextRecord(r.data()) == ROVADA_NONE) forward.push_back(RowOf(r.data()).Id);
       EXPECT_EQ(want, forward);
       EXPECT_EQ(20u, C->FilteredKeyList.size());
+      std::vector<Integer> backward;
+      C->SetToEnd();
+      while (C->GetPriorRecord(r.data()) == ROVADA_NONE) backward.insert(backward.begin(), RowOf(r.data()).Id);
+      EXPECT_EQ(want, backward);
+      C->DropFilter(filter);
+    }
+  }
+}
+
+// A filtered walk over more leaves than the index cache holds (eight pages here) hands back the leaves it
+// passed beyond the first few: it shows the records of the index in its order forward and back, as with a
+// cache that holds every page, and the pages cached before the walk to the first record stay: the path from
+// the index's root to its first leaf, which the next walk from the start reads first. The cases: a
+// small set at the index's end (its first record found by a walk from the start) and a set with a gap of most
+// of the table between its two ends (a step crosses the gap), in the primary index and in ByQty.
+TEST_P(FiltersTest, AWalkOverMoreLeavesThanTheIndexCacheShowsTheIndexOrderAndKeepsItsFirstLeafCached) {
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableIndexBufferSize = 8 * (Spec().IndexPageSize + kBufferOverheadSize);
+  Engine.SetSettings(settings);
+  MakeTable("Tana", Spec(), Db());
+  C = OpenCursor("Tana", Db());
+  Model.clear();
+  for (Integer id = 1; id <= 3000; ++id) Append(MakeRow(id));
+  const TFilterCase cases[] = {
+      {"Id > 2980", 2, [](const TRow& r) { return r.Id > 2980; }},
+      {"Id < 30 OR Id > 2970", 2, [](const TRow& r) { return r.Id < 30 || r.Id > 2970; }},
+      {"Qty = 49 AND Id > 2900", 2, [](const TRow& r) { return r.Qty == 49 && r.Id > 2900; }},
+  };
+  // The path from the root to the index's first leaf, looked up without a read.
+  const auto FirstLeafCached = [&](Integer Slot) {
+    TIndexFile& pages = *C->Table->IndexFile;
+    auto* page = static_cast<TPage*>(pages.FindCached(C->Table->GetRootPage(Slot)));
+    while (page != nullptr && !page->IsLeaf()) page = static_cast<TPage*>(pages.FindCached(page->GetEntryPointer(1)));
+    return page != nullptr;
+  };
+  std::vector<Byte> r(C->RecordSize);
+  for (const TFilterCase& c : cases) {
+    for (Integer slot : {0, 1}) {
+      SCOPED_TRACE(std::string(c.Text) + " in index " + std::to_string(slot));
+      C->SetIndexNo(slot);
+      std::vector<Integer> want;
+      C->SetToBegin();
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+        if (c.Passes(Model[RowOf(r.data()).Id])) want.push_back(RowOf(r.data()).Id);
+      }
+      ASSERT_FALSE(want.empty());
+      C->SetToBegin();
+      ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+      TFilter* filter = nullptr;
+      C->AddFilter(nullptr, c.Text, filter, false, false, false, false, {}, nullptr, false, nullptr);
+      C->ActivateFilter(filter);
+      EXPECT_EQ(want.front(), RowOf(C->RecordBuffers[rbCurrent]->Data()).Id);
+      EXPECT_TRUE(FirstLeafCached(slot));
+      std::vector<Integer> forward;
+      C->SetToBegin();
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) forward.push_back(RowOf(r.data()).Id);
+      EXPECT_EQ(want, forward);
       std::vector<Integer> backward;
       C->SetToEnd();
       while (C->GetPriorRecord(r.data()) == ROVADA_NONE) backward.insert(backward.begin(), RowOf(r.data()).Id);

@@ -331,6 +331,14 @@ bool TDataCursor::StepToVisible(bool Forward, Integer LeafBudget) {
   const TRecordsBitmap& visible = VisibleRecords();
   const Integer limit = visible.Count();
   const auto shown = [&visible, limit](Integer n) { return n >= 1 && n <= limit && visible.GetBit(n); };
+  // A walk past more leaves than the index cache holds would push out every page cached before it: the nodes
+  // that each descent reads, and the first leaves, which the next walk from the same end meets first. Past its
+  // first leaves (half the cache), a leaf that the walk read from the file is handed back once passed, to be
+  // the first buffer reused: the rest of the walk takes the buffers of its own leaves.
+  TIndexFile& pages = *Table->IndexFile;
+  const Integer kept = std::max<Integer>(1, pages.CacheCapacity() / 2);
+  Integer moved = 0;
+  bool fromFile = false;
   for (Integer leaves = 0;;) {
     const Integer count = CurrentPage->GetEntryCount();
     const Integer found = CurrentPage->FindEntry(EntryIndex + (Forward ? 1 : -1), Forward, shown);
@@ -347,6 +355,10 @@ bool TDataCursor::StepToVisible(bool Forward, Integer LeafBudget) {
       FWalkOverBudget = true;
       return false;
     }
+    if (fromFile && moved > kept) pages.ReuseFirst(pages.FindCached(CurrentPage->Number()));
+    const Integer next = Forward ? CurrentPage->GetNextPage() : CurrentPage->GetPriorPage();
+    fromFile = next != 0 && pages.FindCached(next) == nullptr;
+    ++moved;
     if (!StepToLeaf(Forward)) return false;
     LogicalRecordNo += Forward ? 1 : -1;
     PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
@@ -443,6 +455,28 @@ bool TDataCursor::OnFirstVisible() const {
          std::memcmp(CurrentEntryKey(), FFirstVisible.Key.data(), static_cast<size_t>(KeySize)) == 0;
 }
 
+void TDataCursor::ReadRecordUnderWalkCheck() {
+  // The walk read a page from the file under the change check, whose lock level it holds still: the record it
+  // stopped on, which the position shows next, is read now under that check instead of making one of its own,
+  // and shows what the table held then, beside the leaf. Inside a transaction no read makes a check.
+  if (Table->InTransaction() || !Table->HoldsLockAgainstWriters() || HasActiveCallbackFilter()) return;
+  const Integer n = PhysicalRecordNo;
+  if (n < 1 || n > GetPhysicalCount()) return;
+  TDataFile& data = *Table->DataFile;
+  if (TBuffer* cached = data.FindCached(n)) {
+    data.MarkUsed(cached);
+    return;
+  }
+  try {
+    TRecord* record = nullptr;
+    if (!Table->GetRecord(nullptr, n, record, kReadNoDirection, false)) return;
+    data.MarkUsed(record);
+    Table->ReleaseRecord(record);
+  } catch (const Exception&) {
+    // The record that cannot be read fails the read that shows it, with its own check.
+  }
+}
+
 bool TDataCursor::MoveToFirstVisible() {
   if (FFirstVisibleKnown) return PositionOnFirstVisible();
   // The list costs a record read for each visible record, a walk a page read for each leaf before the first
@@ -462,6 +496,7 @@ bool TDataCursor::MoveToFirstVisible() {
     CommitSearch(entry, logical);
     walked = EntryVisible() || StepToVisible(true, budget);
     if (!walked && !FWalkOverBudget) return false;
+    if (walked && hold.Took()) ReadRecordUnderWalkCheck();
   }
   if (!walked) {
     BuildDeferredKeyList(0);

@@ -448,6 +448,89 @@ TEST_P(RecordsTest, AnotherSessionsChangeIsSeenUnderARangeAsWithout) {
   }
 }
 
+// A small filtered set shows its first record through a walk of the index from its start. When the walk read a
+// page from the file, the record comes under that page's change check; when every page was cached, with a check
+// of its own. Either way another session's edit of that record (of its key too), its deletion, or its deletion
+// and a new record is seen in the first record the filter shows, and no level of the read lock stays held.
+TEST_P(RecordsTest, AnotherSessionsChangeIsSeenInTheFirstRecordAFilterShows) {
+  enum TKind { kEdit, kRenumber, kDelete, kReplace };
+  const struct {
+    const char* Name;
+    TKind Kind;
+  } changes[] = {
+      {"the first record edited", kEdit},
+      {"the first record given a key after the others", kRenumber},
+      {"the first record deleted", kDelete},
+      {"the first record deleted and another appended", kReplace},
+  };
+  Integer tableNo = 0;
+  for (const Integer pages : {1, 1000}) {
+    TStorageSettings settings = Engine.Settings();
+    settings.MaxTableIndexBufferSize = pages * (Spec().IndexPageSize + kBufferOverheadSize);
+    // Two records: the index's first and one more.
+    settings.MaxTableDataBufferSize = 2 * (A->RecordSize + kBufferOverheadSize);
+    Engine.SetSettings(settings);
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(pages) + " index pages cached");
+      const std::string name = "Sara" + std::to_string(++tableNo);
+      MakeTable(name, Spec(), Db());
+      TDataCursor* C = OpenCursor(name, Db());
+      for (Integer id = 1; id <= 2000; ++id) Append(C, id, CodeOf(id), id % 7);
+      TDataSession* other = Engine.CreateSession();
+      TDataDirectory* otherDb = GetParam() ? other->OpenDataDirectory("Memory", "")
+                                           : other->OpenDataDirectory("Sara" + std::to_string(tableNo), Folder);
+      TDataCursor* B = OpenCursor(name, otherDb);
+      C->SetIndexNo(0);
+      TFilter* filter = nullptr;
+      // 20 of the 2000 records, all at the end of the index: the walk passes every leaf before them.
+      C->AddFilter(nullptr, "Id > 1980", filter, false, false, false, false, {}, nullptr, false, nullptr);
+      const auto firstShown = [&] {
+        std::vector<Byte> r(C->RecordSize);
+        // On the index's first record, as a dataset's First leaves it, before the filter comes on.
+        C->SetToBegin();
+        EXPECT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+        C->ActivateFilter(filter);
+        C->SetToBegin();
+        const TRow row = C->GetNextRecord(r.data()) == ROVADA_NONE ? RowOf(C, r.data()) : TRow{};
+        C->DeactivateFilter(filter);
+        return row;
+      };
+      EXPECT_EQ(1981, firstShown().Id);
+      ExpectTheReadLockGivenBack(C, B);
+      // The records of the index's start are read again: the shown one leaves the data cache, the index's first
+      // stays, and the next look at the index's start reads nothing from the file.
+      std::vector<Byte> r(C->RecordSize);
+      C->SetToBegin();
+      for (Integer i = 0; i < 3; ++i) ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+      C->SetToBegin();
+      ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+      ASSERT_EQ(2, C->Table->DataFile->CacheCapacity());
+      ASSERT_EQ(nullptr, C->Table->DataFile->FindCached(1981));
+      ASSERT_NE(nullptr, C->Table->DataFile->FindCached(1));
+      if (c.Kind == kEdit) Modify(B, 1981, "EDITED", 99);
+      if (c.Kind == kRenumber) {
+        // Still within the filter, now at the index's end: the entry where it stood names no record.
+        ASSERT_TRUE(Seek(B, 1981));
+        std::vector<Byte> r(B->RecordSize);
+        ASSERT_EQ(ROVADA_NONE, B->GetCurrentRecord(r.data(), false));
+        ASSERT_EQ(ROVADA_NONE, B->GetCurrentRecord(r.data(), true));
+        std::vector<Byte> changed = Record(B, 2600, CodeOf(1981), 1981 % 7);
+        std::memcpy(changed.data(), r.data(), kRecordHeaderSize);
+        B->ModifyRecord(changed.data(), true, false, true);
+      }
+      if (c.Kind == kDelete || c.Kind == kReplace) Delete(B, 1981);
+      if (c.Kind == kReplace) Append(B, 2500, "LAST", 0);
+      const TRow first = firstShown();
+      EXPECT_EQ(c.Kind == kEdit ? 1981 : 1982, first.Id);
+      EXPECT_EQ(c.Kind == kEdit ? std::string("EDITED") : CodeOf(1982), first.Code);
+      ExpectTheReadLockGivenBack(C, B);
+      C->DropFilter(filter);
+      B->CloseCursor(false);
+      C->CloseCursor(false);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Memory" : "Folder"; });
 

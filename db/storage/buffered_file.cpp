@@ -360,6 +360,18 @@ void TBufferedFile::ForgetRecent(const TBuffer* Buffer) {
   }
 }
 
+void TBufferedFile::ReuseFirst(TBuffer* Buffer) {
+  if (Buffer == nullptr || !Buffer->FCached || Buffer->Modified() || Buffer->PinCount() != 0) return;
+  Buffer->FUsed = false;
+  if (FLeastRecent == Buffer) return;
+  Unlink(Buffer);
+  Buffer->FNext = nullptr;
+  Buffer->FPrior = FLeastRecent;
+  if (FLeastRecent != nullptr) FLeastRecent->FNext = Buffer;
+  FLeastRecent = Buffer;
+  if (FMostRecent == nullptr) FMostRecent = Buffer;
+}
+
 TBuffer* TBufferedFile::LeastRecent() const {
   for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
     if (!b->FUsed) return b;

@@ -236,6 +236,10 @@ class TBufferedFile : public TEngineFile {
   // leaves unmarked): units read ahead of a walk stay then as long as those it used, instead of being the
   // first to go once the search for a buffer to reuse has moved every used one to the most recent end.
   void MarkUsed(TBuffer* Buffer) { Buffer->FUsed = true; }
+  // A cached buffer that is neither pinned nor modified becomes the first that a full cache reuses, unmarked:
+  // a walk that reads more units than the cache holds hands back those it has passed, instead of pushing out
+  // the ones read before it (which the next walk meets first). Nothing for any other buffer.
+  void ReuseFirst(TBuffer* Buffer);
   // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer and its
   // data), so that many scattered reads wait for memory together rather than one after another. Changes
   // nothing.

@@ -438,6 +438,60 @@ TEST_F(BufferedFileTest, AUnitTakenFromTheCacheIsPinnedAndUsedAsAReadLeavesIt) {
   EXPECT_NE(nullptr, file->FindCached(5));
 }
 
+// A walk over more units than the cache holds hands back those it has passed: each one handed back is the
+// next a full cache reuses, whatever its place and mark, so that the walk reuses its own buffers and the others
+// stay. A use after the hand-back counts as any use.
+TEST_F(BufferedFileTest, ABufferHandedBackIsTheFirstAFullCacheReuses) {
+  struct {
+    const char* Name;
+    std::vector<Integer> Steps;  // n > 0 reads unit n, n < 0 hands unit -n back
+    std::vector<Integer> Cached;
+  } cases[] = {
+      {"the most recent handed back", {1, 2, 3, -3, 4}, {1, 2, 4}},
+      {"one used again handed back", {1, 2, 3, 1, -1, 4}, {2, 3, 4}},
+      {"the least recent handed back", {1, 2, 3, -1, 4}, {2, 3, 4}},
+      {"a walk hands back each unit it passes", {1, 2, 3, -3, 4, -4, 5, -5, 6}, {1, 2, 6}},
+      {"used again after the hand-back", {1, 2, 3, -3, 3, 4}, {2, 3, 4}},
+  };
+  Seed(6);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto file = OpenFile(3);
+    for (Integer n : c.Steps) {
+      if (n > 0) {
+        EXPECT_EQ(n, FirstByte(*file, n));
+      } else {
+        file->ReuseFirst(file->FindCached(-n));
+      }
+    }
+    EXPECT_EQ(3, file->CachedCount());
+    for (Integer n = 1; n <= 6; ++n) {
+      const bool cached = std::find(c.Cached.begin(), c.Cached.end(), n) != c.Cached.end();
+      EXPECT_EQ(cached, file->FindCached(n) != nullptr) << n;
+    }
+  }
+}
+
+// A modified or pinned buffer cannot be reused: handing it back changes nothing, and the clean buffers go in
+// their order.
+TEST_F(BufferedFileTest, AModifiedOrPinnedBufferHandedBackStays) {
+  Seed(6);
+  auto file = OpenFile(3);
+  Modify(*file, 1, 0x41);
+  EXPECT_EQ(3, FirstByte(*file, 3));
+  TBuffer* pinned = nullptr;
+  ASSERT_TRUE(file->GetBuffer(nullptr, 0, pinned, kReadNoDirection, false, 2));
+  file->ReuseFirst(file->FindCached(1));
+  file->ReuseFirst(pinned);
+  EXPECT_EQ(file->FindCached(3), file->LeastRecent());
+  EXPECT_EQ(4, FirstByte(*file, 4));
+  EXPECT_EQ(nullptr, file->FindCached(3));
+  EXPECT_TRUE(file->FindCached(1)->Modified());
+  EXPECT_EQ(pinned, file->FindCached(2));
+  ReleaseBuffer(nullptr, pinned);
+  EXPECT_EQ(0x41, FirstByte(*file, 1));
+}
+
 TEST_F(BufferedFileTest, PinnedBuffersAreNeverReusedAndTheCacheGrowsByItsStep) {
   Seed(4);
   auto file = OpenFile(2);

@@ -101,11 +101,6 @@ void TRecordsBitmap::DropList() {
   if (!FList.empty()) std::vector<Integer>().swap(FList);
 }
 
-bool TRecordsBitmap::GetBit(Integer n) const {
-  const Integer i = n - 1;
-  return (FBits[i >> 5] >> (i & 31) & 1u) != 0;
-}
-
 void TRecordsBitmap::SetBit(Integer n) {
   const Integer i = n - 1;
   LongWord& word = FBits[i >> 5];

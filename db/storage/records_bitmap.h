@@ -35,8 +35,11 @@ class TRecordsBitmap : public TObject {
   // records beyond a smaller count are cleared, the others keep their bits. A count of 0 frees the block.
   void SetCount(Integer count);
 
-  // REQUIRES: 1 <= n <= Count for all three.
-  bool GetBit(Integer n) const;
+  // REQUIRES: 1 <= n <= Count for all three. GetBit is inline: a filtered walk tests every index entry it passes.
+  bool GetBit(Integer n) const {
+    const Integer i = n - 1;
+    return (FBits[i >> 5] >> (i & 31) & 1u) != 0;
+  }
   void SetBit(Integer n);
   void ClearBit(Integer n);
 
