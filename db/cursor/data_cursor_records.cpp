@@ -544,7 +544,7 @@ void TDataCursor::ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDupl
       std::vector<Byte>& oldKey = FModifyOldKey;
       newKey.resize(static_cast<size_t>(kMaxKeyLength));
       oldKey.resize(static_cast<size_t>(kMaxKeyLength));
-      for (Integer index = 0; index <= GetIndexCount(); ++index) {
+      for (Integer index = 0; index <= indexCount; ++index) {
         // An index none of whose key fields the write changed keeps its key: nothing to build or compare.
         if (index < 64 ? (keptInputs >> index & 1) != 0 : SameKeyInputs(index, record, oldImage.data())) continue;
         SelectIndex(index);

@@ -352,6 +352,9 @@ void TBufferedFile::NoteUse(TBuffer* Buffer) {
 }
 
 void TBufferedFile::ForgetRecent(const TBuffer* Buffer) {
+  static_assert(kRecentSlots == 4, "the look below takes the four entries at once");
+  // A buffer taken over for another unit is mostly none of the recent ones: one test of the four first.
+  if ((FRecent[0] != Buffer) & (FRecent[1] != Buffer) & (FRecent[2] != Buffer) & (FRecent[3] != Buffer)) return;
   for (size_t i = 0; i < kRecentSlots; ++i) {
     if (FRecent[i] != Buffer) continue;
     for (size_t j = i; j + 1 < kRecentSlots; ++j) FRecent[j] = FRecent[j + 1];

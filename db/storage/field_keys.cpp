@@ -150,9 +150,6 @@ Word GetFieldTypeMaxSize(Byte DataType, Byte SubType) {
   }
 }
 
-Word GetFieldValueSize(const TFieldDescriptor& Field) {
-  return Field.DataType == ftBCD ? 8 : Field.PhysicalSize;
-}
 
 void IntegerToKey(Integer Value, Byte* Key) {
   BigEndian(static_cast<std::uint32_t>(Value) ^ 0x80000000u, 4, Key);

@@ -117,7 +117,9 @@ void SetFieldPhysicalDecimals(TFieldDescriptor& Field);
 // word 2; float, timestamp, largeint 8; BCD 34; BLOB, bytes, varbytes 513; others 0.
 Word GetFieldTypeMaxSize(Byte DataType, Byte SubType);
 // The bytes a value takes in a key: the physical size, but 8 for a BCD.
-Word GetFieldValueSize(const TFieldDescriptor& Field);
+inline Word GetFieldValueSize(const TFieldDescriptor& Field) {
+  return Field.DataType == ftBCD ? 8 : Field.PhysicalSize;
+}
 
 void IntegerToKey(Integer Value, Byte* Key);
 void WordToKey(Word Value, Byte* Key);

@@ -45,11 +45,6 @@ void TIndexDescriptor::SetKeyLength(Word Value) {
   FBytes[62] = static_cast<Byte>(Value >> 8);
 }
 
-SmallInt TIndexDescriptor::FieldNumber(Integer I) const {
-  const size_t at = 259 + 2 * static_cast<size_t>(I);
-  return static_cast<SmallInt>(static_cast<Word>(FBytes[at] | (FBytes[at + 1] << 8)));
-}
-
 void TIndexDescriptor::SetFieldNumber(Integer I, SmallInt Value) {
   const size_t at = 259 + 2 * static_cast<size_t>(I);
   const Word v = static_cast<Word>(Value);

@@ -83,7 +83,10 @@ class TIndexDescriptor {
   // Key field I, 0-based (0 .. 127).
   bool FieldDescending(Integer I) const { return FBytes[131 + I] != 0; }
   void SetFieldDescending(Integer I, bool Value) { FBytes[131 + I] = Value ? 1 : 0; }
-  SmallInt FieldNumber(Integer I) const;
+  SmallInt FieldNumber(Integer I) const {
+    const size_t at = 259 + 2 * static_cast<size_t>(I);
+    return static_cast<SmallInt>(static_cast<Word>(FBytes[at] | (FBytes[at + 1] << 8)));
+  }
   void SetFieldNumber(Integer I, SmallInt Value);
   bool NoKeyStatistics() const { return FBytes[515] != 0; }
   void SetNoKeyStatistics(bool Value) { FBytes[515] = Value ? 1 : 0; }
