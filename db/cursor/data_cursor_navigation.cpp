@@ -825,6 +825,16 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
     clear();
     return;
   }
+  // A clean record the cache holds is copied from its buffer: a read of it would neither check nor read
+  // anything, and taking and giving back the buffer would only count a use, which the mark stands for.
+  if (TBuffer* cached = Table->DataFile->FindCached(n); cached != nullptr && !cached->Modified()) {
+    Table->DataFile->MarkUsed(cached);
+    const Integer size = std::min(cached->DataSize(), current->DataSize());
+    std::memcpy(current->Data(), cached->Data(), static_cast<size_t>(size));
+    std::memcpy(current->Data() + kRecordNextFree, &n, 4);
+    EvaluateComputedFields(current->Data());
+    return;
+  }
   TRecord* record = nullptr;
   const bool readAhead = Direction == kReadForward || Direction == kReadBackward;
   TPositionReads reads(*this);
