@@ -718,6 +718,10 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // (its cache is dropped then, and inside a navigation bracket the lock stays held to the bracket's end, so
   // that the operation's next try cannot be disturbed again).
   bool ReadIndexPage(Integer Number, TPage*& Page);
+  // Whether the cache holds the leaf that CurrentPage copies with the copy's stamp: the copy is then the page
+  // as it is, and a step moves on it without taking the cached page (a page that is not cached, or that
+  // changed, is read again by ReadIndexPage). The cached page is marked used, as taking it would.
+  bool LeafCopyCurrent();
   // Moves onto the first (Forward) or last entry of the next or prior leaf; false at the end of the chain, or
   // with FRestart set when that leaf is empty (a concurrent merge emptied it).
   bool StepToLeaf(bool Forward);

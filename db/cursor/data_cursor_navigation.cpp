@@ -181,6 +181,13 @@ bool TDataCursor::ReadIndexPage(Integer Number, TPage*& Page) {
   return false;
 }
 
+bool TDataCursor::LeafCopyCurrent() {
+  TBuffer* cached = Table->IndexFile->FindCached(CurrentPage->Number());
+  if (cached == nullptr || static_cast<const TPage*>(cached)->Stamp() != CurrentPage->Stamp()) return false;
+  Table->IndexFile->MarkUsed(cached);
+  return true;
+}
+
 bool TDataCursor::HasPageEntry() const {
   return CurrentPage != nullptr && EntryIndex >= 1 && EntryIndex <= CurrentPage->GetEntryCount();
 }
@@ -657,16 +664,22 @@ void TDataCursor::MoveBy(Integer N) {
       return SetEmpty();
     }
     if (CurrentPage == nullptr || CurrentPage->Number() == 0) return SetEmpty();
-    TPage* page = nullptr;
-    if (!ReadIndexPage(CurrentPage->Number(), page)) {
-      ResyncByKey();
-      continue;
+    // A step moves on the cursor's copy of its leaf while the cache holds that page as the copy has it;
+    // otherwise it re-reads the leaf, which a write may have changed since the cursor took it.
+    bool empty = false;
+    if (LeafCopyCurrent()) {
+      empty = CurrentPage->GetEntryCount() == 0 || !CurrentPage->IsLeaf();
+    } else {
+      TPage* page = nullptr;
+      if (!ReadIndexPage(CurrentPage->Number(), page)) {
+        ResyncByKey();
+        continue;
+      }
+      empty = page->GetEntryCount() == 0 || !page->IsLeaf();
+      // A copy whose stamp is still the cached page's holds the page as it is.
+      if (!empty && CurrentPage->Stamp() != page->Stamp()) CurrentPage->Assign(*page);
+      Table->ReleaseIndexPage(page);
     }
-    const bool empty = page->GetEntryCount() == 0 || !page->IsLeaf();
-    // A step re-reads the leaf, which a write may have changed since the cursor took it; a copy whose stamp is
-    // still the cached page's holds the page as it is.
-    if (!empty && CurrentPage->Stamp() != page->Stamp()) CurrentPage->Assign(*page);
-    Table->ReleaseIndexPage(page);
     if (empty) {
       ResyncByKey();
       continue;
@@ -845,6 +858,16 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   };
   if (n < 1 || n > GetPhysicalCount()) {
     clear();
+    return;
+  }
+  // A clean record the cache holds is copied from its buffer: a read of it would neither check nor read
+  // anything, and taking and giving back the buffer would only count a use, which the mark stands for.
+  if (TBuffer* cached = Table->DataFile->FindCached(n); cached != nullptr && !cached->Modified()) {
+    Table->DataFile->MarkUsed(cached);
+    const Integer size = std::min(cached->DataSize(), current->DataSize());
+    std::memcpy(current->Data(), cached->Data(), static_cast<size_t>(size));
+    std::memcpy(current->Data() + kRecordNextFree, &n, 4);
+    EvaluateComputedFields(current->Data());
     return;
   }
   TRecord* record = nullptr;
