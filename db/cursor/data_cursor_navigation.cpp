@@ -292,6 +292,9 @@ bool TDataCursor::StepToLeaf(bool Forward) {
     FRestart = true;
     return false;
   }
+  // The leaf that a read along read ahead of the walk was marked to stay till the walk came: now it has come,
+  // and it stands as the walk's own read would have left it.
+  if (FAlongPage && FAlongPage->Number() == next) Table->IndexFile->MakeMostRecent(page);
   CurrentPage->Assign(*page);
   Table->ReleaseIndexPage(page);
   EntryIndex = Forward ? 1 : CurrentPage->GetEntryCount();
@@ -959,6 +962,9 @@ void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
       Table->IndexFile->MarkUsed(page);
     }
     Table->ReleaseIndexPage(page);
+    // The leaf the walk stands on stays the most recent page: the walk's uses of it mark it no more than
+    // without the read ahead, and once passed it goes in its turn.
+    Table->IndexFile->MakeMostRecent(Table->IndexFile->FindCached(leaf->Number()));
     if (!usable) return false;
     FLeafAhead = FAlongPage.get();
     return true;

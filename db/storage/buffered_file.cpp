@@ -375,6 +375,11 @@ void TBufferedFile::ReuseFirst(TBuffer* Buffer) {
   if (FMostRecent == nullptr) FMostRecent = Buffer;
 }
 
+void TBufferedFile::MakeMostRecent(TBuffer* Buffer) {
+  if (Buffer == nullptr || !Buffer->FCached || Buffer->Modified()) return;
+  MoveToMostRecent(Buffer);
+}
+
 TBuffer* TBufferedFile::LeastRecent() const {
   for (TBuffer* b = FLeastRecent; b != nullptr; b = b->FPrior) {
     if (!b->FUsed) return b;

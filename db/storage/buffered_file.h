@@ -240,6 +240,12 @@ class TBufferedFile : public TEngineFile {
   // a walk that reads more units than the cache holds hands back those it has passed, instead of pushing out
   // the ones read before it (which the next walk meets first). Nothing for any other buffer.
   void ReuseFirst(TBuffer* Buffer);
+  // A cached buffer that is not modified becomes the most recent one, unmarked, as a read from the file
+  // leaves the unit it reads: a walk that reads its next unit ahead keeps the one it stands on most recent, so
+  // that its uses there mark nothing, and takes the unit read ahead as its own read once it reaches it.
+  // Marks left on the units a walk has passed would give each of them a second stay over the units cached
+  // before the walk. Nothing for a modified buffer, or one the cache does not hold.
+  void MakeMostRecent(TBuffer* Buffer);
   // Asks the processor to fetch what reading the cached units of Numbers touches (each buffer and its
   // data), so that many scattered reads wait for memory together rather than one after another. Changes
   // nothing.
