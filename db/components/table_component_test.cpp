@@ -678,6 +678,40 @@ TEST_P(TableTest, EachRecordReadKeepsItsOwnNumberAndBookmark) {
   }
 }
 
+// A table left without a record to show, by a delete or by a range that holds none, gives its fields no value:
+// not the value of the record its buffer held before.
+TEST_P(TableTest, FieldsOfATableWithoutARecordToShowHaveNoValue) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  struct Case {
+    const char* name;
+    std::function<void()> empty;
+  };
+  const std::vector<Case> cases = {
+      {"range of none",
+       [&] {
+         table->SetRangeStart();
+         table->FieldByName("Code")->SetAsString("X");
+         table->SetRangeEnd();
+         table->FieldByName("Code")->SetAsString("Z");
+         table->ApplyRange();
+       }},
+      {"last record deleted", [&] { table->Delete(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    table->First();
+    ASSERT_EQ("A", table->FieldByName("Code")->AsString());
+    k.empty();
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_TRUE(table->FieldByName("Code")->IsNull());
+    EXPECT_EQ("", table->FieldByName("Code")->AsString());
+    EXPECT_EQ(0, table->FieldByName("Qty")->AsInteger());
+    table->CancelRange();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
 
