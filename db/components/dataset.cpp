@@ -299,9 +299,9 @@ TGetResult TROVADADataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, boo
   }
   if (code == 0) {
     RecordInfo(Buffer)->BookmarkFlag = static_cast<Byte>(bfCurrent);
-    RecordInfo(Buffer)->RecordNumber = CursorRecNo(FCursor);
+    // The number and the bookmark of the record just read, before a calculated field's handler runs.
+    RecordInfo(Buffer)->RecordNumber = CursorRecNoAndBookmark(FCursor, reinterpret_cast<Byte*>(Buffer + FBookmarkOffset));
     GetCalcFields(Buffer);
-    CursorGetBookmark(FCursor, reinterpret_cast<Byte*>(Buffer + FBookmarkOffset));
     return grOK;
   }
   if (code == kResultBOF || code == kResultEOF) {

@@ -323,6 +323,8 @@ class TROVADADataSet : public TROVADABaseDataSet, public IProviderSupport {
   bool FCopyOnAppend = false;
 
  private:
+  // A data field's value in the record of the state, as GetFieldData(FieldNo) gives it.
+  bool ReadDataField(Integer FieldNo, void* Buffer);
   // Frees the BLOBs the cursor opened for Buffer's record.
   void ReleaseRecordBlobs(TRecordBuffer Buffer);
   // The cursor's fetch count raised to cover the buffer ring around a refill.

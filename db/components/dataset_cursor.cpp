@@ -89,6 +89,7 @@ Word CursorGetPrior(TDataCursor* Cursor, Byte* Buffer) { return Cursor->GetPrior
 Integer CursorRecNo(TDataCursor* Cursor) { return Cursor->GetRecNo(); }
 bool CursorSetToRecNo(TDataCursor* Cursor, Integer N) { return Cursor->SetToRecNo(N); }
 void CursorGetBookmark(TDataCursor* Cursor, Byte* Bookmark) { Cursor->GetBookmark(Bookmark); }
+Integer CursorRecNoAndBookmark(TDataCursor* Cursor, Byte* Bookmark) { return Cursor->GetRecNoAndBookmark(Bookmark); }
 bool CursorSetToBookmark(TDataCursor* Cursor, const Byte* Bookmark) {
   return Cursor->SetToBookmark(Bookmark, false, false);
 }

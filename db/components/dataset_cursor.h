@@ -66,6 +66,8 @@ Word CursorGetPrior(TDataCursor* Cursor, Byte* Buffer);
 Integer CursorRecNo(TDataCursor* Cursor);
 bool CursorSetToRecNo(TDataCursor* Cursor, Integer N);
 void CursorGetBookmark(TDataCursor* Cursor, Byte* Bookmark);
+// CursorGetBookmark and CursorRecNo in one call: the bookmark into Bookmark, the number as the answer.
+Integer CursorRecNoAndBookmark(TDataCursor* Cursor, Byte* Bookmark);
 bool CursorSetToBookmark(TDataCursor* Cursor, const Byte* Bookmark);
 Integer CursorCompareBookmarks(TDataCursor* Cursor, const Byte* A, const Byte* B);
 Integer CursorRecordCount(TDataCursor* Cursor);

@@ -30,7 +30,7 @@ bool WritableState(TDataSetState State) {
 }  // namespace
 
 bool TROVADADataSet::GetFieldData(TField* Field, void* Buffer) {
-  if (Field->FieldNo() > 0) return GetFieldData(Field->FieldNo(), Buffer);
+  if (Field->FieldNo() > 0) return ReadDataField(Field->FieldNo(), Buffer);
   TRecordBuffer record = nullptr;
   if (!GetActiveRecordBuffer(record)) return false;
   if (!CalcStateReadable(State())) return true;
@@ -40,9 +40,16 @@ bool TROVADADataSet::GetFieldData(TField* Field, void* Buffer) {
   return hasValue;
 }
 
-bool TROVADADataSet::GetFieldData(Integer FieldNo, void* Buffer) {
+bool TROVADADataSet::GetFieldData(Integer FieldNo, void* Buffer) { return ReadDataField(FieldNo, Buffer); }
+
+bool TROVADADataSet::ReadDataField(Integer FieldNo, void* Buffer) {
   TRecordBuffer record = nullptr;
-  if (!GetActiveRecordBuffer(record)) return false;
+  if (State() == dsBrowse) {
+    // Browsing, a field reads the active record, when there is one, without the other states' choices.
+    if (IsEmpty() || (record = ActiveBuffer()) == nullptr) return false;
+  } else if (!GetActiveRecordBuffer(record)) {
+    return false;
+  }
   bool isNull = true;
   CursorGetField(FCursor, FieldNo, reinterpret_cast<const Byte*>(record), isNull, Buffer);
   return !isNull;

@@ -620,6 +620,98 @@ TEST_P(TableTest, FindKeyShowsAnotherSessionsChangeWhetherItsPagesAreCachedOrNot
   theirs.Close();
 }
 
+// Each record read keeps the number and the bookmark of its own place, forward and backward, in either index,
+// in a range (numbered from its start) and under a filter; a bookmark taken leads back to its record and number.
+TEST_P(TableTest, EachRecordReadKeepsItsOwnNumberAndBookmark) {
+  auto table = MakeItems();
+  table->Open();
+  const std::vector<std::pair<const char*, const char*>> items = {{"A", "Fay"}, {"B", "Eve"}, {"C", "Dan"},
+                                                                   {"D", "Cid"}, {"E", "Bea"}, {"F", "Ari"}};
+  for (size_t i = 0; i < items.size(); ++i) AppendItem(*table, items[i].first, items[i].second, Integer(i + 1));
+  struct Case {
+    const char* name;
+    const char* index;
+    const char* from;  // a range of Code, none when null
+    const char* to;
+    const char* filter;
+    std::vector<AnsiString> codes;
+    std::vector<Integer> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"primary", "", nullptr, nullptr, "", {"A", "B", "C", "D", "E", "F"}, {1, 2, 3, 4, 5, 6}},
+      {"by name", "ByName", nullptr, nullptr, "", {"F", "E", "D", "C", "B", "A"}, {1, 2, 3, 4, 5, 6}},
+      {"range", "", "B", "D", "", {"B", "C", "D"}, {1, 2, 3}},
+      {"filter", "", nullptr, nullptr, "Qty > 3", {"D", "E", "F"}, {4, 5, 6}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    table->SetIndexName(k.index);
+    if (k.from != nullptr) {
+      table->SetRangeStart();
+      table->FieldByName("Code")->SetAsString(k.from);
+      table->SetRangeEnd();
+      table->FieldByName("Code")->SetAsString(k.to);
+      table->ApplyRange();
+    }
+    table->SetFilterText(k.filter);
+    table->SetFiltered(k.filter[0] != '\0');
+    std::vector<AnsiString> codes;
+    std::vector<Integer> numbers;
+    std::vector<TBookmark> marks;
+    for (table->First(); !table->Eof(); table->Next()) {
+      codes.push_back(table->FieldByName("Code")->AsString());
+      numbers.push_back(table->RecNo());
+      marks.push_back(table->GetBookmark());
+    }
+    EXPECT_EQ(k.codes, codes);
+    EXPECT_EQ(k.numbers, numbers);
+    std::vector<Integer> backward;
+    for (table->Last(); !table->Bof(); table->Prior()) backward.insert(backward.begin(), table->RecNo());
+    EXPECT_EQ(k.numbers, backward);
+    for (size_t i = marks.size(); i-- > 0;) {
+      table->GotoBookmark(marks[i]);
+      EXPECT_EQ(k.codes[i], table->FieldByName("Code")->AsString());
+      EXPECT_EQ(k.numbers[i], table->RecNo());
+    }
+    table->SetFiltered(false);
+    if (k.from != nullptr) table->CancelRange();
+  }
+}
+
+// A table left without a record to show, by a delete or by a range that holds none, gives its fields no value:
+// not the value of the record its buffer held before.
+TEST_P(TableTest, FieldsOfATableWithoutARecordToShowHaveNoValue) {
+  auto table = MakeItems();
+  table->Open();
+  AppendItem(*table, "A", "Ann", 1);
+  struct Case {
+    const char* name;
+    std::function<void()> empty;
+  };
+  const std::vector<Case> cases = {
+      {"range of none",
+       [&] {
+         table->SetRangeStart();
+         table->FieldByName("Code")->SetAsString("X");
+         table->SetRangeEnd();
+         table->FieldByName("Code")->SetAsString("Z");
+         table->ApplyRange();
+       }},
+      {"last record deleted", [&] { table->Delete(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    table->First();
+    ASSERT_EQ("A", table->FieldByName("Code")->AsString());
+    k.empty();
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_TRUE(table->FieldByName("Code")->IsNull());
+    EXPECT_EQ("", table->FieldByName("Code")->AsString());
+    EXPECT_EQ(0, table->FieldByName("Qty")->AsInteger());
+    table->CancelRange();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FilesAndMemory, TableTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Memory" : "Files"; });
 

@@ -578,6 +578,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // it is the same. False also when that is not known (a key field the table lacks).
   bool SameKeyInputs(Integer Slot, const Byte* A, const Byte* B) const;
   void GetBookmark(Byte* Bookmark);
+  // GetBookmark and GetRecNo at once, as a dataset asks for them for every record it reads: the record's
+  // bookmark into Bookmark, its number as the answer.
+  Integer GetRecNoAndBookmark(Byte* Bookmark);
   void ClearBookmark(Byte* Bookmark) const;
   Integer CompareBookmarks(const Byte* A, const Byte* B);
   // Values null finds nothing. ValueIsKey: Values is a key, else a record. ReadAhead false reads the found

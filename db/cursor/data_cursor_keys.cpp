@@ -316,6 +316,21 @@ void TDataCursor::GetBookmark(Byte* Bookmark) {
   }
 }
 
+Integer TDataCursor::GetRecNoAndBookmark(Byte* Bookmark) {
+  if (IsRemote()) {
+    GetBookmark(Bookmark);
+    return GetRecNo();
+  }
+  if (IsPhysicalOrder()) {
+    std::memcpy(Bookmark, &PhysicalRecordNo, 4);
+    return 0;
+  }
+  GetCurrentKey(Bookmark);
+  // GetRecNo's answer in an index, whose GetRecordCount is the filtered count or the range's.
+  const Integer count = FilterActive ? FilteredCount : RangeFirst == 0 || RangeLast == 0 ? 0 : RangeLast - RangeFirst + 1;
+  return LogicalRecordNo > 0 && count != 0 ? LogicalRecordNo - RangeFirst + 1 : 0;
+}
+
 void TDataCursor::ClearBookmark(Byte* Bookmark) const { std::memset(Bookmark, 0, GetKeySize()); }
 
 Integer TDataCursor::CompareBookmarks(const Byte* A, const Byte* B) {
