@@ -1,11 +1,9 @@
 #include "db/sql/plan_read_hold.h"
 
-#include <exception>
-
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/sql/source_read_locks.h"
 #include "db/sql/sql_model.h"
-#include "db/storage/lock_file.h"
 
 namespace {
 
@@ -23,31 +21,19 @@ bool Qualifies(const TDataQuery& Query) {
 
 TPlanReadHold::TPlanReadHold(const TDataQuery& Query) {
   if (!Qualifies(Query)) return;
-  const TDataCursor* cursor = Query.SourceTables.front()->Cursor;
-  if (cursor == nullptr || cursor->Table == nullptr || !cursor->IsOpen || cursor->IsRemote() || cursor->Exclusive ||
-      cursor->MediaReadOnly) {
-    return;
-  }
-  const TDataTableLocks* locks = cursor->Table->Locks;
-  if (locks == nullptr || locks->Owner()->LockingDisabled()) return;
+  TDataTable* table = LockableSourceTable(Query.SourceTables.front()->Cursor);
+  if (table == nullptr) return;
   // The change check is the one the refresh made: what it finds, the cursor's refresh takes in through the
   // table's change stamps.
-  cursor->Table->ReadLockAndCheck();
-  FTable = cursor->Table;
+  table->ReadLockAndCheck();
+  FTable = table;
   FOuter = tHold;
   tHold = this;
 }
 
 TPlanReadHold::~TPlanReadHold() noexcept(false) {
   if (tHold == this) tHold = FOuter;
-  if (std::uncaught_exceptions() > 0) {
-    try {
-      GiveBack();
-    } catch (...) {
-    }
-    return;
-  }
-  GiveBack();
+  GiveBackFromDestructor([this] { GiveBack(); });
 }
 
 void TPlanReadHold::GiveBack() {

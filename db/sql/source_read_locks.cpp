@@ -22,6 +22,18 @@ std::function<void()> gWhileLetGo;
 
 }  // namespace
 
+TDataTable* LockableSourceTable(const TDataCursor* Cursor) {
+  if (Cursor == nullptr || Cursor->Table == nullptr || !Cursor->IsOpen || Cursor->IsRemote() || Cursor->Exclusive ||
+      Cursor->MediaReadOnly) {
+    return nullptr;
+  }
+  // Without locks in the folder's lock file (the memory database, a lock file that could only be read) a hold
+  // would keep no writer out: each read from the file checks for itself as before.
+  const TDataTableLocks* locks = Cursor->Table->Locks;
+  if (locks == nullptr || locks->Owner()->LockingDisabled()) return nullptr;
+  return Cursor->Table;
+}
+
 TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
   // A walk over one record at most reads it from the file once, with that read's own check: a lock taken
   // for it would be one check more (a keyed SELECT whose record its plan has read already).
@@ -38,29 +50,14 @@ TSourceReadLocks::TSourceReadLocks(const TDataQuery& Query) {
 
 void TSourceReadLocks::ListTables(const TDataQuery& Query) {
   for (const TSourceTable* source : Query.SourceTables) {
-    const TDataCursor* cursor = source->Cursor;
-    if (cursor == nullptr || cursor->Table == nullptr || !cursor->IsOpen || cursor->IsRemote() ||
-        cursor->Exclusive || cursor->MediaReadOnly) {
-      continue;
-    }
-    // Without locks in the folder's lock file (the memory database, a lock file that could only be read) the
-    // hold would keep no writer out: each read from the file checks for itself as before.
-    const TDataTableLocks* locks = cursor->Table->Locks;
-    if (locks == nullptr || locks->Owner()->LockingDisabled()) continue;
-    if (std::find(FTables.begin(), FTables.end(), cursor->Table) == FTables.end()) FTables.push_back(cursor->Table);
+    TDataTable* table = LockableSourceTable(source->Cursor);
+    if (table != nullptr && std::find(FTables.begin(), FTables.end(), table) == FTables.end()) FTables.push_back(table);
   }
 }
 
 TSourceReadLocks::~TSourceReadLocks() noexcept(false) {
   tHolds.erase(std::find(tHolds.begin(), tHolds.end(), this));
-  if (std::uncaught_exceptions() > 0) {
-    try {
-      GiveBack();
-    } catch (...) {
-    }
-    return;
-  }
-  GiveBack();
+  GiveBackFromDestructor([this] { GiveBack(); });
 }
 
 void TSourceReadLocks::Take() {

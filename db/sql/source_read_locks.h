@@ -11,11 +11,31 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <vector>
 
+class TDataCursor;
 class TDataQuery;
 class TDataTable;
+
+// The table of Cursor when a read lock on it keeps another session's or process's writers out: an open local
+// table, neither opened exclusively nor on a read-only medium, in a folder whose lock file takes locks; null
+// otherwise.
+TDataTable* LockableSourceTable(const TDataCursor* Cursor);
+
+// Runs GiveBack from a destructor: what it raises goes on, unless an exception unwinds already.
+template <typename TGiveBack>
+void GiveBackFromDestructor(TGiveBack&& GiveBack) {
+  if (std::uncaught_exceptions() > 0) {
+    try {
+      GiveBack();
+    } catch (...) {
+    }
+    return;
+  }
+  GiveBack();
+}
 
 class TSourceReadLocks {
  public:

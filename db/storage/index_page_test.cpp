@@ -58,6 +58,18 @@ class IndexPageTest : public testing::Test {
     Page->SaveTo(raw.data());
     return raw;
   }
+  // Page holds what Expected holds: its counts, its stored size, each entry and its bytes on disk.
+  void ExpectSamePage(TPage* Expected, TPage* Page) {
+    ASSERT_EQ(Expected->GetEntryCount(), Page->GetEntryCount());
+    EXPECT_EQ(Expected->GetCompressedSize(), Page->GetCompressedSize());
+    EXPECT_EQ(Expected->GetKeyCount(), Page->GetKeyCount());
+    for (Integer i = 1; i <= Page->GetEntryCount(); ++i) {
+      EXPECT_EQ(TBytes(Expected->GetEntry(i), Expected->GetEntry(i) + Expected->EntrySize()),
+                TBytes(Page->GetEntry(i), Page->GetEntry(i) + Page->EntrySize()))
+          << "entry " << i;
+    }
+    EXPECT_EQ(Raw(Expected), Raw(Page));
+  }
   // A page read back from raw bytes into a fresh page of slot 1.
   TPage* Reload(const TBytes& RawPage) {
     TPage* page = NewPage(ptLeaf);
@@ -245,15 +257,7 @@ TEST_F(IndexPageTest, AnEntryInsertedWithItsPointerMatchesTheSeparateCalls) {
       Integer q = insert.first;
       page->InsertEntry(insert.second.data(), q, 77, 9);
       EXPECT_EQ(p, q);
-      ASSERT_EQ(expected->GetEntryCount(), page->GetEntryCount());
-      EXPECT_EQ(expected->GetCompressedSize(), page->GetCompressedSize());
-      EXPECT_EQ(expected->GetKeyCount(), page->GetKeyCount());
-      for (Integer i = 1; i <= page->GetEntryCount(); ++i) {
-        EXPECT_EQ(TBytes(expected->GetEntry(i), expected->GetEntry(i) + expected->EntrySize()),
-                  TBytes(page->GetEntry(i), page->GetEntry(i) + page->EntrySize()))
-            << "entry " << i;
-      }
-      EXPECT_EQ(Raw(expected), Raw(page));
+      ExpectSamePage(expected, page);
     }
   }
 }
@@ -306,16 +310,9 @@ TEST_F(IndexPageTest, EntriesAppendedFromAnotherPageMatchTheSameEntriesInsertedO
         Append(page, before);
         page->AppendEntriesFrom(*from, first);
 
-        ASSERT_EQ(expected->GetEntryCount(), page->GetEntryCount());
         EXPECT_EQ(12, from->GetEntryCount()) << "the source keeps its entries";
-        EXPECT_EQ(expected->GetCompressedSize(), page->GetCompressedSize());
         EXPECT_FALSE(page->IsFull());
-        for (Integer i = 1; i <= page->GetEntryCount(); ++i) {
-          EXPECT_EQ(TBytes(expected->GetEntry(i), expected->GetEntry(i) + expected->EntrySize()),
-                    TBytes(page->GetEntry(i), page->GetEntry(i) + page->EntrySize()))
-              << "entry " << i;
-        }
-        EXPECT_EQ(Raw(expected), Raw(page));
+        ExpectSamePage(expected, page);
       }
     }
   }
