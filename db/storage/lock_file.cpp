@@ -1,9 +1,13 @@
 #include "db/storage/lock_file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "db/storage/base_file.h"
 #include "db/storage/data_directory.h"
@@ -27,6 +31,57 @@ constexpr Integer kMaxChangeCounter = 2147483647;
 
 std::mutex gWaitLock;
 TLockWaitRoutine gWaitRoutine;
+
+// The writers of this process waiting for a table's read area, by the lock file and the area. A reader of the
+// same process lets them in before it takes a read byte of its own: readers that take and give back their
+// bytes on and on would otherwise leave a writer, which needs the whole area free at once, hardly a moment
+// to take it. The reader waits a short while at most, so a writer that waits long (for another process's
+// reader) holds no one up for long.
+using TAreaKey = std::pair<const void*, Int64>;
+constexpr auto kMostWriterTurnWait = std::chrono::milliseconds(20);
+
+struct TWriterTurns {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::map<TAreaKey, Integer> Waiting;
+};
+
+TWriterTurns& WriterTurns() {
+  static TWriterTurns turns;
+  return turns;
+}
+
+class TWaitingWriter {
+ public:
+  explicit TWaitingWriter(const TAreaKey& Key) : FKey(Key) {
+    if (FKey.first == nullptr) return;
+    TWriterTurns& turns = WriterTurns();
+    std::lock_guard<std::mutex> guard(turns.Lock);
+    ++turns.Waiting[FKey];
+  }
+  ~TWaitingWriter() {
+    if (FKey.first == nullptr) return;
+    TWriterTurns& turns = WriterTurns();
+    {
+      std::lock_guard<std::mutex> guard(turns.Lock);
+      const auto it = turns.Waiting.find(FKey);
+      if (it != turns.Waiting.end() && --it->second <= 0) turns.Waiting.erase(it);
+    }
+    turns.Changed.notify_all();
+  }
+  TWaitingWriter(const TWaitingWriter&) = delete;
+  TWaitingWriter& operator=(const TWaitingWriter&) = delete;
+
+ private:
+  TAreaKey FKey;
+};
+
+void LetWaitingWritersIn(const TAreaKey& Key) {
+  if (Key.first == nullptr) return;
+  TWriterTurns& turns = WriterTurns();
+  std::unique_lock<std::mutex> guard(turns.Lock);
+  turns.Changed.wait_for(guard, kMostWriterTurnWait, [&] { return turns.Waiting.count(Key) == 0; });
+}
 
 // r from 1 to 65534. The generator is seeded per process, so that a forked process never repeats its
 // parent's draws.
@@ -90,6 +145,7 @@ bool TDataTableLocks::ReadLock() {
   if ((Flags & (kReadLockHeld | kWriteLockHeld | kTransLockHeld)) != 0) return false;
   const TStorageSettings& settings = StorageEngine().Settings();
   Word r = 0;
+  LetWaitingWritersIn(TAreaKey(FOwner->LockFileIdentity(), ReadAreaStart()));
   if (!FOwner->LockRandomByte(ReadAreaStart(), settings.TableReadLockRetryCount, settings.TableReadLockWaitTime, r))
     RaiseTableError(kTableReadLockCode);
   ReadByte = r;
@@ -113,8 +169,13 @@ bool TDataTableLocks::WriteLock(bool WithTransByte) {
     Flags |= kTransLockHeld;
     took = true;
   }
-  if (!FOwner->LockRange(settings.TableWriteLockRetryCount, settings.TableWriteLockWaitTime, kLockAreaSize,
-                         ReadAreaStart())) {
+  bool areaTaken = false;
+  {
+    const TWaitingWriter waiting(TAreaKey(FOwner->LockFileIdentity(), ReadAreaStart()));
+    areaTaken = FOwner->LockRange(settings.TableWriteLockRetryCount, settings.TableWriteLockWaitTime, kLockAreaSize,
+                                  ReadAreaStart());
+  }
+  if (!areaTaken) {
     // Only a byte taken here is given back: one held before belongs to a transaction.
     if (took) {
       FOwner->UnlockRange(1, TransByte());
@@ -385,6 +446,10 @@ void TDataDirectoryLocks::DirectoryWriteLock() {
 
 void TDataDirectoryLocks::DirectoryWriteUnlock() {
   if (!UnlockRange(kLockAreaSize, LockBase() - kLockAreaSize)) RaiseDirectoryError(kDirectoryWriteUnlockCode);
+}
+
+const void* TDataDirectoryLocks::LockFileIdentity() const {
+  return FLockingDisabled || !FLockFile ? nullptr : static_cast<const void*>(FLockFile->File());
 }
 
 bool TDataDirectoryLocks::LockRandomByte(Int64 AreaStart, Integer RetryCount, Integer Wait, Word& R) {

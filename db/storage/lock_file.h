@@ -145,6 +145,8 @@ class TDataDirectoryLocks : public TObject {
   Integer ChangeCounter() const { return FChangeCounter; }
   const std::vector<TDataTableLocks*>& Tables() const { return FTables; }
   TEngineFile* LockFile() const { return FLockFile.get(); }
+  // The file object the sessions of this process share for the lock file; null while locking is off.
+  const void* LockFileIdentity() const;
   Word DirectoryReadByte() const { return FDirectoryReadByte; }
 
   // B, T and R of the layout.
