@@ -11,6 +11,20 @@ namespace {
 
 using TBytes = std::vector<Byte>;
 
+// The kinds of page whose entries the insert and the block copy must lay out alike: each compression, unique
+// and not, leaves and nodes, with and without their key counts.
+struct TPageKind {
+  Byte Type;
+  Byte Compression;
+  bool Unique, NoStatistics;
+};
+constexpr TPageKind kPageKinds[] = {
+    {ptLeaf, kCompressNone, true, false},     {ptLeaf, kCompressDuplicates, true, false},
+    {ptLeaf, kCompressTrailing, true, false}, {ptLeaf, kCompressBoth, true, false},
+    {ptLeaf, kCompressBoth, false, false},    {ptLeaf, kCompressTrailing, false, false},
+    {ptNode, kCompressBoth, true, false},     {ptNode, kCompressBoth, true, true},
+};
+
 // An index file in memory whose slot 1 has the settings under test, and pages cleared for that slot.
 class IndexPageTest : public testing::Test {
  protected:
@@ -229,16 +243,7 @@ TEST_F(IndexPageTest, AnEntryInsertedWithItsPointerMatchesTheSeparateCalls) {
       {2, {0x30, 0x31, 0x32, 0x42, 0, 0, 0, 5}},
       {6, {0x30, 0x31, 0x40, 0, 0, 0, 0, 0x20}},
   };
-  const struct {
-    Byte Type;
-    Byte Compression;
-    bool Unique, NoStatistics;
-  } cases[] = {
-      {ptLeaf, kCompressNone, true, false},     {ptLeaf, kCompressDuplicates, true, false},
-      {ptLeaf, kCompressTrailing, true, false}, {ptLeaf, kCompressBoth, true, false},
-      {ptLeaf, kCompressBoth, false, false},    {ptNode, kCompressBoth, true, false},
-      {ptNode, kCompressBoth, true, true},
-  };
+  const auto& cases = kPageKinds;
   for (const auto& c : cases) {
     for (const auto& insert : inserts) {
       SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.Type) << " compression "
@@ -273,16 +278,7 @@ TEST_F(IndexPageTest, EntriesAppendedFromAnotherPageMatchTheSameEntriesInsertedO
                   0, static_cast<Byte>(i + 1)};
     keys.push_back(key);
   }
-  const struct {
-    Byte Type;
-    Byte Compression;
-    bool Unique, NoStatistics;
-  } cases[] = {
-      {ptLeaf, kCompressNone, true, false},       {ptLeaf, kCompressDuplicates, true, false},
-      {ptLeaf, kCompressTrailing, true, false},   {ptLeaf, kCompressBoth, true, false},
-      {ptLeaf, kCompressBoth, false, false},      {ptLeaf, kCompressTrailing, false, false},
-      {ptNode, kCompressBoth, true, false},       {ptNode, kCompressBoth, true, true},
-  };
+  const auto& cases = kPageKinds;
   for (const auto& c : cases) {
     for (const Integer already : {0, 3}) {  // entries on the page before the append
       for (const Integer first : {1, 6, 12, 13}) {
