@@ -242,21 +242,13 @@ void TPage::InsertEntry(const Byte* Key, Integer& P, Integer Pointer, Integer Ke
   if (HasKeyCounts()) PutInt32(at + FKeyLength + kCountAt, KeyCount);
   ++P;
   if (IsCompressedLeaf()) {
-    Integer d = 0;
-    Integer t = 0;
-    CompressionOf(P > 1 ? at - size : nullptr, at, d, t);
-    at[FKeyLength + kDAt] = static_cast<Byte>(d);
-    at[FKeyLength + kTAt] = static_cast<Byte>(t);
-    FCompressedSize += StoredSizeFor(d, t);
+    FCompressedSize += StoreCompression(P > 1 ? at - size : nullptr, at);
     const bool chained = FCompression == kCompressDuplicates || FCompression == kCompressBoth;
     if (chained && P < FEntryCount) {
       // The next entry follows the new one now.
       Byte* next = at + size;
       FCompressedSize -= StoredSizeFor(next[FKeyLength + kDAt], next[FKeyLength + kTAt]);
-      CompressionOf(at, next, d, t);
-      next[FKeyLength + kDAt] = static_cast<Byte>(d);
-      next[FKeyLength + kTAt] = static_cast<Byte>(t);
-      FCompressedSize += StoredSizeFor(d, t);
+      FCompressedSize += StoreCompression(at, next);
     }
   } else {
     FCompressedSize = 0;
@@ -298,14 +290,7 @@ void TPage::AppendEntriesFrom(const TPage& From, Integer First) {
   std::memcpy(to, From.Data() + static_cast<size_t>(First - 1) * size, static_cast<size_t>(moved) * size);
   if (IsCompressedLeaf()) {
     const Byte* prior = before > 0 ? to - size : nullptr;
-    for (Integer i = 0; i < moved; ++i, prior = to, to += size) {
-      Integer d = 0;
-      Integer t = 0;
-      CompressionOf(prior, to, d, t);
-      to[FKeyLength + kDAt] = static_cast<Byte>(d);
-      to[FKeyLength + kTAt] = static_cast<Byte>(t);
-      FCompressedSize += StoredSizeFor(d, t);
-    }
+    for (Integer i = 0; i < moved; ++i, prior = to, to += size) FCompressedSize += StoreCompression(prior, to);
   } else {
     FCompressedSize = 0;
   }
@@ -415,6 +400,15 @@ void TPage::ComputeCompression(Integer I) {
   Integer t = 0;
   CompressionOf(I > 1 ? GetEntry(I - 1) : nullptr, GetEntry(I), d, t);
   SetDT(I, d, t);
+}
+
+Integer TPage::StoreCompression(const Byte* Prior, Byte* Entry) const {
+  Integer d = 0;
+  Integer t = 0;
+  CompressionOf(Prior, Entry, d, t);
+  Entry[FKeyLength + kDAt] = static_cast<Byte>(d);
+  Entry[FKeyLength + kTAt] = static_cast<Byte>(t);
+  return StoredSizeFor(d, t);
 }
 
 Integer TPage::StoredSizeFor(Integer D, Integer T) const {

@@ -210,6 +210,9 @@ class TPage : public TBuffer {
   void CompressionOf(const Byte* Prior, const Byte* Entry, Integer& D, Integer& T) const;
   // The packed size of an entry of d and t by the page's compression.
   Integer StoredSizeFor(Integer D, Integer T) const;
+  // Gives Entry its compression against Prior (null for a page's first entry) in its d and t bytes, and
+  // answers the size it is stored in.
+  Integer StoreCompression(const Byte* Prior, Byte* Entry) const;
   Integer TrailingZeros(Integer I, Integer Limit) const;
   void SetDT(Integer I, Integer D, Integer T);
   [[noreturn]] void RaiseCorrupt() const;
