@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_mapping.h"
 #include "platform/rtl/host_path.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/text_codec.h"
@@ -265,8 +266,12 @@ class TEngineFile final : public TKernelObject {
     if (Fd < 0) return true;
     if (DeleteOnClose) {
       struct stat st;
-      if (stat(HostName.c_str(), &st) == 0 && st.st_dev == Dev && st.st_ino == Ino) unlink(HostName.c_str());
+      if (stat(HostName.c_str(), &st) == 0 && st.st_dev == Dev && st.st_ino == Ino && unlink(HostName.c_str()) == 0) {
+        file_mappings::Forget(Dev, Ino);
+      }
     }
+    if (Mapping == nullptr) file_mappings::NoteReads(Dev, Ino, SystemReads);
+    Mapping.reset();
     Locks.Clear();
     // Closing the only descriptor of the open file description releases its flock and byte-range locks.
     const int rc = ::close(Fd);
@@ -298,6 +303,11 @@ class TEngineFile final : public TKernelObject {
   ino_t Ino = 0;
   Int64 Position = 0;
   TLockTable Locks;  // the ranges locked through this handle
+  // Reads served from the file's mapping once the process reads the file often (file_mapping.h).
+  std::shared_ptr<TFileMapping> Mapping;
+  unsigned SystemReads = 0;  // reads made through the system while the handle had no mapping
+  bool MappingWanted = false;  // the process reads the file often: the next read maps it
+  bool MappingRefused = false;  // the file cannot be mapped
 };
 
 // The file object of a handle, locked; null with the last error set when the handle is not an open file.
@@ -459,10 +469,13 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
       continue;
     }
     // Only now, with the sharing check passed, may an existing file lose its data.
-    if (existed && truncates && ftruncate(fd, 0) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return FailHandle(HostError(error));
+    if (existed && truncates) {
+      if (ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FailHandle(HostError(error));
+      }
+      file_mappings::SetLength(st.st_dev, st.st_ino, 0);
     }
     if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -475,6 +488,11 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
     file->HostName = host;
     file->Dev = st.st_dev;
     file->Ino = st.st_ino;
+    if ((access & GENERIC_READ) != 0 && S_ISREG(st.st_mode)) {
+      file->Mapping = file_mappings::Find(st.st_dev, st.st_ino, file->MappingWanted);
+    } else {
+      file->MappingRefused = true;
+    }
     const THandle handle = RegisterHandle(std::move(file));
     SetLastError(existed && (creation == OPEN_ALWAYS || creation == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                    : ERROR_SUCCESS);
@@ -484,6 +502,28 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
 }
 
 namespace {
+
+// A read of count bytes at the handle's position out of the file's mapping, the mapping made first when the
+// process has read the file often enough: false when the mapping does not serve it (the read then goes to the
+// system, which also tells where the file ends).
+bool ReadMapped(TEngineFile& file, char* buf, DWORD count) {
+  const UInt64 end = static_cast<UInt64>(file.Position) + count;
+  if (file.Mapping == nullptr || file.Mapping->Reserved() < end) {
+    if (file.MappingRefused) return false;
+    if (!file.MappingWanted && file.SystemReads + 1 < file_mappings::kReadsBeforeMapping) return false;
+    if (file.Mapping == nullptr) file_mappings::NoteReads(file.Dev, file.Ino, file.SystemReads);
+    file.SystemReads = 0;
+    std::shared_ptr<TFileMapping> mapping = file_mappings::Obtain(file.Fd, file.Dev, file.Ino, end);
+    if (mapping == nullptr) {
+      file.MappingRefused = file.Mapping == nullptr;
+      return false;
+    }
+    file.Mapping = std::move(mapping);
+  }
+  if (!file.Mapping->Read(static_cast<UInt64>(file.Position), buf, count)) return false;
+  file.Position += count;
+  return true;
+}
 
 // ReadFile and WriteFile: count bytes at the handle's position, which then moves past what was moved. A read
 // stops at the end of the file; a write that moves fewer bytes than asked (a full disk) is a failure, with
@@ -503,6 +543,10 @@ bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write, const 
   if (!file->Unshared && !belowLocks && file->LockedByOthers(file->Position, count)) {
     return Fail(ERROR_LOCK_VIOLATION);
   }
+  if (!write && ReadMapped(*file.operator->(), buf, count)) {
+    if (done != nullptr) *done = count;
+    return true;
+  }
   DWORD total = 0;
   int error = 0;
   while (total < count) {
@@ -520,6 +564,8 @@ bool Transfer(THandle h, char* buf, DWORD count, DWORD* done, bool write, const 
     }
     total += static_cast<DWORD>(n);
   }
+  if (total > 0 && file->Mapping != nullptr) file->Mapping->NoteLength(static_cast<UInt64>(file->Position) + total);
+  if (!write) ++file->SystemReads;
   file->Position += total;
   if (done != nullptr) *done = total;
   return error == 0 ? true : Fail(HostError(error));
@@ -564,6 +610,7 @@ bool SetEndOfFile(THandle h) {
   if (!file) return false;
   if ((file->Access & GENERIC_WRITE) == 0) return Fail(ERROR_ACCESS_DENIED);
   if (ftruncate(file->Fd, file->Position) != 0) return Fail(HostError(errno));
+  file_mappings::SetLength(file->Dev, file->Ino, static_cast<UInt64>(file->Position));
   return true;
 }
 
@@ -579,8 +626,11 @@ bool FlushFileBuffers(THandle h) {
 bool GetFileSizeEx(THandle h, Int64* size) {
   TFileAccess file(h);
   if (!file) return false;
+  const UInt64 generation = file->Mapping != nullptr ? file->Mapping->Generation() : 0;
   struct stat st;
   if (fstat(file->Fd, &st) != 0) return Fail(HostError(errno));
+  // The size the system gives is where the mapping's reads end, also when another process cut the file.
+  if (file->Mapping != nullptr) file->Mapping->ObserveLength(static_cast<UInt64>(st.st_size), generation);
   if (size != nullptr) *size = st.st_size;
   return true;
 }
@@ -730,6 +780,7 @@ bool DeleteFileA(const AnsiString& name) {
   const int rc = unlink(host.c_str());
   const int error = errno;
   if (fd >= 0) ::close(fd);
+  if (rc == 0 && S_ISREG(st.st_mode)) file_mappings::Forget(st.st_dev, st.st_ino);
   return rc == 0 ? true : Fail(PathError(error, host));
 }
 
