@@ -702,6 +702,11 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void RefreshBoundsAfterDelete();
   // The physical record count of the data file.
   Integer GetPhysicalCount();
+  // Each record of the table in use, in record order, under one read bracket (the table read lock and its
+  // change check, a change taken in first) and past the cache: Visit gets its number and its bytes as a read
+  // of it gives them, RecordSize of them, the link bytes holding the number. REQUIRES: a local cursor
+  // without computed fields.
+  void ReadRecordsInUse(const std::function<void(Integer Number, const Byte* Record)>& Visit);
   // The filter-active flag: some filter active, or physical order.
   void UpdateNavigationFilterFlag();
 

@@ -347,8 +347,102 @@ bool StandsOnSoughtKey(TSourceTable& Table) {
   return HasSoughtValue(Table);
 }
 
+// ---- The seek of a target read into memory ----
+
+// Reading every record of the target costs about what seeking the records of a fourth of them in the index
+// does (each a read of its own, where the records lie apart in the file), and the records read stay in memory
+// for the statement: a target is read when its records fit in kMostSoughtBytes and it has been sought for a
+// fourth of its records, or at its first seek when the other table walks all of its own records, as many.
+constexpr size_t kMostSoughtBytes = size_t{4} << 20;
+constexpr Integer kFewestSeeksBeforeReading = 64;
+
+bool WorthReading(TSourceTable& Table) {
+  TDataCursor& cursor = *Table.Cursor;
+  if (Table.SeekOffset < 0 || Table.SeekIndexFields != 1 || !TSoughtRows::SupportsType(Table.SeekDataType) ||
+      cursor.HasComputedFields || cursor.GetBlobFieldCount() > 0 ||
+      Table.RecordBuffer.size() < static_cast<size_t>(cursor.GetRecordSize())) {
+    return false;
+  }
+  const Integer records = cursor.GetTableRecordCount();
+  const Integer physical = cursor.GetPhysicalCount();
+  if (records <= 0 || static_cast<size_t>(physical) * static_cast<size_t>(cursor.GetRecordSize()) > kMostSoughtBytes) {
+    return false;
+  }
+  if (Table.SeekCount >= std::max(kFewestSeeksBeforeReading, records / 4)) return true;
+  if (Table.SeekCount != 1) return false;
+  const TJoin& join = *Table.SeekJoin;
+  const TSourceTable& other = *join.SeekOuterTable;
+  return QueryOf(join).TopCount < 0 && other.SeekJoin == nullptr && other.Condition == nullptr &&
+         other.Cursor != nullptr && other.Cursor->Filters.empty() && !other.Cursor->RangeActive &&
+         other.Cursor->GetTableRecordCount() >= records / 4;
+}
+
+// Whether the key now sought is found among the target's records in memory: read now when it is worth it,
+// given up (for the index, for the rest of the execution) when the table changed since they were read.
+bool SeeksInMemory(TSourceTable& Table) {
+  ++Table.SeekCount;
+  Integer counters[2] = {0, 0};
+  if (Table.SoughtRows != nullptr) {
+    SeekCounters(Table, counters);
+    if (counters[0] == Table.SoughtCounters[0] && counters[1] == Table.SoughtCounters[1]) return true;
+    Table.SoughtRows.reset();
+    Table.SoughtRowsRefused = 1;
+    return false;
+  }
+  if (Table.SoughtRowsRefused || !WorthReading(Table)) return false;
+  Table.SoughtRowsRefused = 1;
+  auto rows = std::make_unique<TSoughtRows>();
+  rows->Read(*Table.Cursor, Table.SeekOffset, Table.SeekDataType);
+  SeekCounters(Table, Table.SoughtCounters);
+  Table.SoughtRows = std::move(rows);
+  Table.SoughtRowsRefused = 0;
+  Table.SeekAheadKept = 0;
+  Table.SeekOnKey = 0;
+  return true;
+}
+
+void ShowSoughtRow(TSourceTable& Table) {
+  const TSoughtRows& rows = *Table.SoughtRows;
+  std::memcpy(Table.RecordBuffer.data(), rows.Row(static_cast<size_t>(Table.SoughtAt)), rows.RecordSize());
+  Table.SeekOnKey = 1;
+}
+
+// As StepSought, over the rows in memory: the walk moves among the key's rows as in the index, a step past
+// either end standing on the crack there, from which a step back reaches the key's rows again.
+bool StepInMemory(TSourceTable& Table, bool Backward) {
+  (Backward ? Table.BeginningReached : Table.EndReached) = 0;
+  if (Table.SeekUnique) return EndSought(Table, Backward);
+  for (;;) {
+    if (Backward ? Table.SoughtAt <= Table.SoughtFirst : Table.SoughtAt + 1 >= Table.SoughtEnd) {
+      Table.SoughtAt = Backward ? Table.SoughtFirst - 1 : Table.SoughtEnd;
+      return EndSought(Table, Backward);
+    }
+    Table.SoughtAt += Backward ? -1 : 1;
+    ShowSoughtRow(Table);
+    if (Accepted(Table)) return true;
+  }
+}
+
+bool EdgeInMemory(TSourceTable& Table, bool Backward) {
+  size_t first = 0;
+  size_t end = 0;
+  Table.SoughtRows->Find(Table.SeekNull != 0, Table.SeekValue.data(), first, end);
+  Table.SoughtFirst = static_cast<Int64>(first);
+  Table.SoughtEnd = static_cast<Int64>(end);
+  if (first == end) {
+    Table.SoughtAt = Table.SoughtFirst;
+    return EndSought(Table, Backward);
+  }
+  Table.SoughtAt = Backward ? Table.SoughtEnd - 1 : Table.SoughtFirst;
+  ShowSoughtRow(Table);
+  return Accepted(Table) || StepInMemory(Table, Backward);
+}
+
+// ---- The seek of the target's index ----
+
 // The next (prior) record of the sought key that the residual condition accepts.
 bool StepSought(TSourceTable& Table, bool Backward) {
+  if (Table.SoughtRows != nullptr) return StepInMemory(Table, Backward);
   // A step forward once the key has ended (the NULL row of an outer join walks on) finds no record of it
   // again: the cursor stays on the record kept for the next seek.
   if (Table.SeekAheadKept && !Backward) return EndSought(Table, false);
@@ -376,6 +470,7 @@ bool StepSought(TSourceTable& Table, bool Backward) {
 bool EdgeSought(TSourceTable& Table, bool Backward) {
   Table.EndReached = 0;
   Table.BeginningReached = 0;
+  if (SeeksInMemory(Table)) return EdgeInMemory(Table, Backward);
   TJoin& join = *Table.SeekJoin;
   TDataCursor& cursor = *Table.Cursor;
   Byte* record = Table.RecordBuffer.data();
@@ -729,6 +824,8 @@ void StartSeek(TJoin& Join, Integer Slot, const TExpToken& Own, const TExpToken&
   target.SeekScratch.assign(static_cast<size_t>(size) + 8, 0);
   const TIndexDescriptor index = cursor.GetIndexDefinition(Slot);
   target.SeekUnique = index.Unique() && index.FieldCount() == 1 ? 1 : 0;
+  target.SeekIndexFields = index.FieldCount();
+  target.SeekDataType = SourceFieldDefinition(target, Own.FieldNumber)->DataType;
 }
 
 // The key sought in the target becomes the other table's current value.
@@ -766,6 +863,9 @@ void EndSeek(TJoin& Join) {
     target->SeekAheadKept = 0;
     target->SeekOnKey = 0;
     target->SeekOffset = -1;
+    target->SoughtRows.reset();
+    target->SeekCount = 0;
+    target->SoughtRowsRefused = 0;
   }
   Join.SeekOuterOffset = -1;
   Join.SeekRoad = 0;

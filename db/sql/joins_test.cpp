@@ -191,6 +191,136 @@ TEST_F(JoinTest, NextFromCurrentMovesTheDriverOnWithoutWalkingTheJoinedRows) {
   EXPECT_TRUE(a.EndReached);
 }
 
+// ---- The seek of a target read into memory ----
+
+// The first field of each table of the current joined row, an INTEGER, in statement order ("-" for NULL).
+std::string FirstFields(const TDataQuery& Query) {
+  std::vector<const TSourceTable*> tables(Query.SourceTables.begin(), Query.SourceTables.end());
+  std::sort(tables.begin(), tables.end(),
+            [](const TSourceTable* A, const TSourceTable* B) { return A->TableNumber < B->TableNumber; });
+  std::string row;
+  for (const TSourceTable* table : tables) {
+    bool isNull = false;
+    Integer value = 0;
+    table->Cursor->GetTableField(1, table->RecordBuffer.data(), isNull, &value);
+    row += (row.empty() ? "" : "|") + (isNull ? std::string("-") : std::to_string(value));
+  }
+  return row;
+}
+
+std::vector<std::string> Walk(TDataQuery& Query, bool Backward) {
+  std::vector<std::string> rows;
+  TSourceTable& first = *Query.FirstSourceTable();
+  for (bool found = Backward ? LastJoined(first) : FirstJoined(first); found;
+       found = Backward ? PriorJoined(first) : NextJoined(first)) {
+    rows.push_back(FirstFields(Query));
+  }
+  if (Backward) std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+// The query's table that a join seeks.
+TSourceTable& SoughtTable(const TDataQuery& Query) {
+  for (TSourceTable* table : Query.SourceTables) {
+    if (table->SeekJoin != nullptr) return *table;
+  }
+  ADD_FAILURE() << "no table is sought";
+  return *Query.SourceTables[0];
+}
+
+// Walks the query forward and backward, its target read into memory, and again seeking its index: every walk
+// gives Rows (the backward ones reversed).
+void ExpectBothRoads(TDataQuery& Query, const std::vector<std::string>& Rows) {
+  EXPECT_EQ(Rows, Walk(Query, false));
+  TSourceTable& target = SoughtTable(Query);
+  EXPECT_NE(nullptr, target.SoughtRows) << "read into memory";
+  EXPECT_EQ(Rows, Walk(Query, true));
+  target.SoughtRows.reset();
+  target.SoughtRowsRefused = 1;
+  EXPECT_EQ(Rows, Walk(Query, false)) << "the index";
+  EXPECT_EQ(Rows, Walk(Query, true)) << "the index";
+  EXPECT_EQ(nullptr, target.SoughtRows);
+}
+
+// A join that seeks the keys of many rows in a small target reads the target's records into memory once, and
+// its rows are those the seek of the index gives, in the index's order: a key's records by their RecordID
+// (also when a record written into the slot of a deleted one lies before older ones), NULL with NULL, for a
+// key of each integer type with a negative value and values that differ in their higher bytes only, with a
+// residual condition and the NULL rows of an outer join.
+TEST_F(JoinTest, ATargetReadIntoMemoryGivesTheRowsOfItsIndexInItsOrder) {
+  for (const std::string type : {"SMALLINT", "WORD", "INTEGER", "LARGEINT"}) {
+    SCOPED_TRACE(type);
+    const std::string low = type == "WORD" ? "2" : "-2";
+    Run(AnsiString("CREATE TABLE p (id INTEGER, k " + type + ")"));
+    Run(AnsiString("CREATE TABLE q (x INTEGER, k " + type + ")"));
+    Run("CREATE INDEX qk ON q (k)");
+    for (const std::string& row : std::vector<std::string>{"1, 258", "2, " + low, "3, NULL", "4, 5", "5, 258", "6, 7", "7, 999", "8, 3"}) {
+      Run(AnsiString("INSERT INTO p VALUES (" + row + ")"));
+    }
+    for (const std::string& row : std::vector<std::string>{"1, 258", "2, " + low, "3, 258", "4, NULL", "5, 7", "6, 258"}) {
+      Run(AnsiString("INSERT INTO q VALUES (" + row + ")"));
+    }
+    struct TCase {
+      const char* From;
+      std::vector<std::string> Rows;
+    };
+    const TCase before[] = {
+        {"p JOIN q ON p.k = q.k", {"1|1", "1|3", "1|6", "2|2", "3|4", "5|1", "5|3", "5|6", "6|5"}},
+        {"p LEFT JOIN q ON p.k = q.k AND q.x <> 3",
+         {"1|1", "1|6", "2|2", "3|4", "4|-", "5|1", "5|6", "6|5", "7|-", "8|-"}},
+    };
+    // The slot of record 2 takes record 7; record 8 comes last.
+    const TCase after[] = {
+        {"p JOIN q ON p.k = q.k", {"1|1", "1|3", "1|6", "1|7", "2|8", "3|4", "5|1", "5|3", "5|6", "5|7", "6|5"}},
+        {"p LEFT JOIN q ON p.k = q.k AND q.x <> 3",
+         {"1|1", "1|6", "1|7", "2|8", "3|4", "4|-", "5|1", "5|6", "5|7", "6|5", "7|-", "8|-"}},
+    };
+    for (const TCase& c : before) {
+      SCOPED_TRACE(c.From);
+      auto statement = Prepare(AnsiString("SELECT * FROM ") + c.From);
+      ExpectBothRoads(*statement->Query(), c.Rows);
+    }
+    Run("DELETE FROM q WHERE x = 2");
+    Run("INSERT INTO q VALUES (7, 258)");
+    Run(AnsiString("INSERT INTO q VALUES (8, " + low + ")"));
+    for (const TCase& c : after) {
+      SCOPED_TRACE(c.From);
+      auto statement = Prepare(AnsiString("SELECT * FROM ") + c.From);
+      ExpectBothRoads(*statement->Query(), c.Rows);
+    }
+    Run("DROP TABLE p");
+    Run("DROP TABLE q");
+  }
+}
+
+// A walk whose other table has too few rows to have the target read at its first seek seeks the index, and
+// reads the target into memory once it has sought a fourth of the target's records: the rows after that are
+// those the index would have given.
+TEST_F(JoinTest, ATargetSoughtOftenIsReadIntoMemoryInTheMiddleOfTheWalk) {
+  std::vector<TRow> p, q;
+  for (Integer i = 1; i <= 40; ++i) p.push_back({i, i % 9 == 0 ? std::nullopt : std::optional<Integer>(i % 23 - 11)});
+  for (Integer i = 1; i <= 200; ++i) q.push_back({i, i % 13 == 0 ? std::nullopt : std::optional<Integer>(i % 29 - 14)});
+  Table("CREATE TABLE p (id INTEGER, k INTEGER)", p);
+  Table("CREATE TABLE q (x INTEGER, k INTEGER)", q);
+  Run("CREATE INDEX qk ON q (k)");
+  auto statement = Prepare("SELECT * FROM p, c JOIN q ON p.k = q.k");
+  TDataQuery& query = *statement->Query();
+  TSourceTable& target = *query.SourceTables[2];
+  std::vector<std::string> seekingTheIndex;
+  for (const bool backward : {false, true}) {
+    target.SoughtRows.reset();
+    target.SoughtRowsRefused = 1;
+    seekingTheIndex = Walk(query, backward);
+    EXPECT_EQ(nullptr, target.SoughtRows);
+    // Each row of p seeks q twice (for each row of c): the 64th seek reads q.
+    target.SoughtRowsRefused = 0;
+    target.SeekCount = 0;
+    EXPECT_EQ(seekingTheIndex, Walk(query, backward)) << backward;
+    EXPECT_NE(nullptr, target.SoughtRows);
+  }
+  EXPECT_GT(seekingTheIndex.size(), 100u);
+}
+
 TEST_F(JoinTest, ATargetWithoutAMatchReadsAsNullColumns) {
   auto statement = Prepare("SELECT * FROM a LEFT JOIN b ON a.k = b.k");
   TDataQuery& q = *statement->Query();

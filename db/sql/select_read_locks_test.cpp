@@ -244,6 +244,21 @@ TEST_P(SelectLocksTest, AKeyedSelectSeesWhatWasWrittenBetweenItsPrepareAndItsExe
             Rows(FolderDatabase, "SELECT id, a, b FROM t WHERE id IN (1, 2, 3, 7, 30) ORDER BY id"));
 }
 
+// A join that reads its target into memory inside a transaction shows the transaction's own changes of the
+// target, which are in its buffers only, and after the rollback the records as they were.
+TEST_F(SelectLocksFixture, AJoinInsideATransactionSeesTheTransactionsChangesOfItsTarget) {
+  const std::string sql = "SELECT t.id, u.v FROM t, u WHERE u.k = t.id";
+  Run("START TRANSACTION");
+  Run("UPDATE u SET v = 999 WHERE k = 3");
+  Run("INSERT INTO u VALUES (3, 998)");
+  Run("DELETE FROM u WHERE k = 4");
+  const std::string changed = Rows(FolderDatabase, sql);
+  EXPECT_NE(std::string::npos, changed.find(";2,102;3,999;3,998;5,105;")) << changed;
+  Run("ROLLBACK");
+  const std::string rolledBack = Rows(FolderDatabase, sql);
+  EXPECT_NE(std::string::npos, rolledBack.find(";2,102;3,103;4,104;5,105;")) << rolledBack;
+}
+
 // A statement of the session that writes the table its own sub-query or SELECT part reads, outside a
 // transaction and inside one, does not wait for the locks of its own SELECT.
 TEST_F(SelectLocksFixture, AStatementThatWritesWhatItsSelectReadsDoesNotWaitForItself) {

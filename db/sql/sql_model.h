@@ -17,6 +17,7 @@
 #include "db/expr/expression_parser.h"
 #include "db/expr/expression_verifier.h"
 #include "db/storage/engine_text.h"
+#include "db/sql/sought_rows.h"
 #include "db/storage/field_keys.h"
 #include "db/storage/index_descriptor.h"
 #include "platform/rtl/string_list.h"
@@ -425,6 +426,21 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   std::vector<Byte> SeekAhead;
   Byte SeekAheadKept = 0;
   Integer SeekAheadCounters[2] = {0, 0};
+  // A seek of many keys reads the target's records into memory once (SoughtRows; null while the index is
+  // sought) and finds each key there: the rows of the key sought last, [SoughtFirst, SoughtEnd), and the one
+  // the walk stands on (SoughtFirst - 1 and SoughtEnd stand for the cracks before and after them), the
+  // table's change counters when its records were read, the seeks of this execution, and whether the records
+  // are not to be read (again) in it. SeekIndexFields and SeekDataType: the sought index's field count and
+  // the sought column's type.
+  std::unique_ptr<TSoughtRows> SoughtRows;
+  Int64 SoughtFirst = 0;
+  Int64 SoughtEnd = 0;
+  Int64 SoughtAt = 0;
+  Integer SoughtCounters[2] = {0, 0};
+  Integer SeekCount = 0;
+  Byte SoughtRowsRefused = 0;
+  Byte SeekIndexFields = 0;
+  Byte SeekDataType = 0;
   TExpToken* Condition = nullptr;  // owned residual condition
   Integer Line = 0;
   Integer Column = 0;

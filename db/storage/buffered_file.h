@@ -250,6 +250,12 @@ class TBufferedFile : public TEngineFile {
   // data), so that many scattered reads wait for memory together rather than one after another. Changes
   // nothing.
   void PrefetchCached(const Integer* Numbers, size_t Count) const;
+  // Units First.. First + Count - 1 as GetBuffer would give them, GetBufferDataSize() bytes each into To, but
+  // none taken into the cache: a cached unit from its buffer, the others from one read of the file. For a
+  // scan that reads the file once, whose units would only push out those the cache holds. REQUIRES: the
+  // units lie in the file (First >= 1, First + Count - 1 <= GetBufferCount()); the caller holds the table's
+  // read lock and has made its change check.
+  void CopyUnits(Integer First, Integer Count, Byte* To);
 
  private:
   friend class TBuffer;

@@ -339,6 +339,40 @@ TEST_F(BufferedFileTest, AReadAheadOverAUnitTheFileLostIsAReadError) {
   EXPECT_EQ(nullptr, buffer);
 }
 
+// A copy of units past the cache gives each as a read would: a cached one (modified, or appended and not yet
+// in the file) from its buffer, the others from the file; it takes none into the cache. A unit that the file
+// lost is a read error, as for a read.
+TEST_F(BufferedFileTest, ACopyOfUnitsGivesEachAsAReadWouldAndCachesNone) {
+  Seed(4);
+  {
+    auto file = OpenFile(16, 8);
+    Modify(*file, 2, 0x22);
+    Modify(*file, 5, 0x55);
+    std::vector<Byte> units(5 * kUnit, 0);
+    file->CopyUnits(1, 5, units.data());
+    std::vector<Byte> firsts;
+    for (Integer n = 0; n < 5; ++n) firsts.push_back(units[static_cast<size_t>(n * kUnit)]);
+    EXPECT_EQ((std::vector<Byte>{1, 0x22, 3, 4, 0x55}), firsts);
+    EXPECT_TRUE(std::equal(units.begin() + 2 * kUnit, units.begin() + 3 * kUnit, UnitOf(3).begin()));
+    for (Integer n : {1, 3, 4}) EXPECT_EQ(nullptr, file->FindCached(n)) << n;
+    file->CopyUnits(3, 0, units.data());
+    EXPECT_EQ(8962, ErrorCodeOf([&] { file->CopyUnits(4, 3, units.data()); })) << "past the count";
+  }
+  {
+    // A header that counts a unit the file never got.
+    TUnitFile other(&FWriterTable, FName, 8);
+    other.Open();
+    TBuffer* lost = nullptr;
+    ASSERT_TRUE(other.GetBuffer(nullptr, 0, lost, kReadNoDirection, false, 6));
+    ReleaseBuffer(nullptr, lost);
+    other.WriteHeader(true);
+    other.Close();
+  }
+  auto file = OpenFile(16, 8);
+  std::vector<Byte> units(6 * kUnit, 0);
+  EXPECT_EQ(kReadErrorCode, ErrorCodeOf([&] { file->CopyUnits(1, 6, units.data()); }));
+}
+
 TEST_F(BufferedFileTest, ReadAheadKeepsAModifiedBufferAndRefreshesACleanOne) {
   Seed(3);
   auto file = OpenFile(8, 8);
