@@ -57,7 +57,7 @@ Int64 ReadLength(TEngineFile& Backup) {
 
 void CheckStoredName(const TEngineFile& Backup, const AnsiString& Stored, const AnsiString& Expected) {
   // A name from the backup may become a file of the database: no drive, no folder, no way up.
-  if (!IsBareFileName(Stored) || CompareTextNoCase(Stored, Expected) != 0) RaiseInvalid(Backup);
+  if (!IsBareFileName(Stored) || !SameTextNoCase(Stored, Expected)) RaiseInvalid(Backup);
 }
 
 void CheckResult(Integer Result, const AnsiString& Name, const AnsiString& Database) {
@@ -195,7 +195,7 @@ bool RestoreDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName
   for (const AnsiString& name : TableNames) wanted.push_back(TableBaseName(name, dataExtension));
   auto isWanted = [&](const AnsiString& Base) {
     return std::any_of(wanted.begin(), wanted.end(),
-                       [&](const AnsiString& w) { return CompareTextNoCase(w, Base) == 0; });
+                       [&](const AnsiString& w) { return SameTextNoCase(w, Base); });
   };
   TRestoreLocks locks(Directory.Locks());
   TEngineFile backup;

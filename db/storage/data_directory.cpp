@@ -19,7 +19,7 @@ namespace {
 
 bool EndsWithText(const AnsiString& Text, const AnsiString& Tail) {
   return !Tail.empty() && Text.size() >= Tail.size() &&
-         CompareTextNoCase(Text.substr(Text.size() - Tail.size()), Tail) == 0;
+         SameTextNoCase(Text.substr(Text.size() - Tail.size()), Tail);
 }
 
 // Slot order of a transaction; a table without a lock entry comes first.
@@ -127,7 +127,7 @@ bool TDataDirectory::FindTableIndex(const AnsiString& Name, size_t& Index) const
     return CompareTextNoCase(Trim(t->TableName()), n) < 0;
   });
   Index = static_cast<size_t>(it - FTables.begin());
-  return it != FTables.end() && CompareTextNoCase(Trim((*it)->TableName()), name) == 0;
+  return it != FTables.end() && SameTextNoCase(Trim((*it)->TableName()), name);
 }
 
 TDirectoryTable* TDataDirectory::FindTable(const AnsiString& Name) const {
@@ -248,7 +248,7 @@ void TDataDirectory::StartTransaction(bool LocalOnly, const std::vector<AnsiStri
     for (TDirectoryTable* table : FTables) {
       const AnsiString base = TableBaseName(table->TableName(), extension);
       for (const AnsiString& wanted : bases) {
-        if (CompareTextNoCase(base, wanted) == 0) {
+        if (SameTextNoCase(base, wanted)) {
           FTransactionTables.push_back(table);
           break;
         }

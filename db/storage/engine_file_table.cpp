@@ -47,9 +47,32 @@ namespace {
 // The names looked up lately whose keys a list keeps; past it the memory starts again.
 constexpr size_t kNameKeysKept = 256;
 
-bool NameKey(const AnsiString& Name, AnsiString& Key) { return AnsiCompareTextKey(Trim(Name), Key); }
+// A name's key in a list, marked by its kind: 0 for an ASCII name, 1 for any other. Two ASCII names are the
+// same exactly when they differ only in the case of letters, whatever the collation (AnsiSameText), and
+// neither the locale's collation nor the byte rule finds any other name the same as an ASCII one: an ASCII
+// name's key is its letters folded, made without the collation (whose locale data a program that opens its
+// tables by plain names never loads then), any other name's the collation's own.
+bool NameKey(const AnsiString& Name, AnsiString& Key) {
+  const AnsiString name = Trim(Name);
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    Key.assign(1, '\0');
+    for (const char c : name) Key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return true;
+  }
+  AnsiString made;
+  if (!AnsiCompareTextKey(name, made)) return false;
+  Key.assign(1, '\1');
+  Key += made;
+  return true;
+}
 
 }  // namespace
+
+void TEngineFileTable::SortByComparisons(TFileList& List) {
+  std::stable_sort(List.Files.begin(), List.Files.end(), [](const TBaseFile* A, const TBaseFile* B) {
+    return CompareBaseFileName(A, B->FileName) < 0;
+  });
+}
 
 void TEngineFileTable::Rekey(TFileList& List) {
   List.KeyedBy = CurrentAnsiCollation();
@@ -57,26 +80,26 @@ void TEngineFileTable::Rekey(TFileList& List) {
   std::vector<AnsiString> keys(List.Files.size());
   bool keyed = true;
   for (size_t i = 0; i < List.Files.size() && keyed; ++i) keyed = NameKey(List.Files[i]->FileName, keys[i]);
-  std::vector<size_t> order(List.Files.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   // A list sorted under another collation (the runtime's own at the end of the program) is put in this one's
   // order.
-  if (keyed) {
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      return CompareBaseFileName(List.Files[a], List.Files[b]->FileName) < 0;
-    });
+  if (!keyed) {
+    SortByComparisons(List);
+    List.Keys.clear();
+    List.Keyed = false;
+    return;
   }
+  std::vector<size_t> order(List.Files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   std::vector<TBaseFile*> files;
   std::vector<AnsiString> sortedKeys;
   for (size_t i : order) {
     files.push_back(List.Files[i]);
-    if (keyed) sortedKeys.push_back(std::move(keys[i]));
+    sortedKeys.push_back(std::move(keys[i]));
   }
   List.Files.swap(files);
   List.Keys.swap(sortedKeys);
-  List.Keyed = keyed;
+  List.Keyed = true;
 }
 
 bool TEngineFileTable::FindFile(TFileList& List, const AnsiString& Name, Integer& Index) {
@@ -89,9 +112,11 @@ bool TEngineFileTable::FindFile(TFileList& List, const AnsiString& Name, Integer
     if (known == List.NameKeys.end()) {
       AnsiString made;
       if (!NameKey(Name, made)) {
-        // The collation gives no key for this name after all: the list goes by comparisons from now on.
+        // The collation gives no key for this name after all: the list goes by comparisons from now on, in
+        // their order (the keys of its ASCII names ordered them otherwise).
         List.Keyed = false;
         List.Keys.clear();
+        SortByComparisons(List);
         return FindFile(List, Name, Index);
       }
       if (List.NameKeys.size() >= kNameKeysKept) List.NameKeys.clear();

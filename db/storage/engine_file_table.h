@@ -57,9 +57,10 @@ class TEngineFileTable {
   void FreeMemoryFiles();
 
  private:
-  // The files in the order of CompareBaseFileName. Names are compared through their collation keys
-  // (AnsiCompareTextKey), made once for each listed file and kept for the names looked up lately, since a
-  // comparison by the locale costs as much as making a key; without keys the names are compared.
+  // The files in the order of their names' keys: an ASCII name's its letters folded, any other's its
+  // collation key (AnsiCompareTextKey), made once for each listed file and kept for the names looked up
+  // lately, since a comparison by the locale costs as much as making a key. Without keys the names are
+  // compared, and the files lie in the order of CompareBaseFileName.
   struct TFileList {
     std::mutex Lock;
     std::vector<TBaseFile*> Files;
@@ -74,6 +75,8 @@ class TEngineFileTable {
   static bool FindFile(TFileList& List, const AnsiString& Name, Integer& Index);
   // The list's files keyed and ordered again under the collation installed now.
   static void Rekey(TFileList& List);
+  // The list's files in the order of the collation's comparisons, for a list without keys.
+  static void SortByComparisons(TFileList& List);
   // Puts File at Index, the last search's name (its name) deciding the place. REQUIRES: the list's lock.
   static void InsertFound(TFileList& List, Integer Index, TBaseFile* File);
   static void EraseAt(TFileList& List, Integer Index);

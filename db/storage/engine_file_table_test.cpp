@@ -194,17 +194,19 @@ TEST_F(EngineFileTableTest, NamesCompareTrimmedAndWithoutCase) {
   EXPECT_TRUE(table().FileExists("  " + folder + "CASE.DAT ", true));
 }
 
-// The list finds its files by keys of their names; a change of the runtime's collation (the byte rule the
-// program's end puts back) must not leave them ordered or keyed by the old one.
+// The list finds its files by keys of their names (an ASCII name's made without the collation); a change of
+// the runtime's collation (the byte rule the program's end puts back) must not leave them ordered or keyed by
+// the old one, nor a collation that gives no keys (the list then goes by comparisons, in their order).
 TEST_F(EngineFileTableTest, NamesAreFoundUnderEitherCollationAndAfterASwitch) {
   const std::vector<AnsiString> names = {"b.dat", "A.dat", "ア.dat", "ャ.dat", "Ａ.dat", "ｱ.dat", "a-b.dat",
                                          "ab.dat", "表.dat", "z.dat", "_x.dat", "10.dat", "9.dat"};
   for (const AnsiString& n : names) MakeFile(folder + n, true, n);
   const TAnsiCollation installed = CurrentAnsiCollation();
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round == 1 ? "byte rule" : "installed collation");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round == 1 ? "byte rule" : round == 3 ? "without keys" : "installed collation");
     if (round == 1) SetAnsiCollation(nullptr);
-    if (round == 2) InstallUserLocaleCollation();
+    if (round == 2 || round == 4) InstallUserLocaleCollation();
+    if (round == 3) SetAnsiCollation(&CompareByUserLocale);
     EXPECT_EQ(static_cast<Integer>(names.size()), table().Count(true));
     // A name spelled differently each round (the trailing blanks do not count) is met for the first time.
     const AnsiString blanks(static_cast<size_t>(round), ' ');

@@ -124,6 +124,8 @@ Integer CompareTextNoCase(const AnsiString& S1, const AnsiString& S2) {
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+bool SameTextNoCase(const AnsiString& S1, const AnsiString& S2) { return S1 == S2 || AnsiSameText(S1, S2); }
+
 void UpperCaseLocale(LongWord LocaleID, char* S) {
   if (LocaleID == 0) {
     CharUpperA(S);

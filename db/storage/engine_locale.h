@@ -29,6 +29,9 @@ int CompareLocaleText(LongWord LocaleID, const char* S1, const char* S2, bool No
 
 // -1, 0 or 1: the platform's locale-aware comparison of two short strings without regard to case.
 Integer CompareTextNoCase(const AnsiString& S1, const AnsiString& S2);
+// CompareTextNoCase(S1, S2) == 0. Two ASCII strings are the same exactly when they differ only in the case of
+// letters, under every collation: they are told apart without the locale and the data it loads.
+bool SameTextNoCase(const AnsiString& S1, const AnsiString& S2);
 
 // Map a zero-terminated text in place, never changing its length: with a locale by its linguistic casing,
 // with locale 0 by the code page's single-byte rule (ASCII letters only; double-byte characters stay whole).

@@ -225,7 +225,7 @@ bool TIndexFile::IndexExists(const AnsiString& Name) const {
   const AnsiString name = Trim(Name);
   const Integer count = std::min(GetSecondaryIndexCount(), kMaxSecondaryIndexes);
   for (Integer slot = 0; slot <= count; ++slot) {
-    if (CompareTextNoCase(Trim(FDescriptors[slot].Name()), name) == 0) return true;
+    if (SameTextNoCase(Trim(FDescriptors[slot].Name()), name)) return true;
   }
   return false;
 }
@@ -293,7 +293,7 @@ void TIndexFile::AddSecondaryIndex(const TIndexDescriptor& Definition) {
   if (name.empty()) RaiseIndexError(kIndexNameMissingCode, name);
   if (!IsIdentStartChar(name[0])) RaiseIndexError(kInvalidIndexNameCode, name);
   for (Integer slot = 1; slot <= count; ++slot) {
-    if (CompareTextNoCase(Trim(FDescriptors[slot].Name()), name) == 0) RaiseIndexError(kIndexExistsCode, name);
+    if (SameTextNoCase(Trim(FDescriptors[slot].Name()), name)) RaiseIndexError(kIndexExistsCode, name);
   }
   CheckDefinitionFields(Definition);
   const Integer slot = count + 1;

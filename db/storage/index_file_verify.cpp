@@ -67,7 +67,7 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
   // A name no other secondary slot has (trimmed, case ignored).
   auto nameInUse = [&](const AnsiString& Name, Integer Self) {
     for (Integer s = 1; s <= count; ++s) {
-      if (s != Self && CompareTextNoCase(Trim(FDescriptors[s].Name()), Trim(Name)) == 0) return true;
+      if (s != Self && SameTextNoCase(Trim(FDescriptors[s].Name()), Trim(Name))) return true;
     }
     return false;
   };
@@ -156,7 +156,7 @@ bool TIndexFile::VerifyAndRepairHeader(const std::function<void(const AnsiString
       }
       bool duplicate = false;
       for (Integer s = 1; s < slot; ++s) {
-        duplicate = duplicate || CompareTextNoCase(Trim(FDescriptors[s].Name()), Trim(d.Name())) == 0;
+        duplicate = duplicate || SameTextNoCase(Trim(FDescriptors[s].Name()), Trim(d.Name()));
       }
       if (duplicate) {
         report("Duplicate index name for index " + d.Name(), kFixed);

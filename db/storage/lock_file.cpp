@@ -371,7 +371,7 @@ void TDataDirectoryLocks::WriteList() {
 
 TDataTableLocks* TDataDirectoryLocks::FindTable(const AnsiString& TableName) const {
   for (TDataTableLocks* table : FTables) {
-    if (CompareTextNoCase(table->TableName(), TableName) == 0) return table;
+    if (SameTextNoCase(table->TableName(), TableName)) return table;
   }
   return nullptr;
 }

@@ -97,14 +97,36 @@ inline bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 
 inline int LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
 
 // The code page as tables, built from ICU's converter as they are first needed: the code point of every single
-// byte, the code points of a lead byte's pairs (-1 where CP932 has none) once a text holds that lead byte, and
-// the CP932 bytes ICU chooses for each code point once a case mapping asks for them. A comparison of plain
-// ASCII texts builds no more than the single bytes.
+// byte (those below 0x80 known without it), the code points of a lead byte's pairs (-1 where CP932 has none)
+// once a text holds that lead byte, and the CP932 bytes ICU chooses for each code point once a case mapping
+// asks for them. A comparison of plain ASCII texts opens no converter.
 class TCp932Tables {
  public:
-  TCp932Tables() { ConvertSingleBytes(); }
+  TCp932Tables() {
+    for (int b = 0; b < 0x80; ++b) FSingle[b] = AsciiCode(static_cast<unsigned char>(b));
+  }
 
-  UChar32 Single(unsigned char b) const { return FSingle[b]; }
+  // The code point of a byte below 0x80 as the converter gives it: the byte itself, but for three control
+  // codes that it exchanges. Known without the converter, whose data a text of plain ASCII (a file name, a
+  // table name) would otherwise load at its first comparison.
+  static UChar32 AsciiCode(unsigned char b) {
+    switch (b) {
+      case 0x1A:
+        return 0x1C;
+      case 0x1C:
+        return 0x7F;
+      case 0x7F:
+        return 0x1A;
+      default:
+        return b;
+    }
+  }
+
+  UChar32 Single(unsigned char b) const {
+    if (b < 0x80) return FSingle[b];
+    std::call_once(FHighMade, [this] { ConvertHighBytes(); });
+    return FSingle[b];
+  }
   // The code point of the pair Lead, Trail. REQUIRES: IsLead(Lead).
   UChar32 Double(unsigned char Lead, unsigned char Trail) const {
     const int row = LeadIndex(Lead);
@@ -153,9 +175,9 @@ class TCp932Tables {
     UConverter* Handle = nullptr;
   };
 
-  void ConvertSingleBytes() {
+  void ConvertHighBytes() const {
     const TConverter cnv;
-    for (int b = 0; b < 256; ++b) {
+    for (int b = 0x80; b < 256; ++b) {
       const char s[1] = {static_cast<char>(b)};
       FSingle[b] = IsLead(static_cast<unsigned char>(b)) ? -1 : cnv.Decode(s, 1);
     }
@@ -186,7 +208,7 @@ class TCp932Tables {
                             : static_cast<Word>((static_cast<unsigned char>(out[0]) << 8) |
                                                 static_cast<unsigned char>(out[1]));
     };
-    for (int b = 0; b < 256; ++b) remember(FSingle[b]);
+    for (int b = 0; b < 256; ++b) remember(Single(static_cast<unsigned char>(b)));
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!IsLead(static_cast<unsigned char>(lead))) continue;
       for (int t = 0; t < 256; ++t) {
@@ -198,7 +220,8 @@ class TCp932Tables {
   }
 
   static constexpr int kLeadCount = 60;
-  UChar32 FSingle[256];
+  mutable UChar32 FSingle[256];
+  mutable std::once_flag FHighMade;
   mutable UChar32 FDouble[kLeadCount][256];
   mutable std::once_flag FRowMade[kLeadCount];
   mutable std::unordered_map<UChar32, Word> FEncode;

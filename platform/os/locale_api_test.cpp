@@ -55,6 +55,10 @@ TEST(LocaleApiTest, CompareStringAOrdersByTheLocaleNotByTheBytes) {
        "\x85\x61", -1, "\x85\x41", -1, CSTR_GREATER_THAN},
       {"phone-book sort collates", kGermanPhoneBook, kEngineFlags, "a", -1, "b", -1, CSTR_LESS_THAN},
       {"user default is Japanese", LOCALE_USER_DEFAULT, kEngineFlags, "ア", -1, "い", -1, CSTR_LESS_THAN},
+      // The code page gives 0x1A the code point U+001C, 0x1C U+007F and 0x7F U+001A; control codes weigh
+      // nothing in the collation, and their code points decide.
+      {"control codes by their code points", kJapanese, kEngineFlags, "\x1A", -1, "\x1B", -1, CSTR_GREATER_THAN},
+      {"control codes by their code points 2", kJapanese, kEngineFlags, "\x7F", -1, "\x1B", -1, CSTR_LESS_THAN},
   };
   for (const TCompareCase& c : cases) {
     SCOPED_TRACE(c.name);
