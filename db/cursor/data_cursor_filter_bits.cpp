@@ -127,42 +127,6 @@ void TDataCursor::GatherLiveRecords() {
   FilteredCount = std::min(FLiveRecordCount, GetTableRecordCount());
 }
 
-void TDataCursor::ReadRecordsInUse(const std::function<void(Integer Number, const Byte* Record)>& Visit) {
-  BeginRead();
-  try {
-    // The records come in pieces of one read ahead's size, past the cache: a table read whole would only push
-    // out what the cache holds for the walks.
-    const Integer count = GetPhysicalCount();
-    TDataFile& data = *Table->DataFile;
-    const size_t size = static_cast<size_t>(data.GetBufferDataSize());
-    const Integer piece = std::max<Integer>(data.MaxReadAhead(), 64);
-    std::vector<Byte> records;
-    std::vector<Byte> padded(static_cast<size_t>(RecordSize), 0);
-    for (Integer first = 1; first <= count; first += piece) {
-      const Integer n = std::min(piece, count - first + 1);
-      records.resize(static_cast<size_t>(n) * size);
-      data.CopyUnits(first, n, records.data());
-      for (Integer i = 0; i < n; ++i) {
-        Byte* record = records.data() + static_cast<size_t>(i) * size;
-        if (record[kRecordStatus] != kRecordStatusInUse) continue;
-        const Integer number = first + i;
-        std::memcpy(record + kRecordNextFree, &number, 4);
-        if (size == padded.size()) {
-          Visit(number, record);
-          continue;
-        }
-        std::fill(padded.begin(), padded.end(), Byte{0});
-        std::memcpy(padded.data(), record, std::min(size, padded.size()));
-        Visit(number, padded.data());
-      }
-    }
-  } catch (...) {
-    EndRead();
-    throw;
-  }
-  EndRead();
-}
-
 TRecordsBitmap& TDataCursor::VisibleRecords() {
   if (!FLiveRecordsGathered && ShowsLiveRecords() && !IsRemote()) GatherLiveRecords();
   return *FilterResult;
@@ -559,4 +523,42 @@ void TDataCursor::UpdateFilterBitsAfterWrite(Integer PhysicalRecordNo, const Byt
     CountFilteredRecords();
     RemoveFilteredKey(Old);
   }
+}
+
+// ---- The table read whole ----
+
+void TDataCursor::ReadRecordsInUse(const std::function<void(Integer Number, const Byte* Record)>& Visit) {
+  BeginRead();
+  try {
+    // The records come in pieces of one read ahead's size, past the cache: a table read whole would only push
+    // out what the cache holds for the walks.
+    const Integer count = GetPhysicalCount();
+    TDataFile& data = *Table->DataFile;
+    const size_t size = static_cast<size_t>(data.GetBufferDataSize());
+    const Integer piece = std::max<Integer>(data.MaxReadAhead(), 64);
+    std::vector<Byte> records;
+    std::vector<Byte> padded(static_cast<size_t>(RecordSize), 0);
+    for (Integer first = 1; first <= count; first += piece) {
+      const Integer n = std::min(piece, count - first + 1);
+      records.resize(static_cast<size_t>(n) * size);
+      data.CopyUnits(first, n, records.data());
+      for (Integer i = 0; i < n; ++i) {
+        Byte* record = records.data() + static_cast<size_t>(i) * size;
+        if (record[kRecordStatus] != kRecordStatusInUse) continue;
+        const Integer number = first + i;
+        std::memcpy(record + kRecordNextFree, &number, 4);
+        if (size == padded.size()) {
+          Visit(number, record);
+          continue;
+        }
+        std::fill(padded.begin(), padded.end(), Byte{0});
+        std::memcpy(padded.data(), record, std::min(size, padded.size()));
+        Visit(number, padded.data());
+      }
+    }
+  } catch (...) {
+    EndRead();
+    throw;
+  }
+  EndRead();
 }

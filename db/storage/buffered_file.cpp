@@ -555,42 +555,6 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
   }
 }
 
-void TBufferedFile::CopyUnits(Integer First, Integer Count, Byte* To) {
-  const Integer size = GetBufferSize();
-  const Integer dataSize = GetBufferDataSize();
-  if (size <= 0 || dataSize <= 0) RaiseBuffersCorrupt();
-  if (First < 1 || Count < 0 || Count > GetBufferCount() - First + 1) RaiseBuffersCorrupt();
-  if (Count == 0) return;
-  const Integer windowSize = Count * size;
-  std::vector<Byte> raw(static_cast<size_t>(windowSize));
-  Integer done = 0;
-  {
-    TFileAccessGuard guard(*this);
-    done = ReadAt(GetDataOffset() + static_cast<Int64>(First - 1) * size, raw.data(), windowSize, true);
-  }
-  const Integer units = std::max<Integer>(done, 0) / size;
-  // A unit goes through a buffer of the file's own kind, which takes its bytes as a read into the cache does.
-  std::unique_ptr<TBuffer> scratch;
-  for (Integer i = 0; i < Count; ++i) {
-    Byte* to = To + static_cast<size_t>(i) * static_cast<size_t>(dataSize);
-    const TBuffer* cached = FindCached(First + i);
-    if (cached != nullptr) {
-      const size_t copied = static_cast<size_t>(std::min(cached->DataSize(), dataSize));
-      std::memcpy(to, cached->Data(), copied);
-      std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
-      continue;
-    }
-    // A unit appended by a write that has not reached the file yet lives only in the cache: any other unit
-    // past the end of what was read means the file lost units.
-    if (i >= units) RaiseFileError(kReadErrorCode);
-    if (!scratch) scratch.reset(NewBufferObject());
-    scratch->LoadFrom(raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size));
-    const size_t copied = static_cast<size_t>(std::min(scratch->DataSize(), dataSize));
-    std::memcpy(to, scratch->Data(), copied);
-    std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
-  }
-}
-
 // ---- Writing and freeing ----
 
 bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
@@ -749,4 +713,42 @@ void TBufferedFile::TrimBuffersTo(Integer Count) {
     delete buffer;
   }
   FCapacity = std::max(FBuffers.Size(), Count);
+}
+
+// ---- Copies past the cache ----
+
+void TBufferedFile::CopyUnits(Integer First, Integer Count, Byte* To) {
+  const Integer size = GetBufferSize();
+  const Integer dataSize = GetBufferDataSize();
+  if (size <= 0 || dataSize <= 0) RaiseBuffersCorrupt();
+  if (First < 1 || Count < 0 || Count > GetBufferCount() - First + 1) RaiseBuffersCorrupt();
+  if (Count == 0) return;
+  const Integer windowSize = Count * size;
+  std::vector<Byte> raw(static_cast<size_t>(windowSize));
+  Integer done = 0;
+  {
+    TFileAccessGuard guard(*this);
+    done = ReadAt(GetDataOffset() + static_cast<Int64>(First - 1) * size, raw.data(), windowSize, true);
+  }
+  const Integer units = std::max<Integer>(done, 0) / size;
+  // A unit goes through a buffer of the file's own kind, which takes its bytes as a read into the cache does.
+  std::unique_ptr<TBuffer> scratch;
+  for (Integer i = 0; i < Count; ++i) {
+    Byte* to = To + static_cast<size_t>(i) * static_cast<size_t>(dataSize);
+    const TBuffer* cached = FindCached(First + i);
+    if (cached != nullptr) {
+      const size_t copied = static_cast<size_t>(std::min(cached->DataSize(), dataSize));
+      std::memcpy(to, cached->Data(), copied);
+      std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
+      continue;
+    }
+    // A unit appended by a write that has not reached the file yet lives only in the cache: any other unit
+    // past the end of what was read means the file lost units.
+    if (i >= units) RaiseFileError(kReadErrorCode);
+    if (!scratch) scratch.reset(NewBufferObject());
+    scratch->LoadFrom(raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size));
+    const size_t copied = static_cast<size_t>(std::min(scratch->DataSize(), dataSize));
+    std::memcpy(to, scratch->Data(), copied);
+    std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
+  }
 }
