@@ -264,29 +264,28 @@ TEST_F(JoinTest, ATargetReadIntoMemoryGivesTheRowsOfItsIndexInItsOrder) {
       const char* From;
       std::vector<std::string> Rows;
     };
-    const TCase before[] = {
+    const std::vector<TCase> before = {
         {"p JOIN q ON p.k = q.k", {"1|1", "1|3", "1|6", "2|2", "3|4", "5|1", "5|3", "5|6", "6|5"}},
         {"p LEFT JOIN q ON p.k = q.k AND q.x <> 3",
          {"1|1", "1|6", "2|2", "3|4", "4|-", "5|1", "5|6", "6|5", "7|-", "8|-"}},
     };
     // The slot of record 2 takes record 7; record 8 comes last.
-    const TCase after[] = {
+    const std::vector<TCase> after = {
         {"p JOIN q ON p.k = q.k", {"1|1", "1|3", "1|6", "1|7", "2|8", "3|4", "5|1", "5|3", "5|6", "5|7", "6|5"}},
         {"p LEFT JOIN q ON p.k = q.k AND q.x <> 3",
          {"1|1", "1|6", "1|7", "2|8", "3|4", "4|-", "5|1", "5|6", "5|7", "6|5", "7|-", "8|-"}},
     };
-    for (const TCase& c : before) {
-      SCOPED_TRACE(c.From);
-      auto statement = Prepare(AnsiString("SELECT * FROM ") + c.From);
-      ExpectBothRoads(*statement->Query(), c.Rows);
-    }
-    Run("DELETE FROM q WHERE x = 2");
-    Run("INSERT INTO q VALUES (7, 258)");
-    Run(AnsiString("INSERT INTO q VALUES (8, " + low + ")"));
-    for (const TCase& c : after) {
-      SCOPED_TRACE(c.From);
-      auto statement = Prepare(AnsiString("SELECT * FROM ") + c.From);
-      ExpectBothRoads(*statement->Query(), c.Rows);
+    for (const std::vector<TCase>* cases : {&before, &after}) {
+      if (cases == &after) {
+        Run("DELETE FROM q WHERE x = 2");
+        Run("INSERT INTO q VALUES (7, 258)");
+        Run(AnsiString("INSERT INTO q VALUES (8, " + low + ")"));
+      }
+      for (const TCase& c : *cases) {
+        SCOPED_TRACE(c.From);
+        auto statement = Prepare(AnsiString("SELECT * FROM ") + c.From);
+        ExpectBothRoads(*statement->Query(), c.Rows);
+      }
     }
     Run("DROP TABLE p");
     Run("DROP TABLE q");

@@ -192,6 +192,16 @@ class BufferedFileTest : public testing::Test {
     }
     writer.Close();
   }
+  // The header counts unit Number, the next after the file's last, which the file never gets.
+  void CountUnitNeverWritten(Integer Number) {
+    TUnitFile other(&FWriterTable, FName, 8);
+    other.Open();
+    TBuffer* lost = nullptr;
+    ASSERT_TRUE(other.GetBuffer(nullptr, 0, lost, kReadNoDirection, false, Number));
+    ReleaseBuffer(nullptr, lost);
+    other.WriteHeader(true);
+    other.Close();
+  }
   // A file on the seeded units, open.
   std::unique_ptr<TUnitFile> OpenFile(Integer MaxBuffers, Integer ReadAhead = 1) {
     auto file = std::make_unique<TUnitFile>(&Table, FName, MaxBuffers, ReadAhead);
@@ -320,16 +330,7 @@ TEST_F(BufferedFileTest, AReadAheadIntoUnitsAppendedOnlyInTheCacheEndsAtTheFileW
 
 TEST_F(BufferedFileTest, AReadAheadOverAUnitTheFileLostIsAReadError) {
   Seed(4);
-  // A header that counts a unit the file never got.
-  {
-    TUnitFile other(&FWriterTable, FName, 8);
-    other.Open();
-    TBuffer* lost = nullptr;
-    ASSERT_TRUE(other.GetBuffer(nullptr, 0, lost, kReadNoDirection, false, 5));
-    ReleaseBuffer(nullptr, lost);
-    other.WriteHeader(true);
-    other.Close();
-  }
+  CountUnitNeverWritten(5);
   auto file = OpenFile(16, 8);
   ASSERT_EQ(5, file->GetBufferCount());
   TFakeCursor cursor;
@@ -358,16 +359,7 @@ TEST_F(BufferedFileTest, ACopyOfUnitsGivesEachAsAReadWouldAndCachesNone) {
     file->CopyUnits(3, 0, units.data());
     EXPECT_EQ(8962, ErrorCodeOf([&] { file->CopyUnits(4, 3, units.data()); })) << "past the count";
   }
-  {
-    // A header that counts a unit the file never got.
-    TUnitFile other(&FWriterTable, FName, 8);
-    other.Open();
-    TBuffer* lost = nullptr;
-    ASSERT_TRUE(other.GetBuffer(nullptr, 0, lost, kReadNoDirection, false, 6));
-    ReleaseBuffer(nullptr, lost);
-    other.WriteHeader(true);
-    other.Close();
-  }
+  CountUnitNeverWritten(6);
   auto file = OpenFile(16, 8);
   std::vector<Byte> units(6 * kUnit, 0);
   EXPECT_EQ(kReadErrorCode, ErrorCodeOf([&] { file->CopyUnits(1, 6, units.data()); }));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_test_support.h"
 #include "platform/rtl/host_path.h"
 
 namespace {
@@ -34,14 +35,7 @@ bool Unlock(THandle h, std::uint64_t offset, std::uint64_t length) {
                     static_cast<DWORD>(length >> 32));
 }
 
-// Runs body in a forked child and returns its exit code.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using os_test::InChild;
 
 constexpr int kChildOpenFailed = 250;
 
@@ -62,18 +56,10 @@ int LockInChild(const AnsiString& name, std::uint64_t offset, std::uint64_t leng
   });
 }
 
-class EngineFileTest : public ::testing::Test {
+class EngineFileTest : public os_test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = AnsiString("C:\\engine_file\\") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    host_ = HostPath(dir_);
-    std::filesystem::remove_all(host_);
-    std::filesystem::create_directories(host_);
-  }
-  void TearDown() override { std::filesystem::remove_all(host_); }
+  EngineFileTest() : FolderTest("engine_file") {}
 
-  AnsiString Path(const AnsiString& name) const { return dir_ + "\\" + name; }
-  std::string Host(const AnsiString& name) const { return HostPath(Path(name)); }
   void Put(const AnsiString& name, const std::string& bytes) const {
     std::ofstream(Host(name), std::ios::binary) << bytes;
   }
@@ -84,9 +70,6 @@ class EngineFileTest : public ::testing::Test {
   THandle Open(const AnsiString& name, DWORD access, DWORD share) const {
     return CreateFileA(Path(name), access, share, OPEN_EXISTING, kOpenFlags);
   }
-
-  AnsiString dir_;
-  std::string host_;
 };
 
 TEST_F(EngineFileTest, CreateFileAOutcomesSetTheWindowsLastError) {

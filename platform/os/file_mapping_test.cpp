@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/os/engine_file.h"
+#include "platform/os/os_test_support.h"
 #include "platform/rtl/host_path.h"
 
 namespace file_mapping_test {
@@ -22,27 +23,11 @@ constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShareRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kOpenFlags = FILE_ATTRIBUTE_NORMAL;
 
-// Runs Body in a forked child; its exit code, or -1 when a signal ended it.
-int InChild(const std::function<int()>& Body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(Body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using os_test::InChild;
 
-class FileMappingTest : public ::testing::Test {
+class FileMappingTest : public os_test::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = AnsiString("C:\\file_mapping\\") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    host_ = HostPath(dir_);
-    std::filesystem::remove_all(host_);
-    std::filesystem::create_directories(host_);
-  }
-  void TearDown() override { std::filesystem::remove_all(host_); }
-
-  AnsiString Path(const AnsiString& Name) const { return dir_ + "\\" + Name; }
-  std::string Host(const AnsiString& Name) const { return HostPath(Path(Name)); }
+  FileMappingTest() : FolderTest("file_mapping") {}
 
   // A file of Size bytes, byte i being 'a' + i % 26, through a handle that then reads it often enough that
   // its reads come from the file's mapping; the handle stays open.
@@ -75,9 +60,6 @@ class FileMappingTest : public ::testing::Test {
     ASSERT_TRUE(SetFilePointerEx(h, Offset, nullptr, FILE_BEGIN));
     ASSERT_TRUE(WriteFile(h, Bytes.data(), static_cast<DWORD>(Bytes.size()), &done));
   }
-
-  AnsiString dir_;
-  std::string host_;
 };
 
 // A mapped file read through it shows what the file holds after each change, by this handle, another handle or
