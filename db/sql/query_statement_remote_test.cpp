@@ -116,7 +116,7 @@ TEST_F(RemoteStatementTest, AFailedFreeIsTracedAndTheStatementGoesAnyway) {
   EXPECT_EQ(0, Shop->StatementCount());
   ASSERT_EQ(1u, traced.size());
   EXPECT_EQ(4, traced[0].EventKind);
-  EXPECT_EQ(820, traced[0].RequestCode);
+  EXPECT_EQ(820, Word{traced[0].RequestCode});  // a field of a packed record: copied, not bound
   EXPECT_EQ("REQUEST_FREESTMT", GetShortString(traced[0].RequestName));
   EXPECT_EQ("connection lost", GetShortString(traced[0].ReplyName));
   // The session lock was given back.

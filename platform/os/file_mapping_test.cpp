@@ -131,16 +131,29 @@ TEST_F(FileMappingTest, AFileReadThroughItsMappingIsFreeOnceItsHandlesClose) {
   CloseHandle(again);
 }
 
-// A bus error that is not a read of a mapping ends the process as it did before.
+// A bus error that is not a read of a mapping ends the process as it did before: by the signal, or by the
+// report of a sanitizer's handler that was there first. The read never returns, and the process does not hang
+// on a fault it keeps meeting again.
 TEST_F(FileMappingTest, ABusErrorOutsideTheMappingsStillEndsTheProcess) {
   CloseHandle(MappedFile("t.dat", 8192));  // the handler is in place
-  const int result = InChild([&] {
+  constexpr int kNoMapping = 4;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
     const int fd = open(Host("t.dat").c_str(), O_RDWR);
     char* at = static_cast<char*>(mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
-    if (at == MAP_FAILED || ftruncate(fd, 0) != 0) return 1;
-    return at[5000] == 0 ? 2 : 3;
-  });
-  EXPECT_EQ(-1, result);
+    if (at == MAP_FAILED || ftruncate(fd, 0) != 0) _exit(kNoMapping);
+    _exit(at[5000] == 0 ? 2 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(SIGBUS, WTERMSIG(status));
+  } else {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(kNoMapping, WEXITSTATUS(status));
+    EXPECT_TRUE(WEXITSTATUS(status) != 2 && WEXITSTATUS(status) != 3) << "the read returned";
+  }
 }
 
 }  // namespace file_mapping_test
