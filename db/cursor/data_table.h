@@ -176,6 +176,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   void EndHeldWrites();
   // The held size of BeginHeldWrites, kHeldWriteSize unless set.
   void SetHeldWriteSize(Integer Bytes) { FHeldWriteSize = Bytes; }
+  // What a transaction's modified buffers may take in memory per table file before those used longest ago go
+  // to the file's spill, kTransactionHeldSize unless set; from the next transaction on.
+  void SetTransactionHeldSize(Integer Bytes) { FTransactionHeldSize = Bytes; }
   // Writes what is modified; outside a transaction this completes the write unit (its journal goes).
   void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
                     bool ForceBlobHeader = false, bool ForceIndexHeader = false);
@@ -431,6 +434,7 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   Integer FHeldWrites = 0;
   bool FWritesHeld = false;
   Integer FHeldWriteSize = kHeldWriteSize;
+  Integer FTransactionHeldSize = kTransactionHeldSize;
 };
 
 // Makes every session's databases create TDataTable objects (SetDefaultTableFactory); idempotent.

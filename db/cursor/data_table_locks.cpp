@@ -330,6 +330,10 @@ bool TDataTable::TransactionRestricted() const { return Database != nullptr && D
 void TDataTable::StartTransaction() {
   if (ReadOnly || FInTransaction) return;
   if (!IsRemote()) {
+    TBufferedFile* files[] = {DataFile.get(), IndexFile.get(), BlobFile.get()};
+    for (TBufferedFile* file : files) {
+      if (file != nullptr) file->SetTransactionHeldSize(FTransactionHeldSize);
+    }
     if (Exclusive) FlushBuffers();
     if (Locks != nullptr) {
       if (TransactionRestricted()) {

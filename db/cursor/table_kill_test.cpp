@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -266,6 +267,16 @@ void RunChild(const TChildArgs& Args) {
   log.Line("R " + std::to_string(Args.Mode));
   InstallDataTableFactory();
   TDataEngine engine;
+  // Half the transaction runs hold none of their changes in memory: they wait in the files' spills, and the kill
+  // also lands in a spill's writes and in a commit that writes from the spills.
+  const bool spilled = Args.Mode == kTransactions && Args.Seed % 2 == 0;
+  if (spilled) {
+    TStorageSettings settings = engine.Settings();
+    settings.MaxTableDataBufferSize = 1;
+    settings.MaxTableIndexBufferSize = 1;
+    settings.MaxTableBlobBufferSize = 1;
+    engine.SetSettings(settings);
+  }
   TDataSession* session = engine.CreateSession();
   TDataDirectory* database = session->OpenDataDirectory("Kill", WinPath(Args.Folder) + "\\");
   // From here on every write may be the last one.
@@ -283,6 +294,7 @@ void RunChild(const TChildArgs& Args) {
   c.SetTableName(kTableName);
   c.Exclusive = exclusive;
   c.OpenCursor();
+  if (spilled) c.Table->SetTransactionHeldSize(1);
   std::vector<Byte> r(c.RecordSize);
   std::mt19937 random(Args.Seed);
   Integer nextId = Args.Run * 1000;
@@ -549,6 +561,9 @@ TEST_F(TableKillTest, AKilledWriterLeavesEveryFinishedOperationAndNoHalfUnit) {
         }
         candidates.States = {next.front()};
       }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind(".unnamed-", 0) == 0) problem = "a spill file was left behind";
     }
     if (candidates.States.empty()) {
       ++lost;

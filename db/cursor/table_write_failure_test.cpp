@@ -16,6 +16,7 @@
 #include "db/cursor/write_seam_test_support.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
+#include "db/storage/data_file.h"
 #include "db/storage/engine_file.h"
 #include "platform/os/handle.h"
 
@@ -208,15 +209,15 @@ class TableWriteFailureTest : public cursor_test::CursorTest {
 
 using T = TableWriteFailureTest;
 
-// The transaction the commit tests make, and the table with it.
-void MakeChanges(TDataCursor* C) {
-  for (Integer id = 500; id < 503; ++id) T::Append(C, id, "New", FailMemo(id, 150 + id % 7 * 20));
+// The transaction the commit tests make, and the table with it; Extra more records appended after the others.
+void MakeChanges(TDataCursor* C, Integer Extra) {
+  for (Integer id = 500; id < 503 + Extra; ++id) T::Append(C, id, "New", FailMemo(id, 150 + id % 7 * 20));
   T::Modify(C, 7, "Changed", FailMemo(99, 250));
   T::Delete(C, 12);
 }
 
-TFailRows WithChanges(TFailRows Rows) {
-  for (Integer id = 500; id < 503; ++id) Rows[id] = {"New", FailMemo(id, 150 + id % 7 * 20)};
+TFailRows WithChanges(TFailRows Rows, Integer Extra) {
+  for (Integer id = 500; id < 503 + Extra; ++id) Rows[id] = {"New", FailMemo(id, 150 + id % 7 * 20)};
   Rows[7] = {"Changed", FailMemo(99, 250)};
   Rows.erase(12);
   return Rows;
@@ -230,7 +231,18 @@ struct TCommitCase {
   // After the failure, with room on the disk: the transaction is committed again, or rolled back and made
   // anew.
   bool CommitAgain;
+  // The caches hold a unit each and the transaction keeps none of its own in memory: what it changed waits in
+  // the files' spills for the commit.
+  bool Spilled = false;
 };
+
+// Caches of one unit a file, for a transaction's changes to go to the spills.
+TStorageSettings OneUnitCaches(TStorageSettings Settings) {
+  Settings.MaxTableDataBufferSize = 1;
+  Settings.MaxTableIndexBufferSize = 1;
+  Settings.MaxTableBlobBufferSize = 1;
+  return Settings;
+}
 
 TEST_F(TableWriteFailureTest, ACommitThatFailsLeavesTheTableAsBeforeAndTheTransactionToEnd) {
   const TCommitCase cases[] = {
@@ -240,20 +252,34 @@ TEST_F(TableWriteFailureTest, ACommitThatFailsLeavesTheTableAsBeforeAndTheTransa
       {"one write fails, all tables, rolled back", TDisk::OneWrite, false, false},
       {"the disk stays full, restricted, rolled back", TDisk::FullFromThere, true, false},
       {"the disk stays full, all tables, rolled back", TDisk::FullFromThere, false, false},
+      {"units spilled, one write fails, committed again", TDisk::OneWrite, true, true, true},
+      {"units spilled, one write fails, rolled back", TDisk::OneWrite, true, false, true},
+      {"units spilled, the disk stays full, rolled back", TDisk::FullFromThere, false, false, true},
   };
+  const TStorageSettings defaults = Engine.Settings();
   TDataDirectory* other = Engine.CreateSession()->OpenDataDirectory("Other", Folder);
-  const TFailRows after = WithChanges(Before);
   for (const TCommitCase& t : cases) {
+    Engine.SetSettings(t.Spilled ? OneUnitCaches(defaults) : defaults);
+    // Enough records that the data and BLOB files spill too.
+    const Integer extra = t.Spilled ? 80 : 0;
+    const TFailRows after = WithChanges(Before, extra);
     for (long k = 1;; ++k) {
       SCOPED_TRACE(std::string(t.Name) + ", write " + std::to_string(k) + " fails");
       RestoreTable();
       TDataCursor* c = OpenCursor("T");
+      if (t.Spilled) c->Table->SetTransactionHeldSize(1);
       auto start = [&] {
         if (t.Restricted) FolderDatabase->StartTransaction(false, {"T"});
         else FolderDatabase->StartTransaction(false);
       };
       start();
-      MakeChanges(c);
+      MakeChanges(c, extra);
+      if (t.Spilled) {
+        EXPECT_GT(c->Table->DataFile->SpilledCount(), 0);
+        EXPECT_GT(c->Table->IndexFile->SpilledCount(), 0);
+        EXPECT_GT(c->Table->BlobFile->SpilledCount(), 0);
+        EXPECT_TRUE(RowsOf(c) == after) << "the transaction reads its spilled changes";
+      }
       FailWrites(t.Disk, k);
       const Integer code = EngineErrorCode([&] { FolderDatabase->CommitTransaction(false, true, false); });
       DiskHasRoom();
@@ -275,7 +301,7 @@ TEST_F(TableWriteFailureTest, ACommitThatFailsLeavesTheTableAsBeforeAndTheTransa
         EXPECT_TRUE(Rows(other) == Before);
         // The same transaction again: its appends find no duplicate keys.
         start();
-        MakeChanges(c);
+        MakeChanges(c, extra);
         FolderDatabase->CommitTransaction(false, true, false);
       }
       EXPECT_FALSE(FolderDatabase->TransactionActive());
@@ -286,6 +312,29 @@ TEST_F(TableWriteFailureTest, ACommitThatFailsLeavesTheTableAsBeforeAndTheTransa
       EXPECT_TRUE(Sound());
     }
   }
+  Engine.SetSettings(defaults);
+}
+
+TEST_F(TableWriteFailureTest, ATransactionWhoseSpillCannotBeWrittenKeepsItsChangesInMemory) {
+  const TStorageSettings defaults = Engine.Settings();
+  Engine.SetSettings(OneUnitCaches(defaults));
+  TDataCursor* c = OpenCursor("T");
+  c->Table->SetTransactionHeldSize(1);
+  FolderDatabase->StartTransaction(false, {"T"});
+  FailWrites(TDisk::FullFromThere, 1);
+  MakeChanges(c, 80);
+  DiskHasRoom();
+  EXPECT_TRUE(Reached) << "the spills were written to";
+  EXPECT_EQ(0, c->Table->DataFile->SpilledCount() + c->Table->IndexFile->SpilledCount() +
+                   c->Table->BlobFile->SpilledCount());
+  const TFailRows after = WithChanges(Before, 80);
+  EXPECT_TRUE(RowsOf(c) == after);
+  FolderDatabase->CommitTransaction(false, true, false);
+  EXPECT_TRUE(Rows(FolderDatabase) == after);
+  Engine.SetSettings(defaults);
+  c->CloseCursor(false);
+  Cursors.clear();
+  EXPECT_TRUE(Sound());
 }
 
 // ---- A post of an exclusive open that cannot be written ----

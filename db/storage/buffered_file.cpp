@@ -8,6 +8,7 @@
 
 #include "db/storage/base_file.h"
 #include "db/storage/table_journal.h"
+#include "platform/rtl/host_path.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void TBufferedFile::Open() {
 
 void TBufferedFile::Close() {
   if (IsOpen()) {
-    if (FModifiedCount > 0 && WriteModifiedBuffers(false)) {
+    if ((FModifiedCount > 0 || !FSpill.Empty()) && WriteModifiedBuffers(false)) {
       WriteHeader(false);
       if (FTable->ForceBufferFlush()) FlushToDisk();
     }
@@ -167,6 +168,7 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
   for (const TBuffer* buffer = FFirstModified; buffer != nullptr; buffer = buffer->FNextModified) {
     if (buffer->PinCount() == 0) numbers.push_back(buffer->Number());
   }
+  FSpill.AppendHeld(numbers);
   if (numbers.empty()) return;
   PutInOrder(numbers, std::less<Integer>());
   // The header first: as it stood, it tells where the file ended, and nothing past that needs reading.
@@ -191,7 +193,12 @@ void TBufferedFile::SaveModifiedForJournal(Integer HeaderSize) {
 void TBufferedFile::ModifySavedAgain() {
   for (const Integer number : FSavedNumbers) {
     TBuffer* buffer = FindCached(number);
-    if (buffer != nullptr) buffer->SetModified(true);
+    if (buffer != nullptr) {
+      buffer->SetModified(true);
+    } else {
+      // A unit the flush wrote from the spill is held there again.
+      FSpill.HoldAgain(number);
+    }
   }
   FSavedNumbers.clear();
   if (IsOpen()) TouchHeader();
@@ -205,6 +212,7 @@ void TBufferedFile::InitCache() {
 }
 
 void TBufferedFile::Truncate() {
+  FSpill.Reset();
   {
     TFileAccessGuard guard(*this);
     Seek(0, GetDataOffset());
@@ -413,6 +421,10 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
       WriteModifiedBuffers(true);
       buffer = FindFreeBuffer();
     }
+    // A transaction's modified buffers past its held size go to the spill: the new buffer takes the room they
+    // leave, and the cache does not grow.
+    const bool spilled = buffer == nullptr && FTable->InTransaction() &&
+                         FModifiedCount >= HeldWriteLimit(FTransactionHeldSize) && SpillModified();
     if (buffer != nullptr) {
       RemoveCached(buffer);
       MoveToMostRecent(buffer);
@@ -422,7 +434,7 @@ TBuffer* TBufferedFile::NewBuffer(Integer Number, Integer IndexSlot) {
       return buffer;
     }
     // Every buffer is pinned, or modified inside a transaction: the cache grows.
-    FCapacity += std::max(GetCapacityStep(), 1);
+    if (!spilled) FCapacity += std::max(GetCapacityStep(), 1);
   }
   buffer = NewBufferObject();
   buffer->Clear(IndexSlot);
@@ -470,6 +482,14 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
   }
 
   if (Cursor != nullptr && !FTable->StrictChangeDetection() && Cursor->CheckTableChanged()) return false;
+  // A unit the transaction spilled is its own version: it comes from the spill, not the file, and alone.
+  if (FSpill.Holds(Number)) {
+    found = TakeSpilled(Number, IndexSlot);
+    NoteUse(found);
+    found->Pin();
+    Buffer = found;
+    return true;
+  }
   Integer count = 1;
   if (ReadAhead && Direction != kReadNoDirection) {
     count = std::min(GetReadAheadCount(Cursor, Direction), GetBufferCount() - Number + 1);
@@ -522,7 +542,7 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
   // into such units ends short with nothing lost. Any other short read means the file lost units.
   if (done < windowSize && !allowShort) {
     for (Integer m = first + units; m < first + Count; ++m) {
-      if (FindCached(m) == nullptr) RaiseFileError(kReadErrorCode);
+      if (FindCached(m) == nullptr && !FSpill.Holds(m)) RaiseFileError(kReadErrorCode);
     }
   }
   if (units <= 0) return;
@@ -530,6 +550,8 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
 
   // Unit Number comes last, so that filling the cache never pushes it out again.
   auto put = [&](Integer m) {
+    // The file's bytes of a unit the transaction spilled are those before it: the unit stays in the spill.
+    if (FSpill.Holds(m)) return;
     const Byte* raw = FReadBuffer.data() + static_cast<size_t>(m - first) * size;
     TBuffer* buffer = FindCached(m);
     if (buffer == nullptr) {
@@ -559,7 +581,9 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
 
 bool TBufferedFile::WriteModifiedBuffers(bool TolerantPinned) {
   ListWritableModified(TolerantPinned);
-  return WriteListed();
+  const bool listed = WriteListed();
+  const bool spilled = WriteSpilled();
+  return listed || spilled;
 }
 
 bool TBufferedFile::ListWritableModified(bool TolerantPinned) {
@@ -654,6 +678,7 @@ void TBufferedFile::FreeBuffers() {
   FLeastRecent = nullptr;
   std::fill(std::begin(FRecent), std::end(FRecent), nullptr);
   FreeReleasedDetached();
+  FSpill.Reset();
 }
 
 void TBufferedFile::FreeReleasedDetached() {
@@ -742,13 +767,141 @@ void TBufferedFile::CopyUnits(Integer First, Integer Count, Byte* To) {
       std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
       continue;
     }
-    // A unit appended by a write that has not reached the file yet lives only in the cache: any other unit
-    // past the end of what was read means the file lost units.
-    if (i >= units) RaiseFileError(kReadErrorCode);
+    // A unit the transaction spilled comes from the spill. A unit appended by a write that has not reached
+    // the file yet lives only in the cache or the spill: any other unit past the end of what was read means
+    // the file lost units.
+    const Byte* from = raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size);
+    if (FSpill.Holds(First + i)) {
+      if (!FSpill.Get(First + i, 1, size, raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size)))
+        RaiseFileError(kReadErrorCode);
+    } else if (i >= units) {
+      RaiseFileError(kReadErrorCode);
+    }
     if (!scratch) scratch.reset(NewBufferObject());
-    scratch->LoadFrom(raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size));
+    scratch->LoadFrom(from);
     const size_t copied = static_cast<size_t>(std::min(scratch->DataSize(), dataSize));
     std::memcpy(to, scratch->Data(), copied);
     std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
   }
+}
+
+// ---- The spill of a transaction's modified units ----
+
+bool TBufferedFile::SpillModified() {
+  if (KeptInMemory()) return false;
+  const std::string host = HostPath(FileName);
+  const size_t slash = host.rfind('/');
+  if (!FSpill.Ready(slash == std::string::npos ? std::string(".") : host.substr(0, slash))) return false;
+  if (!ListWritableModified(true)) return false;
+  struct TListRelease {
+    TBufferedFile* File;
+    ~TListRelease() {
+      ReleaseScratch(File->FWriteBuffer);
+      File->FWriteList.clear();
+    }
+  } release{this};
+  // Those used longest ago go, as many as a quarter of the held size: the pages every change comes back to (an
+  // index's root and inner pages, the leaf of its last key) stay.
+  const Integer held = HeldWriteLimit(FTransactionHeldSize);
+  const size_t wanted = static_cast<size_t>(std::max(held / 4, 1));
+  if (FWriteList.size() > wanted) {
+    const auto older = [](const TBuffer* a, const TBuffer* b) {
+      return static_cast<std::int32_t>(a->FLastUse - b->FLastUse) < 0;
+    };
+    std::nth_element(FWriteList.begin(), FWriteList.begin() + static_cast<std::ptrdiff_t>(wanted), FWriteList.end(),
+                     older);
+    FWriteList.resize(wanted);
+  }
+  PutInOrder(FWriteList, [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
+
+  const Integer size = GetBufferSize();
+  const size_t perPiece = std::max<size_t>(kKeptScratchSize / static_cast<size_t>(size), 1);
+  size_t spilled = 0;
+  while (spilled < FWriteList.size()) {
+    size_t n = 1;
+    while (spilled + n < FWriteList.size() && n < perPiece &&
+           FWriteList[spilled + n]->Number() == FWriteList[spilled + n - 1]->Number() + 1)
+      ++n;
+    const size_t bytes = n * static_cast<size_t>(size);
+    if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
+    for (size_t k = 0; k < n; ++k) {
+      TBuffer* buffer = FWriteList[spilled + k];
+      Byte* raw = FWriteBuffer.data() + k * static_cast<size_t>(size);
+      if (!buffer->SavesWholeUnit()) std::memset(raw, 0, static_cast<size_t>(size));
+      buffer->SaveTo(raw);
+    }
+    if (!FSpill.Put(FWriteList[spilled]->Number(), static_cast<Integer>(n), size, FWriteBuffer.data())) {
+      // A full disk: these units stay in memory, modified, as the rest; the cache grows instead.
+      for (size_t k = 0; k < n; ++k) FWriteList[spilled + k]->SetModified(true);
+      break;
+    }
+    spilled += n;
+  }
+  for (size_t k = 0; k < spilled; ++k) {
+    TBuffer* buffer = FWriteList[k];
+    RemoveCached(buffer);
+    Unlink(buffer);
+    delete buffer;
+  }
+  return spilled > 0;
+}
+
+TBuffer* TBufferedFile::TakeSpilled(Integer Number, Integer IndexSlot) {
+  const Integer size = GetBufferSize();
+  if (size <= 0) RaiseBuffersCorrupt();
+  // Read before a buffer is taken, so that a failed read changes nothing (making room for the buffer may spill
+  // other units, never this one).
+  std::vector<Byte> raw(static_cast<size_t>(size));
+  if (!FSpill.Get(Number, 1, size, raw.data())) RaiseFileError(kReadErrorCode);
+  TBuffer* buffer = NewBuffer(Number, IndexSlot);
+  AddCached(buffer);
+  try {
+    buffer->LoadFrom(raw.data());
+  } catch (...) {
+    RemoveCached(buffer);
+    Unlink(buffer);
+    delete buffer;
+    throw;
+  }
+  FSpill.Take(Number);
+  buffer->SetModified(true);
+  return buffer;
+}
+
+bool TBufferedFile::WriteSpilled() {
+  if (FSpill.Empty()) {
+    FSpill.MarkWritten();
+    return false;
+  }
+  const Integer size = GetBufferSize();
+  const Int64 dataOffset = GetDataOffset();
+  const Integer perPiece = std::max<Integer>(static_cast<Integer>(kKeptScratchSize) / size, 1);
+  struct TWriteRelease {
+    TBufferedFile* File;
+    ~TWriteRelease() { ReleaseScratch(File->FWriteBuffer); }
+  } release{this};
+  bool wrote = false;
+  try {
+    // A unit lies in the spill where it goes in the file: each piece of a run is one read and one write.
+    FSpill.ForEachRun([&](Integer First, Integer Count) {
+      for (Integer done = 0; done < Count;) {
+        const Integer n = std::min(perPiece, Count - done);
+        const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(size);
+        if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
+        if (!FSpill.Get(First + done, n, size, FWriteBuffer.data())) RaiseFileError(kReadErrorCode);
+        TFileAccessGuard guard(*this);
+        Seek(0, dataOffset + static_cast<Int64>(First + done - 1) * size);
+        Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
+        wrote = true;
+        done += n;
+      }
+    });
+  } catch (...) {
+    // The spill still holds every unit, for the next pass to write again.
+    if (wrote) FTable->MarkWritten();
+    throw;
+  }
+  FSpill.MarkWritten();
+  FTable->MarkWritten();
+  return true;
 }

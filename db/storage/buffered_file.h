@@ -3,9 +3,13 @@
 // buffers first, then a table indexed by number), reads ahead consecutive units in one disk read, reuses the
 // least recently used clean buffer once full, and keeps its modified buffers in a list of their own, which a
 // flush sorts into runs of consecutive units written in one write each: a flush costs what it writes, not
-// what the cache holds. The file owns its buffers; it belongs to one table, whose thread uses it, and reaches
-// the table and the asking cursor only through TBufferTable and TBufferCursor. The cache takes no lock of its
-// own: each seek with its read or write holds the shared file object's access lock.
+// what the cache holds. Inside a transaction, whose modified buffers must wait for its commit, those used
+// longest ago leave memory for a spill file beside the table once they reach the transaction's held size
+// (TUnitSpill), and come back from there when read again or written at the commit: a transaction's memory
+// stays bounded however many units it changes. The file owns its buffers; it belongs to one table, whose
+// thread uses it, and reaches the table and the asking cursor only through TBufferTable and TBufferCursor.
+// The cache takes no lock of its own: each seek with its read or write holds the shared file object's access
+// lock.
 //
 // Unit n lies at GetDataOffset() + (n - 1) * GetBufferSize() and holds GetBufferSize() bytes on disk.
 #pragma once
@@ -17,6 +21,7 @@
 
 #include "db/storage/buffer.h"
 #include "db/storage/engine_file.h"
+#include "db/storage/unit_spill.h"
 #include "platform/rtl/sys_types.h"
 
 // The table as its buffered files see it.
@@ -64,6 +69,10 @@ constexpr Integer kBufferOverheadSize = 64;
 // What the modified buffers an exclusive open holds from one post to the next may take per table file, each
 // buffer's overhead counted as in the cache limit (TDataTable::BeginHeldWrites).
 constexpr Integer kHeldWriteSize = 4 * 1024 * 1024;
+
+// What a transaction's modified buffers may take in memory per table file, each buffer's overhead counted as in
+// the cache limit, before those used longest ago go to the file's spill (at least the cache limit).
+constexpr Integer kTransactionHeldSize = 32 * 1024 * 1024;
 
 constexpr Word kTableFullCode = 9479;  // "The table '%s' is full and cannot contain any more data"
 
@@ -219,7 +228,13 @@ class TBufferedFile : public TEngineFile {
   // (CountSetting when DataSize is 0), at most CountSetting and at least 1.
   static Integer BufferCountForSettings(Integer SizeSetting, LongWord CountSetting, Integer DataSize);
 
+  // The held size of a transaction's modified buffers, kTransactionHeldSize unless set.
+  void SetTransactionHeldSize(Integer Bytes) { FTransactionHeldSize = Bytes; }
+  // The modified units a transaction's spill holds, out of memory.
+  Integer SpilledCount() const { return FSpill.Count(); }
+
   Integer CachedCount() const { return FBuffers.Size(); }
+  // The modified buffers in memory (those spilled not counted).
   Integer ModifiedCount() const { return FModifiedCount; }
   Integer CacheCapacity() const { return FCapacity; }
   Integer MaxReadAhead() const { return FMaxReadAhead; }
@@ -275,6 +290,15 @@ class TBufferedFile : public TEngineFile {
   // A buffer for unit Number at the most recent end, cleared, not yet in the sorted list.
   TBuffer* NewBuffer(Integer Number, Integer IndexSlot);
   void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot);
+  // Inside a transaction whose modified buffers reach its held size: writes those used longest ago (a quarter
+  // of the held size, none pinned or in the read window) into the spill and frees them. False, with every
+  // buffer as it was, when the spill cannot be made or written.
+  bool SpillModified();
+  // Unit Number from the spill into the cache, modified, as a read from the file gives a unit. REQUIRES: the
+  // spill holds it.
+  TBuffer* TakeSpilled(Integer Number, Integer IndexSlot);
+  // Writes the units the spill holds into the file, in runs; true when there were any.
+  bool WriteSpilled();
   // The modified buffers a write pass may write into FWriteList (unpinned, outside the read window); false
   // for a pinned one unless TolerantPinned.
   bool ListWritableModified(bool TolerantPinned);
@@ -308,4 +332,6 @@ class TBufferedFile : public TEngineFile {
   Integer FHeldLimit = 0;
   // The units the last SaveModifiedForJournal saved, ascending.
   std::vector<Integer> FSavedNumbers;
+  TUnitSpill FSpill;
+  Integer FTransactionHeldSize = kTransactionHeldSize;
 };

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "db/storage/engine_error.h"
+#include "db/storage/table_files_test_support.h"
 
 namespace {
 
@@ -160,6 +161,16 @@ std::array<Byte, kUnit> UnitOf(Byte value) {
   std::array<Byte, kUnit> unit;
   unit.fill(value);
   return unit;
+}
+
+// Unit Number's first byte through File's cache, released again.
+Byte ReadFirstByte(TBufferedFile& File, Integer Number) {
+  TBuffer* buffer = nullptr;
+  EXPECT_TRUE(File.GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, Number));
+  if (buffer == nullptr) return 0;
+  const Byte b = buffer->Data()[0];
+  ReleaseBuffer(nullptr, buffer);
+  return b;
 }
 
 template <typename F>
@@ -870,6 +881,88 @@ TEST_F(BufferedFileTest, TrimBuffersShrinksACacheATransactionGrew) {
   EXPECT_NE(nullptr, file->FindCached(5));
   file->FreeBuffers();
   for (Integer n = 1; n <= 5; ++n) EXPECT_EQ(0x90 + n, FirstByte(*file, n)) << n;
+}
+
+// ---- A transaction's units in the spill ----
+
+struct TSpillCase {
+  const char* Name;
+  bool Commit;  // or roll back, which drops the cache
+};
+
+TEST(BufferedFileSpillTest, ATransactionsUnitsPastItsHeldSizeWaitInTheSpillForItsEnd) {
+  for (const TSpillCase& t : {TSpillCase{"committed", true}, TSpillCase{"rolled back", false}}) {
+    SCOPED_TRACE(t.Name);
+    table_files_test::TDiskFolder folder;
+    const AnsiString name = folder.Path() + "units.dat";
+    TFakeTable table;
+    TUnitFile file(&table, name, 4, 8);
+    file.InMemory = false;
+    file.CreateFile();
+    for (Integer n = 1; n <= 8; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(file.GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, n));
+      buffer->SetData(UnitOf(static_cast<Byte>(n)).data());
+      ReleaseBuffer(nullptr, buffer);
+    }
+    file.Close();
+    // Opened again as tables are, shared with other handles.
+    file.Open();
+    file.UnitWrites.clear();
+
+    table.Transaction = true;
+    file.SetTransactionHeldSize(1);
+    // Changed units among units only read, and units appended after the file's end.
+    for (Integer n = 1; n <= 20; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(file.GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, n));
+      if (n % 3 != 0 || n > 8) buffer->SetData(UnitOf(static_cast<Byte>(100 + n)).data());
+      ReleaseBuffer(nullptr, buffer);
+    }
+    const auto expected = [](Integer n, bool Changed) {
+      return static_cast<Byte>(Changed && (n % 3 != 0 || n > 8) ? 100 + n : n);
+    };
+    EXPECT_GT(file.SpilledCount(), 8);
+    EXPECT_LE(file.ModifiedCount(), 8) << "the cache does not grow with the transaction";
+    EXPECT_TRUE(file.UnitWrites.empty()) << "nothing reaches the table file before the commit";
+
+    // Read back one by one, in read-ahead windows over spilled and cached units, and past the cache.
+    TFakeCursor cursor;
+    cursor.Wanted = 8;
+    for (Integer n = 1; n <= 20; ++n) {
+      TBuffer* buffer = nullptr;
+      ASSERT_TRUE(file.GetBuffer(&cursor, 0, buffer, kReadForward, true, n));
+      EXPECT_EQ(expected(n, true), buffer->Data()[0]) << n;
+      ReleaseBuffer(nullptr, buffer);
+    }
+    std::vector<Byte> units(20 * kUnit, 0);
+    file.CopyUnits(1, 20, units.data());
+    for (Integer n = 1; n <= 20; ++n) EXPECT_EQ(expected(n, true), units[static_cast<size_t>((n - 1) * kUnit)]) << n;
+    {
+      TFakeTable otherTable;
+      TUnitFile other(&otherTable, name, 4);
+      other.InMemory = false;
+      other.Open();
+      for (Integer n = 1; n <= 8; ++n) EXPECT_EQ(n, ReadFirstByte(other, n)) << "another handle sees unit " << n;
+    }
+
+    if (t.Commit) {
+      file.WriteModifiedBuffers(false);
+      file.WriteHeader(true);
+    } else {
+      file.FreeBuffers();
+    }
+    table.Transaction = false;
+    EXPECT_EQ(0, file.SpilledCount());
+    TFakeTable afterTable;
+    TUnitFile after(&afterTable, name, 4);
+    after.InMemory = false;
+    after.Open();
+    ASSERT_EQ(t.Commit ? 20 : 8, after.GetBufferCount());
+    for (Integer n = 1; n <= after.GetBufferCount(); ++n)
+      EXPECT_EQ(expected(n, t.Commit), ReadFirstByte(after, n)) << n;
+    file.FreeBuffers();
+  }
 }
 
 TEST(BufferedFileLimits, CacheLimitFollowsTheBufferSettings) {

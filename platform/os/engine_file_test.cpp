@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/os/os_test_support.h"
+#include "platform/os/plain_file.h"
 #include "platform/rtl/host_path.h"
 
 namespace {
@@ -839,6 +840,20 @@ TEST_F(EngineFileTest, DeleteOnCloseRemovesTheFileAtClose) {
   CloseHandle(h);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("tmp.dat")));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
+}
+
+TEST_F(EngineFileTest, AnUnnamedFileKeepsItsBytesAndLeavesNothingInTheFolder) {
+  TPlainFile file;
+  ASSERT_TRUE(file.CreateUnnamed(host_));
+  const char text[] = "units";
+  ASSERT_TRUE(file.WriteAt(4096, text, 5));
+  char back[5] = {};
+  EXPECT_EQ(5, file.ReadAt(4096, back, 5));
+  EXPECT_EQ(std::string(text), std::string(back, 5));
+  EXPECT_TRUE(std::filesystem::is_empty(host_));
+  file.Close();
+  EXPECT_TRUE(std::filesystem::is_empty(host_));
+  EXPECT_FALSE(file.CreateUnnamed(host_ + "/missing"));
 }
 
 }  // namespace

@@ -36,6 +36,19 @@ bool TPlainFile::OpenOrCreate(const std::string& HostName) {
   return FDescriptor >= 0 || Failed(errno);
 }
 
+bool TPlainFile::CreateUnnamed(const std::string& HostFolder) {
+  Close();
+  const std::string folder = HostFolder.empty() ? std::string(".") : HostFolder;
+  FDescriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (FDescriptor >= 0) return true;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Failed(errno);
+  std::string name = folder + "/.unnamed-XXXXXX";
+  FDescriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  if (FDescriptor < 0) return Failed(errno);
+  ::unlink(name.c_str());
+  return true;
+}
+
 Integer TPlainFile::ReadAt(Int64 Offset, void* Buffer, Integer Count) {
   if (FDescriptor < 0 || Count < 0) return -1;
   Integer total = 0;

@@ -24,6 +24,10 @@ class TPlainFile {
   bool Open(const std::string& HostName, bool Writable);
   // Opens the file for reading and writing, making it (empty) when it does not exist.
   bool OpenOrCreate(const std::string& HostName);
+  // Makes a new file without a name in the folder, readable and writable by its owner only: no other program
+  // can open it, and it is gone with its descriptor, also when the process dies. Where the file system keeps
+  // no such files, a file of a passing name is made and removed at once. False when neither can be made.
+  bool CreateUnnamed(const std::string& HostFolder);
   // Up to Count bytes at Offset (fewer at the end of the file); -1 on failure.
   Integer ReadAt(Int64 Offset, void* Buffer, Integer Count);
   // All Count bytes at Offset; false when fewer went (a full disk).
