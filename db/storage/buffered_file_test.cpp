@@ -164,9 +164,9 @@ std::array<Byte, kUnit> UnitOf(Byte value) {
 }
 
 // Unit Number's first byte through File's cache, released again.
-Byte ReadFirstByte(TBufferedFile& File, Integer Number) {
+Byte ReadFirstByte(TBufferedFile& File, Integer Number, TBufferCursor* Cursor = nullptr) {
   TBuffer* buffer = nullptr;
-  EXPECT_TRUE(File.GetBuffer(nullptr, 0, buffer, kReadNoDirection, false, Number));
+  EXPECT_TRUE(File.GetBuffer(Cursor, 0, buffer, kReadNoDirection, false, Number));
   if (buffer == nullptr) return 0;
   const Byte b = buffer->Data()[0];
   ReleaseBuffer(nullptr, buffer);
@@ -221,12 +221,7 @@ class BufferedFileTest : public testing::Test {
   }
   // The unit's first byte through the cache, released again.
   Byte FirstByte(TUnitFile& File, Integer Number, TBufferCursor* Cursor = nullptr) {
-    TBuffer* buffer = nullptr;
-    EXPECT_TRUE(File.GetBuffer(Cursor, 0, buffer, kReadNoDirection, false, Number));
-    if (buffer == nullptr) return 0;
-    const Byte b = buffer->Data()[0];
-    ReleaseBuffer(nullptr, buffer);
-    return b;
+    return ReadFirstByte(File, Number, Cursor);
   }
   void Modify(TUnitFile& File, Integer Number, Byte Value) {
     TBuffer* buffer = nullptr;
