@@ -106,7 +106,8 @@ std::vector<std::uint32_t> TSoughtRows::SortedOrder(const std::vector<TKey>& Key
   for (int shift = 0; shift < 64; shift += 8) {
     std::uint32_t counts[257] = {};
     for (const std::uint64_t v : packed) ++counts[((v >> shift) & 0xFF) + 1];
-    if (counts[1] == count) continue;  // every number has the same byte here
+    // Every number has the same byte here: the pass would leave them as they are.
+    if (std::find(std::begin(counts) + 1, std::end(counts), count) != std::end(counts)) continue;
     for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
     for (const std::uint64_t v : packed) spare[counts[(v >> shift) & 0xFF]++] = v;
     packed.swap(spare);

@@ -634,15 +634,7 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
   try {
     while (done < Count) {
       const size_t n = std::min(perPiece, Count - done);
-      const size_t bytes = n * static_cast<size_t>(Size);
-      if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
-      for (size_t k = 0; k < n; ++k) {
-        TBuffer* buffer = FWriteList[First + done + k];
-        Byte* raw = FWriteBuffer.data() + k * Size;
-        // An index page fills its page; other units are laid on zeros, as they stood in a new file.
-        if (!buffer->SavesWholeUnit()) std::memset(raw, 0, static_cast<size_t>(Size));
-        buffer->SaveTo(raw);
-      }
+      const size_t bytes = PackListed(First + done, n, Size);
       TFileAccessGuard guard(*this);
       Seek(0, DataOffset + static_cast<Int64>(FWriteList[First + done]->Number() - 1) * Size);
       Write(FWriteBuffer.data(), static_cast<Integer>(bytes));
@@ -655,6 +647,19 @@ void TBufferedFile::WriteRun(size_t First, size_t Count, Integer Size, Int64 Dat
     throw;
   }
   FTable->MarkWritten();
+}
+
+size_t TBufferedFile::PackListed(size_t First, size_t Count, Integer Size) {
+  const size_t bytes = Count * static_cast<size_t>(Size);
+  if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
+  for (size_t k = 0; k < Count; ++k) {
+    TBuffer* buffer = FWriteList[First + k];
+    Byte* raw = FWriteBuffer.data() + k * static_cast<size_t>(Size);
+    // An index page fills its page; other units are laid on zeros, as they stood in a new file.
+    if (!buffer->SavesWholeUnit()) std::memset(raw, 0, static_cast<size_t>(Size));
+    buffer->SaveTo(raw);
+  }
+  return bytes;
 }
 
 void TBufferedFile::FreeBuffers() {
@@ -738,6 +743,9 @@ void TBufferedFile::TrimBuffersTo(Integer Count) {
     delete buffer;
   }
   FCapacity = std::max(FBuffers.Size(), Count);
+  // Trimmed once every file of the commit is written, which no flush can be undone after: the units the spill
+  // wrote are forgotten, and its file gives its bytes back.
+  if (FSpill.Empty()) FSpill.Reset();
 }
 
 // ---- Copies past the cache ----
@@ -759,28 +767,24 @@ void TBufferedFile::CopyUnits(Integer First, Integer Count, Byte* To) {
   // A unit goes through a buffer of the file's own kind, which takes its bytes as a read into the cache does.
   std::unique_ptr<TBuffer> scratch;
   for (Integer i = 0; i < Count; ++i) {
-    Byte* to = To + static_cast<size_t>(i) * static_cast<size_t>(dataSize);
-    const TBuffer* cached = FindCached(First + i);
-    if (cached != nullptr) {
-      const size_t copied = static_cast<size_t>(std::min(cached->DataSize(), dataSize));
-      std::memcpy(to, cached->Data(), copied);
-      std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
-      continue;
-    }
-    // A unit the transaction spilled comes from the spill. A unit appended by a write that has not reached
-    // the file yet lives only in the cache or the spill: any other unit past the end of what was read means
-    // the file lost units.
-    const Byte* from = raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size);
-    if (FSpill.Holds(First + i)) {
-      if (!FSpill.Get(First + i, 1, size, raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size)))
+    const TBuffer* unit = FindCached(First + i);
+    if (unit == nullptr) {
+      // A unit the transaction spilled comes from the spill. A unit appended by a write that has not reached
+      // the file yet lives only in the cache or the spill: any other unit past the end of what was read means
+      // the file lost units.
+      Byte* from = raw.data() + static_cast<size_t>(i) * static_cast<size_t>(size);
+      if (FSpill.Holds(First + i)) {
+        if (!FSpill.Get(First + i, 1, size, from)) RaiseFileError(kReadErrorCode);
+      } else if (i >= units) {
         RaiseFileError(kReadErrorCode);
-    } else if (i >= units) {
-      RaiseFileError(kReadErrorCode);
+      }
+      if (!scratch) scratch.reset(NewBufferObject());
+      scratch->LoadFrom(from);
+      unit = scratch.get();
     }
-    if (!scratch) scratch.reset(NewBufferObject());
-    scratch->LoadFrom(from);
-    const size_t copied = static_cast<size_t>(std::min(scratch->DataSize(), dataSize));
-    std::memcpy(to, scratch->Data(), copied);
+    Byte* to = To + static_cast<size_t>(i) * static_cast<size_t>(dataSize);
+    const size_t copied = static_cast<size_t>(std::min(unit->DataSize(), dataSize));
+    std::memcpy(to, unit->Data(), copied);
     std::memset(to + copied, 0, static_cast<size_t>(dataSize) - copied);
   }
 }
@@ -822,14 +826,7 @@ bool TBufferedFile::SpillModified() {
     while (spilled + n < FWriteList.size() && n < perPiece &&
            FWriteList[spilled + n]->Number() == FWriteList[spilled + n - 1]->Number() + 1)
       ++n;
-    const size_t bytes = n * static_cast<size_t>(size);
-    if (FWriteBuffer.size() < bytes) FWriteBuffer.resize(bytes);
-    for (size_t k = 0; k < n; ++k) {
-      TBuffer* buffer = FWriteList[spilled + k];
-      Byte* raw = FWriteBuffer.data() + k * static_cast<size_t>(size);
-      if (!buffer->SavesWholeUnit()) std::memset(raw, 0, static_cast<size_t>(size));
-      buffer->SaveTo(raw);
-    }
+    PackListed(spilled, n, size);
     if (!FSpill.Put(FWriteList[spilled]->Number(), static_cast<Integer>(n), size, FWriteBuffer.data())) {
       // A full disk: these units stay in memory, modified, as the rest; the cache grows instead.
       for (size_t k = 0; k < n; ++k) FWriteList[spilled + k]->SetModified(true);

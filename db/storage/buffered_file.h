@@ -305,6 +305,9 @@ class TBufferedFile : public TEngineFile {
   // Writes FWriteList in runs of consecutive units; true when anything was written.
   bool WriteListed();
   void WriteRun(size_t First, size_t Count, Integer Size, Int64 DataOffset);
+  // FWriteList's Count units from First as the file holds them, in FWriteBuffer one after another, Size bytes
+  // each: the bytes they take.
+  size_t PackListed(size_t First, size_t Count, Integer Size);
   void FreeReleasedDetached();
 
   TBufferTable* FTable;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -161,6 +164,22 @@ std::array<Byte, kUnit> UnitOf(Byte value) {
   std::array<Byte, kUnit> unit;
   unit.fill(value);
   return unit;
+}
+
+// The bytes of the files without a name in Folder that this process holds open.
+Int64 UnnamedBytesIn(const std::string& Folder) {
+  Int64 bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    const std::string deleted = " (deleted)";
+    if (error || target.rfind(Folder + "/", 0) != 0 || target.size() < deleted.size() ||
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) != 0)
+      continue;
+    struct stat st {};
+    if (stat(entry.path().c_str(), &st) == 0) bytes += st.st_size;
+  }
+  return bytes;
 }
 
 // Unit Number's first byte through File's cache, released again.
@@ -941,14 +960,20 @@ TEST(BufferedFileSpillTest, ATransactionsUnitsPastItsHeldSizeWaitInTheSpillForIt
       for (Integer n = 1; n <= 8; ++n) EXPECT_EQ(n, ReadFirstByte(other, n)) << "another handle sees unit " << n;
     }
 
+    std::string host = HostPath(folder.Path());
+    if (!host.empty() && host.back() == '/') host.pop_back();
+    EXPECT_GT(UnnamedBytesIn(host), 0);
     if (t.Commit) {
       file.WriteModifiedBuffers(false);
       file.WriteHeader(true);
+      // The transaction's end: every file written.
+      file.TrimBuffers();
     } else {
       file.FreeBuffers();
     }
     table.Transaction = false;
     EXPECT_EQ(0, file.SpilledCount());
+    EXPECT_EQ(0, UnnamedBytesIn(host)) << "the spill gave its bytes back";
     TFakeTable afterTable;
     TUnitFile after(&afterTable, name, 4);
     after.InMemory = false;

@@ -76,12 +76,6 @@ bool TUnitSpill::HoldAgain(Integer Number) {
   return true;
 }
 
-void TUnitSpill::ForgetWritten() {
-  if (FWrittenCount == 0) return;
-  FWritten.ClearAll();
-  FWrittenCount = 0;
-}
-
 void TUnitSpill::Reset() {
   FHeld.SetCount(0);
   FCount = 0;

@@ -56,8 +56,6 @@ class TUnitSpill {
   // Unit Number, written by the last write pass, is held again: the flush that wrote it was undone in the
   // table file. False when the last pass did not write it.
   bool HoldAgain(Integer Number);
-  // Forgets the units the last write pass wrote.
-  void ForgetWritten();
   // Drops every unit and empties the file (kept open for the next transaction); a refused folder is asked
   // again next time.
   void Reset();
