@@ -511,6 +511,12 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
   return true;
 }
 
+void TBufferedFile::DropBuffer(TBuffer* Buffer) {
+  RemoveCached(Buffer);
+  Unlink(Buffer);
+  delete Buffer;
+}
+
 void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot) {
   const Integer size = GetBufferSize();
   // A header whose unit size is 0 (a damaged record length) holds no units to read.
@@ -561,9 +567,7 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
         buffer->LoadFrom(raw);
       } catch (...) {
         // A unit that could not be taken in must not stay cached as if it had been.
-        RemoveCached(buffer);
-        Unlink(buffer);
-        delete buffer;
+        DropBuffer(buffer);
         throw;
       }
     } else if (!buffer->Modified() && buffer->PinCount() == 0) {
@@ -738,9 +742,7 @@ void TBufferedFile::TrimBuffersTo(Integer Count) {
       buffer = FindFreeBuffer();
       if (buffer == nullptr) break;
     }
-    RemoveCached(buffer);
-    Unlink(buffer);
-    delete buffer;
+    DropBuffer(buffer);
   }
   FCapacity = std::max(FBuffers.Size(), Count);
   // Trimmed once every file of the commit is written, which no flush can be undone after: the units the spill
@@ -834,12 +836,7 @@ bool TBufferedFile::SpillModified() {
     }
     spilled += n;
   }
-  for (size_t k = 0; k < spilled; ++k) {
-    TBuffer* buffer = FWriteList[k];
-    RemoveCached(buffer);
-    Unlink(buffer);
-    delete buffer;
-  }
+  for (size_t k = 0; k < spilled; ++k) DropBuffer(FWriteList[k]);
   return spilled > 0;
 }
 
@@ -855,9 +852,7 @@ TBuffer* TBufferedFile::TakeSpilled(Integer Number, Integer IndexSlot) {
   try {
     buffer->LoadFrom(raw.data());
   } catch (...) {
-    RemoveCached(buffer);
-    Unlink(buffer);
-    delete buffer;
+    DropBuffer(buffer);
     throw;
   }
   FSpill.Take(Number);

@@ -289,6 +289,8 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FindFreeBuffer();
   // A buffer for unit Number at the most recent end, cleared, not yet in the sorted list.
   TBuffer* NewBuffer(Integer Number, Integer IndexSlot);
+  // Takes Buffer out of the cache and its lists and frees it.
+  void DropBuffer(TBuffer* Buffer);
   void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot);
   // Inside a transaction whose modified buffers reach its held size: writes those used longest ago (a quarter
   // of the held size, none pinned or in the read window) into the spill and frees them. False, with every
