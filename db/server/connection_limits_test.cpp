@@ -150,6 +150,8 @@ TEST_F(ConnectionLimitsTest, FailedReattachesCountAsRefusedLoginsOfTheAddress) {
     EXPECT_EQ(ROVADA_REMOTEINVLOGIN, LoginFrom("guest", "secret"));
   }
   Clock.AddSeconds(1.1);
+  // The refused guest's connection and the owner's are let go of on the server's side in their own time.
+  ASSERT_TRUE(AllDetached());
   TRawClient back(Engine, Port());
   EXPECT_EQ(0, back.Reconnect(id));
   EXPECT_EQ(1, Server->GetConnectedCount());

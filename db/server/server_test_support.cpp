@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "db/remote/remote_connection.h"
 #include "db/remote/remote_requests.h"
@@ -118,6 +119,14 @@ void ServerFixture::SetConfig(const std::function<void(TConfigSettings&)>& Chang
   TConfigSettings settings = Server->Configuration().GetConfig();
   Change(settings);
   Server->Configuration().SetConfig(settings);
+}
+
+bool ServerFixture::AllDetached() const {
+  for (int i = 0; i < 500; ++i) {
+    if (Server->GetConnectedCount() == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // ---- TRawClient ----

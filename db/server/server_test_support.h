@@ -76,6 +76,9 @@ class ServerFixture : public ::testing::Test {
   // Changes the server-wide settings through the configuration.
   void SetConfig(const std::function<void(TConfigSettings&)>& Change);
   Integer Port() const { return Server->MainListenPort(); }
+  // Waits at most a few seconds until the server has taken every connection back: a client gone from the
+  // test's side may still be served for a moment on the server's.
+  bool AllDetached() const;
 
   TDataEngine Engine;
   TLogCollector Log;

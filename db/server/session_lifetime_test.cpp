@@ -91,15 +91,6 @@ class SessionLifetimeTest : public server_test::RemoteTableFixture {
     EXPECT_EQ(0, next.Exchange(REQUEST_OPENDATADIR, {"Memory", ByteItem(0)}));
   }
 
-  // Waits until the server has taken every connection back.
-  bool AllDetached() {
-    for (int i = 0; i < 500; ++i) {
-      if (Server->GetConnectedCount() == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
   void SetLockTries(Word Tries, Word WaitMs) {
     TStorageSettings s = Engine.Settings();
     s.TableWriteLockRetryCount = Tries;
