@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QStyle>
@@ -72,6 +73,7 @@
 #include "platform/rtl/numbers.h"
 #include "platform/jvcl/roll_out.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/buttons.h"
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/date_pickers.h"
 #include "platform/vcl/desktop_check.h"
@@ -321,6 +323,36 @@ TEST_P(DesktopScreensTest, FitsTheScreenAndClosesThroughTheWindowManager) {
   for (const TWindowReport& report : inspector.Reports()) {
     for (const std::string& fault : report.Faults) ADD_FAILURE() << fault << "\n  (picture: " << report.Picture << ")";
   }
+}
+
+// The inspector closes each window it has looked at, but never under a hand: a dialog whose OK button still
+// delivers its click's events when the window manager has framed the window (as on a busy machine) closes
+// with the button's result, not with the close the inspector would ask for.
+TEST(DesktopInspectorTest, LeavesAWindowToTheClickUnderWayBeforeItClosesIt) {
+  if (!DesktopUnavailable().empty()) GTEST_SKIP() << DesktopUnavailable();
+  TDesktopInspector inspector(std::string(TAVELIN_DESKTOP_PICTURES) + "/" + DesktopSize(), "InspectorAndAClick");
+  inspector.Start();
+  TForm form(nullptr);
+  form.SetCaption("確認");
+  form.SetClientWidth(300);
+  form.SetClientHeight(120);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->SetBounds(110, 50, 80, 28);
+  ok->SetCaption("OK");
+  ok->OnClick = [&form](TObject*) {
+    form.SetModalResult(mrOk);
+    // Long enough for the window manager to frame the window and the inspector to look at it.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 800) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  DialogService().ActOnNextForm<TForm>([ok](TForm*) { ClickAt(ok); });
+  EXPECT_EQ(mrOk, form.ShowModal());
+  inspector.WaitUntilDone(10);
+  inspector.Stop();
+  ASSERT_EQ(1u, inspector.Reports().size()) << "the inspector never looked at the dialog";
+  EXPECT_TRUE(inspector.Reports()[0].Faults.empty());
 }
 
 const TScreenCase kTavelinScreens[] = {

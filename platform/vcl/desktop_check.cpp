@@ -32,6 +32,7 @@
 #include "platform/vcl/grids.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/user_input.h"
 #include "platform/vcl/window_fit.h"
 
 namespace {
@@ -566,6 +567,8 @@ class TDesktopInspector::TImpl {
 
   void Step(xcb_connection_t* C, TWatched& W) {
     const xcb_window_t id = static_cast<xcb_window_t>(W.Window->winId());
+    // Not closed under a hand that is clicking or typing in it: the close waits until the hand is off.
+    if (W.State == kInspected && HandOn(W.Window)) return;
     if (W.State == kInspected) {
       RequestClose(C, id);
       W.State = kClosing;

@@ -9,7 +9,9 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -46,6 +48,18 @@ Qt::KeyboardModifiers QtModifiersOf(TShiftState Shift) {
   if (Shift & ssAlt) modifiers |= Qt::AltModifier;
   return modifiers;
 }
+
+// The windows that inputs under way are delivered to, the innermost last: a handler of one input may open a
+// modal form whose script gives it inputs of its own.
+std::vector<const QWidget*> gHandsOn;
+
+class THand {
+ public:
+  explicit THand(const QWidget* Window) { gHandsOn.push_back(Window); }
+  ~THand() { gHandsOn.pop_back(); }
+  THand(const THand&) = delete;
+  THand& operator=(const THand&) = delete;
+};
 
 // What the message loop does between two events: deliver what they left pending.
 void LetEventsRun() { QCoreApplication::processEvents(); }
@@ -153,6 +167,7 @@ void DeliverKey(QEvent::Type Type, int Key, Qt::KeyboardModifiers Modifiers, con
 
 // One key with the modifier keys pressed before it and released after it, in the keyboard's order.
 void StrokeKey(int Key, Qt::KeyboardModifiers Modifiers, const QString& Text) {
+  const THand hand(KeyWindow());
   Qt::KeyboardModifiers held;
   const struct {
     Qt::KeyboardModifier Modifier;
@@ -191,6 +206,10 @@ QString KeyTextOf(Word Key, TShiftState Shift) {
 
 }  // namespace
 
+bool HandOn(const QWidget* Window) {
+  return Window != nullptr && std::find(gHandsOn.begin(), gHandsOn.end(), Window) != gHandsOn.end();
+}
+
 QWidget* WidgetUnder(TControl* Control, Integer X, Integer Y) {
   const TWindowPoint at = PointOf(Control, X, Y);
   QWidget* child = at.Window->childAt(at.Local);
@@ -200,17 +219,21 @@ QWidget* WidgetUnder(TControl* Control, Integer X, Integer Y) {
 TControl* ControlUnder(TControl* Control, Integer X, Integer Y) { return ControlOf(WidgetUnder(Control, X, Y)); }
 
 void MouseMoveTo(TControl* Control, Integer X, Integer Y, TShiftState Shift) {
-  MoveTo(PointOf(Control, X, Y), QtModifiersOf(Shift));
+  const TWindowPoint at = PointOf(Control, X, Y);
+  const THand hand(at.Window);
+  MoveTo(at, QtModifiersOf(Shift));
 }
 
 void MousePressAt(TControl* Control, Integer X, Integer Y, TMouseButton Button, TShiftState Shift) {
   const TWindowPoint at = PointOf(Control, X, Y);
+  const THand hand(at.Window);
   MoveTo(at, QtModifiersOf(Shift));
   Press(at, QtButtonOf(Button), QtModifiersOf(Shift));
 }
 
 void MouseReleaseAt(TControl* Control, Integer X, Integer Y, TMouseButton Button, TShiftState Shift) {
   const TWindowPoint at = PointOf(Control, X, Y);
+  const THand hand(at.Window);
   MoveTo(at, QtModifiersOf(Shift));
   Release(at, QtButtonOf(Button), QtModifiersOf(Shift));
   gClock += kPastDoubleClick;
@@ -218,6 +241,7 @@ void MouseReleaseAt(TControl* Control, Integer X, Integer Y, TMouseButton Button
 
 void ClickAt(TControl* Control, Integer X, Integer Y, TMouseButton Button, TShiftState Shift) {
   const TWindowPoint at = PointOf(Control, X, Y);
+  const THand hand(at.Window);
   const Qt::KeyboardModifiers modifiers = QtModifiersOf(Shift);
   MoveTo(at, modifiers);
   Press(at, QtButtonOf(Button), modifiers);
@@ -227,6 +251,7 @@ void ClickAt(TControl* Control, Integer X, Integer Y, TMouseButton Button, TShif
 
 void DoubleClickAt(TControl* Control, Integer X, Integer Y, TShiftState Shift) {
   const TWindowPoint at = PointOf(Control, X, Y);
+  const THand hand(at.Window);
   const Qt::KeyboardModifiers modifiers = QtModifiersOf(Shift);
   MoveTo(at, modifiers);
   // The window system turns the second press into the double click; the two come well inside its interval.
@@ -239,6 +264,7 @@ void DoubleClickAt(TControl* Control, Integer X, Integer Y, TShiftState Shift) {
 
 void WheelAt(TControl* Control, Integer X, Integer Y, Integer Notches, TShiftState Shift) {
   const TWindowPoint at = PointOf(Control, X, Y);
+  const THand hand(at.Window);
   MoveTo(at, QtModifiersOf(Shift));
   QWidget* target = at.Window->childAt(at.Local);
   if (target == nullptr) target = at.Window;
@@ -299,6 +325,7 @@ bool CommitText(const AnsiString& Text) {
   QInputMethodQueryEvent query(Qt::ImEnabled);
   QApplication::sendEvent(focused, &query);
   if (!focused->testAttribute(Qt::WA_InputMethodEnabled) || !query.value(Qt::ImEnabled).toBool()) return false;
+  const THand hand(focused->window());
   QInputMethodEvent event;
   event.setCommitString(ToQString(Text));
   QApplication::sendEvent(focused, &event);

@@ -16,6 +16,11 @@
 
 class QWidget;
 
+// Whether a hand is on Window now: an input of these (a move, click, wheel, key or commit) is being delivered
+// to it, its pending events with it. Whoever watches the screen from the event loop leaves such a window
+// alone until the hand is off.
+bool HandOn(const QWidget* Window);
+
 // The widget that would get the pointer at the client point (X, Y) of Control: the deepest visible child of
 // Control's window there (the window itself when it has none there). REQUIRES: Control's form is shown.
 QWidget* WidgetUnder(TControl* Control, Integer X = -1, Integer Y = -1);
