@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -187,16 +188,35 @@ TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimi
   EXPECT_GE(MillisecondsSince(start), 400);
   EXPECT_EQ(5u, Logged("Connection closed, no login within the time-out"));
 
-  // The limit still holds for clients that log in.
-  std::vector<std::unique_ptr<TRawClient>> users;
-  for (int i = 0; i < 5; ++i) {
-    users.push_back(std::make_unique<TRawClient>(Engine, Port()));
-    ASSERT_NE(0u, users.back()->Connect());
-    ASSERT_EQ(0, users.back()->Login());
+  // The limit still holds for clients that log in. They too must not idle past the short time-out: a round
+  // in which one of the five was dropped before the sixth came (a machine slow enough for that) proves
+  // nothing, and is tried again. A connection the server still answers after the sixth's reply was still
+  // served when the sixth came, as the server closes a connection before it lets go of its session.
+  constexpr Word kClosed = 0xFFFF;
+  bool conclusive = false;
+  for (int round = 0; round < 5 && !conclusive; ++round) {
+    ASSERT_TRUE(AllDetached());
+    std::vector<std::unique_ptr<TRawClient>> users;
+    bool loggedIn = true;
+    for (int i = 0; i < 5 && loggedIn; ++i) {
+      users.push_back(std::make_unique<TRawClient>(Engine, Port()));
+      ASSERT_NE(0u, users.back()->Connect());
+      const Word login = users.back()->Login();
+      if (login != kClosed) ASSERT_EQ(0, login);
+      loggedIn = login == 0;
+    }
+    if (!loggedIn) continue;
+    TRawClient sixth(Engine, Port());
+    const LongWord id = sixth.Connect();
+    const Word reply = sixth.LastReply;
+    conclusive = std::all_of(users.begin(), users.end(), [](const std::unique_ptr<TRawClient>& u) {
+      return u->Exchange(9999, {}) == ROVADA_REMOTEINVREQUEST;
+    });
+    if (!conclusive) continue;
+    EXPECT_EQ(0u, id);
+    EXPECT_EQ(ROVADA_REMOTEMAXCONNECT, reply);
   }
-  TRawClient sixth(Engine, Port());
-  EXPECT_EQ(0u, sixth.Connect());
-  EXPECT_EQ(ROVADA_REMOTEMAXCONNECT, sixth.LastReply);
+  EXPECT_TRUE(conclusive) << "five logged-in clients never stayed connected while a sixth came";
 }
 
 TEST_F(ConnectionLimitsTest, APacketBeforeLoginMayNotAnnounceMoreThanALoginNeeds) {
