@@ -192,7 +192,6 @@ TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimi
   // in which one of the five was dropped before the sixth came (a machine slow enough for that) proves
   // nothing, and is tried again. A connection the server still answers after the sixth's reply was still
   // served when the sixth came, as the server closes a connection before it lets go of its session.
-  constexpr Word kClosed = 0xFFFF;
   bool conclusive = false;
   for (int round = 0; round < 5 && !conclusive; ++round) {
     ASSERT_TRUE(AllDetached());
@@ -202,7 +201,7 @@ TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimi
       users.push_back(std::make_unique<TRawClient>(Engine, Port()));
       ASSERT_NE(0u, users.back()->Connect());
       const Word login = users.back()->Login();
-      if (login != kClosed) ASSERT_EQ(0, login);
+      if (login != kConnectionClosed) ASSERT_EQ(0, login);
       loggedIn = login == 0;
     }
     if (!loggedIn) continue;

@@ -175,7 +175,7 @@ Word TRawClient::Receive() {
   try {
     FPacket.ReceiveReply(FSocket, 10000, nullptr);
   } catch (const Exception&) {
-    return LastReply = 0xFFFF;
+    return LastReply = kConnectionClosed;
   }
   FFirst = false;
   return LastReply = FPacket.GetReplyCode();

@@ -91,6 +91,9 @@ class ServerFixture : public ::testing::Test {
 // The plain protocol's key in the tests that ask for it.
 constexpr const char* kTestPlainKey = "test plain key";
 
+// What a raw client takes for the reply's code when the connection closed instead of replying.
+constexpr Word kConnectionClosed = 0xFFFF;
+
 // How a raw client talks to the server: inside TLS (checking the server's certificate for "localhost"
 // against the test CA), or in the plain protocol with kTestPlainKey.
 enum class TWire { Tls, Plain };
@@ -108,7 +111,7 @@ class TRawClient {
   std::vector<Byte> Build(Word Code, const TItems& Items);
   void SendBytes(const std::vector<Byte>& Bytes);
   void Send(Word Code, const TItems& Items) { SendBytes(Build(Code, Items)); }
-  // The next reply's code; 0xFFFF when the connection closed instead.
+  // The next reply's code; kConnectionClosed when the connection closed instead.
   Word Receive();
   Word Exchange(Word Code, const TItems& Items) {
     Send(Code, Items);
@@ -132,7 +135,7 @@ class TRawClient {
   Byte Compression = 0;
   Int64 Version = 42800;
   LongWord SessionID = 0;
-  // The code of the last reply, 0xFFFF when the connection closed instead.
+  // The code of the last reply, kConnectionClosed when the connection closed instead.
   Word LastReply = 0;
 
  private:

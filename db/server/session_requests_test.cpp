@@ -64,7 +64,7 @@ class TWireClient : public TRawClient {
   void Close() { Socket().Close(); }
 
  private:
-  Integer ReplyOrClosed() const { return LastReply == 0xFFFF ? -1 : LastReply; }
+  Integer ReplyOrClosed() const { return LastReply == kConnectionClosed ? -1 : LastReply; }
   bool FEncrypted;
 };
 

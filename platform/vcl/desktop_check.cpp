@@ -567,9 +567,9 @@ class TDesktopInspector::TImpl {
 
   void Step(xcb_connection_t* C, TWatched& W) {
     const xcb_window_t id = static_cast<xcb_window_t>(W.Window->winId());
-    // Not closed under a hand that is clicking or typing in it: the close waits until the hand is off.
-    if (W.State == kInspected && HandOn(W.Window)) return;
     if (W.State == kInspected) {
+      // Not closed under a hand that is clicking or typing in it: the close waits until the hand is off.
+      if (HandOn(W.Window)) return;
       RequestClose(C, id);
       W.State = kClosing;
       W.Since = TClock::now();
