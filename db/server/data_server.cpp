@@ -141,10 +141,14 @@ void TDataServer::PrepareChannel() {
   if (!FTlsContext) throw Exception("TLS: " + error);
 }
 
+// The entry of a listener's start names the port it listens on, the system's choice for a configured port 0;
+// one that could not start names the port it was to take.
 void TDataServer::StartAdminServer() {
-  WriteLog(kLogInformation, kLogStart,
-           AddressText(FSettings.AdminAddress, FSettings.AdminPort, "Starting admin server on address ",
-                       "Starting admin server on all addresses and port "));
+  const auto starting = [this](Integer Port) {
+    WriteLog(kLogInformation, kLogStart,
+             AddressText(FSettings.AdminAddress, Port, "Starting admin server on address ",
+                         "Starting admin server on all addresses and port "));
+  };
   try {
     PrepareChannel();
     FAdminListener.SetMaxConnections(FSettings.MaxOpenConnections);
@@ -154,15 +158,17 @@ void TDataServer::StartAdminServer() {
         }))
       throw Exception(std::strerror(FAdminListener.LastError()));
   } catch (...) {
+    starting(FSettings.AdminPort);
     WriteLog(kLogError, kLogStart, "Internal error starting admin server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
+  starting(FAdminListener.Port());
 }
 
 void TDataServer::StopAdminServer() {
   if (!FAdminListener.Active()) return;
   WriteLog(kLogInformation, kLogStop,
-           AddressText(FSettings.AdminAddress, FSettings.AdminPort, "Stopping admin server on address ",
+           AddressText(FSettings.AdminAddress, FAdminListener.Port(), "Stopping admin server on address ",
                        "Stopping admin server on all addresses and port "));
   try {
     FAdminListener.Close();
@@ -174,9 +180,11 @@ void TDataServer::StopAdminServer() {
 
 void TDataServer::StartServer() {
   if (!Stopped()) return;
-  WriteLog(kLogInformation, kLogStart,
-           AddressText(FSettings.MainAddress, FSettings.MainPort, "Starting server on address ",
-                       "Starting server on all addresses and port "));
+  const auto starting = [this](Integer Port) {
+    WriteLog(kLogInformation, kLogStart,
+             AddressText(FSettings.MainAddress, Port, "Starting server on address ",
+                         "Starting server on all addresses and port "));
+  };
   try {
     PrepareChannel();
     FMainListener.SetMaxConnections(FSettings.MaxOpenConnections);
@@ -186,9 +194,11 @@ void TDataServer::StartServer() {
         }))
       throw Exception(std::strerror(FMainListener.LastError()));
   } catch (...) {
+    starting(FSettings.MainPort);
     WriteLog(kLogError, kLogStart, "Internal error starting server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
+  starting(FMainListener.Port());
   {
     std::lock_guard<std::mutex> guard(FStateLock);
     FStartedAt = Now();
@@ -200,7 +210,7 @@ void TDataServer::StartServer() {
 void TDataServer::StopServer() {
   if (Stopped()) return;
   WriteLog(kLogInformation, kLogStop,
-           AddressText(FSettings.MainAddress, FSettings.MainPort, "Stopping server on address ",
+           AddressText(FSettings.MainAddress, FMainListener.Port(), "Stopping server on address ",
                        "Stopping server on all addresses and port "));
   {
     std::lock_guard<std::mutex> guard(FStateLock);

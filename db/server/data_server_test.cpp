@@ -64,8 +64,11 @@ TEST_F(DataServerTest, ListenersLogTheirStartAndStopAndUptimeCountsWholeSeconds)
   EXPECT_GT(Server->MainListenPort(), 0);
   EXPECT_GT(Server->AdminListenPort(), 0);
   Server->StartServer();  // already running: nothing happens
-  EXPECT_EQ(Log.WithMessage("Starting server on address 127.0.0.1 and port 0").size(), 1u);
-  EXPECT_EQ(Log.WithMessage("Starting admin server on address 127.0.0.1 and port 0").size(), 1u);
+  // Asked for port 0, each names the port the system gave it.
+  const std::string main = std::to_string(Server->MainListenPort());
+  const std::string admin = std::to_string(Server->AdminListenPort());
+  EXPECT_EQ(Log.WithMessage("Starting server on address 127.0.0.1 and port " + main).size(), 1u);
+  EXPECT_EQ(Log.WithMessage("Starting admin server on address 127.0.0.1 and port " + admin).size(), 1u);
   Clock.AddSeconds(90.6);
   EXPECT_EQ(Server->GetUptime(), 90);
   Clock.AddSeconds(86400);
@@ -75,11 +78,11 @@ TEST_F(DataServerTest, ListenersLogTheirStartAndStopAndUptimeCountsWholeSeconds)
   EXPECT_EQ(Server->GetUptime(), -1);
   EXPECT_EQ(Server->MainListenPort(), 0);
   Server->StopAdminServer();
-  std::vector<TLogRecord> stop = Log.WithMessage("Stopping server on address 127.0.0.1 and port 0");
+  std::vector<TLogRecord> stop = Log.WithMessage("Stopping server on address 127.0.0.1 and port " + main);
   ASSERT_EQ(stop.size(), 1u);
   EXPECT_EQ(stop[0].Category, kLogStop);
   EXPECT_EQ(stop[0].EventType, kLogInformation);
-  EXPECT_EQ(Log.WithMessage("Stopping admin server on address 127.0.0.1 and port 0").size(), 1u);
+  EXPECT_EQ(Log.WithMessage("Stopping admin server on address 127.0.0.1 and port " + admin).size(), 1u);
 }
 
 TEST_F(DataServerTest, AListenerThatCannotStartIsLoggedAndRaised) {
