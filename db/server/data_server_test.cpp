@@ -144,6 +144,55 @@ TEST_F(DataServerTest, TheRegistryKeepsLoggedInSessionsOfLostConnectionsAndFrees
   EXPECT_EQ(back.Exchange(9999, {}), ROVADA_REMOTEINVREQUEST);  // the owner's connection is still served
 }
 
+// A client inside a transaction whose connection the system reports ended, by the end of its stream or by a
+// reset, is gone: its session goes at once and takes its transaction along. One without a transaction stays for
+// a reconnect, and so does one whose connection this side ended. (The plain protocol leaves a reply unread in
+// the socket, so that closing it resets the connection.)
+TEST_F(DataServerTest, ASessionInATransactionGoesAtOnceWhenItsClientEndsTheConnection) {
+  TEngineServerSettings settings;
+  settings.PlainProtocol = true;
+  MakeServer(true, settings);
+  enum TEnd { eEndOfStream, eReset, eThisSide, eNoTransaction };
+  const struct {
+    TEnd End;
+    const char* Name;
+    bool Stays;
+  } cases[] = {{eEndOfStream, "end of stream", false},
+               {eReset, "reset", false},
+               {eThisSide, "closed by this side", true},
+               {eNoTransaction, "no transaction", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t removed = Log.WithMessage("Dead session removed").size();
+    auto client = std::make_unique<TRawClient>(Engine, Port(), TWire::Plain);
+    const LongWord id = client->Connect();
+    ASSERT_EQ(client->Login(), 0);
+    ASSERT_EQ(client->Exchange(REQUEST_OPENDATADIR, {"Memory", ByteItem(0)}), 0);
+    const Integer memory = client->Packet().ReadReplyInteger();
+    ASSERT_EQ(client->RunSql(memory, "CREATE TABLE t (Id INTEGER)"), 0);
+    if (c.End != eNoTransaction) {
+      ASSERT_EQ(client->Exchange(REQUEST_STARTTRANS, {IntegerItem(memory), IntegerItem(0)}), 0);
+      ASSERT_EQ(client->RunSql(memory, "INSERT INTO t VALUES (1)"), 0);
+    }
+    switch (c.End) {
+      case eReset:
+        client->Send(9999, {});
+        ASSERT_EQ(client->Socket().WaitReadable(5000), TTcpSocket::srDone);
+        client.reset();
+        break;
+      case eThisSide:
+        ASSERT_TRUE(Server->DisconnectSessionByID(id));
+        break;
+      default:
+        client.reset();
+        break;
+    }
+    ASSERT_TRUE(AllDetached());
+    EXPECT_EQ(Server->FindSession(id) != nullptr, c.Stays);
+    EXPECT_EQ(Log.WithMessage("Dead session removed").size(), removed + (c.Stays ? 0 : 1));
+  }
+}
+
 TEST_F(DataServerTest, AReconnectRightAfterTheOldConnectionWentAwayTakesTheSessionOver) {
   MakeServer();
   auto first = std::make_unique<TRawClient>(Engine, Port());

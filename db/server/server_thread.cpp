@@ -84,6 +84,8 @@ void TBaseThread::ClientExecute() {
   } catch (...) {
     LogInternalError("Internal error", std::current_exception());
   }
+  // A socket that failed under a send closed itself: whether its peer had gone is looked at here.
+  CloseConnection();
   try {
     EndConnection();
   } catch (...) {
@@ -91,10 +93,19 @@ void TBaseThread::ClientExecute() {
   }
 }
 
+void TBaseThread::CloseConnection() {
+  // Closed by this side first (the registry, the listener), the connection reads as ended by its peer: that
+  // is not the client's doing. The socket itself is looked at only on its own thread.
+  const bool peer = FConnection.PeerClosed() || (IsCurrentThread() && FConnection.Socket().PeerClosed());
+  if (peer && !FConnection.Closed()) FPeerEnded = true;
+  FConnection.CloseConnection();
+}
+
 void TBaseThread::BeginConnection() {
   FirstExchange = true;
   Session = nullptr;
   CloseAfterReply = false;
+  FPeerEnded = false;
   RemoteAddress = FConnection.RemoteAddress();
   ClientId.clear();
   ClientThread = 0;
@@ -601,7 +612,7 @@ void TServerThread::EndConnection() {
   Current().RequestCode = 0;
   // The entry goes out once the registry has the session back, with what the connection knew of it.
   const TLogContext context = LogContext();
-  if (Session != nullptr) Server().ReleaseSession(ServerSession());
+  if (Session != nullptr) Server().ReleaseSession(ServerSession(), PeerEnded());
   Server().WriteLog(kLogInformation, kLogDisconnect, "Connection closed", context);
 }
 

@@ -1,8 +1,9 @@
 // Hostile clients against rovada-server running as a process of its own: clients that close things out of
 // order, nest call-backs, name files outside their database, ask for locks they have no right to, guess
-// passwords, never log in or trickle their packets, and a client killed inside its transaction. After each
-// the program still runs and serves; killed without warning and started again it keeps every acknowledged
-// write. The program runs with short time-outs, set by its import text and options.
+// passwords, never log in or trickle their packets, and clients that leave inside their transaction, killed,
+// closing or falling silent. After each the program still runs and serves; killed without warning and started
+// again it keeps every acknowledged write. The program runs with short time-outs, set by its import text and
+// options.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -235,8 +236,9 @@ TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastT
   EXPECT_EQ(0, process->Wait());
 }
 
-// The client of the test below, in a process of its own: it logs in as "owner" at the port the variable
-// names (with the parent's test CA on its second line), appends visit 100 inside a transaction, says so on descriptor 3 and waits to be killed.
+// The client of the tests below, in a process of its own: it logs in as "owner" at the port the variable
+// names (with the parent's test CA on its second line), appends visit 100 inside a transaction, says so on
+// descriptor 3 and waits to be killed.
 TEST(ServerProgramChild, AppendsInsideATransactionUntilKilled) {
   const char* value = std::getenv(kChildVariable);
   if (value == nullptr) GTEST_SKIP() << "started by the killed-client test only";
@@ -255,49 +257,113 @@ TEST(ServerProgramChild, AppendsInsideATransactionUntilKilled) {
   }
 }
 
-TEST_F(ServerProgramHostileTest, AClientKilledInsideItsTransactionLeavesNoLockOnceItsSessionExpires) {
-  auto process = StartServer(true);
+// Starts the child above and kills it once it has appended; false when it never said so.
+bool KillAClientInsideItsTransaction(Integer Port) {
+  int ready[2], hold[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  if (pipe2(hold, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, hold[0], 0);
+  const pid_t child = StartChildTest("ServerProgramChild.AppendsInsideATransactionUntilKilled", kChildVariable,
+                                     std::to_string(Port) + "\n" + TestCAFile(), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char byte = 0;
+  pollfd item{ready[0], POLLIN, 0};
+  const bool appended = child != 0 && ::poll(&item, 1, 20000) > 0 && ::read(ready[0], &byte, 1) == 1;
+  if (child != 0) {
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, WaitForChildTest(child));
+  }
+  ::close(ready[0]);
+  ::close(hold[1]);
+  return appended;
+}
+
+// "owner" may do anything in "data". A connection that stays silent for 2 s is cut; dead sessions are swept
+// every 30 s (the default), so what goes sooner goes by its own rule.
+class ServerProgramGoneClientTest : public server_program_test::ProgramFixture {
+ protected:
+  ServerProgramGoneClientTest() {
+    ImportText("user owner ownerpw\n"
+               "database data dbs/data\n"
+               "rights data owner all\n"
+               "setting MaxConnections 20\n"
+               "setting ConnectTimeout 2\n");
+  }
+
+  // Appends visit Id until the append goes through or BoundMs have passed: the milliseconds it took, -1 when
+  // it never went through. (The server holds each try for a while, waiting for the lock.)
+  Integer MillisecondsUntilAppended(TDataDirectory* Writer, Integer Id, Integer BoundMs) {
+    const TClock::time_point start = TClock::now();
+    while (MillisecondsSince(start) < BoundMs) {
+      if (EngineErrorCodeOf([&] { Run(Writer, "INSERT INTO visits VALUES (" + std::to_string(Id) + ", 0)"); }) == 0)
+        return MillisecondsSince(start);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+};
+
+// The system reports the connection ended by its client: the client is gone, and its session goes at once with
+// its transaction, though the lock expiration is the default minute.
+TEST_F(ServerProgramGoneClientTest, AClientGoneInsideItsTransactionGivesItsLocksUpAtOnce) {
+  auto process = Start(true);
   const Integer port = process->Port();
   ASSERT_NE(0, port) << process->Output() << process->ErrorText();
   TDataDirectory* owner = Data(port, "owner", "ownerpw");
   Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
   Run(owner, "INSERT INTO visits VALUES (1, 0)");
-
-  int ready[2], hold[2];
-  ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
-  ASSERT_EQ(0, pipe2(hold, O_CLOEXEC));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-  posix_spawn_file_actions_adddup2(&actions, hold[0], 0);
-  const pid_t child =
-      StartChildTest("ServerProgramChild.AppendsInsideATransactionUntilKilled", kChildVariable,
-                     std::to_string(port) + "\n" + TestCAFile(), &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ready[1]);
-  ::close(hold[0]);
-  ASSERT_NE(0, child);
-  char byte = 0;
-  pollfd item{ready[0], POLLIN, 0};
-  const bool appended = ::poll(&item, 1, 20000) > 0 && ::read(ready[0], &byte, 1) == 1;
-  ::kill(child, SIGKILL);
-  EXPECT_EQ(128 + SIGKILL, WaitForChildTest(child));
-  ::close(ready[0]);
-  ::close(hold[1]);
-  ASSERT_TRUE(appended) << "the child appended inside its transaction";
-
-  // The dead session holds its transaction's lock a second or two; then it goes, its append rolled back. (A
-  // write waits on the server for the lock, far longer than that.)
-  const TClock::time_point killed = TClock::now();
-  Word code = 1;
-  while (code != 0 && MillisecondsSince(killed) < 15000) {
-    code = EngineErrorCodeOf([&] { Run(owner, "INSERT INTO visits VALUES (2, 0)"); });
-    if (code != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Integer next = 2;
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "the client's process is killed" : "the client closes its connection");
+    if (killed) {
+      ASSERT_TRUE(KillAClientInsideItsTransaction(port)) << "the child appended inside its transaction";
+    } else {
+      THostile client(Engine, port, "owner", "ownerpw");
+      const Integer data = client.OpenDatabase("data");
+      ASSERT_EQ(0, client.Exchange(REQUEST_STARTTRANS, {IntegerItem(data), IntegerItem(0)}));
+      ASSERT_EQ(0, client.RunSql(data, "INSERT INTO visits VALUES (100, 0)"));
+      client.Client.Socket().Close();
+    }
+    // Well inside the minute the expiration would give a silent one. (An append may wait on the server for
+    // the lock well past the bound, and then go through.)
+    const Integer took = MillisecondsUntilAppended(owner, next, 20000);
+    EXPECT_NE(-1, took) << process->Output();
+    EXPECT_LT(took, 20000);
+    EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output();
+    ++next;
+    EXPECT_EQ(next - 1, RecordCount(owner, "visits")) << "visit 100 went with the gone client's transaction";
   }
-  EXPECT_EQ(0, code);
-  EXPECT_LT(MillisecondsSince(killed), 15000);
+  ASSERT_TRUE(process->Running());
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// A client that falls silent inside its transaction may be back: cut after ConnectTimeout, its session keeps
+// the transaction for the lock expiration (2 s here), and no longer, whenever the next sweep comes.
+TEST_F(ServerProgramGoneClientTest, ASilentClientKeepsItsLocksForTheExpirationAndNoLonger) {
+  auto process = Start(true, {"--dead-session-lock-expiration", "2"});
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  THostile client(Engine, port, "owner", "ownerpw");
+  const Integer data = client.OpenDatabase("data");
+  ASSERT_EQ(0, client.Exchange(REQUEST_STARTTRANS, {IntegerItem(data), IntegerItem(0)}));
+  ASSERT_EQ(0, client.RunSql(data, "INSERT INTO visits VALUES (100, 0)"));
+  // From here on the client sends nothing, and its connection stays open.
+  const Integer took = MillisecondsUntilAppended(owner, 1, 20000);
+  ASSERT_NE(-1, took) << process->Output();
+  // Not before the 2 s of ConnectTimeout and the 2 s of the expiration (less what the client's last request
+  // took to be answered), and long before the sweep 30 s after the start.
+  EXPECT_GE(took, 3000);
+  EXPECT_LT(took, 15000);
   EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output();
-  EXPECT_EQ(2, RecordCount(owner, "visits")) << "visit 100 went with the killed client's transaction";
+  EXPECT_EQ(1, RecordCount(owner, "visits"));
   ASSERT_TRUE(process->Running());
   process->Signal(SIGTERM);
   EXPECT_EQ(0, process->Wait());
