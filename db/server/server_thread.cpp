@@ -13,6 +13,7 @@
 #include "db/server/data_server.h"
 #include "db/server/server_session.h"
 #include "db/storage/engine_error.h"
+#include "platform/os/engine_file.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 
@@ -56,6 +57,8 @@ Integer TBaseThread::WaitTimeoutMs() const {
 void TBaseThread::ClientExecute() {
   FOwner = std::this_thread::get_id();
   if (Terminated() || !Connected()) return;
+  // Every file this connection opens by name is opened without following a link at its last name.
+  const TNoLinkScope noLinks;
   try {
     BeginConnection();
     const bool open = StartChannel();

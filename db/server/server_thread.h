@@ -13,7 +13,7 @@
 // compressed payload unpacks to at most that size; every wait ends at ConnectTimeout, and so does a packet's
 // whole arrival; a connection must have logged in within ConnectTimeout of its start, pings or not, and is
 // expendable to its listener until then; an item longer than its place or past the request's end fails the
-// request with 11308.
+// request with 11308. No file the connection opens by name is opened through a link at its last name.
 #pragma once
 
 #include <atomic>

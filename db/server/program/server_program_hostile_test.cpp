@@ -13,6 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -232,6 +236,76 @@ TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastT
   THostile reader(Engine, again, "reader", "readerpw");
   Integer cursor = 0;
   EXPECT_EQ(ROVADA_REMOTEINVREQUEST, reader.OpenCursor(reader.OpenDatabase("data"), "../other/secret", cursor));
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// Links planted in a database's folder, by whoever may write there, to another database's table and to files
+// outside every database: the program follows none of them, for a table's open or creation, an export or a
+// backup, and the files they point at are left as they were.
+TEST_F(ServerProgramHostileTest, ALinkPlantedInADatabaseFolderLeadsNowhereOutsideIt) {
+  namespace fs = std::filesystem;
+  auto process = StartServer(true);
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  Run(owner, "INSERT INTO visits VALUES (1, 0)");
+  TDataDirectory* other = LoggedIn(Engine, port, "owner", "ownerpw")->OpenDataDirectory("other", "");
+  Run(other, "CREATE TABLE secret (Id INTEGER)");
+  Run(other, "INSERT INTO secret VALUES (42)");
+  const fs::path data = Folder / "dbs" / "data";
+  for (const char* extension : {".dat", ".idx", ".blb"}) {
+    const fs::path table = Folder / "dbs" / "other" / (std::string("secret") + extension);
+    if (fs::exists(table)) fs::create_symlink(table, data / (std::string("lnk") + extension));
+  }
+  const auto contents = [](const fs::path& File) {
+    std::ifstream in(File);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  THostile reader(Engine, port, "reader", "readerpw");
+  const Integer readerData = reader.OpenDatabase("data");
+  THostile writer(Engine, port, "owner", "ownerpw");
+  const Integer writerData = writer.OpenDatabase("data");
+  {
+    SCOPED_TRACE("a table of another database");
+    Integer cursor = 0;
+    EXPECT_NE(0, reader.OpenCursor(readerData, "lnk", cursor));
+    EXPECT_NE(0, reader.RunSql(readerData, "SELECT * FROM lnk"));
+    EXPECT_NE(0, writer.RunSql(writerData, "INSERT INTO lnk VALUES (7)"));
+    EXPECT_EQ(1, RecordCount(other, "secret"));
+  }
+  // A backup that fails answers false.
+  const auto backup = [&](const std::string& Name) {
+    const Word code = writer.Exchange(REQUEST_BACKUP, {IntegerItem(writerData), Name, "", ByteItem(0),
+                                                       IntegerItem(1), "visits", ByteItem(0), ByteItem(0)});
+    return code != 0 ? code : writer.Client.Packet().ReadReplyBytes() == std::vector<Byte>{1} ? 0 : 1;
+  };
+  const struct {
+    const char* Name;
+    const char* Link;
+    bool Existing;  // the file it points at is there
+    std::function<Word()> Write;
+  } cases[] = {
+      {"an export", "exp.txt", true, [&] { return writer.RunSql(writerData, "EXPORT TABLE visits TO \"exp.txt\""); }},
+      {"a reader's export to a new file", "new.txt", false,
+       [&] { return reader.RunSql(readerData, "EXPORT TABLE visits TO \"new.txt\""); }},
+      {"a new table's index", "victim.idx", true,
+       [&] { return writer.RunSql(writerData, "CREATE TABLE victim (Id INTEGER)"); }},
+      {"a backup", "b.bak", true, [&] { return backup("b.bak"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path target = Folder / (std::string("outside_") + c.Link);
+    if (c.Existing) std::ofstream(target) << "keep";
+    fs::create_symlink(target, data / c.Link);
+    EXPECT_NE(0, c.Write());
+    EXPECT_EQ(c.Existing, fs::exists(target));
+    EXPECT_EQ(c.Existing ? "keep" : "", contents(target));
+  }
+  // The database itself is served as before.
+  ExpectServing(*process, port, 1);
   process->Signal(SIGTERM);
   EXPECT_EQ(0, process->Wait());
 }
