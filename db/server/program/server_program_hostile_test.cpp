@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +307,43 @@ TEST_F(ServerProgramHostileTest, ALinkPlantedInADatabaseFolderLeadsNowhereOutsid
   }
   // The database itself is served as before.
   ExpectServing(*process, port, 1);
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// Names from the wire that the host cannot hold as they are written: a byte CP932 lacks, which the host would
+// spell "?" like any other such byte, and a name longer than a table's, which would be cut to another's. They
+// are refused and make no file; a name just within the length still works.
+TEST_F(ServerProgramHostileTest, ANameTheHostCannotHoldExactlyIsRefused) {
+  namespace fs = std::filesystem;
+  auto process = StartServer(true);
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder / "dbs" / "data")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  THostile client(Engine, port, "owner", "ownerpw");
+  const Integer data = client.OpenDatabase("data");
+  const std::string lossy = "\x80\x80";
+  for (const std::string& name : {lossy, std::string(61, 'a'), std::string(300, 'a'), std::string(5000, 'a')}) {
+    SCOPED_TRACE(name.substr(0, 8) + "... of " + std::to_string(name.size()) + " bytes");
+    EXPECT_NE(0, client.RunSql(data, "CREATE TABLE \"" + name + "\" (Id INTEGER)"));
+    EXPECT_NE(0, client.RunSql(data, "SELECT * FROM \"" + name + "\""));
+    if (name.size() <= 255) {
+      Integer cursor = 0;
+      EXPECT_NE(0, client.OpenCursor(data, name, cursor));
+    }
+  }
+  EXPECT_NE(0, client.RunSql(data, "EXPORT TABLE visits TO \"" + lossy + ".txt\""));
+  EXPECT_EQ(before, files());
+  EXPECT_EQ(0, client.RunSql(data, "CREATE TABLE \"" + std::string(60, 'a') + "\" (Id INTEGER)"));
+  EXPECT_EQ(0, client.RunSql(data, "SELECT * FROM \"" + std::string(60, 'a') + "\""));
   process->Signal(SIGTERM);
   EXPECT_EQ(0, process->Wait());
 }
