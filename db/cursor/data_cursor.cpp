@@ -35,6 +35,15 @@ AnsiString CursorTableName(const AnsiString& Name) {
   return TableBaseName(ExtractFileName(Trim(Name)), StorageEngine().Settings().TableDataExtension);
 }
 
+// Whether CursorTableName cuts the name to its 60 bytes.
+bool CutsTableName(const AnsiString& Name) {
+  const AnsiString base = Trim(ExtractFileName(Trim(Name)));
+  const AnsiString& extension = StorageEngine().Settings().TableDataExtension;
+  const bool extended = !extension.empty() && base.size() >= extension.size() &&
+                        SameText(base.substr(base.size() - extension.size()), extension);
+  return base.size() - (extended ? extension.size() : 0) > static_cast<size_t>(kMaxTableNameLength);
+}
+
 }  // namespace
 
 TDataCursor::TDataCursor(TDataDirectory* Database_, bool Attach) : Database(Database_) {
@@ -79,6 +88,11 @@ TDataCursor::~TDataCursor() {
 
 void TDataCursor::SetTableName(const AnsiString& Value) {
   CheckClosed();
+  // A longer name from a server's client would be cut to another table's name: it is refused as a name that
+  // reaches no file of the database's folder is.
+  const TDirectorySession* session = Database->Session();
+  if (session != nullptr && session->IsServerSession() && CutsTableName(Value))
+    RaiseEngineError(kTableAccessCode, "", CursorTableName(Value), Database->GetDisplayName());
   FTableName = CursorTableName(Value);
 }
 

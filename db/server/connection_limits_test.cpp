@@ -201,7 +201,9 @@ TEST_F(ConnectionLimitsTest, ConnectionsThatNeverLogInNeitherCountAgainstTheLimi
       users.push_back(std::make_unique<TRawClient>(Engine, Port()));
       ASSERT_NE(0u, users.back()->Connect());
       const Word login = users.back()->Login();
-      if (login != kConnectionClosed) ASSERT_EQ(0, login);
+      if (login != kConnectionClosed) {
+        ASSERT_EQ(0, login);
+      }
       loggedIn = login == 0;
     }
     if (!loggedIn) continue;

@@ -1,3 +1,6 @@
+// One piece, past the usual length: the registry, the dead-session sweep and the expiry of dead sessions'
+// locks share the session lock and the sessions' life cycle, and the listeners, the log and the scheduled
+// events are the server object's other duties, each a few functions long.
 #include "db/server/data_server.h"
 
 #include <algorithm>
@@ -93,12 +96,19 @@ TDataServer::TDataServer(TDataEngine& Engine, const TEngineServerSettings& Setti
     FScheduleTimer->SetOnTimer([this](TObject*) { CheckScheduledEvents(); });
     FScheduleTimer->SetInterval(kScheduleIntervalMs);
     FScheduleTimer->SetEnabled(true);
+    if (FSettings.DeadSessionLockExpiration > 0) FLockExpiryThread = std::thread([this] { WatchLockExpiry(); });
   }
 }
 
 TDataServer::~TDataServer() {
   FDeadSessionTimer.reset();
   FScheduleTimer.reset();
+  {
+    std::lock_guard<std::mutex> guard(FSessionLock);
+    FClosing = true;
+  }
+  FSessionChanged.notify_all();
+  if (FLockExpiryThread.joinable()) FLockExpiryThread.join();
   try {
     StopServer();
   } catch (...) {
@@ -141,10 +151,14 @@ void TDataServer::PrepareChannel() {
   if (!FTlsContext) throw Exception("TLS: " + error);
 }
 
+// The entry of a listener's start names the port it listens on, the system's choice for a configured port 0;
+// one that could not start names the port it was to take.
 void TDataServer::StartAdminServer() {
-  WriteLog(kLogInformation, kLogStart,
-           AddressText(FSettings.AdminAddress, FSettings.AdminPort, "Starting admin server on address ",
-                       "Starting admin server on all addresses and port "));
+  const auto starting = [this](Integer Port) {
+    WriteLog(kLogInformation, kLogStart,
+             AddressText(FSettings.AdminAddress, Port, "Starting admin server on address ",
+                         "Starting admin server on all addresses and port "));
+  };
   try {
     PrepareChannel();
     FAdminListener.SetMaxConnections(FSettings.MaxOpenConnections);
@@ -154,15 +168,17 @@ void TDataServer::StartAdminServer() {
         }))
       throw Exception(std::strerror(FAdminListener.LastError()));
   } catch (...) {
+    starting(FSettings.AdminPort);
     WriteLog(kLogError, kLogStart, "Internal error starting admin server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
+  starting(FAdminListener.Port());
 }
 
 void TDataServer::StopAdminServer() {
   if (!FAdminListener.Active()) return;
   WriteLog(kLogInformation, kLogStop,
-           AddressText(FSettings.AdminAddress, FSettings.AdminPort, "Stopping admin server on address ",
+           AddressText(FSettings.AdminAddress, FAdminListener.Port(), "Stopping admin server on address ",
                        "Stopping admin server on all addresses and port "));
   try {
     FAdminListener.Close();
@@ -174,9 +190,11 @@ void TDataServer::StopAdminServer() {
 
 void TDataServer::StartServer() {
   if (!Stopped()) return;
-  WriteLog(kLogInformation, kLogStart,
-           AddressText(FSettings.MainAddress, FSettings.MainPort, "Starting server on address ",
-                       "Starting server on all addresses and port "));
+  const auto starting = [this](Integer Port) {
+    WriteLog(kLogInformation, kLogStart,
+             AddressText(FSettings.MainAddress, Port, "Starting server on address ",
+                         "Starting server on all addresses and port "));
+  };
   try {
     PrepareChannel();
     FMainListener.SetMaxConnections(FSettings.MaxOpenConnections);
@@ -186,9 +204,11 @@ void TDataServer::StartServer() {
         }))
       throw Exception(std::strerror(FMainListener.LastError()));
   } catch (...) {
+    starting(FSettings.MainPort);
     WriteLog(kLogError, kLogStart, "Internal error starting server [" + ExceptionMessage(std::current_exception()) + "]");
     throw;
   }
+  starting(FMainListener.Port());
   {
     std::lock_guard<std::mutex> guard(FStateLock);
     FStartedAt = Now();
@@ -200,7 +220,7 @@ void TDataServer::StartServer() {
 void TDataServer::StopServer() {
   if (Stopped()) return;
   WriteLog(kLogInformation, kLogStop,
-           AddressText(FSettings.MainAddress, FSettings.MainPort, "Stopping server on address ",
+           AddressText(FSettings.MainAddress, FMainListener.Port(), "Stopping server on address ",
                        "Stopping server on all addresses and port "));
   {
     std::lock_guard<std::mutex> guard(FStateLock);
@@ -370,7 +390,9 @@ TReattachResult TDataServer::ReattachSession(TServerThread& Thread, LongWord Ses
     // peer has gone is closed, and its thread hands the session back.
     TTcpServerConnection& old = session->Thread()->Connection();
     if (!old.Closed() && !old.PeerClosed()) return raBusy;
-    old.CloseConnection();
+    // Through the thread: a connection its client ended makes a session that holds locks go at once, however
+    // soon the client is back.
+    session->Thread()->CloseConnection();
     const bool released = FSessionChanged.wait_for(guard, std::chrono::milliseconds(Thread.WaitTimeoutMs()), [&] {
       session = find();
       return session == nullptr || !session->Attached();
@@ -384,12 +406,12 @@ TReattachResult TDataServer::ReattachSession(TServerThread& Thread, LongWord Ses
   return raAttached;
 }
 
-bool TDataServer::ReleaseSession(TServerSession* Session) {
+bool TDataServer::ReleaseSession(TServerSession* Session, bool PeerEnded) {
   std::lock_guard<std::mutex> guard(FSessionLock);
-  return ReleaseLocked(Session);
+  return ReleaseLocked(Session, PeerEnded);
 }
 
-bool TDataServer::ReleaseLocked(TServerSession* Session) {
+bool TDataServer::ReleaseLocked(TServerSession* Session, bool PeerEnded) {
   auto i = Registered(Session);
   if (i == FSessions.end()) return false;
   if (Session->Attached() && !Session->Thread()->IsCurrentThread()) {
@@ -404,6 +426,9 @@ bool TDataServer::ReleaseLocked(TServerSession* Session) {
   if (Session->UserName.empty()) {
     FSessions.erase(i);
     FreeSession(Session, "Internal error removing session [", kLogDisconnect);
+  } else if (PeerEnded && FSettings.DeadSessionLockExpiration > 0 && Session->HoldsLocks()) {
+    // Its client is gone, not merely silent: the others need not wait for what it holds.
+    RemoveDeadLocked(i);
   }
   FSessionChanged.notify_all();
   return true;
@@ -560,6 +585,30 @@ void TDataServer::SetDeadSessionInterval(Word Seconds) {
   if (FDeadSessionTimer) FDeadSessionTimer->SetInterval(std::max<LongWord>(1, Seconds) * 1000);
 }
 
+void TDataServer::RemoveDeadLocked(std::vector<TServerSession*>::iterator Position) {
+  TServerSession* s = *Position;
+  TLogContext context;
+  context.SessionID = s->SessionID();
+  context.UserName = s->UserName;
+  context.RemoteAddress = s->LastConnectAddress;
+  FSessions.erase(Position);
+  try {
+    s->DoLogout();
+    delete s;
+    WriteLog(kLogWarning, kLogDeadSession, "Dead session removed", context);
+  } catch (...) {
+    WriteLog(kLogError, kLogDeadSession,
+             "Internal error removing dead session [" + ExceptionMessage(std::current_exception()) + "]", context);
+  }
+}
+
+double TDataServer::LockTimeLeftLocked(const TServerSession& Session, TDateTime Now) const {
+  const Integer expiration = FSettings.DeadSessionLockExpiration;
+  if (expiration <= 0 || Session.Attached() || !Session.HoldsLocks()) return -1;
+  const double left = expiration - (Now - Session.LastActivity) * 86400.0;
+  return std::max(0.0, left);
+}
+
 void TDataServer::SweepDeadSessions() {
   const Integer maxDead = FConfiguration->MaxDeadSessions();
   const Integer expiration = FConfiguration->DeadSessionExpiration();
@@ -578,27 +627,39 @@ void TDataServer::SweepDeadSessions() {
       const bool tooOld = expiration > 0 && idle > expiration;
       // A dead session must not stop every other client for hours: one that holds a transaction or locks
       // goes after a short while, which rolls the transaction back and gives the locks up.
-      const Integer lockExpiration = FSettings.DeadSessionLockExpiration;
-      const bool blocking = lockExpiration > 0 && idle > lockExpiration && s->HoldsLocks();
+      const bool blocking = LockTimeLeftLocked(*s, now) == 0;
       if (!tooMany && !tooOld && !blocking) continue;
-      TLogContext context;
-      context.SessionID = s->SessionID();
-      context.UserName = s->UserName;
-      context.RemoteAddress = s->LastConnectAddress;
-      FSessions.erase(i);
-      try {
-        s->DoLogout();
-        delete s;
-        WriteLog(kLogWarning, kLogDeadSession, "Dead session removed", context);
-      } catch (...) {
-        WriteLog(kLogError, kLogDeadSession,
-                 "Internal error removing dead session [" + ExceptionMessage(std::current_exception()) + "]", context);
-      }
+      RemoveDeadLocked(i);
       removed = true;
       break;
     }
   }
   FSessionChanged.notify_all();
+}
+
+void TDataServer::WatchLockExpiry() {
+  // Between sweeps: a dead session that holds locks goes as its time runs out, not at the sweep after that.
+  std::unique_lock<std::mutex> guard(FSessionLock);
+  while (!FClosing) {
+    const TDateTime now = Now();
+    double next = -1;
+    for (auto i = FSessions.begin(); i != FSessions.end();) {
+      const double left = LockTimeLeftLocked(**i, now);
+      if (left == 0) {
+        RemoveDeadLocked(i);
+        i = FSessions.begin();
+        next = -1;
+        continue;
+      }
+      if (left > 0 && (next < 0 || left < next)) next = left;
+      ++i;
+    }
+    // A session detached, released or removed, or the server closing, wakes the watch before its time.
+    if (next < 0)
+      FSessionChanged.wait(guard);
+    else
+      FSessionChanged.wait_for(guard, std::chrono::milliseconds(static_cast<Int64>(next * 1000.0) + 1));
+  }
 }
 
 // ---- Scheduled events ----

@@ -1,10 +1,11 @@
 // TDataServer, the database server of a server engine: its settings, the configuration, the main and
-// administration listeners, the registries of main and administration sessions, the dead-session sweep, the
-// scheduled events and the gate of every log entry. The engine makes it (through the factory this module
-// installs) when it starts as a server and frees it when it stops. Connection threads, the two timers, the
-// scheduled-event threads and the engine's own thread call in; the session lock guards the main registry and
-// its counts, the admin-session lock the other registry, the log lock the log. The clock can be replaced, so
-// that the sweep and the event checks can be driven by hand.
+// administration listeners, the registries of main and administration sessions, the dead-session sweep with the
+// thread that frees a dead session as its hold on locks expires, the scheduled events and the gate of every log
+// entry. The engine makes it (through the factory this module installs) when it starts as a server and frees
+// it when it stops. Connection threads, the two timers, the lock-expiry thread, the scheduled-event threads and
+// the engine's own thread call in; the session lock guards the main registry and its counts, the admin-session
+// lock the other registry, the log lock the log. The clock can be replaced, so that the sweep and the event
+// checks can be driven by hand.
 #pragma once
 
 #include <condition_variable>
@@ -59,7 +60,8 @@ enum TReattachResult {
 
 // The options that only a test changes.
 struct TServerOptions {
-  // Replaces the system clock; with one set the sweep and event timers do not run by themselves.
+  // Replaces the system clock; with one set the sweep and event timers, and the expiry of dead sessions'
+  // locks, do not run by themselves.
   TServerClock Clock;
   // The largest request packet a connection takes.
   Integer MaxRequestLength = kDefaultMaxRequestLength;
@@ -127,9 +129,12 @@ class TDataServer : public TEngineServer, public TObject {
   // whose connection has gone is taken over once its old thread has let go.
   TReattachResult ReattachSession(TServerThread& Thread, LongWord SessionID);
   // The connection of Session has ended: a session with a user stays registered, detached; one without is
-  // freed. Called for a session that another thread is serving, it only closes that connection: the
-  // serving thread hands the session back when its request is done. False when Session is not registered.
-  bool ReleaseSession(TServerSession* Session);
+  // freed. PeerEnded tells that the client ended the connection (the system reported its end of stream or a
+  // reset): the client is gone, and a session that holds a transaction or locks goes at once (with a
+  // DeadSessionLockExpiration above 0); one whose client fell silent keeps them for that many seconds.
+  // Called for a session that another thread is serving, it only closes that connection: the serving thread
+  // hands the session back when its request is done. False when Session is not registered.
+  bool ReleaseSession(TServerSession* Session, bool PeerEnded = false);
   // Frees a registered session, attached or not (its connection is closed). One that another thread is
   // serving is marked and freed by that thread once its request is done. False when not registered.
   bool RemoveSession(TServerSession* Session);
@@ -162,8 +167,9 @@ class TDataServer : public TEngineServer, public TObject {
   // ---- Timers ----
   // Gives the dead-session timer a new period (in seconds, at least 1).
   void SetDeadSessionInterval(Word Seconds);
-  // Frees detached sessions beyond MaxDeadSessions (the oldest stay) and those idle for more than
-  // DeadSessionExpiration seconds.
+  // Frees detached sessions beyond MaxDeadSessions (the oldest stay), those idle for more than
+  // DeadSessionExpiration seconds and those that have held locks for DeadSessionLockExpiration seconds.
+  // Without a clock of the test's the last go as their time runs out, whenever the sweep runs.
   void SweepDeadSessions();
   // Starts every configured event that is due now (at most once per matching day for daily, weekly and
   // monthly events).
@@ -184,8 +190,16 @@ class TDataServer : public TEngineServer, public TObject {
   static LongWord NewSessionID(const std::function<bool(LongWord)>& Taken);
   std::vector<TServerSession*>::iterator Registered(TServerSession* Session);
   // ReleaseSession and RemoveSession. REQUIRES: the session lock.
-  bool ReleaseLocked(TServerSession* Session);
+  bool ReleaseLocked(TServerSession* Session, bool PeerEnded = false);
   bool RemoveLocked(TServerSession* Session);
+  // Frees a detached session as the sweep does: logged out, freed, "Dead session removed" logged. REQUIRES:
+  // the session lock.
+  void RemoveDeadLocked(std::vector<TServerSession*>::iterator Position);
+  // Seconds until a detached session that holds a transaction or locks must let them go (0: now); -1 for one
+  // that is attached or holds none, or when locks do not expire. REQUIRES: the session lock.
+  double LockTimeLeftLocked(const TServerSession& Session, TDateTime Now) const;
+  // The lock-expiry thread: waits for the next dead session's locks to expire and frees it then.
+  void WatchLockExpiry();
   // Lowers the session's user count once. When another connection is serving the session, marks it, closes
   // that connection (its thread frees the session after its request) and answers false; otherwise true.
   bool ReadyForRemoval(TBaseSession* Session);
@@ -229,6 +243,8 @@ class TDataServer : public TEngineServer, public TObject {
 
   std::unique_ptr<TThreadTimer> FDeadSessionTimer;
   std::unique_ptr<TThreadTimer> FScheduleTimer;
+  bool FClosing = false;  // under the session lock: the lock-expiry thread ends
+  std::thread FLockExpiryThread;
 };
 
 // One run of a scheduled event on a thread of its own; the server keeps it until it has ended.

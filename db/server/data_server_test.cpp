@@ -64,8 +64,11 @@ TEST_F(DataServerTest, ListenersLogTheirStartAndStopAndUptimeCountsWholeSeconds)
   EXPECT_GT(Server->MainListenPort(), 0);
   EXPECT_GT(Server->AdminListenPort(), 0);
   Server->StartServer();  // already running: nothing happens
-  EXPECT_EQ(Log.WithMessage("Starting server on address 127.0.0.1 and port 0").size(), 1u);
-  EXPECT_EQ(Log.WithMessage("Starting admin server on address 127.0.0.1 and port 0").size(), 1u);
+  // Asked for port 0, each names the port the system gave it.
+  const std::string main = std::to_string(Server->MainListenPort());
+  const std::string admin = std::to_string(Server->AdminListenPort());
+  EXPECT_EQ(Log.WithMessage("Starting server on address 127.0.0.1 and port " + main).size(), 1u);
+  EXPECT_EQ(Log.WithMessage("Starting admin server on address 127.0.0.1 and port " + admin).size(), 1u);
   Clock.AddSeconds(90.6);
   EXPECT_EQ(Server->GetUptime(), 90);
   Clock.AddSeconds(86400);
@@ -75,11 +78,11 @@ TEST_F(DataServerTest, ListenersLogTheirStartAndStopAndUptimeCountsWholeSeconds)
   EXPECT_EQ(Server->GetUptime(), -1);
   EXPECT_EQ(Server->MainListenPort(), 0);
   Server->StopAdminServer();
-  std::vector<TLogRecord> stop = Log.WithMessage("Stopping server on address 127.0.0.1 and port 0");
+  std::vector<TLogRecord> stop = Log.WithMessage("Stopping server on address 127.0.0.1 and port " + main);
   ASSERT_EQ(stop.size(), 1u);
   EXPECT_EQ(stop[0].Category, kLogStop);
   EXPECT_EQ(stop[0].EventType, kLogInformation);
-  EXPECT_EQ(Log.WithMessage("Stopping admin server on address 127.0.0.1 and port 0").size(), 1u);
+  EXPECT_EQ(Log.WithMessage("Stopping admin server on address 127.0.0.1 and port " + admin).size(), 1u);
 }
 
 TEST_F(DataServerTest, AListenerThatCannotStartIsLoggedAndRaised) {
@@ -139,6 +142,55 @@ TEST_F(DataServerTest, TheRegistryKeepsLoggedInSessionsOfLostConnectionsAndFrees
   EXPECT_EQ(thief.Reconnect(id), ROVADA_REMOTECONNECT);
   EXPECT_TRUE(thief.ClosedByServer());
   EXPECT_EQ(back.Exchange(9999, {}), ROVADA_REMOTEINVREQUEST);  // the owner's connection is still served
+}
+
+// A client inside a transaction whose connection the system reports ended, by the end of its stream or by a
+// reset, is gone: its session goes at once and takes its transaction along. One without a transaction stays for
+// a reconnect, and so does one whose connection this side ended. (The plain protocol leaves a reply unread in
+// the socket, so that closing it resets the connection.)
+TEST_F(DataServerTest, ASessionInATransactionGoesAtOnceWhenItsClientEndsTheConnection) {
+  TEngineServerSettings settings;
+  settings.PlainProtocol = true;
+  MakeServer(true, settings);
+  enum TEnd { eEndOfStream, eReset, eThisSide, eNoTransaction };
+  const struct {
+    TEnd End;
+    const char* Name;
+    bool Stays;
+  } cases[] = {{eEndOfStream, "end of stream", false},
+               {eReset, "reset", false},
+               {eThisSide, "closed by this side", true},
+               {eNoTransaction, "no transaction", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t removed = Log.WithMessage("Dead session removed").size();
+    auto client = std::make_unique<TRawClient>(Engine, Port(), TWire::Plain);
+    const LongWord id = client->Connect();
+    ASSERT_EQ(client->Login(), 0);
+    ASSERT_EQ(client->Exchange(REQUEST_OPENDATADIR, {"Memory", ByteItem(0)}), 0);
+    const Integer memory = client->Packet().ReadReplyInteger();
+    ASSERT_EQ(client->RunSql(memory, "CREATE TABLE t (Id INTEGER)"), 0);
+    if (c.End != eNoTransaction) {
+      ASSERT_EQ(client->Exchange(REQUEST_STARTTRANS, {IntegerItem(memory), IntegerItem(0)}), 0);
+      ASSERT_EQ(client->RunSql(memory, "INSERT INTO t VALUES (1)"), 0);
+    }
+    switch (c.End) {
+      case eReset:
+        client->Send(9999, {});
+        ASSERT_EQ(client->Socket().WaitReadable(5000), TTcpSocket::srDone);
+        client.reset();
+        break;
+      case eThisSide:
+        ASSERT_TRUE(Server->DisconnectSessionByID(id));
+        break;
+      default:
+        client.reset();
+        break;
+    }
+    ASSERT_TRUE(AllDetached());
+    EXPECT_EQ(Server->FindSession(id) != nullptr, c.Stays);
+    EXPECT_EQ(Log.WithMessage("Dead session removed").size(), removed + (c.Stays ? 0 : 1));
+  }
 }
 
 TEST_F(DataServerTest, AReconnectRightAfterTheOldConnectionWentAwayTakesTheSessionOver) {

@@ -13,6 +13,7 @@
 #include "db/server/data_server.h"
 #include "db/server/server_session.h"
 #include "db/storage/engine_error.h"
+#include "platform/os/engine_file.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 
@@ -56,6 +57,8 @@ Integer TBaseThread::WaitTimeoutMs() const {
 void TBaseThread::ClientExecute() {
   FOwner = std::this_thread::get_id();
   if (Terminated() || !Connected()) return;
+  // Every file this connection opens by name is opened without following a link at its last name.
+  const TNoLinkScope noLinks;
   try {
     BeginConnection();
     const bool open = StartChannel();
@@ -84,6 +87,8 @@ void TBaseThread::ClientExecute() {
   } catch (...) {
     LogInternalError("Internal error", std::current_exception());
   }
+  // A socket that failed under a send closed itself: whether its peer had gone is looked at here.
+  CloseConnection();
   try {
     EndConnection();
   } catch (...) {
@@ -91,10 +96,19 @@ void TBaseThread::ClientExecute() {
   }
 }
 
+void TBaseThread::CloseConnection() {
+  // Closed by this side first (the registry, the listener), the connection reads as ended by its peer: that
+  // is not the client's doing. The socket itself is looked at only on its own thread.
+  const bool peer = FConnection.PeerClosed() || (IsCurrentThread() && FConnection.Socket().PeerClosed());
+  if (peer && !FConnection.Closed()) FPeerEnded = true;
+  FConnection.CloseConnection();
+}
+
 void TBaseThread::BeginConnection() {
   FirstExchange = true;
   Session = nullptr;
   CloseAfterReply = false;
+  FPeerEnded = false;
   RemoteAddress = FConnection.RemoteAddress();
   ClientId.clear();
   ClientThread = 0;
@@ -601,7 +615,7 @@ void TServerThread::EndConnection() {
   Current().RequestCode = 0;
   // The entry goes out once the registry has the session back, with what the connection knew of it.
   const TLogContext context = LogContext();
-  if (Session != nullptr) Server().ReleaseSession(ServerSession());
+  if (Session != nullptr) Server().ReleaseSession(ServerSession(), PeerEnded());
   Server().WriteLog(kLogInformation, kLogDisconnect, "Connection closed", context);
 }
 

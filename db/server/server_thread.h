@@ -13,9 +13,10 @@
 // compressed payload unpacks to at most that size; every wait ends at ConnectTimeout, and so does a packet's
 // whole arrival; a connection must have logged in within ConnectTimeout of its start, pings or not, and is
 // expendable to its listener until then; an item longer than its place or past the request's end fails the
-// request with 11308.
+// request with 11308. No file the connection opens by name is opened through a link at its last name.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -165,8 +166,11 @@ class TBaseThread {
   Integer WaitTimeoutMs() const;
   // Whether the caller runs on this connection's thread.
   bool IsCurrentThread() const { return std::this_thread::get_id() == FOwner; }
-  // Closes the connection; safe from any thread.
-  void CloseConnection() { FConnection.CloseConnection(); }
+  // Closes the connection; safe from any thread. When the system had reported the connection closed by its
+  // peer first (the end of its stream, or a reset), that is remembered (PeerEnded).
+  void CloseConnection();
+  // Whether the connection ended from its client's side: the client is gone, not merely silent.
+  bool PeerEnded() const { return FPeerEnded.load(); }
   bool SendReply();
 
   // ---- Log ----
@@ -243,6 +247,7 @@ class TBaseThread {
   std::thread::id FOwner;
   std::chrono::steady_clock::time_point FLoginDeadline;
   bool FSecured = false;
+  std::atomic<bool> FPeerEnded{false};
 };
 
 class TServerThread : public TBaseThread {

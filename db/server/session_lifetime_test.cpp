@@ -261,53 +261,72 @@ TEST_F(SessionLifetimeTest, AClientThatGaveUpOnALockWaitClosesItsCursorDatabaseA
   EXPECT_LE(check->GetTableRecordCount(), 1);
 }
 
-TEST_F(SessionLifetimeTest, ADeadSessionInsideATransactionGivesItsLocksUpAfterAShortWhile) {
+// A client inside its transaction whose connection ends. When the system reports the end from the client's side
+// (it closed or was killed), the client is gone: its session goes at once, its transaction rolled back. When
+// this side ends it (the administrator's disconnect here, a silent client's time-out alike), the client may be
+// back: the session keeps its transaction for the lock expiration (60 s by default), then goes.
+TEST_F(SessionLifetimeTest, ADeadSessionInsideATransactionGivesItsLocksUpAtOnceOrAfterAShortWhile) {
   MakeTable(LocalDatabase, "t");
   SetLockTries(20, 3);
-  TDataSession* remote = Engine.CreateSession();
-  remote->SetRemote(true);
-  PointAt(*remote);
-  remote->RemoteUser = "guest";
-  remote->RemotePassword = "secret";
-  remote->Connect();
-  remote->Login();
-  const LongWord sessionID = RemoteConnectionOf(*remote)->ServerSessionNumber();
-  TDataDirectory* database = remote->OpenDataDirectory("data", "");
-  database->StartTransaction(false);
-  auto* cursor = new TDataCursor(database);
-  cursor->SetTableName("t");
-  cursor->OpenCursor();
-  std::vector<Byte> r(cursor->RecordSize);
-  Integer id = 1;
-  cursor->InitRecord(r.data());
-  cursor->PutField(1, r.data(), false, false, &id);
-  cursor->AppendRecord(r.data(), false, false, false, false, true);
-  // The client is killed: its connection goes, its session stays.
-  RemoteConnectionOf(*remote)->Disconnect();
-  ASSERT_TRUE(AllDetached());
-  ASSERT_NE(nullptr, Server->FindSession(sessionID));
-
   TDataCursor* other = Open(LocalDatabase, "t");
   std::vector<Byte> mine(other->RecordSize);
-  id = 2;
+  Integer id = 0;
   other->InitRecord(mine.data());
-  other->PutField(1, mine.data(), false, false, &id);
-  const auto append = [&] { other->AppendRecord(mine.data(), false, false, false, false, true); };
-  EXPECT_NE(0, CodeRaised(append));
-  // Within the short while the session keeps them.
-  Clock.AddSeconds(30);
-  Server->SweepDeadSessions();
-  ASSERT_NE(nullptr, Server->FindSession(sessionID));
-  EXPECT_NE(0, CodeRaised(append));
-  // Past it the session goes, its transaction rolled back.
-  Clock.AddSeconds(40);
-  Server->SweepDeadSessions();
-  EXPECT_EQ(nullptr, Server->FindSession(sessionID));
-  EXPECT_EQ(0, CodeRaised(append));
-  EXPECT_EQ(1, other->GetTableRecordCount());
-  // The client's reconnect finds no session.
-  EXPECT_NE(0, CodeRaised([&] { cursor->AppendRecord(r.data(), false, false, false, false, true); }));
-  delete cursor;
+  const auto append = [&] {
+    ++id;
+    other->PutField(1, mine.data(), false, false, &id);
+    other->AppendRecord(mine.data(), false, false, false, false, true);
+  };
+  for (const bool clientEnds : {true, false}) {
+    SCOPED_TRACE(clientEnds ? "the client ends the connection" : "the server ends the connection");
+    const Integer before = other->GetTableRecordCount();
+    const size_t removals = Log.WithMessage("Dead session removed").size();
+    TDataSession* remote = Engine.CreateSession();
+    remote->SetRemote(true);
+    PointAt(*remote);
+    remote->RemoteUser = "guest";
+    remote->RemotePassword = "secret";
+    remote->Connect();
+    remote->Login();
+    const LongWord sessionID = RemoteConnectionOf(*remote)->ServerSessionNumber();
+    TDataDirectory* database = remote->OpenDataDirectory("data", "");
+    database->StartTransaction(false);
+    auto* cursor = new TDataCursor(database);
+    cursor->SetTableName("t");
+    cursor->OpenCursor();
+    std::vector<Byte> r(cursor->RecordSize);
+    const Integer theirs = 1000;
+    cursor->InitRecord(r.data());
+    cursor->PutField(1, r.data(), false, false, &theirs);
+    cursor->AppendRecord(r.data(), false, false, false, false, true);
+    EXPECT_NE(0, CodeRaised(append));
+
+    if (clientEnds) {
+      RemoteConnectionOf(*remote)->Disconnect();
+      ASSERT_TRUE(AllDetached());
+      EXPECT_EQ(nullptr, Server->FindSession(sessionID));
+      EXPECT_TRUE(Log.WaitFor("Dead session removed", removals + 1));
+    } else {
+      ASSERT_TRUE(Server->DisconnectSessionByID(sessionID));
+      ASSERT_TRUE(AllDetached());
+      ASSERT_NE(nullptr, Server->FindSession(sessionID));
+      EXPECT_NE(0, CodeRaised(append));
+      // Within the short while the session keeps them.
+      Clock.AddSeconds(59);
+      Server->SweepDeadSessions();
+      ASSERT_NE(nullptr, Server->FindSession(sessionID));
+      EXPECT_NE(0, CodeRaised(append));
+      // Past it the session goes, its transaction rolled back.
+      Clock.AddSeconds(1.5);
+      Server->SweepDeadSessions();
+      EXPECT_EQ(nullptr, Server->FindSession(sessionID));
+    }
+    EXPECT_EQ(0, CodeRaised(append));
+    EXPECT_EQ(before + 1, other->GetTableRecordCount()) << "the dead session's append went with its transaction";
+    // The client's reconnect finds no session.
+    EXPECT_NE(0, CodeRaised([&] { cursor->AppendRecord(r.data(), false, false, false, false, true); }));
+    delete cursor;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/os/system_info.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/host_path.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/string_list.h"
@@ -37,7 +38,8 @@ bool IsBareFileName(const AnsiString& Name) {
   for (size_t i = 0; i < Name.size(); i += CharLengthAt(Name, i)) {
     if (Name[i] == '\\') return false;
   }
-  return true;
+  // A name the host spells as it spells another would reach that other's file.
+  return KeepsSpellingOnHost(Name);
 }
 
 AnsiString TableBaseName(const AnsiString& Name, const AnsiString& Extension) {

@@ -95,9 +95,9 @@ constexpr Integer kMaxTableNameLength = 60;
 // makes other sessions wait needs one of them, and overwriting a file of the database needs all three.
 constexpr LongWord kRecordWriteRights = (1u << 1) | (1u << 2) | (1u << 3);
 
-// Whether Name can only name a file directly inside a database's folder: not empty, not "." or "..", and no
-// "\" (by characters: the trail byte of 表 is none), "/", ":", NUL or other control byte. On this host "/"
-// separates folders as "\" does.
+// Whether Name can only name a file directly inside a database's folder, and one no other name reaches: not
+// empty, not "." or "..", no "\" (by characters: the trail byte of 表 is none), "/", ":", NUL or other control
+// byte, and spelt on the host as written (KeepsSpellingOnHost). On this host "/" separates folders as "\" does.
 bool IsBareFileName(const AnsiString& Name);
 
 // What a statement keeps for the next one while a transaction runs (an INSERT's target, open).

@@ -337,6 +337,7 @@ class TRecentFiles {
 };
 
 thread_local TRecentFiles tRecentFiles;
+thread_local int tNoLinkScopes = 0;
 
 class TFileAccess {
  public:
@@ -407,6 +408,9 @@ int TakeExclusiveOpen(const std::string& host) {
 
 }  // namespace
 
+TNoLinkScope::TNoLinkScope() { ++tNoLinkScopes; }
+TNoLinkScope::~TNoLinkScope() { --tNoLinkScopes; }
+
 THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD creation, DWORD flagsAndAttributes) {
   if (DWORD bad = NameError(name)) return FailHandle(bad);
   if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
@@ -420,7 +424,10 @@ THandle CreateFileA(const AnsiString& name, DWORD access, DWORD share, DWORD cre
   bool resolved = creates;
   std::string host = resolved ? HostPath(name) : HostPathAsWritten(name);
   const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  const int extra = O_CLOEXEC | O_NOCTTY | ((flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0 ? O_DSYNC : 0);
+  // O_CREAT with O_EXCL never follows a link; O_NOFOLLOW keeps the open of an existing name from doing so
+  // (it fails with ELOOP, which reads as access denied).
+  const int extra = O_CLOEXEC | O_NOCTTY | ((flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0 ? O_DSYNC : 0) |
+                    (tNoLinkScopes > 0 ? O_NOFOLLOW : 0);
 
   // Another process may delete or rename the name between our open and our flock; then open it again.
   for (int attempt = 0; attempt < 16; ++attempt) {

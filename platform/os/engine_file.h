@@ -67,6 +67,19 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 
+// While one lives on a thread, CreateFileA on that thread opens no file through a symbolic link at the last name
+// of its path: the open fails with ERROR_ACCESS_DENIED, and creating through a link makes nothing where it
+// points. A server holds one while it serves a client's request, so that the bare names its clients send,
+// which reach only the entries of a database's folder, never lead through a link planted there to a file
+// outside it; the folders on the way, which its configuration names, are followed as ever. Scopes nest.
+class TNoLinkScope {
+ public:
+  TNoLinkScope();
+  ~TNoLinkScope();
+  TNoLinkScope(const TNoLinkScope&) = delete;
+  TNoLinkScope& operator=(const TNoLinkScope&) = delete;
+};
+
 // Opens or creates a file. creation is CREATE_NEW .. TRUNCATE_EXISTING; flagsAndAttributes takes the
 // FILE_ATTRIBUTE_* (FILE_ATTRIBUTE_READONLY makes a created file read-only) and FILE_FLAG_* values.
 // On success OPEN_ALWAYS and CREATE_ALWAYS leave ERROR_ALREADY_EXISTS when the file existed, else 0.

@@ -183,15 +183,32 @@ void TTcpServer::Serve(TTcpServerConnection* Connection) {
   } catch (...) {
     // The handler reports its own failures; the connection ends in any case.
   }
-  // The duplicate kept for CloseConnection would hold the connection open: the peer sees the end now.
+  // The duplicate kept for CloseConnection would hold the connection open: the peer sees the end now, and
+  // both descriptors go back to the system as the connection ends, not when the next one is accepted.
   Connection->CloseConnection();
   {
     std::lock_guard<std::mutex> guard(Connection->FLock);
     Connection->FSocket.Close();
+    if (Connection->FShutdownHandle >= 0) ::close(Connection->FShutdownHandle);
+    Connection->FShutdownHandle = -1;
   }
-  std::lock_guard<std::mutex> guard(FLock);
-  Connection->FDone = true;
-  FChanged.notify_all();
+  // The threads of the connections that ended before this one are joined here, so that an idle server
+  // keeps at most one ended thread, whether another client comes or not.
+  std::list<std::unique_ptr<TTcpServerConnection>> finished;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (auto i = FConnections.begin(); i != FConnections.end();) {
+      if ((*i)->FDone) {
+        finished.push_back(std::move(*i));
+        i = FConnections.erase(i);
+      } else {
+        ++i;
+      }
+    }
+    Connection->FDone = true;
+    FChanged.notify_all();
+  }
+  for (auto& c : finished) c->FThread.join();
 }
 
 void TTcpServer::ReapFinished() {

@@ -4,7 +4,8 @@
 // set number of connections at once; a new one beyond that, or one the system has no descriptor for, makes
 // room by closing the oldest connection that its handler has marked expendable, and is turned away when there
 // is none (out of descriptors the accept waits a little before it tries again). Open and Close come from one
-// owner thread; CloseConnection, SetExpendable and the counts may be called from any thread.
+// owner thread; CloseConnection, SetExpendable and the counts may be called from any thread. A connection gives
+// its descriptors back as its handler returns.
 #pragma once
 
 #include <condition_variable>

@@ -57,6 +57,7 @@ void TTcpSocket::Attach(int Handle) {
   Close();
   FHandle = Handle;
   FLastError = 0;
+  FPeerClosed = false;
   // As for a connection of our own: every wait is a poll with a deadline, never a blocking call.
   if (Handle >= 0) ::fcntl(Handle, F_SETFL, ::fcntl(Handle, F_GETFL, 0) | O_NONBLOCK);
 }
@@ -99,6 +100,8 @@ bool TTcpSocket::StartTls(const TTlsContext& Context, const AnsiString& Host, In
 
 TTcpSocket::TResult TTcpSocket::Fail(TResult Result, Integer Error) {
   FLastError = Error;
+  // srClosed with ENOTCONN is a call on a connection closed already; every other one is the peer's doing.
+  if (Result == srClosed && Error != ENOTCONN) FPeerClosed = true;
   if (Result != srTimeout) Close();
   return Result;
 }
@@ -106,6 +109,7 @@ TTcpSocket::TResult TTcpSocket::Fail(TResult Result, Integer Error) {
 bool TTcpSocket::Connect(const AnsiString& Host, Integer Port, Integer TimeoutMs) {
   Close();
   FLastError = 0;
+  FPeerClosed = false;
   if (Port <= 0 || Port > 65535) {
     FLastError = EINVAL;
     return false;

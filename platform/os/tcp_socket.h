@@ -55,12 +55,16 @@ class TTcpSocket {
                      TDeadline Deadline = TDeadline::max());
 
   Integer LastError() const { return FLastError; }
+  // Whether a call found the connection closed or reset by its peer (the end of its stream, its TLS close, a
+  // reset), since the last Connect or Attach.
+  bool PeerClosed() const { return FPeerClosed; }
 
  private:
   TResult Fail(TResult Result, Integer Error);
 
   int FHandle = -1;
   Integer FLastError = 0;
+  bool FPeerClosed = false;
   std::unique_ptr<TTlsStream> FTls;
   TTlsStream::TWant FTlsEnd = TTlsStream::twNothing;  // how the stream ended, seen by a wait
   AnsiString FTlsError;

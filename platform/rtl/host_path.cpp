@@ -466,4 +466,6 @@ AnsiString WinPath(const std::string& hostPath) {
   return out;
 }
 
+bool KeepsSpellingOnHost(const AnsiString& Name) { return Utf8ToCp932(Cp932ToUtf8(Name)) == Name; }
+
 std::uint64_t HostPathListingsRead() { return gListingsRead.load(std::memory_order_relaxed); }

@@ -29,6 +29,12 @@ std::string HostPathAsWritten(const AnsiString& winPath);
 // directory.
 AnsiString WinPath(const std::string& hostPath);
 
+// Whether a Windows name keeps its spelling on the host: each of its characters exists in CP932 and has a host
+// character that comes back as the same bytes. A byte CP932 lacks becomes '?' on the host, as '?' itself would,
+// and a character CP932 spells twice (the NEC and IBM rows of some kanji) comes back in one spelling: a name
+// that fails shares its host name with another.
+bool KeepsSpellingOnHost(const AnsiString& Name);
+
 // The host folder behind a drive letter (either case), without creating it.
 std::string DriveRoot(char letter);
 

@@ -185,6 +185,21 @@ TEST(HostPath, FindsAHostNameWhoseCharactersCp932Lacks) {
   EXPECT_EQ(HostPath("C:\\Lossy\\caf?.txt"), dir + "/caf?.txt");  // one '?' stands for one character
 }
 
+TEST(HostPath, TellsANameThatSharesItsHostSpellingWithAnother) {
+  const struct {
+    const char* Name;
+    bool Keeps;
+  } cases[] = {
+      {"visits", true},       {"表示", true},
+      {"\x80\x80", false},    // bytes CP932 lacks: spelt "??" on the host, as "??" is
+      {"\xED\x40", false},    // the NEC row of 纊, whose host character comes back in the IBM row
+      {"\xFA\x5C", true},     // that IBM row itself
+      {"\x87\x90", false},    // the NEC row's ≒, which comes back as the JIS one
+      {"a\x81", false},        // a lead byte without its trail byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepsSpellingOnHost(c.Name), c.Keeps) << c.Name;
+}
+
 TEST(WinPath, GivesZDriveForm) {
   EXPECT_EQ(WinPath("/home/me/x.txt"), "Z:\\home\\me\\x.txt");
   EXPECT_EQ(WinPath("/"), "Z:\\");

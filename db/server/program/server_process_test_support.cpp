@@ -114,6 +114,15 @@ Integer TServerProcess::Port() {
   return line.empty() ? 0 : std::stoi(line.substr(line.find(", server port ") + 14));
 }
 
+int TServerProcess::OpenDescriptors() const {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator i("/proc/" + std::to_string(FPid) + "/fd", error), end; !error && i != end;
+       i.increment(error))
+    ++count;
+  return error ? -1 : count;
+}
+
 void TServerProcess::Signal(int Number) {
   if (!FEnded) kill(FPid, Number);
 }

@@ -33,6 +33,9 @@ class TServerProcess {
   std::string WaitForLine(const std::string& Text);
   // The main port the program names once it listens; 0 when it does not.
   Integer Port();
+  pid_t Pid() const { return FPid; }
+  // How many descriptors the program holds open now; -1 once it has ended.
+  int OpenDescriptors() const;
   void Signal(int Number);
   // Whether the process is still running (it has neither ended nor been waited for).
   bool Running();

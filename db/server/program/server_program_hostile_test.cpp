@@ -1,17 +1,23 @@
 // Hostile clients against rovada-server running as a process of its own: clients that close things out of
 // order, nest call-backs, name files outside their database, ask for locks they have no right to, guess
-// passwords, never log in or trickle their packets, and a client killed inside its transaction. After each
-// the program still runs and serves; killed without warning and started again it keeps every acknowledged
-// write. The program runs with short time-outs, set by its import text and options.
+// passwords, never log in or trickle their packets, and clients that leave inside their transaction, killed,
+// closing or falling silent. After each the program still runs and serves; killed without warning and started
+// again it keeps every acknowledged write. The program runs with short time-outs, set by its import text and
+// options.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,8 +241,116 @@ TEST_F(ServerProgramHostileTest, HostileClientsNeitherEndTheProgramNorReachPastT
   EXPECT_EQ(0, process->Wait());
 }
 
-// The client of the test below, in a process of its own: it logs in as "owner" at the port the variable
-// names (with the parent's test CA on its second line), appends visit 100 inside a transaction, says so on descriptor 3 and waits to be killed.
+// Links planted in a database's folder, by whoever may write there, to another database's table and to files
+// outside every database: the program follows none of them, for a table's open or creation, an export or a
+// backup, and the files they point at are left as they were.
+TEST_F(ServerProgramHostileTest, ALinkPlantedInADatabaseFolderLeadsNowhereOutsideIt) {
+  namespace fs = std::filesystem;
+  auto process = StartServer(true);
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  Run(owner, "INSERT INTO visits VALUES (1, 0)");
+  TDataDirectory* other = LoggedIn(Engine, port, "owner", "ownerpw")->OpenDataDirectory("other", "");
+  Run(other, "CREATE TABLE secret (Id INTEGER)");
+  Run(other, "INSERT INTO secret VALUES (42)");
+  const fs::path data = Folder / "dbs" / "data";
+  for (const char* extension : {".dat", ".idx", ".blb"}) {
+    const fs::path table = Folder / "dbs" / "other" / (std::string("secret") + extension);
+    if (fs::exists(table)) fs::create_symlink(table, data / (std::string("lnk") + extension));
+  }
+  const auto contents = [](const fs::path& File) {
+    std::ifstream in(File);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  THostile reader(Engine, port, "reader", "readerpw");
+  const Integer readerData = reader.OpenDatabase("data");
+  THostile writer(Engine, port, "owner", "ownerpw");
+  const Integer writerData = writer.OpenDatabase("data");
+  {
+    SCOPED_TRACE("a table of another database");
+    Integer cursor = 0;
+    EXPECT_NE(0, reader.OpenCursor(readerData, "lnk", cursor));
+    EXPECT_NE(0, reader.RunSql(readerData, "SELECT * FROM lnk"));
+    EXPECT_NE(0, writer.RunSql(writerData, "INSERT INTO lnk VALUES (7)"));
+    EXPECT_EQ(1, RecordCount(other, "secret"));
+  }
+  // A backup that fails answers false.
+  const auto backup = [&](const std::string& Name) {
+    const Word code = writer.Exchange(REQUEST_BACKUP, {IntegerItem(writerData), Name, "", ByteItem(0),
+                                                       IntegerItem(1), "visits", ByteItem(0), ByteItem(0)});
+    return code != 0 ? code : writer.Client.Packet().ReadReplyBytes() == std::vector<Byte>{1} ? 0 : 1;
+  };
+  const struct {
+    const char* Name;
+    const char* Link;
+    bool Existing;  // the file it points at is there
+    std::function<Word()> Write;
+  } cases[] = {
+      {"an export", "exp.txt", true, [&] { return writer.RunSql(writerData, "EXPORT TABLE visits TO \"exp.txt\""); }},
+      {"a reader's export to a new file", "new.txt", false,
+       [&] { return reader.RunSql(readerData, "EXPORT TABLE visits TO \"new.txt\""); }},
+      {"a new table's index", "victim.idx", true,
+       [&] { return writer.RunSql(writerData, "CREATE TABLE victim (Id INTEGER)"); }},
+      {"a backup", "b.bak", true, [&] { return backup("b.bak"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path target = Folder / (std::string("outside_") + c.Link);
+    if (c.Existing) std::ofstream(target) << "keep";
+    fs::create_symlink(target, data / c.Link);
+    EXPECT_NE(0, c.Write());
+    EXPECT_EQ(c.Existing, fs::exists(target));
+    EXPECT_EQ(c.Existing ? "keep" : "", contents(target));
+  }
+  // The database itself is served as before.
+  ExpectServing(*process, port, 1);
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// Names from the wire that the host cannot hold as they are written: a byte CP932 lacks, which the host would
+// spell "?" like any other such byte, and a name longer than a table's, which would be cut to another's. They
+// are refused and make no file; a name just within the length still works.
+TEST_F(ServerProgramHostileTest, ANameTheHostCannotHoldExactlyIsRefused) {
+  namespace fs = std::filesystem;
+  auto process = StartServer(true);
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder / "dbs" / "data")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  THostile client(Engine, port, "owner", "ownerpw");
+  const Integer data = client.OpenDatabase("data");
+  const std::string lossy = "\x80\x80";
+  for (const std::string& name : {lossy, std::string(61, 'a'), std::string(300, 'a'), std::string(5000, 'a')}) {
+    SCOPED_TRACE(name.substr(0, 8) + "... of " + std::to_string(name.size()) + " bytes");
+    EXPECT_NE(0, client.RunSql(data, "CREATE TABLE \"" + name + "\" (Id INTEGER)"));
+    EXPECT_NE(0, client.RunSql(data, "SELECT * FROM \"" + name + "\""));
+    if (name.size() <= 255) {
+      Integer cursor = 0;
+      EXPECT_NE(0, client.OpenCursor(data, name, cursor));
+    }
+  }
+  EXPECT_NE(0, client.RunSql(data, "EXPORT TABLE visits TO \"" + lossy + ".txt\""));
+  EXPECT_EQ(before, files());
+  EXPECT_EQ(0, client.RunSql(data, "CREATE TABLE \"" + std::string(60, 'a') + "\" (Id INTEGER)"));
+  EXPECT_EQ(0, client.RunSql(data, "SELECT * FROM \"" + std::string(60, 'a') + "\""));
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// The client of the tests below, in a process of its own: it logs in as "owner" at the port the variable
+// names (with the parent's test CA on its second line), appends visit 100 inside a transaction, says so on
+// descriptor 3 and waits to be killed.
 TEST(ServerProgramChild, AppendsInsideATransactionUntilKilled) {
   const char* value = std::getenv(kChildVariable);
   if (value == nullptr) GTEST_SKIP() << "started by the killed-client test only";
@@ -255,49 +369,113 @@ TEST(ServerProgramChild, AppendsInsideATransactionUntilKilled) {
   }
 }
 
-TEST_F(ServerProgramHostileTest, AClientKilledInsideItsTransactionLeavesNoLockOnceItsSessionExpires) {
-  auto process = StartServer(true);
+// Starts the child above and kills it once it has appended; false when it never said so.
+bool KillAClientInsideItsTransaction(Integer Port) {
+  int ready[2], hold[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  if (pipe2(hold, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, hold[0], 0);
+  const pid_t child = StartChildTest("ServerProgramChild.AppendsInsideATransactionUntilKilled", kChildVariable,
+                                     std::to_string(Port) + "\n" + TestCAFile(), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char byte = 0;
+  pollfd item{ready[0], POLLIN, 0};
+  const bool appended = child != 0 && ::poll(&item, 1, 20000) > 0 && ::read(ready[0], &byte, 1) == 1;
+  if (child != 0) {
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, WaitForChildTest(child));
+  }
+  ::close(ready[0]);
+  ::close(hold[1]);
+  return appended;
+}
+
+// "owner" may do anything in "data". A connection that stays silent for 2 s is cut; dead sessions are swept
+// every 30 s (the default), so what goes sooner goes by its own rule.
+class ServerProgramGoneClientTest : public server_program_test::ProgramFixture {
+ protected:
+  ServerProgramGoneClientTest() {
+    ImportText("user owner ownerpw\n"
+               "database data dbs/data\n"
+               "rights data owner all\n"
+               "setting MaxConnections 20\n"
+               "setting ConnectTimeout 2\n");
+  }
+
+  // Appends visit Id until the append goes through or BoundMs have passed: the milliseconds it took, -1 when
+  // it never went through. (The server holds each try for a while, waiting for the lock.)
+  Integer MillisecondsUntilAppended(TDataDirectory* Writer, Integer Id, Integer BoundMs) {
+    const TClock::time_point start = TClock::now();
+    while (MillisecondsSince(start) < BoundMs) {
+      if (EngineErrorCodeOf([&] { Run(Writer, "INSERT INTO visits VALUES (" + std::to_string(Id) + ", 0)"); }) == 0)
+        return MillisecondsSince(start);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+};
+
+// The system reports the connection ended by its client: the client is gone, and its session goes at once with
+// its transaction, though the lock expiration is the default minute.
+TEST_F(ServerProgramGoneClientTest, AClientGoneInsideItsTransactionGivesItsLocksUpAtOnce) {
+  auto process = Start(true);
   const Integer port = process->Port();
   ASSERT_NE(0, port) << process->Output() << process->ErrorText();
   TDataDirectory* owner = Data(port, "owner", "ownerpw");
   Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
   Run(owner, "INSERT INTO visits VALUES (1, 0)");
-
-  int ready[2], hold[2];
-  ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
-  ASSERT_EQ(0, pipe2(hold, O_CLOEXEC));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-  posix_spawn_file_actions_adddup2(&actions, hold[0], 0);
-  const pid_t child =
-      StartChildTest("ServerProgramChild.AppendsInsideATransactionUntilKilled", kChildVariable,
-                     std::to_string(port) + "\n" + TestCAFile(), &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ready[1]);
-  ::close(hold[0]);
-  ASSERT_NE(0, child);
-  char byte = 0;
-  pollfd item{ready[0], POLLIN, 0};
-  const bool appended = ::poll(&item, 1, 20000) > 0 && ::read(ready[0], &byte, 1) == 1;
-  ::kill(child, SIGKILL);
-  EXPECT_EQ(128 + SIGKILL, WaitForChildTest(child));
-  ::close(ready[0]);
-  ::close(hold[1]);
-  ASSERT_TRUE(appended) << "the child appended inside its transaction";
-
-  // The dead session holds its transaction's lock a second or two; then it goes, its append rolled back. (A
-  // write waits on the server for the lock, far longer than that.)
-  const TClock::time_point killed = TClock::now();
-  Word code = 1;
-  while (code != 0 && MillisecondsSince(killed) < 15000) {
-    code = EngineErrorCodeOf([&] { Run(owner, "INSERT INTO visits VALUES (2, 0)"); });
-    if (code != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Integer next = 2;
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "the client's process is killed" : "the client closes its connection");
+    if (killed) {
+      ASSERT_TRUE(KillAClientInsideItsTransaction(port)) << "the child appended inside its transaction";
+    } else {
+      THostile client(Engine, port, "owner", "ownerpw");
+      const Integer data = client.OpenDatabase("data");
+      ASSERT_EQ(0, client.Exchange(REQUEST_STARTTRANS, {IntegerItem(data), IntegerItem(0)}));
+      ASSERT_EQ(0, client.RunSql(data, "INSERT INTO visits VALUES (100, 0)"));
+      client.Client.Socket().Close();
+    }
+    // Well inside the minute the expiration would give a silent one. (An append may wait on the server for
+    // the lock well past the bound, and then go through.)
+    const Integer took = MillisecondsUntilAppended(owner, next, 20000);
+    EXPECT_NE(-1, took) << process->Output();
+    EXPECT_LT(took, 20000);
+    EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output();
+    ++next;
+    EXPECT_EQ(next - 1, RecordCount(owner, "visits")) << "visit 100 went with the gone client's transaction";
   }
-  EXPECT_EQ(0, code);
-  EXPECT_LT(MillisecondsSince(killed), 15000);
+  ASSERT_TRUE(process->Running());
+  process->Signal(SIGTERM);
+  EXPECT_EQ(0, process->Wait());
+}
+
+// A client that falls silent inside its transaction may be back: cut after ConnectTimeout, its session keeps
+// the transaction for the lock expiration (2 s here), and no longer, whenever the next sweep comes.
+TEST_F(ServerProgramGoneClientTest, ASilentClientKeepsItsLocksForTheExpirationAndNoLonger) {
+  auto process = Start(true, {"--dead-session-lock-expiration", "2"});
+  const Integer port = process->Port();
+  ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+  TDataDirectory* owner = Data(port, "owner", "ownerpw");
+  Run(owner, "CREATE TABLE visits (Id INTEGER, Kcal INTEGER)");
+  THostile client(Engine, port, "owner", "ownerpw");
+  const Integer data = client.OpenDatabase("data");
+  ASSERT_EQ(0, client.Exchange(REQUEST_STARTTRANS, {IntegerItem(data), IntegerItem(0)}));
+  ASSERT_EQ(0, client.RunSql(data, "INSERT INTO visits VALUES (100, 0)"));
+  // From here on the client sends nothing, and its connection stays open.
+  const Integer took = MillisecondsUntilAppended(owner, 1, 20000);
+  ASSERT_NE(-1, took) << process->Output();
+  // Not before the 2 s of ConnectTimeout and the 2 s of the expiration (less what the client's last request
+  // took to be answered), and long before the sweep 30 s after the start.
+  EXPECT_GE(took, 3000);
+  EXPECT_LT(took, 15000);
   EXPECT_FALSE(process->WaitForLine("Dead session removed (user owner").empty()) << process->Output();
-  EXPECT_EQ(2, RecordCount(owner, "visits")) << "visit 100 went with the killed client's transaction";
+  EXPECT_EQ(1, RecordCount(owner, "visits"));
   ASSERT_TRUE(process->Running());
   process->Signal(SIGTERM);
   EXPECT_EQ(0, process->Wait());

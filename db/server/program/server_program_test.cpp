@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/engine/engine_errors.h"
 #include "db/server/program/server_process_test_support.h"
+#include "db/server/server_test_support.h"
 #include "db/storage/engine_error.h"
 #include "platform/rtl/text_codec.h"
 
@@ -19,6 +24,7 @@ namespace {
 using server_program_test::EngineErrorCodeOf;
 using server_program_test::RecordCount;
 using server_program_test::TServerProcess;
+using server_test::TRawClient;
 
 // ---- The command line and the password ----
 
@@ -162,6 +168,55 @@ TEST_F(ServerProgramTest, ItServesTheImportedConfigurationAndEndsCleanlyOnSigter
   EXPECT_FALSE(process->WaitForLine("rovada-server: stopped").empty()) << process->Output();
   EXPECT_EQ(0, process->Wait());
   EXPECT_TRUE(std::filesystem::exists(ConfigFile));
+  // Asked for port 0, the log names the ports the system gave.
+  const std::string output = process->Output();
+  const size_t named = output.find(", administration port ");
+  ASSERT_NE(std::string::npos, named) << output;
+  const std::string admin = std::to_string(std::stoi(output.substr(named + 22)));
+  for (const std::string& line :
+       {"Starting server on address 127.0.0.1 and port " + std::to_string(port) + "\n",
+        "Stopping server on address 127.0.0.1 and port " + std::to_string(port) + "\n",
+        "Starting admin server on address 127.0.0.1 and port " + admin + "\n",
+        "Stopping admin server on address 127.0.0.1 and port " + admin + "\n"})
+    EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+}
+
+// Connections that end give their descriptors back as they end, whether another client comes or not, with
+// the bound on open connections (200 by default) and without one.
+TEST_F(ServerProgramTest, AnEndedConnectionGivesItsDescriptorsBackAtOnce) {
+  constexpr int kClients = 60;
+  // What a server may open at its first connection and keep (a source of random numbers, say).
+  constexpr int kKeptOnce = 2;
+  for (const char* bound : {"200", "0"}) {
+    SCOPED_TRACE(std::string("--max-open-connections ") + bound);
+    auto process = Start(true, {"--max-open-connections", bound});
+    const Integer port = process->Port();
+    ASSERT_NE(0, port) << process->Output() << process->ErrorText();
+    const int idle = process->OpenDescriptors();
+    ASSERT_LT(0, idle);
+    // Waits at most a few seconds until Reached holds for the count of open descriptors; the last count.
+    const auto countUntil = [&](const std::function<bool(int)>& Reached) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      int count = process->OpenDescriptors();
+      while (!Reached(count) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        count = process->OpenDescriptors();
+      }
+      return count;
+    };
+    {
+      std::vector<std::unique_ptr<TRawClient>> clients;
+      for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<TRawClient>(Engine, port));
+        ASSERT_NE(0u, clients.back()->Connect());
+      }
+      EXPECT_LE(idle + kClients, countUntil([&](int Count) { return Count >= idle + kClients; }));
+    }
+    EXPECT_GE(idle + kKeptOnce, countUntil([&](int Count) { return Count <= idle + kKeptOnce; }))
+        << "no new client came";
+    process->Signal(SIGTERM);
+    EXPECT_EQ(0, process->Wait());
+  }
 }
 
 // The configuration holds every user's password: the file and its copy are for the server's account alone,
