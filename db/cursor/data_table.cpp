@@ -1,6 +1,7 @@
 // TDataTable: lifetime, opening and closing, the table files, buffers and passwords. The locks and the
 // transaction part are in data_table_locks.cpp.
 #include "db/cursor/data_table.h"
+#include "db/storage/file_swap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,6 +271,8 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
   try {
     SetFileNames(true);
     FJournalHost.clear();
+    // A swap of the table's files that a dead process left half done is finished before anything is opened.
+    if (JournalApplies() && !ReadOnly) FinishLeftSwap(TablePath(Database, FTableName + kSwapJournalExtension));
     RecoverLeftJournal(Exclusive);
     DataFile->Open();
     // The index file's pages have the size the data file gives, which no table is made with outside these
@@ -708,7 +711,7 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
   bool dataHeader = false;
   bool indexHeader = false;
   bool blobHeader = false;
-  TFlushUnit unit(*this);
+  TFlushUnit unit(*this, ForceOSFlush);
   if (DataFile->IsOpen()) FlushFile(*DataFile, ForceDataHeader, ForceOSFlush, dataHeader);
   if (IndexFile->IsOpen()) FlushFile(*IndexFile, ForceIndexHeader, ForceOSFlush, indexHeader);
   if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, ForceBlobHeader, ForceOSFlush, blobHeader);
@@ -757,6 +760,34 @@ void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescripto
     if (RereadHeaders) file->ReadHeader();
     if (file == IndexFile.get() && RereadDescriptors) IndexFile->ReadIndexDescriptors();
   }
+}
+
+// ---- Backup ----
+
+void TDataTable::FlushTable() {
+  if (!IsRemote() && !FInTransaction) FlushBuffers();
+}
+
+void TDataTable::BackupReadLock() {
+  if (IsRemote()) RaiseTableError(kTableAccessCode);
+  // Under the read lock no other session writes the table, and the headers read again tell the files' ends.
+  ReadLockAndCheck();
+}
+
+void TDataTable::BackupReadUnlock() { ReadUnlock(); }
+
+bool TDataTable::HasBlobFile() const { return HasBlobFields() && BlobFile->IsOpen(); }
+
+TEngineFile* TDataTable::BackupFile(Integer Kind) {
+  TBufferedFile* file = Kind == 0 ? static_cast<TBufferedFile*>(DataFile.get())
+                        : Kind == 1 ? static_cast<TBufferedFile*>(IndexFile.get())
+                                    : static_cast<TBufferedFile*>(BlobFile.get());
+  return file->IsOpen() ? file : nullptr;
+}
+
+Int64 TDataTable::BackupFileLength(Integer Kind) {
+  // The logical end its header tells, read again under the backup's read lock.
+  return Kind == 0 ? DataFile->GetFileEnd() : Kind == 1 ? IndexFile->GetFileEnd() : GetBlobFileEnd();
 }
 
 void TDataTable::FlushOSBuffers() {
