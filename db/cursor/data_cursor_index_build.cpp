@@ -95,7 +95,8 @@ void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
     }
     BuildIndex(slot, previous);
   } catch (...) {
-    // A failed build leaves the index file as it was before.
+    // A failed build leaves the index file as it was before; what a failed flush of it wrote is undone first.
+    if (Table->Journal() != nullptr && Table->Journal()->Active()) Table->Journal()->Rollback();
     Table->RestoreIndexFile(Database, false, true);
     Table->FreeBuffers(true, true, true);
     UseIndexSlot(*this, previous);
@@ -151,6 +152,8 @@ void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
   } else {
     // The records refused for their duplicate keys leave the table now that the build is complete.
     for (Integer n : removals) DeleteRecordPhysically(n);
+    // The index is in the files before its copy goes: a build whose writes fail leaves the index file as it was.
+    Table->FlushBuffers(false, true, false, false, true);
     Table->RestoreIndexFile(Database, true, true);
   }
   if (reported != 100 && Progress) Progress.Proc(Progress.User, 100);

@@ -587,7 +587,26 @@ void TDataTable::TruncateFiles() {
 }
 
 void TDataTable::EmptyTable() {
-  TruncateFiles();
+  // What was changed before is written first: the cuts are a unit of their own, undone whole when one fails.
+  FlushBuffers();
+  try {
+    TruncateFiles();
+  } catch (...) {
+    if (FJournal != nullptr && FJournal->Active()) {
+      try {
+        FJournal->Rollback();
+      } catch (const Exception&) {
+        // The journal stays on disk, for the next opener of the table to roll back.
+        FJournal->Abandon();
+      }
+    }
+    try {
+      FreeBuffers(false, true, true);
+    } catch (const Exception&) {
+      // The cut's own failure is the one to report.
+    }
+    throw;
+  }
   FreeBuffers(true);
 }
 

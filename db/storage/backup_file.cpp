@@ -186,6 +186,8 @@ bool BackupDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName,
       Directory.CloseTable(table);
       Directory.DoLog("Backup of table " + base + " completed");
     }
+    // A backup that reported success is on the disk.
+    backup.FlushToDisk();
     backup.Close();
     range.Release();
   } catch (const Exception& e) {

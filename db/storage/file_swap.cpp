@@ -242,6 +242,8 @@ void SwapTableFiles(const AnsiString& Journal, const std::vector<TSwapFile>& Swa
   }
   try {
     DropJournal(journal);
+    // A journal that came back after a power cut would remove the new table's own rollback journal.
+    SyncFolderOf(Journal);
   } catch (const Exception&) {
     // A journal of a finished swap only costs the next open a look.
   }
