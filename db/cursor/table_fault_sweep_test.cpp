@@ -335,7 +335,8 @@ const std::vector<TOperation>& Operations() {
          c->OpenCursor();
          TIndexDescriptor d = cursor_test::Index("ByBoth", {kFieldValue, kFieldName});
          c->AddSecondaryIndex(d, false, false, false);
-         c->CloseCursor(false);
+         // As the statement closes it: a forced close reports nothing, so the build must have.
+         c->CloseCursor(true);
        }},
       {"Alter", nullptr,
        [](TContext& X) {
