@@ -35,6 +35,7 @@ struct TLayer {
   // The power cut's picture of Folder: each name's inode as at the folder's last sync, each inode's bytes as
   // at its last sync, and descriptors that keep those inodes from being reused meanwhile.
   std::string Folder;
+  std::string PictureFolder;
   std::map<std::string, ino_t> Names;
   std::map<ino_t, std::string> Synced;
   std::vector<int> Pins;
@@ -117,7 +118,7 @@ void TakeFolder(bool Contents) {
 // A sync went through: what it made durable joins the power cut's picture.
 void AfterSync(int Descriptor) {
   TLayer& l = Layer();
-  if (!l.Armed || l.Fault != TFault::PowerCut || l.Folder.empty()) return;
+  if (!l.Armed || (l.Fault != TFault::PowerCut && l.Fault != TFault::Picture) || l.Folder.empty()) return;
   struct stat st;
   if (fstat(Descriptor, &st) != 0) return;
   const std::string path = PathOf(Descriptor);
@@ -137,15 +138,16 @@ void AfterSync(int Descriptor) {
   _exit(137);
 }
 
-[[noreturn]] void CutPower() {
+// Lays into Into what a power cut now would leave of the folder.
+void LayPicture(const std::string& Into) {
   TLayer& l = Layer();
-  for (const auto& file : OpenFolderFiles(l.Folder)) {
+  for (const auto& file : OpenFolderFiles(Into)) {
     RawCall(SYS_close, file.second);
-    const std::string path = l.Folder + "/" + file.first;
+    const std::string path = Into + "/" + file.first;
     RawCall(SYS_unlinkat, AT_FDCWD, reinterpret_cast<long>(path.c_str()), 0);
   }
   for (const auto& name : l.Names) {
-    const std::string path = l.Folder + "/" + name.first;
+    const std::string path = Into + "/" + name.first;
     const int fd = static_cast<int>(RawCall(SYS_openat, AT_FDCWD, reinterpret_cast<long>(path.c_str()),
                                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd < 0) continue;
@@ -154,6 +156,10 @@ void AfterSync(int Descriptor) {
       RealPwrite(fd, synced->second.data(), synced->second.size(), 0);
     RawCall(SYS_close, fd);
   }
+}
+
+[[noreturn]] void CutPower() {
+  LayPicture(Layer().Folder);
   Die();
 }
 
@@ -194,6 +200,9 @@ TOutcome Before(TCall Call, int Descriptor, size_t Count, size_t& TornCount) {
         return TOutcome::Die;
       case TFault::PowerCut:
         CutPower();
+      case TFault::Picture:
+        LayPicture(l.PictureFolder);
+        return TOutcome::Make;
       case TFault::None:
         break;
     }
@@ -258,6 +267,7 @@ void ClearHook() {
   l.Names.clear();
   l.Synced.clear();
   l.Folder.clear();
+  l.PictureFolder.clear();
 }
 
 void KillAt(long Ordinal, unsigned Seed) {
@@ -273,9 +283,16 @@ void ArmFault(long Ordinal, TFault Fault, unsigned Seed, const std::string& Fold
   l.Fault = Fault;
   l.FaultOrdinal = Ordinal;
   l.Folder = Folder;
-  if (!Folder.empty() && Fault == TFault::PowerCut) TakeFolder(true);
+  if (!Folder.empty() && (Fault == TFault::PowerCut || Fault == TFault::Picture)) TakeFolder(true);
   l.Armed = true;
 }
+
+void ArmPicture(long Ordinal, const std::string& Folder, const std::string& Into) {
+  ArmFault(Ordinal, TFault::Picture, 0, Folder);
+  Layer().PictureFolder = Into;
+}
+
+void TakePicture() { LayPicture(Layer().PictureFolder); }
 
 long CallCount() { return Layer().Calls; }
 

@@ -44,6 +44,7 @@ enum class TFault {
   ShortWrite,  // a write puts part of its bytes and reports that part; every write after it fails with ENOSPC
   Kill,        // as KillAt
   PowerCut,    // the folder's files as at their last syncs, then SIGKILL
+  Picture,     // the folder's files as at their last syncs are written into another folder; the call is made
 };
 
 // Arms one fault at call Ordinal, counted over every call from here on. The power cut keeps the files of
@@ -55,6 +56,11 @@ long CallCount();
 bool FaultReached();
 // Cuts the power at once (the folder given to ArmFault).
 [[noreturn]] void PowerCutNow();
+// Arms a picture at call Ordinal: what a power cut there would leave of Folder is written into Into (an
+// existing folder, emptied first), and the process goes on. Ordinal 0: no call takes it.
+void ArmPicture(long Ordinal, const std::string& Folder, const std::string& Into);
+// Writes the picture at once (the folders given to ArmPicture).
+void TakePicture();
 
 const char* CallName(TCall Call);
 
