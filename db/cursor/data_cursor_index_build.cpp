@@ -95,9 +95,19 @@ void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
     }
     BuildIndex(slot, previous);
   } catch (...) {
-    // A failed build leaves the index file as it was before; what a failed flush of it wrote is undone first.
-    if (Table->Journal() != nullptr && Table->Journal()->Active()) Table->Journal()->Rollback();
-    Table->RestoreIndexFile(Database, false, true);
+    // A failed build leaves the index file as it was before. On disk the journal undoes whatever of the build
+    // reached the files (every write since the copy was made is one unit), now or, when that fails, at the
+    // next open, and the copy only goes; in memory the copy is put back.
+    TTableJournal* journal = Table->Journal();
+    const bool journaled = journal != nullptr && journal->Attached();
+    if (journaled && journal->Active()) {
+      try {
+        journal->Rollback();
+      } catch (const Exception&) {
+        journal->Abandon();
+      }
+    }
+    Table->RestoreIndexFile(Database, journaled, true);
     Table->FreeBuffers(true, true, true);
     UseIndexSlot(*this, previous);
     EndIndexChange(previous);

@@ -54,7 +54,17 @@ void CopyEngineFile(TEngineFile& Source, const AnsiString& TargetName, bool InMe
   TEngineFile target;
   target.FileName = TargetName;
   target.InMemory = InMemory;
-  target.CreateFile();
+  try {
+    target.CreateFile();
+  } catch (...) {
+    // A file the failed creation made (or would have emptied) is no copy either.
+    try {
+      if (target.Exists()) target.DeleteFile();
+    } catch (const Exception&) {
+      // The failure to create is the one to report.
+    }
+    throw;
+  }
   try {
     std::vector<Byte> chunk(65536);
     Int64 offset = 0;
@@ -71,7 +81,13 @@ void CopyEngineFile(TEngineFile& Source, const AnsiString& TargetName, bool InMe
     }
     target.FlushToDisk();
   } catch (...) {
-    target.Close();
+    // A copy cut short is no copy.
+    try {
+      target.Close();
+      target.DeleteFile();
+    } catch (const Exception&) {
+      // The failure to copy is the one to report.
+    }
     throw;
   }
   target.Close();

@@ -478,6 +478,7 @@ TEST_F(TableFaultSweepChild, RunsOneOperation) {
       write_seam::PowerCutNow();
     }
     result.Reached = write_seam::FaultReached();
+    if (result.Reached) result.Error = std::string("at a ") + write_seam::CallName(write_seam::FaultCall()) + ": " + result.Error;
     result.Calls = write_seam::CallCount();
     write_seam::ClearHook();
   }
@@ -597,6 +598,16 @@ class TableFaultSweepTest : public ::testing::TestWithParam<TSweepCase> {
     }
   }
 
+  // Only the table's own files, the folder's lock file and the backup of the backup and restore operations.
+  void ExpectNothingLeft(const std::string& What) {
+    for (const auto& entry : fs::directory_iterator(Work)) {
+      const std::string name = entry.path().filename().string();
+      const bool known = name == "T.dat" || name == "T.idx" || name == "T.blb" || name == "rovada.lck" ||
+                         name == "sweep.rbk";
+      EXPECT_TRUE(known) << What << ": " << name << " left behind";
+    }
+  }
+
   std::string Root, Pristine, Work;
   TDump Before, After;
 };
@@ -645,6 +656,8 @@ TEST_P(TableFaultSweepTest, AFailureKillOrPowerCutAtAnyFileCallLeavesTheTableBef
       }
       // A success leaves the table as after, whatever failed on the way.
       Check(what, found, r.Ran && r.Succeeded ? &After : nullptr);
+      // A process that went on after the failure cleaned up behind itself.
+      if (!died) ExpectNothingLeft(what + " (" + r.Error + ")");
     }
     // Past the operation's last call: a power cut right after it returned (at the point it promises the disk,
     // when it makes one) finds it whole.

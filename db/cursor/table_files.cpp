@@ -141,6 +141,8 @@ void ReplaceTable(const TFileSet& Target, const TFileSet& Work, const TFileSet& 
   TableFileStep("rename table file");
   SwapTableFiles(Target.Base + kSwapJournalExtension, files, KeepAside,
                  Target.InMemory ? std::string() : TTableJournal::HostNameFor(Target.Name(0)), Target.InMemory);
+  // The work table's empty journal, when its close could not remove it, has no table any more to go with.
+  if (!Work.InMemory) DeletePlainFile(TTableJournal::HostNameFor(Work.Name(0)));
 }
 
 void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
@@ -150,8 +152,12 @@ void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
 
 void DropWorkTable(const TFileSet& Target, const TFileSet& Work) {
   if (!FileSetExists(Target)) return;
+  // A swap that could not be undone is finished by the next open, from the work files.
+  if (EngineFileExists(Target.Base + kSwapJournalExtension, Target.InMemory)) return;
   try {
     DeleteFileSet(Work);
+    // A unit of the work table that failed left its journal; the work table is gone with it.
+    if (!Work.InMemory) DeletePlainFile(TTableJournal::HostNameFor(Work.Name(0)));
   } catch (const Exception&) {
     // A work table left behind costs space only.
   }

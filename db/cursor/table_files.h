@@ -49,7 +49,8 @@ void ReplaceTable(const TFileSet& Target, const TFileSet& Work, const TFileSet& 
 // The same with the target's backup names as Aside.
 void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
                   const std::function<void(const AnsiString&)>& Log);
-// Deletes the work files unless the table they were to replace is gone (then they are its only whole copy).
+// Deletes the work files and their journal unless the table they were to replace is gone (then they are its
+// only whole copy) or a swap of them into its place is left for the next open to finish.
 void DropWorkTable(const TFileSet& Target, const TFileSet& Work);
 
 // Whether a file name (a bare name or a path) is one the engine gives a table's files or a database's own:

@@ -31,6 +31,7 @@ struct TLayer {
   TFault Fault = TFault::None;
   long FaultOrdinal = 0;
   bool Reached = false;
+  TCall ReachedCall = TCall::Write;
   bool DiskFull = false;
   // The power cut's picture of Folder: each name's inode as at the folder's last sync, each inode's bytes as
   // at its last sync, and descriptors that keep those inodes from being reused meanwhile.
@@ -179,6 +180,7 @@ TOutcome Before(TCall Call, int Descriptor, size_t Count, size_t& TornCount) {
     const long ordinal = ++l.Calls;
     if (l.Fault == TFault::None || ordinal != l.FaultOrdinal) return TOutcome::Make;
     l.Reached = true;
+    l.ReachedCall = Call;
     std::mt19937 random(l.Seed);
     switch (l.Fault) {
       case TFault::Eio:
@@ -297,6 +299,8 @@ void TakePicture() { LayPicture(Layer().PictureFolder); }
 long CallCount() { return Layer().Calls; }
 
 bool FaultReached() { return Layer().Reached; }
+
+TCall FaultCall() { return Layer().ReachedCall; }
 
 void PowerCutNow() { CutPower(); }
 

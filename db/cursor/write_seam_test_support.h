@@ -52,8 +52,9 @@ enum class TFault {
 void ArmFault(long Ordinal, TFault Fault, unsigned Seed, const std::string& Folder);
 // The calls counted since the hook was set or the fault armed.
 long CallCount();
-// Whether the armed fault's call came.
+// Whether the armed fault's call came, and what kind of call it was.
 bool FaultReached();
+TCall FaultCall();
 // Cuts the power at once (the folder given to ArmFault).
 [[noreturn]] void PowerCutNow();
 // Arms a picture at call Ordinal: what a power cut there would leave of Folder is written into Into (an

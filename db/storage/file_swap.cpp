@@ -118,19 +118,22 @@ void RollForward(const TSwapRecord& Record) {
 }
 
 // The new table stands: what is left belongs to the old one. The old table's rollback journal must go before
-// the new table is opened (raised when it cannot); old files left behind cost space only.
-void DropOld(const TSwapRecord& Record) {
+// the new table is opened (raised when it cannot). False when an old file could not be removed: the journal
+// then stays, and the next open of the table removes it.
+bool DropOld(const TSwapRecord& Record) {
   const AnsiString& folder = Record.Folder;
   if (!Record.TableJournal.empty() && !DeletePlainFile(HostPath(folder) + "/" + Record.TableJournal))
     RaiseEngineError(kWriteErrorCode, "", folder + Record.TableJournal);
-  if (Record.KeepAside) return;
+  if (Record.KeepAside) return true;
+  bool all = true;
   for (const TSwapFile& file : Record.Files) {
     try {
       Delete(folder + file.Aside);
     } catch (const Exception&) {
-      // Left behind: the next swap of the table replaces it.
+      all = false;
     }
   }
+  return all;
 }
 
 // The renames undone as far as they went, in the reverse order; raises when a step fails.
@@ -233,12 +236,18 @@ void SwapTableFiles(const AnsiString& Journal, const std::vector<TSwapFile>& Swa
     }
     throw;
   }
+  bool dropped = false;
   try {
-    DropOld(record);
+    dropped = DropOld(record);
   } catch (...) {
     // The journal stays, and the next open finishes what is left of the swap before it opens the table.
     journal.Close();
     throw;
+  }
+  if (!dropped) {
+    // The swap is done; what is left of the old table goes at the next open.
+    journal.Close();
+    return;
   }
   try {
     DropJournal(journal);
@@ -273,7 +282,10 @@ bool FinishLeftSwap(const AnsiString& Journal) {
   record.Folder = ExtractFilePath(Journal);
   if (Decode(bytes, record)) {
     RollForward(record);
-    DropOld(record);
+    if (!DropOld(record)) {
+      journal.Close();
+      return true;
+    }
   }
   DropJournal(journal);
   return true;

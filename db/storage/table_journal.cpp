@@ -83,6 +83,15 @@ TEngineFile* FirstFile(const TJournalFiles& Files) {
   unnamed.RaiseSystemFileError(Code);
 }
 
+// Whether the journal file starts with a whole header; a wiped one (a journal that could not be emptied) guards
+// nothing.
+bool HasHeader(const std::string& HostName) {
+  TPlainFile journal;
+  Byte header[kHeaderSize] = {};
+  return journal.Open(HostName, false) && journal.ReadAt(0, header, kHeaderSize) == kHeaderSize &&
+         std::memcmp(header, kSignature, sizeof(kSignature)) == 0 && GetU32(header + 28) == ZlibCrc32(0, header, 28);
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Detach(); }
@@ -113,7 +122,8 @@ void TTableJournal::Detach() {
 void TTableJournal::DeleteIfEmpty() {
   if (FHostName.empty() || FActive) return;
   FFile.Close();
-  if (PlainFileSize(FHostName) == 0) DeletePlainFile(FHostName);
+  const Int64 size = PlainFileSize(FHostName);
+  if (size == 0 || (size > 0 && !HasHeader(FHostName))) DeletePlainFile(FHostName);
 }
 
 void TTableJournal::Reset() {
