@@ -383,7 +383,8 @@ const std::vector<TOperation>& Operations() {
          TDateTime date = 0;
          if (!GetBackupInfo(*X.W.Database, WinPath(name), description, names, date) || names.size() != 1)
            ADD_FAILURE() << "a backup that reported success cannot be read";
-       }},
+       },
+       false, true},
       {"Restore",
        [](TWorld& W, const std::string& Folder, bool) {
          // The backup holds rows 1 .. 12; the table gets more rows and a changed one after it.
@@ -671,6 +672,14 @@ TEST_P(TableFaultSweepTest, AFailureKillOrPowerCutAtAnyFileCallLeavesTheTableBef
                             std::string(op->Name) == "PostFlushingEveryWrite" ||
                             std::string(op->Name) == "ExclusiveFlush";
       Check("power cut after the operation returned", found, promised ? &After : nullptr);
+      if (std::string(op->Name) == "Backup") {
+        TWorld w(Work, GetParam().Encrypted);
+        AnsiString description;
+        std::vector<AnsiString> names;
+        TDateTime date = 0;
+        EXPECT_TRUE(GetBackupInfo(*w.Database, WinPath(BackupName(Work)), description, names, date))
+            << "the backup is gone after a power cut";
+      }
     }
   }
   std::printf("[ fault sweep ] %s%s: %ld calls, %d faults tried\n", GetParam().Operation,

@@ -207,8 +207,7 @@ void SwapTableFiles(const AnsiString& Journal, const std::vector<TSwapFile>& Swa
     bare.Aside = ExtractFileName(file.Aside);
     record.Files.push_back(bare);
   }
-  // The new files reach the folder's names on the disk before the journal that names them.
-  SyncFolderOf(Journal);
+  // One sync of the folder after the journal puts its name and the new files' names on the disk together.
   TEngineFile journal;
   journal.FileName = Journal;
   journal.Exclusive = true;
@@ -266,6 +265,8 @@ bool FinishLeftSwap(const AnsiString& Journal) {
   try {
     journal.Open();
   } catch (const Exception&) {
+    // Another opener finished it meanwhile, or the swap is still running.
+    if (!Exists(Journal)) return false;
     RaiseEngineError(kTableAccessCode, "", ExtractFileName(Journal));
   }
   std::vector<Byte> bytes;
