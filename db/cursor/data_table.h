@@ -180,7 +180,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // What a transaction's modified buffers may take in memory per table file before those used longest ago go
   // to the file's spill, kTransactionHeldSize unless set; from the next transaction on.
   void SetTransactionHeldSize(Integer Bytes) { FTransactionHeldSize = Bytes; }
-  // Writes what is modified; outside a transaction this completes the write unit (its journal goes).
+  // Writes what is modified; outside a transaction this completes the write unit (its journal goes). With
+  // ForceOSFlush the unit is durable (TFlushUnit): on the disk when this returns.
   void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
                     bool ForceBlobHeader = false, bool ForceIndexHeader = false);
   void TouchHeaders(bool Data, bool Index, bool Blob);
