@@ -57,11 +57,14 @@ bench: deps
 	$(BUILD_DIR)/bench/grid_rows_bench
 
 # The randomized tests at full size (among them a disk filled up sixty times under transactions and an
-# exclusive table, db/cursor/table_full_disk_test.cpp) and 500 kills of a table writer
-# (db/cursor/table_kill_test.cpp): minutes, not part of `make test`, which runs them small.
+# exclusive table, db/cursor/table_full_disk_test.cpp), 500 kills of a table writer
+# (db/cursor/table_kill_test.cpp) and every file call of every writing operation failed, killed and cut off
+# by a power cut (db/cursor/table_fault_sweep_test.cpp): minutes, not part of `make test`, which runs them
+# small.
 stress: build
 	cd $(BUILD_DIR) && TAVELIN_STRESS=1 ctest -R Random --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && TABLE_KILL_COUNT=500 db/cursor/db_cursor_tests --gtest_filter='TableKillTest.*'
+	cd $(BUILD_DIR) && TAVELIN_STRESS=1 db/cursor/db_cursor_tests --gtest_filter='Operations/TableFaultSweepTest.*'
 
 # Every fuzz target for FUZZ_SECONDS, side by side at low priority (fuzz/run_fuzzers).
 FUZZ_SECONDS ?= 60

@@ -320,6 +320,134 @@ TEST_F(DatabaseWriteErrorTest, AClosingDatabaseReportsTheWriteErrorAndClosesAllT
   ExpectAsAtTheLastFlush();
 }
 
+// What a flush that promises the disk reported is there when it returns, and a power cut at any file call
+// on the way leaves the table whole as before or as after: a commit with the flush flag, the flush of an
+// exclusive table, and a post of a session that flushes every write, all through the components the programs
+// use. The fault layer lays what a power cut would leave into a folder of its own, where a new table component
+// reads it.
+class DurableFlushTest : public ComponentTest {
+ protected:
+  enum TKind { kCommit, kExclusiveFlush, kFlushingSession };
+
+  // A database on Run's folder with Notes of three records; the table open as Kind needs it.
+  void Start(TKind Kind, const AnsiString& Run) {
+    ForceDirectories(Run);
+    Session()->SetActive(true);
+    Session()->SetForceBufferFlush(Kind == kFlushingSession);
+    Database = std::make_unique<TROVADADatabase>(nullptr);
+    Database->SetDatabaseName("Shop");
+    Database->SetDirectory(Run);
+    Database->SetConnected(true);
+    Table = std::make_unique<TROVADATable>(nullptr);
+    Table->SetDatabaseName("Shop");
+    Table->SetTableName("Notes");
+    for (const auto& [name, type, size] : {std::tuple<const char*, TFieldType, Integer>{"Code", ftString, 10},
+                                            {"Note", ftMemo, 0}, {"Seq", ftInteger, 0}}) {
+      TFieldDef* def = Table->FieldDefs()->AddFieldDef();
+      def->SetName(name);
+      def->SetDataType(type);
+      def->SetSize(size);
+    }
+    Table->IndexDefs()->Add("", "Code", {ixPrimary});
+    Table->IndexDefs()->Add("BySeq", "Seq", {});
+    Table->CreateTable();
+    Table->Open();
+    for (Integer n = 1; n <= 3; ++n) Append(n);
+    Table->Close();
+    Table->SetExclusive(Kind == kExclusiveFlush);
+    Table->Open();
+  }
+  void Append(Integer N) {
+    Table->Append();
+    Table->FieldByName("Code")->SetAsString("C" + std::to_string(N));
+    Table->FieldByName("Note")->SetAsString(AnsiString(static_cast<size_t>(200 + 150 * N), 'a' + N % 26));
+    Table->FieldByName("Seq")->SetAsInteger(10 - N);
+    Table->Post();
+  }
+  // The operation that promises the disk: two more records.
+  void Operate(TKind Kind) {
+    if (Kind == kCommit) Database->StartTransaction();
+    Append(4);
+    Append(5);
+    if (Kind == kCommit) Database->Commit(true);
+    if (Kind == kExclusiveFlush) Table->FlushBuffers();
+  }
+  void Stop() {
+    Table.reset();
+    Database.reset();
+    Session()->SetForceBufferFlush(false);
+  }
+  // The records of Notes in Folder, through the primary index; -1 when the table does not open or its
+  // record count differs from what it shows.
+  static Integer Records(const AnsiString& Folder) {
+    try {
+      TROVADATable t(nullptr);
+      t.SetDatabaseName(Folder);
+      t.SetTableName("Notes");
+      t.Open();
+      Integer shown = 0;
+      for (t.First(); !t.Eof(); t.Next()) {
+        const Integer n = std::stoi(t.FieldByName("Code")->AsString().substr(1));
+        if (t.FieldByName("Note")->AsString() != AnsiString(static_cast<size_t>(200 + 150 * n), 'a' + n % 26))
+          return -1;
+        ++shown;
+      }
+      const Integer count = t.RecordCount();
+      // The secondary index shows the same records.
+      t.SetIndexName("BySeq");
+      Integer bySeq = 0;
+      for (t.First(); !t.Eof(); t.Next()) ++bySeq;
+      t.Close();
+      return count == shown && bySeq == shown ? shown : -1;
+    } catch (const Exception&) {
+      return -1;
+    }
+  }
+
+  std::unique_ptr<TROVADADatabase> Database;
+  std::unique_ptr<TROVADATable> Table;
+};
+
+TEST_F(DurableFlushTest, WhatTheFlushReportedSurvivesAPowerCutAndACutOnTheWayLeavesItWhole) {
+  const struct {
+    TKind Kind;
+    const char* Name;
+  } kinds[] = {{kCommit, "commit with flush"},
+               {kExclusiveFlush, "flush of an exclusive table"},
+               {kFlushingSession, "posts of a session that flushes every write"}};
+  for (const auto& k : kinds) {
+    // The calls of the operation, counted once.
+    const AnsiString counted = folder + "\\counted" + std::to_string(static_cast<int>(k.Kind));
+    Start(k.Kind, counted);
+    write_seam::ArmFault(0, write_seam::TFault::None, 0, HostPath(counted));
+    Operate(k.Kind);
+    const long calls = write_seam::CallCount();
+    write_seam::ClearHook();
+    Stop();
+    ASSERT_GT(calls, 0) << k.Name;
+    for (long n = 1; n <= calls + 1; ++n) {
+      SCOPED_TRACE(std::string(k.Name) + ", power cut at call " + std::to_string(n) + " of " + std::to_string(calls));
+      const AnsiString run = folder + "\\run" + std::to_string(static_cast<int>(k.Kind)) + "_" + std::to_string(n);
+      const AnsiString cut = run + "_cut";
+      Start(k.Kind, run);
+      ForceDirectories(cut);
+      write_seam::ArmPicture(n, HostPath(run), HostPath(cut));
+      Operate(k.Kind);
+      // Past the last call: the cut comes right after the operation returned.
+      if (n > calls) write_seam::TakePicture();
+      write_seam::ClearHook();
+      Stop();
+      const Integer found = Records(cut);
+      if (n > calls) {
+        EXPECT_EQ(5, found);
+      } else {
+        // Each post of the flushing session is a unit of its own.
+        EXPECT_TRUE(found == 3 || found == 5 || (k.Kind == kFlushingSession && found == 4)) << found;
+      }
+    }
+  }
+}
+
 std::vector<Integer>& HandledCodes() {
   static std::vector<Integer> codes;
   return codes;

@@ -155,7 +155,9 @@ void CursorDiscardRecordBlobs(TDataCursor* Cursor, Byte* Record) {
 void CursorRefresh(TDataCursor* Cursor) { Cursor->Refresh(); }
 
 void CursorFlush(TDataCursor* Cursor) {
-  if (Cursor->Exclusive && !Cursor->IsInTransaction()) Cursor->FlushBuffers(true, false, true, true, true);
+  // An exclusive table's flush reaches the disk as one unit; syncing its files one by one after an ordinary
+  // flush would leave a table of new and old files to a power cut between them.
+  if (Cursor->Exclusive && !Cursor->IsInTransaction()) Cursor->FlushBuffers(true, false, true, true, true, true);
   Cursor->FlushOSBuffers();
 }
 

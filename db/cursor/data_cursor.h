@@ -861,7 +861,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void UnlockTable();
   bool LockSemaphore(Integer N);
   bool UnlockSemaphore(Integer N);
-  void FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged);
+  // ForceOSFlush: what the flush wrote is on the disk when it returns, the table whole before and after it.
+  void FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged,
+                    bool ForceOSFlush = false);
   void FlushOSBuffers();
   void ReloadTableHeaders(bool Trim, bool RereadHeaders, bool RereadDescriptors);
   // Bytes of the three files; 0 while closed.

@@ -95,8 +95,19 @@ void TDataCursor::AddIndex(TIndexDescriptor& Descriptor, bool Primary) {
     }
     BuildIndex(slot, previous);
   } catch (...) {
-    // A failed build leaves the index file as it was before.
-    Table->RestoreIndexFile(Database, false, true);
+    // A failed build leaves the index file as it was before. On disk the journal undoes whatever of the build
+    // reached the files (every write since the copy was made is one unit), now or, when that fails, at the
+    // next open, and the copy only goes; in memory the copy is put back.
+    TTableJournal* journal = Table->Journal();
+    const bool journaled = journal != nullptr && journal->Attached();
+    if (journaled && journal->Active()) {
+      try {
+        journal->Rollback();
+      } catch (const Exception&) {
+        journal->Abandon();
+      }
+    }
+    Table->RestoreIndexFile(Database, journaled, true);
     Table->FreeBuffers(true, true, true);
     UseIndexSlot(*this, previous);
     EndIndexChange(previous);
@@ -151,6 +162,8 @@ void TDataCursor::BuildIndex(Integer Slot, Integer PreviousSlot) {
   } else {
     // The records refused for their duplicate keys leave the table now that the build is complete.
     for (Integer n : removals) DeleteRecordPhysically(n);
+    // The index is in the files before its copy goes: a build whose writes fail leaves the index file as it was.
+    Table->FlushBuffers(false, true, false, false, true);
     Table->RestoreIndexFile(Database, true, true);
   }
   if (reported != 100 && Progress) Progress.Proc(Progress.User, 100);

@@ -146,7 +146,8 @@ bool TDataCursor::UnlockSemaphore(Integer N) {
 
 // ---- Buffers ----
 
-void TDataCursor::FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged) {
+void TDataCursor::FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged,
+                               bool ForceOSFlush) {
   if (Table == nullptr) return;
   if (IsRemote()) {
     RemoteRequest(kRequestFlushBuffers, [&] {
@@ -159,7 +160,7 @@ void TDataCursor::FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool In
     return;
   }
   if (!Exclusive || Force)
-    Table->FlushBuffers(Trim, DataChanged, false, BlobsChanged, IndexChanged);
+    Table->FlushBuffers(Trim, DataChanged, ForceOSFlush, BlobsChanged, IndexChanged);
   else
     Table->TouchHeaders(DataChanged, IndexChanged, BlobsChanged);
   // The cursor's own change is not another session's.

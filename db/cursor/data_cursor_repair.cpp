@@ -659,9 +659,10 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
       }
       if (repair) SetRecordCount(activeCount);
     }
+    // What the repair mended is written at the close: a close that cannot write it fails the repair.
+    CloseCursor(VerifyOnly);
     plainLog((VerifyOnly ? "Verification of table " : "Repair of table ") + ShownName + " " + "completed at " +
              DateTimeToStr(Now()));
-    CloseCursor(true);
   } catch (...) {
     restore();
     throw;

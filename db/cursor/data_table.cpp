@@ -1,6 +1,7 @@
 // TDataTable: lifetime, opening and closing, the table files, buffers and passwords. The locks and the
 // transaction part are in data_table_locks.cpp.
 #include "db/cursor/data_table.h"
+#include "db/storage/file_swap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +54,17 @@ void CopyEngineFile(TEngineFile& Source, const AnsiString& TargetName, bool InMe
   TEngineFile target;
   target.FileName = TargetName;
   target.InMemory = InMemory;
-  target.CreateFile();
+  try {
+    target.CreateFile();
+  } catch (...) {
+    // A file the failed creation made (or would have emptied) is no copy either.
+    try {
+      if (target.Exists()) target.DeleteFile();
+    } catch (const Exception&) {
+      // The failure to create is the one to report.
+    }
+    throw;
+  }
   try {
     std::vector<Byte> chunk(65536);
     Int64 offset = 0;
@@ -70,7 +81,13 @@ void CopyEngineFile(TEngineFile& Source, const AnsiString& TargetName, bool InMe
     }
     target.FlushToDisk();
   } catch (...) {
-    target.Close();
+    // A copy cut short is no copy.
+    try {
+      target.Close();
+      target.DeleteFile();
+    } catch (const Exception&) {
+      // The failure to copy is the one to report.
+    }
     throw;
   }
   target.Close();
@@ -270,6 +287,8 @@ void TDataTable::OpenTable(bool Uncounted, bool VerifyHeaders) {
   try {
     SetFileNames(true);
     FJournalHost.clear();
+    // A swap of the table's files that a dead process left half done is finished before anything is opened.
+    if (JournalApplies() && !ReadOnly) FinishLeftSwap(TablePath(Database, FTableName + kSwapJournalExtension));
     RecoverLeftJournal(Exclusive);
     DataFile->Open();
     // The index file's pages have the size the data file gives, which no table is made with outside these
@@ -584,7 +603,26 @@ void TDataTable::TruncateFiles() {
 }
 
 void TDataTable::EmptyTable() {
-  TruncateFiles();
+  // What was changed before is written first: the cuts are a unit of their own, undone whole when one fails.
+  FlushBuffers();
+  try {
+    TruncateFiles();
+  } catch (...) {
+    if (FJournal != nullptr && FJournal->Active()) {
+      try {
+        FJournal->Rollback();
+      } catch (const Exception&) {
+        // The journal stays on disk, for the next opener of the table to roll back.
+        FJournal->Abandon();
+      }
+    }
+    try {
+      FreeBuffers(false, true, true);
+    } catch (const Exception&) {
+      // The cut's own failure is the one to report.
+    }
+    throw;
+  }
   FreeBuffers(true);
 }
 
@@ -708,7 +746,7 @@ void TDataTable::FlushBuffers(bool Trim, bool ForceDataHeader, bool ForceOSFlush
   bool dataHeader = false;
   bool indexHeader = false;
   bool blobHeader = false;
-  TFlushUnit unit(*this);
+  TFlushUnit unit(*this, ForceOSFlush);
   if (DataFile->IsOpen()) FlushFile(*DataFile, ForceDataHeader, ForceOSFlush, dataHeader);
   if (IndexFile->IsOpen()) FlushFile(*IndexFile, ForceIndexHeader, ForceOSFlush, indexHeader);
   if (HasBlobFields() && BlobFile->IsOpen()) FlushFile(*BlobFile, ForceBlobHeader, ForceOSFlush, blobHeader);
@@ -757,6 +795,34 @@ void TDataTable::FreeBuffers(bool Trim, bool RereadHeaders, bool RereadDescripto
     if (RereadHeaders) file->ReadHeader();
     if (file == IndexFile.get() && RereadDescriptors) IndexFile->ReadIndexDescriptors();
   }
+}
+
+// ---- Backup ----
+
+void TDataTable::FlushTable() {
+  if (!IsRemote() && !FInTransaction) FlushBuffers();
+}
+
+void TDataTable::BackupReadLock() {
+  if (IsRemote()) RaiseTableError(kTableAccessCode);
+  // Under the read lock no other session writes the table, and the headers read again tell the files' ends.
+  ReadLockAndCheck();
+}
+
+void TDataTable::BackupReadUnlock() { ReadUnlock(); }
+
+bool TDataTable::HasBlobFile() const { return HasBlobFields() && BlobFile->IsOpen(); }
+
+TEngineFile* TDataTable::BackupFile(Integer Kind) {
+  TBufferedFile* file = Kind == 0 ? static_cast<TBufferedFile*>(DataFile.get())
+                        : Kind == 1 ? static_cast<TBufferedFile*>(IndexFile.get())
+                                    : static_cast<TBufferedFile*>(BlobFile.get());
+  return file->IsOpen() ? file : nullptr;
+}
+
+Int64 TDataTable::BackupFileLength(Integer Kind) {
+  // The logical end its header tells, read again under the backup's read lock.
+  return Kind == 0 ? DataFile->GetFileEnd() : Kind == 1 ? IndexFile->GetFileEnd() : GetBlobFileEnd();
 }
 
 void TDataTable::FlushOSBuffers() {

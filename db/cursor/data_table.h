@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/storage/backup_file.h"
 #include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/data_file.h"
@@ -53,7 +54,7 @@ struct TTableDefinition {
   bool Encrypted = false;
 };
 
-class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwner {
+class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwner, public TBackupTable {
  public:
   // Creates the password, the three bitmaps and the three file objects. REQUIRES: Database outlives the
   // table.
@@ -179,7 +180,8 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // What a transaction's modified buffers may take in memory per table file before those used longest ago go
   // to the file's spill, kTransactionHeldSize unless set; from the next transaction on.
   void SetTransactionHeldSize(Integer Bytes) { FTransactionHeldSize = Bytes; }
-  // Writes what is modified; outside a transaction this completes the write unit (its journal goes).
+  // Writes what is modified; outside a transaction this completes the write unit (its journal goes). With
+  // ForceOSFlush the unit is durable (TFlushUnit): on the disk when this returns.
   void FlushBuffers(bool Trim = false, bool ForceDataHeader = false, bool ForceOSFlush = false,
                     bool ForceBlobHeader = false, bool ForceIndexHeader = false);
   void TouchHeaders(bool Data, bool Index, bool Blob);
@@ -311,6 +313,14 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   void CloseTable(bool Force) override;
   void CloseTableWithOptions(bool Force, bool Counted) override;
 
+  // ---- TBackupTable: a database backup copies the open table's files under its read lock ----
+  void FlushTable() override;
+  void BackupReadLock() override;
+  void BackupReadUnlock() override;
+  bool HasBlobFile() const override;
+  TEngineFile* BackupFile(Integer Kind) override;
+  Int64 BackupFileLength(Integer Kind) override;
+
   // ---- TBufferTable ----
   bool IsWritten() const override { return FWritten; }
   void MarkWritten() override { FWritten = true; }
@@ -384,10 +394,13 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // the journal, and dropped from the cache.
   void DiscardUnflushed();
   // A flush as a unit of the journal: what it overwrites is saved in one write of the journal ahead of it;
-  // Whole ends the unit. A flush that fails inside the write bracket is undone when the bracket ends.
+  // Whole ends the unit. A durable flush (ForceOSFlush, or a session that flushes every write) syncs the
+  // journal, then each table file it wrote, then the journal's end, so that a power cut anywhere leaves the
+  // table as before the flush or as after it. A flush that fails inside the write bracket is undone when the bracket ends.
   class TFlushUnit {
    public:
-    explicit TFlushUnit(TDataTable& Table);
+    // Durable: the journal reaches the disk before the table bytes it guards, and its end after them.
+    TFlushUnit(TDataTable& Table, bool Durable);
     ~TFlushUnit();
     TFlushUnit(const TFlushUnit&) = delete;
     TFlushUnit& operator=(const TFlushUnit&) = delete;

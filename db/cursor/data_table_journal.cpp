@@ -135,10 +135,11 @@ void TDataTable::UndoWriteUnit() {
   }
 }
 
-TDataTable::TFlushUnit::TFlushUnit(TDataTable& Table) : FTable(Table), FExceptions(std::uncaught_exceptions()) {
+TDataTable::TFlushUnit::TFlushUnit(TDataTable& Table, bool Durable)
+    : FTable(Table), FExceptions(std::uncaught_exceptions()) {
   TTableJournal* journal = FTable.FJournal.get();
   if (journal == nullptr || !journal->Attached()) return;
-  journal->SetSyncWrites(FTable.ForceBufferFlush());
+  journal->SetSyncWrites(Durable || FTable.ForceBufferFlush());
   TBufferedFile* files[] = {FTable.DataFile.get(), FTable.IndexFile.get(), FTable.BlobFile.get()};
   for (TBufferedFile* file : files) {
     if (file->IsOpen()) file->SaveModifiedForJournal(kTableHeaderSize);

@@ -373,8 +373,8 @@ void TDataTable::CommitTransaction(bool ForceOSFlush, bool End) {
     const bool restricted = TransactionRestricted() && Locks != nullptr;
     const bool took = restricted && TakeWriteLock(*Locks);
     try {
-      // An ending commit writes with trim; one inside the transaction flushes as asked.
-      FlushCommit(End, !End && ForceOSFlush);
+      // An ending commit writes with trim; either reaches the disk when asked.
+      FlushCommit(End, ForceOSFlush);
     } catch (...) {
       if (took) {
         try {

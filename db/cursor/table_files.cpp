@@ -11,6 +11,7 @@
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file.h"
+#include "db/storage/file_swap.h"
 #include "db/storage/storage_engine.h"
 #include "db/storage/table_journal.h"
 #include "platform/os/plain_file.h"
@@ -69,7 +70,8 @@ bool IsTableFileName(const AnsiString& FileName) {
   for (const AnsiString* known : extensions) {
     if (!known->empty() && CompareText(extension, *known) == 0) return true;
   }
-  return CompareText(extension, kTableJournalExtension) == 0 || CompareText(extension, kAlterNoteExtension) == 0;
+  return CompareText(extension, kTableJournalExtension) == 0 || CompareText(extension, kAlterNoteExtension) == 0 ||
+         CompareText(extension, kSwapJournalExtension) == 0;
 }
 
 void CheckExportTarget(TDataDirectory* Database, const AnsiString& Path) {
@@ -124,27 +126,23 @@ void DeleteFileSet(const TFileSet& Files) {
 }
 
 void ReplaceTable(const TFileSet& Target, const TFileSet& Work, const TFileSet& Aside, bool KeepAside,
-                  const std::function<void(const AnsiString&)>& Log) {
-  const bool hadTarget = FileSetExists(Target);
-  if (hadTarget) MoveFileSet(Target, Aside);
-  try {
-    MoveFileSet(Work, Target);
-  } catch (...) {
-    if (hadTarget) {
-      try {
-        MoveFileSet(Aside, Target);
-      } catch (const Exception&) {
-        // The old table stays whole under the aside names, the new one under its temporary name.
-      }
-    }
-    throw;
+                  const std::function<void(const AnsiString&)>& /*Log*/) {
+  // One swap of the whole set (file_swap.h): a kill or a power cut anywhere leaves the old table or the new one.
+  std::vector<TSwapFile> files;
+  for (Integer kind = 0; kind < 3; ++kind) {
+    const bool work = EngineFileExists(Work.Name(kind), Work.InMemory);
+    if (!work && !EngineFileExists(Target.Name(kind), Target.InMemory)) continue;
+    TSwapFile file;
+    file.Target = Target.Name(kind);
+    if (work) file.Source = Work.Name(kind);
+    file.Aside = Aside.Name(kind);
+    files.push_back(file);
   }
-  if (!hadTarget || KeepAside) return;
-  try {
-    DeleteFileSet(Aside);
-  } catch (const Exception& e) {
-    if (Log) Log("The backup files of " + Target.Base + " could not be deleted: " + e.Message());
-  }
+  TableFileStep("rename table file");
+  SwapTableFiles(Target.Base + kSwapJournalExtension, files, KeepAside,
+                 Target.InMemory ? std::string() : TTableJournal::HostNameFor(Target.Name(0)), Target.InMemory);
+  // The work table's empty journal, when its close could not remove it, has no table any more to go with.
+  if (!Work.InMemory) DeletePlainFile(TTableJournal::HostNameFor(Work.Name(0)));
 }
 
 void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
@@ -154,8 +152,12 @@ void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
 
 void DropWorkTable(const TFileSet& Target, const TFileSet& Work) {
   if (!FileSetExists(Target)) return;
+  // A swap that could not be undone is finished by the next open, from the work files.
+  if (EngineFileExists(Target.Base + kSwapJournalExtension, Target.InMemory)) return;
   try {
     DeleteFileSet(Work);
+    // A unit of the work table that failed left its journal; the work table is gone with it.
+    if (!Work.InMemory) DeletePlainFile(TTableJournal::HostNameFor(Work.Name(0)));
   } catch (const Exception&) {
     // A work table left behind costs space only.
   }

@@ -40,21 +40,22 @@ bool FileSetExists(const TFileSet& Files);
 // must not join a table that has none), and so are the ones From replaces.
 void MoveFileSet(const TFileSet& From, const TFileSet& To);
 void DeleteFileSet(const TFileSet& Files);
-// Puts the complete, closed work table in place of Target (which may not exist): the target's files step
-// aside to Aside, the work files take the target's names, and Aside is dropped unless KeepAside. A failure
-// before the work files are in place puts the target's files back. Once the new table stands, old files that
-// cannot be dropped are only reported through Log.
+// Puts the complete, closed work table in place of Target (which may not exist) in one swap (file_swap.h):
+// the target's files step aside to Aside, the work files take the target's names, and Aside is dropped unless
+// KeepAside. A kill or a power cut leaves the old table or the new one; a failure before the work files are in
+// place puts the target's files back, or leaves the swap to the next open when that cannot be undone.
 void ReplaceTable(const TFileSet& Target, const TFileSet& Work, const TFileSet& Aside, bool KeepAside,
                   const std::function<void(const AnsiString&)>& Log);
 // The same with the target's backup names as Aside.
 void ReplaceTable(const TFileSet& Target, const TFileSet& Work, bool KeepBackup,
                   const std::function<void(const AnsiString&)>& Log);
-// Deletes the work files unless the table they were to replace is gone (then they are its only whole copy).
+// Deletes the work files and their journal unless the table they were to replace is gone (then they are its
+// only whole copy) or a swap of them into its place is left for the next open to finish.
 void DropWorkTable(const TFileSet& Target, const TFileSet& Work);
 
 // Whether a file name (a bare name or a path) is one the engine gives a table's files or a database's own:
 // the data, index and BLOB extensions and their backup, upgrade and temporary forms, a journal, an
-// alteration's note, the lock file. Letter case is ignored.
+// alteration's note, a swap journal, the lock file. Letter case is ignored.
 bool IsTableFileName(const AnsiString& FileName);
 
 // Before an export of a server session writes the file Path in Database's folder: a table's file is never the

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "db/cursor/data_cursor.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
@@ -23,6 +27,7 @@
 #include "db/server/session_requests.h"
 #include "db/sql/query_statement.h"
 #include "db/storage/base_file.h"
+#include "db/storage/blob_file.h"
 #include "db/storage/data_directory.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
@@ -228,6 +233,116 @@ TEST_F(DatabaseRequestsTest, FileNamesOutsideTheDatabaseFolderAreRefused) {
   EXPECT_TRUE(RemoteGetBackupInfo(*foods, "foods.bak", info));
   EXPECT_EQ("all", info.Description);
   EXPECT_FALSE(RemoteGetBackupInfo(*foods, "missing.bak", info));
+  remote->CloseDataDirectory(foods);
+}
+
+// The statements of Sql run one after another on a database; the rows the last one affected.
+Integer RunStatements(TDataDirectory* Database, const std::vector<AnsiString>& Sql) {
+  Integer rows = 0;
+  for (const AnsiString& text : Sql) {
+    TQueryStatement statement(Database);
+    statement.Prepare(text);
+    TDataCursor* result = nullptr;
+    AnsiString plan;
+    statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+    rows = statement.RowsAffected();
+  }
+  return rows;
+}
+
+// The rows of Meals in the folder as Name, Kcal and Note, read through a local session; every index shows the
+// same records and the table verifies.
+std::map<std::string, std::pair<Integer, std::string>> ReadMeals(TDataEngine& Engine, const AnsiString& Folder) {
+  std::map<std::string, std::pair<Integer, std::string>> rows;
+  TDataSession* local = Engine.CreateSession();
+  TDataDirectory* database = local->OpenDataDirectory("Local", Folder);
+  {
+    TDataCursor c(database);
+    c.SetTableName("Meals");
+    c.OpenCursor();
+    std::vector<Byte> r(c.RecordSize);
+    for (Integer slot = 0; slot <= c.Table->GetSecondaryIndexCount(); ++slot) {
+      c.SetIndexNo(slot);
+      c.SetToBegin();
+      Integer count = 0;
+      while (c.GetNextRecord(r.data()) == ROVADA_NONE) {
+        ++count;
+        if (slot != 0) continue;
+        char name[16] = {};
+        Integer kcal = 0;
+        bool isNull = true;
+        c.GetField(1, r.data(), isNull, name);
+        c.GetField(2, r.data(), isNull, &kcal);
+        Integer size = -1;
+        c.OpenBlob(3, r.data(), false, size, false, false, kBlobOpenRead);
+        std::string note(static_cast<size_t>(std::max<Integer>(size, 0)), '\0');
+        Integer got = 0;
+        if (size > 0) c.GetBlob(3, r.data(), false, got, size, note.data(), 0);
+        c.FreeBlob(3, r.data(), false, false);
+        rows[name] = {kcal, note};
+      }
+      EXPECT_EQ(c.GetTableRecordCount(), count) << "index " << slot;
+    }
+    c.CloseCursor(false);
+  }
+  {
+    TDataCursor v(database);
+    v.SetTableName("Meals");
+    v.Exclusive = true;
+    EXPECT_TRUE(v.RepairTable(true, false, false, false, 0, 0));
+  }
+  local->CloseDataDirectory(database);
+  Engine.FreeSession(local);
+  return rows;
+}
+
+// A real table with memos and an index is backed up, listed and restored through the server, over changes made
+// after the backup, while another client goes on writing another table of the database.
+TEST_F(DatabaseRequestsTest, ARealTableIsBackedUpListedAndRestoredThroughTheServer) {
+  TDataSession* remote = Remote();
+  TDataDirectory* foods = remote->OpenDataDirectory("Foods", "");
+  RunStatements(foods, {"CREATE TABLE Meals (Name VARCHAR(10), Kcal INTEGER, Note MEMO, PRIMARY KEY (Name))",
+                        "CREATE INDEX ByKcal ON Meals (Kcal)",
+                        "CREATE TABLE Log (Line INTEGER)",
+                        "INSERT INTO Meals VALUES ('rice', 252, 'steamed, a bowl of it')",
+                        "INSERT INTO Meals VALUES ('miso', 40, '" + std::string(3000, 'm') + "')",
+                        "INSERT INTO Meals VALUES ('natto', 100, '')"});
+  const auto atBackup = ReadMeals(Engine, Folder + "foods\\");
+  ASSERT_EQ(3u, atBackup.size());
+
+  TDataSession* other = Remote();
+  TDataDirectory* otherFoods = other->OpenDataDirectory("Foods", "");
+  std::atomic<bool> stop{false};
+  std::atomic<Integer> lines{0};
+  std::thread writer([&] {
+    try {
+      while (!stop && lines < 2000) {
+        RunStatements(otherFoods, {"INSERT INTO Log VALUES (" + std::to_string(lines + 1) + ")"});
+        ++lines;
+      }
+    } catch (const EROVADAEngineError&) {
+      lines = -1;
+    }
+  });
+  while (lines < 5) std::this_thread::yield();
+  const bool backedUp = RemoteBackupDatabase(*foods, "meals.rbk", "meals", 6, {"Meals", "Log"}, false, false);
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(backedUp);
+  EXPECT_GT(lines, 0);
+
+  TRemoteBackupInfo info;
+  ASSERT_TRUE(RemoteGetBackupInfo(*foods, "meals.rbk", info));
+  EXPECT_EQ("meals", info.Description);
+  EXPECT_EQ((std::vector<AnsiString>{"Meals", "Log"}), info.Tables);
+  EXPECT_GT(info.BackupDateTime, 0);
+
+  EXPECT_EQ(1, RunStatements(foods, {"INSERT INTO Meals VALUES ('tofu', 70, 'cold')",
+                                     "DELETE FROM Meals WHERE Name = 'rice'"}));
+  EXPECT_EQ(3u, ReadMeals(Engine, Folder + "foods\\").size());
+  other->CloseDataDirectory(otherFoods);
+  ASSERT_TRUE(RemoteRestoreDatabase(*foods, "meals.rbk", {"Meals"}, false, false));
+  EXPECT_TRUE(ReadMeals(Engine, Folder + "foods\\") == atBackup);
   remote->CloseDataDirectory(foods);
 }
 

@@ -10,6 +10,7 @@
 #include "db/storage/engine_file.h"
 #include "db/storage/engine_file_table.h"
 #include "db/storage/engine_locale.h"
+#include "db/storage/file_swap.h"
 #include "db/storage/lock_file.h"
 #include "db/storage/storage_engine.h"
 #include "db/storage/table_header.h"
@@ -186,7 +187,10 @@ bool BackupDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName,
       Directory.CloseTable(table);
       Directory.DoLog("Backup of table " + base + " completed");
     }
+    // A backup that reported success is on the disk, under its name.
+    backup.FlushToDisk();
     backup.Close();
+    SyncFolderOf(BackupFileName);
     range.Release();
   } catch (const Exception& e) {
     discard();

@@ -11,6 +11,7 @@
 #include "db/storage/engine_file.h"
 #include "db/storage/engine_file_table.h"
 #include "db/storage/engine_locale.h"
+#include "db/storage/file_swap.h"
 #include "db/storage/lock_file.h"
 #include "db/storage/storage_engine.h"
 #include "db/storage/table_header.h"
@@ -60,17 +61,10 @@ void CheckStoredName(const TEngineFile& Backup, const AnsiString& Stored, const 
   if (!IsBareFileName(Stored) || !SameTextNoCase(Stored, Expected)) RaiseInvalid(Backup);
 }
 
-void CheckResult(Integer Result, const AnsiString& Name, const AnsiString& Database) {
-  if (Result < 0) RaiseEngineError(static_cast<Word>(-Result), "", Name, Database);
-}
-
 // One file of the table being restored: where it goes, where it was read to, where the old one was put.
 struct TRestoredFile {
   AnsiString Original;
-  AnsiString Temp;   // empty: the table has no such file any more (an old BLOB file goes)
-  AnsiString Aside;  // the original's name while it is being replaced
-  bool MovedAside = false;
-  bool Placed = false;
+  AnsiString Temp;  // empty: the table has no such file any more (an old BLOB file goes)
 };
 
 class TTableRestore {
@@ -102,40 +96,36 @@ class TTableRestore {
     file.Original = FDirectory.FilePath(FBase + KindExtension(Kind));
     if (Files().FileExists(file.Original, FInMemory)) FFiles.push_back(file);
   }
-  // Every file was read whole: the old files step aside, the new ones take their names, the old ones go.
+  // Every file was read whole: the new files take the table's names in one swap, which a kill or a power cut
+  // leaves either not begun or to be finished by the next open (file_swap.h). A journal that a killed writer
+  // left belongs to the files replaced: applied to the restored ones it would damage them, so it goes with them.
   void PutInPlace() {
-    const AnsiString database = FDirectory.GetDisplayName();
-    for (TRestoredFile& file : FFiles) {
-      if (Files().FileExists(file.Original, FInMemory)) {
-        file.Aside = Files().MakeTempFileName(FDirectory.DirectoryPath(), kRestoreTempExtension, FInMemory);
-        CheckResult(Files().DeleteFile(file.Aside, FInMemory), file.Aside, database);
-        CheckResult(Files().RenameFile(file.Original, FInMemory, file.Aside), file.Original, database);
-        file.MovedAside = true;
-      }
-      if (!file.Temp.empty()) {
-        CheckResult(Files().RenameFile(file.Temp, FInMemory, file.Original), file.Original, database);
-        file.Placed = true;
-      }
-    }
-    FDone = true;
+    std::vector<TSwapFile> swapped;
     for (const TRestoredFile& file : FFiles) {
-      if (file.MovedAside) Files().DeleteFile(file.Aside, FInMemory);
+      TSwapFile swap;
+      swap.Target = file.Original;
+      swap.Source = file.Temp;
+      swap.Aside = FDirectory.FilePath(FBase + KindExtension(static_cast<Integer>(swapped.size())) + kRestoreTempExtension);
+      swapped.push_back(swap);
     }
-    // A journal that a killed writer left belongs to the files just replaced: applied to the restored ones it
-    // would damage them.
-    if (!FInMemory) {
-      DeletePlainFile(
-          TTableJournal::HostNameFor(FDirectory.FilePath(FBase + StorageEngine().Settings().TableDataExtension)));
+    const AnsiString dataFile = FDirectory.FilePath(FBase + StorageEngine().Settings().TableDataExtension);
+    const AnsiString journal = FDirectory.FilePath(FBase + kSwapJournalExtension);
+    FDone = true;
+    try {
+      SwapTableFiles(journal, swapped, false, FInMemory ? std::string() : TTableJournal::HostNameFor(dataFile),
+                     FInMemory);
+    } catch (...) {
+      // Undone: the new files are only temporary ones. Left to be finished: they are the table's next files.
+      if (FInMemory || !Files().FileExists(journal, false)) Undo();
+      throw;
     }
   }
 
  private:
   static TEngineFileTable& Files() { return StorageEngine().FileTable(); }
   void Undo() {
-    for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it) {
-      if (it->Placed) Files().RenameFile(it->Original, FInMemory, it->Temp);
-      if (it->MovedAside) Files().RenameFile(it->Aside, FInMemory, it->Original);
-      if (!it->Temp.empty()) Files().DeleteFile(it->Temp, FInMemory);
+    for (const TRestoredFile& file : FFiles) {
+      if (!file.Temp.empty() && Files().FileExists(file.Temp, FInMemory)) Files().DeleteFile(file.Temp, FInMemory);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_file_table.h"
+#include "db/storage/file_swap.h"
 #include "db/storage/engine_locale.h"
 #include "db/storage/lock_file.h"
 #include "db/storage/storage_engine.h"
@@ -102,7 +103,16 @@ bool TDataDirectory::TableExists(const AnsiString& Name, bool OpenOnly, bool Tem
   if (FindTable(base) != nullptr) return true;
   if (OpenOnly) return false;
   if (IsRemote()) return FSession->RemoteTableExists(RemoteHandle, base);
-  return StorageEngine().FileTable().FileExists(FilePath(base + extension), IsMemoryDatabase());
+  const bool inMemory = IsMemoryDatabase();
+  if (StorageEngine().FileTable().FileExists(FilePath(base + extension), inMemory)) return true;
+  // A swap of the table's files that a dead process left between its renames is finished first.
+  if (inMemory || Temporary || FReadOnly) return false;
+  try {
+    if (!FinishLeftSwap(FilePath(base + kSwapJournalExtension))) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  return StorageEngine().FileTable().FileExists(FilePath(base + extension), false);
 }
 
 AnsiString TDataDirectory::GetTempTableName() {

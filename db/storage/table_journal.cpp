@@ -83,6 +83,15 @@ TEngineFile* FirstFile(const TJournalFiles& Files) {
   unnamed.RaiseSystemFileError(Code);
 }
 
+// Whether the journal file starts with a whole header; a wiped one (a journal that could not be emptied) guards
+// nothing.
+bool HasHeader(const std::string& HostName) {
+  TPlainFile journal;
+  Byte header[kHeaderSize] = {};
+  return journal.Open(HostName, false) && journal.ReadAt(0, header, kHeaderSize) == kHeaderSize &&
+         std::memcmp(header, kSignature, sizeof(kSignature)) == 0 && GetU32(header + 28) == ZlibCrc32(0, header, 28);
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Detach(); }
@@ -113,7 +122,8 @@ void TTableJournal::Detach() {
 void TTableJournal::DeleteIfEmpty() {
   if (FHostName.empty() || FActive) return;
   FFile.Close();
-  if (PlainFileSize(FHostName) == 0) DeletePlainFile(FHostName);
+  const Int64 size = PlainFileSize(FHostName);
+  if (size == 0 || (size > 0 && !HasHeader(FHostName))) DeletePlainFile(FHostName);
 }
 
 void TTableJournal::Reset() {
@@ -165,8 +175,13 @@ void TTableJournal::Start(TEngineFile& File) {
   Int64 size = 0;
   bool named = false;
   if (FFile.IsOpen() && (!FFile.Stat(size, named) || !named)) FFile.Close();
-  if (!FFile.IsOpen() && (!FFile.OpenOrCreate(FHostName) || !FFile.Stat(size, named)))
-    File.RaiseSystemFileError(kWriteErrorCode);
+  if (!FFile.IsOpen()) {
+    const bool made = !PlainFileExists(FHostName);
+    if (!FFile.OpenOrCreate(FHostName) || !FFile.Stat(size, named)) File.RaiseSystemFileError(kWriteErrorCode);
+    // A journal synced into a file whose name never reached the disk would be found by nobody.
+    if (made && FSyncWrites && !SyncPlainFolder(FHostName.substr(0, FHostName.find_last_of('/') + 1)))
+      File.RaiseSystemFileError(kWriteErrorCode);
+  }
   // A journal on disk is rolled back before any unit starts; one found here was not, and is not overwritten.
   if (size != 0) File.RaiseFileError(kWriteErrorCode);
   FActive = true;
@@ -283,7 +298,11 @@ void TTableJournal::Commit() {
     const Byte blank[kHeaderSize] = {};
     if (!FFile.WriteAt(0, blank, kHeaderSize)) RaiseJournalSystemError(FFiles, kWriteErrorCode);
   }
+  // A durable unit is over on the disk too: a journal that came back after a power cut would undo it. The
+  // unit's bytes are in the files either way, so a failing sync ends the unit before it is reported.
+  const bool synced = !FSyncWrites || FFile.Sync();
   Reset();
+  if (!synced) RaiseJournalSystemError(FFiles, kWriteErrorCode);
 }
 
 void TTableJournal::Rollback() {

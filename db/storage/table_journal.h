@@ -11,8 +11,10 @@
 //
 // A saved entry reaches the journal file before the table bytes it guards are written, so any kill leaves
 // either no change of the unit's in the table files or a journal that covers every change. Nothing is forced
-// to the disk for that: the system keeps a killed process's writes. Only when the session asks for every
-// write to reach the disk (ForceBufferFlush) is the journal flushed before the table bytes it guards.
+// to the disk for that: the system keeps a killed process's writes. Only a durable unit (a flush or commit
+// that must reach the disk, or a session that asks it of every write) flushes the journal, and its folder when
+// it is new, before the table bytes it guards, and the emptied journal again at the unit's end, so that a
+// power cut leaves it before or after the unit.
 //
 // Journal file (little-endian). Header, 32 bytes:
 //
@@ -87,7 +89,8 @@ class TTableJournal {
   void DeleteIfEmpty();
   bool Attached() const { return !FHostName.empty(); }
   const std::string& HostName() const { return FHostName; }
-  // With SyncWrites every batch of saved bytes is flushed to the disk before the table bytes it guards.
+  // With SyncWrites every batch of saved bytes is flushed to the disk before the table bytes it guards, and
+  // the journal's end (Commit) is flushed too.
   void SetSyncWrites(bool Value) { FSyncWrites = Value; }
 
   // Before Count bytes are written at Offset of file FileNo (Count 0: the file is cut at Offset), saves the

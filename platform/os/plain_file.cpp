@@ -115,6 +115,16 @@ Int64 PlainFileSize(const std::string& HostName) {
 
 bool DeletePlainFile(const std::string& HostName) { return ::unlink(HostName.c_str()) == 0 || errno == ENOENT; }
 
+bool SyncPlainFolder(const std::string& HostFolder) {
+  const int fd = ::open(HostFolder.empty() ? "." : HostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failed(errno);
+  // EINVAL: a file system that keeps no names to write back.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(fd);
+  return synced || Failed(error);
+}
+
 bool RenamePlainFile(const std::string& OldName, const std::string& NewName) {
   return ::rename(OldName.c_str(), NewName.c_str()) == 0;
 }

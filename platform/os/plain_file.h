@@ -54,6 +54,9 @@ Int64 PlainFileSize(const std::string& HostName);
 // True when the file is gone afterwards (also when it was not there).
 bool DeletePlainFile(const std::string& HostName);
 bool RenamePlainFile(const std::string& OldName, const std::string& NewName);
+// Writes the folder's names through to the disk: a file made, renamed or deleted in it before the call is so
+// after a power cut too. False when the folder cannot be opened or synced.
+bool SyncPlainFolder(const std::string& HostFolder);
 // Makes the file readable and writable by its owner only (mode 0600), first making it empty where it is
 // missing, so that what is written into it afterwards is never open to others; a link is followed, also to a
 // target that is missing. False when it cannot be opened for writing or its mode cannot be changed.
