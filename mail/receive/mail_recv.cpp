@@ -512,7 +512,7 @@ bool TMail_RecvF::ZMail_RecvMain() {
             AnsiString raw = session->Retrieve(number, [this](Int64 read) {
               ProgressBar1->SetPosition(FImpl->ProgressBase + ClampToInteger(read));
             });
-            const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now());
+            const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now(), login.MaxMailBytes);
             raw.clear();
             raw.shrink_to_fit();
             if (stored.Outcome == TStoreOutcome::NoRoom) {
@@ -587,12 +587,16 @@ Integer TMail_RecvF::ZMail_RecvCount() {
 }
 
 bool TMail_RecvF::HeaderAndBodySaveToFile(const AnsiString& RawMail) {
-  const TStoreResult stored = StoreReceivedMail(RawMail, MailFolderName(), RepChkBox->Checked(), Now());
+  const TStoreResult stored = StoreReceivedMail(RawMail, MailFolderName(), RepChkBox->Checked(), Now(),
+                                                MaxMailMegabytes() * 1024LL * 1024LL);
   FLastStored = stored.Outcome == TStoreOutcome::Stored ? stored.Folder : AnsiString();
   return stored.Outcome == TStoreOutcome::Stored;
 }
 
-void TMail_RecvF::TenpuKaitou(const AnsiString& Path) { UnpackPackageAttachment(Path); }
+void TMail_RecvF::TenpuKaitou(const AnsiString& Path) {
+  Int64 remaining = MailUnpackBound(MaxMailMegabytes() * 1024LL * 1024LL);
+  UnpackPackageAttachment(Path, remaining);
+}
 
 void TMail_RecvF::MailAllRead(bool ClearFirst) {
   if (ClearFirst) {

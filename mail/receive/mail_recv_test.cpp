@@ -397,12 +397,70 @@ TEST_F(MailRecvTest, APackageIsUnpackedAndCleanedToItsPhotosAndCsv) {
   const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
   ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
   EXPECT_EQ(Entries(result.Folder + "\\Temp"), (std::set<std::string>{"12345241216.csv", "d1.jpg", "D2.JPG"}));
-  EXPECT_EQ(result.Refused, (std::vector<AnsiString>{"..\\evil.csv", "C:\\evil.jpg"}));
+  EXPECT_EQ(result.Refused, (std::vector<TRefusedPart>{{"..\\evil.csv", TRefusedWhy::NoFileName},
+                                                       {"C:\\evil.jpg", TRefusedWhy::NoFileName}}));
   for (const std::string& path : FilesUnder("C:\\")) {
     EXPECT_EQ(path.find("evil"), std::string::npos) << path;
   }
   // Only the exact cabinet extension is unpacked.
-  EXPECT_EQ(UnpackPackageAttachment(result.Folder + "\\Temp\\none.CAB"), std::vector<AnsiString>{});
+  Int64 remaining = kPackageMinBound;
+  EXPECT_EQ(UnpackPackageAttachment(result.Folder + "\\Temp\\none.CAB", remaining), std::vector<TRefusedPart>{});
+  EXPECT_EQ(remaining, kPackageMinBound);
+}
+
+TEST_F(MailRecvTest, AttachmentsOfOneNameAreAllKeptTheFirstUnderItsOwnName) {
+  TTestMail mail;
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("写真三枚")},
+                {"image/jpeg", "", "p1.jpg", "first"},
+                {"image/jpeg", "", "p1.jpg", "second"},
+                {"image/jpeg", "", "P1.JPG", "third"},
+                // Two names of characters Shift_JIS has not: both come to the same name.
+                {"image/jpeg", "", "=?UTF-8?B?8J+YgC5qcGc=?=", "smile"},
+                {"image/jpeg", "", "=?UTF-8?B?8J+NmS5qcGc=?=", "onigiri"}};
+  const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
+  ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+  EXPECT_EQ(result.Refused, std::vector<TRefusedPart>{});
+  const AnsiString temp = result.Folder + "\\Temp";
+  EXPECT_EQ(Entries(temp).size(), 5u);
+  EXPECT_EQ(ReadHost(temp + "\\p1.jpg"), "first");
+  EXPECT_EQ(ReadHost(temp + "\\p1_2.jpg"), "second");
+  EXPECT_EQ(ReadHost(temp + "\\P1_3.JPG"), "third");
+  std::multiset<std::string> contents;
+  for (const std::string& name : Entries(temp)) contents.insert(ReadHost(temp + "\\" + Utf8ToCp932(name)));
+  EXPECT_EQ(contents, (std::multiset<std::string>{"first", "second", "third", "smile", "onigiri"}));
+}
+
+// Names longer than Windows takes (255 UTF-16 units a name, 260 a path) or than the host takes (255 bytes
+// of UTF-8) are shortened before their extension; the mail is stored with every attachment.
+TEST_F(MailRecvTest, LongAttachmentAndEntryNamesAreShortenedKeepingTheirExtension) {
+  std::string kanji;
+  for (int i = 0; i < 90; ++i) kanji += "\x8A\xBF";  // 漢, 3 bytes in UTF-8
+  const std::string ascii(300, 'a');
+  std::string longEntry;
+  for (int i = 0; i < 120; ++i) longEntry += "\x8E\xCA";  // 写
+  TTestMail mail;
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("長い名前")},
+                {"image/jpeg", "", ascii + ".jpg", "ascii"},
+                {"image/jpeg", "", ascii + ".jpg", "ascii again"},
+                {"image/jpeg", "", Cp932ToUtf8(kanji) + ".jpg", "kanji"},  // raw UTF-8
+                {"application/octet-stream", "", "12345241216.cab",
+                 BuildTestCabinet({{longEntry + ".csv", "csv"}, {"d1.jpg", "photo"}})}};
+  const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
+  ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+  EXPECT_EQ(result.Refused, std::vector<TRefusedPart>{});
+  const AnsiString temp = result.Folder + "\\Temp";
+  std::multiset<std::string> contents;
+  for (const std::string& name : Entries(temp)) {
+    SCOPED_TRACE(name);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_LE(QString::fromStdString(name).toStdU16String().size(), 255u);
+    const std::string windowsPath = Cp932ToUtf8(temp) + "\\" + name;
+    EXPECT_LT(QString::fromStdString(windowsPath).toStdU16String().size(), 260u);
+    const std::string ext = name.substr(name.rfind('.'));
+    EXPECT_TRUE(ext == ".jpg" || ext == ".csv");
+    contents.insert(ReadHost(temp + "\\" + Utf8ToCp932(name)));
+  }
+  EXPECT_EQ(contents, (std::multiset<std::string>{"ascii", "ascii again", "kanji", "csv", "photo"}));
 }
 
 TEST_F(MailRecvTest, AMailThatCannotBeReadOrWrittenLeavesNoFolder) {
@@ -1014,6 +1072,65 @@ TEST_F(MailRecvDamagedTest, DeeplyNestedForwardsAreStoredOrRefused) {
     EXPECT_TRUE(ReadStoredMail(result.Folder + "\\HeaderAndBody", back));
     EXPECT_EQ(back.Text.find("一番奥"), AnsiString::npos);  // far below the levels whose texts are taken
   }
+}
+
+// A cabinet that would unpack far more than its size warrants or a mail may is refused from the entry that
+// passes its bound on; what it wrote before is whole, and nothing of the refused entries is left.
+TEST_F(MailRecvDamagedTest, ACabinetUnpackingPastItsBoundIsRefusedThere) {
+  std::string noise(3 * 1024 * 1024, '\0');
+  uint32_t seed = 7;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  const std::string zeros(3 * 1024 * 1024, '0');
+  const struct {
+    const char* name;
+    std::string big;
+    Int64 maxMail;
+    bool whole;
+  } cases[] = {
+      {"a thousand to one is past the ratio", zeros, kDefaultMaxMailBytes, false},
+      {"past what a mail of 1 MB may unpack", noise, 1024 * 1024, false},
+      {"within both", noise, kDefaultMaxMailBytes, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFolderTree(kMailFolder);
+    TTestMail mail;
+    mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
+                  {"application/octet-stream", "", "12345241216.cab",
+                   BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"huge.jpg", c.big}, {"d1.jpg", "photo"}})}};
+    const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0, c.maxMail);
+    ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+    const AnsiString temp = result.Folder + "\\Temp";
+    if (c.whole) {
+      EXPECT_EQ(result.Refused, std::vector<TRefusedPart>{});
+      EXPECT_EQ(Entries(temp), (std::set<std::string>{"12345241216.csv", "huge.jpg", "d1.jpg"}));
+      EXPECT_TRUE(ReadHost(temp + "\\huge.jpg") == c.big);
+    } else {
+      EXPECT_EQ(result.Refused, (std::vector<TRefusedPart>{{"huge.jpg", TRefusedWhy::OverBound},
+                                                           {"d1.jpg", TRefusedWhy::OverBound}}));
+      EXPECT_EQ(Entries(temp), std::set<std::string>{"12345241216.csv"});
+      EXPECT_EQ(ReadHost(temp + "\\12345241216.csv"), "a,b\r\n");
+    }
+  }
+}
+
+// Several cabinets of one mail share one bound.
+TEST_F(MailRecvDamagedTest, TheCabinetsOfOneMailShareTheirBound) {
+  const std::string part(900 * 1024, '1');
+  TTestMail mail;
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")}};
+  for (int i = 0; i < 4; ++i) {
+    mail.Parts.push_back({"application/octet-stream", "", "p" + std::to_string(i) + ".cab",
+                          BuildTestCabinet({{"x" + std::to_string(i) + ".jpg", part}})});
+  }
+  const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0, 1024 * 1024);
+  ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+  EXPECT_EQ(result.Refused, (std::vector<TRefusedPart>{{"x2.jpg", TRefusedWhy::OverBound},
+                                                       {"x3.jpg", TRefusedWhy::OverBound}}));
+  EXPECT_EQ(Entries(result.Folder + "\\Temp"), (std::set<std::string>{"x0.jpg", "x1.jpg"}));
 }
 
 // ---- Over a real POP3 server ----------------------------------------------------------------------------
