@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -532,7 +533,15 @@ TEST_F(MailRecvTest, ReceivingStoresTheWholeTaggedMailsAndDeletesOnlyThoseWhenTh
     Box = TFakeMailbox();
     Box.Mails = mixed.Mails;
     TMail_RecvF* f = OpenForm();
+    DialogService().AnswerNextMessage(mrOk);
     PressControl(f->RecvBtn);
+    const AnsiString report = DialogService().LastRequest().Text;
+    EXPECT_EQ(report,
+              "サーバに残したメール：\n"
+              "　4 通目「[tavelin~Irai] 依頼(山田花子)」：メールの形式が読めません（the boundary \"==b1==\" is never "
+              "closed）\n"
+              "保存しなかった添付ファイル：\n"
+              "　「[tavelin~Irai] 依頼(山田花子)」の ..\\evil.csv：ファイル名に使えない名前のため");
     EXPECT_EQ(Box.Retrieved, (std::vector<Integer>{2, 3, 4, 5})) << "the untagged mail is never fetched";
     EXPECT_EQ(f->StoredCount(), 3);
     EXPECT_EQ(f->FailedCount(), 1);
@@ -608,7 +617,12 @@ TEST_F(MailRecvTest, AMailThatFailsPartWayOrFindsNoFolderStaysOnTheServer) {
     StoreReceivedMail(filler.Raw(), kMailFolder, false, 0);
   }
   TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
   ASSERT_TRUE(f->ZMail_RecvMain());
+  EXPECT_EQ(DialogService().LastRequest().Text,
+            "サーバに残したメール：\n"
+            "　1 通目「[tavelin~Irai] 依頼(山田花子)」：受信できなかったため（connection reset）\n"
+            "　2 通目「[tavelin~Irai] 依頼(山田花子)」：保存先に空いている名前がないため");
   EXPECT_EQ(f->StoredCount(), 1);
   EXPECT_EQ(f->NoRoomCount(), 1);
   EXPECT_EQ(f->FailedCount(), 1);
@@ -624,7 +638,11 @@ TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
   Box.Mails = mixed.Mails;
   Box.OutOfMemory = {2};
   TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
   ClickAt(f->RecvBtn);
+  EXPECT_NE(DialogService().LastRequest().Text.find("　2 通目「[TAVELIN~IRAI] 依頼(山田花子)」：メモリが足りないため\n"),
+            AnsiString::npos)
+      << DialogService().LastRequest().Text;
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_FALSE(f->ProgressBar1->Visible());
   EXPECT_EQ(f->StoredCount(), 2);
@@ -636,10 +654,11 @@ TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
   ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_EQ(f->StatusText(), " 接続失敗");
-  EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． ");
+  EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． \nメモリが足りません。");
 
   Box.ConnectOutOfMemory = false;
   Box.OutOfMemory.clear();
+  DialogService().AnswerNextMessage(mrOk);  // the broken mail is still there
   ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_EQ(f->StoredCount(), 1);  // the one left on the server
@@ -654,7 +673,7 @@ TEST_F(MailRecvTest, AFailedConnectionSaysSoAndKeepsTheTree) {
   DialogService().AnswerNextMessage(mrOk);
   EXPECT_FALSE(f->ZMail_RecvMain());
   ASSERT_FALSE(DialogService().Requests().empty());
-  EXPECT_EQ(DialogService().Requests().back().Text, "接続に失敗しました． ");
+  EXPECT_EQ(DialogService().Requests().back().Text, "接続に失敗しました． \n（certificate did not verify）");
   EXPECT_EQ(f->StatusText(), " 接続失敗");
   EXPECT_EQ(f->TrView1->Items()->Count(), 0) << "cleared before the connection and not rebuilt";
   EXPECT_TRUE(f->RecvBtn->Visible());
@@ -1188,7 +1207,9 @@ TEST_F(MailRecvPop3Test, TheMixedMailboxLeavesTheServerOnlyAsStoredAndAsTheAccou
     for (const std::string& mail : mixed.Mails) Pop.AddMail(mail);
     DeleteFolderTree(kMailFolder);
     TMail_RecvF* f = OpenForm();
+    DialogService().AnswerNextMessage(mrOk);
     ASSERT_TRUE(f->ZMail_RecvMain()) << Pop.Log();
+    EXPECT_NE(DialogService().LastRequest().Text.find("4 通目"), AnsiString::npos);
     EXPECT_EQ(f->StoredCount(), 3);
     EXPECT_EQ(f->FailedCount(), 1);
     EXPECT_EQ(f->TrView1->Items()->Count(), 4);
@@ -1321,7 +1342,11 @@ TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArri
   Pop.AddMail(big.Raw());
   Pop.AddMail(small.Raw());
   TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
   ClickAt(f->RecvBtn);
+  EXPECT_NE(DialogService().LastRequest().Text.find("　1 通目「[tavelin~Irai] 依頼(山田花子)」：1 MBを超えるため（"),
+            AnsiString::npos)
+      << DialogService().LastRequest().Text;
   EXPECT_EQ(f->StoredCount(), 1);
   EXPECT_EQ(f->TooLargeCount(), 1);
   EXPECT_NE(f->StatusText().find("1 MBを超えるためサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
@@ -1351,6 +1376,7 @@ TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStill
   TMail_RecvF* f = OpenForm();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
+    DialogService().AnswerNextMessage(mrOk);
     ClickAt(f->RecvBtn);
     EXPECT_TRUE(f->RecvBtn->Visible());
     EXPECT_EQ(f->TooLargeCount(), 1);
@@ -1360,6 +1386,166 @@ TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStill
   for (const std::string& command : hostile.Commands())
     if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
   EXPECT_EQ(removed, (std::vector<std::string>{"REMOVED 2", "REMOVED 2"}));  // the server here keeps every mail
+}
+
+// The account of the form on the hostile server.
+void UseHostileServer(const TTestHostilePop3Server& Server, const char* DeleteFlag) {
+  IniWriteStr("Mail", "CAFile", Server.CAFile());
+  CurHost = HostLineToRecord("自宅,localhost,25,localhost," + std::to_string(Server.Port()) + "," + Server.UserName() +
+                             ",tester@example.jp," + DeleteFlag + "," + Server.Password());
+}
+
+std::vector<std::string> RemovedOn(const TTestHostilePop3Server& Server) {
+  std::vector<std::string> removed;
+  for (const std::string& command : Server.Commands())
+    if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
+  return removed;
+}
+
+// A server that trickles a mail, each byte well within the time-out, holds the receive no longer than the
+// window of the least rate (set short here): the mail stays on the server and the form says why, and the next
+// mail arrives over a new connection.
+TEST_F(MailRecvDamagedPop3Test, ATricklingMailIsLeftOnTheServerAndSaysWhy) {
+  IniWriteInt("Mail", "TimeoutSec", 5);
+  IniWriteInt("Mail", "MinBytesPerSec", 4000);
+  IniWriteInt("Mail", "RateWindowSec", 1);
+  TTestMail slow;
+  slow.MessageId = "<slow@x>";
+  slow.Body = std::string(20000, 'a');
+  THostileMail trickle{slow.Raw(), THostileMail::TWay::Slow};
+  trickle.Chunk = 1;
+  trickle.PauseMs = 5;
+  TTestMail next;
+  next.MessageId = "<next@x>";
+  next.Date = DateOf(2024, 12, 16, 5, 0, 0).Header;
+  TTestHostilePop3Server hostile;
+  hostile.Start({trickle, {next.Raw()}});
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  const auto start = std::chrono::steady_clock::now();
+  PressControl(f->RecvBtn);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_EQ(report.find("サーバに残したメール：\n　1 通目「[tavelin~Irai] 依頼(山田花子)」：サーバからの受信が遅すぎるため（POP3: "),
+            0u)
+      << report;
+  EXPECT_NE(report.find("fewer than 4000 a second"), AnsiString::npos) << report;
+  EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(f->FailedCount(), 1);
+  EXPECT_EQ(hostile.Logins(), 2);
+  EXPECT_EQ(RemovedOn(hostile), std::vector<std::string>{"REMOVED 2"});
+  EXPECT_TRUE(f->RecvBtn->Visible());
+}
+
+// A server failing every mail the same way is not asked for mail after mail: after three failures of one kind in
+// a row the receive stops, says why, and leaves the rest on the server unasked.
+TEST_F(MailRecvDamagedPop3Test, AServerFailingEveryMailTheSameWayStopsTheReceiveAfterThree) {
+  IniWriteInt("Mail", "TimeoutSec", 5);
+  IniWriteInt("Mail", "MinBytesPerSec", 4000);
+  IniWriteInt("Mail", "RateWindowSec", 1);
+  std::vector<THostileMail> mails;
+  for (int i = 0; i < 6; ++i) {
+    TTestMail mail;
+    mail.MessageId = "<t" + std::to_string(i) + "@x>";
+    mail.Body = std::string(20000, 'a');
+    THostileMail trickle{mail.Raw(), THostileMail::TWay::Slow};
+    trickle.Chunk = 1;
+    trickle.PauseMs = 5;
+    mails.push_back(trickle);
+  }
+  TTestHostilePop3Server hostile;
+  hostile.Start(mails);
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  const auto start = std::chrono::steady_clock::now();
+  PressControl(f->RecvBtn);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_NE(report.find("　3 通目"), AnsiString::npos) << report;
+  EXPECT_EQ(report.find("　4 通目"), AnsiString::npos) << report;
+  EXPECT_NE(report.find("同じ理由で 3 通続けて受信できなかったため、残りのメールは受信せずにサーバに残しました（サーバからの受信が遅すぎるため）。"),
+            AnsiString::npos)
+      << report;
+  EXPECT_EQ(hostile.Logins(), 3);
+  for (Integer number : {4, 5, 6}) EXPECT_EQ(hostile.BytesSent(number), 0) << number;
+  EXPECT_EQ(f->FailedCount(), 3);
+  EXPECT_TRUE(RemovedOn(hostile).empty());
+}
+
+// A server that refuses TOP and says there are far more mails than it lists: the headers come with the whole
+// mails over the one session, the mails LIST names arrive, and none is asked twice.
+TEST_F(MailRecvDamagedPop3Test, WithoutTopAndWithACountThatLiesTheListedMailsArriveOverOneSession) {
+  TTestMail first;
+  first.MessageId = "<first@x>";
+  TTestMail untagged;
+  untagged.Subject = "お知らせ";
+  untagged.MessageId = "<u@x>";
+  TTestMail second;
+  second.MessageId = "<second@x>";
+  second.Date = DateOf(2024, 12, 16, 6, 0, 0).Header;
+  THostileServerWays ways;
+  ways.NoTop = true;
+  ways.StatCount = 1000000;
+  TTestHostilePop3Server hostile;
+  hostile.Start({{first.Raw()}, {untagged.Raw()}, {second.Raw()}}, ways);
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  EXPECT_EQ(f->ZMail_RecvCount(), 2);
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(f->StoredCount(), 2);
+  EXPECT_EQ(f->FailedCount(), 0);
+  EXPECT_EQ(hostile.Logins(), 2);  // the count's and the receive's
+  Integer retrieved = 0;
+  for (const std::string& command : hostile.Commands()) retrieved += command.rfind("RETR", 0) == 0;
+  EXPECT_EQ(retrieved, 6);
+  EXPECT_EQ(RemovedOn(hostile), (std::vector<std::string>{"REMOVED 1", "REMOVED 3"}));
+}
+
+// A package that would unpack far more than a mail may: the mail is stored without what passes the bound, the
+// form names what it did not save and why, and nothing of it is left half-written.
+TEST_F(MailRecvDamagedPop3Test, ACabinetThatUnpacksLargeIsCutAndNamedInTheMessage) {
+  IniWriteInt("Mail", "MaxMailMB", 1);
+  TTestMail mail;
+  mail.MessageId = "<bomb@x>";
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
+                {"application/octet-stream", "", "12345241216.cab",
+                 BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"huge.jpg", std::string(8 << 20, '0')}})}};
+  TTestHostilePop3Server hostile;
+  hostile.Start({{mail.Raw()}});
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(DialogService().LastRequest().Text,
+            "保存しなかった添付ファイル：\n　「[tavelin~Irai] 依頼(山田花子)」の huge.jpg：展開すると大きすぎるため");
+  EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(Entries(f->LastStoredFolder() + "\\Temp"), std::set<std::string>{"12345241216.csv"});
+  EXPECT_EQ(RemovedOn(hostile), std::vector<std::string>{"REMOVED 1"});
+}
+
+// A server whose certificate cannot be verified: the form says so in its own words, with how a practice sets
+// its own CA, beside the technical reason; no login is sent.
+TEST_F(MailRecvPop3Test, ACertificateThatCannotBeVerifiedSaysWhyAndHowToTrustItsCa) {
+  TTestPop3Options options;
+  options.CertificateHost = "mail.example.org";
+  options.Password = "secret-pass";
+  Pop.Start(options);
+  Pop.AddMail(TTestMail().Raw());
+  IniWriteStr("Mail", "CAFile", Pop.CAFile());
+  CurHost = HostLineToRecord("自宅,localhost,25,localhost," + std::to_string(Pop.Port()) +
+                             ",tester,tester@example.jp,1,secret-pass");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  const AnsiString text = DialogService().LastRequest().Text;
+  EXPECT_EQ(text.find("接続に失敗しました． \nサーバの証明書を確かめられませんでした。"), 0u) << text;
+  EXPECT_NE(text.find("Lettrio.INI の [Mail] CAFile= に指定してください。（POP3: the certificate of localhost:"),
+            AnsiString::npos)
+      << text;
+  EXPECT_EQ(f->StatusText(), " 接続失敗");
+  EXPECT_EQ(Pop.Log().find("Login: "), std::string::npos);
 }
 
 TEST_F(MailRecvPop3Test, AServerWithoutTlsIsRefusedBeforeTheLogin) {
