@@ -562,8 +562,7 @@ AnsiString ConnectFailureText(const std::exception& Error) {
   if (const auto* pop3 = dynamic_cast<const EPop3Error*>(&Error)) {
     switch (pop3->Kind()) {
       case TPop3Failure::Certificate:
-        why = "サーバの証明書を確かめられませんでした。自前のメールサーバの証明書であれば、それを発行した認証局の"
-              "証明書（PEM）を Lettrio.INI の [Mail] CAFile= に指定してください。";
+        why = kCertificateNotVerified;
         break;
       case TPop3Failure::Tls: why = "TLS で接続できませんでした。"; break;
       case TPop3Failure::Login: why = "ユーザ名かパスワードが違います。"; break;

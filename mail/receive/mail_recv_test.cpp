@@ -741,6 +741,35 @@ TEST_F(MailRecvTest, TheSizeBoundIsTheSettingInMegabytesAndFiftyUnlessSetAboveZe
   }
 }
 
+// The time-out and the least rate of a receive come from section "Mail" of the settings: "TimeoutSec",
+// "MinBytesPerSec" and "RateWindowSec", 60, 1024 and 30 where not set or set below what they may be.
+TEST_F(MailRecvTest, TheTimeOutAndTheLeastRateComeFromTheSettings) {
+  const struct {
+    const char* timeout;  // nullptr: not set
+    const char* rate;
+    const char* window;
+    Integer wantTimeout, wantRate, wantWindow;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 60, 1024, 30},
+      {"15", "500", "10", 15, 500, 10},
+      {"15", "0", "0", 15, 0, 0},
+      {"0", "-1", "-5", 60, 1024, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeout ? c.timeout : "not set");
+    if (c.timeout) IniWriteStr("Mail", "TimeoutSec", c.timeout);
+    if (c.rate) IniWriteStr("Mail", "MinBytesPerSec", c.rate);
+    if (c.window) IniWriteStr("Mail", "RateWindowSec", c.window);
+    Box = TFakeMailbox();
+    TMail_RecvF* f = OpenForm();
+    ClickAt(f->RecvBtn);
+    ASSERT_EQ(Box.Logins.size(), 1u);
+    EXPECT_EQ(Box.Logins[0].TimeoutSeconds, c.wantTimeout);
+    EXPECT_EQ(Box.Logins[0].MinBytesPerSecond, c.wantRate);
+    EXPECT_EQ(Box.Logins[0].RateWindowSeconds, c.wantWindow);
+  }
+}
+
 TEST_F(MailRecvTest, TraceModeWritesTheSessionWithoutThePassword) {
   TTestMail mail;
   Box.Mails = {mail.Raw()};
