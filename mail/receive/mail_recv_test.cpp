@@ -1533,7 +1533,8 @@ TEST_F(MailRecvDamagedPop3Test, WithoutTopAndWithACountThatLiesTheListedMailsArr
 }
 
 // A package that would unpack far more than a mail may: the mail is stored without what passes the bound, the
-// form names what it did not save and why, and nothing of it is left half-written.
+// form names what it did not save and why, and nothing of it is left half-written. A package that cannot be
+// read keeps its mail on the server, and the form says so.
 TEST_F(MailRecvDamagedPop3Test, ACabinetThatUnpacksLargeIsCutAndNamedInTheMessage) {
   IniWriteInt("Mail", "MaxMailMB", 1);
   TTestMail mail;
@@ -1541,17 +1542,61 @@ TEST_F(MailRecvDamagedPop3Test, ACabinetThatUnpacksLargeIsCutAndNamedInTheMessag
   mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
                 {"application/octet-stream", "", "12345241216.cab",
                  BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"huge.jpg", std::string(8 << 20, '0')}})}};
+  // And one whose cabinet cannot be read at all: that mail stays on the server.
+  TTestMail damaged;
+  damaged.MessageId = "<damaged@x>";
+  damaged.Subject = "[tavelin~Irai] 依頼(鈴木)";
+  damaged.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
+                   {"application/octet-stream", "", "p.cab", "MSCF not really"}};
   TTestHostilePop3Server hostile;
-  hostile.Start({{mail.Raw()}});
+  hostile.Start({{mail.Raw()}, {damaged.Raw()}});
   UseHostileServer(hostile, "1");
   TMail_RecvF* f = OpenForm();
   DialogService().AnswerNextMessage(mrOk);
   PressControl(f->RecvBtn);
-  EXPECT_EQ(DialogService().LastRequest().Text,
-            "保存しなかった添付ファイル：\n　「[tavelin~Irai] 依頼(山田花子)」の huge.jpg：展開すると大きすぎるため");
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_EQ(report.find("サーバに残したメール：\n　2 通目「[tavelin~Irai] 依頼(鈴木)」：添付の食事資料 p.cab を展開できません（"),
+            0u)
+      << report;
+  EXPECT_NE(report.find("\n保存しなかった添付ファイル：\n　「[tavelin~Irai] 依頼(山田花子)」の huge.jpg：展開すると大きすぎるため"),
+            AnsiString::npos)
+      << report;
   EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(f->FailedCount(), 1);
   EXPECT_EQ(Entries(f->LastStoredFolder() + "\\Temp"), std::set<std::string>{"12345241216.csv"});
   EXPECT_EQ(RemovedOn(hostile), std::vector<std::string>{"REMOVED 1"});
+}
+
+// Counting the waiting mails over a server that trickles its headers ends as receiving does: a header below the
+// least rate is not counted, and three of them in a row end the count, saying why.
+TEST_F(MailRecvDamagedPop3Test, CountingOverATricklingServerEndsAndSaysWhy) {
+  IniWriteInt("Mail", "TimeoutSec", 5);
+  IniWriteInt("Mail", "MinBytesPerSec", 4000);
+  IniWriteInt("Mail", "RateWindowSec", 1);
+  std::vector<THostileMail> mails;
+  TTestMail plain;
+  plain.MessageId = "<plain@x>";
+  mails.push_back({plain.Raw()});
+  for (int i = 0; i < 5; ++i) {
+    TTestMail mail;
+    mail.MessageId = "<t" + std::to_string(i) + "@x>";
+    mail.From = std::string(3000, 'a') + "@example.jp";  // a header longer than a window brings
+    THostileMail trickle{mail.Raw(), THostileMail::TWay::Trickle};
+    trickle.Chunk = 1;
+    trickle.PauseMs = 5;
+    mails.push_back(trickle);
+  }
+  TTestHostilePop3Server hostile;
+  hostile.Start(mails);
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  const auto start = std::chrono::steady_clock::now();
+  PressControl(f->CountBtn);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+  EXPECT_EQ(f->CountBtn->Caption(), " NewM=1 ");
+  EXPECT_EQ(f->StatusText(), " 数え切れませんでした（サーバからの受信が遅すぎるため）");
+  EXPECT_EQ(hostile.Logins(), 3);
+  EXPECT_EQ(hostile.BytesSent(5), 0);
 }
 
 // A server whose certificate cannot be verified: the form says so in its own words, with how a practice sets
