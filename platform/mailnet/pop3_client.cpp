@@ -227,10 +227,13 @@ struct TPop3Client::TSession {
   // that stuff lines undone and the line ends as they came. progress gets the bytes taken so far.
   std::string Lines(const TPop3Progress* progress = nullptr) {
     std::string text;
+    // How far past InAt the line still coming has been looked through, so that a long line is read once.
+    size_t looked = 0;
     for (;;) {
       size_t lf;
       bool took = false;
-      while ((lf = In.find('\n', InAt)) != std::string::npos) {
+      while ((lf = In.find('\n', InAt + looked)) != std::string::npos) {
+        looked = 0;
         const size_t from = InAt;
         InAt = lf + 1;
         const bool stuffed = In[from] == '.';
@@ -246,6 +249,7 @@ struct TPop3Client::TSession {
       // The line still coming may be the "." that ends the answer.
       if (static_cast<int64_t>(text.size() + (In.size() - InAt)) > MaxBytes + 2) throw TooLargeError();
       if (took && progress && *progress) (*progress)(static_cast<int64_t>(text.size()));
+      looked = In.size() - InAt;
       Receive();
     }
   }

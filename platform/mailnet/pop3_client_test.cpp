@@ -485,6 +485,19 @@ TEST(Pop3ClientDamaged, CountsAndSizesThatLieAreNotTrusted) {
   EXPECT_EQ(server.BytesSent(2), 0);
 }
 
+// A mail of one line of many megabytes is read through once, not again with every piece that comes.
+TEST(Pop3ClientDamaged, AMailOfOneHugeLineArrivesWithoutRereadingIt) {
+  const std::string mail = "Subject: [tavelin~Irai] one line\r\n\r\n" + std::string(40 << 20, 'x') + "\r\n";
+  TTestHostilePop3Server server;
+  server.Start({{mail}});
+  TPop3Client client = ClientOf(server);
+  client.Connect();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(client.Retr(1) == mail);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  client.Quit();
+}
+
 TEST(Pop3Client, ALostConnectionEndsTheSession) {
   TTestPop3Server server;
   server.Start();
