@@ -576,6 +576,21 @@ AnsiString ConnectFailureText(const std::exception& Error) {
   return why + "（" + AnsiString(Error.what()) + "）";
 }
 
+// The most lines of one list a receive's message shows.
+constexpr size_t kMaxListedLines = 20;
+
+// A list of the receive's message under its title, a line each (the first kMaxListedLines, and how many more
+// there are); "" for an empty list.
+AnsiString ListedLines(const AnsiString& Title, const std::vector<AnsiString>& Lines) {
+  if (Lines.empty()) return "";
+  AnsiString text = Title + "\n";
+  for (size_t i = 0; i < Lines.size() && i < kMaxListedLines; ++i) text += Lines[i] + "\n";
+  if (Lines.size() > kMaxListedLines) {
+    text += Format("　ほか %d 件\n", {static_cast<Integer>(Lines.size() - kMaxListedLines)});
+  }
+  return text;
+}
+
 // The failures of the fetches one after the other: a run of kMaxFailuresInARow of one kind stops them. Mails
 // too large are refused before they are fetched and break no run.
 class TFailureRun {
@@ -647,7 +662,7 @@ bool TMail_RecvF::ZMail_RecvMain() {
   AnsiString failure;  // why the connection failed
   std::vector<TLeftMail> left;
   AnsiString stopped;  // why the receive stopped before the last mail
-  AnsiString refused;  // the attachments not saved, a line each
+  std::vector<AnsiString> refused;  // the attachments not saved, a line each
   {
     const TRecvButtonKeeper keeper(RecvBtn, ProgressBar1);
     try {
@@ -703,7 +718,7 @@ bool TMail_RecvF::ZMail_RecvMain() {
             ++FStoredCount;
             FLastStored = stored.Folder;
             for (const TRefusedPart& part : stored.Refused) {
-              refused += "　「" + subject + "」の " + part.Name + "：" + RefusedWhyText(part.Why) + "\n";
+              refused.push_back("　「" + subject + "」の " + part.Name + "：" + RefusedWhyText(part.Why));
             }
             if (deleteOnServer) session->MarkDeleted(number);
           } catch (const std::exception& e) {
@@ -755,18 +770,17 @@ bool TMail_RecvF::ZMail_RecvMain() {
     status += Format("  %d MBを超えるためサーバに残したメール %d 件", {MaxMailMegabytes(), FTooLargeCount});
   }
   SetStatus(status);
-  AnsiString report;
-  if (!left.empty()) {
-    report += "サーバに残したメール：\n";
-    for (const TLeftMail& mail : left) {
-      report += Format("　%d 通目", {mail.Number}) + (mail.Subject.empty() ? AnsiString() : "「" + mail.Subject + "」") +
-                "：" + (mail.Why == TLeftWhy::Unreadable && !mail.Detail.empty() ? mail.Detail
-                                                                                 : WithDetail(LeftWhyText(mail.Why), mail.Detail)) +
-                "\n";
-    }
+  std::vector<AnsiString> leftLines;
+  for (const TLeftMail& mail : left) {
+    leftLines.push_back(Format("　%d 通目", {mail.Number}) +
+                        (mail.Subject.empty() ? AnsiString() : "「" + mail.Subject + "」") + "：" +
+                        (mail.Why == TLeftWhy::Unreadable && !mail.Detail.empty()
+                             ? mail.Detail
+                             : WithDetail(LeftWhyText(mail.Why), mail.Detail)));
   }
+  AnsiString report = ListedLines("サーバに残したメール：", leftLines);
   if (!stopped.empty()) report += stopped + "\n";
-  if (!refused.empty()) report += "保存しなかった添付ファイル：\n" + refused;
+  report += ListedLines("保存しなかった添付ファイル：", refused);
   if (!report.empty()) ShowMessage(report.substr(0, report.size() - 1));
   return true;
 }

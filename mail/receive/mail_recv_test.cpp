@@ -631,6 +631,28 @@ TEST_F(MailRecvTest, AMailThatFailsPartWayOrFindsNoFolderStaysOnTheServer) {
   EXPECT_NE(f->StatusText().find("読めずにサーバに残したメール 1 件"), AnsiString::npos);
 }
 
+// Many mails left on the server: the message names the first twenty and counts the rest; mails that cannot be
+// read are no failure of the server and never stop the receive.
+TEST_F(MailRecvTest, TheMessageNamesTwentyMailsLeftAndCountsTheRest) {
+  for (int i = 0; i < 25; ++i) {
+    TTestMail broken;
+    broken.MessageId = "<b" + std::to_string(i) + "@x>";
+    broken.Parts = {{"text/plain", "ISO-2022-JP", "", "x"}};
+    broken.BrokenBoundary = true;
+    Box.Mails.push_back(broken.Raw());
+  }
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_NE(report.find("　20 通目"), AnsiString::npos) << report;
+  EXPECT_EQ(report.find("　21 通目"), AnsiString::npos) << report;
+  const AnsiString rest = "\n　ほか 5 件";
+  EXPECT_EQ(report.substr(report.size() - rest.size()), rest) << report;
+  EXPECT_EQ(f->FailedCount(), 25);
+  EXPECT_EQ(Box.Retrieved.size(), 25u);
+}
+
 // Running out of memory, or any other failure, is the failure of its mail or of the connection: the form
 // shows "受信" again every time and receives again.
 TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
