@@ -226,10 +226,14 @@ bool WeekReadPackage(TWeekData& Week, const AnsiString& Path, TStringList& Greet
     TKokyakuKoz block = TensouKozFromLines(&Week.PackageLines, personal);
     block.ICode = personal;
     CurTensou = MakeTensouKoz(block, kWeekDays, start);
+    // The days are read once here: a number they cannot hold (an evaluation past 32 bits) is this package's
+    // damage as much as one of its header.
+    WeekFillFromPackage(Week, TavelinWeekOptions());
     CurKokyaku = block;
   } catch (const Exception& e) {
     Week.PackageLines.Clear();
     ClearTensouKoz(CurTensou);
+    WeekStart(Week);
     Error = Format("食事資料 %s を読み込めませんでした。\r\n%s", {Path, e.Message()});
     return false;
   }

@@ -19,6 +19,7 @@
 #include "app/week/week_package_test_fixture.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
+#include "base/text_split.h"
 #include "base/text_utils.h"
 #include "db/components/component_test_fixture.h"
 #include "platform/data/field.h"
@@ -409,6 +410,43 @@ TEST_F(WeekDataTest, PackageLinesAreReadOnlyWhereTheyBelong) {
   EXPECT_EQ(7, tavelin.MealDays[1]);
   EXPECT_EQ(3, lettrio.MealDays[1]);
   EXPECT_EQ(tavelin.MealSums[1][7], lettrio.MealSums[1][7]);
+}
+
+// A number of a day block that no field can hold (an evaluation of 99999999999) is that package's damage: the
+// package is refused with the message every damaged package gets, and the week stays empty.
+class WeekDataDamagedNumbersTest : public WeekDataTest {};
+
+TEST_F(WeekDataDamagedNumbersTest, ANumberOutOfRangeRefusesThePackageWithItsMessage) {
+  const AnsiString path = WritePackage();
+  TStringList good;
+  good.LoadFromFile(path);
+  Integer header = -1;
+  for (Integer i = 8; i < good.Count() && header < 0; ++i) {
+    if (good.Strings(i).rfind(IntToStr(static_cast<Integer>(kStart)) + ",", 0) == 0) header = i;
+  }
+  ASSERT_GE(header, 0);
+  for (const AnsiString& evaluation : {AnsiString("99999999999"), AnsiString("-3000000000"), AnsiString("4294967296")}) {
+    SCOPED_TRACE(evaluation);
+    TStringList lines;
+    lines.Assign(&good);
+    std::vector<AnsiString> fields = SplitFields(',', lines.Strings(header));
+    ASSERT_GT(fields.size(), 2u);
+    fields[1] = evaluation;
+    AnsiString line;
+    for (size_t f = 0; f < fields.size(); ++f) line += (f == 0 ? "" : ",") + fields[f];
+    lines.Put(header, line);
+    lines.SaveToFile(path);
+    for (const TWeekOptions& options : {TavelinWeekOptions(), LettrioWeekOptions()}) {
+      TWeekData week;
+      TStringList greeting;
+      AnsiString error;
+      EXPECT_FALSE(WeekReadPackage(week, path, greeting, error));
+      EXPECT_EQ(0u, error.find("食事資料 " + path + " を読み込めませんでした。")) << error;
+      EXPECT_EQ(0, greeting.Count());
+      EXPECT_NO_THROW(WeekFillFromPackage(week, options));
+      EXPECT_EQ("", week.Cells[1][1]);
+    }
+  }
 }
 
 // Packages damaged at seeded random bytes, cut or doubled lines and stray ">" lines: each is read and shown,

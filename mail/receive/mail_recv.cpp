@@ -80,7 +80,8 @@ bool HasSubjectTag(const AnsiString& Subject, const char* Tag) {
   return UpperCase(Subject).find(UpperCase(Tag)) != AnsiString::npos;
 }
 
-// The POP3 client over TLS behind the seam.
+// The POP3 client over TLS behind the seam. The mails are those LIST names. A server that refuses TOP gives a
+// mail's header with the whole mail (within the bound), which then serves the mail's RETR too.
 class TPop3RecvSession : public TMailRecvSession {
  public:
   void Connect(const TMailRecvLogin& Login) override {
@@ -90,14 +91,46 @@ class TPop3RecvSession : public TMailRecvSession {
     FClient.Password = Login.Password;
     FClient.CAFile = Login.CAFile;
     FClient.MaxMailBytes = Login.MaxMailBytes;
+    FClient.TimeoutSeconds = Login.TimeoutSeconds;
+    FClient.MinBytesPerSecond = Login.MinBytesPerSecond;
+    FClient.RateWindowSeconds = Login.RateWindowSeconds;
     FClient.Connect();
-    FStat = FClient.Stat();
+    FSizes = FClient.List();
   }
   bool Connected() const override { return FClient.Connected(); }
-  Integer MessageCount() override { return FStat.Count; }
-  Int64 MailboxSize() override { return FStat.TotalSize; }
-  AnsiString Header(Integer Number) override { return FClient.Top(Number, 0); }
+  Integer MessageCount() override { return static_cast<Integer>(MailNumbers().size()); }
+  std::vector<Integer> MailNumbers() override {
+    std::vector<Integer> numbers;
+    for (size_t i = 0; i < FSizes.size(); ++i)
+      if (FSizes[i] >= 0) numbers.push_back(static_cast<Integer>(i + 1));
+    return numbers;
+  }
+  Int64 MailboxSize() override {
+    Int64 size = 0;
+    for (int64_t listed : FSizes) size += std::max<int64_t>(listed, 0);
+    return size;
+  }
+  AnsiString Header(Integer Number) override {
+    if (!FTopRefused) {
+      try {
+        return FClient.Top(Number, 0);
+      } catch (const EPop3Error& e) {
+        if (e.Kind() != TPop3Failure::Server || !FClient.Connected()) throw;
+        FTopRefused = true;
+      }
+    }
+    FWhole.clear();
+    FWhole = FClient.Retr(Number);
+    FWholeNumber = Number;
+    const size_t end = FWhole.find("\r\n\r\n");
+    return end == AnsiString::npos ? FWhole : FWhole.substr(0, end + 4);
+  }
   AnsiString Retrieve(Integer Number, const std::function<void(Int64)>& Progress) override {
+    if (FWholeNumber == Number) {
+      FWholeNumber = 0;
+      if (Progress) Progress(static_cast<Int64>(FWhole.size()));
+      return std::move(FWhole);
+    }
     return FClient.Retr(Number, [&Progress](int64_t read) {
       if (Progress) Progress(read);
     });
@@ -109,7 +142,11 @@ class TPop3RecvSession : public TMailRecvSession {
 
  private:
   TPop3Client FClient;
-  TPop3Status FStat;
+  std::vector<int64_t> FSizes;
+  bool FTopRefused = false;
+  // The last mail fetched whole for its header.
+  AnsiString FWhole;
+  Integer FWholeNumber = 0;
 };
 
 TCheckBox* RecvCheckBox(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
@@ -200,6 +237,12 @@ Integer ClampToInteger(Int64 Value) {
 }
 
 }  // namespace
+
+std::vector<Integer> TMailRecvSession::MailNumbers() {
+  std::vector<Integer> numbers;
+  for (Integer number = 1; number <= MessageCount(); ++number) numbers.push_back(number);
+  return numbers;
+}
 
 void SetMailRecvTransport(TMailRecvTransport Value) { RecvTransport() = std::move(Value); }
 void SetMailRecvViewer(TMailRecvViewer Value) { RecvViewer() = std::move(Value); }
@@ -422,6 +465,12 @@ Integer MaxMailMegabytes() {
   return megabytes > 0 ? megabytes : 50;
 }
 
+// A setting of section "Mail" in whole numbers: its default when not set, and when below the least it may be.
+Integer MailSetting(const char* Key, Integer Default, Integer Least) {
+  const Integer value = IniReadInt("Mail", Key, Default);
+  return value >= Least ? value : Default;
+}
+
 // The login of the current account; "recent:" only for a Gmail account with the box ticked.
 TMailRecvLogin CurrentLogin(bool Recent) {
   TMailRecvLogin login;
@@ -432,13 +481,133 @@ TMailRecvLogin CurrentLogin(bool Recent) {
   login.Password = CurHost.Items[kHostPassword];
   login.CAFile = IniReadStr("Mail", "CAFile", "");
   login.MaxMailBytes = MaxMailMegabytes() * 1024LL * 1024LL;
+  login.TimeoutSeconds = MailSetting("TimeoutSec", login.TimeoutSeconds, 1);
+  login.MinBytesPerSecond = MailSetting("MinBytesPerSec", login.MinBytesPerSecond, 0);
+  login.RateWindowSeconds = MailSetting("RateWindowSec", login.RateWindowSeconds, 0);
   return login;
 }
 
-bool IsTooLarge(const std::exception& Error) {
-  const auto* pop3 = dynamic_cast<const EPop3Error*>(&Error);
-  return pop3 != nullptr && pop3->Kind() == TPop3Failure::TooLarge;
+// Why a mail stayed on the server.
+enum class TLeftWhy {
+  TooLarge,    // larger than the bound of the settings
+  NoRoom,      // no free folder name for it
+  Unreadable,  // it came but could not be read or stored
+  Slow,        // the server sent too slowly, or not at all
+  Broken,      // the connection broke
+  Refused,     // the server refused the command (-ERR)
+  Garbled,     // the server's answer could not be read
+  NoMemory,
+  Other,
+};
+
+struct TLeftMail {
+  Integer Number = 0;
+  AnsiString Subject;  // Shift_JIS, "" when its header did not come
+  TLeftWhy Why = TLeftWhy::Other;
+  AnsiString Detail;  // the technical reason, "" for none
+};
+
+// A fetch's failure as a reason of the list, with its technical text.
+TLeftMail LeftFor(const std::exception& Error) {
+  TLeftMail left;
+  left.Detail = Error.what();
+  left.Why = TLeftWhy::Other;
+  if (dynamic_cast<const std::bad_alloc*>(&Error) != nullptr) {
+    left.Why = TLeftWhy::NoMemory;
+    left.Detail.clear();
+  } else if (const auto* pop3 = dynamic_cast<const EPop3Error*>(&Error)) {
+    switch (pop3->Kind()) {
+      case TPop3Failure::TooLarge: left.Why = TLeftWhy::TooLarge; break;
+      case TPop3Failure::Timeout: left.Why = TLeftWhy::Slow; break;
+      case TPop3Failure::Connect: left.Why = TLeftWhy::Broken; break;
+      case TPop3Failure::Server: left.Why = TLeftWhy::Refused; break;
+      case TPop3Failure::Protocol: left.Why = TLeftWhy::Garbled; break;
+      default: break;
+    }
+  }
+  return left;
 }
+
+AnsiString LeftWhyText(TLeftWhy Why) {
+  switch (Why) {
+    case TLeftWhy::TooLarge: return Format("%d MBを超えるため", {MaxMailMegabytes()});
+    case TLeftWhy::NoRoom: return "保存先に空いている名前がないため";
+    case TLeftWhy::Unreadable: return "メールを読めないため";
+    case TLeftWhy::Slow: return "サーバからの受信が遅すぎるため";
+    case TLeftWhy::Broken: return "接続が切れたため";
+    case TLeftWhy::Refused: return "サーバが断ったため";
+    case TLeftWhy::Garbled: return "サーバの応答を読めないため";
+    case TLeftWhy::NoMemory: return "メモリが足りないため";
+    case TLeftWhy::Other: break;
+  }
+  return "受信できなかったため";
+}
+
+AnsiString RefusedWhyText(TRefusedWhy Why) {
+  switch (Why) {
+    case TRefusedWhy::NoFileName: return "ファイル名に使えない名前のため";
+    case TRefusedWhy::NoRoom: return "同じ名前が多すぎるか名前が長すぎるため";
+    case TRefusedWhy::OverBound: return "展開すると大きすぎるため";
+  }
+  return "";
+}
+
+AnsiString WithDetail(const AnsiString& Text, const AnsiString& Detail) {
+  return Detail.empty() ? Text : Text + "（" + Detail + "）";
+}
+
+// Why a connection failed, in the program's words and beside them the technical reason.
+AnsiString ConnectFailureText(const std::exception& Error) {
+  AnsiString why;
+  if (const auto* pop3 = dynamic_cast<const EPop3Error*>(&Error)) {
+    switch (pop3->Kind()) {
+      case TPop3Failure::Certificate:
+        why = kCertificateNotVerified;
+        break;
+      case TPop3Failure::Tls: why = "TLS で接続できませんでした。"; break;
+      case TPop3Failure::Login: why = "ユーザ名かパスワードが違います。"; break;
+      case TPop3Failure::Timeout: why = "サーバの応答が遅すぎます。"; break;
+      case TPop3Failure::Connect: why = "サーバに接続できませんでした。"; break;
+      default: why = "サーバの応答を読めませんでした。"; break;
+    }
+  } else if (dynamic_cast<const std::bad_alloc*>(&Error) != nullptr) {
+    return "メモリが足りません。";
+  }
+  return why + "（" + AnsiString(Error.what()) + "）";
+}
+
+// The most lines of one list a receive's message shows.
+constexpr size_t kMaxListedLines = 20;
+
+// A list of the receive's message under its title, a line each (the first kMaxListedLines, and how many more
+// there are); "" for an empty list.
+AnsiString ListedLines(const AnsiString& Title, const std::vector<AnsiString>& Lines) {
+  if (Lines.empty()) return "";
+  AnsiString text = Title + "\n";
+  for (size_t i = 0; i < Lines.size() && i < kMaxListedLines; ++i) text += Lines[i] + "\n";
+  if (Lines.size() > kMaxListedLines) {
+    text += Format("　ほか %d 件\n", {static_cast<Integer>(Lines.size() - kMaxListedLines)});
+  }
+  return text;
+}
+
+// The failures of the fetches one after the other: a run of kMaxFailuresInARow of one kind stops them. Mails
+// too large are refused before they are fetched and break no run.
+class TFailureRun {
+ public:
+  void Succeeded() { FCount = 0; }
+  // True when this failure makes the run long enough to stop.
+  bool Failed(TLeftWhy Why) {
+    if (Why == TLeftWhy::TooLarge) return false;
+    FCount = FCount > 0 && FWhy == Why ? FCount + 1 : 1;
+    FWhy = Why;
+    return FCount >= kMaxFailuresInARow;
+  }
+
+ private:
+  TLeftWhy FWhy = TLeftWhy::Other;
+  Integer FCount = 0;
+};
 
 // Shows "受信" again and hides the progress bar on every way out of a receive.
 class TRecvButtonKeeper {
@@ -464,6 +633,12 @@ AnsiString HeaderSubject(const AnsiString& Header) {
   return ParseMailHeader(Header, mail) ? mail.Subject : AnsiString();
 }
 
+// The subject in Shift_JIS, "" when the header cannot be read.
+AnsiString HeaderSubjectSjis(const AnsiString& Header) {
+  TParsedMail mail;
+  return ParseMailHeader(Header, mail) ? StoredSubjectSjis(mail) : AnsiString();
+}
+
 }  // namespace
 
 void TMail_RecvF::SetStatus(const AnsiString& Text) { StatusBar1->Panels()->Items(0)->SetText(Text); }
@@ -484,13 +659,17 @@ bool TMail_RecvF::ZMail_RecvMain() {
 
   const TMailRecvLogin login = CurrentLogin(RecentChkBox->Checked());
   if (FTraceMode) TraceStart(Name());
-  bool failed = false;
+  AnsiString failure;  // why the connection failed
+  std::vector<TLeftMail> left;
+  AnsiString stopped;  // why the receive stopped before the last mail
+  std::vector<AnsiString> refused;  // the attachments not saved, a line each
   {
     const TRecvButtonKeeper keeper(RecvBtn, ProgressBar1);
     try {
       std::unique_ptr<TMailRecvSession> session = NewMailRecvSession();
       session->Connect(login);
-      const Integer count = session->MessageCount();
+      const std::vector<Integer> numbers = session->MailNumbers();
+      const Integer count = static_cast<Integer>(numbers.size());
       FImpl->PortLabel->SetCaption(Format(" port=%d ", {login.Port}));
       FImpl->MctLabel->SetCaption(Format(" Mct =%d ", {count}));
       if (FTraceMode) {
@@ -505,48 +684,80 @@ bool TMail_RecvF::ZMail_RecvMain() {
         const bool deleteOnServer = CurHost.Items[kHostDeleteOnServer] == "1";
         const AnsiString mailFolder = MailFolderName();
         ForceDirectories(mailFolder);
-        for (Integer number = 1; number <= count; ++number) {
+        TFailureRun run;
+        for (size_t at = 0; at < numbers.size(); ++at) {
+          const Integer number = numbers[at];
+          AnsiString subject;
           try {
-            if (!IsTavelinSubject(HeaderSubject(session->Header(number)))) continue;
+            const AnsiString header = session->Header(number);
+            if (!IsTavelinSubject(HeaderSubject(header))) {
+              run.Succeeded();
+              continue;
+            }
+            subject = HeaderSubjectSjis(header);
             FImpl->ProgressBase = ProgressBar1->Position();
             AnsiString raw = session->Retrieve(number, [this](Int64 read) {
               ProgressBar1->SetPosition(FImpl->ProgressBase + ClampToInteger(read));
             });
-            const TStoreResult stored = StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now());
+            run.Succeeded();
+            const TStoreResult stored =
+                StoreReceivedMail(raw, mailFolder, RepChkBox->Checked(), Now(), login.MaxMailBytes);
             raw.clear();
             raw.shrink_to_fit();
             if (stored.Outcome == TStoreOutcome::NoRoom) {
               ++FNoRoomCount;
+              left.push_back({number, subject, TLeftWhy::NoRoom, ""});
               continue;
             }
             if (stored.Outcome != TStoreOutcome::Stored) {
               ++FFailedCount;
+              left.push_back({number, subject, TLeftWhy::Unreadable, stored.Error});
               if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, stored.Error}));
               continue;
             }
             ++FStoredCount;
             FLastStored = stored.Folder;
+            for (const TRefusedPart& part : stored.Refused) {
+              refused.push_back("　「" + subject + "」の " + part.Name + "：" + RefusedWhyText(part.Why));
+            }
             if (deleteOnServer) session->MarkDeleted(number);
           } catch (const std::exception& e) {
             // One mail that cannot be fetched, is too large or takes more memory than there is stays on the
-            // server; the next one follows, over a new connection where this one broke off.
-            ++(IsTooLarge(e) ? FTooLargeCount : FFailedCount);
+            // server; the next one follows, over a new connection where this one broke off, unless the same
+            // failure came too often in a row.
+            TLeftMail mail = LeftFor(e);
+            mail.Number = number;
+            mail.Subject = subject;
+            ++(mail.Why == TLeftWhy::TooLarge ? FTooLargeCount : FFailedCount);
+            left.push_back(mail);
             if (FTraceMode) TraceLine(Format("Mail %d: %s", {number, AnsiString(e.what())}));
-            if (!session->Connected() && number < count) {
+            if (run.Failed(mail.Why)) {
+              stopped = Format("同じ理由で %d 通続けて受信できなかったため、残りのメールは受信せずにサーバに残しました（",
+                               {kMaxFailuresInARow}) +
+                        LeftWhyText(mail.Why) + "）。";
+              break;
+            }
+            if (!session->Connected() && at + 1 < numbers.size()) {
               session = NewMailRecvSession();
-              session->Connect(login);
+              try {
+                session->Connect(login);
+              } catch (const std::exception& again) {
+                stopped = "接続し直せなかったため、残りのメールは受信せずにサーバに残しました。" +
+                          ConnectFailureText(again);
+                break;
+              }
             }
           }
         }
       }
       session->Disconnect();
     } catch (const std::exception& e) {
-      failed = true;
+      failure = ConnectFailureText(e);
       if (FTraceMode) TraceLine(e.what());
     }
   }
-  if (failed) {
-    ShowMessage(kConnectFailed);
+  if (!failure.empty()) {
+    ShowMessage(kConnectFailed + AnsiString("\n") + failure);
     SetStatus(kConnectFailedStatus);
     if (FTraceMode) TraceSave(Name());
     return false;
@@ -559,40 +770,69 @@ bool TMail_RecvF::ZMail_RecvMain() {
     status += Format("  %d MBを超えるためサーバに残したメール %d 件", {MaxMailMegabytes(), FTooLargeCount});
   }
   SetStatus(status);
+  std::vector<AnsiString> leftLines;
+  for (const TLeftMail& mail : left) {
+    leftLines.push_back(Format("　%d 通目", {mail.Number}) +
+                        (mail.Subject.empty() ? AnsiString() : "「" + mail.Subject + "」") + "：" +
+                        (mail.Why == TLeftWhy::Unreadable && !mail.Detail.empty()
+                             ? mail.Detail
+                             : WithDetail(LeftWhyText(mail.Why), mail.Detail)));
+  }
+  AnsiString report = ListedLines("サーバに残したメール：", leftLines);
+  if (!stopped.empty()) report += stopped + "\n";
+  report += ListedLines("保存しなかった添付ファイル：", refused);
+  if (!report.empty()) ShowMessage(report.substr(0, report.size() - 1));
   return true;
 }
 
 Integer TMail_RecvF::ZMail_RecvCount() {
   const TMailRecvLogin login = CurrentLogin(false);
   Integer tagged = 0;
+  AnsiString stopped;
   try {
     std::unique_ptr<TMailRecvSession> session = NewMailRecvSession();
     session->Connect(login);
-    const Integer count = session->MessageCount();
-    for (Integer number = 1; number <= count; ++number) {
+    const std::vector<Integer> numbers = session->MailNumbers();
+    TFailureRun run;
+    for (size_t at = 0; at < numbers.size(); ++at) {
       try {
-        if (IsTavelinSubject(HeaderSubject(session->Header(number)))) ++tagged;
-      } catch (const std::exception&) {
-        // A header that cannot be read is not counted.
+        if (IsTavelinSubject(HeaderSubject(session->Header(numbers[at])))) ++tagged;
+        run.Succeeded();
+      } catch (const std::exception& e) {
+        // A header that cannot be read is not counted; the same failure too often in a row ends the count.
+        const TLeftWhy why = LeftFor(e).Why;
+        if (run.Failed(why)) {
+          stopped = " 数え切れませんでした（" + LeftWhyText(why) + "）";
+          break;
+        }
+        if (!session->Connected() && at + 1 < numbers.size()) {
+          session = NewMailRecvSession();
+          session->Connect(login);
+        }
       }
     }
     session->Disconnect();
-  } catch (const std::exception&) {
-    ShowMessage(kConnectFailed);
+  } catch (const std::exception& e) {
+    ShowMessage(kConnectFailed + AnsiString("\n") + ConnectFailureText(e));
     SetStatus(kConnectFailedStatus);
     return -1;
   }
   CountBtn->SetCaption(Format(" NewM=%d ", {tagged}));
+  if (!stopped.empty()) SetStatus(stopped);
   return tagged;
 }
 
 bool TMail_RecvF::HeaderAndBodySaveToFile(const AnsiString& RawMail) {
-  const TStoreResult stored = StoreReceivedMail(RawMail, MailFolderName(), RepChkBox->Checked(), Now());
+  const TStoreResult stored = StoreReceivedMail(RawMail, MailFolderName(), RepChkBox->Checked(), Now(),
+                                                MaxMailMegabytes() * 1024LL * 1024LL);
   FLastStored = stored.Outcome == TStoreOutcome::Stored ? stored.Folder : AnsiString();
   return stored.Outcome == TStoreOutcome::Stored;
 }
 
-void TMail_RecvF::TenpuKaitou(const AnsiString& Path) { UnpackPackageAttachment(Path); }
+void TMail_RecvF::TenpuKaitou(const AnsiString& Path) {
+  Int64 remaining = MailUnpackBound(MaxMailMegabytes() * 1024LL * 1024LL);
+  UnpackPackageAttachment(Path, remaining);
+}
 
 void TMail_RecvF::MailAllRead(bool ClearFirst) {
   if (ClearFirst) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/sys_types.h"
 #include "platform/vcl/forms.h"
@@ -38,10 +39,16 @@ struct TMailRecvLogin {
   AnsiString CAFile;
   // The largest mail taken: "MaxMailMB" in section "Mail" (50 unless set), in bytes.
   Int64 MaxMailBytes = 50LL * 1024 * 1024;
+  // How long an answer may bring no byte, and the least rate it must keep once it has run for the window:
+  // "TimeoutSec", "MinBytesPerSec" and "RateWindowSec" in section "Mail" (60, 1024 and 30 unless set; a rate
+  // or window of 0 turns the rate off).
+  Integer TimeoutSeconds = 60;
+  Integer MinBytesPerSecond = 1024;
+  Integer RateWindowSeconds = 30;
 };
 
-// One POP3 session as the form uses it. Mail numbers run from 1 to MessageCount(). Every failure throws an
-// Exception whose message says why in one line.
+// One POP3 session as the form uses it. Every failure throws an Exception whose message says why in one line;
+// after a failure the session may be no longer connected.
 class TMailRecvSession {
  public:
   virtual ~TMailRecvSession() = default;
@@ -49,6 +56,8 @@ class TMailRecvSession {
   virtual void Connect(const TMailRecvLogin& Login) = 0;
   virtual bool Connected() const = 0;
   virtual Integer MessageCount() = 0;
+  // The numbers of the mails there are: by default 1 to MessageCount().
+  virtual std::vector<Integer> MailNumbers();
   // The size of the whole mailbox in bytes.
   virtual Int64 MailboxSize() = 0;
   // The header lines of one mail as they came (CR LF line ends), without its body.
@@ -79,6 +88,10 @@ bool IsSidoSubject(const AnsiString& Subject);
 // the user chose to reply). Tests may put their own in place; an empty one gives the default back.
 using TMailRecvViewer = std::function<Integer(const AnsiString& CsvPath)>;
 void SetMailRecvViewer(TMailRecvViewer Viewer);
+
+// The failures of one kind in a row after which a receive stops: the server is taken to fail the same way for
+// the mails after them.
+constexpr Integer kMaxFailuresInARow = 3;
 
 class TMail_RecvF : public TForm {
  public:
@@ -126,7 +139,10 @@ class TMail_RecvF : public TForm {
 
   // Receives the program's mails; true when the session went through (failures of single mails aside). A
   // mail that fails, for whatever reason and also for want of memory, stays on the server and the next one
-  // follows (over a new connection where the failure ended the session); "受信" is shown again in every case.
+  // follows (over a new connection where the failure ended the session); after kMaxFailuresInARow failures of
+  // one kind in a row the receive stops there. Where mails were left on the server or attachments not saved,
+  // a message says which and why (the stop too); a failed connection says why it failed. "受信" is shown again
+  // in every case.
   bool ZMail_RecvMain();
   // Counts the program's mails waiting on the server (headers only); -1 when the connection failed.
   Integer ZMail_RecvCount();

@@ -1,5 +1,6 @@
 #include "mail/receive/mail_recv_store.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,9 +47,8 @@ bool ReadBytes(const AnsiString& Path, AnsiString& Bytes) {
 
 // The deepest forwarded message inside a forwarded message whose text is still taken.
 constexpr int kMaxForwardDepth = 8;
-// The attachment name of a forwarded message that has none, and how many of its numbered forms are tried.
+// The attachment name of a forwarded message that has none.
 const char kForwardedName[] = "message";
-constexpr Integer kMaxForwardedNames = 99;
 
 // The text with CR LF line ends, ending in one when it is not empty.
 AnsiString CrLfLines(const AnsiString& Text) {
@@ -105,16 +105,12 @@ AnsiString ForwardedTexts(const AnsiString& Raw, int Depth) {
 }
 
 // The file a forwarded message is kept under in Temp: its own bare name (with ".eml" added unless it ends so),
-// else "message.eml"; a name taken already gets "_2", "_3" ... before the extension. "" when none is free.
+// else "message.eml"; free and fitting as FreeBareName makes it. "" when none is free.
 AnsiString ForwardedFileName(const AnsiString& Temp, const AnsiString& Name) {
   AnsiString stem = BareAttachmentName(Name);
   if (stem.empty()) stem = kForwardedName;
   if (LowerCase(ExtractFileExt(stem)) == ".eml") stem = stem.substr(0, stem.size() - 4);
-  for (Integer n = 1; n <= kMaxForwardedNames; ++n) {
-    const AnsiString name = stem + (n == 1 ? AnsiString() : "_" + IntToStr(n)) + ".eml";
-    if (!FileExists(Temp + "\\" + name)) return name;
-  }
-  return "";
+  return FreeBareName(Temp, stem + ".eml");
 }
 
 // The same mail: the same Message-ID, or for mails without one the same header lines.
@@ -158,15 +154,36 @@ AnsiString BareAttachmentName(const AnsiString& Name) {
   return IsBareEntryName(bare) ? bare : AnsiString();
 }
 
-std::vector<AnsiString> UnpackPackageAttachment(const AnsiString& Path) {
+std::vector<TRefusedPart> UnpackPackageAttachment(const AnsiString& Path, Int64& Remaining) {
   if (ExtractFileExt(Path) != CabinetExtension()) return {};
   const AnsiString folder = ExtractFileDir(Path);
-  std::vector<AnsiString> refused = CabUnpack(Path, folder);
-  TStringList files;
-  ListFilesInFolder(folder, "", &files);
-  for (Integer i = 0; i < files.Count(); ++i) {
-    if (!KeptPackageFile(files[i])) DeleteFile(folder + "\\" + files[i]);
+  TCabinetReader reader;
+  reader.Open(Path);
+  // A cabinet's own size bounds what it may unpack, beside what the mail's cabinets have left.
+  const Int64 size = static_cast<Int64>(FileSizeInMail(Path));
+  TCabinetExtractOptions options;
+  options.MaxTotalBytes =
+      std::max<Int64>(0, std::min(Remaining, std::max(kPackageMinBound, kPackageMaxRatio * size)));
+  std::vector<AnsiString> noRoom;
+  options.TargetName = [&folder, &noRoom](const AnsiString& Entry) {
+    const AnsiString name = FreeBareName(folder, Entry);
+    if (name.empty()) noRoom.push_back(Entry);
+    return name;
+  };
+  const TCabinetExtractReport report = reader.ExtractAll(folder, options);
+  reader.Close();
+  std::vector<TRefusedPart> refused;
+  for (const AnsiString& entry : report.Refused) {
+    const bool room = std::find(noRoom.begin(), noRoom.end(), entry) != noRoom.end();
+    refused.push_back({entry, room ? TRefusedWhy::NoRoom : TRefusedWhy::NoFileName});
   }
+  for (const AnsiString& entry : report.OverBound) refused.push_back({entry, TRefusedWhy::OverBound});
+  for (const AnsiString& file : report.Written) {
+    const AnsiString path = folder + "\\" + file;
+    Remaining -= static_cast<Int64>(FileSizeInMail(path));
+    if (!KeptPackageFile(file)) DeleteFile(path);
+  }
+  DeleteFile(Path);
   return refused;
 }
 
@@ -253,10 +270,13 @@ AnsiString StoredSenderNameSjis(const TParsedMail& Mail) {
 }
 
 TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFolder, bool KeepAll,
-                               TDateTime ReceivedAt) {
+                               TDateTime ReceivedAt, Int64 MaxMailBytes) {
   TStoreResult result;
   TParsedMail mail;
-  if (!ParseMailMessage(Raw, mail, result.Error)) return result;
+  if (!ParseMailMessage(Raw, mail, result.Error)) {
+    result.Error = "メールの形式が読めません（" + result.Error + "）";
+    return result;
+  }
 
   AnsiString stamp;
   FormatDateByCodeInMail(6, stamp, mail.Date.Valid ? mail.Date.Value() : ReceivedAt);
@@ -276,7 +296,7 @@ TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFold
       return result;
     }
     const AnsiString temp = folder + "\\" + kStoredTempFolder;
-    if (!DeleteFolderTree(folder) || !ForceDirectories(temp)) throw Exception("Cannot create " + folder);
+    if (!DeleteFolderTree(folder) || !ForceDirectories(temp)) throw Exception("フォルダ " + folder + " を作れません");
 
     AnsiString content = JoinHeader(mail.HeaderLines) + kStoredTextMarker + "\r\n";
     // Forwarded messages are kept whole as ".eml" files once the attachments are in place (a package's
@@ -291,21 +311,31 @@ TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFold
     } else if (!mail.Multipart) {
       content += StoredTextBlock(mail.Body, mail.BodyCharset);
     } else {
+      // The texts from the last part to the first; the attachments in mail order, so that of two of one name
+      // the first keeps it.
       for (auto part = mail.Parts.rbegin(); part != mail.Parts.rend(); ++part) {
         if (IsForwardedMessage(part->ContentType)) {
           forwarded.insert(forwarded.begin(), &*part);
-        } else if (part->IsAttachment) {
-          const AnsiString name = MailTextToSjis(part->FileName, part->FileNameCharset);
-          const AnsiString bare = BareAttachmentName(name);
-          if (bare.empty()) {
-            result.Refused.push_back(name);
-            continue;
-          }
-          const AnsiString path = temp + "\\" + bare;
-          if (!WriteBytes(path, part->Bytes)) throw Exception("Cannot create file " + path);
-          for (const AnsiString& entry : UnpackPackageAttachment(path)) result.Refused.push_back(entry);
-        } else if (part->ContentType == "text/plain") {
+        } else if (!part->IsAttachment && part->ContentType == "text/plain") {
           content += StoredTextBlock(part->Bytes, part->Charset);
+        }
+      }
+      Int64 unpackable = MailUnpackBound(MaxMailBytes);
+      for (const TMailPart& part : mail.Parts) {
+        if (IsForwardedMessage(part.ContentType) || !part.IsAttachment) continue;
+        const AnsiString name = MailTextToSjis(part.FileName, part.FileNameCharset);
+        const AnsiString bare = BareAttachmentName(name);
+        const AnsiString free = bare.empty() ? AnsiString() : FreeBareName(temp, bare);
+        if (free.empty()) {
+          result.Refused.push_back({name, bare.empty() ? TRefusedWhy::NoFileName : TRefusedWhy::NoRoom});
+          continue;
+        }
+        const AnsiString path = temp + "\\" + free;
+        if (!WriteBytes(path, part.Bytes)) throw Exception("添付ファイル " + free + " を書けません");
+        try {
+          for (const TRefusedPart& entry : UnpackPackageAttachment(path, unpackable)) result.Refused.push_back(entry);
+        } catch (const ECabinetError& e) {
+          throw Exception("添付の食事資料 " + free + " を展開できません（" + e.Message() + "）");
         }
       }
     }
@@ -313,16 +343,16 @@ TStoreResult StoreReceivedMail(const AnsiString& Raw, const AnsiString& MailFold
       content += ForwardedTexts(part->Bytes, 1);
       const AnsiString name = ForwardedFileName(temp, MailTextToSjis(part->FileName, part->FileNameCharset));
       if (name.empty()) {
-        result.Refused.push_back(MailTextToSjis(part->FileName, part->FileNameCharset));
+        result.Refused.push_back({MailTextToSjis(part->FileName, part->FileNameCharset), TRefusedWhy::NoRoom});
         continue;
       }
       const AnsiString path = temp + "\\" + name;
-      if (!WriteBytes(path, part->Bytes)) throw Exception("Cannot create file " + path);
+      if (!WriteBytes(path, part->Bytes)) throw Exception("添付ファイル " + name + " を書けません");
     }
     const AnsiString file = folder + "\\" + kStoredMailFile;
     AnsiString back;
     if (!WriteBytes(file, content) || !ReadBytes(file, back) || back != content || !DirectoryExists(temp)) {
-      throw Exception("Cannot write file " + file);
+      throw Exception("メールを " + file + " に保存できません");
     }
   } catch (const Exception& e) {
     if (!folder.empty()) DeleteFolderTree(folder);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -397,12 +398,70 @@ TEST_F(MailRecvTest, APackageIsUnpackedAndCleanedToItsPhotosAndCsv) {
   const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
   ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
   EXPECT_EQ(Entries(result.Folder + "\\Temp"), (std::set<std::string>{"12345241216.csv", "d1.jpg", "D2.JPG"}));
-  EXPECT_EQ(result.Refused, (std::vector<AnsiString>{"..\\evil.csv", "C:\\evil.jpg"}));
+  EXPECT_EQ(result.Refused, (std::vector<TRefusedPart>{{"..\\evil.csv", TRefusedWhy::NoFileName},
+                                                       {"C:\\evil.jpg", TRefusedWhy::NoFileName}}));
   for (const std::string& path : FilesUnder("C:\\")) {
     EXPECT_EQ(path.find("evil"), std::string::npos) << path;
   }
   // Only the exact cabinet extension is unpacked.
-  EXPECT_EQ(UnpackPackageAttachment(result.Folder + "\\Temp\\none.CAB"), std::vector<AnsiString>{});
+  Int64 remaining = kPackageMinBound;
+  EXPECT_EQ(UnpackPackageAttachment(result.Folder + "\\Temp\\none.CAB", remaining), std::vector<TRefusedPart>{});
+  EXPECT_EQ(remaining, kPackageMinBound);
+}
+
+TEST_F(MailRecvTest, AttachmentsOfOneNameAreAllKeptTheFirstUnderItsOwnName) {
+  TTestMail mail;
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("写真三枚")},
+                {"image/jpeg", "", "p1.jpg", "first"},
+                {"image/jpeg", "", "p1.jpg", "second"},
+                {"image/jpeg", "", "P1.JPG", "third"},
+                // Two names of characters Shift_JIS has not: both come to the same name.
+                {"image/jpeg", "", "=?UTF-8?B?8J+YgC5qcGc=?=", "smile"},
+                {"image/jpeg", "", "=?UTF-8?B?8J+NmS5qcGc=?=", "onigiri"}};
+  const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
+  ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+  EXPECT_EQ(result.Refused, std::vector<TRefusedPart>{});
+  const AnsiString temp = result.Folder + "\\Temp";
+  EXPECT_EQ(Entries(temp).size(), 5u);
+  EXPECT_EQ(ReadHost(temp + "\\p1.jpg"), "first");
+  EXPECT_EQ(ReadHost(temp + "\\p1_2.jpg"), "second");
+  EXPECT_EQ(ReadHost(temp + "\\P1_3.JPG"), "third");
+  std::multiset<std::string> contents;
+  for (const std::string& name : Entries(temp)) contents.insert(ReadHost(temp + "\\" + Utf8ToCp932(name)));
+  EXPECT_EQ(contents, (std::multiset<std::string>{"first", "second", "third", "smile", "onigiri"}));
+}
+
+// Names longer than Windows takes (255 UTF-16 units a name, 260 a path) or than the host takes (255 bytes
+// of UTF-8) are shortened before their extension; the mail is stored with every attachment.
+TEST_F(MailRecvTest, LongAttachmentAndEntryNamesAreShortenedKeepingTheirExtension) {
+  std::string kanji;
+  for (int i = 0; i < 90; ++i) kanji += "\x8A\xBF";  // 漢, 3 bytes in UTF-8
+  const std::string ascii(300, 'a');
+  std::string longEntry;
+  for (int i = 0; i < 120; ++i) longEntry += "\x8E\xCA";  // 写
+  TTestMail mail;
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("長い名前")},
+                {"image/jpeg", "", ascii + ".jpg", "ascii"},
+                {"image/jpeg", "", ascii + ".jpg", "ascii again"},
+                {"image/jpeg", "", Cp932ToUtf8(kanji) + ".jpg", "kanji"},  // raw UTF-8
+                {"application/octet-stream", "", "12345241216.cab",
+                 BuildTestCabinet({{longEntry + ".csv", "csv"}, {"d1.jpg", "photo"}})}};
+  const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0);
+  ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+  EXPECT_EQ(result.Refused, std::vector<TRefusedPart>{});
+  const AnsiString temp = result.Folder + "\\Temp";
+  std::multiset<std::string> contents;
+  for (const std::string& name : Entries(temp)) {
+    SCOPED_TRACE(name);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_LE(QString::fromStdString(name).toStdU16String().size(), 255u);
+    const std::string windowsPath = Cp932ToUtf8(temp) + "\\" + name;
+    EXPECT_LT(QString::fromStdString(windowsPath).toStdU16String().size(), 260u);
+    const std::string ext = name.substr(name.rfind('.'));
+    EXPECT_TRUE(ext == ".jpg" || ext == ".csv");
+    contents.insert(ReadHost(temp + "\\" + Utf8ToCp932(name)));
+  }
+  EXPECT_EQ(contents, (std::multiset<std::string>{"ascii", "ascii again", "kanji", "csv", "photo"}));
 }
 
 TEST_F(MailRecvTest, AMailThatCannotBeReadOrWrittenLeavesNoFolder) {
@@ -474,7 +533,15 @@ TEST_F(MailRecvTest, ReceivingStoresTheWholeTaggedMailsAndDeletesOnlyThoseWhenTh
     Box = TFakeMailbox();
     Box.Mails = mixed.Mails;
     TMail_RecvF* f = OpenForm();
+    DialogService().AnswerNextMessage(mrOk);
     PressControl(f->RecvBtn);
+    const AnsiString report = DialogService().LastRequest().Text;
+    EXPECT_EQ(report,
+              "サーバに残したメール：\n"
+              "　4 通目「[tavelin~Irai] 依頼(山田花子)」：メールの形式が読めません（the boundary \"==b1==\" is never "
+              "closed）\n"
+              "保存しなかった添付ファイル：\n"
+              "　「[tavelin~Irai] 依頼(山田花子)」の ..\\evil.csv：ファイル名に使えない名前のため");
     EXPECT_EQ(Box.Retrieved, (std::vector<Integer>{2, 3, 4, 5})) << "the untagged mail is never fetched";
     EXPECT_EQ(f->StoredCount(), 3);
     EXPECT_EQ(f->FailedCount(), 1);
@@ -550,13 +617,40 @@ TEST_F(MailRecvTest, AMailThatFailsPartWayOrFindsNoFolderStaysOnTheServer) {
     StoreReceivedMail(filler.Raw(), kMailFolder, false, 0);
   }
   TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
   ASSERT_TRUE(f->ZMail_RecvMain());
+  EXPECT_EQ(DialogService().LastRequest().Text,
+            "サーバに残したメール：\n"
+            "　1 通目「[tavelin~Irai] 依頼(山田花子)」：受信できなかったため（connection reset）\n"
+            "　2 通目「[tavelin~Irai] 依頼(山田花子)」：保存先に空いている名前がないため");
   EXPECT_EQ(f->StoredCount(), 1);
   EXPECT_EQ(f->NoRoomCount(), 1);
   EXPECT_EQ(f->FailedCount(), 1);
   EXPECT_EQ(Box.Mails, (std::vector<std::string>{a.Raw(), b.Raw()}));
   EXPECT_NE(f->StatusText().find("保存先が満杯でサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
   EXPECT_NE(f->StatusText().find("読めずにサーバに残したメール 1 件"), AnsiString::npos);
+}
+
+// Many mails left on the server: the message names the first twenty and counts the rest; mails that cannot be
+// read are no failure of the server and never stop the receive.
+TEST_F(MailRecvTest, TheMessageNamesTwentyMailsLeftAndCountsTheRest) {
+  for (int i = 0; i < 25; ++i) {
+    TTestMail broken;
+    broken.MessageId = "<b" + std::to_string(i) + "@x>";
+    broken.Parts = {{"text/plain", "ISO-2022-JP", "", "x"}};
+    broken.BrokenBoundary = true;
+    Box.Mails.push_back(broken.Raw());
+  }
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_NE(report.find("　20 通目"), AnsiString::npos) << report;
+  EXPECT_EQ(report.find("　21 通目"), AnsiString::npos) << report;
+  const AnsiString rest = "\n　ほか 5 件";
+  EXPECT_EQ(report.substr(report.size() - rest.size()), rest) << report;
+  EXPECT_EQ(f->FailedCount(), 25);
+  EXPECT_EQ(Box.Retrieved.size(), 25u);
 }
 
 // Running out of memory, or any other failure, is the failure of its mail or of the connection: the form
@@ -566,7 +660,11 @@ TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
   Box.Mails = mixed.Mails;
   Box.OutOfMemory = {2};
   TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
   ClickAt(f->RecvBtn);
+  EXPECT_NE(DialogService().LastRequest().Text.find("　2 通目「[TAVELIN~IRAI] 依頼(山田花子)」：メモリが足りないため\n"),
+            AnsiString::npos)
+      << DialogService().LastRequest().Text;
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_FALSE(f->ProgressBar1->Visible());
   EXPECT_EQ(f->StoredCount(), 2);
@@ -578,10 +676,11 @@ TEST_F(MailRecvTest, RunningOutOfMemoryNeverLeavesTheFormUnableToReceive) {
   ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_EQ(f->StatusText(), " 接続失敗");
-  EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． ");
+  EXPECT_EQ(DialogService().LastRequest().Text, "接続に失敗しました． \nメモリが足りません。");
 
   Box.ConnectOutOfMemory = false;
   Box.OutOfMemory.clear();
+  DialogService().AnswerNextMessage(mrOk);  // the broken mail is still there
   ClickAt(f->RecvBtn);
   EXPECT_TRUE(f->RecvBtn->Visible());
   EXPECT_EQ(f->StoredCount(), 1);  // the one left on the server
@@ -596,7 +695,7 @@ TEST_F(MailRecvTest, AFailedConnectionSaysSoAndKeepsTheTree) {
   DialogService().AnswerNextMessage(mrOk);
   EXPECT_FALSE(f->ZMail_RecvMain());
   ASSERT_FALSE(DialogService().Requests().empty());
-  EXPECT_EQ(DialogService().Requests().back().Text, "接続に失敗しました． ");
+  EXPECT_EQ(DialogService().Requests().back().Text, "接続に失敗しました． \n（certificate did not verify）");
   EXPECT_EQ(f->StatusText(), " 接続失敗");
   EXPECT_EQ(f->TrView1->Items()->Count(), 0) << "cleared before the connection and not rebuilt";
   EXPECT_TRUE(f->RecvBtn->Visible());
@@ -661,6 +760,35 @@ TEST_F(MailRecvTest, TheSizeBoundIsTheSettingInMegabytesAndFiftyUnlessSetAboveZe
     ClickAt(f->RecvBtn);
     ASSERT_EQ(Box.Logins.size(), 1u);
     EXPECT_EQ(Box.Logins[0].MaxMailBytes, c.megabytes * 1024 * 1024);
+  }
+}
+
+// The time-out and the least rate of a receive come from section "Mail" of the settings: "TimeoutSec",
+// "MinBytesPerSec" and "RateWindowSec", 60, 1024 and 30 where not set or set below what they may be.
+TEST_F(MailRecvTest, TheTimeOutAndTheLeastRateComeFromTheSettings) {
+  const struct {
+    const char* timeout;  // nullptr: not set
+    const char* rate;
+    const char* window;
+    Integer wantTimeout, wantRate, wantWindow;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 60, 1024, 30},
+      {"15", "500", "10", 15, 500, 10},
+      {"15", "0", "0", 15, 0, 0},
+      {"0", "-1", "-5", 60, 1024, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeout ? c.timeout : "not set");
+    if (c.timeout) IniWriteStr("Mail", "TimeoutSec", c.timeout);
+    if (c.rate) IniWriteStr("Mail", "MinBytesPerSec", c.rate);
+    if (c.window) IniWriteStr("Mail", "RateWindowSec", c.window);
+    Box = TFakeMailbox();
+    TMail_RecvF* f = OpenForm();
+    ClickAt(f->RecvBtn);
+    ASSERT_EQ(Box.Logins.size(), 1u);
+    EXPECT_EQ(Box.Logins[0].TimeoutSeconds, c.wantTimeout);
+    EXPECT_EQ(Box.Logins[0].MinBytesPerSecond, c.wantRate);
+    EXPECT_EQ(Box.Logins[0].RateWindowSeconds, c.wantWindow);
   }
 }
 
@@ -1016,6 +1144,65 @@ TEST_F(MailRecvDamagedTest, DeeplyNestedForwardsAreStoredOrRefused) {
   }
 }
 
+// A cabinet that would unpack far more than its size warrants or a mail may is refused from the entry that
+// passes its bound on; what it wrote before is whole, and nothing of the refused entries is left.
+TEST_F(MailRecvDamagedTest, ACabinetUnpackingPastItsBoundIsRefusedThere) {
+  std::string noise(3 * 1024 * 1024, '\0');
+  uint32_t seed = 7;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  const std::string zeros(3 * 1024 * 1024, '0');
+  const struct {
+    const char* name;
+    std::string big;
+    Int64 maxMail;
+    bool whole;
+  } cases[] = {
+      {"a thousand to one is past the ratio", zeros, kDefaultMaxMailBytes, false},
+      {"past what a mail of 1 MB may unpack", noise, 1024 * 1024, false},
+      {"within both", noise, kDefaultMaxMailBytes, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFolderTree(kMailFolder);
+    TTestMail mail;
+    mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
+                  {"application/octet-stream", "", "12345241216.cab",
+                   BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"huge.jpg", c.big}, {"d1.jpg", "photo"}})}};
+    const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0, c.maxMail);
+    ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+    const AnsiString temp = result.Folder + "\\Temp";
+    if (c.whole) {
+      EXPECT_EQ(result.Refused, std::vector<TRefusedPart>{});
+      EXPECT_EQ(Entries(temp), (std::set<std::string>{"12345241216.csv", "huge.jpg", "d1.jpg"}));
+      EXPECT_TRUE(ReadHost(temp + "\\huge.jpg") == c.big);
+    } else {
+      EXPECT_EQ(result.Refused, (std::vector<TRefusedPart>{{"huge.jpg", TRefusedWhy::OverBound},
+                                                           {"d1.jpg", TRefusedWhy::OverBound}}));
+      EXPECT_EQ(Entries(temp), std::set<std::string>{"12345241216.csv"});
+      EXPECT_EQ(ReadHost(temp + "\\12345241216.csv"), "a,b\r\n");
+    }
+  }
+}
+
+// Several cabinets of one mail share one bound.
+TEST_F(MailRecvDamagedTest, TheCabinetsOfOneMailShareTheirBound) {
+  const std::string part(900 * 1024, '1');
+  TTestMail mail;
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")}};
+  for (int i = 0; i < 4; ++i) {
+    mail.Parts.push_back({"application/octet-stream", "", "p" + std::to_string(i) + ".cab",
+                          BuildTestCabinet({{"x" + std::to_string(i) + ".jpg", part}})});
+  }
+  const TStoreResult result = StoreReceivedMail(mail.Raw(), kMailFolder, false, 0, 1024 * 1024);
+  ASSERT_EQ(result.Outcome, TStoreOutcome::Stored) << result.Error;
+  EXPECT_EQ(result.Refused, (std::vector<TRefusedPart>{{"x2.jpg", TRefusedWhy::OverBound},
+                                                       {"x3.jpg", TRefusedWhy::OverBound}}));
+  EXPECT_EQ(Entries(result.Folder + "\\Temp"), (std::set<std::string>{"x0.jpg", "x1.jpg"}));
+}
+
 // ---- Over a real POP3 server ----------------------------------------------------------------------------
 
 // Dovecot serving the Maildir that the test SMTP server delivers into, both over TLS with the test CA, and
@@ -1071,7 +1258,9 @@ TEST_F(MailRecvPop3Test, TheMixedMailboxLeavesTheServerOnlyAsStoredAndAsTheAccou
     for (const std::string& mail : mixed.Mails) Pop.AddMail(mail);
     DeleteFolderTree(kMailFolder);
     TMail_RecvF* f = OpenForm();
+    DialogService().AnswerNextMessage(mrOk);
     ASSERT_TRUE(f->ZMail_RecvMain()) << Pop.Log();
+    EXPECT_NE(DialogService().LastRequest().Text.find("4 通目"), AnsiString::npos);
     EXPECT_EQ(f->StoredCount(), 3);
     EXPECT_EQ(f->FailedCount(), 1);
     EXPECT_EQ(f->TrView1->Items()->Count(), 4);
@@ -1204,7 +1393,11 @@ TEST_F(MailRecvPop3Test, AMailLargerThanTheBoundStaysOnTheServerAndTheOthersArri
   Pop.AddMail(big.Raw());
   Pop.AddMail(small.Raw());
   TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
   ClickAt(f->RecvBtn);
+  EXPECT_NE(DialogService().LastRequest().Text.find("　1 通目「[tavelin~Irai] 依頼(山田花子)」：1 MBを超えるため（"),
+            AnsiString::npos)
+      << DialogService().LastRequest().Text;
   EXPECT_EQ(f->StoredCount(), 1);
   EXPECT_EQ(f->TooLargeCount(), 1);
   EXPECT_NE(f->StatusText().find("1 MBを超えるためサーバに残したメール 1 件"), AnsiString::npos) << f->StatusText();
@@ -1234,6 +1427,7 @@ TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStill
   TMail_RecvF* f = OpenForm();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
+    DialogService().AnswerNextMessage(mrOk);
     ClickAt(f->RecvBtn);
     EXPECT_TRUE(f->RecvBtn->Visible());
     EXPECT_EQ(f->TooLargeCount(), 1);
@@ -1243,6 +1437,211 @@ TEST_F(MailRecvDamagedPop3Test, AnEndlessMailIsCutAtTheBoundAndTheNextMailsStill
   for (const std::string& command : hostile.Commands())
     if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
   EXPECT_EQ(removed, (std::vector<std::string>{"REMOVED 2", "REMOVED 2"}));  // the server here keeps every mail
+}
+
+// The account of the form on the hostile server.
+void UseHostileServer(const TTestHostilePop3Server& Server, const char* DeleteFlag) {
+  IniWriteStr("Mail", "CAFile", Server.CAFile());
+  CurHost = HostLineToRecord("自宅,localhost,25,localhost," + std::to_string(Server.Port()) + "," + Server.UserName() +
+                             ",tester@example.jp," + DeleteFlag + "," + Server.Password());
+}
+
+std::vector<std::string> RemovedOn(const TTestHostilePop3Server& Server) {
+  std::vector<std::string> removed;
+  for (const std::string& command : Server.Commands())
+    if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
+  return removed;
+}
+
+// A server that trickles a mail, each byte well within the time-out, holds the receive no longer than the
+// window of the least rate (set short here): the mail stays on the server and the form says why, and the next
+// mail arrives over a new connection.
+TEST_F(MailRecvDamagedPop3Test, ATricklingMailIsLeftOnTheServerAndSaysWhy) {
+  IniWriteInt("Mail", "TimeoutSec", 5);
+  IniWriteInt("Mail", "MinBytesPerSec", 4000);
+  IniWriteInt("Mail", "RateWindowSec", 1);
+  TTestMail slow;
+  slow.MessageId = "<slow@x>";
+  slow.Body = std::string(20000, 'a');
+  THostileMail trickle{slow.Raw(), THostileMail::TWay::Slow};
+  trickle.Chunk = 1;
+  trickle.PauseMs = 5;
+  TTestMail next;
+  next.MessageId = "<next@x>";
+  next.Date = DateOf(2024, 12, 16, 5, 0, 0).Header;
+  TTestHostilePop3Server hostile;
+  hostile.Start({trickle, {next.Raw()}});
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  const auto start = std::chrono::steady_clock::now();
+  PressControl(f->RecvBtn);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_EQ(report.find("サーバに残したメール：\n　1 通目「[tavelin~Irai] 依頼(山田花子)」：サーバからの受信が遅すぎるため（POP3: "),
+            0u)
+      << report;
+  EXPECT_NE(report.find("fewer than 4000 a second"), AnsiString::npos) << report;
+  EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(f->FailedCount(), 1);
+  EXPECT_EQ(hostile.Logins(), 2);
+  EXPECT_EQ(RemovedOn(hostile), std::vector<std::string>{"REMOVED 2"});
+  EXPECT_TRUE(f->RecvBtn->Visible());
+}
+
+// A server failing every mail the same way is not asked for mail after mail: after three failures of one kind in
+// a row the receive stops, says why, and leaves the rest on the server unasked.
+TEST_F(MailRecvDamagedPop3Test, AServerFailingEveryMailTheSameWayStopsTheReceiveAfterThree) {
+  IniWriteInt("Mail", "TimeoutSec", 5);
+  IniWriteInt("Mail", "MinBytesPerSec", 4000);
+  IniWriteInt("Mail", "RateWindowSec", 1);
+  std::vector<THostileMail> mails;
+  for (int i = 0; i < 6; ++i) {
+    TTestMail mail;
+    mail.MessageId = "<t" + std::to_string(i) + "@x>";
+    mail.Body = std::string(20000, 'a');
+    THostileMail trickle{mail.Raw(), THostileMail::TWay::Slow};
+    trickle.Chunk = 1;
+    trickle.PauseMs = 5;
+    mails.push_back(trickle);
+  }
+  TTestHostilePop3Server hostile;
+  hostile.Start(mails);
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  const auto start = std::chrono::steady_clock::now();
+  PressControl(f->RecvBtn);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_NE(report.find("　3 通目"), AnsiString::npos) << report;
+  EXPECT_EQ(report.find("　4 通目"), AnsiString::npos) << report;
+  EXPECT_NE(report.find("同じ理由で 3 通続けて受信できなかったため、残りのメールは受信せずにサーバに残しました（サーバからの受信が遅すぎるため）。"),
+            AnsiString::npos)
+      << report;
+  EXPECT_EQ(hostile.Logins(), 3);
+  for (Integer number : {4, 5, 6}) EXPECT_EQ(hostile.BytesSent(number), 0) << number;
+  EXPECT_EQ(f->FailedCount(), 3);
+  EXPECT_TRUE(RemovedOn(hostile).empty());
+}
+
+// A server that refuses TOP and says there are far more mails than it lists: the headers come with the whole
+// mails over the one session, the mails LIST names arrive, and none is asked twice.
+TEST_F(MailRecvDamagedPop3Test, WithoutTopAndWithACountThatLiesTheListedMailsArriveOverOneSession) {
+  TTestMail first;
+  first.MessageId = "<first@x>";
+  TTestMail untagged;
+  untagged.Subject = "お知らせ";
+  untagged.MessageId = "<u@x>";
+  TTestMail second;
+  second.MessageId = "<second@x>";
+  second.Date = DateOf(2024, 12, 16, 6, 0, 0).Header;
+  THostileServerWays ways;
+  ways.NoTop = true;
+  ways.StatCount = 1000000;
+  TTestHostilePop3Server hostile;
+  hostile.Start({{first.Raw()}, {untagged.Raw()}, {second.Raw()}}, ways);
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  EXPECT_EQ(f->ZMail_RecvCount(), 2);
+  PressControl(f->RecvBtn);
+  EXPECT_EQ(f->StoredCount(), 2);
+  EXPECT_EQ(f->FailedCount(), 0);
+  EXPECT_EQ(hostile.Logins(), 2);  // the count's and the receive's
+  Integer retrieved = 0;
+  for (const std::string& command : hostile.Commands()) retrieved += command.rfind("RETR", 0) == 0;
+  EXPECT_EQ(retrieved, 6);
+  EXPECT_EQ(RemovedOn(hostile), (std::vector<std::string>{"REMOVED 1", "REMOVED 3"}));
+}
+
+// A package that would unpack far more than a mail may: the mail is stored without what passes the bound, the
+// form names what it did not save and why, and nothing of it is left half-written. A package that cannot be
+// read keeps its mail on the server, and the form says so.
+TEST_F(MailRecvDamagedPop3Test, ACabinetThatUnpacksLargeIsCutAndNamedInTheMessage) {
+  IniWriteInt("Mail", "MaxMailMB", 1);
+  TTestMail mail;
+  mail.MessageId = "<bomb@x>";
+  mail.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
+                {"application/octet-stream", "", "12345241216.cab",
+                 BuildTestCabinet({{"12345241216.csv", "a,b\r\n"}, {"huge.jpg", std::string(8 << 20, '0')}})}};
+  // And one whose cabinet cannot be read at all: that mail stays on the server.
+  TTestMail damaged;
+  damaged.MessageId = "<damaged@x>";
+  damaged.Subject = "[tavelin~Irai] 依頼(鈴木)";
+  damaged.Parts = {{"text/plain", "ISO-2022-JP", "", SjisToJis("依頼")},
+                   {"application/octet-stream", "", "p.cab", "MSCF not really"}};
+  TTestHostilePop3Server hostile;
+  hostile.Start({{mail.Raw()}, {damaged.Raw()}});
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  const AnsiString report = DialogService().LastRequest().Text;
+  EXPECT_EQ(report.find("サーバに残したメール：\n　2 通目「[tavelin~Irai] 依頼(鈴木)」：添付の食事資料 p.cab を展開できません（"),
+            0u)
+      << report;
+  EXPECT_NE(report.find("\n保存しなかった添付ファイル：\n　「[tavelin~Irai] 依頼(山田花子)」の huge.jpg：展開すると大きすぎるため"),
+            AnsiString::npos)
+      << report;
+  EXPECT_EQ(f->StoredCount(), 1);
+  EXPECT_EQ(f->FailedCount(), 1);
+  EXPECT_EQ(Entries(f->LastStoredFolder() + "\\Temp"), std::set<std::string>{"12345241216.csv"});
+  EXPECT_EQ(RemovedOn(hostile), std::vector<std::string>{"REMOVED 1"});
+}
+
+// Counting the waiting mails over a server that trickles its headers ends as receiving does: a header below the
+// least rate is not counted, and three of them in a row end the count, saying why.
+TEST_F(MailRecvDamagedPop3Test, CountingOverATricklingServerEndsAndSaysWhy) {
+  IniWriteInt("Mail", "TimeoutSec", 5);
+  IniWriteInt("Mail", "MinBytesPerSec", 4000);
+  IniWriteInt("Mail", "RateWindowSec", 1);
+  std::vector<THostileMail> mails;
+  TTestMail plain;
+  plain.MessageId = "<plain@x>";
+  mails.push_back({plain.Raw()});
+  for (int i = 0; i < 5; ++i) {
+    TTestMail mail;
+    mail.MessageId = "<t" + std::to_string(i) + "@x>";
+    mail.From = std::string(3000, 'a') + "@example.jp";  // a header longer than a window brings
+    THostileMail trickle{mail.Raw(), THostileMail::TWay::Trickle};
+    trickle.Chunk = 1;
+    trickle.PauseMs = 5;
+    mails.push_back(trickle);
+  }
+  TTestHostilePop3Server hostile;
+  hostile.Start(mails);
+  UseHostileServer(hostile, "1");
+  TMail_RecvF* f = OpenForm();
+  const auto start = std::chrono::steady_clock::now();
+  PressControl(f->CountBtn);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+  EXPECT_EQ(f->CountBtn->Caption(), " NewM=1 ");
+  EXPECT_EQ(f->StatusText(), " 数え切れませんでした（サーバからの受信が遅すぎるため）");
+  EXPECT_EQ(hostile.Logins(), 3);
+  EXPECT_EQ(hostile.BytesSent(5), 0);
+}
+
+// A server whose certificate cannot be verified: the form says so in its own words, with how a practice sets
+// its own CA, beside the technical reason; no login is sent.
+TEST_F(MailRecvPop3Test, ACertificateThatCannotBeVerifiedSaysWhyAndHowToTrustItsCa) {
+  TTestPop3Options options;
+  options.CertificateHost = "mail.example.org";
+  options.Password = "secret-pass";
+  Pop.Start(options);
+  Pop.AddMail(TTestMail().Raw());
+  IniWriteStr("Mail", "CAFile", Pop.CAFile());
+  CurHost = HostLineToRecord("自宅,localhost,25,localhost," + std::to_string(Pop.Port()) +
+                             ",tester,tester@example.jp,1,secret-pass");
+  TMail_RecvF* f = OpenForm();
+  DialogService().AnswerNextMessage(mrOk);
+  PressControl(f->RecvBtn);
+  const AnsiString text = DialogService().LastRequest().Text;
+  EXPECT_EQ(text.find("接続に失敗しました． \nサーバの証明書を確かめられませんでした。"), 0u) << text;
+  EXPECT_NE(text.find("Lettrio.INI の [Mail] CAFile= に指定してください。（POP3: the certificate of localhost:"),
+            AnsiString::npos)
+      << text;
+  EXPECT_EQ(f->StatusText(), " 接続失敗");
+  EXPECT_EQ(Pop.Log().find("Login: "), std::string::npos);
 }
 
 TEST_F(MailRecvPop3Test, AServerWithoutTlsIsRefusedBeforeTheLogin) {

@@ -64,7 +64,9 @@ AnsiString JisTextToSjis(const AnsiString& text) {
       }
       run.swap(plain);
     }
-    out += ConvertKanjiCode(run, kKanjiCodeSjis);
+    // A run opened by a kanji escape is JIS whatever control bytes it holds (a NUL in a subject would make
+    // the detection call it binary and leave it as it came).
+    out += run.find("\x1B$") != AnsiString::npos ? JisToSjis(run) : ConvertKanjiCode(run, kKanjiCodeSjis);
     run.clear();
   };
   auto enter = [&](TMode next, const AnsiString& escape) {
@@ -194,6 +196,8 @@ AnsiString MailTextToSjis(const AnsiString& bytes, const AnsiString& charset) {
     case TCharsetFamily::Ascii:
       // Raw 8-bit text that names no charset of its own is UTF-8 where it is well-formed UTF-8 (RFC 6532).
       if (IsEightBitUtf8(bytes)) return ConvertCharsetToCp932(bytes, "UTF-8");
+      // A kanji escape says JIS, also where control bytes would make the detection call the text binary.
+      if (bytes.find("\x1B$") != AnsiString::npos) return JisTextToSjis(bytes);
       return ConvertKanjiCode(bytes, kKanjiCodeSjis);
     case TCharsetFamily::Other:
       break;

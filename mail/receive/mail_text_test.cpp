@@ -31,6 +31,10 @@ TEST(MailTextToSjis, BringsEachCharsetFamilyToShiftJis) {
       {"ASCII closed by an escape", "abc\x1B(B", "ISO-2022-JP", u8"abc"},
       {"JIS without a charset", "\x1B$B\x25\x46\x1B(B", "", u8"テ"},
       {"JIS labelled ASCII", "\x1B$B\x25\x46\x1B(B", "us-ascii", u8"テ"},
+      {"JIS with a NUL after it, as a subject may come", std::string("\x1B$B7oL>\x1B(B a\0b", 14), "",
+       std::string(u8"件名 a\0b", 10)},
+      {"JIS after control bytes", "\x01\x02\x1B$B\x25\x46\x1B(B", "", u8"\x01\x02テ"},
+      {"old JIS after a NUL", std::string("\0\x1B$@\x25\x46\x1B(J", 9), "", std::string(u8"\0テ", 4)},
       {"EUC-JP the detection cannot tell from Shift_JIS", "\xA5\xC6\xA5\xB9\xA5\xC8", "EUC-JP", u8"テスト"},
       {"EUC-JP kanji", "\xB9\xE2\xB6\xB6", "euc-jp", u8"高橋"},
       {"EUC-JP half-width katakana", "\x8E\xC3\x8E\xBD", "EUC-JP", u8"ﾃｽ"},
@@ -90,6 +94,14 @@ TEST(MailTextToSjis, ReadsBackTheSubjectsNamesAndTextsTheProgramSends) {
                                mail, error))
       << error;
   EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.Subject, mail.SubjectCharset)), u8"[tavelin~Sido] ①髙");
+
+  // Raw JIS in the subject, a NUL after it.
+  ASSERT_TRUE(ParseMailMessage(std::string("From: x@example.org\r\nSubject: [tavelin~Irai] \x1B$B7oL>\x1B(B a\0b\r\n"
+                                           "\r\nx\r\n", 66),
+                               mail, error))
+      << error;
+  EXPECT_EQ(Cp932ToUtf8(MailTextToSjis(mail.Subject, mail.SubjectCharset)),
+            std::string(u8"[tavelin~Irai] 件名 a\0b", 25));
 }
 
 TEST(MailTextDamaged, RandomBytesInEveryFamilyGiveText) {

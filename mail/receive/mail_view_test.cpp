@@ -307,4 +307,27 @@ TEST_F(MailViewDamagedTest, PackagesAreShownOrReported) {
   }
 }
 
+// An evaluation no field can hold gets the message of every damaged package, not the runtime's range error.
+TEST_F(MailViewDamagedTest, AnEvaluationOutOfRangeIsReportedAsADamagedPackage) {
+  FillWeek();
+  const AnsiString path = WritePackage();
+  TStringList lines;
+  lines.LoadFromFile(path);
+  bool changed = false;
+  for (Integer i = 8; i < lines.Count() && !changed; ++i) {
+    const AnsiString line = lines.Strings(i);
+    const std::size_t comma = line.find(',');
+    if (i > 8 && lines.Strings(i - 1) != ">") continue;
+    if (comma == AnsiString::npos || line == "Weight") continue;
+    lines.Put(i, line.substr(0, comma) + ",99999999999" + line.substr(line.find(',', comma + 1)));
+    changed = true;
+  }
+  ASSERT_TRUE(changed);
+  lines.SaveToFile(path);
+  DialogService().AnswerNextMessage(mrOk);
+  EXPECT_EQ(mrCancel, LettrioCkWeek_Call(path));
+  const AnsiString shown = DialogService().LastRequest().Text;
+  EXPECT_EQ(0u, shown.find("食事資料 " + path + " を読み込めませんでした。")) << shown;
+}
+
 }  // namespace

@@ -181,6 +181,13 @@ TEST_F(MailWeekSendTest, AWeekSavedInTavelinArrivesAsOneRequestWithItsPackage) {
 }
 
 TEST_F(MailWeekSendTest, AMailedWeekIsReceivedShownInTheViewerAndAnswered) {
+  // The client weighs 52 kg and aims at 50 kg.
+  ASSERT_TRUE(KnjLocateByKcode(kDailyRecordClient));
+  TROVADATable* body = Module->K_karadaTb;
+  body->Last();
+  body->Edit();
+  body->FieldByName("K1")->SetAsFloat(50);
+  body->Post();
   CurKokyaku = LoadKokyakuBlock(kDailyRecordClient);
   FillAndSave(kWeekStart);
   FillAndSave(kWeekStart + 2);
@@ -222,6 +229,7 @@ TEST_F(MailWeekSendTest, AMailedWeekIsReceivedShownInTheViewerAndAnswered) {
           if (!v->WkCkFm->SG1->Cells(c, r).empty()) dishCells.push_back(v->WkCkFm->SG1->Cells(c, r));
         }
       }
+      EXPECT_EQ(Trim(v->WkCkFm->E_MTaijyu->Text()), "50");
       v->WkCkFm->Memo1->Lines()->SetText("野菜を増やしましょう");
       PressControl(v->WkCkFm->HensinBtn);
     });

@@ -72,9 +72,12 @@ void AddPakClientLines(TStrings* Lines, const TtensouKoz& Tensou) {
                      ShortText(PackageFieldText(k.SexText), 10), Integer(k.Age), PackageShortDate(k.BirthDay)}));
   Lines->Add(Format("%s,%s", {PackageShortDate(k.RegDate), ShortText(PackageFieldText(b.Chikucood), 14)}));
   for (const AnsiString* text : {&b.Br0, &b.Br1, &b.Br2, &b.Br3}) Lines->Add(ShortText(PackageFieldText(*text), 80));
+  // The fourth number is the target weight (K_Karada.K1): the receiving side's reader, and the week viewer's
+  // 目標体重 over it, take it so.
   Lines->Add(Format("%s,%s,%s,%s,%s,%s",
                     {PackageShortDate(k.BodyDate), ShortText(PackageFieldText(k.ActivityText), 10),
-                     PakBodyValue(k.Height), PakBodyValue(k.Weight), PakBodyValue(k.Waist), PakBodyValue(k.BMI)}));
+                     PakBodyValue(k.Height), PakBodyValue(k.TargetWeight), PakBodyValue(k.Waist),
+                     PakBodyValue(k.BMI)}));
 }
 
 // The day block of Day for the client Code; false (nothing added) without a day record or target record.

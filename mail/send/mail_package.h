@@ -9,7 +9,7 @@
 //   line 1     "%d,%s, %d,%s,%d,%s"    1, name, sex/state code, its text, age, birthday
 //   line 2     "%s,%s"                 registration date, district code
 //   lines 3-6  the four free texts
-//   line 7     "%s,%s,%g,%g,%g,%g"     body date, activity text, height, weight, waist, BMI (widened singles)
+//   line 7     "%s,%s,%g,%g,%g,%g"     body date, activity text, height, target weight, waist, BMI
 //   per survey day with a day record and targets:
 //     "%g,%d,%s"                       day number, evaluation, nine target range texts each ended by ","
 //     "imgA,imgH,imgY,imgK"            the meal photo names

@@ -155,7 +155,7 @@ class PackageDbTest : public LettrioDbTest {
     Put(m->K_karadaTb, {{"Kcode", "C1"}, {"Hkday", Day(40179)}, {"Kyoudo", "0"}, {"Sinchou", "158"},
                         {"Taijyu", "75"}, {"Fukui", "90"}, {"BMI", "30"}});
     Put(m->K_karadaTb, {{"Kcode", "C1"}, {"Hkday", Day(40603)}, {"Kyoudo", "1"}, {"Sinchou", "158.3"},
-                        {"Taijyu", "72.6"}, {"Fukui", "88"}, {"BMI", "28.97"}});
+                        {"Taijyu", "72.6"}, {"Fukui", "88"}, {"BMI", "28.97"}, {"K1", "60"}});
     const Integer t1 = Put(m->K_MsavTb, {{"Kcode", "C1"}, {"Hsday", Day(40600)}, {"Shushoku", "5.007"},
                                          {"Fukusai", "5.006"}, {"Shusai", "3.005"}, {"Milk", "2"}, {"Fruit", "2"},
                                          {"Kcal", "2000"}, {"Salt", "8"}, {"K", "3500"}});
@@ -238,7 +238,7 @@ const char kGoldenCsv[] =
     "\r\n"
     "朝食抜き\r\n"
     "\r\n"
-    "11/03/01,普通,158.3,72.6,88,29.0\r\n"
+    "11/03/01,普通,158.3,60,88,29.0\r\n"
     "40638,10,5～7,5～6,3～5,2,2,22,2000,8,3500,\r\n"
     "0001110405A.jpg,gone.jpg,,\r\n"
     "11,0011002,ご飯*1/2,gohan.jpg,2,0,0.8,0,0,0,0,0.8,126,0,22,0,4,0,0,0,0,0,0,0,0,\r\n"
@@ -376,7 +376,7 @@ TEST_F(PackageDbTest, ADayBlockReadsBackAsItWasWritten) {
   RunPakForm("C1", "40638", "7", [](TMail_PakF* f) {
     // The page "送信内容" shows exactly the package lines, the body values as the screens show them.
     EXPECT_EQ(f->LinesEdit->Lines()->Text(), PackageLines.Text());
-    EXPECT_EQ("11/03/01,普通,158.3,72.6,88,29.0", f->LinesEdit->Lines()->Strings(7));
+    EXPECT_EQ("11/03/01,普通,158.3,60,88,29.0", f->LinesEdit->Lines()->Strings(7));
   });
   CurKojin.Kcode = "C1";
   LoadDayRows(SetSsavKey(0, "", kStart));
@@ -400,7 +400,8 @@ TEST_F(PackageDbTest, ADayBlockReadsBackAsItWasWritten) {
   EXPECT_EQ(block.Kojin.Name, "山田，花子");
   EXPECT_EQ(block.Br0, "高血圧 服薬中");
   EXPECT_FLOAT_EQ(block.Kojin.Height, 158.3f);
-  EXPECT_FLOAT_EQ(block.Kojin.TargetWeight, 72.6f);
+  // The week viewer's 目標体重 is the client's target weight, not the weight of the day.
+  EXPECT_FLOAT_EQ(block.Kojin.TargetWeight, 60.0f);
   // A block cut off before its end leaves the index on the last line.
   TStringList cut;
   for (Integer i = 0; i < 11; ++i) cut.Add(PackageLines[i]);

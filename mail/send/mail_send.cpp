@@ -68,6 +68,12 @@ TMailTransport& Transport() {
   return transport;
 }
 
+// A setting of section "Mail" in whole numbers: its default when not set, and when below the least it may be.
+Integer MailSetting(const char* Key, Integer Default, Integer Least) {
+  const Integer value = IniReadInt("Mail", Key, Default);
+  return value >= Least ? value : Default;
+}
+
 void DefaultTransport(TSmtpClient& Client, const TMailMessage& Message) {
   Client.Send(Message.SenderAddress, {Message.Recipient}, BuildMailMessage(Message));
 }
@@ -100,6 +106,28 @@ TOutgoingTexts MakeOutgoingTexts(Integer Kind, const AnsiString& Subject, const 
 
 bool IsGmailHost(const T_HostData& Host) {
   return UpperCase(Host.Items[kHostPopHost]).find("GMAIL") != AnsiString::npos;
+}
+
+const char kCertificateNotVerified[] =
+    "サーバの証明書を確かめられませんでした。自前のメールサーバの証明書であれば、それを発行した認証局の証明書"
+    "（PEM）を Lettrio.INI の [Mail] CAFile= に指定してください。";
+
+AnsiString SendFailureText(const Exception& Error) {
+  const auto* smtp = dynamic_cast<const ESmtpError*>(&Error);
+  if (smtp == nullptr) return "Exception:" + Error.Message();
+  AnsiString why;
+  switch (smtp->Reason()) {
+    case TSmtpFailure::Certificate: why = kCertificateNotVerified; break;
+    case TSmtpFailure::NoStartTls: why = "サーバが暗号化（STARTTLS）に応じないため、送信しませんでした。"; break;
+    case TSmtpFailure::Tls: why = "TLS で接続できませんでした。"; break;
+    case TSmtpFailure::Login: why = "ユーザ名かパスワードが違います。"; break;
+    case TSmtpFailure::Refused: why = "サーバがメールを受け付けませんでした。"; break;
+    case TSmtpFailure::Timeout: why = "サーバへの送信が遅すぎるため、やめました。"; break;
+    case TSmtpFailure::Connect: why = "サーバに接続できませんでした。"; break;
+    case TSmtpFailure::BadSettings: why = "アカウントの設定が使えません。"; break;
+    case TSmtpFailure::Other: why = "送信できませんでした。"; break;
+  }
+  return why + "\n（" + Error.Message() + "）";
 }
 
 void SetMailTransport(TMailTransport Value) { Transport() = std::move(Value); }
@@ -316,6 +344,9 @@ bool TMail_SendF::SendMail() {
     client.UserName = CurHost.Items[kHostUserName];
     client.Password = CurHost.Items[kHostPassword];
     client.CAFile = IniReadStr("Mail", "CAFile", "");
+    client.TimeoutSeconds = MailSetting("TimeoutSec", client.TimeoutSeconds, 1);
+    client.MinBytesPerSecond = MailSetting("MinBytesPerSec", client.MinBytesPerSecond, 0);
+    client.RateWindowSeconds = MailSetting("RateWindowSec", client.RateWindowSeconds, 0);
     TMailMessage message;
     message.SenderName = SjisToJis(CurHost.Items[kHostUserName]);
     message.SenderAddress = CurHost.Items[kHostAddress];
@@ -333,7 +364,7 @@ bool TMail_SendF::SendMail() {
       DefaultTransport(client, message);
     }
   } catch (const Exception& e) {
-    ShowMessage("Exception:" + e.Message());
+    ShowMessage(SendFailureText(e));
     SousinMesJ(kSendStateFailed);
     return false;
   }

@@ -50,6 +50,13 @@ TOutgoingTexts MakeOutgoingTexts(Integer Kind, const AnsiString& Subject, const 
 // True when the account's POP3 host holds "GMAIL" in any letter case.
 bool IsGmailHost(const T_HostData& Host);
 
+// What the program says of a mail server's certificate it could not verify, with how a practice whose mail
+// server has a certificate of its own CA makes the program trust it.
+extern const char kCertificateNotVerified[];
+
+// Why a send failed, in the program's words beside the technical reason.
+AnsiString SendFailureText(const Exception& Error);
+
 // Who hands the mail to the server: by default the message is built and the client sends it. Tests may put
 // their own in place; an empty one gives the default back. Throwing an Exception fails the send.
 using TMailTransport = std::function<void(TSmtpClient& Client, const TMailMessage& Message)>;

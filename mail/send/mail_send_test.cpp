@@ -265,7 +265,8 @@ TEST_F(MailSendTest, AFailureShowsExceptionAndStateTwoAndCountsNothingAsSent) {
     size_t handed;
     AnsiString attachment;  // a missing file, read by the real builder before any connection
   } cases[] = {
-      {"server refuses", "SMTP: STARTTLS is not offered", "本文", "Exception:SMTP: STARTTLS is not offered", 1, ""},
+      {"server refuses", "SMTP: STARTTLS is not offered", "本文",
+       "サーバに接続できませんでした。\n（SMTP: STARTTLS is not offered）", 1, ""},
       {"user-defined character", "", Bytes({'a', 0xF0, 0x40}), "Exception:本文に外字", 0, ""},
       {"missing attachment", "", "本文", "Exception:", 0, "C:\\MailSetup\\none.cab"},
   };
@@ -291,6 +292,36 @@ TEST_F(MailSendTest, AFailureShowsExceptionAndStateTwoAndCountsNothingAsSent) {
     for (const auto& r : requests) shown = shown || r.Text.find(c.message) == 0;
     EXPECT_TRUE(shown) << c.message;
     DialogService().Reset();
+  }
+}
+
+// The time-out and the least rate of a send come from section "Mail" of the settings: "TimeoutSec",
+// "MinBytesPerSec" and "RateWindowSec", the client's own where not set or set below what they may be.
+TEST_F(MailSendTest, TheTimeOutAndTheLeastRateComeFromTheSettings) {
+  const struct {
+    const char* name;
+    const char* timeout;  // nullptr: not set
+    const char* rate;
+    const char* window;
+    Integer wantTimeout, wantRate, wantWindow;
+  } cases[] = {
+      {"not set", nullptr, nullptr, nullptr, 120, 1024, 30},
+      {"set", "15", "500", "10", 15, 500, 10},
+      {"rate off", "15", "0", "0", 15, 0, 0},
+      {"below", "0", "-1", "-5", 120, 1024, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.timeout) IniWriteStr("Mail", "TimeoutSec", c.timeout);
+    if (c.rate) IniWriteStr("Mail", "MinBytesPerSec", c.rate);
+    if (c.window) IniWriteStr("Mail", "RateWindowSec", c.window);
+    Clients.clear();
+    SetIraiMail("鈴木花子", CurIrai.Items[kIraiAddress], "");
+    EXPECT_TRUE(RunForm([&](TMail_SendF* f) { PressControl(f->SendBtn); }));
+    ASSERT_EQ(Clients.size(), 1u);
+    EXPECT_EQ(Clients[0].TimeoutSeconds, c.wantTimeout);
+    EXPECT_EQ(Clients[0].MinBytesPerSecond, c.wantRate);
+    EXPECT_EQ(Clients[0].RateWindowSeconds, c.wantWindow);
   }
 }
 
@@ -518,8 +549,12 @@ TEST_F(MailSendServerTest, AServerWithoutStartTlsOrWithAnotherHostsCertificateGe
     const char* name;
     TTestSmtpTls tls;
     const char* certificateHost;
-  } cases[] = {{"no STARTTLS", TTestSmtpTls::NoStartTls, "localhost"},
-               {"certificate for another host", TTestSmtpTls::StartTlsRequired, "mail.other.example"}};
+    AnsiString says;  // how the message begins, beside the technical reason
+  } cases[] = {{"no STARTTLS", TTestSmtpTls::NoStartTls, "localhost",
+                "サーバが暗号化（STARTTLS）に応じないため、送信しませんでした。\n（SMTP: "},
+               {"certificate for another host", TTestSmtpTls::StartTlsRequired, "mail.other.example",
+                "サーバの証明書を確かめられませんでした。自前のメールサーバの証明書であれば、それを発行した認証局の証明書"
+                "（PEM）を Lettrio.INI の [Mail] CAFile= に指定してください。\n（SMTP: the certificate of localhost:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TTestSmtpServer server;
@@ -528,6 +563,8 @@ TEST_F(MailSendServerTest, AServerWithoutStartTlsOrWithAnotherHostsCertificateGe
     options.CertificateHost = c.certificateHost;
     server.Start(options);
     UseServer(server);
+    // The form leaves the contact book's first contact current when it closes: each case sends to its own.
+    CurIrai = ContactLineToRecord("山田先生,AB123,yamada,yamada@example.jp,");
     SetIraiMail("鈴木花子", "", "");
     EXPECT_FALSE(RunForm([&](TMail_SendF* f) {
       DialogService().AnswerNextMessage(mrOk);
@@ -535,7 +572,8 @@ TEST_F(MailSendServerTest, AServerWithoutStartTlsOrWithAnotherHostsCertificateGe
       EXPECT_EQ(f->State(), kSendStateFailed);
     }));
     ASSERT_FALSE(DialogService().Requests().empty());
-    EXPECT_EQ(DialogService().Requests().front().Text.substr(0, 10), "Exception:");
+    const AnsiString text = DialogService().Requests().front().Text;
+    EXPECT_EQ(text.substr(0, c.says.size()), c.says) << text;
     EXPECT_TRUE(server.Mails().empty());
     for (const std::string& command : server.Commands()) EXPECT_EQ(command.find("AUTH"), std::string::npos);
     DialogService().Reset();

@@ -204,7 +204,10 @@ void LoadMailSettings() {
 }
 
 bool SaveMailSettings() {
-  IniWriteStr(kMailSection, "TVQHost", ScrambleHostLine(HostRecordToLine(StarterHost), kScramblePasswordWrite));
+  // Quoted: the settings file trims the blanks around a value and takes one pair of quotes off, so the line
+  // comes back with every byte (a scrambled password may end in a blank).
+  IniWriteStr(kMailSection, "TVQHost",
+              "\"" + ScrambleHostLine(HostRecordToLine(StarterHost), kScramblePasswordWrite) + "\"");
   IniWriteBool(kMailSection, "NewSetMd", NewSetMd);
   const bool hosts = SaveHostList(MailHostFileName());
   const bool contacts = SaveContactBook(MailIraiFileName());

@@ -215,6 +215,25 @@ TEST_F(MailAccountsTest, SavedSettingsKeepNoPasswordInClear) {
   EXPECT_EQ(CurIrai.Items[kIraiCode], "AB12C");
 }
 
+// The settings file trims a value's blanks and one pair of quotes around it; the starter account's line keeps
+// every byte of its password there as the account list does.
+TEST_F(MailAccountsTest, TheStarterAccountKeepsEveryByteOfItsPassword) {
+  const AnsiString passwords[] = {"pass ", " pass", "pas\ts", "abcde f", "abcde  ", "\"quoted\"", "'x'",
+                                  "a,b ", "  ", "末尾 "};
+  for (const AnsiString& password : passwords) {
+    SCOPED_TRACE("[" + password + "]");
+    Store("[Mail]\n");
+    StarterHost = Host("\"T", "t", password);
+    HostList.Clear();
+    HostList.Add(HostRecordToLine(Host("N", "u", password)));
+    ASSERT_TRUE(SaveMailSettings());
+    StarterHost = T_HostData{};
+    LoadMailSettings();
+    EXPECT_EQ(StarterHost, Host("\"T", "t", password));
+    EXPECT_EQ(CurHost, Host("N", "u", password));
+  }
+}
+
 TEST_F(MailAccountsTest, MailsCarryTheirTagsSubjectsAndBodies) {
   struct Case {
     Integer kind;

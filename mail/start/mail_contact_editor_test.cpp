@@ -90,6 +90,60 @@ TEST_F(ContactEditorTest, EnterInTheMemoKeepsTheContactWithoutAskingAndMovesOn) 
   EXPECT_EQ(IraiList.Strings(0), "山田,AB123,yamada,y@x.jp,先生");
 }
 
+// A person who fills in the edit area of an empty list and presses "登録" is asked whether to keep it as the focus
+// leaves the edit area: one OK keeps the record, saves the list and closes the editor (the question must not
+// swallow the press).
+TEST_F(ContactEditorTest, TheFirstRecordTypedIsSavedByOneRegisterAnsweredOk) {
+  const auto type = [](TEdit* edit, const char* text) {
+    ClickAt(edit);
+    PressKey('A', ssCtrl);
+    ASSERT_TRUE(CommitText(text));
+  };
+  const auto registerAnsweredOk = [](TMailListEditorF* f) {
+    Integer asked = 0;
+    DialogService().ActOnNextForm<TYesOrNo3InMailF>([&asked](TYesOrNo3InMailF* q) {
+      ++asked;
+      ClickAt(q->OkBtn);
+    });
+    ClickAt(f->RegBtn);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f->ModalResult(), mrOk);
+  };
+
+  IraiList.Clear();
+  ASSERT_TRUE(SaveContactBook(MailIraiFileName()));
+  DialogService().ActOnNextForm<TMail_IraiMF>([&](TMail_IraiMF* f) {
+    type(f->NameEdit, "山田先生");
+    type(f->CodeEdit, "AB123");
+    type(f->UserNameEdit, "yamada");
+    type(f->AddressEdit, "yamada@example.jp");
+    registerAnsweredOk(f);
+  });
+  EXPECT_TRUE(ShowContactBookEditor());
+  TStringList saved;
+  LoadTextFile(&saved, MailIraiFileName(), false);
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_EQ(saved.Strings(0), "山田先生,AB123,yamada,yamada@example.jp,");
+  EXPECT_EQ(CurIrai.Items[kIraiAddress], "yamada@example.jp");
+
+  // The account list editor shares the road.
+  HostList.Clear();
+  ASSERT_TRUE(SaveHostList(MailHostFileName()));
+  DialogService().ActOnNextForm<TMail_HostMF>([&](TMail_HostMF* f) {
+    type(f->Frame1->NameEdit, "自宅");
+    type(f->Frame1->SmtpHostEdit, "smtp.example.jp");
+    type(f->Frame1->SmtpPortEdit, "587");
+    type(f->Frame1->PopHostEdit, "pop.example.jp");
+    type(f->Frame1->PopPortEdit, "995");
+    type(f->Frame1->AddressEdit, "taro@example.jp");
+    type(f->Frame1->PasswordEdit, "secret");
+    registerAnsweredOk(f);
+  });
+  EXPECT_TRUE(ShowHostListEditor());
+  EXPECT_EQ(SavedHostLines(),
+            std::vector<AnsiString>{"自宅,smtp.example.jp,587,pop.example.jp,995,,taro@example.jp,0,secret"});
+}
+
 // The program keeps its start-up confirmation dialog "YesOrNo3F" under the application for the whole run; each
 // editor's own save question beside it must still be asked and answered every time a person changes the edit
 // area and clicks the next line of the list, and its OK keeps the change at once.

@@ -450,10 +450,19 @@ void TMailListEditorF::EditAreaEnter(TObject*) { FBeenInEditArea = true; }
 void TMailListEditorF::EditAreaExit(TObject*) {
   if (!FBeenInEditArea) return;
   FBeenInEditArea = false;
-  if (AskSaveSettingsInMail(EditAreaName())) StoreAndGoOn();
+  // The focus leaves for "登録" as its press begins: the question takes the press, so the kept record is
+  // registered here, as the press would have done.
+  const bool registering = ActiveControl() == RegBtn;
+  if (!AskSaveSettingsInMail(EditAreaName())) return;
+  if (!registering) {
+    StoreAndGoOn();
+  } else if (StoreEditArea()) {
+    RegBtnClick(RegBtn);
+  }
 }
 
 void TMailListEditorF::RegBtnClick(TObject*) {
+  if (ModalResult() == mrOk) return;
   if (Register()) SetModalResult(mrOk);
 }
 

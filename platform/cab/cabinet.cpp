@@ -152,6 +152,68 @@ bool IsBareEntryName(const AnsiString& name) {
   return true;
 }
 
+namespace {
+
+constexpr size_t kMaxNameUnits = 255;      // Windows: the UTF-16 units of one name
+constexpr size_t kMaxPathUnits = 259;      // Windows: a whole path, its terminating NUL not counted
+constexpr size_t kMaxHostNameBytes = 255;  // the host's file systems: the bytes of one name
+constexpr size_t kMaxKeptExtension = 16;   // the characters of an extension that is kept whole
+constexpr int kMaxNameVariants = 99;
+
+// The characters of a CP932 text, which are also its UTF-16 units (CP932 lies in the Basic Multilingual Plane).
+size_t CharCount(const AnsiString& s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); i += CharLengthAt(s, i)) ++count;
+  return count;
+}
+
+bool NameFits(const AnsiString& folder, const AnsiString& name) {
+  const size_t units = CharCount(name);
+  return units <= kMaxNameUnits && CharCount(folder) + 1 + units <= kMaxPathUnits &&
+         Cp932ToUtf8(name).size() <= kMaxHostNameBytes;
+}
+
+// The text without its last character.
+AnsiString WithoutLastChar(const AnsiString& s) {
+  size_t last = 0;
+  for (size_t i = 0; i < s.size(); i += CharLengthAt(s, i)) last = i;
+  return s.substr(0, last);
+}
+
+}  // namespace
+
+AnsiString FreeBareName(const AnsiString& folder, const AnsiString& name) {
+  if (!IsBareEntryName(name)) return "";
+  const AnsiString dir = ExcludeTrailingPathDelimiter(folder);
+  // '.' is never the trail byte of a character.
+  const size_t dot = name.rfind('.');
+  AnsiString stem = name;
+  AnsiString ext;
+  if (dot != AnsiString::npos && dot > 0 && CharCount(name.substr(dot)) <= kMaxKeptExtension) {
+    stem = name.substr(0, dot);
+    ext = name.substr(dot);
+  }
+  for (int n = 1; n <= kMaxNameVariants; ++n) {
+    const AnsiString suffix = n == 1 ? AnsiString() : "_" + std::to_string(n);
+    AnsiString cut = stem;
+    bool shortened = false;
+    while (!cut.empty() && !NameFits(dir, cut + suffix + ext)) {
+      cut = WithoutLastChar(cut);
+      shortened = true;
+    }
+    // Windows drops the blanks and dots a name ends in: a shortened name must not end so.
+    while (shortened && ext.empty() && suffix.empty() && !cut.empty() && (cut.back() == ' ' || cut.back() == '.')) {
+      cut.pop_back();
+    }
+    if (cut.empty()) return "";
+    const AnsiString candidate = cut + suffix + ext;
+    if (!IsBareEntryName(candidate)) continue;
+    const AnsiString path = dir + "\\" + candidate;
+    if (!FileExists(path) && !DirectoryExists(path)) return candidate;
+  }
+  return "";
+}
+
 // ---- writer ----
 
 struct TCabinetWriter::State {
@@ -286,23 +348,38 @@ void ForEachCabFile(GCabCabinet* cabinet, Visit visit) {
 
 struct ExtractState {
   AnsiString Folder;  // with its trailing '\'
+  const TCabinetExtractOptions* Options = nullptr;
   TCabinetExtractReport* Report = nullptr;
+  Int64 Total = 0;         // the bytes of the entries taken so far
+  bool PastBound = false;  // an entry was refused for the bound: the rest are too
   std::string CurrentHostPath;  // the file being written, removed when extraction fails inside it
 };
 
 gboolean ExtractOne(GCabFile* file, gpointer userData) {
   auto* state = static_cast<ExtractState*>(userData);
   const AnsiString name = EntryNameOf(file);
-  if (!IsBareEntryName(name)) {
+  const AnsiString target = !IsBareEntryName(name)          ? AnsiString()
+                            : state->Options->TargetName ? state->Options->TargetName(name)
+                                                         : name;
+  if (!IsBareEntryName(target)) {
     state->Report->Refused.push_back(name);
     return FALSE;
   }
+  // The library writes of each entry the size the cabinet gives it, so the sizes bound what is written.
+  const Int64 size = gcab_file_get_size(file);
+  const Int64 bound = state->Options->MaxTotalBytes;
+  if (state->PastBound || (bound >= 0 && size > bound - state->Total)) {
+    state->PastBound = true;
+    state->Report->OverBound.push_back(name);
+    return FALSE;
+  }
+  state->Total += size;
   // The host file the name stands for in the folder (an existing one differing only in case is reused), given
   // to the library as a bare name relative to the folder.
-  const std::string hostPath = HostPath(state->Folder + name);
+  const std::string hostPath = HostPath(state->Folder + target);
   const std::string hostName = hostPath.substr(hostPath.rfind('/') + 1);
   gcab_file_set_extract_name(file, hostName.c_str());
-  state->Report->Written.push_back(name);
+  state->Report->Written.push_back(target);
   state->CurrentHostPath = hostPath;
   return TRUE;
 }
@@ -318,12 +395,13 @@ std::vector<TCabinetEntry> TCabinetReader::Entries() const {
   return entries;
 }
 
-TCabinetExtractReport TCabinetReader::ExtractAll(const AnsiString& folder) {
+TCabinetExtractReport TCabinetReader::ExtractAll(const AnsiString& folder, const TCabinetExtractOptions& options) {
   if (FState == nullptr) throw ECabinetError("Cannot extract into " + folder + ": no cabinet is open");
   if (!DirectoryExists(folder)) Fail("Cannot extract into", folder, "the folder does not exist");
   TCabinetExtractReport report;
   ExtractState state;
   state.Folder = IncludeTrailingPathDelimiter(folder);
+  state.Options = &options;
   state.Report = &report;
   GObjectRef<GFile> target(g_file_new_for_path(HostPath(folder).c_str()));
   GErrorRef error;

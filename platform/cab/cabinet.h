@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,24 @@ struct TCabinetEntry {
   Int64 Size = 0;
 };
 
-// What an extraction did: the entries written, and those refused because their names are not bare file
-// names (a path, a drive, "..", a device name such as "CON"); a refused entry writes nothing.
+// What an extraction did: the files written (under the names they were given), the entries refused because
+// their names are not bare file names (a path, a drive, "..", a device name such as "CON") or were given none,
+// and those refused because they would have written more than the bound. A refused entry writes nothing.
 struct TCabinetExtractReport {
   std::vector<AnsiString> Written;
   std::vector<AnsiString> Refused;
+  std::vector<AnsiString> OverBound;
+};
+
+// How an extraction names and bounds what it writes.
+struct TCabinetExtractOptions {
+  // The file name an entry (already known to be a bare name) is written under in the folder, "" to refuse it;
+  // when empty, the entry's own name, overwriting a file of that name.
+  std::function<AnsiString(const AnsiString& EntryName)> TargetName;
+  // The most bytes the entries may write together, by the sizes the cabinet gives them (which is what the
+  // reader writes of each); the first entry that would pass it and every entry after it are refused. Below 0:
+  // no bound.
+  Int64 MaxTotalBytes = -1;
 };
 
 // Reads one cabinet file.
@@ -63,9 +77,10 @@ class TCabinetReader {
   // computed", as some writers leave it) are read without that check.
   void Open(const AnsiString& cabinetPath);
   std::vector<TCabinetEntry> Entries() const;
-  // Extracts every entry with a bare name into folder (which must exist), overwriting files of the same name.
-  // A damaged cabinet raises ECabinetError; entries written before the damage stay.
-  TCabinetExtractReport ExtractAll(const AnsiString& folder);
+  // Extracts every entry with a bare name into folder (which must exist), named and bounded as the options
+  // say. A damaged cabinet raises ECabinetError; entries written before the damage stay, the one it was found
+  // in goes.
+  TCabinetExtractReport ExtractAll(const AnsiString& folder, const TCabinetExtractOptions& options = {});
   void Close();
 
  private:
@@ -82,3 +97,10 @@ uint32_t CabinetChecksum(const void* bytes, size_t size, uint32_t seed);
 // or "..", no control characters, and not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
 // extension). name is CP932: a trail byte 0x5C is part of its character, not a separator.
 bool IsBareEntryName(const AnsiString& name);
+
+// The name under which name (a bare name) can be written as a new file in folder: the name itself when it
+// fits and is free; else shortened by whole characters before its extension (an extension of up to 16
+// characters is kept) as far as the limits of Windows (255 UTF-16 units a name, 259 a whole path) and of the
+// host (255 bytes of UTF-8 a name) force, and, while that is taken, followed by "_2" to "_99" before the
+// extension. "" when name is no bare name or no form of it fits and is free.
+AnsiString FreeBareName(const AnsiString& folder, const AnsiString& name);

@@ -224,6 +224,85 @@ TEST_F(CabinetTest, EntriesNamedOutsideTheFolderAreRefused) {
   EXPECT_FALSE(fs::exists(HostPath("C:\\cabtest\\evil2.csv")));
 }
 
+// Names too long for Windows or for the host are shortened before their extension, and taken names get "_2",
+// "_3" ...; a name that cannot fit at all is none.
+TEST_F(CabinetTest, FreeNamesFitTheLimitsAndTakeNoExistingName) {
+  const AnsiString in = Root + "\\in";
+  WriteInput({{"p1.jpg", "x"}, {"P1_2.JPG", "x"}, {"readme", "x"}});
+  const AnsiString kanji90 = [] {
+    AnsiString s;
+    for (int i = 0; i < 90; ++i) s += "漢";
+    return s;
+  }();
+  const AnsiString kanji83 = kanji90.substr(0, 83 * 2);
+  const AnsiString ascii300(300, 'a');
+  const AnsiString deep = in + "\\" + AnsiString(150, 'd');
+  struct Case {
+    const char* Label;
+    AnsiString Folder, Name, Free;
+  };
+  const Case cases[] = {
+      {"free as it is", in, "p2.jpg", "p2.jpg"},
+      {"taken in another case, and its second form too", in, "P1.jpg", "P1_3.jpg"},
+      {"taken without an extension", in, "README", "README_2"},
+      {"90 kanji: 270 bytes of UTF-8 on the host", in, kanji90 + ".jpg", kanji83 + ".jpg"},
+      {"300 ASCII bytes", "C:", ascii300 + ".csv", AnsiString(251, 'a') + ".csv"},
+      {"a long extension is cut with the rest", "C:", "x." + ascii300, "x." + AnsiString(253, 'a')},
+      {"300 ASCII bytes in a folder of 68 characters", in, ascii300 + ".csv",
+       AnsiString(259 - in.size() - 1 - 4, 'a') + ".csv"},
+      {"a deep folder leaves the path 259 characters", deep, ascii300 + ".jpg",
+       AnsiString(259 - deep.size() - 1 - 4, 'a') + ".jpg"},
+      {"no room at all", in + "\\" + AnsiString(257, 'e'), "a.jpg", ""},
+      {"a device name", in, "CON.jpg", ""},
+      {"a path", in, "..\\a.jpg", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const AnsiString free = FreeBareName(c.Folder, c.Name);
+    EXPECT_EQ(free, c.Free);
+    if (free.empty() || c.Folder != in) continue;
+    // Written there, it reads back under that name.
+    WriteCabTestFile(HostPath(in + "\\" + free), "y");
+    EXPECT_TRUE(FileExists(in + "\\" + free));
+  }
+}
+
+// An extraction can name each entry itself and bound what the entries write together: past the bound an entry
+// and every one after it are refused and nothing of them is written.
+TEST_F(CabinetTest, DamagedCabinetsUnpackNoMoreThanTheBoundUnderFreeNames) {
+  const AnsiString out = Root + "\\out";
+  WriteCabTestFile(Host("out/a.csv"), "old");
+  const std::vector<TestCabEntry> entries = {{"a.csv", std::string(1000, 'a')}, {"A.CSV", std::string(1000, 'b')},
+                                             {"big.bin", std::string(3000, 'c')}, {"small.txt", "d"}};
+  WriteCabTestFile(Host("four.cab"), BuildTestCabinet(entries));
+  TCabinetReader reader;
+  reader.Open(Root + "\\four.cab");
+  TCabinetExtractOptions options;
+  options.TargetName = [&out](const AnsiString& name) { return FreeBareName(out, name); };
+  options.MaxTotalBytes = 2500;
+  const TCabinetExtractReport report = reader.ExtractAll(out, options);
+  EXPECT_EQ(report.Written, (std::vector<AnsiString>{"a_2.csv", "A_3.CSV"}));
+  EXPECT_TRUE(report.Refused.empty());
+  EXPECT_EQ(report.OverBound, (std::vector<AnsiString>{"big.bin", "small.txt"}));
+  EXPECT_EQ(ReadFolder(Host("out")), (FileMap{{"a.csv", "old"},
+                                              {"a_2.csv", std::string(1000, 'a')},
+                                              {"A_3.CSV", std::string(1000, 'b')}}));
+}
+
+// The bound rests on the sizes the cabinet gives its entries: one that says it is smaller than its data writes
+// only what it says, and the entry after it still reads from its own place.
+TEST_F(CabinetTest, DamagedEntrySizesBoundWhatIsWritten) {
+  std::string cab = BuildTestCabinet({{"a.bin", std::string(100000, 'z')}, {"b.bin", "bbbb"}});
+  const size_t firstFileSize = 36 + 8;  // after the header and the one folder
+  CabPutLe(cab, 1000, 4);
+  cab.replace(firstFileSize, 4, cab.substr(cab.size() - 4));
+  cab.resize(cab.size() - 4);
+  WriteCabTestFile(Host("lie.cab"), cab);
+  const TCabinetExtractReport report = Unpack(Root + "\\lie.cab");
+  EXPECT_EQ(report.Written.size(), 2u);
+  EXPECT_EQ(ReadFolder(Host("out")), (FileMap{{"a.bin", std::string(1000, 'z')}, {"b.bin", "bbbb"}}));
+}
+
 // A damaged cabinet raises ECabinetError wherever it is cut; random bytes never load.
 TEST_F(CabinetTest, DamagedCabinetsRaiseErrors) {
   WriteInput({{"a.csv", std::string(3000, 'a') + "end"}, {"b.bin", NoisyBytes(40000, 3)}});

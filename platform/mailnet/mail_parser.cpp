@@ -470,11 +470,33 @@ const THeaderField* FindField(const std::vector<THeaderField>& fields, const cha
   return nullptr;
 }
 
+// True when a Date value ends in its time of day: it names no zone. Comments do not count.
+bool DateHasNoZone(const AnsiString& value) {
+  AnsiString text;
+  int depth = 0;
+  for (char c : value) {
+    if (c == '(') ++depth;
+    if (depth == 0) text += c;
+    if (c == ')' && depth > 0) --depth;
+  }
+  text = Trim(text);
+  const size_t blank = text.find_last_of(" \t");
+  const AnsiString last = blank == AnsiString::npos ? text : text.substr(blank + 1);
+  return last.find(':') != AnsiString::npos &&
+         std::all_of(last.begin(), last.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+}
+
 TMailDate ReadDate(const AnsiString& value) {
   TMailDate date;
   GDateTime* parsed = g_mime_utils_header_decode_date(Trim(value).c_str());
   if (!parsed) return date;
-  GDateTime* local = g_date_time_to_local(parsed);
+  // A mailer that leaves out the zone means its own local time, as the reader's (the library would take UTC).
+  GDateTime* local =
+      DateHasNoZone(value)
+          ? g_date_time_new_local(g_date_time_get_year(parsed), g_date_time_get_month(parsed),
+                                  g_date_time_get_day_of_month(parsed), g_date_time_get_hour(parsed),
+                                  g_date_time_get_minute(parsed), g_date_time_get_second(parsed))
+          : g_date_time_to_local(parsed);
   g_date_time_unref(parsed);
   if (!local) return date;
   const int year = g_date_time_get_year(local);

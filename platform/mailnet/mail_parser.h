@@ -8,8 +8,8 @@
 
 #include "platform/rtl/sys_types.h"
 
-// A moment in this machine's local time, broken down; Valid is false when the mail has no Date header or one
-// that cannot be read.
+// A moment in this machine's local time, broken down (a Date that names no zone is the local time it says);
+// Valid is false when the mail has no Date header or one that cannot be read.
 struct TMailDate {
   bool Valid = false;
   Word Year = 0;

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "platform/mailnet/mime_message.h"
+#include "platform/mailnet/testing/test_server_support.h"
 
 namespace {
 
@@ -190,6 +192,60 @@ TEST(ParseMailMessage, SplitsTheSenderIntoNameAndAddress) {
     EXPECT_EQ(mail.SenderName, c.Name);
     EXPECT_EQ(mail.SenderNameCharset, c.Charset);
     EXPECT_EQ(mail.SenderAddress, c.Address);
+  }
+}
+
+// A Date with a zone is that moment in local time; one without (as some Japanese mailers write it) is the local
+// time it says. Python's email package reads each value as the oracle, in the same local zone.
+TEST(ParseMailMessage, ADateWithoutAZoneIsLocalTimeAsPythonReadsIt) {
+  const char* const dates[] = {
+      "Tue, 1 Dec 2026 23:59:59",         "Tue, 1 Dec 2026 23:59:59 +0900", "Tue, 1 Dec 2026 23:59:59 +0000",
+      "Tue, 1 Dec 2026 23:59:59 GMT",     "Tue, 1 Dec 2026 23:59:59 EST",   "1 Dec 2026 23:59",
+      "Tue, 01 Dec 2026 08:05:00 -0130",  "Tue, 1 Dec 2026 23:59:59 (JST)", "Thu, 31 Dec 2026 20:00:00",
+      "Thu, 31 Dec 2026 20:00:00 -0500",
+  };
+  struct TZone {
+    const char* Tz;
+    std::string Saved;
+    bool Had;
+    explicit TZone(const char* tz) : Tz(tz), Had(std::getenv("TZ") != nullptr) {
+      if (Had) Saved = std::getenv("TZ");
+      setenv("TZ", tz, 1);
+      tzset();
+    }
+    ~TZone() {
+      if (Had) {
+        setenv("TZ", Saved.c_str(), 1);
+      } else {
+        unsetenv("TZ");
+      }
+      tzset();
+    }
+  };
+  for (const char* zone : {"JST-9", "EST5EDT"}) {
+    SCOPED_TRACE(zone);
+    const TZone kept(zone);
+    std::string script =
+        "import email.utils, sys\n"
+        "for line in sys.stdin.read().splitlines():\n"
+        "    d = email.utils.parsedate_to_datetime(line)\n"
+        "    d = d if d.tzinfo is None else d.astimezone()\n"
+        "    print(d.year, d.month, d.day, d.hour, d.minute, d.second)\n";
+    std::string input;
+    for (const char* date : dates) input += std::string(date) + "\n";
+    const std::string file = WriteFile(std::string("dates_") + zone, input);
+    const std::string python = RunProgram({"/bin/sh", "-c", "python3 -c \"$0\" < \"$1\"", script, file});
+    std::istringstream expected(python);
+    for (const char* date : dates) {
+      SCOPED_TRACE(date);
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+      ASSERT_TRUE(expected >> y >> mo >> d >> h >> mi >> sec) << python;
+      const TParsedMail mail = Parse(std::string("From: a@example.org\r\nDate: ") + date + "\r\n\r\nx\r\n");
+      ASSERT_TRUE(mail.Date.Valid);
+      EXPECT_EQ(std::vector<int>({mail.Date.Year, mail.Date.Month, mail.Date.Day, mail.Date.Hour, mail.Date.Minute,
+                                  mail.Date.Second}),
+                std::vector<int>({y, mo, d, h, mi, sec}));
+    }
   }
 }
 

@@ -4,8 +4,13 @@
 // caller names, and must match the host name.
 // One TPop3Client holds one session on one connection, from Connect to Quit or Disconnect: the mails marked by
 // Dele are removed by the server only when Quit ends the session; Disconnect (and a broken connection, and the
-// destructor) leaves every mail on the server. A command that fails, by an EPop3Error or anything else (want of
-// memory, an exception of the caller's progress), ends the session that way: the client is no longer connected.
+// destructor) leaves every mail on the server. A command the server answers with -ERR (kind Server), and one the
+// client refuses before sending it, leaves the session as it was. Any other failure, by an EPop3Error or
+// anything else (want of memory, an exception of the caller's progress), ends the session that way: the client
+// is no longer connected.
+// No answer may keep the client waiting without end: a command fails when no byte arrives for TimeoutSeconds,
+// and when its answer, once it has run for RateWindowSeconds, brought fewer than MinBytesPerSecond over the last
+// RateWindowSeconds.
 // Used by one thread at a time.
 #pragma once
 
@@ -22,12 +27,14 @@ constexpr Integer kPop3ImplicitTlsPort = 995;
 constexpr int64_t kPop3DefaultMaxMailBytes = 50LL * 1024 * 1024;
 
 enum class TPop3Failure {
-  Connect,   // bad settings, the server could not be reached, the connection broke or timed out
-  Tls,       // no STLS offered, the certificate or host name did not verify, the handshake failed
-  Login,     // the server refused the user name or password
-  Server,    // the server answered a command with -ERR (no such mail, ...)
-  Protocol,  // an answer the client cannot read, or the session was lost between two commands
-  TooLarge,  // a mail (or an answer) larger than MaxMailBytes
+  Connect,      // bad settings, the server could not be reached, the connection broke
+  Timeout,      // no byte for the time-out, or an answer slower than the least rate
+  Tls,          // no STLS offered, the handshake failed
+  Certificate,  // the certificate chain or the host name did not verify, or the CA file cannot be read
+  Login,        // the server refused the user name or password
+  Server,       // the server answered a command with -ERR (no such mail, no TOP, ...); the session goes on
+  Protocol,     // an answer the client cannot read
+  TooLarge,     // a mail (or an answer) larger than MaxMailBytes
 };
 
 // A failed POP3 step. Message() says why in one line; Kind() tells the kind of failure.
@@ -57,9 +64,14 @@ class TPop3Client {
   // A PEM file of trusted CA certificates in place of the system's roots (a Windows or host path); "" uses
   // the system's roots.
   AnsiString CAFile;
-  // A command fails when no byte arrives for this long; a long mail that keeps coming is never cut. The
-  // connection itself (with TLS and the login) gets at most 30 seconds.
+  // A command fails when no byte arrives for this long. The connection itself (with TLS and the login) gets at
+  // most this long too, and 30 seconds to reach the server.
   Integer TimeoutSeconds = 60;
+  // The least rate of an answer: once a command has run for RateWindowSeconds, it fails when the last
+  // RateWindowSeconds brought fewer than MinBytesPerSecond times as many bytes. A long mail that keeps coming at
+  // that rate is never cut. 0 for either turns the rule off.
+  Integer MinBytesPerSecond = 1024;
+  Integer RateWindowSeconds = 30;
   // The largest mail Retr takes (and the largest answer of any command). A mail the server says is larger is
   // refused before it is fetched, and the session goes on; one that turns out larger while it arrives is cut
   // there, which ends the session. Either way the mail stays on the server.
@@ -79,14 +91,17 @@ class TPop3Client {
   void Connect();
   bool Connected() const;
 
-  // STAT: the number of mails and the mailbox size.
+  // STAT: the number of mails and the mailbox size, as the server says them.
   TPop3Status Stat();
-  // LIST: the size of each mail, for the mail numbers 1 to Count (index 0 is mail 1).
+  // LIST: the size of each mail by its number (index 0 is mail 1), as far as the highest number listed; a
+  // number the server did not list (a mail marked for deletion) has -1. A listing whose numbers could not all
+  // be mails of the mailbox fails with kind Protocol.
   std::vector<int64_t> List();
   // TOP n lines: the header of mail n (1-based), its empty line, and the first `lines` body lines.
   AnsiString Top(Integer number, Integer lines = 0);
   // RETR n: the whole mail n as the server holds it (CR LF line ends); progress, when given, is called as
-  // its bytes arrive. A mail larger than MaxMailBytes fails with kind TooLarge (see MaxMailBytes).
+  // its bytes arrive with the bytes of the mail read so far. A mail larger than MaxMailBytes fails with kind
+  // TooLarge (see MaxMailBytes).
   AnsiString Retr(Integer number, const TPop3Progress& progress = {});
   // DELE n: marks mail n for deletion when the session ends with Quit.
   void Dele(Integer number);
@@ -97,7 +112,7 @@ class TPop3Client {
 
  private:
   struct TSession;
-  // Hands TimeoutSeconds and MaxMailBytes to the session before each command.
+  // Hands the time-out, the least rate and MaxMailBytes to the session before each command.
   void ApplyLimits();
   std::unique_ptr<TSession> FSession;
 };

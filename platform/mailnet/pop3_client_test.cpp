@@ -154,7 +154,7 @@ TEST(Pop3Client, RefusedSessionsFailWithTheirKindBeforeAnyLogin) {
   otherHost.CertificateHost = "mail.example.org";
   const TCase cases[] = {
       {"server without TLS", plain, "", TPop3Failure::Tls},
-      {"certificate of another host", otherHost, "", TPop3Failure::Tls},
+      {"certificate of another host", otherHost, "", TPop3Failure::Certificate},
       {"wrong password", {}, "wrong-pass", TPop3Failure::Login},
   };
   for (const TCase& c : cases) {
@@ -250,7 +250,7 @@ TEST(Pop3Client, TheTimeOutCountsOnlyTimeWithoutAByte) {
     client.Retr(2);
     ADD_FAILURE() << "a stalled mail arrived";
   } catch (const EPop3Error& e) {
-    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+    EXPECT_EQ(e.Kind(), TPop3Failure::Timeout) << e.Message();
     EXPECT_NE(e.Message().find("no byte"), std::string::npos) << e.Message();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -290,7 +290,7 @@ TEST(Pop3Client, OverASlowLineDovecotsMailsTimeOutOnlyWhenNoByteComes) {
     client.Retr(1);
     ADD_FAILURE() << "a mail arrived over a line that stopped";
   } catch (const EPop3Error& e) {
-    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+    EXPECT_EQ(e.Kind(), TPop3Failure::Timeout) << e.Message();
     EXPECT_NE(e.Message().find("no byte"), std::string::npos) << e.Message();
   }
   EXPECT_FALSE(client.Connected());
@@ -307,7 +307,7 @@ TEST(Pop3Client, OverASlowLineDovecotsMailsTimeOutOnlyWhenNoByteComes) {
     client.Connect();
     ADD_FAILURE() << "connected to a server that never greets";
   } catch (const EPop3Error& e) {
-    EXPECT_EQ(e.Kind(), TPop3Failure::Connect) << e.Message();
+    EXPECT_EQ(e.Kind(), TPop3Failure::Timeout) << e.Message();
   }
   EXPECT_FALSE(client.Connected());
 }
@@ -376,6 +376,126 @@ TEST(Pop3ClientDamaged, AMailLargerThanTheBoundIsRefusedAndStaysOnTheServer) {
   EXPECT_GT(most, client.MaxMailBytes / 2);
   EXPECT_FALSE(client.Connected());
   for (const std::string& command : hostile.Commands()) EXPECT_EQ(command.rfind("REMOVED", 0), std::string::npos);
+}
+
+// A server that trickles its answers, each byte well within the time-out, cannot hold the client: an answer
+// that brings fewer bytes than the least rate over the window fails with a reason, TOP's as RETR's, and the
+// mail stays on the server. A mail that comes at the rate arrives however long it takes.
+TEST(Pop3ClientDamaged, ATricklingServerFailsBelowTheLeastRateAndKeepsItsMails) {
+  std::string mail = MailOfSize(30000);
+  // A header of many lines, so that TOP too has more to say than a window brings.
+  for (int i = 0; i < 200; ++i) mail.insert(0, "X-Line-" + std::to_string(i) + ": " + std::string(60, 'x') + "\r\n");
+  THostileMail trickle{mail, THostileMail::TWay::Trickle};
+  trickle.Chunk = 1;
+  trickle.PauseMs = 5;  // at most 200 bytes a second: two and a half minutes for the mail
+  THostileMail flowing{mail, THostileMail::TWay::Slow};
+  flowing.Chunk = 4000;
+  flowing.PauseMs = 100;  // 40 KB a second: most of a second for the mail
+  TTestHostilePop3Server server;
+  server.Start({trickle, flowing});
+  TPop3Client client = ClientOf(server);
+  client.TimeoutSeconds = 5;
+  client.MinBytesPerSecond = 4000;
+  client.RateWindowSeconds = 1;
+  for (const char* command : {"TOP", "RETR"}) {
+    SCOPED_TRACE(command);
+    client.Connect();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      if (std::string(command) == "TOP") {
+        client.Top(1);
+      } else {
+        client.Retr(1);
+      }
+      ADD_FAILURE() << "a trickled answer arrived";
+    } catch (const EPop3Error& e) {
+      EXPECT_EQ(e.Kind(), TPop3Failure::Timeout) << e.Message();
+      EXPECT_NE(e.Message().find("fewer than 4000 a second"), std::string::npos) << e.Message();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_FALSE(client.Connected());
+  }
+  EXPECT_LT(server.BytesSent(1), static_cast<int64_t>(mail.size()));
+  client.Connect();
+  EXPECT_EQ(client.Retr(2), mail);
+  client.Dele(2);
+  client.Quit();
+  std::vector<std::string> removed;
+  for (const std::string& command : server.Commands())
+    if (command.rfind("REMOVED", 0) == 0) removed.push_back(command);
+  EXPECT_EQ(removed, std::vector<std::string>{"REMOVED 2"});
+}
+
+// A command the server refuses with -ERR leaves the session as it was: no new login for the next command.
+TEST(Pop3ClientDamaged, AnErrAnswerKeepsTheSession) {
+  THostileServerWays noTop;
+  noTop.NoTop = true;
+  TTestHostilePop3Server server;
+  server.Start({{kRequest}, {kReply}}, noTop);
+  TPop3Client client = ClientOf(server);
+  client.Connect();
+  for (Integer number : {1, 2}) {
+    try {
+      client.Top(number);
+      ADD_FAILURE() << "TOP was answered";
+    } catch (const EPop3Error& e) {
+      EXPECT_EQ(e.Kind(), TPop3Failure::Server) << e.Message();
+      EXPECT_NE(e.Message().find("-ERR TOP not supported"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(client.Connected());
+  }
+  EXPECT_THROW(client.Retr(7), EPop3Error);
+  EXPECT_TRUE(client.Connected());
+  EXPECT_EQ(client.Retr(1), kRequest);
+  EXPECT_EQ(client.Retr(2), kReply);
+  client.Quit();
+  EXPECT_EQ(server.Logins(), 1);
+}
+
+// What STAT and LIST say is only what the server says: a count no listing bears out is no mail to fetch, and a
+// size that lies neither cuts a mail short nor lets one past the bound.
+TEST(Pop3ClientDamaged, CountsAndSizesThatLieAreNotTrusted) {
+  THostileServerWays lies;
+  lies.StatCount = 1000000000;
+  THostileMail small{kRequest};
+  small.ListedAs = 10;
+  THostileMail huge{kReply};
+  huge.ListedAs = 1LL << 40;
+  THostileMail endless{"Subject: [tavelin~Irai] endless\r\n\r\n", THostileMail::TWay::Endless};
+  endless.ListedSize = 2000;
+  TTestHostilePop3Server server;
+  server.Start({small, huge, endless}, lies);
+  TPop3Client client = ClientOf(server);
+  client.MaxMailBytes = 1 << 20;
+  client.Connect();
+  EXPECT_EQ(client.Stat().Count, 1000000000);
+  EXPECT_EQ(client.List(), (std::vector<int64_t>{10, 1LL << 40, 2000}));
+  EXPECT_EQ(client.Retr(1), kRequest);
+  try {
+    client.Retr(2);
+    ADD_FAILURE() << "a mail listed as larger than the bound was fetched";
+  } catch (const EPop3Error& e) {
+    EXPECT_EQ(e.Kind(), TPop3Failure::TooLarge) << e.Message();
+  }
+  EXPECT_TRUE(client.Connected());
+  EXPECT_THROW(client.Retr(3), EPop3Error);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(server.BytesSent(2), 0);
+}
+
+// A mail of one line of many megabytes is read through once, not again with every piece that comes.
+TEST(Pop3ClientDamaged, AMailOfOneHugeLineArrivesWithoutRereadingIt) {
+  const std::string mail = "Subject: [tavelin~Irai] one line\r\n\r\n" + std::string(40 << 20, 'x') + "\r\n";
+  TTestHostilePop3Server server;
+  server.Start({{mail}});
+  TPop3Client client = ClientOf(server);
+  client.Connect();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(client.Retr(1) == mail);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  client.Quit();
 }
 
 TEST(Pop3Client, ALostConnectionEndsTheSession) {

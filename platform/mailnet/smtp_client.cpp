@@ -1,7 +1,17 @@
 #include "platform/mailnet/smtp_client.h"
 
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
 
 #include "platform/mailnet/mail_curl.h"
 #include "platform/rtl/host_path.h"
@@ -15,17 +25,119 @@ bool IsEnvelopeAddress(const AnsiString& address) {
   });
 }
 
+// The pace of the mail going out, from the first bytes libcurl takes of it until the socket has handed on the
+// last: what the server's side has acknowledged of the connection, watched while libcurl calls back (at least
+// once a second). libcurl's own count moves only by whole buffers over TLS, too coarse for a slow line.
+struct TPace {
+  using TClock = std::chrono::steady_clock;
+  Integer IdleSeconds = 120;
+  Integer MinRate = 0;
+  Integer WindowSeconds = 0;
+  curl_socket_t Socket = CURL_SOCKET_BAD;
+  std::string Where;
+  bool Started = false;  // libcurl has taken the first bytes of the mail
+  bool TakenAll = false;
+  bool OutWhole = false;  // taken whole, and the socket's queue empty at the last look
+  TClock::time_point Begun;
+  TClock::time_point LastProgress;
+  int64_t AckedAtStart = 0;
+  int64_t Gone = 0;  // acknowledged since the start
+  std::deque<std::pair<TClock::time_point, int64_t>> Samples;  // what had gone by when, over the last window
+  std::string Failure;  // why the call-back stopped the send
+
+  int64_t Acked() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (Socket == CURL_SOCKET_BAD || getsockopt(Socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+    return static_cast<int64_t>(info.tcpi_bytes_acked);
+  }
+
+  int64_t Queued() const {
+    int queued = 0;
+    if (Socket == CURL_SOCKET_BAD) return 0;
+    return ioctl(Socket, SIOCOUTQ, &queued) == 0 ? queued : 0;
+  }
+
+  void Start() {
+    Started = true;
+    Begun = LastProgress = TClock::now();
+    AckedAtStart = Acked();
+    Samples.emplace_back(Begun, 0);
+  }
+
+  // False (with Failure) when the mail has made no progress for the time-out or went below the least rate.
+  bool Check() {
+    if (!Started) return true;
+    // Out whole: what follows is the server's answer, with its own time-out.
+    OutWhole = TakenAll && Queued() == 0;
+    if (OutWhole) return true;
+    const TClock::time_point now = TClock::now();
+    const int64_t gone = std::max<int64_t>(0, Acked() - AckedAtStart);
+    if (gone > Gone) {
+      Gone = gone;
+      LastProgress = now;
+    }
+    const Integer idle = std::max<Integer>(IdleSeconds, 1);
+    if (now - LastProgress >= std::chrono::seconds(idle)) {
+      Failure = "SMTP: nothing of the mail reached " + Where + " for " + std::to_string(idle) + " seconds";
+      return false;
+    }
+    Samples.emplace_back(now, Gone);
+    if (MinRate <= 0 || WindowSeconds <= 0) return true;
+    const auto window = std::chrono::seconds(WindowSeconds);
+    while (Samples.size() > 1 && Samples[1].first <= now - window) Samples.pop_front();
+    if (now - Begun < window) return true;
+    const int64_t inWindow = Gone - Samples.front().second;
+    if (inWindow < static_cast<int64_t>(MinRate) * WindowSeconds) {
+      Failure = "SMTP: " + std::to_string(inWindow) + " bytes of the mail reached " + Where + " in the last " +
+                std::to_string(WindowSeconds) + " seconds, fewer than " + std::to_string(MinRate) + " a second";
+      return false;
+    }
+    return true;
+  }
+};
+
 struct TUpload {
   const AnsiString* Data;
+  TPace* Pace;
   size_t Offset = 0;
 };
 
 size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
   TUpload* upload = static_cast<TUpload*>(user);
+  if (!upload->Pace->Started) upload->Pace->Start();
   size_t n = std::min(size * count, upload->Data->size() - upload->Offset);
   std::memcpy(buffer, upload->Data->data() + upload->Offset, n);
   upload->Offset += n;
+  if (n == 0) upload->Pace->TakenAll = true;
   return n;
+}
+
+int WatchUpload(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<TPace*>(user)->Check() ? 0 : 1;
+}
+
+// The socket's send buffer: what libcurl has taken of the mail is near what has left the machine only while the
+// socket's queue is short. Held to what drains within the time-out at the least rate (within bounds), the wait
+// for the server's last answer is the server's and not the line's.
+int SendBufferFor(Integer TimeoutSeconds, Integer MinRate, Integer WindowSeconds) {
+  constexpr int64_t kLeast = 4 * 1024;
+  constexpr int64_t kMost = 256 * 1024;
+  if (MinRate <= 0 || WindowSeconds <= 0) return static_cast<int>(kMost);
+  const int64_t drains = static_cast<int64_t>(MinRate) * std::max<Integer>(TimeoutSeconds, 1) / 2;
+  return static_cast<int>(std::clamp(drains, kLeast, kMost));
+}
+
+struct TSocketSetup {
+  TPace* Pace;
+  int SendBuffer = 0;
+};
+
+int SetUpSocket(void* user, curl_socket_t socket, curlsocktype) {
+  auto* setup = static_cast<TSocketSetup*>(user);
+  setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &setup->SendBuffer, sizeof setup->SendBuffer);
+  setup->Pace->Socket = socket;
+  return CURL_SOCKOPT_OK;
 }
 
 // Nothing the server says is kept: the exchange is only judged by curl's result.
@@ -99,7 +211,7 @@ void TSmtpClient::Send(const AnsiString& sender, const std::vector<AnsiString>& 
   std::string url = std::string(implicit ? "smtps://" : "smtp://") + Host + ":" + std::to_string(Port);
   std::string from = "<" + sender + ">";
   char error[CURL_ERROR_SIZE] = "";
-  TUpload upload{&message};
+  TUpload upload{&message, nullptr};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -118,12 +230,32 @@ void TSmtpClient::Send(const AnsiString& sender, const std::vector<AnsiString>& 
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardOutput);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max<Integer>(TimeoutSeconds, 1)));
+  // No bound on the whole exchange: each answer has the time-out, and the mail going out the pace.
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max<Integer>(TimeoutSeconds, 1)));
+  TPace pace;
+  pace.IdleSeconds = TimeoutSeconds;
+  pace.MinRate = MinBytesPerSecond;
+  pace.WindowSeconds = RateWindowSeconds;
+  pace.Where = Host + ":" + std::to_string(Port);
+  upload.Pace = &pace;
+  TSocketSetup setup{&pace, SendBufferFor(TimeoutSeconds, MinBytesPerSecond, RateWindowSeconds)};
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchUpload);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &pace);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, SetUpSocket);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &setup);
 
   CURLcode code = curl_easy_perform(curl);
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  // A time-out while the mail still waits in the socket's queue is the line's, not the server's.
+  const bool stuck = code == CURLE_OPERATION_TIMEDOUT && pace.Started && !pace.OutWhole;
   curl_slist_free_all(rcpt);
   curl_easy_cleanup(curl);
+  if (code == CURLE_ABORTED_BY_CALLBACK && !pace.Failure.empty()) throw ESmtpError(TSmtpFailure::Timeout, pace.Failure);
+  if (stuck) {
+    throw ESmtpError(TSmtpFailure::Timeout, "SMTP: nothing of the mail reached " + pace.Where + " for " +
+                                                std::to_string(std::max<Integer>(TimeoutSeconds, 1)) + " seconds");
+  }
   if (code != CURLE_OK) throw Failure(code, error, *this, response);
 }

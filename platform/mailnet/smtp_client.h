@@ -3,6 +3,10 @@
 // inside TLS. The server's certificate chain is verified against the system's trusted roots, or against the
 // CA file the caller names, and must match the host name. When any of this fails, the send fails with a
 // reason and nothing of the mail, nor the login, has left the machine in clear.
+// No server or line may keep a send waiting without end: each answer of the server must come within
+// TimeoutSeconds, and the mail itself, while it goes out, fails when nothing of it has reached the server for
+// TimeoutSeconds, or when, once it has gone out for RateWindowSeconds, the last RateWindowSeconds took fewer than
+// MinBytesPerSecond. A long mail that keeps going out at that rate is never cut.
 // A TSmtpClient is used by one thread at a time; each Send opens and closes its own connection.
 #pragma once
 
@@ -23,7 +27,7 @@ enum class TSmtpFailure {
   Tls,               // the TLS handshake failed otherwise
   Login,             // the server refused the user name or password
   Refused,           // the server refused the sender, a recipient or the mail
-  Timeout,
+  Timeout,           // no answer or no progress for the time-out, or the mail went out below the least rate
   Other,
 };
 
@@ -45,7 +49,12 @@ class TSmtpClient {
   // A PEM file of trusted CA certificates in place of the system's roots (a Windows or host path); "" uses
   // the system's roots.
   AnsiString CAFile;
-  Integer TimeoutSeconds = 120;  // the whole exchange; the connection itself gets at most 30 seconds
+  // How long an answer may take, and the mail going out may make no progress; the connection itself gets at
+  // most 30 seconds.
+  Integer TimeoutSeconds = 120;
+  // The least rate of the mail going out, over a window; 0 for either turns the rule off.
+  Integer MinBytesPerSecond = 1024;
+  Integer RateWindowSeconds = 30;
   // The port that speaks TLS from the first byte (a loopback test server listens on a free one).
   Integer ImplicitTlsPort = kSmtpImplicitTlsPort;
 

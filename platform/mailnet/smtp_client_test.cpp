@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "platform/mailnet/mime_message.h"
+#include "platform/mailnet/testing/test_hostile_pop3_server.h"
 #include "platform/mailnet/testing/test_smtp_server.h"
 
 namespace {
@@ -236,6 +238,70 @@ TEST(SmtpClient, SettingsThatWouldChangeTheExchangeAreRefusedBeforeConnecting) {
       ADD_FAILURE() << "sent";
     } catch (const ESmtpError& e) {
       EXPECT_EQ(e.Reason(), TSmtpFailure::BadSettings) << e.Message();
+    }
+  }
+}
+
+// A mail of about size bytes in lines of letters.
+std::string MailOfSize(size_t size) {
+  std::string mail = "From: <user01@example.org>\r\nTo: <advisor@example.org>\r\nSubject: big\r\n\r\n";
+  for (int i = 0; mail.size() < size; ++i) mail += std::string(70, static_cast<char>('a' + i % 26)) + "\r\n";
+  return mail;
+}
+
+// The mail goes out over a line in front of the server, slowed or stopped as the case says: a mail that keeps
+// going out at the least rate arrives however long it takes, and one that goes below it, or stops, fails with
+// why once the window or the time-out has passed, without waiting for the line.
+TEST(SmtpClientDamaged, AMailGoingOutEndsOnlyBelowTheLeastRateOrWithoutProgress) {
+  struct Case {
+    const char* Name;
+    THostileLine Line;
+    Integer TimeoutSeconds;
+    Integer MinRate;
+    const char* Says;  // "" when the mail arrives
+  };
+  THostileLine flowing;
+  flowing.Upstream = true;
+  flowing.Chunk = 4096;
+  flowing.PauseMs = 20;  // some 200 KB a second: two seconds for the mail, twice its time-out
+  THostileLine trickling = flowing;
+  trickling.Chunk = 100;
+  trickling.PauseMs = 100;  // 1 KB a second
+  THostileLine stalled;
+  stalled.Upstream = true;
+  stalled.StallAfter = 40000;
+  const Case cases[] = {
+      {"flowing", flowing, 1, 4000, ""},
+      // The line's bytes come in bursts as the relay's window opens: the time-out is longer than the gaps.
+      {"trickling", trickling, 5, 4000, "fewer than 4000 a second"},
+      {"stalled", stalled, 1, 0, "nothing of the mail reached"},
+  };
+  const std::string mail = MailOfSize(400000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestSmtpOptions options;
+    TTestSmtpServer server;
+    server.Start(options);
+    TTestHostilePop3Server line;
+    line.StartRelay(server.Port(), c.Line);
+    TSmtpClient client = ClientOf(server, options);
+    client.Port = line.Port();
+    client.TimeoutSeconds = c.TimeoutSeconds;
+    client.MinBytesPerSecond = c.MinRate;
+    client.RateWindowSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      client.Send("user01@example.org", {"advisor@example.org"}, mail);
+      EXPECT_STREQ(c.Says, "") << "sent";
+      ASSERT_EQ(server.Mails().size(), 1u);
+      EXPECT_EQ(server.Mails()[0].Raw, mail);
+      EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    } catch (const ESmtpError& e) {
+      EXPECT_NE(std::string(c.Says), "") << e.Message();
+      EXPECT_EQ(e.Reason(), TSmtpFailure::Timeout) << e.Message();
+      EXPECT_NE(e.Message().find(c.Says), std::string::npos) << e.Message();
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+      EXPECT_TRUE(server.Mails().empty());
     }
   }
 }

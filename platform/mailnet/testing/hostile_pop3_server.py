@@ -9,7 +9,11 @@ hands it out:
   plain                the mail as it is;
   endless:SIZE         LIST and STAT say SIZE bytes, RETR sends lines without end;
   slow:CHUNK:MS        the mail in pieces of CHUNK bytes with MS milliseconds between them;
+  trickle:CHUNK:MS     as slow, and TOP hands out the header the same way;
   stall:BYTES          the first BYTES of the mail, then nothing more (the connection stays open).
+
+HOW may end in "@SIZE": LIST and STAT then say SIZE bytes for the mail, whatever it holds. --stat-count N makes
+STAT say N mails whatever LIST says; --no-top answers every TOP with -ERR.
 
 Every command verb is logged to FOLDER/commands.log ("PASS" without its argument, "DELE <n>", "QUIT"), and the
 bytes RETR has sent of a mail so far to FOLDER/sent.log.
@@ -19,9 +23,12 @@ With --relay PORT:HOW it serves no mails of its own but stands as a bad line in 
 server sends passes as HOW says:
 
   slow:CHUNK:MS        in pieces of at most CHUNK bytes with MS milliseconds between them;
-  stall:BYTES          the first BYTES of the connection, then nothing more (both connections stay open).
+  stall:BYTES          the first BYTES of the connection, then nothing more (both connections stay open);
+  upslow:CHUNK:MS      as slow, but for what the client sends (the server's bytes pass at once);
+  upstall:BYTES        as stall, but for what the client sends: after BYTES of it the relay reads no more.
 
-The bytes passed to the client so far are logged to FOLDER/relayed.log. Runs until SIGTERM, or until the parent
+For the up ways the relay keeps its receive buffer small, so that a client's bytes are held back by the line and
+not by the relay's kernel. The bytes passed on so far are logged to FOLDER/relayed.log. Runs until SIGTERM, or until the parent
 is gone.
 """
 
@@ -37,11 +44,15 @@ class Mail:
         path, _, how = spec.partition(":")
         with open(path, "rb") as f:
             self.raw = f.read()
+        how, _, listed = how.partition("@")
         parts = how.split(":") if how else ["plain"]
         self.how = parts[0]
         self.args = [int(a) for a in parts[1:]]
+        self.listed = int(listed) if listed else None
 
     def size(self):
+        if self.listed is not None:
+            return self.listed
         return self.args[0] if self.how == "endless" else len(self.raw)
 
 
@@ -85,6 +96,13 @@ class Session:
             return None, number
         return self.mails[number - 1], number
 
+    async def slowly(self, data, mail, number):
+        chunk, pause = mail.args
+        for at in range(0, len(data), chunk):
+            await self.send(data[at:at + chunk])
+            self.log("sent.log", "%d %d" % (number, min(at + chunk, len(data))))
+            await asyncio.sleep(pause / 1000.0)
+
     async def retr(self, mail, number):
         await self.line("+OK %d octets" % mail.size())
         if mail.how == "endless":
@@ -101,12 +119,8 @@ class Session:
                 await asyncio.sleep(0)
             return
         data = stuffed(mail.raw)
-        if mail.how == "slow":
-            chunk, pause = mail.args
-            for at in range(0, len(data), chunk):
-                await self.send(data[at:at + chunk])
-                self.log("sent.log", "%d %d" % (number, min(at + chunk, len(data))))
-                await asyncio.sleep(pause / 1000.0)
+        if mail.how in ("slow", "trickle"):
+            await self.slowly(data, mail, number)
             return
         if mail.how == "stall":
             await self.send(data[:mail.args[0]])
@@ -144,7 +158,8 @@ class Session:
                 await self.line("-ERR log in first")
             elif verb == "STAT":
                 kept = [m for n, m in enumerate(self.mails, 1) if n not in self.deleted]
-                await self.line("+OK %d %d" % (len(kept), sum(m.size() for m in kept)))
+                count = len(kept) if self.args.stat_count is None else self.args.stat_count
+                await self.line("+OK %d %d" % (count, sum(m.size() for m in kept)))
             elif verb == "LIST" and len(words) > 1:
                 mail, number = self.mail(words[1])
                 await self.line("+OK %d %d" % (number, mail.size()) if mail else "-ERR no such mail")
@@ -156,10 +171,15 @@ class Session:
                 mail, number = self.mail(words[1])
                 if not mail:
                     await self.line("-ERR no such mail")
+                elif verb == "TOP" and self.args.no_top:
+                    await self.line("-ERR TOP not supported")
                 elif verb == "TOP":
                     header = mail.raw.replace(b"\r\n", b"\n").split(b"\n\n")[0] + b"\n\n"
-                    await self.line("+OK")
-                    await self.send(stuffed(header))
+                    if mail.how == "trickle":
+                        await self.slowly(b"+OK\r\n" + stuffed(header), mail, number)
+                    else:
+                        await self.line("+OK")
+                        await self.send(stuffed(header))
                 else:
                     await self.retr(mail, number)
             elif verb == "DELE" and len(words) > 1:
@@ -186,32 +206,25 @@ class Relay:
         self.how = parts[0]
         self.numbers = [int(a) for a in parts[1:]]
 
-    async def client_to_server(self, reader, writer):
-        while True:
-            data = await reader.read(65536)
-            if not data:
-                return
-            writer.write(data)
-            await writer.drain()
-
-    async def server_to_client(self, reader, writer):
+    async def passing(self, reader, writer, how):
+        """Passes one direction on: as it comes, or over the bad line when how is the relay's way."""
         passed = 0
-        chunk = self.numbers[0] if self.how == "slow" else 65536
+        bad = how == self.how
+        slow = bad and how in ("slow", "upslow")
+        stall = bad and how in ("stall", "upstall")
+        chunk = self.numbers[0] if slow else 65536
         while True:
-            data = await reader.read(chunk)
+            if stall and passed >= self.numbers[0]:
+                await asyncio.Event().wait()
+            data = await reader.read(min(chunk, self.numbers[0] - passed) if stall else chunk)
             if not data:
                 return
-            if self.how == "stall" and passed + len(data) >= self.numbers[0]:
-                data = data[:self.numbers[0] - passed]
-                writer.write(data)
-                await writer.drain()
-                self.log(passed + len(data))
-                await asyncio.Event().wait()
             writer.write(data)
             await writer.drain()
             passed += len(data)
-            self.log(passed)
-            if self.how == "slow":
+            if bad:
+                self.log(passed)
+            if slow:
                 await asyncio.sleep(self.numbers[1] / 1000.0)
 
     def log(self, passed):
@@ -222,8 +235,10 @@ class Relay:
         server_reader, server_writer = await asyncio.open_connection("127.0.0.1", self.port)
         try:
             # The connection ends when either side ends it; a stalled line keeps both open until then.
-            tasks = [asyncio.ensure_future(self.client_to_server(reader, server_writer)),
-                     asyncio.ensure_future(self.server_to_client(server_reader, writer))]
+            up = self.how if self.how.startswith("up") else ""
+            down = "" if up else self.how
+            tasks = [asyncio.ensure_future(self.passing(reader, server_writer, up)),
+                     asyncio.ensure_future(self.passing(server_reader, writer, down))]
             await asyncio.wait(tasks, return_when=asyncio.FIRST_COMPLETED)
             for task in tasks:
                 task.cancel()
@@ -251,7 +266,15 @@ async def serve(args):
             except Exception:
                 pass
 
-    server = await asyncio.start_server(handle, host="127.0.0.1", port=0)
+    if args.relay and args.relay.partition(":")[2].startswith("up"):
+        # A small receive buffer on every accepted connection: the line, not the kernel, takes the client's bytes.
+        import socket
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        listener.bind(("127.0.0.1", 0))
+        server = await asyncio.start_server(handle, sock=listener, limit=4096)
+    else:
+        server = await asyncio.start_server(handle, host="127.0.0.1", port=0)
     loop = asyncio.get_running_loop()
     stop = asyncio.Event()
     loop.add_signal_handler(signal.SIGTERM, stop.set)
@@ -278,6 +301,8 @@ def main():
     parser.add_argument("--mail", action="append", default=[])
     parser.add_argument("--relay", default="")
     parser.add_argument("--parent", type=int, default=0)
+    parser.add_argument("--stat-count", type=int, default=None)
+    parser.add_argument("--no-top", action="store_true")
     asyncio.run(serve(parser.parse_args()))
 
 

@@ -25,21 +25,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string WayOf(const THostileMail& mail) {
+std::string HowOf(const THostileMail& mail) {
+  const std::string pieces = std::to_string(std::max<Integer>(mail.Chunk, 1)) + ":" + std::to_string(mail.PauseMs);
   switch (mail.Way) {
     case THostileMail::TWay::Endless: return "endless:" + std::to_string(mail.ListedSize);
-    case THostileMail::TWay::Slow: return "slow:" + std::to_string(mail.Chunk) + ":" + std::to_string(mail.PauseMs);
+    case THostileMail::TWay::Slow: return "slow:" + pieces;
+    case THostileMail::TWay::Trickle: return "trickle:" + pieces;
     case THostileMail::TWay::Stall: return "stall:" + std::to_string(mail.StallAfter);
     case THostileMail::TWay::Plain: break;
   }
   return "plain";
 }
 
+std::string WayOf(const THostileMail& mail) {
+  return HowOf(mail) + (mail.ListedAs >= 0 ? "@" + std::to_string(mail.ListedAs) : "");
+}
+
 }  // namespace
 
 TTestHostilePop3Server::~TTestHostilePop3Server() { Stop(); }
 
-void TTestHostilePop3Server::Start(const std::vector<THostileMail>& mails) {
+void TTestHostilePop3Server::Start(const std::vector<THostileMail>& mails, const THostileServerWays& ways) {
   if (FPid) throw std::runtime_error("the hostile POP3 server runs already");
   FFolder = MakeTestFolder("tavelin-hostile-pop3-");
   std::vector<std::string> more;
@@ -48,16 +54,18 @@ void TTestHostilePop3Server::Start(const std::vector<THostileMail>& mails) {
     std::ofstream(file, std::ios::binary) << mails[i].Raw;
     more.insert(more.end(), {"--mail", file + ":" + WayOf(mails[i])});
   }
+  if (ways.StatCount >= 0) more.insert(more.end(), {"--stat-count", std::to_string(ways.StatCount)});
+  if (ways.NoTop) more.push_back("--no-top");
   Spawn(more);
 }
 
 void TTestHostilePop3Server::StartRelay(Integer ServerPort, const THostileLine& Line) {
   if (FPid) throw std::runtime_error("the hostile POP3 server runs already");
   FFolder = MakeTestFolder("tavelin-hostile-pop3-");
-  const std::string how = Line.StallAfter >= 0
-                              ? "stall:" + std::to_string(Line.StallAfter)
-                              : "slow:" + std::to_string(std::max<Integer>(Line.Chunk, 1)) + ":" +
-                                    std::to_string(Line.PauseMs);
+  const std::string how = std::string(Line.Upstream ? "up" : "") +
+                         (Line.StallAfter >= 0 ? "stall:" + std::to_string(Line.StallAfter)
+                                               : "slow:" + std::to_string(std::max<Integer>(Line.Chunk, 1)) + ":" +
+                                                     std::to_string(Line.PauseMs));
   Spawn({"--relay", std::to_string(ServerPort) + ":" + how});
 }
 
@@ -88,6 +96,12 @@ void TTestHostilePop3Server::Stop() {
 
 std::vector<std::string> TTestHostilePop3Server::Commands() const {
   return Lines(TestFileText(FFolder + "/commands.log"));
+}
+
+Integer TTestHostilePop3Server::Logins() const {
+  const std::vector<std::string> commands = Commands();
+  return static_cast<Integer>(
+      std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("PASS", 0) == 0; }));
 }
 
 int64_t TTestHostilePop3Server::BytesSent(Integer number) const {
