@@ -101,8 +101,8 @@ TEST_P(Pop3ClientTls, StatListTopRetrGiveTheMaildirsBytes) {
   client.Quit();
   EXPECT_FALSE(client.Connected());
   EXPECT_EQ(server.MailsLeft(), (std::vector<std::string>{kRequest, kReply, kOther}));
-  EXPECT_NE(server.Log().find("Login: user=<tester>, method=PLAIN"), std::string::npos);
-  EXPECT_NE(server.Log().find(", TLS"), std::string::npos);
+  EXPECT_TRUE(server.LogShows("Login: user=<tester>, method=PLAIN"));
+  EXPECT_TRUE(server.LogShows(", TLS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Pop3ClientTls,

@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/mailnet/testing/test_server_support.h"
 
@@ -266,6 +268,15 @@ void TTestPop3Server::AddMail(const std::string& raw) const { DeliverToMaildir(F
 std::vector<std::string> TTestPop3Server::MailsLeft() const { return MaildirMails(FMaildir); }
 
 std::string TTestPop3Server::Log() const { return TestFileText(FFolder + "/dovecot.log"); }
+
+bool TTestPop3Server::LogShows(const std::string& text, int seconds) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (Log().find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 std::vector<std::string> TTestPop3Server::PreLoginCommands() const {
   std::vector<fs::path> files;

@@ -60,6 +60,9 @@ class TTestPop3Server {
   std::vector<std::string> MailsLeft() const;
   // What Dovecot has logged so far (logins, their failures, and the pre-login disconnect reasons).
   std::string Log() const;
+  // Whether the log comes to hold text within the seconds given: Dovecot's log process writes a line a little
+  // after the event it tells of, so a test that looks right after a session waits for the line.
+  bool LogShows(const std::string& text, int seconds = 10) const;
   // Every line the clients sent before they logged in (before and after STLS), in order of connection.
   std::vector<std::string> PreLoginCommands() const;
 
