@@ -14,6 +14,8 @@
 // slices and their ratio.
 //
 //   remote_local_bench [--runs N] [--months N] [--clients N] [--seconds N] [--slice N]
+//
+// Defaults: 5 runs, 100 months, 16 clients for 60 s on each channel in slices of 5 s (--clients 0: none).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,7 +54,7 @@ struct TOptions {
   int Months = 100;
   int Clients = 16;
   int Seconds = 60;
-  int Slice = 10;
+  int Slice = 5;
 };
 
 TOptions ParseOptions(int argc, char** argv) {
