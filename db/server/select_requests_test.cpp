@@ -236,6 +236,76 @@ TEST_F(SelectRequestsTest, AResultRunAgainShowsTheRowsOfItsNewRun) {
   }
 }
 
+// A canned result of many replies' worth of rows is walked in both directions across the ends of its replies
+// and its own, by record number in the middle, and again after another session has changed the table: the
+// remote walk meets the records, results and record numbers that the local one does at every step.
+TEST_F(SelectRequestsTest, AWalkOverACannedResultOfManyRepliesMeetsWhatTheLocalWalkMeets) {
+  TDataDirectory* remote = RemoteDatabase();
+  TDataDirectory* other = RemoteDatabase();
+  TDataDirectory* databases[] = {LocalDatabase, remote};
+  for (TDataDirectory* database : databases) {
+    for (const char* sql : {"CREATE TABLE digits (D INTEGER, PRIMARY KEY (D))",
+                            "CREATE TABLE wide (Id INTEGER, Grp INTEGER, Note VARCHAR(200), PRIMARY KEY (Id))"}) {
+      ASSERT_NE('#', Run(database, sql)[0]) << sql;
+    }
+    for (int d = 0; d < 10; ++d) Run(database, "INSERT INTO digits VALUES (" + std::to_string(d) + ")");
+    ASSERT_EQ("1000", Run(database, "INSERT INTO wide SELECT a.D * 100 + b.D * 10 + c.D, c.D, 'note' "
+                                    "FROM digits a, digits b, digits c"));
+  }
+  // Steps: n next, p prior, b to the beginning, e to the end, r to a record number.
+  const std::vector<std::pair<char, Integer>> walk = {{'b', 0}, {'n', 450}, {'p', 20},  {'n', 700},
+                                                      {'p', 3}, {'r', 480}, {'n', 5},   {'p', 300},
+                                                      {'e', 0}, {'p', 250}, {'n', 260}, {'b', 0},
+                                                      {'p', 1}, {'n', 2}};
+  auto walked = [&walk](TDataCursor& Cursor) {
+    std::string log;
+    std::vector<Byte> record(static_cast<size_t>(std::max<Integer>(Cursor.GetRecordSize(), Cursor.RecordSize)));
+    for (const auto& step : walk) {
+      if (step.first == 'b') Cursor.SetToBegin();
+      if (step.first == 'e') Cursor.SetToEnd();
+      if (step.first == 'r') Cursor.SetToRecNo(step.second);
+      const Integer count = step.first == 'n' || step.first == 'p' ? step.second : 1;
+      for (Integer i = 0; i < count; ++i) {
+        Word result = 0;
+        if (step.first == 'p') result = Cursor.GetPriorRecord(record.data());
+        if (step.first == 'n' || step.first == 'r') result = Cursor.GetNextRecord(record.data());
+        Integer id = -1;
+        bool isNull = false;
+        if (result == 0) Cursor.GetField(1, record.data(), isNull, &id);
+        log += std::to_string(result) + ":" + std::to_string(id) + "@" + std::to_string(Cursor.GetRecNo()) + " ";
+      }
+    }
+    return log + "of " + std::to_string(Cursor.GetRecordCount());
+  };
+  std::vector<std::unique_ptr<TQueryStatement>> statements;
+  std::string answers[2][2];
+  for (int side = 0; side < 2; ++side) {
+    statements.push_back(std::make_unique<TQueryStatement>(databases[side]));
+    statements.back()->Prepare("SELECT Id, Grp, Note FROM wide WHERE Grp <> 3");
+    ASSERT_EQ(0, statements.back()->LiveResult());
+  }
+  for (int run = 0; run < 2; ++run) {
+    for (int side = 0; side < 2; ++side) {
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      statements[side]->Execute(result, 0, nullptr, 0, nullptr, false, plan);
+      answers[run][side] = walked(*result);
+    }
+    SCOPED_TRACE(run);
+    EXPECT_EQ(answers[run][0], answers[run][1]);
+    // Between the runs another session adds rows at both ends and takes one out of the middle.
+    for (TDataDirectory* database : {LocalDatabase, other}) {
+      for (const char* sql : {"INSERT INTO wide VALUES (-5, 1, 'first')", "INSERT INTO wide VALUES (5000, 2, 'last')",
+                              "DELETE FROM wide WHERE Id = 500"}) {
+        Run(database, sql);
+      }
+    }
+  }
+  EXPECT_NE(answers[0][1], answers[1][1]);
+  EXPECT_NE(std::string::npos, answers[0][1].find("of 900"));
+  EXPECT_NE(std::string::npos, answers[1][1].find("of 901"));
+}
+
 // A SELECT with a parameter marker answers for the value of each run, canned or live.
 TEST_F(SelectRequestsTest, ASelectWithAParameterAnswersForTheValueOfEachRun) {
   TDataDirectory* remote = RemoteDatabase();

@@ -1,5 +1,6 @@
 // TQueryStatement on a database of a remote session: the statement's requests, the server's call-backs while
 // one runs, and the client-side cursor on the server's result.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,16 @@ constexpr Byte kBlobType = 3;
 
 // The database a result that is not live is read from.
 const char* const kRemoteQueryDatabase = "Remote_Query";
+
+// The steps of a multi-record read (request 250) that fit one packet buffer of 64 KB: each step is a result
+// (2 bytes), the record and the cursor's state (five 4-byte numbers, an 8-byte time, a 4-byte count, the
+// bookmark and two flags), every one an item with its 4-byte length.
+Integer StepsPerReply(Integer RecordSize, Integer KeySize) {
+  constexpr Integer kPacketBuffer = 65536;
+  constexpr Integer kHeader = 27;
+  const Integer step = (4 + 2) + (4 + RecordSize) + 5 * (4 + 4) + (4 + 8) + (4 + 4) + (4 + KeySize) + 2 * (4 + 1);
+  return std::max<Integer>(1, (kPacketBuffer - kHeader) / step);
+}
 
 }  // namespace
 
@@ -194,6 +205,9 @@ void TQueryStatement::OpenRemoteResult(TRemoteExchange& Request) {
     auto cursor = std::make_unique<TDataCursor>(FRemoteResultDatabase, true);
     cursor->ReadCursorInfo();
     cursor->OpenCursor(true);
+    // A result that is not live is the statement's own table on the server, which no other session sees:
+    // its records come a reply's worth at a time, as the same walk one record an exchange would find them.
+    if (FLiveResult == 0) cursor->RecordBlockSize = StepsPerReply(cursor->RecordSize, cursor->KeySize);
     if (FLiveResult != 0) {
       if (FSelectStar != 0) {
         cursor->PrepareFieldOrigins();

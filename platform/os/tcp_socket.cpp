@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -37,6 +38,10 @@ TClock::time_point DeadlineIn(Integer TimeoutMs, TClock::time_point Latest = TCl
 
 short EventsOf(TTlsStream::TWant Want) { return Want == TTlsStream::twWrite ? POLLOUT : POLLIN; }
 
+// The input buffer's room: a packet of the remote protocol up to this size, or a whole TLS record, comes in
+// one receive.
+constexpr Integer kInputSize = 16384;
+
 }  // namespace
 
 TTcpSocket::~TTcpSocket() { Close(); }
@@ -47,10 +52,20 @@ void TTcpSocket::Close() {
     FTls.reset();
   }
   FTlsEnd = TTlsStream::twNothing;
+  FInputStart = FInputEnd = 0;
   if (FHandle >= 0) {
     ::close(FHandle);
     FHandle = -1;
   }
+}
+
+Integer TTcpSocket::TakeInput(void* Buffer, Integer Length) {
+  const Integer n = std::min(Length, FInputEnd - FInputStart);
+  if (n <= 0) return 0;
+  std::memcpy(Buffer, FInput.data() + FInputStart, static_cast<size_t>(n));
+  FInputStart += n;
+  if (FInputStart == FInputEnd) FInputStart = FInputEnd = 0;
+  return n;
 }
 
 void TTcpSocket::Attach(int Handle) {
@@ -67,6 +82,13 @@ bool TTcpSocket::StartTls(const TTlsContext& Context, const AnsiString& Host, In
   if (FHandle < 0) {
     FLastError = ENOTCONN;
     FTlsError = "not connected";
+    return false;
+  }
+  if (FInputEnd > FInputStart) {
+    // Bytes taken from the connection before the handshake would be missing from it.
+    Close();
+    FLastError = EPROTO;
+    FTlsError = "bytes came before the TLS handshake";
     return false;
   }
   std::unique_ptr<TTlsStream> stream = TTlsStream::Make(Context, FHandle, Host, FTlsError);
@@ -183,40 +205,55 @@ TTcpSocket::TResult TTcpSocket::SendAll(const void* Data, Integer Length, Intege
     if (n == 0) return Fail(srError, ETIMEDOUT);
     if (n < 0) return Fail(srError, errno);
   }
+  // The send is tried first: the wait for room is needed only when the send buffer is full.
   while (sent < Length) {
+    ssize_t w = ::send(FHandle, p + sent, static_cast<size_t>(Length - sent), MSG_NOSIGNAL);
+    if (w >= 0) {
+      sent += static_cast<Integer>(w);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return Fail(errno == EPIPE || errno == ECONNRESET ? srClosed : srError, errno);
+    }
     short revents = 0;
     int n = PollUntil(FHandle, POLLOUT, DeadlineIn(TimeoutMs), revents);
     if (n == 0) return Fail(srError, ETIMEDOUT);  // the peer holds part of a packet: the connection is spent
     if (n < 0) return Fail(srError, errno);
-    ssize_t w = ::send(FHandle, p + sent, static_cast<size_t>(Length - sent), MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return Fail(errno == EPIPE || errno == ECONNRESET ? srClosed : srError, errno);
-    }
-    sent += static_cast<Integer>(w);
   }
   return srDone;
 }
 
 TTcpSocket::TResult TTcpSocket::WaitReadable(Integer TimeoutMs, TDeadline Deadline) {
   if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  if (FInputEnd > FInputStart) return srDone;
   short revents = 0;
   if (FTls) {
-    // Records that carry no data (a handshake message, a close) are taken here; the wait goes on for data.
+    // Records that carry no data (a handshake message, a close) are taken here; the wait goes on for data,
+    // which goes into the input buffer. The descriptor is waited for only when TLS holds none of the peer's
+    // bytes (a record read ahead with an earlier one would never make it readable).
     if (FTlsEnd != TTlsStream::twNothing || FTls->Pending() > 0) return srDone;
     const TClock::time_point deadline = DeadlineIn(TimeoutMs, Deadline);
+    short events = FTls->HasBuffered() ? 0 : POLLIN;
+    if (FInput.size() < static_cast<size_t>(kInputSize)) FInput.resize(kInputSize);
     for (;;) {
-      Byte byte = 0;
+      if (events != 0) {
+        int n = PollUntil(FHandle, events, deadline, revents);
+        if (n == 0) return Fail(srTimeout, ETIMEDOUT);
+        if (n < 0) return Fail(srError, errno);
+      }
       Integer done = 0;
-      const TTlsStream::TWant want = FTls->Read(&byte, 1, done, true);
-      if (want == TTlsStream::twNothing) return srDone;
+      const TTlsStream::TWant want = FTls->Read(FInput.data(), kInputSize, done);
+      if (want == TTlsStream::twNothing) {
+        FInputStart = 0;
+        FInputEnd = done;
+        return srDone;
+      }
       if (want == TTlsStream::twClosed || want == TTlsStream::twFailed) {
         FTlsEnd = want;  // the next Receive reports it
         return srDone;
       }
-      int n = PollUntil(FHandle, EventsOf(want), deadline, revents);
-      if (n == 0) return Fail(srTimeout, ETIMEDOUT);
-      if (n < 0) return Fail(srError, errno);
+      events = EventsOf(want);
     }
   }
   int n = PollUntil(FHandle, POLLIN, DeadlineIn(TimeoutMs, Deadline), revents);
@@ -228,6 +265,23 @@ TTcpSocket::TResult TTcpSocket::WaitReadable(Integer TimeoutMs, TDeadline Deadli
 TTcpSocket::TResult TTcpSocket::Receive(void* Buffer, Integer Length, Integer& Received) {
   Received = 0;
   if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  if (Length <= 0) return srDone;
+  Received = TakeInput(Buffer, Length);
+  if (Received > 0) return srDone;
+  if (Length >= kInputSize) return ReceiveNow(Buffer, Length, Received);
+  // A short read takes what has come into the input buffer, for the reads after it.
+  if (FInput.size() < static_cast<size_t>(kInputSize)) FInput.resize(kInputSize);
+  Integer got = 0;
+  const TResult r = ReceiveNow(FInput.data(), kInputSize, got);
+  if (r != srDone) return r;
+  FInputStart = 0;
+  FInputEnd = got;
+  Received = TakeInput(Buffer, Length);
+  return srDone;
+}
+
+TTcpSocket::TResult TTcpSocket::ReceiveNow(void* Buffer, Integer Length, Integer& Received) {
+  Received = 0;
   if (FTls) {
     if (FTlsEnd == TTlsStream::twClosed) return Fail(srClosed, ECONNRESET);
     if (FTlsEnd == TTlsStream::twFailed) return Fail(srError, EPROTO);
@@ -254,6 +308,11 @@ TTcpSocket::TResult TTcpSocket::Receive(void* Buffer, Integer Length, Integer& R
 TTcpSocket::TResult TTcpSocket::Peek(void* Buffer, Integer Length, Integer& Received) {
   Received = 0;
   if (FHandle < 0) return Fail(srClosed, ENOTCONN);
+  if (FInputEnd > FInputStart) {
+    Received = std::min(Length, FInputEnd - FInputStart);
+    std::memcpy(Buffer, FInput.data() + FInputStart, static_cast<size_t>(std::max<Integer>(Received, 0)));
+    return srDone;
+  }
   for (;;) {
     ssize_t r = ::recv(FHandle, Buffer, static_cast<size_t>(Length < 0 ? 0 : Length), MSG_PEEK);
     if (r >= 0) {

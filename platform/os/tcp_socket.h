@@ -1,11 +1,14 @@
 // TTcpSocket, a blocking TCP client connection over POSIX sockets, with a deadline on every wait: connecting,
 // each send and each receive. Once StartTls has run its handshake every send, wait and receive goes through
-// TLS (tls_channel.h). The object owns its descriptor and its TLS state and closes both when freed. One thread
-// at a time uses an object (a remote session holds its lock around every exchange).
+// TLS (tls_channel.h). A receive takes what has come, up to an input buffer's room, in one call, and the
+// receives after it are served from that buffer until it is empty: a packet's parts cost one system call
+// together, not one each. The object owns its descriptor and its TLS state and closes both when freed. One
+// thread at a time uses an object (a remote session holds its lock around every exchange).
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/os/tls_channel.h"
 #include "platform/rtl/sys_types.h"
@@ -33,7 +36,8 @@ class TTcpSocket {
 
   // Runs the TLS handshake over the open connection within TimeoutMs, as the side Context is made for; a
   // client checks the server's certificate against Host (a name or a numeric address). False when it fails
-  // or the time runs out: the connection is closed then and TlsError() says why.
+  // or the time runs out: the connection is closed then and TlsError() says why. REQUIRES: nothing has been
+  // received on the connection (Peek leaves what it sees for the handshake).
   bool StartTls(const TTlsContext& Context, const AnsiString& Host, Integer TimeoutMs);
   bool Secured() const { return FTls != nullptr; }
   const AnsiString& TlsError() const { return FTlsError; }
@@ -41,7 +45,8 @@ class TTcpSocket {
   // Sends all Length bytes; each wait for room in the send buffer lasts at most TimeoutMs. Anything but srDone
   // closes the connection, since the peer then holds part of a packet.
   TResult SendAll(const void* Data, Integer Length, Integer TimeoutMs);
-  // Waits at most TimeoutMs, and not past Deadline, until bytes can be read (or the peer has closed).
+  // Waits at most TimeoutMs, and not past Deadline, until bytes can be read (or the peer has closed); at once
+  // while received bytes wait in the input buffer.
   TResult WaitReadable(Integer TimeoutMs, TDeadline Deadline = TDeadline::max());
   // Reads what is there, at most Length bytes, after WaitReadable; Received is the count. srClosed when the
   // peer has closed (the connection is closed here too), srError on a failure (likewise).
@@ -61,8 +66,16 @@ class TTcpSocket {
 
  private:
   TResult Fail(TResult Result, Integer Error);
+  // Copies up to Length bytes of the input buffer; the count.
+  Integer TakeInput(void* Buffer, Integer Length);
+  // Reads what the connection holds into Buffer (the input buffer when it is that), at most Length bytes,
+  // without waiting: srDone with Received 0 when nothing has come.
+  TResult ReceiveNow(void* Buffer, Integer Length, Integer& Received);
 
   int FHandle = -1;
+  std::vector<Byte> FInput;  // received and not read yet: FInput[FInputStart, FInputEnd)
+  Integer FInputStart = 0;
+  Integer FInputEnd = 0;
   Integer FLastError = 0;
   bool FPeerClosed = false;
   std::unique_ptr<TTlsStream> FTls;

@@ -109,6 +109,28 @@ TEST(TcpSocketTest, ReceiveAllJoinsPiecesAndReportsStallAndClose) {
   EXPECT_FALSE(s.Connected());
 }
 
+// A receive takes what has come in one call: what it did not hand out is read, peeked at and waited for as
+// bytes that are there, not as a connection that is silent.
+TEST(TcpSocketTest, BytesTakenWithAnEarlierReceiveAreThereForTheNextOnes) {
+  TConnection c;
+  TTcpSocket& s = c.Client;
+  WriteFully(c.Peer, "abcdefg");
+  char buffer[16] = {};
+  Integer got = 0;
+  ASSERT_EQ(TTcpSocket::srDone, s.ReceiveAll(buffer, 3, 2000, got));
+  EXPECT_EQ("abc", std::string(buffer, 3));
+  EXPECT_EQ(TTcpSocket::srDone, s.WaitReadable(0));
+  char first = 0;
+  EXPECT_EQ(TTcpSocket::srDone, s.Peek(&first, 1, got));
+  EXPECT_EQ('d', first);
+  EXPECT_EQ(TTcpSocket::srDone, s.ReceiveAll(buffer, 4, 300, got));
+  EXPECT_EQ("defg", std::string(buffer, 4));
+  EXPECT_EQ(TTcpSocket::srTimeout, s.WaitReadable(0));
+  c.ClosePeer();
+  EXPECT_EQ(TTcpSocket::srClosed, s.ReceiveAll(buffer, 1, 2000, got));
+  EXPECT_FALSE(s.Connected());
+}
+
 TEST(TcpSocketTest, SendAllDeliversALargeBufferAndFailsOnceThePeerIsGone) {
   TConnection c;
   TTcpSocket& s = c.Client;

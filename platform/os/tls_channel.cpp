@@ -68,6 +68,8 @@ SSL_CTX* NewContext(bool Server) {
   // A peer's close without close_notify reads as the end of the stream; the packets carry their own lengths.
   SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_TICKET | SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // A record's header and body come in one read of the descriptor, with whatever follows them.
+  SSL_CTX_set_read_ahead(ctx, 1);
   SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
   if (Server) SSL_CTX_set_num_tickets(ctx, 0);
   return ctx;
@@ -217,6 +219,8 @@ TTlsStream::TWant TTlsStream::Write(const void* Data, Integer Length, Integer& D
 }
 
 Integer TTlsStream::Pending() const { return SSL_pending(FHandle); }
+
+bool TTlsStream::HasBuffered() const { return SSL_has_pending(FHandle) == 1; }
 
 void TTlsStream::Shutdown() {
   if (FBroken || SSL_is_init_finished(FHandle) != 1) return;

@@ -59,6 +59,9 @@ class TTlsStream {
   TWant Write(const void* Data, Integer Length, Integer& Done);
   // Bytes deciphered and not read yet.
   Integer Pending() const;
+  // Whether bytes of the peer are held here, deciphered or not (a record read ahead, or part of one): a wait
+  // for the descriptor must not come before a read then.
+  bool HasBuffered() const;
   // Tells the peer the stream ends, if the descriptor takes it at once.
   void Shutdown();
 

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/mailnet/testing/test_server_support.h"
@@ -89,6 +92,50 @@ TEST(TlsChannelTest, TheClientTakesOnlyACertificateOfItsCAForTheHostItAskedFor) 
   AnsiString error;
   EXPECT_FALSE(TTlsContext::ForClient("/nonexistent/ca.pem", error));
   EXPECT_NE(AnsiString::npos, error.find("/nonexistent/ca.pem"));
+}
+
+// Two records that come together are read in one go from the connection: the second is waited for as there,
+// not on the descriptor, which holds nothing more.
+TEST(TlsChannelTest, ARecordThatCameWithAnEarlierOneIsReadWithoutWaiting) {
+  AnsiString error;
+  const auto certificate = TestServerCertificate("localhost");
+  std::unique_ptr<TTlsContext> serverContext = TTlsContext::ForServer(certificate.first, certificate.second, error);
+  ASSERT_TRUE(serverContext) << error;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool sent = false;
+  bool done = false;
+  TTcpServer server;
+  ASSERT_TRUE(server.Open("127.0.0.1", 0, [&](TTcpServerConnection& C) {
+    TTcpSocket& s = C.Socket();
+    if (!s.StartTls(*serverContext, "", 2000)) return;
+    // Two writes, two records, both on their way before the client reads.
+    const bool written =
+        s.SendAll("abc", 3, 2000) == TTcpSocket::srDone && s.SendAll("defg", 4, 2000) == TTcpSocket::srDone;
+    std::unique_lock<std::mutex> guard(lock);
+    sent = written;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(5), [&] { return done; });
+  }));
+  std::unique_ptr<TTlsContext> client = ClientContext(TestCAFile());
+  TTcpSocket socket;
+  ASSERT_TRUE(socket.Connect("127.0.0.1", server.Port(), 2000));
+  ASSERT_TRUE(socket.StartTls(*client, "localhost", 2000)) << socket.TlsError();
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return sent; }));
+  }
+  char buffer[8] = {};
+  Integer got = 0;
+  EXPECT_EQ(TTcpSocket::srDone, socket.ReceiveAll(buffer, 3, 2000, got));
+  EXPECT_EQ("abc", std::string(buffer, 3));
+  EXPECT_EQ(TTcpSocket::srDone, socket.ReceiveAll(buffer, 4, 300, got));
+  EXPECT_EQ("defg", std::string(buffer, 4));
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  changed.notify_all();
 }
 
 TEST(TlsChannelTest, AHandshakeThePeerNeverAnswersEndsAtItsTimeOut) {
