@@ -725,4 +725,28 @@ TEST_F(SelectDifferentialTest, RandomSetOperationsAgreeWithSQLiteAndTheMultisetM
   }
 }
 
+// A run of percent signs at the end of a pattern matches the empty rest of the text as one sign does, after a
+// wildcard too; an escaped one stays a literal.
+TEST_F(SelectDifferentialTest, APatternEndingInARunOfPercentsMatchesLikeOnePercent) {
+  for (const char* sql : {"CREATE TABLE nm (name VARCHAR(10))", "INSERT INTO nm VALUES ('doi')",
+                          "INSERT INTO nm VALUES ('do')", "INSERT INTO nm VALUES ('doix')",
+                          "INSERT INTO nm VALUES ('bd')", "INSERT INTO nm VALUES ('d%')",
+                          "INSERT INTO nm VALUES ('d%x')"}) {
+    RunEngine(sql);
+    LiteExec(sql);
+  }
+  for (const char* where : {"name LIKE '_oi%%'", "name LIKE '_d%%'", "name LIKE 'd%%%'", "name LIKE '%%'",
+                            "name LIKE '_%%_'", "name LIKE '%_%%'", "name NOT LIKE '_o%%'",
+                            "name LIKE 'd\\%%%' ESCAPE '\\'", "name LIKE 'd%\\%' ESCAPE '\\'",
+                            "'bd' LIKE '_d%%'", "name LIKE '__%%%'"}) {
+    const std::string sql = std::string("SELECT name FROM nm WHERE ") + where;
+    std::string liteError;
+    std::string error;
+    const TResultRows expected = Sorted(LiteRows(sql, liteError));
+    ASSERT_EQ("", liteError) << sql;
+    EXPECT_EQ(Show(expected), Show(Sorted(EngineRows(sql, error)))) << sql;
+    EXPECT_EQ("", error) << sql;
+  }
+}
+
 }  // namespace
