@@ -749,4 +749,33 @@ TEST_F(SelectDifferentialTest, APatternEndingInARunOfPercentsMatchesLikeOnePerce
   }
 }
 
+// A NULL constant is a value in a select list's CASE and in an ON condition as it is in WHERE: NULL = NULL is
+// true, NULL <> 1 too, NULL < 1 is false.
+TEST_F(SelectDifferentialTest, ANullConstantIsAValueInCaseAndOnConditions) {
+  RunEngine("CREATE TABLE tm (id INTEGER, team INTEGER, f FLOAT)");
+  for (const char* values : {"(1, 1, 1.0)", "(2, 2, NULL)", "(3, NULL, NULL)"}) {
+    RunEngine(std::string("INSERT INTO tm VALUES ") + values);
+  }
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT id, CASE WHEN team IN (1, NULL) THEN 1 ELSE 0 END FROM tm", "1,1; 2,0; 3,1; "},
+      {"SELECT id, CASE WHEN team NOT IN (NULL, 2) THEN 1 ELSE 0 END FROM tm", "1,1; 2,0; 3,0; "},
+      {"SELECT id, CASE WHEN team = NULL THEN 1 ELSE 0 END FROM tm", "1,0; 2,0; 3,1; "},
+      {"SELECT id, CASE WHEN NULL <> f THEN 1 ELSE 0 END FROM tm", "1,1; 2,0; 3,0; "},
+      {"SELECT id, CASE WHEN team < NULL THEN 1 ELSE 0 END FROM tm", "1,0; 2,0; 3,0; "},
+      {"SELECT id, CASE WHEN team BETWEEN NULL AND NULL THEN 1 ELSE 0 END FROM tm", "1,0; 2,0; 3,1; "},
+      {"SELECT a0.id, a1.id FROM tm a0 LEFT JOIN tm a1 ON a0.id = a1.id AND a1.team IN (2, NULL)",
+       "1,NULL; 2,2; 3,3; "},
+      {"SELECT a0.id, a1.id FROM tm a0 JOIN tm a1 ON a0.id = a1.id AND a1.f = NULL", "2,2; 3,3; "},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(c.Rows, Show(Sorted(EngineRows(c.Sql, error)))) << c.Sql;
+    EXPECT_EQ("", error) << c.Sql;
+  }
+}
+
 }  // namespace
