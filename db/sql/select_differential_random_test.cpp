@@ -778,4 +778,45 @@ TEST_F(SelectDifferentialTest, ANullConstantIsAValueInCaseAndOnConditions) {
   }
 }
 
+// NULL <> 1 is true, NULL NOT BETWEEN 1 AND 2 and NULL NOT IN (1, 3) too: an index on the column gives the
+// rows its records give, for every type.
+TEST_F(SelectDifferentialTest, AnIndexChangesNoAnswerOverNulls) {
+  RunEngine("CREATE TABLE tm (id INTEGER, team INTEGER, f FLOAT, d DATE, s VARCHAR(5))");
+  for (const char* values : {"(1, 1, 1.0, '2020-01-01', 'a')", "(2, 1, 1.0, '2020-01-01', 'a')",
+                             "(3, 2, 2.0, '2020-01-02', 'b')", "(4, NULL, NULL, NULL, NULL)",
+                             "(5, 3, 3.0, '2020-01-03', 'c')"}) {
+    RunEngine(std::string("INSERT INTO tm VALUES ") + values);
+  }
+  struct Case {
+    const char* Where;
+    const char* Ids;
+  };
+  const std::vector<Case> cases = {
+      {"team <> 1", "3; 4; 5; "},
+      {"f <> 1", "3; 4; 5; "},
+      {"d <> '2020-01-01'", "3; 4; 5; "},
+      {"s <> 'a'", "3; 4; 5; "},
+      {"team NOT BETWEEN 1 AND 2", "4; 5; "},
+      {"f NOT BETWEEN 0.5 AND 1.5", "3; 4; 5; "},
+      {"d NOT BETWEEN '2020-01-02' AND '2020-01-03'", "1; 2; 4; "},
+      {"team NOT BETWEEN 1 AND NULL", "1; 2; 3; 4; 5; "},
+      {"team NOT IN (1, 3)", "3; 4; "},
+      {"team <> 1 AND f <> 3", "3; 4; "},
+      {"NOT (team = 1)", "3; 4; 5; "},
+  };
+  for (const bool indexed : {false, true}) {
+    if (indexed) {
+      for (const char* column : {"team", "f", "d", "s"}) {
+        RunEngine(std::string("CREATE INDEX tm_") + column + " ON tm (" + column + ")");
+      }
+    }
+    for (const Case& c : cases) {
+      std::string error;
+      EXPECT_EQ(c.Ids, Show(Sorted(EngineRows(std::string("SELECT id FROM tm WHERE ") + c.Where, error))))
+          << c.Where << (indexed ? " (indexed)" : "");
+      EXPECT_EQ("", error) << c.Where;
+    }
+  }
+}
+
 }  // namespace
