@@ -819,4 +819,48 @@ TEST_F(SelectDifferentialTest, AnIndexChangesNoAnswerOverNulls) {
   }
 }
 
+// A column computed from aggregates takes hidden helper columns while the rows are made (the aggregates, the
+// count of an average): the result table, and any table made by INTO, holds the columns the statement names.
+TEST_F(SelectDifferentialTest, AResultOverAggregatesHoldsTheColumnsItNamesOnly) {
+  RunEngine("CREATE TABLE items (Name VARCHAR(10), Qty INTEGER)");
+  RunEngine("INSERT INTO items VALUES ('x', 40)");
+  RunEngine("INSERT INTO items VALUES ('y', 2)");
+  RunEngine("INSERT INTO items VALUES ('y', 5)");
+  struct Case {
+    const char* Sql;
+    Integer Fields;
+    const char* Rows;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT CAST(COUNT(*) AS VARCHAR(20)), CAST(SUM(Qty) AS VARCHAR(20)), MAX(Name) FROM items", 3, "3,47,y; "},
+      {"SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM items", 1, "3; "},
+      {"SELECT COUNT(*) + 1, CAST(AVG(Qty) * 3 AS INTEGER), STDDEV(Qty) * 0 FROM items", 3, "4,45,0.000000; "},
+      {"SELECT Name, SUM(Qty) * 2 FROM items GROUP BY Name ORDER BY 2", 2, "x,80; y,14; "},
+      {"SELECT Name, COUNT(*) * 10 FROM items GROUP BY Name HAVING COUNT(*) > 1", 2, "y,20; "},
+      {"SELECT UPPER(MAX(Name)) FROM items UNION SELECT Name FROM items", 1, "Y; x; y; "},
+      {"SELECT Name, COUNT(*) FROM items GROUP BY Name INTERSECT SELECT 'y', 2 FROM items", 2, "y,2; "},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Integer fields = -1;
+    Integer tableFields = -1;
+    const TResultRows rows = EngineRows(c.Sql, error, [&](TQueryStatement& Statement) {
+      fields = Statement.GetResultCursor()->FieldCount;
+      tableFields = Statement.GetResultCursor()->GetFieldCount();
+    });
+    EXPECT_EQ("", error) << c.Sql;
+    EXPECT_EQ(c.Rows, Show(Sorted(rows))) << c.Sql;
+    EXPECT_EQ(c.Fields, fields) << c.Sql;
+    EXPECT_EQ(c.Fields, tableFields) << c.Sql;
+  }
+  RunEngine("SELECT Name, CAST(SUM(Qty) AS VARCHAR(20)) INTO totals FROM items GROUP BY Name");
+  std::string error;
+  EXPECT_EQ("x,40; y,7; ", Show(Sorted(EngineRows("SELECT * FROM totals", error))));
+  TDataCursor totals(MemoryDatabase);
+  totals.SetTableName("totals");
+  totals.OpenCursor();
+  EXPECT_EQ(2, totals.GetFieldCount());
+  totals.CloseCursor(false);
+}
+
 }  // namespace
