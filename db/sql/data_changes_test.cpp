@@ -202,6 +202,26 @@ TEST_F(DataChangesTest, AValueThatDoesNotFitItsColumnIsRefusedAndNothingIsWritte
   EXPECT_EQ("-,abc,-;1,abcd,1", Rows("SELECT a, b, c FROM t ORDER BY a"));
 }
 
+// The joins after a left outer join reach only the rows a joined row reaches: 1 = NULL is false, and a target
+// row whose left outer join found a match meets no row of the NULL one.
+TEST_F(DataChangesTest, AnUpdateThroughALeftOuterJoinAndAnInnerJoinChangesOnlyTheRowsTheJoinsReach) {
+  Run("CREATE TABLE lj1 (k INTEGER, a INTEGER)");
+  Run("CREATE TABLE lj3 (k INTEGER, a INTEGER)");
+  Run("INSERT INTO lj1 VALUES (1, 8)");
+  Run("INSERT INTO lj1 VALUES (2, 9)");
+  Run("INSERT INTO lj3 VALUES (9, NULL)");
+  for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+    EXPECT_EQ(0, Run(AnsiString("UPDATE lj1 SET a = 0 FROM lj1 LEFT JOIN lj1 a1 ON lj1.k = a1.k JOIN lj3 a2 ON "
+                                "a1.k = a2.a") + option));
+    EXPECT_EQ("1,8;2,9", Rows("SELECT k, a FROM lj1 ORDER BY k"));
+    // The joined row of lj1 2 (a = 9) reaches lj3's row.
+    EXPECT_EQ(1, Run(AnsiString("UPDATE lj1 SET a = a + 1 FROM lj1 LEFT JOIN lj1 a1 ON lj1.k = a1.k JOIN lj3 a2 ON "
+                                "a1.a = a2.k") + option));
+    EXPECT_EQ("1,8;2,10", Rows("SELECT k, a FROM lj1 ORDER BY k"));
+    Run("UPDATE lj1 SET a = 9 WHERE k = 2");
+  }
+}
+
 // A unique index or a primary key over duplicate keys is refused (9729) and the table keeps every row, its
 // indexes sound; only a data-lost call-back that lets the duplicates go drops them, as the statement's option,
 // and one that says stop leaves the table without the index.
