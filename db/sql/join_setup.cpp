@@ -152,6 +152,23 @@ void SplitRowCondition(TJoin& Join) {
   }
 }
 
+// After a chain turns round, what a join's condition, or its target's own, reads of the tables now below
+// the target is tested on the target's joined rows: read at the target's row it would meet none of theirs.
+void DeferReadsBelowTargets(TDataQuery& Query) {
+  for (TSourceTable* table : Query.SourceTables) {
+    TJoin* into = JoinInto(Query, table);
+    if (into == nullptr) continue;
+    auto below = [&Query, table](TExpToken* Part) { return !JoinConditionResolvable(Query, Part, table->Position); };
+    for (TExpToken** condition : {&into->Condition, &table->Condition}) {
+      if (*condition == nullptr || !below(*condition)) continue;
+      std::vector<TExpToken*> parts;
+      TakeConjuncts(*condition, parts);
+      *condition = nullptr;
+      for (TExpToken* part : parts) AndExpression(below(part) ? into->RowCondition : *condition, part);
+    }
+  }
+}
+
 [[noreturn]] void RaiseRightJoinInChange(const TDataQuery& Query, const TSourceTable& Joined) {
   RaiseAt(Query, Joined.Line, Joined.Column, Joined.TableName + " table cannot be the target of a RIGHT OUTER JOIN");
 }
@@ -170,6 +187,7 @@ void ApplyRightJoin(TDataQuery& Query, TSourceTable* Source, TExpToken* Conditio
     ReverseJoin(Query, kJoinRightOuter, Joined);
     NumberSourceTables(Query);
     if (TJoin* join = FindJoin(*Joined, Source)) SplitRowCondition(*join);
+    DeferReadsBelowTargets(Query);
     return;
   }
   if (!select) RaiseRightJoinInChange(Query, *Joined);
@@ -295,6 +313,7 @@ void ReverseRightOuterJoins(TDataQuery& Query) {
       }
       ReverseJoin(Query, kJoinRightOuter, table);
       NumberSourceTables(Query);
+      DeferReadsBelowTargets(Query);
       changed = true;
       break;
     }

@@ -932,9 +932,11 @@ class TNullRuleGenerator {
         const std::string s = t + ".s";
         const bool negated = Pick(3) == 0;
         // A pattern of wildcards only is decided before any record is read: LIKE holds for every value,
-        // NULL too.
+        // NULL too. (Spelt with the column: SQLite drops the rows a right outer join keeps when an earlier
+        // join's condition is a constant false.)
         const bool decided = pattern.find_first_not_of("'%") == std::string::npos;
-        const std::string like = decided ? "1" : "COALESCE(" + s + " LIKE " + pattern + escape + ", 0)";
+        const std::string like = decided ? "(" + s + " IS NULL OR " + s + " IS NOT NULL)"
+                                         : "COALESCE(" + s + " LIKE " + pattern + escape + ", 0)";
         return {s + (negated ? " NOT LIKE " : " LIKE ") + pattern + escape, negated ? "NOT " + like : like};
       }
       case 7: {
@@ -998,7 +1000,7 @@ class NullRulesTest : public SelectDifferentialTest {
 
 TEST_F(NullRulesTest, RandomJoinChainsFollowTheNullRulesWithAndWithoutIndexes) {
   const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;
-  const int rounds = stress ? 40 : 3;
+  const int rounds = stress ? 160 : 3;
   const int queries = stress ? 500 : 60;
   int failures = 0;
   for (int round = 0; round < rounds && failures < 5; ++round) {
@@ -1031,7 +1033,8 @@ TEST_F(NullRulesTest, RandomJoinChainsFollowTheNullRulesWithAndWithoutIndexes) {
 
 // Where a left outer join meets the items after it: a join that names the left outer join's target meets its
 // NULL row too (and finds no match in it), a comma item joins every row the left outer join gives, and a
-// right outer join turns round a chain of joins; with and without NOJOINOPTIMIZE no row is invented or lost.
+// right outer join turns round a chain of joins (what a join in the chain reads of a table that then lies below
+// it is read on its joined rows); with and without NOJOINOPTIMIZE no row is invented or lost.
 // (No value compares with a NULL of its own, where the two engines' rules differ.)
 TEST_F(SelectDifferentialTest, ALeftOuterJoinKeepsItsRowsForTheItemsAfterIt) {
   for (const char* sql :
@@ -1054,6 +1057,10 @@ TEST_F(SelectDifferentialTest, ALeftOuterJoinKeepsItsRowsForTheItemsAfterIt) {
            "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b RIGHT OUTER JOIN c3 a2 ON "
            "a1.b = a2.a LEFT JOIN c2 a3 ON a1.a = a3.a",
            "SELECT a0.a, a1.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b WHERE a1.a = 7 OR a0.a = 3",
+           "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b JOIN c3 a2 ON a2.a = a0.a AND "
+           "a1.a = 7 RIGHT OUTER JOIN c3 a3 ON a3.a = a2.a AND a2.b IN (1, 2)",
+           "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b JOIN c3 a2 ON a2.a = a1.b "
+           "RIGHT OUTER JOIN c3 a3 ON a3.a = a2.a",
        }) {
     std::string liteError;
     const TResultRows expected = Sorted(LiteRows(sql, liteError));
