@@ -345,10 +345,7 @@ Integer TDataCursor::EstimateComparisonCount(Byte Operator, const TExpToken* Col
     BuildKeyBounds(Op, field->DataType, false, isNull, low.data(), high.data(), P, valueSize);
     return CountKeysInRange(low.data(), high.data());
   };
-  if (Operator == kOpNotEqual && !isNull) {
-    if (Prefix > 0) return std::max<Integer>(GetPhysicalCount() - count(kOpEqual, Prefix), 0);
-    return count(kOpLess, 0) + count(kOpGreater, 0);
-  }
+  if (Operator == kOpNotEqual && !isNull) return std::max<Integer>(GetPhysicalCount() - count(kOpEqual, Prefix), 0);
   return count(Operator, Prefix);
 }
 

@@ -647,7 +647,8 @@ TEST_P(FiltersTest, AWalkOverMoreLeavesThanTheIndexCacheShowsTheIndexOrderAndKee
   }
 }
 
-// A descending index meets the one-sided comparisons the other way round; NULL values never pass them.
+// A descending index meets the one-sided comparisons the other way round; NULL values never pass them, and
+// pass <> (NULL <> 3 is true) as reading the records gives.
 TEST_P(FiltersTest, OneSidedComparisonsOnADescendingIndexGiveTheSameRecordsAsReadingThem) {
   cursor_test::TTableSpec spec;
   spec.Fields = {cursor_test::Field(1, "Id", ftInteger), cursor_test::Field(2, "Qty", ftInteger)};
@@ -680,7 +681,8 @@ TEST_P(FiltersTest, OneSidedComparisonsOnADescendingIndexGiveTheSameRecordsAsRea
       {"Qty >= 38", [](Integer q) { return q >= 38; }},
       {"Qty <= 1", [](Integer q) { return q >= 0 && q <= 1; }},
       {"Qty BETWEEN 10 AND 12", [](Integer q) { return q >= 10 && q <= 12; }},
-      {"Qty <> 3", [](Integer q) { return q >= 0 && q != 3; }},
+      {"Qty <> 3", [](Integer q) { return q != 3; }},
+      {"Qty NOT BETWEEN 2 AND 38", [](Integer q) { return q < 2 || q > 38; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);

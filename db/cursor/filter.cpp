@@ -407,25 +407,27 @@ void TFilter::BuildComparisonSet(TRecordsBitmap& Bitmap, const TFieldDescriptor&
     collect(Operator, PartialLength, Bitmap);
     return;
   }
-  if (PartialLength > 0) {
-    collect(kOpEqual, PartialLength, Bitmap);
-    Bitmap.Invert();
-    FHost->RemoveDeletedRecords(Bitmap);
-    return;
-  }
-  TRecordsBitmap above;
-  above.Assign(Bitmap);
-  collect(kOpLess, 0, Bitmap);
-  collect(kOpGreater, 0, above);
-  Bitmap.OrWith(above);
+  // Every record but those of the value: a NULL differs from a value (NULL <> 1 is true), and the index's
+  // NULL keys lie outside the ranges below and above the value.
+  collect(kOpEqual, PartialLength, Bitmap);
+  Bitmap.Invert();
+  FHost->RemoveDeletedRecords(Bitmap);
 }
 
 void TFilter::BuildBetweenSet(TRecordsBitmap& Bitmap, const TFieldDescriptor& Field, bool NotBetween,
                               const TExpToken* Low, const TExpToken* High) {
   const bool lowNull = IsNullConstant(Low);
   const bool highNull = IsNullConstant(High);
+  // NOT BETWEEN is every record but those between the bounds: a NULL outside the range (NULL NOT BETWEEN 1
+  // AND 3 is true) lies outside the ranges below and above the bounds.
+  auto complement = [&] {
+    if (!NotBetween) return;
+    Bitmap.Invert();
+    FHost->RemoveDeletedRecords(Bitmap);
+  };
   if (Field.DataType != kTypeString && lowNull != highNull) {
     Bitmap.ClearAll();
+    complement();
     return;
   }
   const LongWord locale = static_cast<LongWord>(FHost->GetTableLocaleID());
@@ -433,21 +435,10 @@ void TFilter::BuildBetweenSet(TRecordsBitmap& Bitmap, const TFieldDescriptor& Fi
   const std::vector<Byte> lowKey = ConstantKey(Field, Low, locale, noCase);
   const std::vector<Byte> highKey = ConstantKey(Field, High, locale, noCase);
   const Integer valueSize = GetFieldValueSize(Field);
-  if (NotBetween) {
-    std::vector<Byte> lo1(lowKey), hi1(lowKey);
-    FHost->BuildKeyBounds(kOpLess, Field.DataType, false, lowNull, lo1.data(), hi1.data(), 0, valueSize);
-    TRecordsBitmap above;
-    above.Assign(Bitmap);
-    FHost->CollectKeyRangeRecords(Bitmap, lo1.data(), hi1.data());
-    std::vector<Byte> lo2(highKey), hi2(highKey);
-    FHost->BuildKeyBounds(kOpGreater, Field.DataType, false, highNull, lo2.data(), hi2.data(), 0, valueSize);
-    FHost->CollectKeyRangeRecords(above, lo2.data(), hi2.data());
-    Bitmap.OrWith(above);
-    return;
-  }
   std::vector<Byte> low(lowKey), high(highKey);
   FHost->BuildKeyBounds(kOpBetween, Field.DataType, false, lowNull && highNull, low.data(), high.data(), 0, valueSize);
   FHost->CollectKeyRangeRecords(Bitmap, low.data(), high.data());
+  complement();
 }
 
 void TFilter::BuildTextSearchSet(TRecordsBitmap& Bitmap, SmallInt FieldNo, const AnsiString& SearchText) {

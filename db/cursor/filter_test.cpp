@@ -231,8 +231,8 @@ TEST(FilterSetTest, SetsOfConditionsAnsweredFromTheIndexes) {
   } cases[] = {
       {"Number = 20", [] { return Compare(kOpEqual, Column(1, kTypeInteger), IntConstant(20)); }, {2}},
       {"Number < 30", [] { return Compare(kOpLess, Column(1, kTypeInteger), IntConstant(30)); }, {1, 2}},
-      {"Number <> 20 (both sides of the value, NULL excluded)",
-       [] { return Compare(kOpNotEqual, Column(1, kTypeInteger), IntConstant(20)); }, {1, 3, 6}},
+      {"Number <> 20 (every live record but the value's, NULL too: NULL <> 20 is true)",
+       [] { return Compare(kOpNotEqual, Column(1, kTypeInteger), IntConstant(20)); }, {1, 3, 4, 6}},
       {"Number > NULL matches nothing",
        [] { return Compare(kOpGreater, Column(1, kTypeInteger), IntConstant(std::nullopt)); }, {}},
       {"Number = NULL is the NULL records",
@@ -320,7 +320,8 @@ TEST(FilterSetTest, InListIsTheUnionAndNotInListTheIntersection) {
   TModelHost in(People());
   EXPECT_EQ((std::vector<Integer>{1, 3}), Evaluate(in, list(kOpInList)));
   TModelHost notIn(People());
-  EXPECT_EQ((std::vector<Integer>{2, 6}), Evaluate(notIn, list(kOpNotInList)));
+  // NULL differs from every value of the list.
+  EXPECT_EQ((std::vector<Integer>{2, 4, 6}), Evaluate(notIn, list(kOpNotInList)));
 }
 
 TEST(FilterSetTest, ActiveIndexIsRestoredAfterAnIndexedCondition) {

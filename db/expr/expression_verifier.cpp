@@ -132,6 +132,11 @@ TValueType Widened(const TValueType& t, const TValueType& a) {
 
 TTypeCheck Check(TTypeSet types, TTypeSet subtypes) { return TTypeCheck{types, subtypes}; }
 
+// A NULL written as such (or the one of IS [NOT] NULL): an untyped constant without a value.
+bool IsNullConstant(const TExpToken* node) {
+  return node->Kind == kKindConstant && node->IsNull != 0 && node->DataType == kTypeNone;
+}
+
 }  // namespace
 
 void TExpressionVerifier::SetColumnResolver(TObject* resolver_owner, TColumnResolver resolver) {
@@ -249,14 +254,16 @@ void TExpressionVerifier::VerifyBinary(TExpToken* node) {
   const Byte code = node->Code;
   const Byte l = left->DataType;
   const bool untyped = allow_untyped_;
+  // A comparison with a NULL constant (IS [NOT] NULL among them) has a Boolean value whatever the other
+  // operand's type: it tests that operand, in every clause, whether or not the clause lets other untyped
+  // nodes pass (a select list or an ON condition does not).
+  const bool null_compared = code >= kOpEqual && code <= kOpLessEqual && (IsNullConstant(left) || IsNullConstant(right));
+  const TExpToken* compared = IsNullConstant(left) ? right : left;
   switch (code) {
     case kOpEqual:
     case kOpNotEqual:
-      // IS [NOT] NULL is the comparison with the untyped NULL constant that the parser puts on the right
-      // without a text of its own: it tests an operand of any type, in every clause, whether or not the
-      // clause lets other untyped nodes (a NULL written as such) pass.
-      if (right->Kind == kKindConstant && right->IsNull != 0 && right->DataType == kTypeNone && right->Text.empty()) {
-        CheckDataType(left, AnyTypes(), allow_untyped_);
+      if (null_compared) {
+        if (!IsNullConstant(compared)) CheckDataType(compared, AnyTypes(), allow_untyped_);
       } else {
         CheckEqualOperands(left, right);
       }
@@ -265,6 +272,13 @@ void TExpressionVerifier::VerifyBinary(TExpToken* node) {
     case kOpLess:
     case kOpGreaterEqual:
     case kOpLessEqual:
+      if (null_compared) {
+        if (!IsNullConstant(compared)) {
+          CheckDataType(compared, Check(TTypeSet{15, 18}.AddRange(1, 3).AddRange(5, 12), {0, 21, 22, 29, 31, 50}),
+                        untyped);
+        }
+        break;
+      }
       CheckDataType(left, Check(TTypeSet{15, 18}.AddRange(1, 3).AddRange(5, 12), {0, 21, 22, 29, 31, 50}),
                     untyped);
       if (l == kTypeString || l == kTypeBlob) {
@@ -373,7 +387,14 @@ void TExpressionVerifier::VerifyExtended(TExpToken* node) {
         TExpToken* value = VerifiedArgument(node, i);
         CoerceDateTimeConstant(tested, value);
         CoerceDateTimeConstant(value, tested);
-        CheckEqualOperands(tested, value);
+        // A NULL in the list (or as a bound) compares by the rules of "=" with any tested value, as NULL
+        // = NULL does, in every clause.
+        if (IsNullConstant(value) || IsNullConstant(tested)) {
+          const TExpToken* other = IsNullConstant(value) ? tested : value;
+          if (!IsNullConstant(other)) CheckDataType(other, AnyTypes(), allow_untyped_);
+        } else {
+          CheckEqualOperands(tested, value);
+        }
       }
       break;
     }

@@ -313,14 +313,18 @@ TEST_F(ExpressionVerifierTest, TypeErrorsNameTheAllowedTypesAndTheOffendingNode)
 }
 
 TEST_F(ExpressionVerifierTest, UntypedNodesPassOnlyWhenAllowed) {
-  EXPECT_EQ(VerifyError("Qty = NULL", true).Code, 0);
-  EXPECT_EQ(VerifyError("Qty = NULL", false).MessageText,
-            "Expected NULL, Boolean, SmallInt, Word, AutoInc, Integer, LargeInt, Currency, Float, or BCD expression "
-            "but instead found NULL in filter expression");
-  // IS [NOT] NULL tests any operand, untyped nodes allowed or not.
-  for (const char* text : {"Qty IS NULL", "Name IS NOT NULL", "Qty IS NULL AND Name IS NOT NULL"}) {
+  EXPECT_EQ(VerifyError("Qty + NULL > 1", true).Code, 0);
+  EXPECT_NE(VerifyError("Qty + NULL > 1", false).MessageText.find("but instead found NULL in filter expression"),
+            std::string::npos);
+  // A comparison with a NULL constant, IS [NOT] NULL among them, and a NULL in an IN list or as a BETWEEN
+  // bound test an operand of any type, untyped nodes allowed or not: their value is Boolean all the same.
+  for (const char* text : {"Qty IS NULL", "Name IS NOT NULL", "Qty IS NULL AND Name IS NOT NULL", "Qty = NULL",
+                           "NULL <> Name", "Qty < NULL", "NULL >= Qty", "Qty IN (1, NULL)", "Name NOT IN (NULL)",
+                           "Qty BETWEEN NULL AND 3", "NULL = NULL"}) {
     EXPECT_EQ(VerifyError(text, false).Code, 0) << text;
   }
+  // The other operand keeps its own check.
+  EXPECT_NE(VerifyError("Active < NULL", false).Code, 0);
 }
 
 TEST_F(ExpressionVerifierTest, BooleanLeavesBecomeComparisonsWithTrue) {

@@ -560,4 +560,41 @@ TEST_F(SaveResultTest, SavingNeedsTheRightToCreateATableInTheTargetDatabase) {
   }
 }
 
+// A result over aggregates makes its rows with hidden helper columns; the client's cursor, opened on the
+// result's table when the statement is prepared, has the columns the statement names and no more, run after
+// run.
+TEST_F(SelectRequestsTest, AResultOverAggregatesShowsTheClientItsColumnsOnly) {
+  TDataDirectory* remote = RemoteDatabase();
+  for (TDataDirectory* database : {LocalDatabase, remote}) {
+    Run(database, "CREATE TABLE items (Name VARCHAR(10), Qty INTEGER)");
+    Run(database, "INSERT INTO items VALUES ('x', 40)");
+    Run(database, "INSERT INTO items VALUES ('y', 2)");
+  }
+  struct Case {
+    const char* Sql;
+    Integer Fields;
+    const char* Rows;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT CAST(COUNT(*) AS VARCHAR(20)), CAST(SUM(Qty) AS VARCHAR(20)), MAX(Name) FROM items", 3, "2,42,y"},
+      {"SELECT COUNT(*) + 1, MAX(Name) FROM items", 2, "3,y"},
+      {"SELECT AVG(Qty), MAX(Name) FROM items", 2, "21,y"},
+  };
+  for (const Case& c : cases) {
+    for (TDataDirectory* database : {LocalDatabase, remote}) {
+      SCOPED_TRACE(std::string(c.Sql) + (database == remote ? " (remote)" : ""));
+      TQueryStatement statement(database);
+      statement.Prepare(c.Sql);
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      for (int run = 0; run < 2; ++run) {
+        statement.Execute(result, 0, nullptr, 0, nullptr, false, plan);
+        EXPECT_EQ(c.Fields, result->FieldCount);
+        EXPECT_EQ(c.Fields, result->GetFieldCount());
+        EXPECT_EQ(c.Rows, Rows(*result));
+      }
+    }
+  }
+}
+
 }  // namespace

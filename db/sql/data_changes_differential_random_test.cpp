@@ -6,8 +6,10 @@
 // an id twice changes the target from its own columns only, since which joined row would give the values is
 // left open. Between transactions a table is now and then made anew from another by SELECT ... INTO, or gets
 // or loses an index (the unnamed DROP INDEX names its primary index); inside one the engine refuses an index
-// statement (11013), and the script goes on. A round may start one table with a transaction of hundreds of
-// INSERTs.
+// statement (11013), and the script goes on. Between transactions a unique index, a primary key or a shorter
+// text column is now and then asked for over rows that may not suit it: the engine refuses what would lose a
+// row or a value, the table keeps every row and verifies sound, and what it made is taken back. A round may
+// start one table with a transaction of hundreds of INSERTs.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -112,16 +114,31 @@ class DataChangesDifferentialTest : public sql_test::SqlTest {
     return rows;
   }
 
+  // The single number a SQLite query gives.
+  int LiteCount(const std::string& Sql) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(Lite, Sql.c_str(), -1, &statement, nullptr)) << Sql;
+    const int count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return count;
+  }
+
   sqlite3* Lite = nullptr;
   // The database of the round: the in-memory one keeps its tables open, a folder's are opened as used.
   TDataDirectory* Database = MemoryDatabase;
 };
 
-// One generated statement in the two dialects, with the error the engine gives ("" for none).
+// One generated statement in the two dialects, with the error the engine gives ("" for none). A statement
+// that would lose rows or values when its table holds them (a unique index or a primary key over duplicates,
+// a text column made too short) has Loss, the SQLite count of the rows it would lose: the engine refuses it
+// then, and the table keeps every row; when it is made, Undo takes it back.
 struct TStatementPair {
   std::string Engine;
   std::string Lite;
   std::string EngineError{};
+  std::string Loss{};
+  std::string Undo{};
+  std::string Table{};
 };
 
 class TScriptGenerator {
@@ -165,6 +182,7 @@ class TScriptGenerator {
     const bool first = Started;
     Started = false;
     if (Pick(first ? 3 : 15) == 0) return IndexStatement(t);
+    if (!InTransaction && Pick(10) == 0) return KeyStatement(t);
     if (!InTransaction && Pick(20) == 0) return SelectInto(t);
     switch (Pick(9)) {
       case 0:
@@ -239,6 +257,27 @@ class TScriptGenerator {
       default: sql = "DROP INDEX " + table; break;
     }
     return {sql, "", InTransaction ? "#11013  @0:0" : ""};
+  }
+
+  // A unique index, a primary key or a shorter text column, over rows that may not suit it.
+  TStatementPair KeyStatement(int T) {
+    const std::string table = Table(T);
+    static const char* const kKeys[] = {"id", "a", "a, b", "s", "b, s"};
+    const std::string key = kKeys[Pick(5)];
+    const std::string duplicates =
+        "SELECT COUNT(*) FROM (SELECT 1 FROM " + table + " GROUP BY " + key + " HAVING COUNT(*) > 1)";
+    switch (Pick(3)) {
+      case 0:
+        return {"CREATE UNIQUE INDEX " + table + "_u ON " + table + " (" + key + ")", "", "", duplicates,
+                "DROP INDEX " + table + "." + table + "_u", table};
+      case 1:
+        return {"ALTER TABLE " + table + " ADD PRIMARY KEY (" + key + ")", "", "", duplicates, "DROP INDEX " + table,
+                table};
+      default:
+        return {"ALTER TABLE " + table + " REDEFINE s VARCHAR(2)", "", "",
+                "SELECT COUNT(*) FROM " + table + " WHERE LENGTH(s) > 2",
+                "ALTER TABLE " + table + " REDEFINE s VARCHAR(8)", table};
+    }
   }
 
   // The table made anew from the rows of another.
@@ -402,8 +441,27 @@ TEST_F(DataChangesDifferentialTest, RandomScriptsLeaveTheSameRowsAsSQLite) {
       script += pair.Engine + "\n";
       const std::string liteError = LiteExec(pair.Lite);
       ASSERT_EQ("", liteError) << pair.Lite;
+      const bool loses = !pair.Loss.empty() && LiteCount(pair.Loss) > 0;
       const std::string error = EngineExec(pair.Engine);
-      if (error != pair.EngineError) {
+      if (!pair.Loss.empty()) {
+        if (loses == error.empty()) {
+          ++failures;
+          ADD_FAILURE() << "round " << round << ": " << pair.Engine << (loses ? " loses rows" : " loses nothing")
+                        << "\n  error: " << error << "\n  script:\n" << script;
+          break;
+        }
+        if (!loses) {
+          ASSERT_EQ("", EngineExec(pair.Undo)) << pair.Undo;
+          script += pair.Undo + "\n";
+        }
+        const std::vector<std::string> findings = sql_test::VerifyFindings(Database, pair.Table.c_str());
+        if (!findings.empty()) {
+          ++failures;
+          ADD_FAILURE() << "round " << round << ": " << pair.Engine << " leaves " << pair.Table << " unsound: "
+                        << findings.front() << "\n  script:\n" << script;
+          break;
+        }
+      } else if (error != pair.EngineError) {
         ++failures;
         ADD_FAILURE() << "round " << round << ": " << pair.Engine << "\n  error: " << error << "\n  script:\n"
                       << script;

@@ -202,6 +202,74 @@ TEST_F(DataChangesTest, AValueThatDoesNotFitItsColumnIsRefusedAndNothingIsWritte
   EXPECT_EQ("-,abc,-;1,abcd,1", Rows("SELECT a, b, c FROM t ORDER BY a"));
 }
 
+// The joins after a left outer join reach only the rows a joined row reaches: 1 = NULL is false, and a target
+// row whose left outer join found a match meets no row of the NULL one.
+TEST_F(DataChangesTest, AnUpdateThroughALeftOuterJoinAndAnInnerJoinChangesOnlyTheRowsTheJoinsReach) {
+  Run("CREATE TABLE lj1 (k INTEGER, a INTEGER)");
+  Run("CREATE TABLE lj3 (k INTEGER, a INTEGER)");
+  Run("INSERT INTO lj1 VALUES (1, 8)");
+  Run("INSERT INTO lj1 VALUES (2, 9)");
+  Run("INSERT INTO lj3 VALUES (9, NULL)");
+  for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+    EXPECT_EQ(0, Run(AnsiString("UPDATE lj1 SET a = 0 FROM lj1 LEFT JOIN lj1 a1 ON lj1.k = a1.k JOIN lj3 a2 ON "
+                                "a1.k = a2.a") + option));
+    EXPECT_EQ("1,8;2,9", Rows("SELECT k, a FROM lj1 ORDER BY k"));
+    // The joined row of lj1 2 (a = 9) reaches lj3's row.
+    EXPECT_EQ(1, Run(AnsiString("UPDATE lj1 SET a = a + 1 FROM lj1 LEFT JOIN lj1 a1 ON lj1.k = a1.k JOIN lj3 a2 ON "
+                                "a1.a = a2.k") + option));
+    EXPECT_EQ("1,8;2,10", Rows("SELECT k, a FROM lj1 ORDER BY k"));
+    Run("UPDATE lj1 SET a = 9 WHERE k = 2");
+  }
+}
+
+// A unique index or a primary key over duplicate keys is refused (9729) and the table keeps every row, its
+// indexes sound; only a data-lost call-back that lets the duplicates go drops them, as the statement's option,
+// and one that says stop leaves the table without the index.
+TEST_F(DataChangesTest, AUniqueIndexOrKeyOverDuplicatesIsRefusedAndTheTableKeepsEveryRow) {
+  for (TDataDirectory* db : {MemoryDatabase, FolderDatabase}) {
+    SCOPED_TRACE(db == MemoryDatabase ? "memory" : "folder");
+    for (const char* statement : {"CREATE UNIQUE INDEX du4a ON du4 (a)", "ALTER TABLE du4 ADD PRIMARY KEY (a)",
+                                  "ALTER TABLE du4 ADD PRIMARY KEY (a), ADD b INTEGER"}) {
+      Run("CREATE TABLE du4 (a INTEGER, s VARCHAR(5))", db);
+      Run("CREATE INDEX du4s ON du4 (s)", db);
+      for (const char* row : {"(1, 'x')", "(1, 'y')", "(2, 'z')", "(NULL, 'n')", "(NULL, 'm')"}) {
+        Run(AnsiString("INSERT INTO du4 VALUES ") + row, db);
+      }
+      EXPECT_EQ("#9729  @0:0", Error(statement, db)) << statement;
+      EXPECT_EQ("-,m;-,n;1,x;1,y;2,z", Rows("SELECT a, s FROM du4 ORDER BY a, s", db)) << statement;
+      EXPECT_EQ("1,y", Rows("SELECT a, s FROM du4 WHERE s = 'y'", db)) << statement;
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "du4")) << statement;
+      EXPECT_EQ("", Error("CREATE INDEX du4a ON du4 (a)", db)) << statement;
+      Run("DROP TABLE du4", db);
+    }
+    // Asked through the call-back, the statement drops the rows of the keys already taken.
+    Run("CREATE TABLE du4 (a INTEGER, s VARCHAR(5))", db);
+    for (const char* row : {"(1, 'x')", "(1, 'y')", "(2, 'z')"}) Run(AnsiString("INSERT INTO du4 VALUES ") + row, db);
+    for (const bool letGo : {false, true}) {
+      TQueryStatement create(db);
+      Integer asked = 0;
+      create.SetDataLostCallback(nullptr, [&](TObject*, Byte, const AnsiString&, bool& Continue, bool&) {
+        ++asked;
+        Continue = letGo;
+      });
+      create.Prepare("CREATE UNIQUE INDEX du4a ON du4 (a)");
+      TDataCursor* result = nullptr;
+      AnsiString plan;
+      create.Execute(result, 0, nullptr, 1023, nullptr, false, plan);
+      EXPECT_EQ(1, asked);
+      if (letGo) {
+        EXPECT_EQ("1,x;2,z", Rows("SELECT a, s FROM du4 ORDER BY a", db));
+      } else {
+        EXPECT_EQ("1,x;1,y;2,z", Rows("SELECT a, s FROM du4 ORDER BY a, s", db));
+        EXPECT_EQ("", Error("CREATE INDEX du4a ON du4 (a)", db));
+        Run("DROP INDEX du4.du4a", db);
+      }
+      EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "du4"));
+    }
+    Run("DROP TABLE du4", db);
+  }
+}
+
 TEST_F(DataChangesTest, UpdateAndDeleteChangeTheQualifyingRowsOnce) {
   Run("CREATE TABLE t (k INTEGER, v INTEGER)");
   Run("CREATE TABLE u (k INTEGER, w INTEGER)");

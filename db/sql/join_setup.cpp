@@ -1,6 +1,7 @@
 #include "db/sql/join_setup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "db/cursor/data_cursor.h"
 #include "db/expr/exp_tree_ops.h"
@@ -22,6 +23,8 @@ constexpr const char* kJoinOrderError = "Internal error: join optimization error
   Query.Owner->RaiseExecutionError(kJoinOrderError);
   throw;  // not reached: the owner raises
 }
+
+TSourceTable* Driver(const TDataQuery& Query) { return Query.FirstSourceTable(); }
 
 bool IsComparison(const TExpToken* Node) {
   return Node != nullptr && (Node->Kind == kKindBinary || Node->Kind == kKindCompare) &&
@@ -45,7 +48,158 @@ bool IsBelowJoinOfKind(const TDataQuery& Query, const TSourceTable* Table, Byte 
   return false;
 }
 
-TSourceTable* Driver(const TDataQuery& Query) { return Query.FirstSourceTable(); }
+// The join that leads into the table: a real one before a cartesian one that join setup has not removed
+// yet; nullptr for the driver.
+TJoin* JoinInto(const TDataQuery& Query, const TSourceTable* Table) {
+  TJoin* cartesian = nullptr;
+  for (TSourceTable* source : Query.SourceTables) {
+    for (TJoin* join : source->Joins) {
+      if (join->Target != Table) continue;
+      if (join->JoinType != kJoinCartesian) return join;
+      cartesian = join;
+    }
+  }
+  return cartesian;
+}
+
+// The table the joins that the statement makes after a left outer join hang from, when they name a table
+// below it: the source of the outermost left outer join above the table (the table itself when none is).
+TSourceTable* JoinAnchor(const TDataQuery& Query, TSourceTable* Table) {
+  TSourceTable* anchor = Table;
+  const TSourceTable* at = Table;
+  for (size_t steps = 0; at != nullptr && steps <= Query.SourceTables.size(); ++steps) {
+    const TJoin* into = JoinInto(Query, at);
+    if (into == nullptr) break;
+    if (into->JoinType == kJoinLeftOuter) anchor = into->Source;
+    at = into->Source;
+  }
+  return anchor;
+}
+
+TSourceTable* JoinRoot(const TDataQuery& Query, TSourceTable* Table) {
+  for (size_t steps = 0; Table != nullptr && steps <= Query.SourceTables.size(); ++steps) {
+    const TJoin* into = JoinInto(Query, Table);
+    if (into == nullptr) break;
+    Table = into->Source;
+  }
+  return Table;
+}
+
+// Removes the cartesian joins into the table other than Kept (the links of the FROM list that a JOIN clause
+// replaces).
+void DropCartesianJoinsInto(TDataQuery& Query, const TSourceTable* Table, const TJoin* Kept) {
+  for (TSourceTable* source : Query.SourceTables) {
+    for (size_t i = source->Joins.size(); i-- > 0;) {
+      TJoin* join = source->Joins[i];
+      if (join == Kept || join->Target != Table || join->JoinType != kJoinCartesian) continue;
+      source->Joins.erase(source->Joins.begin() + static_cast<std::ptrdiff_t>(i));
+      delete join;
+    }
+  }
+}
+
+TJoin* FindJoin(const TSourceTable& Source, const TSourceTable* Target) {
+  for (TJoin* join : Source.Joins) {
+    if (join->Target == Target) return join;
+  }
+  return nullptr;
+}
+
+void AddColumnTables(const TExpToken* Node, std::vector<const TSourceTable*>& Tables) {
+  if (Node == nullptr) return;
+  if (Node->Kind == kKindColumn) {
+    Tables.push_back(dynamic_cast<const TSourceTable*>(Node->SourceTable));
+    return;
+  }
+  AddColumnTables(Node->Left, Tables);
+  AddColumnTables(Node->Right, Tables);
+  for (const TExpToken* argument : Node->Arguments) AddColumnTables(argument, Tables);
+}
+
+// Whether every column of the tree belongs to A or B (an unresolved one belongs to neither).
+bool ReadsOnly(const TExpToken* Node, const TSourceTable* A, const TSourceTable* B) {
+  std::vector<const TSourceTable*> tables;
+  AddColumnTables(Node, tables);
+  for (const TSourceTable* table : tables) {
+    if (table != A || table == nullptr) {
+      if (table != B || table == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+void TakeConjuncts(TExpToken* Node, std::vector<TExpToken*>& Parts) {
+  if (Node->Kind == kKindBinary && Node->Code == kOpAnd && Node->Left != nullptr && Node->Right != nullptr) {
+    TakeConjuncts(Node->Left, Parts);
+    TakeConjuncts(Node->Right, Parts);
+    Node->Left = Node->Right = nullptr;
+    delete Node;
+    return;
+  }
+  Node->Parent = nullptr;
+  Parts.push_back(Node);
+}
+
+// The parts of the join's condition that read a table other than its source and its target (tables below
+// the target) become its row condition: its filter is placed before the target's joins settle.
+void SplitRowCondition(TJoin& Join) {
+  if (Join.Condition == nullptr || ReadsOnly(Join.Condition, Join.Source, Join.Target)) return;
+  std::vector<TExpToken*> parts;
+  TakeConjuncts(Join.Condition, parts);
+  Join.Condition = nullptr;
+  for (TExpToken* part : parts) {
+    AndExpression(ReadsOnly(part, Join.Source, Join.Target) ? Join.Condition : Join.RowCondition, part);
+  }
+}
+
+// After a chain turns round, what a join's condition, or its target's own, reads of the tables now below
+// the target is tested on the target's joined rows: read at the target's row it would meet none of theirs.
+void DeferReadsBelowTargets(TDataQuery& Query) {
+  for (TSourceTable* table : Query.SourceTables) {
+    TJoin* into = JoinInto(Query, table);
+    if (into == nullptr) continue;
+    auto below = [&Query, table](TExpToken* Part) { return !JoinConditionResolvable(Query, Part, table->Position); };
+    for (TExpToken** condition : {&into->Condition, &table->Condition}) {
+      if (*condition == nullptr || !below(*condition)) continue;
+      std::vector<TExpToken*> parts;
+      TakeConjuncts(*condition, parts);
+      *condition = nullptr;
+      for (TExpToken* part : parts) AndExpression(below(part) ? into->RowCondition : *condition, part);
+    }
+  }
+}
+
+[[noreturn]] void RaiseRightJoinInChange(const TDataQuery& Query, const TSourceTable& Joined) {
+  RaiseAt(Query, Joined.Line, Joined.Column, Joined.TableName + " table cannot be the target of a RIGHT OUTER JOIN");
+}
+
+// A RIGHT OUTER JOIN of Joined to the tables before it: Joined becomes the driver and the tables before it
+// the target of its left outer join. When the condition's source is kept by every join above it, the chain
+// above it turns round (its index serves the join); otherwise the whole chain hangs below Joined as it
+// stands. Either way what the condition asks of the tables below the new target is tested on their joined
+// rows.
+void ApplyRightJoin(TDataQuery& Query, TSourceTable* Source, TExpToken* Condition, TSourceTable* Joined) {
+  const bool select = Query.StatementKind == kStatementSelect;
+  if (!IsNullable(Query, Source)) {
+    AddJoin(*Source, kJoinRightOuter, Condition, Joined);
+    DropCartesianJoinsInto(Query, Joined, FindJoin(*Source, Joined));
+    if (!select && FindJoinRoot(Query, Joined) == Driver(Query)) RaiseRightJoinInChange(Query, *Joined);
+    ReverseJoin(Query, kJoinRightOuter, Joined);
+    NumberSourceTables(Query);
+    if (TJoin* join = FindJoin(*Joined, Source)) SplitRowCondition(*join);
+    DeferReadsBelowTargets(Query);
+    return;
+  }
+  if (!select) RaiseRightJoinInChange(Query, *Joined);
+  DropCartesianJoinsInto(Query, Joined, nullptr);
+  TSourceTable* root = JoinRoot(Query, Source);
+  auto* join = new TJoin(Joined, kJoinLeftOuter, Condition, root);
+  Joined->Joins.push_back(join);
+  MirrorConditions(*join);
+  SplitRowCondition(*join);
+  MoveSourceTable(Query, Joined, root);
+  NumberSourceTables(Query);
+}
 
 // The candidate driver table of this ordering run, or nullptr.
 TSourceTable* CandidateDriver(TDataQuery& Query, const std::vector<TSourceTable*>& Tried) {
@@ -59,7 +213,7 @@ TSourceTable* CandidateDriver(TDataQuery& Query, const std::vector<TSourceTable*
   for (TSourceTable* table : Query.SourceTables) {
     if (!select && table == Driver(Query)) continue;
     const TSourceTable* source = FindJoinSourceOfKind(Query, table, kJoinInner);
-    if (source == nullptr || IsBelowJoinOfKind(Query, source, kJoinLeftOuter)) continue;
+    if (source == nullptr || IsNullable(Query, source)) continue;
     if (!select && FindJoinRoot(Query, table) == Driver(Query)) continue;
     if (std::find(Tried.begin(), Tried.end(), table) != Tried.end()) continue;
     const Integer count = table->Cursor != nullptr ? table->Cursor->GetRecordCount() : 0;
@@ -96,22 +250,55 @@ void LinkCartesianJoins(TDataQuery& Query) {
 }
 
 void ApplyJoinClauses(TDataQuery& Query) {
-  for (TJoinExpression* clause : Query.JoinExpressions) {
+  // The FROM list is read from left to right: each item joins the rows of the items before it. A join whose
+  // source lies below a left outer join hangs from the table that join keeps instead, so that it meets
+  // every row of that join, the NULL row too, and never decides whether that join finds a match.
+  std::vector<TSourceTable*> items(Query.SourceTables);
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TSourceTable* A, const TSourceTable* B) { return A->TableNumber < B->TableNumber; });
+  // Each clause names tables before its item in the text: checked while the positions are still that order.
+  std::vector<std::pair<TJoinExpression*, TSourceTable*>> clauses(items.size(), {nullptr, nullptr});
+  for (size_t k = 1; k < items.size(); ++k) {
+    TSourceTable* joined = items[k];
+    for (TJoinExpression* clause : Query.JoinExpressions) {
+      if (clause->JoinedTable != joined || clause->Condition == nullptr) continue;
+      TExpToken* condition = clause->Condition;
+      VerifyJoinExpression(Query, condition);
+      TSourceTable* source = FindJoinSource(Query, condition, joined);
+      if (source == nullptr) {
+        RaiseAt(Query, condition->Line, condition->Column,
+                "JOIN clause expression for table " + joined->CorrelationName + " is invalid");
+      }
+      if (source->Position >= joined->Position || !JoinConditionResolvable(Query, condition, joined->Position)) {
+        RaiseAt(Query, condition->Line, condition->Column,
+                "Table correlation name " + source->CorrelationName + " in JOIN clause expression is invalid");
+      }
+      clauses[k] = {clause, source};
+    }
+  }
+  for (size_t k = 1; k < items.size(); ++k) {
+    TSourceTable* joined = items[k];
+    auto [clause, source] = clauses[k];
+    if (clause == nullptr) {
+      TSourceTable* previous = items[k - 1];
+      TJoin* link = FindJoin(*previous, joined);
+      TSourceTable* anchor = JoinAnchor(Query, previous);
+      if (link != nullptr && link->JoinType == kJoinCartesian && anchor != previous) {
+        previous->Joins.erase(std::find(previous->Joins.begin(), previous->Joins.end(), link));
+        link->Source = anchor;
+        anchor->Joins.push_back(link);
+      }
+      continue;
+    }
     TExpToken* condition = clause->Condition;
-    TSourceTable* joined = clause->JoinedTable;
-    if (condition == nullptr || joined == nullptr) continue;
-    VerifyJoinExpression(Query, condition);
-    TSourceTable* source = FindJoinSource(Query, condition, joined);
-    if (source == nullptr) {
-      RaiseAt(Query, condition->Line, condition->Column,
-              "JOIN clause expression for table " + joined->CorrelationName + " is invalid");
-    }
-    if (source->Position >= joined->Position || !JoinConditionResolvable(Query, condition, joined->Position)) {
-      RaiseAt(Query, condition->Line, condition->Column,
-              "Table correlation name " + source->CorrelationName + " in JOIN clause expression is invalid");
-    }
-    AddJoin(*source, clause->JoinType, condition, joined);
     clause->Condition = nullptr;
+    if (clause->JoinType == kJoinRightOuter) {
+      ApplyRightJoin(Query, source, condition, joined);
+      continue;
+    }
+    TSourceTable* anchor = JoinAnchor(Query, source);
+    AddJoin(*anchor, clause->JoinType, condition, joined);
+    DropCartesianJoinsInto(Query, joined, FindJoin(*anchor, joined));
   }
 }
 
@@ -126,6 +313,7 @@ void ReverseRightOuterJoins(TDataQuery& Query) {
       }
       ReverseJoin(Query, kJoinRightOuter, table);
       NumberSourceTables(Query);
+      DeferReadsBelowTargets(Query);
       changed = true;
       break;
     }
@@ -193,6 +381,16 @@ TSourceTable* FindJoinSourceOfKind(const TDataQuery& Query, const TSourceTable* 
     }
   }
   return nullptr;
+}
+
+bool IsNullable(const TDataQuery& Query, const TSourceTable* Table) {
+  for (size_t steps = 0; Table != nullptr && steps <= Query.SourceTables.size(); ++steps) {
+    const TJoin* into = JoinInto(Query, Table);
+    if (into == nullptr) return false;
+    if (into->JoinType == kJoinLeftOuter) return true;
+    Table = into->Source;
+  }
+  return false;
 }
 
 TSourceTable* FindJoinRoot(const TDataQuery& Query, TSourceTable* Table) {
@@ -382,12 +580,13 @@ AnsiString DescribeJoins(const TDataQuery& Query) {
         continue;
       }
       text += "the " + JoinKindText(join->JoinType) + " expression:\r\n\r\n";
-      if (join->Condition != nullptr) {
-        text += ExpressionToText(join->Condition);
-        if (target->Condition != nullptr) text += " AND " + ExpressionToText(target->Condition);
-      } else if (target->Condition != nullptr) {
-        text += ExpressionToText(target->Condition);
+      AnsiString condition;
+      for (const TExpToken* part : {static_cast<const TExpToken*>(join->Condition),
+                                    static_cast<const TExpToken*>(target->Condition),
+                                    static_cast<const TExpToken*>(join->RowCondition)}) {
+        if (part != nullptr) condition += (condition.empty() ? "" : " AND ") + ExpressionToText(part);
       }
+      text += condition;
     }
   }
   return text;

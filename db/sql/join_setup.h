@@ -34,6 +34,8 @@ void PrepareJoins(TDataQuery& Query);
 // ---- Shared ----
 // The table that has a join of that kind into Table; nullptr when none.
 TSourceTable* FindJoinSourceOfKind(const TDataQuery& Query, const TSourceTable* Table, Byte JoinType);
+// Whether a left outer join lies above the table, so that a row may hold it as NULL columns.
+bool IsNullable(const TDataQuery& Query, const TSourceTable* Table);
 // Follows the inner, else left outer, else right outer sources upward from the table.
 TSourceTable* FindJoinRoot(const TDataQuery& Query, TSourceTable* Table);
 // The source table of a JOIN condition into Target (the condition may be mirrored); nullptr when none.

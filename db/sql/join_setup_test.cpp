@@ -206,13 +206,14 @@ TEST_F(JoinOrderTest, ThePlanDescribesTheJoinsBeforeAndAfterOrdering) {
       statement->Plan().Text().substr(statement->Plan().Text().rfind("The expression:")));
 }
 
+// The comma item joins every row the left outer join gives, its NULL row too: its link leaves from a.
 TEST_F(JoinOrderTest, TheDescriptionNamesCartesianJoinsAndResidualConditions) {
   auto statement = Prepare("SELECT * FROM a LEFT JOIN b ON a.k = b.k AND b.w = 1, c NOJOINOPTIMIZE", true);
   EXPECT_EQ(
       "The driver table is the a table (a)\r\n\r\n"
       "The a table (a) is joined to the b table (b) with the LEFT OUTER JOIN expression:\r\n\r\n"
       "a.k = b.k AND b.w = 1\r\n\r\n"
-      "The b table (b) is joined to the c table (c) with a CARTESIAN JOIN",
+      "The a table (a) is joined to the c table (c) with a CARTESIAN JOIN",
       DescribeJoins(*statement->Query()));
 }
 

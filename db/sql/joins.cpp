@@ -10,6 +10,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
 #include "db/expr/expression_values.h"
+#include "db/sql/join_setup.h"
 #include "db/sql/joins_conditions.h"
 #include "db/sql/query_execution.h"
 #include "db/sql/source_tables.h"
@@ -57,14 +58,6 @@ void MirrorTree(TExpToken* Node) {
   } else if (IsComparison(Node) && !IsNullTest(Node)) {
     MirrorComparison(Node);
   }
-}
-
-bool ConditionReferences(TExpToken* Node, const TSourceTable* Table) {
-  if (Node == nullptr) return false;
-  if (IsAndOr(Node)) return ConditionReferences(Node->Left, Table) || ConditionReferences(Node->Right, Table);
-  if (IsNot(Node)) return ConditionReferences(Node->Left, Table);
-  if (!IsComparison(Node)) return false;
-  return FirstColumnTable(Node->Left) == Table || FirstColumnTable(Node->Right) == Table;
 }
 
 // ---- Distribution ----
@@ -134,9 +127,11 @@ class TConditionDistribution {
 
  private:
   // A single-table part: to WHERE for an inner join, to the target's residual condition for a left outer
-  // join, kept below an OR and for the other types.
+  // join and for an inner join below one (there WHERE would drop the NULL row that join keeps), kept below
+  // an OR and for the other types.
   bool MovesWhole(TExpToken*& Slot, bool InsideOr) {
     if (InsideOr) return false;
+    if (FJoin.JoinType == kJoinInner && IsNullable(FQuery, FJoin.Source)) return ToResidual(Slot);
     if (FJoin.JoinType == kJoinInner) {
       TExpToken* node = Detach(Slot);
       AddWhereCondition(FQuery, node);
@@ -241,6 +236,11 @@ class TFilterBuilder {
     }
     if (Node->Kind == kKindExtended && HasColumnReference(Node) && Node->GetArgument(0) != nullptr &&
         FirstColumnTable(Node) != FTarget) {
+      // What preparation decides for every value (a LIKE pattern of wildcards only) is decided here as well:
+      // the answer does not hang on which table the join order makes the target.
+      TExpToken* prepared = Prepared(Node);
+      if (prepared != nullptr && !HasColumnReference(prepared)) return prepared;
+      FreeExpressionTree(prepared);
       TExpToken* copy = CopyNode(*Node);
       const TExpToken& first = *Node->GetArgument(0);
       for (Integer i = 0; i < Node->ArgumentCount(); ++i) {
@@ -286,12 +286,22 @@ class TFilterBuilder {
 
 // ---- Navigation ----
 
+// A condition the rows of a join are tested with, prepared as every condition is before its first row (a
+// wildcard pattern, a constant folded), in Prepared; the condition itself when it gives no prepared copy.
+TExpToken* PreparedCopy(TDataQuery& Query, TExpToken* Condition, TExpToken*& Prepared) {
+  if (Prepared == nullptr) {
+    Prepared = PrepareExpression(Condition, &Query, &ReadSourceColumn, QueryLocaleId(Query), false, true);
+  }
+  return Prepared != nullptr ? Prepared : Condition;
+}
+
 bool Accepted(TSourceTable& Table) {
   if (Table.RecordBuffer.empty() || Table.RecordBuffer[0] != 0) return false;
   if (Table.Condition == nullptr) return true;
   TDataQuery& query = *Table.Owner;
-  EvaluateExpression(Table.Condition, Table.RecordBuffer.data(), &query, &ReadSourceColumn, QueryLocaleId(query));
-  return IsTrueValue(*Table.Condition);
+  TExpToken* condition = PreparedCopy(query, Table.Condition, Table.PreparedCondition);
+  EvaluateExpression(condition, Table.RecordBuffer.data(), &query, &ReadSourceColumn, QueryLocaleId(query));
+  return IsTrueValue(*condition);
 }
 
 // ---- The seek of a join's target ----
@@ -525,21 +535,39 @@ bool LastMatching(TSourceTable& Table) {
   return PriorMatching(Table);
 }
 
-// Where the join stands in the statement's order of joining: the later of its two tables in the text.
-Word JoinOrderInText(const TJoin& Join) { return std::max(Join.Source->TableNumber, Join.Target->TableNumber); }
+bool EdgeJoined(TSourceTable& Table, bool Backward);
+bool StepJoined(TSourceTable& Table, bool Backward);
 
-// Joins of a table that the statement joins after this order must meet its NULL row.
-constexpr Word kNoOuterJoin = 0xFFFF;
+// Whether the target's joined row passes what the join asks of the tables below the target.
+bool RowHolds(TJoin& Join) {
+  if (Join.RowCondition == nullptr) return true;
+  TDataQuery& query = QueryOf(Join);
+  TExpToken* condition = PreparedCopy(query, Join.RowCondition, Join.PreparedRowCondition);
+  EvaluateExpression(condition, nullptr, &query, &ReadSourceColumn, QueryLocaleId(query));
+  return IsTrueValue(*condition);
+}
 
-bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer);
+// The table and every table below it read as NULL columns: the NULL row of a left outer join stands for no
+// row of any of them.
+void ClearJoinedRows(TSourceTable& Table) {
+  std::fill(Table.RecordBuffer.begin(), Table.RecordBuffer.end(), Byte{0});
+  for (TJoin* join : Table.Joins) ClearJoinedRows(*join->Target);
+}
 
-// Whether the target has a joined row, or stands for the NULL row of a left outer join. A target without a
-// match makes that row only when the joins below it that the statement joins after the outer join meet it
-// (a cartesian join needs a row, an inner join a match of the NULL values): joining the tables one after
-// another would drop the row there. Joins that were inside the outer join (a reversed right outer join's
-// chain) never drop it.
-bool Answer(const TJoin& Join, bool Found, bool NullRowJoins) {
-  return Found || (Join.JoinType == kJoinLeftOuter && NullRowJoins);
+// The target on its first (last) joined row that the join's row condition accepts. A left outer join whose
+// target has none gives its NULL row: the tables below the target belong to the join (a reversed right outer
+// join's chain), so they are NULL with it; the joins the statement makes later hang from a table outside it
+// and meet that row as any other.
+bool EnterJoin(TJoin& Join, bool Backward) {
+  TSourceTable& target = *Join.Target;
+  bool found = EdgeJoined(target, Backward);
+  while (found && !RowHolds(Join)) found = StepJoined(target, Backward);
+  Join.OnNullRow = 0;
+  if (found) return true;
+  if (Join.JoinType != kJoinLeftOuter) return false;
+  ClearJoinedRows(target);
+  Join.OnNullRow = 1;
+  return true;
 }
 
 // The join applied for a walk forward (the target on its first joined row) or backward (on its last).
@@ -557,54 +585,30 @@ bool Apply(TJoin& Join, bool Backward) {
     }
     Join.ResidualPlanWritten = 1;
   }
-  bool null_row_joins = true;
-  const bool found = EdgeJoined(target, Backward, null_row_joins, JoinOrderInText(Join));
-  return Answer(Join, found, null_row_joins);
-}
-
-// Every join applied, all of them; whether those joined after Outer answered yes.
-bool ApplyEveryJoin(TSourceTable& Table, bool Backward, Word Outer = kNoOuterJoin) {
-  bool all = true;
-  for (TJoin* join : Table.Joins) {
-    if (!Apply(*join, Backward) && JoinOrderInText(*join) > Outer) all = false;
-  }
-  return all;
-}
-
-// A joined table that ran out of records applies its joins once more on its cleared record, so that the
-// row a left outer join shows without it reads no stale values of them, and tells whether they meet it.
-bool EndWithoutRow(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer) {
-  if (&Table != Table.Owner->FirstSourceTable()) NullRowJoins = ApplyEveryJoin(Table, Backward, Outer);
-  return false;
+  return EnterJoin(Join, Backward);
 }
 
 TJoin& JoinAt(TSourceTable& Table, size_t I) { return *Table.Joins[I]; }
 
-// Whether a later join of the table reads the target of join I, so that its rows depend on the row of
-// that target.
-bool DependedOn(TSourceTable& Table, size_t I) {
-  for (size_t m = I + 1; m < Table.Joins.size(); ++m) {
-    if (JoinReferences(JoinAt(Table, m), JoinAt(Table, I).Target)) return true;
-  }
-  return false;
-}
-
 // The target of the join starts again on its first (last) joined row. After the table itself moved every
-// join is applied anew; after only an earlier join's target moved, just the joins that read such a target
-// refresh their filters.
+// join is applied anew; after only an earlier join's rows moved, just the joins that read such rows refresh
+// their filters.
 bool StartJoin(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) {
   TJoin& join = JoinAt(Table, I);
-  if (TableMoved || LastJoinReferencedBy(Table, join) > 0) return Apply(join, Backward);
-  bool null_row_joins = true;
-  const bool found = EdgeJoined(*join.Target, Backward, null_row_joins, JoinOrderInText(join));
-  return Answer(join, found, null_row_joins);
+  if (TableMoved || join.ReadsOtherJoin) return Apply(join, Backward);
+  return EnterJoin(join, Backward);
 }
 
-// The target of the join moves to its next (prior) joined row. A target on the NULL row of a left outer join
-// still walks the rows of its own joins (a cartesian join below it meets that row too), then ends.
+// The target of the join moves to its next (prior) joined row; the NULL row of a left outer join has none.
 bool StepJoin(TSourceTable& Table, size_t I, bool Backward) {
-  TSourceTable& target = *JoinAt(Table, I).Target;
-  return Backward ? PriorJoined(target) : NextJoined(target);
+  TJoin& join = JoinAt(Table, I);
+  if (join.OnNullRow) return false;
+  TSourceTable& target = *join.Target;
+  bool found = false;
+  do {
+    found = StepJoined(target, Backward);
+  } while (found && !RowHolds(join));
+  return found;
 }
 
 // Joins I.. settle on their first (last) combination of rows, the joins before I kept where they are.
@@ -613,7 +617,7 @@ bool SettleJoins(TSourceTable& Table, size_t I, bool TableMoved, bool Backward) 
   if (!StartJoin(Table, I, TableMoved, Backward)) return false;
   do {
     if (SettleJoins(Table, I + 1, TableMoved, Backward)) return true;
-  } while (DependedOn(Table, I) && StepJoin(Table, I, Backward));
+  } while (JoinAt(Table, I).DependedOn && StepJoin(Table, I, Backward));
   return false;
 }
 
@@ -624,7 +628,7 @@ bool AdvanceJoins(TSourceTable& Table, size_t I, bool Backward) {
   if (AdvanceJoins(Table, I + 1, Backward)) return true;
   while (StepJoin(Table, I, Backward)) {
     if (SettleJoins(Table, I + 1, false, Backward)) return true;
-    if (!DependedOn(Table, I)) return false;
+    if (!JoinAt(Table, I).DependedOn) return false;
   }
   return false;
 }
@@ -638,25 +642,95 @@ bool SettleTable(TSourceTable& Table, bool Found, bool Backward) {
   }
 }
 
-// The first (last) joined row; without one, NullRowJoins tells whether the table's joins that come after
-// the outer join Outer meet its NULL row.
-bool EdgeJoined(TSourceTable& Table, bool Backward, bool& NullRowJoins, Word Outer) {
-  NullRowJoins = true;
-  if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) {
-    // The driver of a walk backward applies its joins too, so that its targets never show stale rows.
-    if (Backward || &Table != Table.Owner->FirstSourceTable()) {
-      NullRowJoins = ApplyEveryJoin(Table, Backward, Outer);
-    }
-    return false;
-  }
+// The first (last) joined row of the table and the tables below it.
+bool EdgeJoined(TSourceTable& Table, bool Backward) {
+  if (!(Backward ? LastMatching(Table) : FirstMatching(Table))) return false;
   if (Table.Joins.empty()) return true;
-  return SettleTable(Table, true, Backward) || EndWithoutRow(Table, Backward, NullRowJoins, Outer);
+  return SettleTable(Table, true, Backward);
 }
 
 bool StepJoined(TSourceTable& Table, bool Backward) {
   if (Table.Joins.empty()) return Backward ? PriorMatching(Table) : NextMatching(Table);
   if (AdvanceJoins(Table, 0, Backward)) return true;
   return SettleTable(Table, Backward ? PriorMatching(Table) : NextMatching(Table), Backward);
+}
+
+// ---- What each join reads ----
+
+void AddColumnTables(const TExpToken* Node, std::vector<const TSourceTable*>& Tables) {
+  if (Node == nullptr) return;
+  if (Node->Kind == kKindColumn) {
+    if (const TSourceTable* table = ColumnTable(Node)) Tables.push_back(table);
+    return;
+  }
+  AddColumnTables(Node->Left, Tables);
+  AddColumnTables(Node->Right, Tables);
+  for (const TExpToken* argument : Node->Arguments) AddColumnTables(argument, Tables);
+}
+
+// The tables whose current rows the join's rows depend on: those its condition, its row condition and its
+// target's residual condition read, and the same for every join below its target.
+void AddReadTables(const TJoin& Join, std::vector<const TSourceTable*>& Tables) {
+  AddColumnTables(Join.Condition, Tables);
+  AddColumnTables(Join.RowCondition, Tables);
+  AddColumnTables(Join.Target->Condition, Tables);
+  for (const TJoin* join : Join.Target->Joins) AddReadTables(*join, Tables);
+}
+
+// The table and every table below it.
+void AddJoinedTables(const TSourceTable& Table, std::vector<const TSourceTable*>& Tables) {
+  Tables.push_back(&Table);
+  for (const TJoin* join : Table.Joins) AddJoinedTables(*join->Target, Tables);
+}
+
+bool ReadsRowsOf(const TJoin& Reader, const TJoin& Read) {
+  std::vector<const TSourceTable*> reads;
+  AddReadTables(Reader, reads);
+  std::vector<const TSourceTable*> rows;
+  AddJoinedTables(*Read.Target, rows);
+  for (const TSourceTable* table : reads) {
+    if (std::find(rows.begin(), rows.end(), table) != rows.end()) return true;
+  }
+  return false;
+}
+
+// A join that reads the rows of another join of the same table comes after it, so that those rows stand when
+// its filter is built (a join the statement makes after a right outer join may take the place of the FROM
+// list's link, before the join that holds the table it names).
+void OrderJoinsByReads(TSourceTable& Table) {
+  std::vector<TJoin*>& joins = Table.Joins;
+  for (size_t pass = 0; pass < joins.size(); ++pass) {
+    bool moved = false;
+    for (size_t i = 0; i < joins.size() && !moved; ++i) {
+      for (size_t m = i + 1; m < joins.size(); ++m) {
+        if (!ReadsRowsOf(*joins[i], *joins[m]) || ReadsRowsOf(*joins[m], *joins[i])) continue;
+        TJoin* reader = joins[i];
+        joins.erase(joins.begin() + static_cast<std::ptrdiff_t>(i));
+        joins.insert(joins.begin() + static_cast<std::ptrdiff_t>(m), reader);
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) return;
+  }
+}
+
+// Before a walk: which joins of each table depend on the rows of another.
+void NoteJoinDependencies(TDataQuery& Query) {
+  for (TSourceTable* table : Query.SourceTables) OrderJoinsByReads(*table);
+  for (TSourceTable* table : Query.SourceTables) {
+    for (size_t i = 0; i < table->Joins.size(); ++i) {
+      TJoin& join = *table->Joins[i];
+      join.DependedOn = 0;
+      join.ReadsOtherJoin = 0;
+      join.OnNullRow = 0;
+      for (size_t m = 0; m < table->Joins.size(); ++m) {
+        if (m == i) continue;
+        if (m > i && ReadsRowsOf(*table->Joins[m], join)) join.DependedOn = 1;
+        if (ReadsRowsOf(join, *table->Joins[m])) join.ReadsOtherJoin = 1;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -697,17 +771,15 @@ void SetJoinLevels(TSourceTable& Table) {
 void MirrorConditions(TJoin& Join) { MirrorTree(Join.Condition); }
 
 bool JoinReferences(const TJoin& Join, const TSourceTable* Table) {
-  if (ConditionReferences(Join.Condition, Table)) return true;
-  for (const TJoin* join : Join.Target->Joins) {
-    if (JoinReferences(*join, Table)) return true;
-  }
-  return false;
+  std::vector<const TSourceTable*> reads;
+  AddReadTables(Join, reads);
+  return std::find(reads.begin(), reads.end(), Table) != reads.end();
 }
 
 Integer LastJoinReferencedBy(const TSourceTable& Table, const TJoin& Join) {
   Integer last = 0;
   for (size_t i = 0; i < Table.Joins.size(); ++i) {
-    if (Table.Joins[i] != &Join && JoinReferences(Join, Table.Joins[i]->Target)) last = static_cast<Integer>(i + 1);
+    if (Table.Joins[i] != &Join && ReadsRowsOf(Join, *Table.Joins[i])) last = static_cast<Integer>(i + 1);
   }
   return last;
 }
@@ -976,18 +1048,21 @@ void ResetJoins(TDataQuery& Query) {
   }
 }
 
-bool ApplyJoin(TJoin& Join) { return Apply(Join, false); }
+bool ApplyJoin(TJoin& Join) {
+  NoteJoinDependencies(*Join.Source->Owner);
+  return Apply(Join, false);
+}
 
 // ---- Navigation of joined rows ----
 
 bool FirstJoined(TSourceTable& Table) {
-  bool null_row_joins = true;
-  return EdgeJoined(Table, false, null_row_joins, kNoOuterJoin);
+  NoteJoinDependencies(*Table.Owner);
+  return EdgeJoined(Table, false);
 }
 
 bool LastJoined(TSourceTable& Table) {
-  bool null_row_joins = true;
-  return EdgeJoined(Table, true, null_row_joins, kNoOuterJoin);
+  NoteJoinDependencies(*Table.Owner);
+  return EdgeJoined(Table, true);
 }
 
 bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }
@@ -995,10 +1070,7 @@ bool NextJoined(TSourceTable& Table) { return StepJoined(Table, false); }
 bool PriorJoined(TSourceTable& Table) { return StepJoined(Table, true); }
 
 bool NextFromCurrent(TSourceTable& Table) {
-  if (!NextMatching(Table)) {
-    ApplyEveryJoin(Table, false);
-    return false;
-  }
+  if (!NextMatching(Table)) return false;
   if (Table.Joins.empty()) return true;
   return SettleTable(Table, true, false);
 }

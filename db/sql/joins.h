@@ -59,8 +59,10 @@ bool ApplyJoin(TJoin& Join);
 // ---- Navigation of joined rows ----
 // Each answers whether a joined row exists; the query drives them on its first source table. A record whose
 // status byte is not 0 is never returned, nor one that fails the table's residual condition. A left outer
-// join whose target has no match gives its row with the target's columns NULL, unless a join that the
-// statement makes after it cannot meet that row.
+// join whose target has no joined row gives its row with the columns of the target and of every table below
+// it NULL. The tables below a join's target belong to that join (SQL's left-to-right reading of the FROM
+// clause hangs every later join from a table the outer join keeps, join setup); a join reads the rows of
+// the joins before it on its table.
 bool FirstJoined(TSourceTable& Table);
 bool LastJoined(TSourceTable& Table);
 bool NextJoined(TSourceTable& Table);

@@ -220,7 +220,9 @@ void InstallProgressForwarder(TDataQuery& Query, TDataCursor& Cursor) {
 
 void InstallDataLostForwarder(TDataQuery& Query, TDataCursor& Cursor) {
   TQueryStatement* statement = QueryStatementOf(Query);
-  if (statement == nullptr) return;
+  // Records leave a table only when the caller has a call-back that may refuse it: without one the cursor's
+  // operation fails (9729 for a duplicate key) and leaves the table as it was.
+  if (statement == nullptr || !statement->HasDataLost()) return;
   Cursor.SetDataLostCallback(
       [statement](TObject*, Byte Cause, const AnsiString& Context, bool& Continue, bool& StopAsking) {
         statement->DoDataLost(Cause, Context, Continue, StopAsking);

@@ -108,10 +108,11 @@ bool ExtractJoinComparison(TDataQuery& Query, TExpToken* Node, TSourceTable* L, 
     MirrorComparison(Node);
     std::swap(L, R);
   };
+  // A comparison that reads a table a left outer join may hold as NULL columns tests the joined rows: as a
+  // join it would decide whether that join finds a match.
+  if (IsNullable(Query, L) || IsNullable(Query, R)) return toScan();
   if (HasJoinTo(*L, kJoinInner, R)) {
     // joined already: the comparison joins the existing condition
-  } else if (HasJoinTo(*L, kJoinLeftOuter, R) || HasJoinTo(*R, kJoinLeftOuter, L)) {
-    return toScan();
   } else if (HasJoinTo(*R, kJoinInner, L)) {
     exchange();
   } else if (FindJoinSourceOfKind(Query, R, kJoinInner) != nullptr) {
@@ -189,19 +190,6 @@ bool ExtractNode(TDataQuery& Query, TExpToken* Node) {
   if (SpansTables(Query, Node)) {
     AddScanCondition(Query, Detach(Node));
     return true;
-  }
-  return false;
-}
-
-// Whether the table is the target of a LEFT OUTER join, directly or through the inner joins above it.
-bool IsOuterJoinTarget(const TDataQuery& Query, const TSourceTable* Table, Integer Depth = 0) {
-  if (Depth > static_cast<Integer>(Query.SourceTables.size())) return false;
-  for (const TSourceTable* source : Query.SourceTables) {
-    for (const TJoin* join : source->Joins) {
-      if (join->Target != Table) continue;
-      if (join->JoinType == kJoinLeftOuter) return true;
-      if (join->JoinType == kJoinInner && IsOuterJoinTarget(Query, source, Depth + 1)) return true;
-    }
   }
   return false;
 }
@@ -298,7 +286,7 @@ void PlaceCondition(TDataQuery& Query, TSourceTable& Table, TExpToken* Node, boo
   // only (a keyed SELECT): that record is read under it, which spares the read its own check.
   if (level != kFilterFullyOptimized || copy->EstimatedRecords != 1 || HasTextSearch(copy)) TPlanReadHold::End();
   const bool joins = Query.JoinsPresent != 0 || Query.SourceTables.size() > 1;
-  const bool outer = joins && IsOuterJoinTarget(Query, &Table);
+  const bool outer = joins && IsNullable(Query, &Table);
   const bool optimized = level >= kFilterPartlyOptimized;
   if (optimized != FirstPass) {
     FreeExpressionTree(copy);  // the other pass places it
@@ -487,7 +475,11 @@ void ResetPlannerState(TDataQuery& Query) {
     for (TJoin* join : table->Joins) {
       DropJoinFilter(*join);
       join->ResidualPlanWritten = 0;
+      FreeExpressionTree(join->PreparedRowCondition);
+      join->PreparedRowCondition = nullptr;
     }
+    FreeExpressionTree(table->PreparedCondition);
+    table->PreparedCondition = nullptr;
   }
   for (TSourceTable* table : Query.SourceTables) {
     if (table->Cursor != nullptr && table->Cursor->IsOpen) table->Cursor->DropAllFilters();

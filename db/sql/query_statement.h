@@ -105,6 +105,7 @@ class TQueryStatement : public TSafeObject, public TQueryOwner {
   void DoProgress(Integer Percent);
   void DoMaintenanceProgress(const AnsiString& Text, Integer Percent);
   void DoDataLost(Byte Cause, const AnsiString& Context, bool& Continue, bool& StopAsking);
+  bool HasDataLost() const { return static_cast<bool>(FDataLost.Proc); }
   void DoMaintenanceLog(const AnsiString& Text);
 
   // ---- What Prepare and Execute report ----

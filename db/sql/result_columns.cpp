@@ -675,11 +675,42 @@ TResultShape ResultShape(const TDataQuery& Query, const std::vector<TFieldDescri
 
 }  // namespace
 
+bool NeedsWorkResult(const TDataQuery& Query) {
+  if (Query.SelectIdentity || Query.SubQueryRole != kRoleMain || Query.SetOperation != kSetNone) return false;
+  if (HasIntersectMember(Query)) return true;
+  for (const TResultField* c : Query.ResultColumns) {
+    if (c->Hidden || c->AggregateKind == kAggregateAvg || c->AggregateKind == kAggregateStdDev) return true;
+  }
+  return false;
+}
+
+void CreateWorkResultTable(TDataQuery& Query, TDataCursor& Cursor) {
+  Integer blobBlockSize = 512;
+  std::vector<TFieldDescriptor> fields = ResultFieldDefinitions(Query, blobBlockSize);
+  const std::vector<TIndexDescriptor> indexes = ResultIndexDefinitions(Query);
+  std::array<TIndexDescriptor, kResultIndexSlots> slots{};
+  for (size_t i = 0; i < indexes.size(); ++i) slots[i] = indexes[i];
+  slots[kResultTextIndexSlot] = TIndexDescriptor::EmptyTextIndex();
+  const Integer secondary = static_cast<Integer>(indexes.size()) - 1;
+  const Integer pageSize =
+      Cursor.ComputeIndexPageSize(fields.data(), static_cast<Integer>(fields.size()), slots.data(), secondary);
+  Cursor.Exclusive = true;
+  Cursor.Temporary = true;
+  Cursor.ResultCursor = true;
+  Cursor.NoTriggers = true;
+  TCharSet none;
+  Cursor.CreateTable(Query.LocaleId, Query.UserMajorVersion, true, slots.data(), secondary, fields.data(),
+                     static_cast<Integer>(fields.size()), true, none, none, nullptr, -1, blobBlockSize, pageSize,
+                     Query.Description, Query.Password, Query.Encrypted != 0, Query.UserMinorVersion);
+}
+
 void CreateResultTable(TDataQuery& Query) {
   TDataCursor* cursor = Query.ResultCursor;
   if (cursor == nullptr) Query.Owner->RaiseExecutionError("The statement has no result table");
   Integer blobBlockSize = 512;
   std::vector<TFieldDescriptor> fields = ResultFieldDefinitions(Query, blobBlockSize);
+  // The helper columns live in the work table the rows are made in; the caller's table has none.
+  if (NeedsWorkResult(Query)) fields.resize(VisibleCount(Query));
   const std::vector<TIndexDescriptor> indexes = ResultIndexDefinitions(Query);
   std::array<TIndexDescriptor, kResultIndexSlots> slots{};
   for (size_t i = 0; i < indexes.size(); ++i) slots[i] = indexes[i];

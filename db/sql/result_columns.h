@@ -60,6 +60,14 @@ void CheckDistinctColumns(TDataQuery& Query);
 std::vector<TFieldDescriptor> ResultFieldDefinitions(TDataQuery& Query, Integer& BlobBlockSize);
 // The primary index of the result table (slot 0) and its "GroupBy" or "Distinct" index when it has one.
 std::vector<TIndexDescriptor> ResultIndexDefinitions(const TDataQuery& Query);
+// Whether the rows of a canned result are made in a work table of their own: a main query whose result has
+// hidden helper columns (aggregates inside expressions, the counts and sums of AVG and STDDEV, the intersect
+// mark). Its result table holds the visible columns alone, so that no reader, here or through the server,
+// meets a column the statement did not ask for; the work table holds them all, and hands the visible ones
+// over once the rows are made.
+bool NeedsWorkResult(const TDataQuery& Query);
+// Makes the work table of such a query on Cursor (named, not open; temporary) and leaves it open.
+void CreateWorkResultTable(TDataQuery& Query, TDataCursor& Cursor);
 // Makes the canned result table on the query's result cursor (CreateResultCursor first) and leaves it open.
 // A result cursor left unnamed on the private folder takes one of the session's spare result tables of the
 // same definition when there is one, else it is named and its table made.

@@ -181,13 +181,22 @@ TEST_F(ResultColumnsTest, ComputedStringsKeep512BytesCutOnACharacterBoundary) {
 // The result table made from the resolved columns: its fields and its indexes.
 class ResultTableTest : public ResultColumnsTest {
  protected:
-  std::string Table(const AnsiString& Sql) {
+  // The result table's fields and indexes; with Work, those of the table its rows are made in.
+  std::string Table(const AnsiString& Sql, bool Work = false) {
     std::string s;
+    std::unique_ptr<TDataCursor> work;
     const std::string columns = Resolve(Sql, [&](TDataQuery& q) {
       if (!q.OrderByFields.empty()) CheckOrderByColumns(q);
       CreateResultCursor(q);
       CreateResultTable(q);
       TDataCursor* c = q.ResultCursor;
+      if (Work) {
+        EXPECT_TRUE(NeedsWorkResult(q));
+        work = std::make_unique<TDataCursor>(q.ResultDatabase);
+        work->SetTableName("work");
+        CreateWorkResultTable(q, *work);
+        c = work.get();
+      }
       for (Integer n = 1; n <= c->FieldCount; ++n) {
         const TCursorField* f = c->GetFieldDefinition(n);
         s += (n > 1 ? " " : "") + f->Name + ":" + std::to_string(f->DataType) + "/" + std::to_string(f->Size);
@@ -204,6 +213,7 @@ class ResultTableTest : public ResultColumnsTest {
       }
       EXPECT_TRUE(c->IsOpen);
       EXPECT_TRUE(c->Temporary);
+      if (work != nullptr) work->CloseCursor(true);
       return std::string();
     });
     return s.empty() ? columns : s;
@@ -216,8 +226,10 @@ TEST_F(ResultTableTest, ResultTablesCarryColumnsSystemColumnsAndKeys) {
     const char* Expected;
   };
   const std::vector<Case> cases = {
-      {"SELECT AVG(a), STDDEV(c) FROM u",
-       "Average Of a:18/0<u.a StdDev Of c:7/0<u.c Sys__Avg__Count3:6/0 Sys__StdDev__Count4:6/0 Sys__StdDev__Sum5:7/0 [-1 u c3]"},
+      // The system columns of AVG and STDDEV and a hidden aggregate live in the table the rows are made in;
+      // the result table shows the visible columns alone.
+      {"SELECT AVG(a), STDDEV(c) FROM u", "Average Of a:18/0<u.a StdDev Of c:7/0<u.c [-1 u c3]"},
+      {"SELECT CAST(COUNT(*) AS VARCHAR(20)), MAX(c) FROM u", "Expression:1/20 Max Of c:7/0<u.c [-1 u c3]"},
       {"SELECT a, b || 'z' AS bz, d FROM t",
        "a:6/0<t.a bz:1/11 d:8/0<t.d [1,-1 u c3]"},
       {"SELECT b, d, a FROM t", "b:1/10<t.b d:8/0<t.d a:6/0<t.a [1d,3,-1 u c3]"},
@@ -227,6 +239,10 @@ TEST_F(ResultTableTest, ResultTablesCarryColumnsSystemColumnsAndKeys) {
       {"SELECT a, COUNT(*) FROM u GROUP BY 1", "a:6/0<u.a Count Of *:6/0<u.a [1,-1 u c3] [GroupBy 1 c3]"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.Expected, Table(c.Sql)) << c.Sql;
+  EXPECT_EQ("Average Of a:18/0 StdDev Of c:7/0 Sys__Avg__Count3:6/0 Sys__StdDev__Count4:6/0 Sys__StdDev__Sum5:7/0 [-1 u c3]",
+            Table("SELECT AVG(a), STDDEV(c) FROM u", true));
+  EXPECT_EQ("Expression:1/20 Max Of c:7/0 Count Of *:6/0 [-1 u c3]",
+            Table("SELECT CAST(COUNT(*) AS VARCHAR(20)), MAX(c) FROM u", true));
 }
 
 TEST_F(ResultColumnsTest, ALiveResultListsTheColumnsOnTheSourceCursor) {

@@ -6,6 +6,14 @@
 // the join keys with IS, as the engine's equality takes two NULLs for equal. The tables compare by bytes
 // (locale 0). Each table has a memo (a TEXT in SQLite) that conditions test and select lists carry, so that a
 // joined result holds many rows with a BLOB.
+//
+// A second generator builds chains of up to four items that mix comma, inner, left and right outer joins
+// over tables with NULLs in every column of every type, with every comparison operator, IN lists holding
+// NULL, BETWEEN, LIKE patterns with runs of wildcards and escapes, and CASE in the select list; SQLite runs
+// each query spelled out under the engine's own NULL rules, and the engine runs it on plain tables and on
+// copies indexed on every column, each with and without NOJOINOPTIMIZE. After them come the fixed cases of
+// faults those generators found. The file is one piece: both generators and the cases share the fixture
+// that runs the two engines and reads their rows alike.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -723,6 +731,484 @@ TEST_F(SelectDifferentialTest, RandomSetOperationsAgreeWithSQLiteAndTheMultisetM
       }
     }
   }
+}
+
+// ---- The NULL rules of the engine's expressions, over joined chains ----
+//
+// The engine compares with two values only: NULL = NULL is true, NULL <> 1 is true, NULL > 1 is false, NULL >= NULL
+// is true and a NULL text orders as the empty text; LIKE over NULL is false, but a pattern of '%' only
+// holds for every value. The SQLite text of each
+// generated query spells each comparison out under those rules (IS, IS NOT, COALESCE), so that SQLite's
+// three-valued logic gives the same rows: it is the model of the rules the engine must follow, over columns
+// of every type, in ON conditions, WHERE clauses and select lists, across chains of up to four tables that
+// mix comma, inner, left and right joins. The same query runs on tables without an index and on copies with
+// an index on every column: an index changes no answer.
+
+// The kinds of values the rules tell apart.
+enum TValueKind { vkInteger, vkFloat, vkDate, vkText };
+
+struct TNullRuleColumn {
+  const char* Name;
+  TValueKind Kind;
+};
+
+// id is never NULL; every other column is at times.
+const TNullRuleColumn kNullRuleColumns[] = {{"a", vkInteger}, {"b", vkInteger}, {"n", vkInteger},
+                                            {"f", vkFloat},   {"d", vkDate},    {"s", vkText}};
+
+// One expression in the two dialects.
+struct TDual {
+  std::string Engine;
+  std::string Lite;
+};
+
+TDual Dual(const std::string& Both) { return {Both, Both}; }
+
+class TNullRuleGenerator {
+ public:
+  explicit TNullRuleGenerator(std::mt19937& Random) : R(Random) {}
+
+  // A SELECT over one to four items; Indexed names the tables with an index on every column.
+  std::pair<TDual, std::string> Make() {
+    Aliases.clear();
+    const int items = Pick(5) == 0 ? 1 + Pick(2) : 3 + Pick(2);
+    TDual from;
+    std::vector<TDual> where;
+    for (int i = 0; i < items; ++i) {
+      const std::string alias = "a" + std::to_string(i);
+      const std::string table = "t" + std::to_string(1 + Pick(4));
+      const TDual item = Dual(table + " " + alias);
+      if (i == 0) {
+        from = item;
+        Aliases.push_back(alias);
+        continue;
+      }
+      const int kind = Pick(6);
+      if (kind == 0) {
+        from = Append(from, Dual(", "), item);
+        Aliases.push_back(alias);
+        // A comma item is mostly tied to an earlier one by the WHERE clause.
+        if (Pick(4) != 0) where.push_back(ColumnComparison(Earlier(), alias, Pick(3) == 0));
+        continue;
+      }
+      static const char* const kJoins[] = {"", " INNER JOIN ", " JOIN ", " LEFT OUTER JOIN ", " LEFT JOIN ",
+                                            " RIGHT OUTER JOIN "};
+      const std::string earlier = Earlier();
+      Aliases.push_back(alias);
+      TDual on = ColumnComparison(earlier, alias, Pick(4) == 0);
+      switch (Pick(6)) {
+        case 0: on = Append(on, Dual(" AND "), Condition({alias}, 0)); break;
+        case 1: on = Append(on, Dual(" AND "), Condition({Earlier(alias)}, 0)); break;
+        case 2: on = Append(Dual("("), on, Dual(" OR "), Condition({alias}, 0), Dual(")")); break;
+        default: break;
+      }
+      from = Append(from, Dual(kJoins[kind]), item, Dual(" ON "), on);
+    }
+    if (Pick(3) != 0) where.push_back(Condition(Aliases, 2));
+    TDual select = Dual("SELECT ");
+    for (size_t i = 0; i < Aliases.size(); ++i) select = Append(select, Dual((i ? ", " : "") + Aliases[i] + ".id"));
+    for (int i = Pick(3); i > 0; --i) {
+      const TNullRuleColumn& c = kNullRuleColumns[Pick(6)];
+      if (c.Kind == vkDate) continue;
+      select = Append(select, Dual(", " + Pick(Aliases) + "." + c.Name));
+    }
+    if (Pick(3) == 0) {
+      select = Append(select, Dual(", CASE WHEN "), Condition(Aliases, 1), Dual(" THEN 1 ELSE 0 END"));
+    }
+    TDual sql = Append(select, Dual(" FROM "), from);
+    for (size_t i = 0; i < where.size(); ++i) sql = Append(sql, Dual(i ? " AND " : " WHERE "), where[i]);
+    std::string indexed = sql.Engine;
+    static const std::regex kTable(R"(\bt([1-4]) )");
+    indexed = std::regex_replace(indexed, kTable, "i$1 ");
+    return {sql, indexed};
+  }
+
+ private:
+  int Pick(int N) { return static_cast<int>(R() % static_cast<unsigned>(N)); }
+  const std::string& Pick(const std::vector<std::string>& From) { return From[static_cast<size_t>(Pick(static_cast<int>(From.size())))]; }
+  std::string Earlier(const std::string& Except = "") {
+    std::vector<std::string> from;
+    for (const std::string& a : Aliases) {
+      if (a != Except && a != Aliases.back()) from.push_back(a);
+    }
+    if (from.empty()) return Aliases.front();
+    return Pick(from);
+  }
+
+  template <typename... T>
+  static TDual Append(const TDual& First, const T&... Rest) {
+    TDual d = First;
+    ((d.Engine += Rest.Engine, d.Lite += Rest.Lite), ...);
+    return d;
+  }
+
+  // A constant of the kind; NULL only where asked.
+  std::string Constant(TValueKind Kind) {
+    switch (Kind) {
+      case vkInteger: return std::to_string(Pick(6) - 1);
+      case vkFloat: return std::to_string(Pick(6) - 1) + (Pick(2) ? ".5" : ".0");
+      case vkDate: return "'2020-01-0" + std::to_string(1 + Pick(5)) + "'";
+      default: {
+        static const char* const kTexts[] = {"a", "b", "ab", "x", "A", "ba", "%", "a_"};
+        return std::string("'") + kTexts[Pick(8)] + "'";
+      }
+    }
+  }
+
+  // The comparison of two operands of one kind by the engine's rules, spelt for SQLite.
+  static TDual Compare(const std::string& Op, const std::string& L, const std::string& Rt, TValueKind Kind) {
+    const std::string engine = L + " " + Op + " " + Rt;
+    if (Op == "=") return {engine, "(" + L + " IS " + Rt + ")"};
+    if (Op == "<>") return {engine, "(" + L + " IS NOT " + Rt + ")"};
+    if (Kind == vkText) return {engine, "(COALESCE(" + L + ", '') " + Op + " COALESCE(" + Rt + ", ''))"};
+    if (Op == "<" || Op == ">") return {engine, "COALESCE(" + L + " " + Op + " " + Rt + ", 0)"};
+    return {engine, "COALESCE(" + L + " " + Op + " " + Rt + ", " + L + " IS NULL AND " + Rt + " IS NULL)"};
+  }
+
+  const char* Operator() {
+    static const char* const kOps[] = {"=", "=", "<>", "<", ">", "<=", ">="};
+    return kOps[Pick(7)];
+  }
+
+  // A column of Left compared with a column of the same kind of Right: the key of a join.
+  TDual ColumnComparison(const std::string& Left, const std::string& Right, bool AnyOperator) {
+    const TNullRuleColumn& c = kNullRuleColumns[Pick(6)];
+    std::string other = c.Name;
+    if (c.Kind == vkInteger) other = kNullRuleColumns[Pick(3)].Name;
+    const std::string op = AnyOperator ? Operator() : "=";
+    return Pick(4) == 0 ? Compare(op, Right + "." + other, Left + "." + c.Name, c.Kind)
+                        : Compare(op, Left + "." + c.Name, Right + "." + other, c.Kind);
+  }
+
+  std::string LikePattern(std::string& Escape) {
+    static const char* const kPieces[] = {"a", "b", "x", "%", "%%", "_", "_%", "%_%", "\\%", "\\_", "A"};
+    std::string pattern;
+    for (int i = 1 + Pick(3); i > 0; --i) pattern += kPieces[Pick(11)];
+    Escape = pattern.find('\\') != std::string::npos || Pick(4) == 0 ? " ESCAPE '\\'" : "";
+    return "'" + pattern + "'";
+  }
+
+  // A condition over the columns of the tables named, at most Depth levels of AND, OR and NOT deep.
+  TDual Condition(const std::vector<std::string>& From, int Depth) {
+    const std::string t = Pick(From);
+    const TNullRuleColumn& c = kNullRuleColumns[Pick(6)];
+    const std::string column = t + "." + c.Name;
+    switch (Pick(Depth > 0 ? 12 : 8)) {
+      case 0:
+      case 1: return Compare(Operator(), column, Constant(c.Kind), c.Kind);
+      case 2: {
+        const std::string other = Pick(From) + "." + (c.Kind == vkInteger ? kNullRuleColumns[Pick(3)].Name : c.Name);
+        return Compare(Operator(), column, other, c.Kind);
+      }
+      case 3: {
+        // = NULL and <> NULL: the NULL constant as a value.
+        const bool equal = Pick(2) == 0;
+        return {column + (equal ? " = NULL" : " <> NULL"), "(" + column + (equal ? " IS NULL)" : " IS NOT NULL)")};
+      }
+      case 4: {
+        // An IN list that at times holds NULL.
+        const bool negated = Pick(3) == 0;
+        TDual list = Dual("");
+        std::string any;
+        for (int i = 1 + Pick(3); i > 0; --i) {
+          const std::string value = Pick(4) == 0 ? "NULL" : Constant(c.Kind);
+          list.Engine += (list.Engine.empty() ? "" : ", ") + value;
+          any += (any.empty() ? "" : " OR ") + Compare("=", column, value, c.Kind).Lite;
+        }
+        return {column + (negated ? " NOT IN (" : " IN (") + list.Engine + ")",
+                std::string(negated ? "NOT " : "") + "(" + any + ")"};
+      }
+      case 5: {
+        const bool negated = Pick(3) == 0;
+        const std::string low = Constant(c.Kind);
+        const std::string high = Constant(c.Kind);
+        return {column + (negated ? " NOT BETWEEN " : " BETWEEN ") + low + " AND " + high,
+                std::string(negated ? "NOT " : "") + "(" + Compare(">=", column, low, c.Kind).Lite + " AND " +
+                    Compare("<=", column, high, c.Kind).Lite + ")"};
+      }
+      case 6: {
+        std::string escape;
+        const std::string pattern = LikePattern(escape);
+        const std::string s = t + ".s";
+        const bool negated = Pick(3) == 0;
+        // A pattern of wildcards only is decided before any record is read: LIKE holds for every value,
+        // NULL too. (Spelt with the column: SQLite drops the rows a right outer join keeps when an earlier
+        // join's condition is a constant false.)
+        const bool decided = pattern.find_first_not_of("'%") == std::string::npos;
+        const std::string like = decided ? "(" + s + " IS NULL OR " + s + " IS NOT NULL)"
+                                         : "COALESCE(" + s + " LIKE " + pattern + escape + ", 0)";
+        return {s + (negated ? " NOT LIKE " : " LIKE ") + pattern + escape, negated ? "NOT " + like : like};
+      }
+      case 7: {
+        const bool isNull = Pick(2) == 0;
+        return Dual(column + (isNull ? " IS NULL" : " IS NOT NULL"));
+      }
+      case 8:
+      case 9: return Append(Dual("("), Condition(From, Depth - 1), Dual(" AND "), Condition(From, Depth - 1), Dual(")"));
+      case 10: return Append(Dual("("), Condition(From, Depth - 1), Dual(" OR "), Condition(From, Depth - 1), Dual(")"));
+      default: return Append(Dual("NOT ("), Condition(From, Depth - 1), Dual(")"));
+    }
+  }
+
+  std::mt19937& R;
+  std::vector<std::string> Aliases;
+};
+
+class NullRulesTest : public SelectDifferentialTest {
+ protected:
+  // Tables t1 to t4 in both engines, and in the engine i1 to i4 with the same rows and an index on every
+  // column.
+  void MakeNullRuleTables(std::mt19937& Random) {
+    auto pick = [&Random](int N) { return static_cast<int>(Random() % static_cast<unsigned>(N)); };
+    const std::string columns = "(id INTEGER, a INTEGER, b INTEGER, n INTEGER, f FLOAT, d DATE, s VARCHAR(8))";
+    for (int t = 1; t <= 4; ++t) {
+      const std::string plain = "t" + std::to_string(t);
+      const std::string indexed = "i" + std::to_string(t);
+      if (FTablesMade) {
+        RunEngine("DROP TABLE " + plain);
+        RunEngine("DROP TABLE " + indexed);
+        LiteExec("DROP TABLE " + plain);
+      }
+      RunEngine("CREATE TABLE " + plain + " " + columns);
+      RunEngine("CREATE TABLE " + indexed + " " + columns);
+      LiteExec("CREATE TABLE " + plain + " " + columns);
+      for (const char* index : {"a", "b", "n", "f", "d", "s", "b DESC, a"}) {
+        const std::string name = std::string(index).substr(0, 1) + (std::strchr(index, ' ') ? "_ba" : "");
+        RunEngine("CREATE INDEX " + indexed + "_" + name + " ON " + indexed + " (" + index + ")");
+      }
+      const int count = 3 + pick(6);
+      for (int id = 1; id <= count; ++id) {
+        static const char* const kTexts[] = {"a", "b", "ab", "x", "A", "ba", "a%", "a_", "%b", "xa"};
+        const std::string values =
+            "(" + std::to_string(id) + ", " + (pick(5) == 0 ? "NULL" : std::to_string(pick(4))) + ", " +
+            (pick(5) == 0 ? "NULL" : std::to_string(pick(6) - 1)) + ", " +
+            (pick(3) == 0 ? "NULL" : std::to_string(pick(3))) + ", " +
+            (pick(4) == 0 ? "NULL" : std::to_string(pick(6) - 1) + (pick(2) ? ".5" : ".0")) + ", " +
+            (pick(4) == 0 ? "NULL" : "'2020-01-0" + std::to_string(1 + pick(5)) + "'") + ", " +
+            (pick(4) == 0 ? "NULL" : std::string("'") + kTexts[pick(10)] + "'") + ")";
+        RunEngine("INSERT INTO " + plain + " VALUES " + values);
+        RunEngine("INSERT INTO " + indexed + " VALUES " + values);
+        LiteExec("INSERT INTO " + plain + " VALUES " + values);
+      }
+    }
+    FTablesMade = true;
+  }
+
+ private:
+  bool FTablesMade = false;
+};
+
+TEST_F(NullRulesTest, RandomJoinChainsFollowTheNullRulesWithAndWithoutIndexes) {
+  const bool stress = std::getenv("TAVELIN_STRESS") != nullptr;
+  const int rounds = stress ? 160 : 3;
+  const int queries = stress ? 500 : 60;
+  int failures = 0;
+  for (int round = 0; round < rounds && failures < 5; ++round) {
+    std::mt19937 random(static_cast<unsigned>(4000 + round));
+    MakeNullRuleTables(random);
+    TNullRuleGenerator generator(random);
+    for (int q = 0; q < queries && failures < 5; ++q) {
+      const auto [sql, indexed] = generator.Make();
+      std::string liteError;
+      const TResultRows expected = Sorted(LiteRows(sql.Lite, liteError));
+      ASSERT_EQ("", liteError) << sql.Lite;
+      for (const std::string& engine : {sql.Engine, indexed, sql.Engine + " NOJOINOPTIMIZE", indexed + " NOJOINOPTIMIZE"}) {
+        std::string error;
+        TResultRows forward;
+        TResultRows backward;
+        const TResultRows rows = Sorted(EngineRows(engine, error, [&](TQueryStatement& Statement) {
+          if (!Statement.LiveResult()) WalkBothWays(Statement, forward, backward);
+        }));
+        if (!error.empty() || rows != expected || forward != backward) {
+          ++failures;
+          ADD_FAILURE() << "round " << round << ": " << engine << "\n  error: " << error << "\n  engine: " << Show(rows)
+                        << "\n  model: " << Show(expected) << "\n  sqlite: " << sql.Lite
+                        << (forward != backward ? "\n  walked backward differs" : "");
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Where a left outer join meets the items after it: a join that names the left outer join's target meets its
+// NULL row too (and finds no match in it), a comma item joins every row the left outer join gives, and a
+// right outer join turns round a chain of joins (what a join in the chain reads of a table that then lies below
+// it is read on its joined rows); with and without NOJOINOPTIMIZE no row is invented or lost.
+// (No value compares with a NULL of its own, where the two engines' rules differ.)
+TEST_F(SelectDifferentialTest, ALeftOuterJoinKeepsItsRowsForTheItemsAfterIt) {
+  for (const char* sql :
+       {"CREATE TABLE lj1 (k INTEGER, a INTEGER)", "INSERT INTO lj1 VALUES (1, 8)", "INSERT INTO lj1 VALUES (2, 9)",
+        "CREATE TABLE lj3 (k INTEGER, a INTEGER)", "INSERT INTO lj3 VALUES (9, NULL)",
+        "CREATE TABLE c3 (a INTEGER, b INTEGER)", "INSERT INTO c3 VALUES (1, 1)", "INSERT INTO c3 VALUES (2, 2)",
+        "INSERT INTO c3 VALUES (3, 3)", "CREATE TABLE c2 (a INTEGER, b INTEGER)", "INSERT INTO c2 VALUES (7, 1)",
+        "INSERT INTO c2 VALUES (8, 2)"}) {
+    RunEngine(sql);
+    LiteExec(sql);
+  }
+  for (const char* sql : {
+           "SELECT a0.k, a1.k, a2.k FROM lj1 a0 LEFT JOIN lj1 a1 ON a0.k = a1.k JOIN lj3 a2 ON a1.k = a2.a",
+           "SELECT a0.k, a1.k, a2.k FROM lj1 a0 LEFT JOIN lj1 a1 ON a0.k = a1.k JOIN lj3 a2 ON a1.a = a2.k",
+           "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.a = a1.a, c2 a2 JOIN c2 a3 ON a2.b = a3.b",
+           "SELECT a0.a, a1.a, a2.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b, c2 a2",
+           "SELECT a0.a, a1.a, a2.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b JOIN c2 a2 ON a1.a = a2.a",
+           "SELECT a0.a, a1.a, a2.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b LEFT JOIN c2 a2 ON a1.b = a2.a",
+           "SELECT a0.a, a1.a, a2.a FROM c2 a0 JOIN c3 a1 ON a0.b = a1.b RIGHT OUTER JOIN c3 a2 ON a1.a = a2.a",
+           "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b RIGHT OUTER JOIN c3 a2 ON "
+           "a1.b = a2.a LEFT JOIN c2 a3 ON a1.a = a3.a",
+           "SELECT a0.a, a1.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b WHERE a1.a = 7 OR a0.a = 3",
+           "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b JOIN c3 a2 ON a2.a = a0.a AND "
+           "a1.a = 7 RIGHT OUTER JOIN c3 a3 ON a3.a = a2.a AND a2.b IN (1, 2)",
+           "SELECT a0.a, a1.a, a2.a, a3.a FROM c3 a0 LEFT JOIN c2 a1 ON a0.b = a1.b JOIN c3 a2 ON a2.a = a1.b "
+           "RIGHT OUTER JOIN c3 a3 ON a3.a = a2.a",
+       }) {
+    std::string liteError;
+    const TResultRows expected = Sorted(LiteRows(sql, liteError));
+    ASSERT_EQ("", liteError) << sql;
+    for (const char* option : {"", " NOJOINOPTIMIZE"}) {
+      std::string error;
+      EXPECT_EQ(Show(expected), Show(Sorted(EngineRows(std::string(sql) + option, error)))) << sql << option;
+      EXPECT_EQ("", error) << sql << option;
+    }
+  }
+}
+
+// NULL <> 1 is true, NULL NOT BETWEEN 1 AND 2 and NULL NOT IN (1, 3) too: an index on the column gives the
+// rows its records give, for every type.
+TEST_F(SelectDifferentialTest, AnIndexChangesNoAnswerOverNulls) {
+  RunEngine("CREATE TABLE tm (id INTEGER, team INTEGER, f FLOAT, d DATE, s VARCHAR(5))");
+  for (const char* values : {"(1, 1, 1.0, '2020-01-01', 'a')", "(2, 1, 1.0, '2020-01-01', 'a')",
+                             "(3, 2, 2.0, '2020-01-02', 'b')", "(4, NULL, NULL, NULL, NULL)",
+                             "(5, 3, 3.0, '2020-01-03', 'c')"}) {
+    RunEngine(std::string("INSERT INTO tm VALUES ") + values);
+  }
+  struct Case {
+    const char* Where;
+    const char* Ids;
+  };
+  const std::vector<Case> cases = {
+      {"team <> 1", "3; 4; 5; "},
+      {"f <> 1", "3; 4; 5; "},
+      {"d <> '2020-01-01'", "3; 4; 5; "},
+      {"s <> 'a'", "3; 4; 5; "},
+      {"team NOT BETWEEN 1 AND 2", "4; 5; "},
+      {"f NOT BETWEEN 0.5 AND 1.5", "3; 4; 5; "},
+      {"d NOT BETWEEN '2020-01-02' AND '2020-01-03'", "1; 2; 4; "},
+      {"team NOT BETWEEN 1 AND NULL", "1; 2; 3; 4; 5; "},
+      {"team NOT IN (1, 3)", "3; 4; "},
+      {"team <> 1 AND f <> 3", "3; 4; "},
+      {"NOT (team = 1)", "3; 4; 5; "},
+  };
+  for (const bool indexed : {false, true}) {
+    if (indexed) {
+      for (const char* column : {"team", "f", "d", "s"}) {
+        RunEngine(std::string("CREATE INDEX tm_") + column + " ON tm (" + column + ")");
+      }
+    }
+    for (const Case& c : cases) {
+      std::string error;
+      EXPECT_EQ(c.Ids, Show(Sorted(EngineRows(std::string("SELECT id FROM tm WHERE ") + c.Where, error))))
+          << c.Where << (indexed ? " (indexed)" : "");
+      EXPECT_EQ("", error) << c.Where;
+    }
+  }
+}
+
+// A NULL constant is a value in a select list's CASE and in an ON condition as it is in WHERE: NULL = NULL is
+// true, NULL <> 1 too, NULL < 1 is false.
+TEST_F(SelectDifferentialTest, ANullConstantIsAValueInCaseAndOnConditions) {
+  RunEngine("CREATE TABLE tm (id INTEGER, team INTEGER, f FLOAT)");
+  for (const char* values : {"(1, 1, 1.0)", "(2, 2, NULL)", "(3, NULL, NULL)"}) {
+    RunEngine(std::string("INSERT INTO tm VALUES ") + values);
+  }
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT id, CASE WHEN team IN (1, NULL) THEN 1 ELSE 0 END FROM tm", "1,1; 2,0; 3,1; "},
+      {"SELECT id, CASE WHEN team NOT IN (NULL, 2) THEN 1 ELSE 0 END FROM tm", "1,1; 2,0; 3,0; "},
+      {"SELECT id, CASE WHEN team = NULL THEN 1 ELSE 0 END FROM tm", "1,0; 2,0; 3,1; "},
+      {"SELECT id, CASE WHEN NULL <> f THEN 1 ELSE 0 END FROM tm", "1,1; 2,0; 3,0; "},
+      {"SELECT id, CASE WHEN team < NULL THEN 1 ELSE 0 END FROM tm", "1,0; 2,0; 3,0; "},
+      {"SELECT id, CASE WHEN team BETWEEN NULL AND NULL THEN 1 ELSE 0 END FROM tm", "1,0; 2,0; 3,1; "},
+      {"SELECT a0.id, a1.id FROM tm a0 LEFT JOIN tm a1 ON a0.id = a1.id AND a1.team IN (2, NULL)",
+       "1,NULL; 2,2; 3,3; "},
+      {"SELECT a0.id, a1.id FROM tm a0 JOIN tm a1 ON a0.id = a1.id AND a1.f = NULL", "2,2; 3,3; "},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(c.Rows, Show(Sorted(EngineRows(c.Sql, error)))) << c.Sql;
+    EXPECT_EQ("", error) << c.Sql;
+  }
+}
+
+// A run of percent signs at the end of a pattern matches the empty rest of the text as one sign does, after a
+// wildcard too; an escaped one stays a literal.
+TEST_F(SelectDifferentialTest, APatternEndingInARunOfPercentsMatchesLikeOnePercent) {
+  for (const char* sql : {"CREATE TABLE nm (name VARCHAR(10))", "INSERT INTO nm VALUES ('doi')",
+                          "INSERT INTO nm VALUES ('do')", "INSERT INTO nm VALUES ('doix')",
+                          "INSERT INTO nm VALUES ('bd')", "INSERT INTO nm VALUES ('d%')",
+                          "INSERT INTO nm VALUES ('d%x')"}) {
+    RunEngine(sql);
+    LiteExec(sql);
+  }
+  for (const char* where : {"name LIKE '_oi%%'", "name LIKE '_d%%'", "name LIKE 'd%%%'", "name LIKE '%%'",
+                            "name LIKE '_%%_'", "name LIKE '%_%%'", "name NOT LIKE '_o%%'",
+                            "name LIKE 'd\\%%%' ESCAPE '\\'", "name LIKE 'd%\\%' ESCAPE '\\'",
+                            "'bd' LIKE '_d%%'", "name LIKE '__%%%'"}) {
+    const std::string sql = std::string("SELECT name FROM nm WHERE ") + where;
+    std::string liteError;
+    std::string error;
+    const TResultRows expected = Sorted(LiteRows(sql, liteError));
+    ASSERT_EQ("", liteError) << sql;
+    EXPECT_EQ(Show(expected), Show(Sorted(EngineRows(sql, error)))) << sql;
+    EXPECT_EQ("", error) << sql;
+  }
+}
+
+// A column computed from aggregates takes hidden helper columns while the rows are made (the aggregates, the
+// count of an average): the result table, and any table made by INTO, holds the columns the statement names.
+TEST_F(SelectDifferentialTest, AResultOverAggregatesHoldsTheColumnsItNamesOnly) {
+  RunEngine("CREATE TABLE items (Name VARCHAR(10), Qty INTEGER)");
+  RunEngine("INSERT INTO items VALUES ('x', 40)");
+  RunEngine("INSERT INTO items VALUES ('y', 2)");
+  RunEngine("INSERT INTO items VALUES ('y', 5)");
+  struct Case {
+    const char* Sql;
+    Integer Fields;
+    const char* Rows;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT CAST(COUNT(*) AS VARCHAR(20)), CAST(SUM(Qty) AS VARCHAR(20)), MAX(Name) FROM items", 3, "3,47,y; "},
+      {"SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM items", 1, "3; "},
+      {"SELECT COUNT(*) + 1, CAST(AVG(Qty) * 3 AS INTEGER), STDDEV(Qty) * 0 FROM items", 3, "4,45,0.000000; "},
+      {"SELECT Name, SUM(Qty) * 2 FROM items GROUP BY Name ORDER BY 2", 2, "x,80; y,14; "},
+      {"SELECT Name, COUNT(*) * 10 FROM items GROUP BY Name HAVING COUNT(*) > 1", 2, "y,20; "},
+      {"SELECT UPPER(MAX(Name)) FROM items UNION SELECT Name FROM items", 1, "Y; x; y; "},
+      {"SELECT Name, COUNT(*) FROM items GROUP BY Name INTERSECT SELECT 'y', 2 FROM items", 2, "y,2; "},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Integer fields = -1;
+    Integer tableFields = -1;
+    const TResultRows rows = EngineRows(c.Sql, error, [&](TQueryStatement& Statement) {
+      fields = Statement.GetResultCursor()->FieldCount;
+      tableFields = Statement.GetResultCursor()->GetFieldCount();
+    });
+    EXPECT_EQ("", error) << c.Sql;
+    EXPECT_EQ(c.Rows, Show(Sorted(rows))) << c.Sql;
+    EXPECT_EQ(c.Fields, fields) << c.Sql;
+    EXPECT_EQ(c.Fields, tableFields) << c.Sql;
+  }
+  RunEngine("SELECT Name, CAST(SUM(Qty) AS VARCHAR(20)) INTO totals FROM items GROUP BY Name");
+  std::string error;
+  EXPECT_EQ("x,40; y,7; ", Show(Sorted(EngineRows("SELECT * FROM totals", error))));
+  TDataCursor totals(MemoryDatabase);
+  totals.SetTableName("totals");
+  totals.OpenCursor();
+  EXPECT_EQ(2, totals.GetFieldCount());
+  totals.CloseCursor(false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -320,11 +321,100 @@ bool Generate(TDataQuery& Query) {
   return done;
 }
 
+// The work table of a result that leaves out its helper columns (NeedsWorkResult): the query's result cursor
+// while the rows are made, then the rows' visible columns move to the result table, under its own indexes
+// and with their RecordIDs, and the work table goes. The result cursor stays the one the caller holds.
+class TWorkResult {
+ public:
+  explicit TWorkResult(TDataQuery& Query) : FQuery(Query) {
+    if (Query.ResultCursor == nullptr || !NeedsWorkResult(Query)) return;
+    const AnsiString extension =
+        Query.Owner->Parser != nullptr ? Query.Owner->Parser->TableDataExtension : AnsiString(".dat");
+    const AnsiString name = StripFileExtension(Query.ResultDatabase->GetTempTableName(), extension);
+    FWork = std::make_unique<TDataCursor>(Query.ResultDatabase);
+    FWork->SetTableName(name);
+    FWork->SetDisplayName("query (" + name + ")");
+    CreateWorkResultTable(Query, *FWork);
+    FHanded = Query.ResultCursor;
+    Query.ResultCursor = FWork.get();
+  }
+  ~TWorkResult() { Drop(); }
+  TWorkResult(const TWorkResult&) = delete;
+  TWorkResult& operator=(const TWorkResult&) = delete;
+
+  void Hand() {
+    if (FWork == nullptr) return;
+    TDataCursor& work = *FWork;
+    TDataCursor& handed = *FHanded;
+    handed.FreeAllBlobs(true, true);
+    handed.DropAllFilters();
+    handed.EmptyTable();
+    handed.FieldCount = static_cast<Word>(handed.GetFieldCount());
+    const Integer visible = handed.FieldCount;
+    const bool identity = handed.KeepRecordIdentity;
+    handed.KeepRecordIdentity = true;
+    try {
+      std::vector<Byte> from(static_cast<size_t>(work.GetRecordSize()));
+      std::vector<Byte> to(static_cast<size_t>(handed.GetRecordSize()));
+      std::vector<Byte> value;
+      work.SetIndexNo(kPhysicalOrderIndex);
+      work.SetToBegin();
+      while (work.GetNextRecord(from.data()) == 0) {
+        handed.InitRecord(to.data());
+        for (Integer n = 1; n <= visible; ++n) {
+          const TCursorField* field = work.GetFieldDefinition(n);
+          bool isNull = false;
+          work.GetField(n, from.data(), isNull, nullptr);
+          if (isNull) continue;
+          if (field->DataType == kTypeBlob) {
+            CopyResultBlob(work, static_cast<Word>(n), from.data(), handed, static_cast<Word>(n), to.data());
+            continue;
+          }
+          value.assign(static_cast<size_t>(field->PhysicalSize) + 8, 0);
+          work.GetField(n, from.data(), isNull, value.data());
+          handed.PutField(n, to.data(), false, true, value.data());
+        }
+        TDataCursor::SetRecordID(to.data(), TDataCursor::GetRecordID(from.data()));
+        if (handed.AppendsPrivately()) {
+          handed.AppendPrivateRecord(to.data(), true);
+        } else {
+          handed.AppendRecord(to.data(), false, false, true, true, true);
+        }
+        handed.FreeAllBlobs(true, true);
+        work.FreeAllBlobs(true, true);
+      }
+    } catch (...) {
+      handed.KeepRecordIdentity = identity;
+      throw;
+    }
+    handed.KeepRecordIdentity = identity;
+    Drop();
+  }
+
+  // Back to the result table, without its rows.
+  void Drop() {
+    if (FWork == nullptr) return;
+    FQuery.ResultCursor = FHanded;
+    try {
+      FWork->FreeAllBlobs(true, true);
+      FWork->CloseCursor(true);
+    } catch (const Exception&) {
+    }
+    FWork.reset();
+  }
+
+ private:
+  TDataQuery& FQuery;
+  std::unique_ptr<TDataCursor> FWork;
+  TDataCursor* FHanded = nullptr;
+};
+
 bool ExecuteCanned(TDataQuery& Query) {
   WriteCannedPlan(Query);
   if (HasInto(Query)) BeginIntoTable(Query);
   bool done = false;
   try {
+    TWorkResult work(Query);
     PrepareResultTable(Query);
     if (Query.WherePresent && Query.WhereExpression != nullptr) {
       WriteWherePlanHeader(Query);
@@ -338,6 +428,11 @@ bool ExecuteCanned(TDataQuery& Query) {
     {
       TSourceReadLocks locks(Query);
       done = Generate(Query);
+    }
+    if (done || !HasInto(Query)) {
+      work.Hand();
+    } else {
+      work.Drop();
     }
     if (HasInto(Query)) {
       if (!done) {
@@ -354,11 +449,6 @@ bool ExecuteCanned(TDataQuery& Query) {
   result.ResetToBegin();
   result.SetIndexNo(0);
   result.SetToBegin();
-  // The caller sees the visible columns only; the hidden aggregate helpers, which follow them, stay in the
-  // result table.
-  if (!HasInto(Query) && Query.SubQueryRole == kRoleMain && !IsSetMember(Query)) {
-    result.FieldCount = static_cast<Word>(std::min<size_t>(result.FieldCount, VisibleCount(Query)));
-  }
   return done;
 }
 

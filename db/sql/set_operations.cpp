@@ -85,25 +85,6 @@ void RaiseTypeMismatch(const TDataQuery& Query) {
   Query.Owner->RaiseExecutionError("Internal error: type mismatch between columns in UNION, INTERSECT, or EXCEPT operation");
 }
 
-void CopyBlob(TDataCursor& From, Word FromField, Byte* FromRow, TDataCursor& To, Word ToField, Byte* ToRow) {
-  std::vector<Byte> data;
-  try {
-    Integer size = 0;
-    From.OpenBlob(FromField, FromRow, false, size, false, false, kBlobOpenRead);
-    data.resize(static_cast<size_t>(std::max<Integer>(size, 1)));
-    Integer count = 0;
-    if (size > 0) From.GetBlob(FromField, FromRow, false, count, size, data.data(), 0);
-    data.resize(static_cast<size_t>(count));
-  } catch (...) {
-    From.FreeBlob(FromField, FromRow, false, false);
-    throw;
-  }
-  From.FreeBlob(FromField, FromRow, false, false);
-  Integer ignored = 0;
-  To.OpenBlob(ToField, ToRow, false, ignored, false, true, kBlobOpenWrite);
-  if (!data.empty()) To.PutBlob(ToField, ToRow, true, static_cast<Integer>(data.size()), data.data(), 0);
-}
-
 // The member's visible columns, position by position, into a cleared main row.
 void CopyMemberRow(TDataQuery& Query, TDataQuery& Member, Byte* Theirs, Byte* Ours) {
   TDataCursor& result = *Query.ResultCursor;
@@ -123,7 +104,7 @@ void CopyMemberRow(TDataQuery& Query, TDataQuery& Member, Byte* Theirs, Byte* Ou
     if (isNull) continue;
     if (sourceField->DataType == kTypeBlob || targetField->DataType == kTypeBlob) {
       if (sourceField->DataType != targetField->DataType) RaiseTypeMismatch(Query);
-      CopyBlob(source, from, Theirs, result, to, Ours);
+      CopyResultBlob(source, from, Theirs, result, to, Ours);
       continue;
     }
     const Integer capacity = std::max<Integer>(
@@ -188,6 +169,25 @@ void MergeMember(TDataQuery& Query, TDataQuery& Member, Byte* Ours, Byte* Found)
 }
 
 }  // namespace
+
+void CopyResultBlob(TDataCursor& From, Word FromField, Byte* FromRow, TDataCursor& To, Word ToField, Byte* ToRow) {
+  std::vector<Byte> data;
+  try {
+    Integer size = 0;
+    From.OpenBlob(FromField, FromRow, false, size, false, false, kBlobOpenRead);
+    data.resize(static_cast<size_t>(std::max<Integer>(size, 1)));
+    Integer count = 0;
+    if (size > 0) From.GetBlob(FromField, FromRow, false, count, size, data.data(), 0);
+    data.resize(static_cast<size_t>(count));
+  } catch (...) {
+    From.FreeBlob(FromField, FromRow, false, false);
+    throw;
+  }
+  From.FreeBlob(FromField, FromRow, false, false);
+  Integer ignored = 0;
+  To.OpenBlob(ToField, ToRow, false, ignored, false, true, kBlobOpenWrite);
+  if (!data.empty()) To.PutBlob(ToField, ToRow, true, static_cast<Integer>(data.size()), data.data(), 0);
+}
 
 void CreateMergeIndex(TDataQuery& Query, Byte Operation) {
   TIndexDescriptor merge;

@@ -15,3 +15,6 @@ void MergeSetOperations(TDataQuery& Query);
 void CreateMergeIndex(TDataQuery& Query, Byte Operation);
 // Drops the "Merge" index when it exists; the result is left on its primary index.
 void DropMergeIndex(TDataQuery& Query);
+
+// Writes the BLOB of FromRow's field FromField as ToRow's field ToField (opened for writing).
+void CopyResultBlob(TDataCursor& From, Word FromField, Byte* FromRow, TDataCursor& To, Word ToField, Byte* ToRow);

@@ -147,12 +147,15 @@ TJoin::~TJoin() {
   }
   Filter = nullptr;
   FreeExpressionTree(Condition);
+  FreeExpressionTree(RowCondition);
+  FreeExpressionTree(PreparedRowCondition);
 }
 
 // ---- TSourceTable ----
 
 TSourceTable::~TSourceTable() {
   FreeExpressionTree(Condition);
+  FreeExpressionTree(PreparedCondition);
   FreeAll(Joins);
   RecordBuffer.clear();
   if (HandOver != nullptr) HandOver(*this);

@@ -355,8 +355,19 @@ class TJoin : public TObject {
   Byte JoinType;
   TSourceTable* Target;
   TExpToken* Condition;  // owned
+  // What the condition asks of the tables below the target (a RIGHT OUTER join turned round over a chain of
+  // joins): tested on each joined row of the target, once its own joins have settled (owned).
+  TExpToken* RowCondition = nullptr;
+  TExpToken* PreparedRowCondition = nullptr;  // as tested: prepared at the first row of each execution (owned)
   TFilter* Filter = nullptr;
   Byte ResidualPlanWritten = 0;
+  // The join stands on the NULL row of a left outer join: the target and every table below it read NULL.
+  Byte OnNullRow = 0;
+  // Worked out at the start of each walk: whether a later join of the source reads a table of this join's
+  // rows (so that they move on with each of them), and whether this join reads the rows of another join of
+  // the source (so that its filter is refreshed when they move).
+  Byte DependedOn = 0;
+  Byte ReadsOtherJoin = 0;
   // The road of the join in this execution, chosen at its first row: 0 not yet, 1 a seek of the target's
   // index by the other table's value for each of its rows, 2 the filter. The target's active index before
   // the seek, the other table's column and its table, and the record the sought key is built from (built
@@ -442,6 +453,8 @@ class TSourceTable : public TObject, public TExpressionTableLink {
   Byte SeekIndexFields = 0;
   Byte SeekDataType = 0;
   TExpToken* Condition = nullptr;  // owned residual condition
+  // The residual condition as its rows are tested: prepared at the first row of each execution (owned).
+  TExpToken* PreparedCondition = nullptr;
   Integer Line = 0;
   Integer Column = 0;
 };

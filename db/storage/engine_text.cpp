@@ -503,8 +503,11 @@ bool MatchLikePattern(LongWord LocaleID, const char* Text, const char* Pattern, 
   for (;;) {
     // 1. The rest of the pattern is exactly "%" (no other text compares equal to it, in any locale).
     if (p[0] == '%' && p[1] == 0) return true;
-    // 2. The text has ended and the pattern has not.
+    // 2. The text has ended and the pattern has not: a run of "%" matches the empty rest.
     if (*t == 0 && *p != 0) {
+      const char* rest = p;
+      while (*rest == '%' && EscapeChar != '%') ++rest;
+      if (*rest == 0) return true;
       if (!restart) return false;
       goBack();
       continue;

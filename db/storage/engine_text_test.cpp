@@ -27,7 +27,12 @@ TEST(EngineTextTest, LikePatternsOverLatinAndJapaneseText) {
       {"underscore needs a character", kAnsi, "", "_", 0, false},
       {"escaped percent is literal", kAnsi, "123%", "123\\%", '\\', true},
       {"escaped percent is not a run", kAnsi, "1234", "123\\%", '\\', false},
-      {"two percents do not match the empty text", kAnsi, "", "%%", 0, false},
+      // A run of "%" at the end matches the empty rest of the text, as one "%" does.
+      {"two percents match the empty text", kAnsi, "", "%%", 0, true},
+      {"two percents after an underscore match the exact text", kAnsi, "bd", "_d%%", 0, true},
+      {"three percents after the text match it", kAnsi, "doi", "doi%%%", 0, true},
+      {"percents after an escaped percent need the percent", kAnsi, "a", "a\\%%", '\\', false},
+      {"percents after an escaped percent match it", kAnsi, "a%", "a\\%%", '\\', true},
       {"two percents match a text", kAnsi, "abc", "%%", 0, true},
       {"run in the middle", kAnsi, "abc", "a%c", 0, true},
       {"run must end right", kAnsi, "ab", "a%c", 0, false},
