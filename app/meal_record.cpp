@@ -103,8 +103,11 @@ void MokuhyouToMsavFields() { MokuhyouToMsavRow(MsavFields); }
 TMsavMokuhyou LoadDayTargets(TDateTime Day) {
   TMsavMokuhyou result;
   bool read = false;
-  if (LocateDay(CurKojin.Kcode, Day)) {
-    const Integer id = UseCurTargets ? CurMsavId : Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
+  // A recorded day shows the targets it was recorded with. Right after the goal wizard saved new targets
+  // it shows the targets in force instead: the ones the wizard saved, which are the client's last record
+  // (CurMsavId held them when the wizard saved, but another screen may have read other targets since).
+  if (LocateDay(CurKojin.Kcode, Day) && !UseCurTargets) {
+    const Integer id = Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
     if (id > 0 && LocateVar(Table(stMsav), "Id", id)) {
       MsavTransfer(false);
       read = true;
