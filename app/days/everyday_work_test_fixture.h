@@ -127,11 +127,12 @@ class EverydayWorkFixture : public DailyRecordFixture {
 
   // The goal wizard opened from the menu on Code's data (the client chosen when the wizard does not go on
   // with it, or, Fresh, through "登録済み利用者" as on a new day), Weight and TargetWeight typed, the target
-  // table's row TargetRow taken with Enter and "登録" pressed; then "戻る". With TargetRow -1 the wizard is
-  // only looked at. Returns the targets the wizard read back on opening; Saved receives the row it saved.
+  // table's row TargetRow taken with Enter and "登録" pressed (or, with Next, "食事調査へ", after Next has
+  // answered the daily record it opens); then "戻る". With TargetRow -1 the wizard is only looked at. Returns
+  // the targets the wizard read back on opening; Saved receives the row it saved.
   TShownTargets InWizard(const AnsiString& Code, const AnsiString& Name, const AnsiString& Weight,
                          const AnsiString& TargetWeight, Integer TargetRow, TShownTargets* Saved = nullptr,
-                         bool Fresh = false) {
+                         bool Fresh = false, std::function<void()> Next = {}) {
     TShownTargets shown;
     const bool asks = MokSavedCode.empty() || MokSavedCode != CurKojin.Kcode;
     DialogService().ActOnNextForm<TRy_MokuhyouF>([&](TRy_MokuhyouF* w) {
@@ -163,7 +164,12 @@ class EverydayWorkFixture : public DailyRecordFixture {
       // A client with targets is asked whether the new row replaces them.
       if (table->MChangeCkBtn->Visible()) ClickAt(table->OKBtn);
       if (Saved != nullptr) *Saved = RowTargets(table->Ms_Grd2, 2);
-      ClickAt(w->PL_SaveBtn);
+      if (Next) {
+        Next();
+        ClickAt(w->PL_NextBtn);
+      } else {
+        ClickAt(w->PL_SaveBtn);
+      }
       EXPECT_TRUE(w->LastSaveDone());
       ClickAt(w->PL_RetBtn);
     });
@@ -178,31 +184,30 @@ class EverydayWorkFixture : public DailyRecordFixture {
     return shown;
   }
 
-  // The daily record opened from the menu for Code on Day (chosen in the calendar the opening asks with,
-  // else through "調査日変更"), Dishes placed by clicks on their rows' pictures and the day saved under a
-  // label; then "戻る". Returns the targets the screen showed for the day before anything was placed.
-  TShownTargets RecordDay(const AnsiString& Code, TDateTime Day, const std::vector<TPlacedDish>& Dishes,
-                          std::function<void(TRy_CkDayF*)> Before = {}) {
-    TShownTargets shown;
+  // The daily record's next opening for Code on Day answered: the day chosen in the calendar the opening asks
+  // with (else through "調査日変更"), Dishes placed by clicks on their rows' pictures, and "戻る", which saves
+  // the day under a label. Shown receives the targets the screen showed for the day before anything was placed.
+  void AnswerDay(const AnsiString& Code, TDateTime Day, const std::vector<TPlacedDish>& Dishes,
+                 TShownTargets* Shown, std::function<void(TRy_CkDayF*)> Before = {}) {
     const bool asks = Code != Form->PrevKcode || Form->PrevDay == 0;
     DialogService().ActOnNextForm<TRy_CkDayF>(
-        [&](TRy_CkDayF* f) {
+        [=](TRy_CkDayF* f) {
           if (f->DayKey.Date != Day) {
             PickInCalendar(Day);
             ClickAt(f->SjInp_DayHBtn);
           }
           EXPECT_EQ(Day, f->DayKey.Date);
-          shown = RowTargets(f->SGrid2, 7);
-          shown.Energy = Trim(f->SGrid2->Cells(7, 7));
+          if (Shown != nullptr) {
+            *Shown = RowTargets(f->SGrid2, 7);
+            Shown->Energy = Trim(f->SGrid2->Cells(7, 7));
+          }
           if (Before) Before(f);
           for (const TPlacedDish& d : Dishes) {
             ChooseDish(d.Code);
             ClickAt(f->RowImg[d.Row]);
           }
-          if (!Dishes.empty()) {
-            AnswerLabel("記録");
-            ClickAt(f->SaveBtn);
-          }
+          // "戻る" offers the changed day for saving under a label.
+          if (!Dishes.empty()) AnswerLabel("記録");
           ClickAt(f->RetBtn1);
         },
         mrCancel);
@@ -213,6 +218,14 @@ class EverydayWorkFixture : public DailyRecordFixture {
       });
       PickInCalendar(Day);
     }
+  }
+
+  // The daily record opened from the menu for Code on Day and answered as AnswerDay does. Returns the targets
+  // the screen showed for the day before anything was placed.
+  TShownTargets RecordDay(const AnsiString& Code, TDateTime Day, const std::vector<TPlacedDish>& Dishes,
+                          std::function<void(TRy_CkDayF*)> Before = {}) {
+    TShownTargets shown;
+    AnswerDay(Code, Day, Dishes, &shown, std::move(Before));
     CkDay_Call(Code, 1, 0);
     return shown;
   }
