@@ -538,8 +538,8 @@ void TRy_CkDayF::FormInit_Gazou() {
     RowImg[row] = f->Img[(row - 1) % 6];
     RowLab[row] = f->Lab[(row - 1) % 6];
   }
-  RowImg[19] = GzDispFm[3]->Img[3];
-  RowLab[19] = GzDispFm[3]->Lab[3];
+  RowImg[19] = GzDispFm[3]->Img[0];
+  RowLab[19] = GzDispFm[3]->Lab[0];
   RowImg[20] = GzDispFm[3]->Img[1];
   RowLab[20] = GzDispFm[3]->Lab[1];
   for (Integer row = 1; row <= kShokujiDishRows; ++row) {

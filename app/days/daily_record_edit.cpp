@@ -133,7 +133,7 @@ void TRy_CkDayF::AsYuu_MouseSetCall(Integer Kind) {
   if (meal < 1 || meal > 4) return;
   TGzDispFm* f = GzDispFm[meal - 1];
   TControl* target = Kind == 1 ? static_cast<TControl*>(f->plBtn1)
-                     : Kind == 2 ? static_cast<TControl*>(meal == 4 ? f->Img[3] : f->Img[0])
+                     : Kind == 2 ? static_cast<TControl*>(f->Img[0])
                                  : static_cast<TControl*>(f->AycalBtn);
   MoveMouseToControl(target, 0, 3);
 }

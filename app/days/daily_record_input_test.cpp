@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/clients/dish_select.h"
+#include "app/clients/photo_frame.h"
 #include "app/clients/yes_select.h"
 #include "app/days/daily_record_test_fixture.h"
 #include "controls/tab_control_ex.h"
@@ -235,6 +236,36 @@ TEST_F(DailyRecordInputTest, TheSpinningTopFillsTheShownTotalRoundedHalfToEven) 
       EXPECT_EQ(c.Filled, f->CtGrid[4]->FixedCols());
     });
   }
+}
+
+// The snack frame shows two pictures, K1 and K2, one for each snack row: a click on either, with a dish
+// chosen, places the dish on its row; the frame shows no picture that places nothing.
+TEST_F(DailyRecordInputTest, EverySnackPictureShownPlacesItsDishOnItsRow) {
+  OpenToday([&](TRy_CkDayF* f) {
+    TGzDispFm* snack = f->GzDispFm[3];
+    std::vector<AnsiString> shown;
+    for (Integer i = 0; i < 8; ++i) {
+      if (snack->Img[i]->Visible() && snack->Img[i]->Parent()->Visible()) shown.push_back(snack->Lab[i]->Caption());
+    }
+    EXPECT_EQ((std::vector<AnsiString>{"K1", "K2"}), shown);
+    const struct {
+      const char* Label;
+      const char* Code;
+      Integer Row;
+    } cases[] = {{"K1", "0011002", 19}, {"K2", "0021001", 20}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Label);
+      TImage* picture = nullptr;
+      for (Integer i = 0; i < 8; ++i) {
+        if (snack->Lab[i]->Caption() == c.Label) picture = snack->Img[i];
+      }
+      ASSERT_NE(nullptr, picture);
+      ASSERT_EQ(picture, ControlUnder(picture));
+      ChooseDish(c.Code);
+      ClickAt(picture);
+      EXPECT_EQ(DishFromCache(c.Code).Rname, f->SGrid1->Cells(0, c.Row));
+    }
+  });
 }
 
 }  // namespace

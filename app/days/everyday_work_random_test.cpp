@@ -299,7 +299,7 @@ class EverydayWorkRandomTest : public EverydayWorkFixture {
   std::vector<TPlacedDish> RandomDishes(Integer Most) {
     std::vector<TPlacedDish> dishes;
     const Integer n = Pick(0, Most);
-    const Integer rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
+    const Integer rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     for (Integer i = 0; i < n; ++i) {
       const Integer row = rows[Pick(0, static_cast<Integer>(std::size(rows)) - 1)];
       const std::vector<AnsiString>& pool = Pools[RowClass(row)];
