@@ -577,8 +577,31 @@ bool KnjLocate(const AnsiString& Fields, const Variant& Values) {
   return D_M1->Knj_Tb->Locate(Fields, Values, TLocateOptions());
 }
 
+bool KnjSeekKnownCode(const AnsiString& Kcode, bool& Found) {
+  Found = false;
+  TROVADATable* table = D_M1->Knj_Tb;
+  if (Kcode.empty() || Kcode.find('\0') != AnsiString::npos) return false;
+  if (!table->Active() || table->Filtered() || table->State() != dsBrowse || !table->IndexName().empty() ||
+      !table->IndexFieldNames().empty() || table->MasterSource() != nullptr) {
+    return false;
+  }
+  TField* field = table->FindField("Kcode");
+  if (field == nullptr || static_cast<Integer>(Kcode.size()) > field->Size()) return false;
+  TClientCodes& codes = ClientCodes();
+  if (!codes.Refresh(table)) return false;
+  // The smallest Id of the code is the record a search of the code in the table's own order (by Id) comes to
+  // first, and a code the memory does not hold is in no record.
+  Integer id = 0;
+  if (!codes.FirstIdOf(Kcode, id)) return true;
+  if (!table->Locate("Id", Variant(id), TLocateOptions()) || field->AsString() != Kcode) return false;
+  Found = true;
+  return true;
+}
+
 bool KnjLocateByKcode(const AnsiString& Kcode) {
-  if (!KnjLocate("Kcode", Variant(Kcode))) return false;
+  bool found = false;
+  if (!KnjSeekKnownCode(Kcode, found)) found = KnjLocate("Kcode", Variant(Kcode));
+  if (!found) return false;
   KnjRecordToArray();
   return true;
 }
@@ -786,26 +809,34 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
   mirror.BeginWalk(table);
   try {
     TKeepPosition keep(table);
+    // The fields looked up once for the walk.
+    TField* codeField = table->FieldByName("Kcode");
+    TField* sexField = table->FieldByName("Sex");
+    TField* birthdayField = table->FieldByName("Bday");
+    TField* ageField = table->FieldByName("Tosi");
+    TField* nameField = table->FieldByName("Name");
+    TField* yomiField = table->FieldByName("Yomi");
+    TField* districtField = table->FieldByName("Chikucood");
+    TField* idField = table->FieldByName("Id");
+    TField* const noteFields[4] = {table->FieldByName("Br0"), table->FieldByName("Br1"), table->FieldByName("Br2"),
+                                   table->FieldByName("Br3")};
     for (table->First(); !table->Eof(); table->Next()) {
       mirror.PutWalked(table);
-      const AnsiString kcode = table->FieldByName("Kcode")->AsString();
+      const AnsiString kcode = codeField->AsString();
       if (Kind != 0 && StrToIntLoose(Copy(kcode, 1, 2)) != Kind) continue;
       AnsiString sexText;
-      if (!table->FieldByName("Sex")->IsNull()) SexStateName(table->FieldByName("Sex")->AsInteger(), sexText);
+      if (!sexField->IsNull()) SexStateName(sexField->AsInteger(), sexText);
       // Without a birthday the age stored with the client stands; an age nobody knows shows empty.
-      Integer age = ClientAge(table->FieldByName("Bday"));
-      TField* stored = table->FieldByName("Tosi");
-      if (age < 0 && !stored->IsNull()) age = std::clamp(stored->AsInteger(), 0, 127);
+      Integer age = ClientAge(birthdayField);
+      if (age < 0 && !ageField->IsNull()) age = std::clamp(ageField->AsInteger(), 0, 127);
       const AnsiString ageText = age < 0 ? AnsiString() : IntToStr(age);
-      const AnsiString name = table->FieldByName("Name")->AsString();
-      const AnsiString yomi = table->FieldByName("Yomi")->AsString();
-      const AnsiString district = table->FieldByName("Chikucood")->AsString();
-      const Integer id = table->FieldByName("Id")->AsInteger();
+      const AnsiString name = nameField->AsString();
+      const AnsiString yomi = yomiField->AsString();
+      const AnsiString district = districtField->AsString();
+      const Integer id = idField->AsInteger();
       AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," + ageText +
                         "," + district;
-      for (const char* field : {"Br0", "Br1", "Br2", "Br3"}) {
-        line += ",\"" + table->FieldByName(field)->AsString() + "\"";
-      }
+      for (TField* note : noteFields) line += ",\"" + note->AsString() + "\"";
       if (Blocks) {
         TKokyakuKoz block;
         block.Tag = static_cast<Integer>(Blocks->size());

@@ -191,8 +191,13 @@ void KnjArrayToRecord();
 void KnjArrayToRecordDated(TDateTime BirthDay, TDateTime RegDate);
 void KnjRecordToArray();
 bool KnjLocate(const AnsiString& Fields, const Variant& Values);
-// When found, the record is read into KnjFields.
+// The first client record of that code in the table's order; when found, the record is read into KnjFields.
 bool KnjLocateByKcode(const AnsiString& Kcode);
+// The client table moved to the first record of that code through the client codes held in memory, KnjFields
+// untouched: true, Found telling whether there is such a record (the table stays where it was when there is
+// none); false when that way does not answer (the table filtered or in another order, a code the field cannot
+// hold as it is, the codes not to be had, the record not as they tell): the caller then searches the table.
+bool KnjSeekKnownCode(const AnsiString& Kcode, bool& Found);
 
 void KaradaTransfer(bool Write);
 void KaradaAppend();

@@ -148,10 +148,46 @@ void LoadDay(const TSsavKeyKoz& Key) {
   for (Integer m = 0; m < 4; ++m) MealPhotos[m] = ssav->FieldByName(kPhotoFields[m])->AsString();
 }
 
+namespace {
+
+// LoadDayById's way through the module's linked tables: the client found through the codes in memory, the
+// day among the client's days (the day table follows the client), its lines those of the line table (which
+// follows the day). False, nothing read, when that way does not answer (a table filtered, not linked as the
+// module links them, or not following; the client's codes not to be had); else Found tells whether the client
+// has that day.
+bool LoadDayByIdThroughLinks(const AnsiString& Code, Integer Id, bool& Found) {
+  Found = false;
+  TROVADATable* knj = Table(stKdata);
+  TROVADATable* ssav = Table(stSsav);
+  TROVADATable* sub = Table(stSsavSub);
+  for (TROVADATable* t : {knj, ssav, sub}) {
+    if (!t->Active() || t->Filtered() || t->State() != dsBrowse || t->ControlsDisabled()) return false;
+  }
+  if (ssav->MasterSource() != D_M1->Knj_Ds || sub->MasterSource() != D_M1->K_SsavDs) return false;
+  bool client = false;
+  if (!KnjSeekKnownCode(Code, client)) return false;
+  if (!client || !ssav->Locate("Id", Variant(Id), TLocateOptions())) return true;
+  TField* day = sub->FieldByName("K_SsavId");
+  for (sub->First(); !sub->Eof(); sub->Next()) {
+    if (day->AsInteger() != Id) continue;
+    AnsiString line;
+    for (Integer i = 0; i < sub->FieldCount(); ++i) line += sub->Fields()->Fields(i)->AsString() + ",";
+    const TShokujiRow row = RowFromLine(line);
+    if (row.RowNo >= 1 && row.RowNo <= kShokujiDishRows) ShokujiRows[row.RowNo] = row;
+  }
+  Found = true;
+  return true;
+}
+
+}  // namespace
+
 bool LoadDayById(const AnsiString& Code, Integer Id) {
   ClearRowNotes();
   InitMatrix(ShokujiRows);
   if (Code.empty()) return false;
+  bool through = false;
+  if (LoadDayByIdThroughLinks(Code, Id, through)) return through;
+  InitMatrix(ShokujiRows);
   TROVADATable* knj = Table(stKdata);
   TROVADATable* ssav = Table(stSsav);
   bool found = false;
