@@ -47,7 +47,7 @@ bench: PACKAGES += libbenchmark-dev
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVELIN_BENCH=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target engine_sqlite_bench select_sqlite_bench remote_local_bench \
-	  day_totals_bench month_record_bench client_records_bench grid_rows_bench
+	  day_totals_bench month_record_bench client_records_bench grid_rows_bench saved_records_bench
 	$(BUILD_DIR)/bench/engine_sqlite_bench
 	$(BUILD_DIR)/bench/select_sqlite_bench
 	$(BUILD_DIR)/bench/remote_local_bench
@@ -55,6 +55,7 @@ bench: deps
 	$(BUILD_DIR)/bench/month_record_bench
 	$(BUILD_DIR)/bench/client_records_bench
 	$(BUILD_DIR)/bench/grid_rows_bench
+	$(BUILD_DIR)/bench/saved_records_bench
 
 # The randomized tests at full size (among them a disk filled up sixty times under transactions and an
 # exclusive table, db/cursor/table_full_disk_test.cpp), 500 kills of a table writer

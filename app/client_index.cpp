@@ -80,6 +80,7 @@ bool TTableMirror::ReadOn(double BudgetMs) {
   const auto start = std::chrono::steady_clock::now();
   try {
     for (Integer n = 1; !reader.Eof(); ++n) {
+      ++FChanges;
       Put(&reader);
       reader.Next();
       // The clock is looked at now and then: a record takes microseconds.
@@ -106,17 +107,21 @@ bool TTableMirror::BeginWalk(TROVADATable* Table) {
   FWalkStamp = CurrentTableStamp(Table->Cursor());
   if (!FWalkStamp.Known) return false;
   NoteTextSettings();
+  BeginWholeRead(Table);
   FWalking = true;
   return true;
 }
 
 void TTableMirror::PutWalked(TDataSet* Record) {
-  if (FWalking) Put(Record);
+  if (!FWalking) return;
+  ++FChanges;
+  Put(Record);
 }
 
 void TTableMirror::EndWalk(TROVADATable* Table, bool Whole) {
   if (!FWalking) return;
   FWalking = false;
+  EndWholeRead();
   // Another session's write during the walk leaves the walk's records of no one table.
   if (!Whole || CurrentTableStamp(Table->Cursor()) != FWalkStamp || TextsOutdated()) {
     Forget();
@@ -128,10 +133,9 @@ void TTableMirror::EndWalk(TROVADATable* Table, bool Whole) {
 }
 
 void TTableMirror::Forget() {
-  if (FStep != nullptr) {
-    EndWholeRead();
-    FStep.reset();
-  }
+  if (FStep != nullptr || FWalking) EndWholeRead();
+  FStep.reset();
+  ++FChanges;
   Clear();
   FLoaded = false;
   FStamp = TTableStamp();
@@ -164,6 +168,7 @@ void TTableMirror::AfterPost(TDataSet* DataSet) {
     Forget();
     return;
   }
+  ++FChanges;
   Put(DataSet);
   FStamp = after;
 }
@@ -180,29 +185,51 @@ void TTableMirror::AfterDelete(TDataSet* DataSet) {
     Forget();
     return;
   }
+  ++FChanges;
   Remove(FPendingId);
   FStamp = after;
 }
 
 // ---- TClientCodes ----
 
+namespace {
+
+// The UTF-8 form of a code: a code of plain ASCII characters (those CP932 gives as themselves) is its own.
+std::string WideCode(const AnsiString& Code) {
+  for (const char c : Code) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b > 0x7D || b == 0x5C) return Cp932ToUtf8(Code);
+  }
+  return Code;
+}
+
+}  // namespace
+
 AnsiString TClientCodes::LargestWithPrefix(const AnsiString& Prefix) const {
-  const std::string wide = Cp932ToUtf8(Prefix);
+  const std::string wide = WideCode(Prefix);
   // The codes with the prefix lie together from its place on; the last of them is the largest.
   AnsiString best;
   for (auto it = FByWide.lower_bound(wide); it != FByWide.end() && it->first.compare(0, wide.size(), wide) == 0;
        ++it) {
-    best = it->second;
+    best = it->second.Code;
   }
   return best;
 }
 
 bool TClientCodes::Contains(const AnsiString& Code) const {
-  const auto range = FByWide.equal_range(Cp932ToUtf8(Code));
+  Integer id = 0;
+  return FirstIdOf(Code, id);
+}
+
+bool TClientCodes::FirstIdOf(const AnsiString& Code, Integer& Id) const {
+  bool found = false;
+  const auto range = FByWide.equal_range(WideCode(Code));
   for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == Code) return true;
+    if (it->second.Code != Code || (found && it->second.Id >= Id)) continue;
+    Id = it->second.Id;
+    found = true;
   }
-  return false;
+  return found;
 }
 
 void TClientCodes::Clear() {
@@ -210,20 +237,34 @@ void TClientCodes::Clear() {
   FByWide.clear();
 }
 
+void TClientCodes::BeginWholeRead(TDataSet* Reader) {
+  FReader = Reader;
+  FReaderId = Reader->FieldByName("Id");
+  FReaderCode = Reader->FieldByName("Kcode");
+}
+
+void TClientCodes::EndWholeRead() {
+  FReader = nullptr;
+  FReaderId = nullptr;
+  FReaderCode = nullptr;
+}
+
 void TClientCodes::Put(TDataSet* Record) {
-  const Integer id = Record->FieldByName("Id")->AsInteger();
+  TField* idField = Record == FReader ? FReaderId : Record->FieldByName("Id");
+  TField* codeField = Record == FReader ? FReaderCode : Record->FieldByName("Kcode");
+  const Integer id = idField->AsInteger();
   Remove(id);
-  const AnsiString code = Record->FieldByName("Kcode")->AsString();
+  const AnsiString code = codeField->AsString();
   ById[id] = code;
-  FByWide.emplace(Cp932ToUtf8(code), code);
+  FByWide.emplace(WideCode(code), TCodeOfId{code, id});
 }
 
 void TClientCodes::Remove(Integer Id) {
   const auto found = ById.find(Id);
   if (found == ById.end()) return;
-  const auto range = FByWide.equal_range(Cp932ToUtf8(found->second));
+  const auto range = FByWide.equal_range(WideCode(found->second));
   for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == found->second) {
+    if (it->second.Id == Id) {
       FByWide.erase(it);
       break;
     }
@@ -419,18 +460,21 @@ AnsiString AsciiUpper(AnsiString Code) {
 
 }  // namespace
 
-TKnjCodeLookup::TKnjCodeLookup() {
-  const Integer count = KnjCodeList.Count();
+TKnjCodeLookup::TKnjCodeLookup() : TKnjCodeLookup(KnjCodeList) {}
+
+TKnjCodeLookup::TKnjCodeLookup(const TStringList& List) : FList(&List) {
+  FAscii = !List.Sorted() && !List.CaseSensitive();
+  const Integer count = FAscii ? List.Count() : 0;
   FFirst.reserve(static_cast<size_t>(count));
   for (Integer i = 0; i < count && FAscii; ++i) {
-    const AnsiString& code = KnjCodeList[i];
+    const AnsiString& code = List[i];
     FAscii = IsAsciiCode(code);
     FFirst.emplace(AsciiUpper(code), i);
   }
 }
 
 Integer TKnjCodeLookup::IndexOf(const AnsiString& Code) const {
-  if (!FAscii || !IsAsciiCode(Code)) return KnjCodeList.IndexOf(Code);
+  if (!FAscii || !IsAsciiCode(Code)) return FList->IndexOf(Code);
   const auto found = FFirst.find(AsciiUpper(Code));
   return found != FFirst.end() ? found->second : -1;
 }

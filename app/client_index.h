@@ -19,6 +19,7 @@
 class TDataSet;
 class TField;
 class TROVADATable;
+class TStringList;
 
 // The part the two mirrors share: the stamp they were read at and the module's write events.
 class TTableMirror {
@@ -58,6 +59,9 @@ class TTableMirror {
   bool Loaded() const { return FLoaded; }
   // How many times the table was read whole (a walk taken with BeginWalk counts as a read).
   Integer Reads() const { return FReads; }
+  // Counts every change of what the mirror holds (a record put or removed, the mirror emptied): a user that
+  // works through the mirror over several steps sees by it whether the mirror changed in between.
+  Integer Changes() const { return FChanges; }
 
  protected:
   // Empties the mirror.
@@ -68,7 +72,7 @@ class TTableMirror {
   // Whether texts made under the present number and date settings would differ from the mirror's.
   virtual bool TextsOutdated() const { return false; }
   virtual void NoteTextSettings() {}
-  // Around a whole read: Reader gives every record to Put between the two.
+  // Around a whole read or a walk: Reader gives every record to Put between the two.
   virtual void BeginWholeRead(TDataSet* /*Reader*/) {}
   virtual void EndWholeRead() {}
 
@@ -82,6 +86,7 @@ class TTableMirror {
 
   bool FLoaded = false;
   Integer FReads = 0;
+  Integer FChanges = 0;
   TTableStamp FStamp;
   std::unique_ptr<TStepRead> FStep;
   // Set between BeginWalk and EndWalk.
@@ -101,15 +106,28 @@ class TClientCodes : public TTableMirror {
   // The largest code starting with Prefix, compared as the wide texts are; empty when there is none.
   AnsiString LargestWithPrefix(const AnsiString& Prefix) const;
   bool Contains(const AnsiString& Code) const;
+  // The smallest Id of the records whose code is Code byte for byte (the first of them in the table's
+  // order); false when there is none.
+  bool FirstIdOf(const AnsiString& Code, Integer& Id) const;
 
  protected:
   void Clear() override;
   void Put(TDataSet* Record) override;
   void Remove(Integer Id) override;
+  void BeginWholeRead(TDataSet* Reader) override;
+  void EndWholeRead() override;
 
  private:
-  // The UTF-8 form of each code (UTF-8 orders as the code points do) -> the code.
-  std::multimap<std::string, AnsiString> FByWide;
+  // The fields of the record a whole read or a walk goes through, looked up once for it.
+  TDataSet* FReader = nullptr;
+  TField* FReaderId = nullptr;
+  TField* FReaderCode = nullptr;
+  // The UTF-8 form of each code (UTF-8 orders as the code points do) -> the code and its record's Id.
+  struct TCodeOfId {
+    AnsiString Code;
+    Integer Id = 0;
+  };
+  std::multimap<std::string, TCodeOfId> FByWide;
 };
 
 // One saved day as the list's line needs it.
@@ -184,16 +202,19 @@ class TClientDaysReader {
   Integer FCount = 0;
 };
 
-// The position of a code in the client list's codes (KnjCodeList) as KnjCodeList.IndexOf gives it, through a
-// table of the list's codes made once: the list compares without regard to case, which for codes of ASCII
-// characters is ASCII case; a list holding any other code is searched as IndexOf searches it. REQUIRES: the
-// list does not change while the lookup is used.
+// The position of a code in a list of codes as the list's IndexOf gives it (by default the client list's codes,
+// KnjCodeList), through a table of the list's codes made once: an unsorted list compares without regard to
+// case, which for codes of ASCII characters is ASCII case; a list holding any other code, a sorted one or one
+// that compares case, is searched as IndexOf searches it. REQUIRES: the list outlives the lookup and does not
+// change while the lookup is used.
 class TKnjCodeLookup {
  public:
   TKnjCodeLookup();
+  explicit TKnjCodeLookup(const TStringList& List);
   Integer IndexOf(const AnsiString& Code) const;
 
  private:
+  const TStringList* FList;
   bool FAscii = true;
   std::unordered_map<AnsiString, Integer> FFirst;  // upper-case code -> first position
 };

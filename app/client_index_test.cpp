@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_test_fixture.h"
@@ -152,6 +154,61 @@ TEST_F(ClientIndexTest, TheListFollowsTheModulesWritesWithoutReadingAgainAndRead
   ShortDateFormat = "yy/MM/dd";
   ExpectSameLists("under another date layout");
   ShortDateFormat = layout;
+}
+
+// A client found by its code is the client table's first record of that code (in the order of the Id), read
+// into the client array, after the module's writes and another component's, and inside a filter; a code no
+// record has moves nothing. Many finds between two writes read the table once.
+TEST_F(ClientIndexTest, AClientFoundByItsCodeIsTheTablesFirstRecordOfThatCode) {
+  AddClient({"0109060001", "一", std::nullopt, std::nullopt, std::nullopt});
+  AddClient({"0109060002", "二", std::nullopt, std::nullopt, std::nullopt});
+  AddClient({"0109060001", "三", std::nullopt, std::nullopt, std::nullopt});
+  TROVADATable* knj = Module->Knj_Tb;
+  auto nameOf = [&](const AnsiString& Code) -> std::string {
+    if (!KnjLocateByKcode(Code)) return "-";
+    EXPECT_EQ(Code, KnjFields[1]);
+    return Cp932ToUtf8(knj->FieldByName("Name")->AsString());
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    std::vector<std::pair<const char*, const char*>> Found;  // code -> name ("-": none)
+  } steps[] = {
+      {"as written", [] {}, {{"0109060001", "一"}, {"0109060002", "二"}, {"0109069999", "-"}, {"", "-"}}},
+      {"the first of a code deleted by the module", [&] {
+         ASSERT_TRUE(KnjLocateByKcode("0109060001"));
+         knj->Delete();
+       }, {{"0109060001", "三"}, {"0109060002", "二"}}},
+      {"a client added by another component", [&] {
+         OtherKnj.Append();
+         OtherKnj.FieldByName("Kcode")->SetAsString("0109060004");
+         OtherKnj.FieldByName("Name")->SetAsString("四");
+         OtherKnj.Post();
+       }, {{"0109060004", "四"}, {"0109060001", "三"}}},
+      {"a code changed by another component", [&] {
+         ASSERT_TRUE(OtherKnj.Locate("Name", Variant(AnsiString("三")), TLocateOptions()));
+         OtherKnj.Edit();
+         OtherKnj.FieldByName("Kcode")->SetAsString("0109060005");
+         OtherKnj.Post();
+       }, {{"0109060001", "-"}, {"0109060005", "三"}, {"0109060002", "二"}}},
+      {"the module's table filtered", [&] { ApplyFilter(knj, "Name <> '三'"); },
+       {{"0109060005", "-"}, {"0109060004", "四"}, {"0109060002", "二"}}},
+      {"the filter gone", [&] { ClearFilter(knj); }, {{"0109060005", "三"}, {"0109060004", "四"}}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    for (const auto& [code, name] : step.Found) {
+      const Integer before = knj->FieldByName("Id")->AsInteger();
+      EXPECT_EQ(Cp932ToUtf8(name), nameOf(code)) << code;
+      if (std::string(name) == "-") EXPECT_EQ(before, knj->FieldByName("Id")->AsInteger()) << code;
+    }
+  }
+  const Integer reads = ClientCodes().Reads();
+  for (Integer i = 0; i < 50; ++i) {
+    EXPECT_EQ(Cp932ToUtf8(i % 2 ? "二" : "四"), nameOf(i % 2 ? "0109060002" : "0109060004"));
+  }
+  EXPECT_EQ(reads, ClientCodes().Reads());
 }
 
 TEST_F(ClientIndexTest, NewCodesAreTheScansAcrossMonthsGapsAndTheLargestCode) {

@@ -1,6 +1,7 @@
 #include "app/data_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -99,6 +100,16 @@ bool WriteFields(TROVADADataSet* Table, const AnsiString* Row, Integer High, boo
 }
 
 Integer CurrentId(TROVADADataSet* Table) { return Table->Fields()->Fields(0)->AsInteger(); }
+
+// Makes the client of Code the current client record unless it is, so that the per-client tables show its
+// records.
+void MakeKnjCurrent(const AnsiString& Code) {
+  TROVADATable* clients = D_M1->Knj_Tb;
+  if (clients->IsEmpty() || Trim(clients->FieldByName("Kcode")->AsString()) != Code) {
+    KnjLocate("Kcode", Variant(Code));
+  }
+}
+
 
 // A record array to or from the table's current record; the record's Id.
 template <size_t N>
@@ -566,8 +577,31 @@ bool KnjLocate(const AnsiString& Fields, const Variant& Values) {
   return D_M1->Knj_Tb->Locate(Fields, Values, TLocateOptions());
 }
 
+bool KnjSeekKnownCode(const AnsiString& Kcode, bool& Found) {
+  Found = false;
+  TROVADATable* table = D_M1->Knj_Tb;
+  if (Kcode.empty() || Kcode.find('\0') != AnsiString::npos) return false;
+  if (!table->Active() || table->Filtered() || table->State() != dsBrowse || !table->IndexName().empty() ||
+      !table->IndexFieldNames().empty() || table->MasterSource() != nullptr) {
+    return false;
+  }
+  TField* field = table->FindField("Kcode");
+  if (field == nullptr || static_cast<Integer>(Kcode.size()) > field->Size()) return false;
+  TClientCodes& codes = ClientCodes();
+  if (!codes.Refresh(table)) return false;
+  // The smallest Id of the code is the record a search of the code in the table's own order (by Id) comes to
+  // first, and a code the memory does not hold is in no record.
+  Integer id = 0;
+  if (!codes.FirstIdOf(Kcode, id)) return true;
+  if (!table->Locate("Id", Variant(id), TLocateOptions()) || field->AsString() != Kcode) return false;
+  Found = true;
+  return true;
+}
+
 bool KnjLocateByKcode(const AnsiString& Kcode) {
-  if (!KnjLocate("Kcode", Variant(Kcode))) return false;
+  bool found = false;
+  if (!KnjSeekKnownCode(Kcode, found)) found = KnjLocate("Kcode", Variant(Kcode));
+  if (!found) return false;
   KnjRecordToArray();
   return true;
 }
@@ -605,6 +639,18 @@ void KaradaSave(const TKojinKoz& K) {
   CurKaradaId = CurrentId(D_M1->K_karadaTb);
 }
 
+bool KaradaLink(const TKojinKoz& K) {
+  TROVADATable* bodies = D_M1->K_karadaTb;
+  if (K.Kcode.empty()) return false;
+  MakeKnjCurrent(K.Kcode);
+  if (LocateKcodeHkday(1, K.Kcode, K.BodyDate)) {
+    KaradaTransfer(false);
+    return true;
+  }
+  if (bodies->IsEmpty()) return false;
+  return KaradaRecordToArray();
+}
+
 // ---- Target records ----
 
 void MsavTransfer(bool Write) { CurMsavId = TransferRow(D_M1->K_MsavTb, MsavFields, Write); }
@@ -620,73 +666,96 @@ bool MsavRecordToArray() {
 
 namespace {
 
-// Whether a day record other than the one with the Id Except names the target record Id.
-bool OtherDayUsesTargets(Integer MsavId, Integer Except) {
+// Whether a day record of the current client names the target record Id.
+bool DayUsesTargets(Integer MsavId) {
   TROVADATable* days = D_M1->K_SsavTb;
   TKeepPosition keep(days);
-  TField* id = days->FieldByName("Id");
   TField* msav = days->FieldByName("Msav_Id");
   for (days->First(); !days->Eof(); days->Next()) {
-    if (id->AsInteger() != Except && msav->AsInteger() == MsavId) return true;
+    if (msav->AsInteger() == MsavId) return true;
   }
   return false;
 }
 
-// The Id of Code's newest target record of Day, 0 when there is none.
-Integer TargetsOfDay(const AnsiString& Code, TDateTime Day) {
-  TROVADATable* targets = D_M1->K_MsavTb;
-  TKeepPosition keep(targets);
-  TField* kcode = targets->FieldByName("Kcode");
-  TField* hsday = targets->FieldByName("Hsday");
-  Integer found = 0;
-  for (targets->First(); !targets->Eof(); targets->Next()) {
-    if (!hsday->IsNull() && hsday->AsDateTime() == Day && Trim(kcode->AsString()) == Code) {
-      found = CurrentId(targets);
-    }
+// Whether two target arrays hold the same targets in the elements MsavSave writes: the target weight, the
+// five groups, energy, salt and the chosen nutrient.
+bool SameTargets(const AnsiString* A, const AnsiString* B) {
+  const Integer nutrient = 13 + std::clamp<Integer>(Sys_SelEiyou, 0, 6);
+  for (Integer e : {3, 4, 5, 6, 7, 8, 11, 12, nutrient}) {
+    if (std::fabs(StrToFloatLoose(Trim(A[e])) - StrToFloatLoose(Trim(B[e]))) > 1e-9) return false;
   }
-  return found;
+  return true;
+}
+
+// The target record Id of the current client into Row; false when the client has none of that Id.
+bool ReadTargets(Integer Id, AnsiString (&Row)[kMsavFieldsHigh + 1]) {
+  TROVADATable* targets = D_M1->K_MsavTb;
+  if (Id <= 0 || !targets->Locate("Id", Variant(Id), TLocateOptions())) return false;
+  GetRowStrings(Row, kMsavFieldsHigh, targets);
+  return true;
 }
 
 }  // namespace
 
+bool MsavReadById(Integer Id) {
+  AnsiString row[kMsavFieldsHigh + 1];
+  if (!ReadTargets(Id, row)) return false;
+  std::copy(std::begin(row), std::end(row), std::begin(MsavFields));
+  CurMsavId = Id;
+  return true;
+}
+
 void MsavSave(const AnsiString& Code, TDateTime Day) {
-  TROVADATable* days = D_M1->K_SsavTb;
   TROVADATable* targets = D_M1->K_MsavTb;
-  const bool dayExists = days->Locate("Kcode;Sday", VarArrayOf({Code, Variant(Day)}), TLocateOptions());
-  const Integer dayId = dayExists ? CurrentId(days) : 0;
-  // A record is rewritten only when no other day shows it: first the one in force for that day, else the
-  // client's record of that date (saving twice on one day keeps one record); a record another day also shows
-  // stays as it is, and the new targets get a record of their own.
-  auto rewritable = [&](Integer Id) {
-    return Id > 0 && !OtherDayUsesTargets(Id, dayId) && targets->Locate("Id", Variant(Id), TLocateOptions());
-  };
-  Integer targetId = 0;
-  bool rewrite = dayExists && TryStrToInt(MsavFields[0], targetId) && rewritable(targetId);
-  if (!rewrite) {
-    targetId = TargetsOfDay(Code, Day);
-    rewrite = rewritable(targetId);
+  MakeKnjCurrent(Code);
+  // The record whose targets the caller shows (MsavFields), when it is one of this client's, and the
+  // client's last record, the targets in force.
+  AnsiString shown[kMsavFieldsHigh + 1];
+  Integer shownId = 0;
+  if (!(Trim(MsavFields[1]) == Code && TryStrToInt(Trim(MsavFields[0]), shownId) && ReadTargets(shownId, shown))) {
+    shownId = 0;
   }
-  // What the screens set is written below; the rest (elements 9 and 10, the nutrients besides the chosen
-  // one) stays as the client's targets in the array hold it; with another client's array, as the rewritten
-  // record holds it, and a new record starts empty.
-  if (Trim(MsavFields[1]) != Code) {
-    if (rewrite) {
-      MsavTransfer(false);
-    } else {
-      ClearArray(MsavFields);
-    }
+  AnsiString last[kMsavFieldsHigh + 1];
+  const bool hasLast = LastRowStrings(last, kMsavFieldsHigh, targets);
+  const Integer lastId = hasLast ? CurrentId(targets) : 0;
+  const TDateTime lastDay = hasLast && !targets->FieldByName("Hsday")->IsNull()
+                                ? targets->FieldByName("Hsday")->AsDateTime()
+                                : 0;
+  // What the targets set goes over the record shown (else the last one): the elements they do not set (9,
+  // 10 and the nutrients besides the chosen one) keep what the client's targets hold.
+  AnsiString row[kMsavFieldsHigh + 1];
+  if (shownId > 0) {
+    std::copy(std::begin(shown), std::end(shown), std::begin(row));
+  } else if (hasLast) {
+    std::copy(std::begin(last), std::end(last), std::begin(row));
   }
-  MsavFields[0] = rewrite ? IntToStr(targetId) : AnsiString();
-  MsavFields[1] = Code;
-  MsavFields[2] = DateToStr(Day);
-  MsavFields[3] = FloatToFixedText(5, 1, KTarget);
-  MokuhyouToMsavRow(MsavFields);
-  if (rewrite) {
+  row[1] = Code;
+  row[2] = DateToStr(Day);
+  row[3] = FloatToFixedText(5, 1, KTarget);
+  MokuhyouToMsavRow(row);
+  // Targets already stored are not written again: a day goes with the record it is shown with, so that a
+  // day's save never makes older targets the client's last ones nor rewrites another date's record.
+  // New targets become the client's last record: the last one is rewritten only when it is of the same day
+  // and no day record was scored against it (saving twice on one day keeps one record); otherwise they get
+  // a record of their own, and every day recorded keeps the targets it was recorded with.
+  Integer id = 0;
+  if (shownId > 0 && SameTargets(row, shown)) {
+    id = shownId;
+  } else if (hasLast && SameTargets(row, last)) {
+    id = lastId;
+  } else if (hasLast && lastDay == Day && !DayUsesTargets(lastId)) {
+    row[0] = IntToStr(lastId);
+    std::copy(std::begin(row), std::end(row), std::begin(MsavFields));
+    targets->Locate("Id", Variant(lastId), TLocateOptions());
     MsavTransfer(true);
+    id = lastId;
   } else {
+    row[0].clear();
+    std::copy(std::begin(row), std::end(row), std::begin(MsavFields));
     MsavAppend();
+    id = CurrentId(targets);
   }
-  CurMsavId = CurrentId(targets);
+  MsavReadById(id);
 }
 
 bool LocateKcodeHkday(Integer Kind, const AnsiString& Code, TDateTime Day) {
@@ -740,26 +809,34 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
   mirror.BeginWalk(table);
   try {
     TKeepPosition keep(table);
+    // The fields looked up once for the walk.
+    TField* codeField = table->FieldByName("Kcode");
+    TField* sexField = table->FieldByName("Sex");
+    TField* birthdayField = table->FieldByName("Bday");
+    TField* ageField = table->FieldByName("Tosi");
+    TField* nameField = table->FieldByName("Name");
+    TField* yomiField = table->FieldByName("Yomi");
+    TField* districtField = table->FieldByName("Chikucood");
+    TField* idField = table->FieldByName("Id");
+    TField* const noteFields[4] = {table->FieldByName("Br0"), table->FieldByName("Br1"), table->FieldByName("Br2"),
+                                   table->FieldByName("Br3")};
     for (table->First(); !table->Eof(); table->Next()) {
       mirror.PutWalked(table);
-      const AnsiString kcode = table->FieldByName("Kcode")->AsString();
+      const AnsiString kcode = codeField->AsString();
       if (Kind != 0 && StrToIntLoose(Copy(kcode, 1, 2)) != Kind) continue;
       AnsiString sexText;
-      if (!table->FieldByName("Sex")->IsNull()) SexStateName(table->FieldByName("Sex")->AsInteger(), sexText);
+      if (!sexField->IsNull()) SexStateName(sexField->AsInteger(), sexText);
       // Without a birthday the age stored with the client stands; an age nobody knows shows empty.
-      Integer age = ClientAge(table->FieldByName("Bday"));
-      TField* stored = table->FieldByName("Tosi");
-      if (age < 0 && !stored->IsNull()) age = std::clamp(stored->AsInteger(), 0, 127);
+      Integer age = ClientAge(birthdayField);
+      if (age < 0 && !ageField->IsNull()) age = std::clamp(ageField->AsInteger(), 0, 127);
       const AnsiString ageText = age < 0 ? AnsiString() : IntToStr(age);
-      const AnsiString name = table->FieldByName("Name")->AsString();
-      const AnsiString yomi = table->FieldByName("Yomi")->AsString();
-      const AnsiString district = table->FieldByName("Chikucood")->AsString();
-      const Integer id = table->FieldByName("Id")->AsInteger();
+      const AnsiString name = nameField->AsString();
+      const AnsiString yomi = yomiField->AsString();
+      const AnsiString district = districtField->AsString();
+      const Integer id = idField->AsInteger();
       AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," + ageText +
                         "," + district;
-      for (const char* field : {"Br0", "Br1", "Br2", "Br3"}) {
-        line += ",\"" + table->FieldByName(field)->AsString() + "\"";
-      }
+      for (TField* note : noteFields) line += ",\"" + note->AsString() + "\"";
       if (Blocks) {
         TKokyakuKoz block;
         block.Tag = static_cast<Integer>(Blocks->size());

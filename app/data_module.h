@@ -191,8 +191,13 @@ void KnjArrayToRecord();
 void KnjArrayToRecordDated(TDateTime BirthDay, TDateTime RegDate);
 void KnjRecordToArray();
 bool KnjLocate(const AnsiString& Fields, const Variant& Values);
-// When found, the record is read into KnjFields.
+// The first client record of that code in the table's order; when found, the record is read into KnjFields.
 bool KnjLocateByKcode(const AnsiString& Kcode);
+// The client table moved to the first record of that code through the client codes held in memory, KnjFields
+// untouched: true, Found telling whether there is such a record (the table stays where it was when there is
+// none); false when that way does not answer (the table filtered or in another order, a code the field cannot
+// hold as it is, the codes not to be had, the record not as they tell): the caller then searches the table.
+bool KnjSeekKnownCode(const AnsiString& Kcode, bool& Found);
 
 void KaradaTransfer(bool Write);
 void KaradaAppend();
@@ -201,16 +206,24 @@ bool KaradaRecordToArray();
 // K's body data as the record of K's client and body date: that record rewritten when it exists (elements
 // 9 and 10 as the array holds them), else a new record written from a cleared array. Sets CurKaradaId.
 void KaradaSave(const TKojinKoz& K);
+// The body record in force for K's client, as a day saved for that client goes with it: the record of K's
+// body date, else the client's newest one, read into KaradaFields (CurKaradaId set) and never written.
+// False when the client has no body record.
+bool KaradaLink(const TKojinKoz& K);
 
 void MsavTransfer(bool Write);
 void MsavAppend();
 // The current client's last target record into MsavFields, its Kcode into CurKojin.
 bool MsavRecordToArray();
-// The targets in force (MokuhyouToMsavRow) with Code, Day and the target weight KTarget: when Code has a
-// day record for Day, the target record MsavFields names is rewritten unless another day record shows it
-// too; otherwise Code's record of Day, under the same condition; otherwise a new record is written. The
-// elements the targets do not set (9, 10 and the nutrients besides the chosen one) keep what MsavFields
-// holds of Code's targets. Sets CurMsavId.
+// The current client's target record Id into MsavFields, CurMsavId set; false when the client has none of
+// that Id.
+bool MsavReadById(Integer Id);
+// The targets (MokuhyouToMsavRow) with the target weight KTarget as Code's targets of Day. When the record
+// MsavFields names (the one shown), or else the client's last record, holds them already, nothing is
+// written and that record is the one in force. Otherwise they become the client's last record: the last
+// one is rewritten when it is of Day and no day record names it, else a new record is written. The
+// elements the targets do not set (9, 10 and the nutrients besides the chosen one) keep what the record
+// shown (else the last one) holds. MsavFields and CurMsavId are the record in force afterwards.
 void MsavSave(const AnsiString& Code, TDateTime Day);
 
 // Kind 1 K_Karada, 2 K_Taijyuu, 4 K_Byou2; any other kind gives false without moving.

@@ -566,71 +566,120 @@ TEST_F(DataModuleRoutinesTest, LocateByClientAndDayLooksOnlyInItsThreeTables) {
   EXPECT_FALSE(LocateKcodeHkday(1, "0126040002", Day(3)));
 }
 
-TEST_F(DataModuleRoutinesTest, TargetSaveRewritesOnlyARecordNoOtherDayShows) {
+// New targets become the client's last record, the one every new day reads: the last record is rewritten
+// only when it is of the same day and no day was recorded with it; targets already stored (a day saved with
+// the targets it shows) write nothing, so no day's save makes older targets the last ones, and every day keeps
+// the record it was recorded with.
+TEST_F(DataModuleRoutinesTest, TargetSaveMakesNewTargetsTheLastRecordAndKeepsEachDaysOwn) {
   AddClient("0126040001", "山田");
-  // No day record yet: a new target record.
+  TROVADATable* t = module->K_MsavTb;
+  auto setTargets = [](const char* Energy) {
+    ClearRecordArrays();
+    MsavFields[4] = "5.007";
+    MsavFields[11] = Energy;
+    MokuhyouFromMsavRow(MsavFields);
+    KTarget = 55;
+  };
+  auto lastEnergy = [&]() {
+    EXPECT_TRUE(MsavRecordToArray());
+    return MsavFields[11];
+  };
+  // No record yet: a new one.
+  setTargets("1400");
   MsavSave("0126040001", Day(1));
   const Integer first = CurMsavId;
-  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
-  EXPECT_EQ(DateToStr(Day(1)), module->K_MsavTb->FieldByName("Hsday")->AsString());
-  // Saving again that day, still without a day record, rewrites the day's record.
+  EXPECT_EQ(1, t->RecordCount());
+  EXPECT_EQ(DateToStr(Day(1)), t->FieldByName("Hsday")->AsString());
+  // The same targets again write nothing; other targets the same day, with no day recorded, rewrite it.
   MsavSave("0126040001", Day(1));
   EXPECT_EQ(first, CurMsavId);
-  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
-  AddDay("0126040001", Day(1));
-  // The day's own record is rewritten.
+  setTargets("1600");
   MsavSave("0126040001", Day(1));
   EXPECT_EQ(first, CurMsavId);
-  EXPECT_EQ(1, module->K_MsavTb->RecordCount());
-  // Once a second day shows it, saving for the first day leaves it as it is.
-  AddDay("0126040001", Day(2));
+  EXPECT_EQ(1, t->RecordCount());
+  EXPECT_EQ("1600", lastEnergy());
+  // A day recorded with them; the day's save, with the targets it shows, writes nothing.
+  const Integer day1 = AddDay("0126040001", Day(1));
   MsavSave("0126040001", Day(1));
-  EXPECT_NE(first, CurMsavId);
-  EXPECT_EQ(2, module->K_MsavTb->RecordCount());
-  // The client's last record is the newest.
+  EXPECT_EQ(first, CurMsavId);
+  // Other targets the same day: a record of their own, and the day keeps its targets.
+  setTargets("2000");
+  MsavSave("0126040001", Day(1));
   const Integer second = CurMsavId;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(2, t->RecordCount());
+  EXPECT_EQ("2000", lastEnergy());
+  ASSERT_TRUE(LocateVar(t, "Id", first));
+  EXPECT_EQ("1600", t->FieldByName("Kcal")->AsString());
+  // An old day saved again with its own targets: nothing written, the last record stays the newest targets.
+  ASSERT_TRUE(MsavReadById(first));
+  MokuhyouFromMsavRow(MsavFields);
+  MsavSave("0126040001", Day(5));
+  EXPECT_EQ(first, CurMsavId);
+  EXPECT_EQ(2, t->RecordCount());
+  EXPECT_EQ("2000", lastEnergy());
+  // A new day with the targets in force goes with their record.
+  AddDay("0126040001", Day(6));
+  ASSERT_TRUE(MsavRecordToArray());
+  MokuhyouFromMsavRow(MsavFields);
+  MsavSave("0126040001", Day(7));
+  EXPECT_EQ(second, CurMsavId);
+  EXPECT_EQ(2, t->RecordCount());
+  ASSERT_TRUE(LocateVar(module->K_SsavTb, "Id", day1));
+  EXPECT_EQ(first, module->K_SsavTb->FieldByName("Msav_Id")->AsInteger());
+  // The client's last record is the newest.
   ClearRecordArrays();
   CurKojin.Kcode.clear();
   ASSERT_TRUE(MsavRecordToArray());
   EXPECT_EQ(second, CurMsavId);
   EXPECT_EQ("0126040001", CurKojin.Kcode);
+  KTarget = 0;
 }
 
 TEST_F(DataModuleRoutinesTest, TargetSaveKeepsWhatTheTargetsDoNotSetOfTheClientsOwnRecordOnly) {
   AddClient("0126040001", "山田");
   const Integer savedChoice = Sys_SelEiyou;
   Sys_SelEiyou = 6;  // the ninth target is phosphorus
+  // The client's targets as stored.
   ClearRecordArrays();
   MsavFields[1] = "0126040001";
+  MsavFields[2] = DateToStr(Day(1));
   MsavFields[4] = "5.007";
   MsavFields[9] = "1";
   MsavFields[10] = "2";
   MsavFields[18] = "2000";  // potassium
   MsavFields[19] = "800";   // phosphorus
   MsavFields[20] = "7";
+  MsavAppend();
+  // New targets: the shown ones, and what they do not set as the client's targets hold it.
+  ASSERT_TRUE(MsavRecordToArray());
+  MsavFields[19] = "900";
   MokuhyouFromMsavRow(MsavFields);
   KTarget = 50;
-  // A new record for a new day: the shown targets, and what they do not set as the client's targets hold it.
-  MsavSave("0126040001", Day(1));
+  MsavSave("0126040001", Day(2));
   TROVADATable* t = module->K_MsavTb;
-  EXPECT_EQ(1, t->RecordCount());
+  EXPECT_EQ(2, t->RecordCount());
   const struct {
     const char* Field;
     const char* Value;
   } kept[] = {{"Taijyu", "50"}, {"Shushoku", "5.007"}, {"Sikou", "1"}, {"kasi", "2"},
-              {"K", "2000"},    {"P", "800"},          {"Z1", "7"}};
+              {"K", "2000"},    {"P", "900"},          {"Z1", "7"}};
   for (const auto& k : kept) {
     SCOPED_TRACE(k.Field);
     EXPECT_EQ(k.Value, t->FieldByName(k.Field)->AsString());
   }
 
-  // Another client's array lends nothing to this client's new record.
-  MsavFields[1] = "0126040002";
-  MsavSave("0126040001", Day(2));
-  EXPECT_EQ(2, t->RecordCount());
+  // Another client's array lends nothing: a client without targets gets only what the targets set.
+  AddClient("0126040002", "鈴木");
+  ASSERT_TRUE(KnjLocateByKcode("0126040001"));
+  ASSERT_TRUE(MsavRecordToArray());
+  MsavFields[19] = "700";
+  MokuhyouFromMsavRow(MsavFields);
+  MsavSave("0126040002", Day(2));
+  EXPECT_EQ("0126040002", t->FieldByName("Kcode")->AsString());
   EXPECT_EQ("", t->FieldByName("K")->AsString());
   EXPECT_EQ("", t->FieldByName("Sikou")->AsString());
-  EXPECT_EQ("800", t->FieldByName("P")->AsString());
+  EXPECT_EQ("700", t->FieldByName("P")->AsString());
   Sys_SelEiyou = savedChoice;
   KTarget = 0;
 }

@@ -103,8 +103,11 @@ void MokuhyouToMsavFields() { MokuhyouToMsavRow(MsavFields); }
 TMsavMokuhyou LoadDayTargets(TDateTime Day) {
   TMsavMokuhyou result;
   bool read = false;
-  if (LocateDay(CurKojin.Kcode, Day)) {
-    const Integer id = UseCurTargets ? CurMsavId : Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
+  // A recorded day shows the targets it was recorded with. Right after the goal wizard saved new targets
+  // it shows the targets in force instead: the ones the wizard saved, which are the client's last record
+  // (CurMsavId held them when the wizard saved, but another screen may have read other targets since).
+  if (LocateDay(CurKojin.Kcode, Day) && !UseCurTargets) {
+    const Integer id = Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
     if (id > 0 && LocateVar(Table(stMsav), "Id", id)) {
       MsavTransfer(false);
       read = true;
@@ -145,10 +148,46 @@ void LoadDay(const TSsavKeyKoz& Key) {
   for (Integer m = 0; m < 4; ++m) MealPhotos[m] = ssav->FieldByName(kPhotoFields[m])->AsString();
 }
 
+namespace {
+
+// LoadDayById's way through the module's linked tables: the client found through the codes in memory, the
+// day among the client's days (the day table follows the client), its lines those of the line table (which
+// follows the day). False, nothing read, when that way does not answer (a table filtered, not linked as the
+// module links them, or not following; the client's codes not to be had); else Found tells whether the client
+// has that day.
+bool LoadDayByIdThroughLinks(const AnsiString& Code, Integer Id, bool& Found) {
+  Found = false;
+  TROVADATable* knj = Table(stKdata);
+  TROVADATable* ssav = Table(stSsav);
+  TROVADATable* sub = Table(stSsavSub);
+  for (TROVADATable* t : {knj, ssav, sub}) {
+    if (!t->Active() || t->Filtered() || t->State() != dsBrowse || t->ControlsDisabled()) return false;
+  }
+  if (ssav->MasterSource() != D_M1->Knj_Ds || sub->MasterSource() != D_M1->K_SsavDs) return false;
+  bool client = false;
+  if (!KnjSeekKnownCode(Code, client)) return false;
+  if (!client || !ssav->Locate("Id", Variant(Id), TLocateOptions())) return true;
+  TField* day = sub->FieldByName("K_SsavId");
+  for (sub->First(); !sub->Eof(); sub->Next()) {
+    if (day->AsInteger() != Id) continue;
+    AnsiString line;
+    for (Integer i = 0; i < sub->FieldCount(); ++i) line += sub->Fields()->Fields(i)->AsString() + ",";
+    const TShokujiRow row = RowFromLine(line);
+    if (row.RowNo >= 1 && row.RowNo <= kShokujiDishRows) ShokujiRows[row.RowNo] = row;
+  }
+  Found = true;
+  return true;
+}
+
+}  // namespace
+
 bool LoadDayById(const AnsiString& Code, Integer Id) {
   ClearRowNotes();
   InitMatrix(ShokujiRows);
   if (Code.empty()) return false;
+  bool through = false;
+  if (LoadDayByIdThroughLinks(Code, Id, through)) return through;
+  InitMatrix(ShokujiRows);
   TROVADATable* knj = Table(stKdata);
   TROVADATable* ssav = Table(stSsav);
   bool found = false;

@@ -47,8 +47,9 @@ bool LocateDay(const AnsiString& Code, TDateTime Day);
 // MokuhyouFromMsavRow and MokuhyouToMsavRow over MsavFields.
 AnsiString MokuhyouFromMsav();
 void MokuhyouToMsavFields();
-// The targets of the current client for Day: the record in force for the day's record (CurMsavId with
-// UseCurTargets), else the client's last target record; Kcode empty when the client has none.
+// The targets of the current client for Day: the target record of the day's record, else (and always with
+// UseCurTargets) the client's last target record; Kcode empty when the client has none. CurMsavId names the
+// record read.
 TMsavMokuhyou LoadDayTargets(TDateTime Day);
 
 // The day of Key into ShokujiRows (ShokujiWork emptied): one row per stored dish line of rows 1-20 (a line

@@ -1,7 +1,9 @@
 #include "app/meal_record_rows.h"
 
 #include <cstdint>
+#include <memory>
 
+#include "app/client_index.h"
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "base/text_split.h"
@@ -56,6 +58,40 @@ TStringList& NoteLines() {
   return lines;
 }
 
+// The lookup of the dish master's codes (SelRyouriCodes), made again after any change of the list: the list
+// tells every change (at the end of an update, for changes made inside one).
+struct TDishCodes {
+  std::unique_ptr<TKnjCodeLookup> Lookup;
+  Integer Count = -1;
+  bool Watching = false;
+};
+
+TDishCodes& DishCodes() {
+  // Never destroyed: the list may tell of a change up to its own end.
+  static TDishCodes* codes = new TDishCodes;
+  return *codes;
+}
+
+Integer DishCodePosition(const AnsiString& Code) {
+  TDishCodes& codes = DishCodes();
+  if (!codes.Watching) {
+    codes.Watching = true;
+    TNotifyEvent before = SelRyouriCodes.OnChange;
+    SelRyouriCodes.OnChange = [before](TObject* Sender) {
+      DishCodes().Lookup.reset();
+      if (before) before(Sender);
+    };
+  }
+  if (SelRyouriCodes.UpdateCount() > 0 || SelRyouriCodes.Sorted() || SelRyouriCodes.CaseSensitive()) {
+    return SelRyouriCodes.IndexOf(Code);
+  }
+  if (codes.Lookup == nullptr || codes.Count != SelRyouriCodes.Count()) {
+    codes.Lookup = std::make_unique<TKnjCodeLookup>(SelRyouriCodes);
+    codes.Count = SelRyouriCodes.Count();
+  }
+  return codes.Lookup->IndexOf(Code);
+}
+
 }  // namespace
 
 TShokujiRow& TShokujiRows::operator[](Integer Row) {
@@ -94,7 +130,7 @@ TRyouriVal DishFromCache(const AnsiString& Code) {
     }
   }
   TRyouriVal dish;
-  const Integer i = SelRyouriCodes.IndexOf(Code);
+  const Integer i = DishCodePosition(Code);
   if (i >= 0 && i < static_cast<Integer>(SelRyouriCache.size())) dish = SelRyouri0ToRyouriVal(SelRyouriCache[i]);
   return dish;
 }

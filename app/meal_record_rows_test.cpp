@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "app/dish_cache_test_util.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
@@ -102,6 +106,61 @@ TEST_F(MealRowsTest, DishCacheIsLoadedOnceWhenMarkedNotLoaded) {
   EXPECT_EQ(21, DishFromCache("0041001").Id);
   EXPECT_EQ(1, loads);
   SetCookCacheLoader(nullptr);
+}
+
+// A dish is found by its code without regard to ASCII case, the first one of a code given twice, through
+// whatever changes the dish list between two searches.
+TEST_F(MealRowsTest, ADishFoundByItsCodeIsTheListsFirstOfThatCodeAfterEveryChangeOfTheList) {
+  auto insert = [](Integer At, Integer Id, const AnsiString& Code) {
+    TSelRyouri0 dish;
+    dish.Id = Id;
+    dish.Rcode = Code;
+    SelRyouriCache.insert(SelRyouriCache.begin() + At, dish);
+    SelRyouriCodes.Insert(At, Code);
+  };
+  auto remove = [](Integer At) {
+    SelRyouriCache.erase(SelRyouriCache.begin() + At);
+    SelRyouriCodes.Delete(At);
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    std::vector<std::pair<const char*, Integer>> Found;  // code -> Id (0: none)
+  } steps[] = {
+      {"as loaded", [] { AddCachedDish(14, "ab12", "", ""); },
+       {{"0011002", 11}, {"0031001", 12}, {"AB12", 14}, {"ab12", 14}, {"0099999", 0}, {"", 0}}},
+      {"a code given twice, the second first", [&] { insert(0, 15, "0031001"); },
+       {{"0031001", 15}, {"0011002", 11}, {"AB12", 14}}},
+      {"that one gone again", [&] { remove(0); }, {{"0031001", 12}, {"0011002", 11}}},
+      {"a code put in place of another", [] {
+         SelRyouriCodes.Put(0, "0099999");
+         SelRyouriCache[0].Rcode = "0099999";
+       }, {{"0011002", 0}, {"0099999", 11}}},
+      {"codes added inside an update", [] {
+         SelRyouriCodes.BeginUpdate();
+         AddCachedDish(16, "0051001", "", "");
+         EXPECT_EQ(16, DishFromCache("0051001").Id);
+         AddCachedDish(17, "ｱｲ01", "", "");
+         SelRyouriCodes.EndUpdate();
+       }, {{"0051001", 16}, {"ｱｲ01", 17}, {"0099999", 11}}},
+      {"two codes exchanged", [] {
+         SelRyouriCodes.Exchange(0, 1);
+         std::swap(SelRyouriCache[0], SelRyouriCache[1]);
+       }, {{"0099999", 11}, {"0031001", 12}}},
+      {"the list compared with case", [] { SelRyouriCodes.SetCaseSensitive(true); },
+       {{"ab12", 14}, {"AB12", 0}, {"0051001", 16}}},
+      {"the list emptied and loaded again", [] {
+         SelRyouriCodes.SetCaseSensitive(false);
+         SelRyouriCache.clear();
+         SelRyouriCodes.Clear();
+         AddCachedDish(18, "0011002", "", "");
+       }, {{"0011002", 18}, {"0031001", 0}, {"0051001", 0}}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    for (const auto& [code, id] : step.Found) EXPECT_EQ(id, DishFromCache(code).Id) << code;
+  }
 }
 
 TEST_F(MealRowsTest, StoredLineKeepsItsDishNumberAndRowAndReadsBadMultipliersAsOne) {

@@ -252,12 +252,32 @@ TEST_F(MealRecordDbTest, DayByIdFindsOnlyThatClientsRecordAndClearsTheFilters) {
   PutDay({{7, {"0031001", 2}}});
   SaveDay(SetSsavKey(0, "", kDay), 10);
   const Integer id = Module->K_SsavTb->FieldByName("Id")->AsInteger();
+  // Another day of the same client, and one of the other client, with other rows.
+  PutDay({{1, {"0011002", 0}}, {13, {"0021001", 0}}});
+  SaveDay(SetSsavKey(0, "", kDay + 1), 10);
+  const Integer next = Module->K_SsavTb->FieldByName("Id")->AsInteger();
+  SelectClient("01'0906002");
+  PutDay({{2, {"0041001", 0}}});
+  SaveDay(SetSsavKey(0, "", kDay), 10);
+  const Integer other = Module->K_SsavTb->FieldByName("Id")->AsInteger();
   InitMatrix(ShokujiRows);
   EXPECT_TRUE(LoadDayById("0109060001", id));
   EXPECT_DOUBLE_EQ(4, ShokujiRows[7].Val[3]);
+  for (Integer r = 1; r <= kShokujiDishRows; ++r) {
+    EXPECT_EQ(r == 7 ? AnsiString("0031001") : "", ShokujiRows[r].Rcode) << r;
+  }
+  EXPECT_TRUE(LoadDayById("0109060001", next));
+  for (Integer r = 1; r <= kShokujiDishRows; ++r) {
+    EXPECT_EQ(r == 1 ? AnsiString("0011002") : r == 13 ? AnsiString("0021001") : "", ShokujiRows[r].Rcode) << r;
+  }
+  EXPECT_TRUE(LoadDayById("01'0906002", other));
+  EXPECT_EQ("0041001", ShokujiRows[2].Rcode);
+  EXPECT_FALSE(LoadDayById("0109060001", other));
+  EXPECT_EQ("", ShokujiRows[2].Rcode);
   EXPECT_FALSE(LoadDayById("01'0906002", id));
   EXPECT_EQ(0, ShokujiRows[7].DishNo);
-  EXPECT_FALSE(LoadDayById("0109060001", id + 1));
+  EXPECT_FALSE(LoadDayById("0109060001", other + 1));
+  EXPECT_FALSE(LoadDayById("0109069999", id));
   EXPECT_FALSE(Module->Knj_Tb->Filtered());
   EXPECT_FALSE(Module->K_SsavTb->Filtered());
 }

@@ -53,7 +53,10 @@ Integer SetMonthCalendar(TDateTime date) {
   return DaysFromPrevStart;
 }
 
-TDateTime WeekStartDate(Integer d, Integer w) { return CalendarStart + (w - 1) * 7 + d; }
+TDateTime WeekStartDate(Integer d, Integer w) {
+  // In floating point: (w - 1) * 7 in 32 bits overflows for a row near the top of the range.
+  return CalendarStart + (static_cast<double>(w) - 1) * 7 + d;
+}
 
 void WeekIndexOfDate(Integer& column, Integer& row, TDateTime date) {
   const Integer n = static_cast<Integer>(Round(date - CalendarStart));

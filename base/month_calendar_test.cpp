@@ -45,6 +45,9 @@ TEST(MonthCalendarTest, SetMonthCalendarAndCellsOfDates) {
   EXPECT_EQ(D(2009, 4, 26), WeekStartDate(0, 1));
   EXPECT_EQ(D(2009, 5, 1), WeekStartDate(5, 1));
   EXPECT_EQ(D(2009, 5, 20), WeekStartDate(3, 4));
+  // A row near the top of the range counts its weeks without wrapping.
+  EXPECT_DOUBLE_EQ(D(2009, 4, 26) + 2147483646.0 * 7 + 6, WeekStartDate(6, 2147483647));
+  EXPECT_DOUBLE_EQ(D(2009, 4, 26) - 7.0 * 2147483649.0, WeekStartDate(0, -2147483647 - 1));
   Integer column = -1, row = -1;
   WeekIndexOfDate(column, row, D(2009, 5, 20) + 0.25);
   EXPECT_EQ(3, column);

@@ -122,10 +122,26 @@ double PackedRangeScore(double& bound, bool useLow, double packed, double value)
   return RangeTextScore(RangeDecodeText(packed), bound, useLow, value);
 }
 
+namespace {
+
+// Round(Value + 0.45) as a 32-bit whole number; a value beyond 32 bits is refused as StrToIntLoose refuses
+// it, never wrapped.
+Integer RoundedBound(double Value) {
+  const double shifted = Value + 0.45;
+  if (!(shifted > static_cast<Extended>(INT32_MIN) - 1 && shifted < static_cast<Extended>(INT32_MAX) + 1)) {
+    throw ERangeError(rtl_msg::SRangeError);
+  }
+  const Int64 rounded = Round(shifted);
+  if (rounded < INT32_MIN || rounded > INT32_MAX) throw ERangeError(rtl_msg::SRangeError);
+  return static_cast<Integer>(rounded);
+}
+
+}  // namespace
+
 void RangeToInts(const AnsiString& rangeText, Integer& low, Integer& high) {
   double lo, hi;
   ParseRange(rangeText, lo, hi);
   if (hi < 0.1) hi = lo;
-  low = static_cast<Integer>(Round(lo + 0.45));
-  high = static_cast<Integer>(Round(hi + 0.45));
+  low = RoundedBound(lo);
+  high = RoundedBound(hi);
 }

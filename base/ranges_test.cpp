@@ -106,6 +106,13 @@ TEST(RangesTest, RangeToIntsRoundsAfterAddingPointFortyFive) {
   RangeToInts("4", low, high);
   EXPECT_EQ(4, low);
   EXPECT_EQ(4, high);
+  // Beyond 32 bits a bound is refused as a whole number read from a text is, never wrapped.
+  for (const char* text : {"99999999999", "1～99999999999", "-99999999999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(RangeToInts(text, low, high), ERangeError);
+  }
+  RangeToInts("2147483646", low, high);
+  EXPECT_EQ(2147483646, high);
 }
 
 }  // namespace

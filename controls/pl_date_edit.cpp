@@ -453,6 +453,9 @@ void TplDateEdit::PartChange(TObject* Sender) {
 }
 
 void TplDateEdit::PartClick(TObject* Sender) {
+  // A click into a field selects it whole, as entering it does, so that what is typed next replaces the
+  // part rather than going before or after its digits.
+  if (auto* edit = dynamic_cast<TEdit*>(Sender); edit != nullptr && FAutoSelect) edit->SelectAll();
   if (OnClick) OnClick(Sender);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -430,6 +431,39 @@ TEST_F(DateEditTest, ExitCheckKeepsTheFocusOnARefusedPart) {
   next->SetFocus();
   EXPECT_EQ(form->ActiveControl(), next);
   EXPECT_EQ(edit->GetDateTime(), EncodeDate(2008, 4, 1));
+}
+
+// A part clicked into, as a person does, is selected whole, so that typing replaces it; Ctrl+A selects it
+// whole again after the caret was moved. A 昭和 year of 8 retyped as 40 reads as 昭和40.
+TEST_F(DateEditTest, APartClickedIntoIsSelectedAndTypingReplacesIt) {
+  edit->SetGengo(true);
+  const struct {
+    TplDatePart Part;
+    const char* Typed;
+    TDateTime Read;
+  } cases[] = {{dpYear, "40", EncodeDate(1965, 5, 6)},
+               {dpMonth, "11", EncodeDate(1933, 11, 6)},
+               {dpDay, "21", EncodeDate(1933, 5, 21)}};
+  for (bool ctrlA : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.Part << (ctrlA ? " Ctrl+A" : " click"));
+      edit->SetDateTime(0);
+      edit->SetDateTime(EncodeDate(1933, 5, 6));
+      ASSERT_EQ("昭和", std::string(edit->GengoBox()->Text()));
+      ASSERT_EQ("8", std::string(edit->Field(dpYear)->Text()));
+      TEdit* part = edit->Field(c.Part);
+      ClickAt(part);
+      ASSERT_EQ(part, FocusedControl());
+      if (ctrlA) {
+        PressKey(VK_END);
+        PressKey('A', ssCtrl);
+      }
+      TypeText(c.Typed);
+      EXPECT_EQ(c.Typed, std::string(part->Text()));
+      EXPECT_EQ(c.Read, edit->GetDateTime());
+      ClickAt(next);
+    }
+  }
 }
 
 }  // namespace

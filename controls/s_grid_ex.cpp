@@ -3,6 +3,8 @@
 #include "controls/s_grid_ex.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "controls/grid_operations.h"
 #include "platform/rtl/strings.h"
@@ -411,34 +413,69 @@ void TSGridEx::InsertEmptyRowsBelow(Integer Top, Integer Count) {
   if (Top + 1 < RowCount()) SetRow(Top + 1);
 }
 
-void TSGridEx::RowOperation(Integer Kind) {
-  const TGridRect sel = Selection();
-  const Integer rows = sel.Bottom - sel.Top + 1;
-  switch (Kind) {
-    case 1: {
-      // The block goes at once; as row by row, a row that cannot go (the last one left) is still copied.
-      FRowClipboard->Clear();
-      const Integer removable = GridRemovableRows(this, sel.Top, rows);
-      for (Integer r = sel.Top; r < sel.Top + removable; ++r) FRowClipboard->Add(Rows(r)->Text());
-      if (!GridRemoveRows(this, sel.Top, rows) && removable < rows) FRowClipboard->Add(Rows(sel.Top)->Text());
-      break;
+void TSGridEx::CopyRowsToClipboard(Integer Top, Integer Bottom) {
+  FRowClipboard->Clear();
+  FRowCells.clear();
+  for (Integer r = Top; r <= Bottom; ++r) {
+    FRowClipboard->Add(Rows(r)->Text());
+    std::vector<AnsiString> cells;
+    for (Integer c = 0; c < ColCount(); ++c) cells.push_back(Cells(c, r));
+    FRowCells.push_back(std::move(cells));
+  }
+}
+
+void TSGridEx::RemoveDataRows(Integer Top, Integer Count) {
+  // The title rows stay, and so does one data row under them: the rows that cannot go are emptied.
+  const Integer removable = std::max<Integer>(std::min(Count, RowCount() - FixedRows() - 1), 0);
+  if (removable > 0) GridRemoveRows(this, Top, removable);
+  for (Integer r = Top; r < Top + Count - removable && r < RowCount(); ++r) {
+    for (Integer c = 0; c < ColCount(); ++c) {
+      TObject* object = Objects(c, r);
+      SetObjects(c, r, nullptr);
+      delete object;
+      SetCells(c, r, "");
     }
+  }
+  if (Row() < FixedRows() && RowCount() > FixedRows()) SetRow(FixedRows());
+}
+
+void TSGridEx::RowOperation(Integer Kind) {
+  TGridRect sel = Selection();
+  // Only data rows are cut, deleted or pasted over: a selection reaching into the title rows starts below
+  // them.
+  if (Kind == 1 || Kind == 4) sel.Top = std::max(sel.Top, FixedRows());
+  const Integer rows = sel.Bottom - sel.Top + 1;
+  if (rows < 1 && (Kind == 1 || Kind == 4)) return;
+  switch (Kind) {
+    case 1:
+      CopyRowsToClipboard(sel.Top, sel.Bottom);
+      RemoveDataRows(sel.Top, rows);
+      break;
     case 2:
-      FRowClipboard->Clear();
-      for (Integer r = sel.Top; r <= sel.Bottom; ++r) FRowClipboard->Add(Rows(r)->Text());
+      CopyRowsToClipboard(sel.Top, sel.Bottom);
       break;
     case 3:
-      // The rows go in at once, the clipboard's first entry at the top.
+      // The rows go in at once, the clipboard's first entry at the top, each cell as it was copied (a cell
+      // may hold line breaks).
       if (FRowClipboard->Count() > 0 && GridInsertRows(this, sel.Top, FRowClipboard->Count())) {
+        const bool cells = FRowCells.size() == static_cast<size_t>(FRowClipboard->Count());
         for (Integer i = 0; i < FRowClipboard->Count(); ++i) {
-          TStringList lines;
-          lines.SetText(FRowClipboard->Strings(i));
-          for (Integer c = 0; c < ColCount(); ++c) SetCells(c, sel.Top + i, c < lines.Count() ? lines[c] : "");
+          std::vector<AnsiString> row;
+          if (cells) {
+            row = FRowCells[static_cast<size_t>(i)];
+          } else {
+            TStringList lines;
+            lines.SetText(FRowClipboard->Strings(i));
+            for (Integer l = 0; l < lines.Count(); ++l) row.push_back(lines[l]);
+          }
+          for (Integer c = 0; c < ColCount(); ++c) {
+            SetCells(c, sel.Top + i, static_cast<size_t>(c) < row.size() ? row[static_cast<size_t>(c)] : "");
+          }
         }
       }
       break;
     case 4:
-      GridRemoveRows(this, sel.Top, rows);
+      RemoveDataRows(sel.Top, rows);
       break;
     case 5:
       ClearRows(sel);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controls/cell_control_grid.h"
 #include "platform/rtl/collection.h"
@@ -190,9 +191,14 @@ class TSGridEx : public TCellControlGrid {
   void ArrowRule(bool WasArrow);
   void ClearRows(const TGridRect& Rows);
   void InsertEmptyRowsBelow(Integer Top, Integer Count);
+  // The rows Top to Bottom into the row clipboard: their texts, and their cells as they are.
+  void CopyRowsToClipboard(Integer Top, Integer Bottom);
+  // Count data rows from Top removed, but never the last data row, which is emptied instead.
+  void RemoveDataRows(Integer Top, Integer Count);
 
   std::unique_ptr<TGridColumns> FGridColumns;
   std::unique_ptr<TStringList> FRowClipboard;
+  std::vector<std::vector<AnsiString>> FRowCells;  // the cells of each clipboard entry
   Integer FGridInpCol = -1;
   Integer FInputMode = 0;
   bool FSpaceHeld = false;

@@ -15,6 +15,7 @@
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/tree_view.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -133,8 +134,11 @@ TEST_F(SGridExTest, RowOperationsOnTheSelectedRows) {
       {"insert below the last row", {6}, 5, 5, "r0,r1,r2,r3,r4,r5,", "b0,b1,b2,b3,b4,b5,"},
       // Whole blocks at the edges of the grid.
       {"cut to the end", {1}, 2, 5, "r0,r1", "b0,b1", 4, 1},
-      {"cut every row, the fixed one too: the last stays and is copied twice", {1}, 0, 5, "r5", "b5", 6, 0},
-      {"delete every row: the last stays", {4}, 0, 5, "r5", "b5", -1, 0},
+      // A selection reaching into the title row cuts or deletes the data rows only; the last data row stays,
+      // emptied.
+      {"cut every row, the fixed one too: the title and an empty row stay", {1}, 0, 5, "r0,", "b0,", 5, 1},
+      {"delete every row: the title and an empty row stay", {4}, 0, 5, "r0,", "b0,", -1, 1},
+      {"cut every data row, then paste them back", {1, 3}, 1, 5, "r0,r1,r2,r3,r4,r5,", "b0,b1,b2,b3,b4,b5,", 5},
       {"cut, then paste twice", {1, 3, 3}, 2, 4, "r0,r1,r2,r3,r4,r2,r3,r4,r5", "b0,b1,b2,b3,b4,b2,b3,b4,b5", 3, 2},
       {"copy the last rows, paste them at the top", {2, 3}, 4, 5, "r0,r1,r2,r3,r4,r5,r4,r5", "b0,b1,b2,b3,b4,b5,b4,b5", 2},
       {"insert five below the last row: a row the count had hidden goes below them", {7}, 3, 3,
@@ -172,6 +176,53 @@ TEST_F(SGridExTest, ShiftDeleteCutsAndShiftInsertClearsTheSelectedRows) {
   EXPECT_EQ(grid->RowCount(), 3);
   EXPECT_EQ(Column(grid, 0), "r0,,");
   EXPECT_EQ(Column(grid, 3), "d0,,");
+}
+
+// Rows cut with Shift+Delete or copied, a cell of them holding line breaks, then pasted: every cell comes
+// back into its own column, the line breaks inside it.
+TEST_F(SGridExTest, RowsWithLineBreaksInACellPasteBackCellForCell) {
+  for (const Integer kind : {1, 2}) {
+    SCOPED_TRACE(kind == 1 ? "cut" : "copy");
+    SetUp();
+    grid->SetCells(1, 2, "b2\r\nsecond line");
+    grid->SetCells(2, 3, "c3\nlast");
+    SelectRows(2, 3);
+    if (kind == 1) {
+      grid->SetFocus();
+      PressKey(VK_DELETE, ssShift);
+      ASSERT_EQ(Column(grid, 0), "r0,r1,r4,r5");
+    } else {
+      grid->RowOperation(2);
+    }
+    SelectRows(1, 1);
+    grid->RowOperation(3);
+    EXPECT_EQ(grid->Cells(0, 1), "r2");
+    EXPECT_EQ(grid->Cells(1, 1), "b2\r\nsecond line");
+    EXPECT_EQ(grid->Cells(2, 1), "c2");
+    EXPECT_EQ(grid->Cells(3, 1), "d2");
+    EXPECT_EQ(grid->Cells(0, 2), "r3");
+    EXPECT_EQ(grid->Cells(2, 2), "c3\nlast");
+    EXPECT_EQ(grid->Cells(3, 2), "d3");
+    TearDown();
+  }
+}
+
+// The only data row cut with Shift+Delete: the title row stays a title row, and an empty data row stays under
+// it; the row's texts are in the clipboard and paste back.
+TEST_F(SGridExTest, CuttingTheOnlyDataRowKeepsTheTitleRowAndAnEmptyRow) {
+  grid->SetRowCount(2);
+  SelectRows(1, 1);
+  grid->SetFocus();
+  PressKey(VK_DELETE, ssShift);
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->FixedRows(), 1);
+  EXPECT_EQ(Column(grid, 0), "r0,");
+  EXPECT_EQ(Column(grid, 3), "d0,");
+  ASSERT_EQ(grid->RowClipboard()->Count(), 1);
+  SelectRows(1, 1);
+  grid->RowOperation(3);
+  EXPECT_EQ(Column(grid, 0), "r0,r1,");
+  EXPECT_EQ(grid->FixedRows(), 1);
 }
 
 TEST_F(SGridExTest, InsertAndDeleteRowGuardsAndFreedObjects) {

@@ -10,6 +10,7 @@
 #include "base/date_texts.h"
 #include "services/form_print.h"
 #include "services/table_helpers.h"
+#include "services/yes_or_no3.h"
 #include "base/ini_controls.h"
 #include "controls/compo_string.h"
 #include "controls/pl_date_edit.h"
@@ -463,6 +464,11 @@ void TRy_MasKnjF::KnjTbl2Inp() {
     CheckItemsFromText(BRCkGp[i], KnjFields[16 + i]);
   }
   BdaySet();
+  // The body section and the memo are not stored with a client: a client shown, a new one too, starts them
+  // empty rather than with what was typed for the one before.
+  E_Kyoud->SetItemIndex(0);
+  for (TEdit* edit : {E_Sinchou, E_Taijyu, E_Fukui, E_BMI, E_MTaijyu}) edit->SetText("");
+  E_Mem0->Clear();
   FTracking = tracking;
 }
 
@@ -537,8 +543,20 @@ bool TRy_MasKnjF::KnjInpRefused() {
 }
 
 void TRy_MasKnjF::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
-  // A record left editing would be posted as it stands by the next screen that moves the client table.
-  if (IsEditMode(D_M1->Knj_Tb->State()) && KnjInpRefused()) CanClose = false;
+  // A record left editing would be posted as it stands by the next screen that moves the client table: a
+  // change is stored when the user says so (what cannot be stored keeps the window open), else dropped.
+  TROVADATable* table = D_M1->Knj_Tb;
+  if (!IsEditMode(table->State())) return;
+  if (!AskSaveSettings("登録チェック")) {
+    table->Cancel();
+    return;
+  }
+  if (KnjInpRefused()) {
+    CanClose = false;
+    return;
+  }
+  Inp2KnjTbl();
+  if (IsEditMode(table->State())) CanClose = false;
 }
 
 void TRy_MasKnjF::DBNavigator1Click(TObject* /*Sender*/, TNavigateBtn Button) {

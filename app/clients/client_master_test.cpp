@@ -40,6 +40,9 @@
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/user_input.h"
+#include "controls/pl_button.h"
+#include "platform/jvcl/jv_panel.h"
+#include "services/yes_or_no3.h"
 
 namespace {
 
@@ -321,17 +324,21 @@ TEST_F(ClientMasterTest, AnEmptyNameOrAnImpossibleBirthdayIsRefusedWithAMessageO
       if (post) {
         ClickAt(Form->DBNavigator3->Buttons(nbPost));
       } else {
-        Form->Widget()->close();  // the window's close box
+        // The close box asks whether the change is stored; OK tries to store it.
+        DialogService().ActOnNextForm<TYesOrNo3F>([](TYesOrNo3F* q) { ClickAt(q->OkBtn); });
+        Form->Widget()->close();
         EXPECT_TRUE(Form->Visible()) << "the window stays open";
+        EXPECT_EQ(0u, DialogService().PendingFormScripts());
       }
       EXPECT_EQ(0u, DialogService().PendingMessageAnswers());
       EXPECT_NE(AnsiString::npos, DialogService().LastRequest().Text.find(c.Message))
           << DialogService().LastRequest().Text;
       EXPECT_TRUE(IsEditMode(Module->Knj_Tb->State()));
     }
-    // Cancelling the edit lets the window close.
+    // Cancelling the edit lets the window close without a question.
     ClickAt(Form->DBNavigator3->Buttons(nbCancel));
     Form->Widget()->close();
+    EXPECT_EQ(0u, DialogService().PendingFormScripts());
     EXPECT_FALSE(Form->Visible());
     Form.reset();
     EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
@@ -408,6 +415,61 @@ TEST_F(ClientMasterTest, AClientAddedWithPlusStartsEmptyAndStoresOnlyWhatWasType
   EXPECT_EQ(TodayDate(), t->FieldByName("Tday")->AsDateTime());
   ASSERT_TRUE(KnjLocateByKcode("0112100001"));
   EXPECT_EQ(before, values(t));
+}
+
+// A change typed and the window closed by its close box: the window asks whether the change is stored, as
+// the other screens with a save do; OK stores it, NO drops it, and either way the client table is left
+// browsing. Closed without a change, it asks nothing.
+TEST_F(ClientMasterTest, ClosingWithAChangeTypedAsksWhetherToStoreItAndLeavesNoEdit) {
+  const struct {
+    const char* Name;
+    const char* Typed;  // nullptr: nothing typed
+    bool Ok;
+    const char* Stored;
+  } cases[] = {{"OK", "092-333-4444", true, "092-333-4444"},
+               {"NO", "092-555-6666", false, "092-333-4444"},
+               {"nothing typed", nullptr, false, "092-333-4444"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+    OpenForm();
+    bool asked = false;
+    if (c.Typed != nullptr) {
+      TypeKeys(Form->E_Tel1, c.Typed);
+      ASSERT_TRUE(IsEditMode(Module->Knj_Tb->State()));
+      DialogService().ActOnNextForm<TYesOrNo3F>([&](TYesOrNo3F* q) {
+        asked = true;
+        EXPECT_NE(AnsiString::npos, q->CkPanel->Caption().find("登録しますか"));
+        ClickAt(c.Ok ? static_cast<TControl*>(q->OkBtn) : static_cast<TControl*>(q->NoBtn));
+      });
+    }
+    Form->Widget()->close();
+    EXPECT_EQ(c.Typed != nullptr, asked);
+    EXPECT_EQ(0u, DialogService().PendingFormScripts());
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_EQ(dsBrowse, Module->Knj_Tb->State());
+    Reopen();
+    ASSERT_TRUE(KnjLocateByKcode("0112100001"));
+    EXPECT_EQ(c.Stored, Module->Knj_Tb->FieldByName("Tel1")->AsString());
+    EXPECT_EQ("山田花子", Module->Knj_Tb->FieldByName("Name")->AsString());
+  }
+}
+
+// The body section typed for the client shown, then "+": the new client's body section is empty (the
+// section is not stored with a client).
+TEST_F(ClientMasterTest, AClientAddedWithPlusShowsAnEmptyBodySection) {
+  OpenForm();
+  Form->E_Kyoud->SetItemIndex(2);
+  TEdit* const body[] = {Form->E_Sinchou, Form->E_Taijyu, Form->E_Fukui, Form->E_BMI, Form->E_MTaijyu};
+  const char* const typed[] = {"160", "55", "72", "21.5", "52"};
+  for (Integer i = 0; i < 5; ++i) TypeKeys(body[i], typed[i]);
+  ASSERT_EQ("160", Form->E_Sinchou->Text());
+  ClickAt(Form->DBNavigator3->Buttons(nbInsert));
+  ASSERT_EQ(dsInsert, Module->Knj_Tb->State());
+  for (TEdit* edit : body) EXPECT_EQ("", edit->Text()) << edit->Name();
+  EXPECT_EQ(0, Form->E_Kyoud->ItemIndex());
+  ClickAt(Form->DBNavigator3->Buttons(nbCancel));
+  ASSERT_EQ(dsBrowse, Module->Knj_Tb->State());
 }
 
 }  // namespace

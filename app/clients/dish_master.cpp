@@ -8,6 +8,7 @@
 #include "app/clients/dish_select.h"
 #include "app/data_module.h"
 #include "services/table_helpers.h"
+#include "services/yes_or_no3.h"
 #include "base/ini_controls.h"
 #include "base/ini_settings.h"
 #include "base/mouse_pointer.h"
@@ -259,6 +260,7 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   WinPlace1->SetKeyName("Software\\DeskApp\\Project1");
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
   OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
   EndLoading();
@@ -432,6 +434,19 @@ bool TRy_RMasF::Edit2Cook() {
 }
 
 void TRy_RMasF::SaveBtnClick(TObject* /*Sender*/) { Edit2Cook(); }
+
+void TRy_RMasF::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+  // A dish left editing would be posted as it stands by the next screen that moves the dish table, and the
+  // pane's change would be lost: it is stored when the user says so (a save refused keeps the window
+  // open), else dropped.
+  TROVADATable* table = DishTable();
+  if (!table->Active() || !IsEditMode(table->State())) return;
+  if (!AskSaveSettings("登録チェック")) {
+    table->Cancel();
+    return;
+  }
+  if (!Edit2Cook() || IsEditMode(table->State())) CanClose = false;
+}
 
 void TRy_RMasF::EditChange(TObject* /*Sender*/) {
   if (!FDisplayDone) return;

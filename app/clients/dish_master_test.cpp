@@ -26,12 +26,14 @@
 #include "base/pdf_test_tools.h"
 #include "controls/jpeg_test_util.h"
 #include "controls/picture_choose.h"
+#include "controls/pl_button.h"
 #include "controls/shine_speed_button.h"
 #include "controls/zm_image.h"
 #include "db/components/component_test_fixture.h"
 #include "db/components/table_component.h"
 #include "platform/data/field.h"
 #include "platform/os/reading.h"
+#include "platform/jvcl/jv_panel.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/format_settings.h"
@@ -50,6 +52,7 @@
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/user_input.h"
+#include "services/yes_or_no3.h"
 
 namespace {
 
@@ -324,6 +327,44 @@ TEST_F(DishMasterTest, PicturesChosenAndDeletedThroughTheFrameStayInThePictureFo
   Edit(21)->SetText("gohan.jpg");
   EXPECT_EQ(BDataFolder + "\\gohan.jpg", ZmPicturePath);
   EXPECT_TRUE(FileExists(outside));
+}
+
+// A change typed into the pane and the window closed by its close box: the window asks whether the change
+// is stored, as the other screens with a save do; OK stores it, NO drops it, and either way the dish table
+// is left browsing. Closed without a change, it asks nothing.
+TEST_F(DishMasterTest, ClosingWithAChangeTypedAsksWhetherToStoreItAndLeavesNoEdit) {
+  const struct {
+    const char* Name;
+    const char* Typed;  // nullptr: nothing typed
+    bool Ok;
+    const char* Stored;
+  } cases[] = {{"OK", "2", true, "2"}, {"NO", "3", false, "2"}, {"nothing typed", nullptr, false, "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenForm();
+    ASSERT_EQ("0011001", Edit(1)->Text());
+    bool asked = false;
+    if (c.Typed != nullptr) {
+      ClickAt(Edit(5));
+      PressKey('A', ssCtrl);
+      TypeText(c.Typed);
+      ASSERT_EQ(dsEdit, Module->Cook_Tb->State());
+      DialogService().ActOnNextForm<TYesOrNo3F>([&](TYesOrNo3F* q) {
+        asked = true;
+        EXPECT_NE(AnsiString::npos, q->CkPanel->Caption().find("登録しますか"));
+        ClickAt(c.Ok ? static_cast<TControl*>(q->OkBtn) : static_cast<TControl*>(q->NoBtn));
+      });
+    }
+    Form->Widget()->close();
+    EXPECT_EQ(c.Typed != nullptr, asked);
+    EXPECT_EQ(0u, DialogService().PendingFormScripts());
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_EQ(dsBrowse, Module->Cook_Tb->State());
+    Form.reset();
+    EXPECT_EQ(c.Stored, Stored("0011001", "Shushoku"));
+    EXPECT_EQ("ご飯", Stored("0011001", "Rname"));
+    Module->Cook_Tb->First();
+  }
 }
 
 TEST_F(DishMasterTest, EnterMovesToTheNextEditAndShiftEnterBack) {

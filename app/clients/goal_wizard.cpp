@@ -524,6 +524,12 @@ void TRy_MokuhyouF::MokuhyouDataSave() {
   kjf->E_Id->SetText(KnjFields[kKnjId]);
   FFilling = false;
   KaradaSave(CurKojin);
+  // The new targets are saved over the client's targets in force, its last record, whatever the arrays
+  // held of another screen's day.
+  if (!MsavRecordToArray()) {
+    MsavFields[0].clear();
+    MsavFields[1].clear();
+  }
   MsavSave(code, TodayDate());
   NewMokuhyouFlg = true;
   UseCurTargets = true;

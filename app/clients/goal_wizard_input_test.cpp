@@ -32,6 +32,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/strings.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/std_ctrls.h"
@@ -173,6 +174,53 @@ TEST_F(GoalWizardInputTest, ARegisteredClientsTargetsChosenAndSavedAreStored) {
   EXPECT_EQ(TodayDate(), targets->FieldByName("Hsday")->AsDateTime());
   EXPECT_GT(targets->FieldByName("Kcal")->AsFloat(), 0);
   EXPECT_GT(targets->FieldByName("Taijyu")->AsFloat(), 0);
+}
+
+// The personal data typed with Enter between the fields: Enter in 現体重 goes on to 腹囲, over the standard
+// weight and the BMI that only show what was computed, and Shift+Enter in 腹囲 goes back to 現体重; what is
+// typed after the Enter is the waist.
+TEST_F(GoalWizardInputTest, EnterMovesBetweenTheFieldsAPersonTypesIntoSkippingTheComputedOnes) {
+  DialogService().ActOnNextForm<TRy_MokuhyouF>([&](TRy_MokuhyouF* w) {
+    ASSERT_EQ(kWizardClient, w->kjf->E_Code->Text());
+    // Leaving the name sends the focus to its reading first: the height is clicked until it has the focus.
+    for (Integer i = 0; i < 3 && FocusedControl() != w->kjf->E_Sinchou; ++i) ClickAt(w->kjf->E_Sinchou);
+    EXPECT_EQ(w->kjf->E_Sinchou, FocusedControl());
+    PressKey(VK_RETURN);
+    EXPECT_EQ(w->kjf->E_GTaijyu, FocusedControl());
+    PressKey('A', ssCtrl);
+    TypeText("72");
+    PressKey(VK_RETURN);
+    EXPECT_EQ(w->kjf->E_Fukui, FocusedControl());
+    // Leaving the waist brings the target-weight window, taken as it stands.
+    DialogService().ActOnNextForm<TRy_MWaitF>([](TRy_MWaitF* f) { ClickAt(f->OKBtn); });
+    PressKey(VK_RETURN, ssShift);
+    EXPECT_EQ(w->kjf->E_GTaijyu, FocusedControl());
+    PressKey(VK_RETURN);
+    EXPECT_EQ(w->kjf->E_Fukui, FocusedControl());
+    PressKey('A', ssCtrl);
+    TypeText("91");
+    EXPECT_EQ("91", w->kjf->E_Fukui->Text());
+    EXPECT_EQ("72", Trim(w->kjf->E_GTaijyu->Text()));
+    ClickAt(w->PL_RetBtn);
+  });
+  DialogService().ActOnNextForm<TYesSelF>([](TYesSelF* f) {
+    const TPoint registered = MidPoint(f->SeLMenue->ItemRect(1));
+    ClickAt(f->SeLMenue, registered.X, registered.Y);
+  });
+  DialogService().ActOnNextForm<TPSeleKokyakuF>([](TPSeleKokyakuF* f) {
+    for (Integer r = 0; r < f->Sg2->RowCount(); ++r) {
+      for (Integer c = 0; c < f->Sg2->ColCount(); ++c) {
+        if (f->Sg2->Cells(c, r) != "鈴木一郎") continue;
+        const TPoint cell = MidPoint(f->Sg2->CellRect(c, r));
+        ClickAt(f->Sg2, cell.X, cell.Y);
+        ClickAt(f->RetOkBtn);
+        return;
+      }
+    }
+    ADD_FAILURE() << "the client is not shown";
+    ClickAt(f->RetAboutBtn);
+  });
+  Mokuhyou_Call();
 }
 
 }  // namespace

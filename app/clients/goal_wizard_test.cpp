@@ -433,8 +433,9 @@ TEST_F(GoalWizardTest, RegisteredClientSavedAfterTheTableMovedNeverChangesAnothe
     EXPECT_TRUE(MokDirty);
     SendKey(w->kjf->E_GTaijyu, VK_RETURN);
     EXPECT_GT(w->T_setFm->Ms_Grd1->Row(), rowBefore);
-    EXPECT_NE(w->kjf->E_GTaijyu, w->ActiveControl());
-    SetTargetWeight(w);
+    // The focus goes on to the waist, past the standard weight and the BMI that only show.
+    EXPECT_EQ(w->kjf->E_Fukui, w->ActiveControl());
+    LeaveWaistForTargetWeight(w);
     ChooseRow(w, 1);
     // Another screen moves the client table, and the client array with it, to A.
     ASSERT_TRUE(KnjLocateByKcode(kA));

@@ -265,6 +265,9 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   label(KnjPnL, "BMI", 364, 88);
   E_BMI = NewEdit(KnjPnL, "E_BMI", 10, 420, 88, 60);
   E_BMI->SetReadOnly(true);
+  // The two show what was computed: Enter and Tab go past them, from the weight on to the waist.
+  E_HTaijyu->SetTabStop(false);
+  E_BMI->SetTabStop(false);
   label(KnjPnL, "腹囲", 4, 116);
   E_Fukui = NewEdit(KnjPnL, "E_Fukui", 11, 60, 116, 60);
   label(KnjPnL, "目標体重", 124, 116);

@@ -133,9 +133,13 @@ void TGzDispFm::DispInit(Integer Meal, bool PhotoVisible, bool SnackLayout, bool
   if (SnackLayout) {
     Panel2->SetVisible(false);
   } else {
+    // The two snack rows take the first two places of the upper row, K1 and K2; the third place would
+    // stand for no row and is not shown.
     Panel3->SetVisible(false);
-    Lab[3]->SetCaption("K1");
+    Lab[0]->SetCaption("K1");
     Lab[1]->SetCaption("K2");
+    Lab[2]->SetVisible(false);
+    Img[2]->SetVisible(false);
   }
   ArrangePlaces();
 }

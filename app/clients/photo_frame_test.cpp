@@ -65,17 +65,21 @@ TEST_F(PhotoFrameTest, MealTagButtonsAndTheSnacksLayouts) {
     EXPECT_EQ(meals[meal - 1], frame.plBtn1->CaptionA()->Caption()) << meal;
   }
 
+  // The snack frame without the snack layout shows K1 and K2 in the upper row, and nothing else.
   const struct {
     bool SnackLayout, Upper, Lower;
-    const char *Lab2, *Lab4;
-  } cases[] = {{true, false, true, "副菜・1", "主菜"}, {false, true, false, "K2", "K1"}};
+    const char *Lab1, *Lab2;
+    bool Third;
+  } cases[] = {{true, false, true, "主食", "副菜・1", true}, {false, true, false, "K1", "K2", false}};
   for (const auto& c : cases) {
     TGzDispFm snack(nullptr);
     snack.DispInit(4, true, c.SnackLayout, false, false);
     EXPECT_EQ(c.Upper, snack.Panel2->Visible()) << c.SnackLayout;
     EXPECT_EQ(c.Lower, snack.Panel3->Visible()) << c.SnackLayout;
+    EXPECT_EQ(c.Lab1, snack.Lab[0]->Caption()) << c.SnackLayout;
     EXPECT_EQ(c.Lab2, snack.Lab[1]->Caption()) << c.SnackLayout;
-    EXPECT_EQ(c.Lab4, snack.Lab[3]->Caption()) << c.SnackLayout;
+    EXPECT_EQ(c.Third, snack.Img[2]->Visible() && snack.Lab[2]->Visible()) << c.SnackLayout;
+    EXPECT_EQ("主菜", snack.Lab[3]->Caption()) << c.SnackLayout;
     EXPECT_FALSE(snack.YobiPnL->Visible());
   }
 }

@@ -4,6 +4,7 @@
 
 #include "app/clients/client_select.h"
 #include "app/clients/client_select_rules.h"
+#include "app/meal_record_eval.h"
 #include "base/help_by_name.h"
 #include "base/mouse_pointer.h"
 #include "base/sounds.h"
@@ -139,6 +140,9 @@ Integer SeleKokyakuChoice_Call(bool Continue) {
         return code;
       },
       SelKnjCode);
-  if (result != 9) NewMokuhyouFlg = false;
+  if (result != 9) {
+    NewMokuhyouFlg = false;
+    UseCurTargets = false;
+  }
   return result;
 }

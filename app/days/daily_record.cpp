@@ -538,8 +538,8 @@ void TRy_CkDayF::FormInit_Gazou() {
     RowImg[row] = f->Img[(row - 1) % 6];
     RowLab[row] = f->Lab[(row - 1) % 6];
   }
-  RowImg[19] = GzDispFm[3]->Img[3];
-  RowLab[19] = GzDispFm[3]->Lab[3];
+  RowImg[19] = GzDispFm[3]->Img[0];
+  RowLab[19] = GzDispFm[3]->Lab[0];
   RowImg[20] = GzDispFm[3]->Img[1];
   RowLab[20] = GzDispFm[3]->Lab[1];
   for (Integer row = 1; row <= kShokujiDishRows; ++row) {
@@ -680,6 +680,7 @@ bool TRy_CkDayF::NewKnjGet_MokAndShokuji(TDateTime Day) {
   const TMsavMokuhyou targets = LoadDayTargets(Day);
   if (targets.Kcode.empty()) return false;
   CurTargets = targets;
+  CurTargetsId = CurMsavId;
   if (!MokuhyouText.empty()) ApplyTargets();
   kjf->Knj2Frame(CurKojin);
   SjInp_DatePic->SetDateTime(Day);
@@ -707,12 +708,16 @@ bool TRy_CkDayF::Sjinp_Save() {
   YesInpMessage = ",設 定 内 容を  ,   登録しますか　？  ,";
   if (!YesInp_Call(SaveTaitStr, label, 11, false, true, 1, "NO", "OK")) return false;
   const Integer value = DayEvaluationOf(Editor.TotalsCells());
-  SsavKey = SetSsavKey(0, label, DayKey.Date);
-  KaradaSave(CurKojin);
-  // The day's targets go with the client's own target weight, not with what the body values of another
-  // screen or client left.
-  KTarget = CurKojin.TargetWeight;
+  // The screen shows the client's body but cannot change it: the day goes with the body record in force,
+  // which a day's save never rewrites (it may be of another date, and the client record here carries the
+  // target weight of the day's targets). Only a client without any body record gets one.
+  if (!KaradaLink(CurKojin)) KaradaSave(CurKojin);
+  // The day goes with the targets it is shown with, read again from their record: another screen opened
+  // from here may have read other targets since.
+  KTarget = CurTargets.TargetWeight;
+  if (CurTargetsId > 0 && MsavReadById(CurTargetsId)) MokuhyouFromMsav();
   MsavSave(DayKey.Kcode, DayKey.Date);
+  SsavKey = SetSsavKey(0, label, DayKey.Date);
   ShokujiRows = ShokujiWork;
   SaveDay(SsavKey, value);
   Editor.SetDirty(false);
@@ -770,6 +775,9 @@ TDateTime CkDay_Call(const AnsiString& Code, Integer Mode, TDateTime Day) {
     if (code.empty()) return 0;
   }
   if (Day == 0) Day = Date() - 1;
+  // An opening from the menu is past the goal wizard's work: the targets it saved last are the ones every
+  // new day reads anyway, and a recorded day shows the targets it was recorded with again.
+  if (Mode == 1) UseCurTargets = false;
   if (Ry_CkDayF == nullptr) {
     Ry_CkDayF = new TRy_CkDayF(Application);
     Ry_CkDayF->DoCreate();

@@ -158,6 +158,8 @@ class TRy_CkDayF : public TForm {
   bool Active = false;
   TSsavKeyKoz SsavKey;
   TMsavMokuhyou CurTargets;
+  // The target record CurTargets was read from: the day is saved with it.
+  Integer CurTargetsId = 0;
   // The spinning top as it was captured last, for the evaluation screen.
   std::unique_ptr<TBitmap> KomaBitmap;
 

@@ -6,6 +6,7 @@
 
 #include "app/clients/dish_cache.h"
 #include "app/clients/dish_select.h"
+#include "app/clients/goal_wizard.h"
 #include "app/clients/goal_help.h"
 #include "app/clients/personal_frame.h"
 #include "app/clients/photo_frame.h"
@@ -132,7 +133,7 @@ void TRy_CkDayF::AsYuu_MouseSetCall(Integer Kind) {
   if (meal < 1 || meal > 4) return;
   TGzDispFm* f = GzDispFm[meal - 1];
   TControl* target = Kind == 1 ? static_cast<TControl*>(f->plBtn1)
-                     : Kind == 2 ? static_cast<TControl*>(meal == 4 ? f->Img[3] : f->Img[0])
+                     : Kind == 2 ? static_cast<TControl*>(f->Img[0])
                                  : static_cast<TControl*>(f->AycalBtn);
   MoveMouseToControl(target, 0, 3);
 }
@@ -538,7 +539,9 @@ void TRy_CkDayF::P_Sanshou_BtnClick(TObject*) {
 }
 
 void TRy_CkDayF::SeetPrnBtnClick(TObject*) {
-  kjf->Frame2Knj(CurKojin);
+  // The survey sheet prints the shared client profile; the current client record stays as loaded (the frame
+  // gives no body date, and the day is saved with that record's body).
+  kjf->Frame2Knj(MokKojin);
   List0_Call();
 }
 

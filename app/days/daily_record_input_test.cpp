@@ -7,14 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "app/clients/dish_select.h"
+#include "app/clients/photo_frame.h"
 #include "app/clients/yes_select.h"
 #include "app/days/daily_record_test_fixture.h"
 #include "controls/tab_control_ex.h"
 #include "controls/shine_speed_button.h"
+#include "controls/ct_grid.h"
+#include "controls/s_grid2.h"
 #include "controls/smart_grid.h"
+#include "db/components/table_component.h"
+#include "platform/data/field.h"
 #include "platform/jvcl/items_panel.h"
+#include "platform/rtl/numbers.h"
+#include "platform/rtl/strings.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/status_bar.h"
@@ -178,6 +187,84 @@ TEST_F(DailyRecordInputTest, AMultiplierPressedOnADishRowHalvesTheDish) {
     ASSERT_EQ(f->RyouHenkanBtn, ControlUnder(f->RyouHenkanBtn, half.X, half.Y));
     ClickAt(f->RyouHenkanBtn, half.X, half.Y);
     EXPECT_EQ(name + "*1/2", f->SGrid1->Cells(0, 7));
+  });
+}
+
+// Fruit on the three fruit rows of the meals, each chosen through its row's picture: a bar of the spinning
+// top fills the whole servings of the total the screen shows, rounded half to even, and never contradicts it
+// (0.7 + 1.4 + 1.4 shows 3.5 and fills 4 columns; 2.1 + 2.2 + 2.2 shows 6.5 and fills 6). Each case is
+// left unsaved, so that the next opening starts from an empty day.
+TEST_F(DailyRecordInputTest, TheSpinningTopFillsTheShownTotalRoundedHalfToEven) {
+  const struct {
+    double Servings[3];
+    const char* Shown;
+    Integer Filled;
+  } cases[] = {
+      {{0.7, 1.4, 1.4}, "3.5", 4},
+      {{2.1, 2.2, 2.2}, "6.5", 6},
+      {{0.5, 1, 1}, "2.5", 2},
+      {{1.5, 1, 1}, "3.5", 4},
+  };
+  // The dishes are in the master before the dish selection first lists the class.
+  std::vector<std::vector<AnsiString>> codes;
+  Integer code = 9001;
+  for (const auto& c : cases) {
+    codes.emplace_back();
+    for (double servings : c.Servings) {
+      const AnsiString rcode = "005" + IntToStr(code++);
+      TROVADATable* t = Dishes();
+      t->Append();
+      t->FieldByName("Rcode")->SetAsString(rcode);
+      t->FieldByName("Rname")->SetAsString("果物" + rcode);
+      t->FieldByName("Fruit")->SetAsFloat(servings);
+      t->FieldByName("Kcal")->SetAsFloat(50);
+      t->FieldByName("Bunrui")->SetAsString("果物");
+      t->Post();
+      codes.back().push_back(rcode);
+    }
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.Shown);
+    OpenToday([&](TRy_CkDayF* f) {
+      const Integer rows[] = {6, 12, 18};
+      for (Integer i = 0; i < 3; ++i) {
+        ChooseDish(codes[k][i]);
+        ClickAt(f->RowImg[rows[i]]);
+      }
+      EXPECT_EQ(c.Shown, Trim(f->SGrid2->Cells(5, 6)));
+      EXPECT_EQ(c.Filled, f->CtGrid[4]->FixedCols());
+    });
+  }
+}
+
+// The snack frame shows two pictures, K1 and K2, one for each snack row: a click on either, with a dish
+// chosen, places the dish on its row; the frame shows no picture that places nothing.
+TEST_F(DailyRecordInputTest, EverySnackPictureShownPlacesItsDishOnItsRow) {
+  OpenToday([&](TRy_CkDayF* f) {
+    TGzDispFm* snack = f->GzDispFm[3];
+    std::vector<AnsiString> shown;
+    for (Integer i = 0; i < 8; ++i) {
+      if (snack->Img[i]->Visible() && snack->Img[i]->Parent()->Visible()) shown.push_back(snack->Lab[i]->Caption());
+    }
+    EXPECT_EQ((std::vector<AnsiString>{"K1", "K2"}), shown);
+    const struct {
+      const char* Label;
+      const char* Code;
+      Integer Row;
+    } cases[] = {{"K1", "0011002", 19}, {"K2", "0021001", 20}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Label);
+      TImage* picture = nullptr;
+      for (Integer i = 0; i < 8; ++i) {
+        if (snack->Lab[i]->Caption() == c.Label) picture = snack->Img[i];
+      }
+      ASSERT_NE(nullptr, picture);
+      ASSERT_EQ(picture, ControlUnder(picture));
+      ChooseDish(c.Code);
+      ClickAt(picture);
+      EXPECT_EQ(DishFromCache(c.Code).Rname, f->SGrid1->Cells(0, c.Row));
+    }
   });
 }
 

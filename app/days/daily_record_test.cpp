@@ -385,7 +385,9 @@ TEST_F(DailyRecordTest, ASavedDayKeepsTheClientsTargetWeightAndEveryNutrientTarg
   ASSERT_TRUE(LocateDay(kA, Date()));
   const Integer id = Module->Table(stSsav)->FieldByName("Msav_Id")->AsInteger();
   ASSERT_TRUE(targets->Locate("Id", Variant(id), TLocateOptions()));
-  EXPECT_EQ(DateToStr(Date()), targets->FieldByName("Hsday")->AsString());
+  // The day goes with the client's target record as it stands: no copy of it is written.
+  EXPECT_EQ(DateToStr(EncodeDate(2024, 1, 10)), targets->FieldByName("Hsday")->AsString());
+  EXPECT_EQ(1, targets->RecordCount());
   const struct {
     const char* Field;
     const char* Value;

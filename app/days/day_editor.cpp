@@ -1,6 +1,7 @@
 #include "app/days/day_editor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/data_module.h"
 #include "base/folders.h"
@@ -110,7 +111,15 @@ void KomaBarDraw(TKomaBar& Bar, double Servings, Integer LineWidth) {
     Bar.Width = 0;
     return;
   }
-  Int64 v = Servings > 0 ? Round(Servings) : 0;
+  // The bar counts the total the screen shows, a sum of tenths, so that 3.5 is a half even where the sum of
+  // 0.7, 1.4 and 1.4 lies just below it: the shown tenths, rounded to a whole serving with halves to even.
+  Int64 v = 0;
+  if (Servings > 0) {
+    const Int64 tenths = std::llround(std::min(Servings, 1e9) * 10);
+    const Int64 whole = tenths / 10;
+    const Int64 rest = tenths % 10;
+    v = whole + (rest > 5 || (rest == 5 && whole % 2 == 1) ? 1 : 0);
+  }
   v = std::min<Int64>(v, Bar.ColCount - 1);
   const Integer filled = static_cast<Integer>(v);
   Bar.Width = LineWidth * (Bar.Goal + 1) + Bar.ColWidth * std::max(filled, Bar.Goal);

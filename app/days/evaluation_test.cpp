@@ -203,7 +203,7 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
     std::vector<AnsiString> Names, Header, Keys, Memos, Labels;
     std::vector<double> Area, Line;
     AnsiString Total1, Energy, Mark, Day, Advice;
-    bool RicePicture = false, FishPicture = true, SidePicture = true;
+    bool RicePicture = false, FishPicture = true, SidePicture = true, SnackPlaceShown = false;
     std::vector<bool> PhotoButtons;
     Integer Frames = -1, KomaWidth = 0;
   } seen;
@@ -214,6 +214,8 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
     seen.RicePicture = (f->RowImage(1)->Picture()->Width() > 0) && (f->RowImage(7)->Picture()->Width() > 0);
     seen.FishPicture = (f->RowImage(8)->Picture()->Width() > 0);
     seen.SidePicture = (f->RowImage(9)->Picture()->Width() > 0);
+    // The first snack's place is one the snack frame shows.
+    seen.SnackPlaceShown = f->RowImage(19)->Visible() && f->RowImage(19)->Parent()->Visible();
     for (Integer m = 0; m < 4; ++m) seen.PhotoButtons.push_back(f->GzDispFm[m]->SBtn1->Visible());
     for (TEdit* e : {f->E_Code, f->E_Name, f->E_Tosi, f->E_Fukui}) seen.Header.push_back(e->Text());
     seen.Day = f->RyouriPl->Caption();
@@ -239,6 +241,7 @@ TEST_F(EvaluationTest, ASavedDayShowsItsDishesChartMarkAndGroupMemosAndLeavesThe
   EXPECT_TRUE(seen.RicePicture);
   EXPECT_FALSE(seen.FishPicture);  // a missing file
   EXPECT_FALSE(seen.SidePicture);  // a name that leaves the picture folder
+  EXPECT_TRUE(seen.SnackPlaceShown);
   EXPECT_EQ((std::vector<bool>{false, true, false, false}), seen.PhotoButtons);
   EXPECT_EQ("  " + AnsiString(kCode), seen.Header[0]);
   EXPECT_EQ("山田花子", seen.Header[1]);

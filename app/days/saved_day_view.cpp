@@ -86,7 +86,7 @@ TPhotoNamesSwap::~TPhotoNamesSwap() { std::copy(FKept.begin(), FKept.end(), std:
 
 TImage* MealFrameRowImage(const std::array<TGzDispFm*, 4>& Frames, Integer Row) {
   if (Row >= 1 && Row <= 18) return Frames[(Row - 1) / 6]->Img[(Row - 1) % 6];
-  if (Row == 19) return Frames[3]->Img[3];
+  if (Row == 19) return Frames[3]->Img[0];
   if (Row == 20) return Frames[3]->Img[1];
   return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "app/days/saved_records.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <memory>
 
 #include "app/client_index.h"
@@ -38,6 +40,7 @@
 AnsiString SanshouLabel;
 
 Integer TRy_SanshouF::StepReadAbove = 5000;
+double TRy_SanshouF::StepMilliseconds = 15;
 
 namespace {
 
@@ -52,8 +55,6 @@ constexpr Integer kKanaButtonsAbove = 6;
 // The grid holds the texts of the rows in view and of this many rows below them, so that a taller window
 // shows whole rows before the grid tells of its new size.
 constexpr Integer kRowsBeyondView = 60;
-// How long one step of the day table's read may keep the program from the person.
-constexpr double kStepMilliseconds = 15;
 
 const char* const kSanshouTitles[kSavedDayFieldCount] = {"Ｎｏ", "名前", "code", "実施日", "料理ラベル", "主食",
                                                          "副菜", "主菜", "乳製", "果物", "計Sv", "Kcal"};
@@ -377,6 +378,7 @@ void TRy_SanshouF::ReadRecords() {
 }
 
 void TRy_SanshouF::SsavMas_Read(const AnsiString& Code, const AnsiString& Label, TDateTime To, TDateTime From) {
+  const TReadTime pick(this);
   StopFirstRows();
   FClients.clear();
   FRead.clear();
@@ -396,7 +398,7 @@ bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateT
   TClientCodes& clients = ClientCodes();
   TSavedDays& days = SavedDays();
   if (!clients.Refresh(knj)) return false;
-  if (AllowFirstRows && Label.empty() && From == 0 && !days.UpToDate(ssav) && ReadFirstRows()) return true;
+  if (AllowFirstRows && !days.UpToDate(ssav) && ReadFirstRows(Label, To, From)) return true;
   if (!days.Refresh(ssav)) return false;
   SavedDayLines.Clear();
   SavedDayCodes.Clear();
@@ -419,14 +421,18 @@ bool TRy_SanshouF::ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateT
   return true;
 }
 
-bool TRy_SanshouF::ReadFirstRows() {
+bool TRy_SanshouF::ReadFirstRows(const AnsiString& Label, TDateTime To, TDateTime From) {
   TROVADATable* ssav = D_M1->K_SsavTb;
   // A table the mirror cannot follow is listed by the walk, and a small one is read at once.
   if (!CurrentTableStamp(ssav->Cursor()).Known) return false;
   auto pager = std::make_unique<TClientDaysReader>(ssav);
   if (pager->TableCount() <= StepReadAbove) return false;
   FPager = std::move(pager);
-  // Until every client's days are known the list is taken to hold every record of the table.
+  FPagerLabel = Label;
+  FPagerTo = To;
+  FPagerFrom = From;
+  // Until every client's days are known the list is taken to hold every record of the table not ruled out.
+  FExamined = 0;
   FTakenCount = FPager->TableCount();
   FClientOrder.clear();
   FClientOrder.reserve(ClientCodes().ById.size());
@@ -439,39 +445,150 @@ bool TRy_SanshouF::ReadFirstRows() {
   return true;
 }
 
+bool TRy_SanshouF::FitsLabelAndPeriod(const TSavedDayEntry& Day) const {
+  if (FPagerFrom != 0 && (Day.Day < FPagerFrom || Day.Day > FPagerTo)) return false;
+  return FPagerLabel.empty() || Day.Label == FPagerLabel;
+}
+
 void TRy_SanshouF::ReadMoreClients(size_t Lines) {
+  // Within the time of the step or the person's step under way, else of one step.
+  const TReadTime alone(this);
+  const TReadClock::time_point until = FReadUntil;
   const TKnjCodeLookup lookup;
-  while (FRead.size() < Lines && FNextClient < FClientOrder.size()) {
+  // At least one client a call, so that the reading always goes on.
+  for (bool first = true; FRead.size() < Lines && FNextClient < FClientOrder.size(); first = false) {
+    if (!first && TReadClock::now() >= until) break;
     const AnsiString code = FClientOrder[FNextClient++];
     std::vector<TSavedDayEntry> days = FPager->DaysOf(code);
-    if (days.empty()) continue;
-    const Integer client = static_cast<Integer>(FClients.size());
-    FClients.push_back({code, ClientNameOf(code, lookup)});
+    FExamined += static_cast<Integer>(days.size());
+    Integer client = -1;
     for (TSavedDayEntry& day : days) {
+      if (!FitsLabelAndPeriod(day)) continue;
+      if (client < 0) {
+        client = static_cast<Integer>(FClients.size());
+        FClients.push_back({code, ClientNameOf(code, lookup)});
+      }
       FShown.push_back(static_cast<Integer>(FRead.size()));
       FRead.push_back({client, day.Id, std::move(day.Tail), false});
     }
   }
+  FTakenCount = static_cast<Integer>(FRead.size()) + std::max<Integer>(0, FPager->TableCount() - FExamined);
 }
 
 void TRy_SanshouF::StepTimerTimer(TObject*) {
   // Off while the step runs: a step that fails leaves no timer to fail again at once.
   StepTimer->SetEnabled(false);
+  const TReadTime step(this);
+  if (FPager != nullptr) {
+    // Rows in view that a label or a period left unread are read first.
+    const Integer to = std::min<Integer>(Sg2->RowCount() - 1, std::max<Integer>(1, Sg2->TopRow()) +
+                                                                  std::max<Integer>(0, Sg2->VisibleRowCount()));
+    if (static_cast<size_t>(to) > FShown.size() && FNextClient < FClientOrder.size()) {
+      ReadMoreClients(static_cast<size_t>(to));
+      if (FNextClient >= FClientOrder.size()) FPager.reset();
+      Ssav_GridDataDisp();
+      StepTimer->SetEnabled(true);
+      return;
+    }
+  }
   TSavedDays& days = SavedDays();
-  if (days.ReadStep(D_M1->K_SsavTb, kStepMilliseconds)) {
-    if (FPager != nullptr) ReadWhole();
+  const auto start = TReadClock::now();
+  if (days.ReadStep(D_M1->K_SsavTb, ReadBudget())) {
+    // The making of the whole list goes on in what is left of the step.
+    const double spent = std::chrono::duration<double, std::milli>(TReadClock::now() - start).count();
+    if (FPager != nullptr && !AssembleOn(ReadBudget() - spent)) StepTimer->SetEnabled(true);
     return;
   }
   // A table that cannot be stamped leaves the rest to the step that needs it.
   if (days.Reading()) StepTimer->SetEnabled(true);
 }
 
+bool TRy_SanshouF::AssembleOn(double BudgetMs) {
+  TClientCodes& clients = ClientCodes();
+  TSavedDays& days = SavedDays();
+  TROVADATable* knj = D_M1->Knj_Tb;
+  TROVADATable* ssav = D_M1->K_SsavTb;
+  // The list is made from mirrors that hold the tables as they are (a filtered table is listed by the walk);
+  // a day mirror behind its table is read again by the next steps, and a mirror that changed since the
+  // making began makes it begin again.
+  if (knj->Filtered() || ssav->Filtered() || !clients.Refresh(knj)) {
+    ReadWhole();
+    return true;
+  }
+  if (!days.UpToDate(ssav)) {
+    FAssembly = TAssembly();
+    return false;
+  }
+  if (FAssembly.Started &&
+      (FAssembly.ClientChanges != clients.Changes() || FAssembly.DayChanges != days.Changes())) {
+    FAssembly = TAssembly();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto spent = [&start] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  if (!FAssembly.Started) {
+    FAssembly.Started = true;
+    FAssembly.NextClientId = std::numeric_limits<Integer>::min();
+    FAssembly.ClientChanges = clients.Changes();
+    FAssembly.DayChanges = days.Changes();
+  }
+  const TKnjCodeLookup lookup;
+  auto it = FAssembly.Made ? clients.ById.end() : clients.ById.lower_bound(FAssembly.NextClientId);
+  // The clock is looked at now and then: a client takes microseconds.
+  for (Integer n = 1; it != clients.ById.end(); ++it, ++n) {
+    if (n > 1 && (BudgetMs <= 0 || n % 16 == 0) && spent() >= BudgetMs) {
+      FAssembly.NextClientId = it->first;
+      return false;
+    }
+    const AnsiString& kcode = it->second;
+    const auto found = days.ByCode.find(kcode);
+    if (found == days.ByCode.end()) continue;
+    Integer client = -1;
+    for (const TSavedDayEntry& day : found->second) {
+      if (!FitsLabelAndPeriod(day)) continue;
+      if (client < 0) {
+        client = static_cast<Integer>(FAssembly.Clients.size());
+        FAssembly.Clients.push_back({kcode, ClientNameOf(kcode, lookup)});
+      }
+      FAssembly.Read.push_back({client, day.Id, day.Tail, false});
+    }
+  }
+  // Made: the whole list takes the place of its first rows (in the next step when this one is half gone); the
+  // rows stay where they are.
+  if (!FAssembly.Made && spent() > BudgetMs / 2) {
+    FAssembly.Made = true;
+    return false;
+  }
+  TAssembly made = std::move(FAssembly);
+  FAssembly = TAssembly();
+  StopFirstRows();
+  FClients = std::move(made.Clients);
+  FRead = std::move(made.Read);
+  Ssav_GridDataSet();
+  return true;
+}
+
+double TRy_SanshouF::ReadBudget() { return std::max(0.0, StepMilliseconds); }
+
+TRy_SanshouF::TReadTime::TReadTime(TRy_SanshouF* Form) : FForm(Form), FOuter(Form->FReadUntil) {
+  if (FOuter == TReadClock::time_point()) {
+    FForm->FReadUntil = TReadClock::now() + std::chrono::duration_cast<TReadClock::duration>(
+                                                std::chrono::duration<double, std::milli>(ReadBudget()));
+  }
+}
+
+TRy_SanshouF::TReadTime::~TReadTime() { FForm->FReadUntil = FOuter; }
+
 void TRy_SanshouF::ReadWhole() {
+  const AnsiString label = FPagerLabel;
+  const TDateTime to = FPagerTo;
+  const TDateTime from = FPagerFrom;
   StopFirstRows();
   FClients.clear();
   FRead.clear();
-  if (!ReadFromMirrors("", 0, 0, false)) {
-    SavedDayList("", "", 0, 0);
+  if (!ReadFromMirrors(label, to, from, false)) {
+    SavedDayList("", label, to, from);
     ReadFromMasterLines();
   }
   Ssav_GridDataSet();
@@ -480,9 +597,14 @@ void TRy_SanshouF::ReadWhole() {
 void TRy_SanshouF::StopFirstRows() {
   StepTimer->SetEnabled(false);
   FPager.reset();
+  FPagerLabel.clear();
+  FPagerTo = 0;
+  FPagerFrom = 0;
   FClientOrder.clear();
   FNextClient = 0;
+  FExamined = 0;
   FTakenCount = 0;
+  FAssembly = TAssembly();
 }
 
 void TRy_SanshouF::ReadFromMasterLines() {
@@ -542,7 +664,7 @@ void TRy_SanshouF::ShowRowsInView(bool LinesChanged) {
   if (FPager != nullptr && static_cast<size_t>(to) > FShown.size()) {
     // Rows below the lines read: the clients between are read, or for a jump over more lines than a whole
     // read is put off for, the whole list.
-    if (static_cast<size_t>(to) - FShown.size() > static_cast<size_t>(StepReadAbove)) {
+    if (static_cast<size_t>(from) > FShown.size() + static_cast<size_t>(StepReadAbove)) {
       ReadWhole();
       return;
     }

@@ -3,12 +3,14 @@
 // is read from the program's mirrors of the client and day tables (app/client_index.h) where they can follow
 // the tables, else by the walk through the tables; the grid holds the texts of the rows in view only, so that
 // a list of a quarter of a million days shows as fast as one of twenty. While the day table's mirror is not
-// read yet, an opening of the whole list reads only the first clients' days through the day table's index,
-// the rows in view and those below them, and the mirror is read in steps while the program waits for the
-// person (given up if the list closes first); a step of the person's that needs the whole list (a far
-// scroll, a filter, a deletion) reads the rest at once. Main thread only.
+// read yet, an opening of the list (or a label or a period chosen) reads only the first clients' days through
+// the day table's index, the rows in view and those below them, and the mirror is read in steps while the
+// program waits for the person (given up if the list closes first), the whole list then made from it in
+// steps too; a step of the person's that needs the whole list (a far scroll, a kana filter, a deletion, OK on
+// a row not read yet) reads the rest at once. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@
 
 class TCheckBox;
 class TClientDaysReader;
+struct TSavedDayEntry;
 class TKnjCodeLookup;
 class TLabel;
 class TPanel;
@@ -74,14 +77,19 @@ class TRy_SanshouF : public TForm {
   TTimer* StepTimer;
 
   // The lines shown, one per grid row from row 1: their number, and line I's twelve fields
-  // (REQUIRES: 0 <= I < ShownCount()). While the rest is read in steps the number is the day table's record
-  // count, and a line not read yet has empty fields; the rows in view always hold theirs.
+  // (REQUIRES: 0 <= I < ShownCount()). While the rest is read in steps the number is that of the lines found
+  // and of the day records not looked at yet (for the whole list, the day table's record count), and a line
+  // not read yet has empty fields; the rows in view hold theirs once read (at once, or in the next steps when
+  // a label or a period leaves few lines among many records).
   Integer ShownCount() const;
   TSavedDayFields ShownLine(Integer I) const;
   // Whether the list shows the first rows only while the rest is read in steps.
   bool ShowsFirstRowsOnly() const { return FPager != nullptr; }
-  // The number of day records from which an opening of the whole list reads its first rows only.
+  // The number of day records from which an opening of the list reads its first rows only.
   static Integer StepReadAbove;
+  // How long one step of the reading, or the reading of the first rows at a person's step, may keep the
+  // program from the person (0: as little as can go on).
+  static double StepMilliseconds;
   // The period: FromDay 0 is none.
   TDateTime FromDay = 0;
   TDateTime ToDay = 0;
@@ -134,13 +142,35 @@ class TRy_SanshouF : public TForm {
   // The read lines from the mirrors of the two tables; false, with nothing read, when they cannot give them.
   // AllowFirstRows: the whole list may be read as its first rows, the rest in steps.
   bool ReadFromMirrors(const AnsiString& Label, TDateTime To, TDateTime From, bool AllowFirstRows);
-  // The first rows of the whole list through the day table's index, and the steps started; false, with
-  // nothing read, when the table is small enough to read at once.
-  bool ReadFirstRows();
-  // Reads further clients' days until Lines lines are read (or every client's).
+  // The first rows of the list under that label and period through the day table's index, and the steps
+  // started; false, with nothing read, when the table is small enough to read at once.
+  bool ReadFirstRows(const AnsiString& Label, TDateTime To, TDateTime From);
+  // Reads further clients' days until Lines lines are read (or every client's), for no longer than the step
+  // or the person's step under way allows (one step's time outside them); the taken count follows.
   void ReadMoreClients(size_t Lines);
-  // One step of the mirror's read; the whole list shown once it is done.
+  // Whether the day fits the label and the period of the first rows.
+  bool FitsLabelAndPeriod(const TSavedDayEntry& Day) const;
+  static double ReadBudget();
+  using TReadClock = std::chrono::steady_clock;
+  // The time a step or a person's step gives the reading of clients' days, for as long as it lives (the
+  // outermost one counts).
+  class TReadTime {
+   public:
+    explicit TReadTime(TRy_SanshouF* Form);
+    ~TReadTime();
+    TReadTime(const TReadTime&) = delete;
+    TReadTime& operator=(const TReadTime&) = delete;
+
+   private:
+    TRy_SanshouF* FForm;
+    TReadClock::time_point FOuter;
+  };
+  TReadClock::time_point FReadUntil{};
+  // One step: of the mirror's read, else of the whole list made from the mirrors; the whole list shown once
+  // it is made. Rows in view that are not read yet are read on first.
   void StepTimerTimer(TObject* Sender);
+  // Makes the whole list from the mirrors for about BudgetMs milliseconds; true once it is made and shown.
+  bool AssembleOn(double BudgetMs);
   // The whole list instead of its first rows: the rest of the mirror read at once. The rows stay where they
   // are.
   void ReadWhole();
@@ -163,12 +193,29 @@ class TRy_SanshouF : public TForm {
   // The grid rows whose cells hold texts: FFilledFrom to FFilledTo (none while FFilledTo < FFilledFrom).
   Integer FFilledFrom = 1;
   Integer FFilledTo = 0;
-  // The first-rows state: the reader of the clients' days, the clients in the list's order, the next one to
-  // read and the number of lines the list is taken to have.
+  // The first-rows state: the reader of the clients' days, the label and the period, the clients in the
+  // list's order, the next one to read, the day records looked at and the number of lines the list is taken
+  // to have.
   std::unique_ptr<TClientDaysReader> FPager;
+  AnsiString FPagerLabel;
+  TDateTime FPagerTo = 0;
+  TDateTime FPagerFrom = 0;
   std::vector<AnsiString> FClientOrder;
   size_t FNextClient = 0;
+  Integer FExamined = 0;
   Integer FTakenCount = 0;
+  // The whole list made from the mirrors in steps: what is made, the client (by Id) it goes on from, whether
+  // it is whole, and the mirrors' change counts it began at.
+  struct TAssembly {
+    std::vector<TListClient> Clients;
+    std::vector<TReadLine> Read;
+    Integer NextClientId = 0;
+    bool Started = false;
+    bool Made = false;
+    Integer ClientChanges = 0;
+    Integer DayChanges = 0;
+  };
+  TAssembly FAssembly;
   TColor FSelColor = clHighlight;
   bool FActivated = false;
   bool FDestroyed = false;

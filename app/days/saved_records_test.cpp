@@ -69,6 +69,18 @@ std::vector<AnsiString> Shown(const TRy_SanshouF* f) {
   return rows;
 }
 
+// The lines the grid's rows in view show, as fields.
+std::vector<TSavedDayFields> RowsInViewOf(const TRy_SanshouF* f) {
+  std::vector<TSavedDayFields> rows;
+  for (Integer r = f->Sg2->TopRow(); r < f->Sg2->TopRow() + f->Sg2->VisibleRowCount() && r < f->Sg2->RowCount();
+       ++r) {
+    TSavedDayFields cells;
+    for (Integer c = 0; c < 12; ++c) cells.push_back(f->Sg2->Cells(c, r));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
 void ClickTab(TTabControl* Tabs, const AnsiString& Caption) {
   const TRect r = Tabs->TabRect(Tabs->Tabs()->IndexOf(Caption));
   PressControl(Tabs, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
@@ -505,17 +517,7 @@ class SavedRecordsFirstRowsTest : public SavedRecordsTest {
   }
   ~SavedRecordsFirstRowsTest() override { TRy_SanshouF::StepReadAbove = SavedStepReadAbove; }
 
-  // The lines the grid's rows in view show, as fields.
-  static std::vector<TSavedDayFields> RowsInView(const TRy_SanshouF* f) {
-    std::vector<TSavedDayFields> rows;
-    for (Integer r = f->Sg2->TopRow(); r < f->Sg2->TopRow() + f->Sg2->VisibleRowCount() && r < f->Sg2->RowCount();
-         ++r) {
-      TSavedDayFields cells;
-      for (Integer c = 0; c < 12; ++c) cells.push_back(f->Sg2->Cells(c, r));
-      rows.push_back(cells);
-    }
-    return rows;
-  }
+  static std::vector<TSavedDayFields> RowsInView(const TRy_SanshouF* f) { return RowsInViewOf(f); }
 
   const Integer SavedStepReadAbove;
 };
@@ -599,6 +601,176 @@ TEST_F(SavedRecordsFirstRowsTest, TheRowsInViewShowAtOnceAndTheRestIsReadInSteps
     // A read in steps that is not done does not outlast the list, nor does it hold the table open.
     EXPECT_FALSE(SavedDays().Reading());
   }
+}
+
+// A label or a period chosen while the day table's mirror is not read yet: the first rows under it show at
+// once from the day table's index, without the table read whole, and the steps read the mirror and then
+// make the whole list from it, a little each step.
+class SavedRecordsPickedEarlyTest : public SavedRecordsTest {
+ protected:
+  static constexpr Integer kClients = 30;
+  static constexpr Integer kDaysEach = 20;
+
+  SavedRecordsPickedEarlyTest()
+      : SavedStepReadAbove(TRy_SanshouF::StepReadAbove), SavedStepMilliseconds(TRy_SanshouF::StepMilliseconds) {
+    TRy_SanshouF::StepReadAbove = 50;
+    // Time enough for the first rows even on a slow build; the steps are given none below.
+    TRy_SanshouF::StepMilliseconds = 1000;
+    TROVADATable* days = Module->K_SsavTb;
+    for (Integer c = 0; c < kClients; ++c) {
+      const AnsiString code = Format("00000002%.2d", {c});
+      AddClient(code, Format("利用者%d", {c}), c % 2 == 0 ? "ｶﾜｲ" : "ﾀｶﾞﾐ");
+      EXPECT_TRUE(KnjLocateByKcode(code));
+      for (Integer d = 0; d < kDaysEach; ++d) {
+        days->Append();
+        days->FieldByName("Kcode")->SetAsString(code);
+        days->FieldByName("Sday")->SetAsDateTime(Today - d);
+        if (d % 4 == 0) days->FieldByName("LabelStr")->SetAsString("減塩食");
+        if (d % 4 == 2) days->FieldByName("LabelStr")->SetAsString("一般食");
+        days->FieldByName("Kcal")->SetAsFloat(1500 + c * 10 + d);
+        days->Post();
+      }
+    }
+    KnjListUpdate(0);
+  }
+  ~SavedRecordsPickedEarlyTest() override {
+    TRy_SanshouF::StepReadAbove = SavedStepReadAbove;
+    TRy_SanshouF::StepMilliseconds = SavedStepMilliseconds;
+  }
+
+  // Ticks the list's steps, each given as little time as lets it go on, until there are none left; the
+  // number of steps taken after the day table's mirror was whole while the first rows still showed.
+  Integer StepsToTheEnd(TRy_SanshouF* f) {
+    TRy_SanshouF::StepMilliseconds = 0;
+    Integer making = 0;
+    for (Integer i = 0; i < 100000 && f->StepTimer->Enabled(); ++i) {
+      const bool whole = SavedDays().UpToDate(Module->K_SsavTb);
+      f->StepTimer->Timer();
+      if (whole) ++making;
+    }
+    EXPECT_FALSE(f->StepTimer->Enabled());
+    return making;
+  }
+
+  const TDateTime Today = Date();
+  const Integer SavedStepReadAbove;
+  const double SavedStepMilliseconds;
+};
+
+TEST_F(SavedRecordsPickedEarlyTest, ALabelOrAPeriodChosenAtOnceShowsItsFirstRowsWithoutReadingTheDayTableWhole) {
+  auto chooseLabel = [](TRy_SanshouF* f) {
+    ClickAt(f->InpCbx);
+    for (Integer i = 0; i < 5 && f->InpCbx->Text() != "減塩食"; ++i) PressKey(VK_DOWN);
+  };
+  // The radio group's periods: a month (31 days back) and a week (7 days back).
+  auto choosePeriod = [](Integer Item) {
+    return [Item](TRy_SanshouF* f) { PressControl(f->RadioGroup1->Buttons(Item)); };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TRy_SanshouF*)> Choose;
+    const char* Label;
+    Integer DaysBack;  // 0: no period
+  } cases[] = {
+      {"a label", chooseLabel, "減塩食", 0},
+      {"a period", choosePeriod(1), "", 7},
+      {"a period, then a label", [&](TRy_SanshouF* f) {
+         choosePeriod(0)(f);
+         chooseLabel(f);
+       }, "減塩食", 31},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SanshouLabel.clear();
+    const std::vector<TSavedDayFields> listed =
+        WalkedLines(Module->K_SsavTb, c.Label, c.DaysBack ? Today : 0, c.DaysBack ? Today - c.DaysBack : 0);
+    ASSERT_GT(listed.size(), 100u);
+    ClientCodes().Forget();
+    SavedDays().Forget();
+    const Integer reads = SavedDays().Reads();
+    OpenAndClose([&](TRy_SanshouF* f) {
+      // The steps wait for the test's ticks.
+      f->StepTimer->SetInterval(0);
+      ASSERT_TRUE(f->ShowsFirstRowsOnly());
+      c.Choose(f);
+      ASSERT_TRUE(f->ShowsFirstRowsOnly());
+      EXPECT_EQ(reads, SavedDays().Reads()) << "the day table was read whole at the choice";
+      const std::vector<TSavedDayFields> first = RowsInViewOf(f);
+      ASSERT_GT(first.size(), 5u);
+      EXPECT_EQ(std::vector<TSavedDayFields>(listed.begin(), listed.begin() + static_cast<long>(first.size())),
+                first);
+      EXPECT_GE(f->ShownCount(), static_cast<Integer>(listed.size()));
+      if (&c == &cases[2]) SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/saved_records_chosen_early.png");
+      // The rest: the mirror read and the whole list made in steps, and shown once made.
+      EXPECT_GT(StepsToTheEnd(f), 1);
+      EXPECT_FALSE(f->ShowsFirstRowsOnly());
+      EXPECT_EQ(reads + 1, SavedDays().Reads());
+      EXPECT_EQ(listed, ListedLines(f));
+      EXPECT_EQ(Format(" %d人 %d件 ", {kClients + 3, static_cast<Integer>(listed.size())}),
+                f->Label_MaxDp->Caption());
+      const std::vector<TSavedDayFields> view = RowsInViewOf(f);
+      EXPECT_EQ(std::vector<TSavedDayFields>(listed.begin(), listed.begin() + static_cast<long>(view.size())), view);
+      TRy_SanshouF::StepMilliseconds = 1000;
+    });
+  }
+}
+
+// Rows that a label leaves unread at the choice (little time, lines far apart) are read by the next steps,
+// and a kana tab then lists the label's lines of that kana row at once.
+TEST_F(SavedRecordsPickedEarlyTest, RowsInViewLeftUnreadAreReadByTheNextStepsAndAKanaTabKeepsTheLabel) {
+  SanshouLabel.clear();
+  const std::vector<TSavedDayFields> listed = WalkedLines(Module->K_SsavTb, "減塩食", 0, 0);
+  std::vector<TSavedDayFields> kaRow;
+  for (const TSavedDayFields& line : listed) {
+    if (StrToIntDef(line[2].substr(8), 0) % 2 == 0) kaRow.push_back(line);
+  }
+  ClientCodes().Forget();
+  SavedDays().Forget();
+  OpenAndClose([&](TRy_SanshouF* f) {
+    f->StepTimer->SetInterval(0);
+    TRy_SanshouF::StepMilliseconds = 0;
+    ClickAt(f->InpCbx);
+    for (Integer i = 0; i < 5 && f->InpCbx->Text() != "減塩食"; ++i) PressKey(VK_DOWN);
+    ASSERT_TRUE(f->ShowsFirstRowsOnly());
+    // Each step reads on until the rows in view hold their lines.
+    const size_t inView = static_cast<size_t>(f->Sg2->VisibleRowCount());
+    ASSERT_GT(inView, 5u);
+    for (Integer i = 0; i < 1000 && f->Sg2->Cells(0, static_cast<Integer>(inView)).empty(); ++i) {
+      ASSERT_TRUE(f->StepTimer->Enabled());
+      f->StepTimer->Timer();
+    }
+    EXPECT_TRUE(f->ShowsFirstRowsOnly());
+    EXPECT_FALSE(SavedDays().Loaded());
+    const std::vector<TSavedDayFields> view = RowsInViewOf(f);
+    ASSERT_GE(view.size(), inView);
+    EXPECT_EQ(std::vector<TSavedDayFields>(listed.begin(), listed.begin() + static_cast<long>(inView)),
+              std::vector<TSavedDayFields>(view.begin(), view.begin() + static_cast<long>(inView)));
+    TRy_SanshouF::StepMilliseconds = 1000;
+    ClickTab(f->TabC1, "か");
+    EXPECT_FALSE(f->ShowsFirstRowsOnly());
+    EXPECT_EQ(kaRow, ListedLines(f));
+  });
+}
+
+// A day saved while the whole list is made in steps is in the list made.
+TEST_F(SavedRecordsPickedEarlyTest, ADaySavedWhileTheListIsMadeInStepsIsInIt) {
+  SanshouLabel.clear();
+  ClientCodes().Forget();
+  SavedDays().Forget();
+  std::vector<TSavedDayFields> listed;
+  OpenAndClose([&](TRy_SanshouF* f) {
+    f->StepTimer->SetInterval(0);
+    TRy_SanshouF::StepMilliseconds = 0;
+    for (Integer i = 0; i < 100000 && !SavedDays().UpToDate(Module->K_SsavTb); ++i) f->StepTimer->Timer();
+    // The making has gone past the first clients (a step given no time makes one client's lines).
+    for (Integer i = 0; i < 6; ++i) f->StepTimer->Timer();
+    ASSERT_TRUE(f->ShowsFirstRowsOnly());
+    SaveClientDay("0000000200", Today + 1, "");
+    StepsToTheEnd(f);
+    listed = ListedLines(f);
+  });
+  EXPECT_EQ(WalkedLines(Module->K_SsavTb, "", 0, 0), listed);
+  EXPECT_EQ(static_cast<size_t>(kClients * kDaysEach + 1), listed.size());
 }
 
 }  // namespace

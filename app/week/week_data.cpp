@@ -1,6 +1,7 @@
 #include "app/week/week_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/clients/dish_printouts.h"
 #include "app/meal_record.h"
@@ -41,10 +42,26 @@ AnsiString BarePictureName(const AnsiString& Name) {
   return IsPlainFileName(name) ? name : AnsiString();
 }
 
-// The average of Sum over Count days, rounded half to even; 0 for a count of 0.
+// The average of Sum over Count days, rounded half to even; 0 for a count of 0. The values summed are the
+// decimals the sheet shows (tenths of a serving, whole kcal), so the sum is taken as that decimal, in units
+// of 1/10,000, and divided exactly: a binary sum of tenths lies a little off the decimal one, and a mean of
+// exactly n.5 would otherwise round the wrong way.
 Integer AverageOf(double Sum, double Count) {
   if (Count <= 0.1) return 0;
-  return static_cast<Integer>(Round(Sum / Count));
+  constexpr double kUnits = 10000;
+  const double scaled = Sum * kUnits;
+  const Int64 days = static_cast<Int64>(Count + 0.5);
+  if (!(std::fabs(scaled) < 9e15) || days <= 0) return static_cast<Integer>(Round(Sum / Count));
+  const Int64 units = static_cast<Int64>(std::llround(scaled));
+  const Int64 divisor = days * static_cast<Int64>(kUnits);
+  Int64 whole = units / divisor;
+  Int64 rest = units % divisor;
+  if (rest < 0) {
+    rest += divisor;
+    --whole;
+  }
+  if (2 * rest > divisor || (2 * rest == divisor && whole % 2 != 0)) ++whole;
+  return static_cast<Integer>(whole);
 }
 
 // Column d + 1 of the day: its matrix, the meal texts, picture lists and sums, and the photo names.

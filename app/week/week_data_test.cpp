@@ -167,6 +167,34 @@ TEST_F(WeekDataTest, DatabaseWeekShowsDishesMarksWeightsAndAveragesOverEveryDay)
   for (Integer meal = 1; meal <= kWeekMeals; ++meal) EXPECT_EQ(7, week.MealDays[meal]);
 }
 
+// The averages are the mean of the tenths the days show, rounded half to even: seven dinners of 2.5, 2.7,
+// 2.6, 3.3, 2.8, 1.8 and 1.8 servings of fruit are 17.5, a mean of exactly 2.5, which shows 2 (the binary sum
+// of those values lies a little above 17.5); 3.5 a day for seven days shows 4.
+TEST_F(WeekDataTest, AveragesRoundTheShownTenthsHalfToEven) {
+  const struct {
+    const char* Name;
+    std::vector<double> Fruit;
+    const char* Shown;
+  } cases[] = {{"a mean of 2.5", {2.5, 2.7, 2.6, 3.3, 2.8, 1.8, 1.8}, " 果実= 2\r\n"},
+               {"a mean of 3.5", {3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5}, " 果実= 4\r\n"},
+               {"a mean of 0.5", {0.7, 0.7, 0.7, 0.7, 0.1, 0.1, 0.5}, " 果実= 0\r\n"}};
+  TDateTime start = kStart + 14;
+  Integer n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (Integer d = 0; d < 7; ++d) {
+      const AnsiString code = Format("0059%.3d", {++n});
+      AddDish({code, Format("果物%d", {n}), {0, 0, 0, 0, c.Fruit[static_cast<size_t>(d)]}, 50, std::nullopt, ""});
+      SaveDayPlan({static_cast<Integer>(start - kStart) + d, {{13, code}}, 10, ""});
+    }
+    CurTensou.StartDay = static_cast<Integer>(start);
+    TWeekData week;
+    WeekFillFromDatabase(week, TavelinWeekOptions());
+    EXPECT_NE(AnsiString::npos, week.Cells[kWeekTotalCol][3].find(c.Shown)) << week.Cells[kWeekTotalCol][3];
+    start += 7;
+  }
+}
+
 TEST_F(WeekDataTest, PackageOfTheWeekShowsWhatTheDatabaseShows) {
   TWeekData fromDb;
   WeekFillFromDatabase(fromDb, TavelinWeekOptions());
