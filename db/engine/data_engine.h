@@ -85,9 +85,10 @@ struct TEngineServerSettings {
   // The password of the administrator "Admin" that a new configuration gets; none by default, and while it
   // is empty that administrator cannot log in.
   AnsiString AdminPassword;
-  // How long, in seconds, a session whose connection has gone keeps a transaction or table, record or
-  // semaphore locks before the dead-session sweep frees it (its transaction rolled back, its locks given
-  // back); 0 leaves such a session to the configuration's dead-session expiration like any other.
+  // How long, in seconds, a session whose client fell silent keeps a transaction or table, record or
+  // semaphore locks before it is freed (its transaction rolled back, its locks given back). One whose client
+  // ended the connection (end of stream or a reset) is freed at once. 0 leaves both to the configuration's
+  // dead-session expiration like any other session.
   Word DeadSessionLockExpiration = 60;
 };
 
