@@ -608,19 +608,7 @@ void TDataTable::EmptyTable() {
   try {
     TruncateFiles();
   } catch (...) {
-    if (FJournal != nullptr && FJournal->Active()) {
-      try {
-        FJournal->Rollback();
-      } catch (const Exception&) {
-        // The journal stays on disk, for the next opener of the table to roll back.
-        FJournal->Abandon();
-      }
-    }
-    try {
-      FreeBuffers(false, true, true);
-    } catch (const Exception&) {
-      // The cut's own failure is the one to report.
-    }
+    RollBackJournaledWrites();
     throw;
   }
   FreeBuffers(true);

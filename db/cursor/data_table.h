@@ -163,6 +163,9 @@ class TDataTable : public TObject, public TDirectoryTable, public TTableFileOwne
   // cache, is undone, so that the table is as before it. Nothing outside a shared write bracket or inside a
   // transaction. Errors of the undoing are not raised over the unit's own.
   void UndoWriteUnit();
+  // Rolls the journal's writes back (abandoning it on disk when that fails) and drops the cached units, so
+  // the files and the cache are as before the unit; errors of this undoing are swallowed.
+  void RollBackJournaledWrites();
   TTableJournal* Journal() const { return FJournal.get(); }
 
   // ---- Buffers ----

@@ -120,18 +120,22 @@ bool TDataTable::RollBackAbandonedUnit() {
 void TDataTable::UndoWriteUnit() {
   FUnitFailed = false;
   if (IsRemote() || FInTransaction || Locks == nullptr || (Locks->Flags & kWriteLockHeld) == 0) return;
+  RollBackJournaledWrites();
+}
+
+void TDataTable::RollBackJournaledWrites() {
   if (FJournal != nullptr && FJournal->Active()) {
     try {
       FJournal->Rollback();
     } catch (const Exception&) {
-      // The journal stays on disk, for the next locker of the table to roll back.
+      // The journal stays on disk, for the next locker or opener of the table to roll back.
       FJournal->Abandon();
     }
   }
   try {
     FreeBuffers(false, true, true);
   } catch (const Exception&) {
-    // The unit's own error is the one to report; the next change check reads the headers again.
+    // The caller's own error is the one to report; the next change check reads the headers again.
   }
 }
 

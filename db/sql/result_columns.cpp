@@ -684,60 +684,68 @@ bool NeedsWorkResult(const TDataQuery& Query) {
   return false;
 }
 
-void CreateWorkResultTable(TDataQuery& Query, TDataCursor& Cursor) {
-  Integer blobBlockSize = 512;
-  std::vector<TFieldDescriptor> fields = ResultFieldDefinitions(Query, blobBlockSize);
+namespace {
+
+// The columns, indexes and page size of a result table made for Query on Cursor.
+struct TResultLayout {
+  Integer BlobBlockSize = 512;
+  std::vector<TFieldDescriptor> Fields;
+  std::array<TIndexDescriptor, kResultIndexSlots> Slots{};
+  Integer Secondary = 0;
+  Integer PageSize = 0;
+};
+
+// VisibleOnly leaves the helper columns of aggregates out: they live in the work table the rows are made in.
+TResultLayout ResultLayout(TDataQuery& Query, TDataCursor& Cursor, bool VisibleOnly) {
+  TResultLayout layout;
+  layout.Fields = ResultFieldDefinitions(Query, layout.BlobBlockSize);
+  if (VisibleOnly) layout.Fields.resize(VisibleCount(Query));
   const std::vector<TIndexDescriptor> indexes = ResultIndexDefinitions(Query);
-  std::array<TIndexDescriptor, kResultIndexSlots> slots{};
-  for (size_t i = 0; i < indexes.size(); ++i) slots[i] = indexes[i];
-  slots[kResultTextIndexSlot] = TIndexDescriptor::EmptyTextIndex();
-  const Integer secondary = static_cast<Integer>(indexes.size()) - 1;
-  const Integer pageSize =
-      Cursor.ComputeIndexPageSize(fields.data(), static_cast<Integer>(fields.size()), slots.data(), secondary);
+  for (size_t i = 0; i < indexes.size(); ++i) layout.Slots[i] = indexes[i];
+  layout.Slots[kResultTextIndexSlot] = TIndexDescriptor::EmptyTextIndex();
+  layout.Secondary = static_cast<Integer>(indexes.size()) - 1;
+  layout.PageSize = Cursor.ComputeIndexPageSize(layout.Fields.data(), static_cast<Integer>(layout.Fields.size()),
+                                                layout.Slots.data(), layout.Secondary);
+  return layout;
+}
+
+void CreateResultCursorTable(TDataQuery& Query, TDataCursor& Cursor, TResultLayout& Layout, bool Temporary) {
   Cursor.Exclusive = true;
-  Cursor.Temporary = true;
+  Cursor.Temporary = Temporary;
   Cursor.ResultCursor = true;
   Cursor.NoTriggers = true;
   TCharSet none;
-  Cursor.CreateTable(Query.LocaleId, Query.UserMajorVersion, true, slots.data(), secondary, fields.data(),
-                     static_cast<Integer>(fields.size()), true, none, none, nullptr, -1, blobBlockSize, pageSize,
-                     Query.Description, Query.Password, Query.Encrypted != 0, Query.UserMinorVersion);
+  Cursor.CreateTable(Query.LocaleId, Query.UserMajorVersion, true, Layout.Slots.data(), Layout.Secondary,
+                     Layout.Fields.data(), static_cast<Integer>(Layout.Fields.size()), true, none, none, nullptr, -1,
+                     Layout.BlobBlockSize, Layout.PageSize, Query.Description, Query.Password,
+                     Query.Encrypted != 0, Query.UserMinorVersion);
+}
+
+}  // namespace
+
+void CreateWorkResultTable(TDataQuery& Query, TDataCursor& Cursor) {
+  TResultLayout layout = ResultLayout(Query, Cursor, false);
+  CreateResultCursorTable(Query, Cursor, layout, true);
 }
 
 void CreateResultTable(TDataQuery& Query) {
   TDataCursor* cursor = Query.ResultCursor;
   if (cursor == nullptr) Query.Owner->RaiseExecutionError("The statement has no result table");
-  Integer blobBlockSize = 512;
-  std::vector<TFieldDescriptor> fields = ResultFieldDefinitions(Query, blobBlockSize);
   // The helper columns live in the work table the rows are made in; the caller's table has none.
-  if (NeedsWorkResult(Query)) fields.resize(VisibleCount(Query));
-  const std::vector<TIndexDescriptor> indexes = ResultIndexDefinitions(Query);
-  std::array<TIndexDescriptor, kResultIndexSlots> slots{};
-  for (size_t i = 0; i < indexes.size(); ++i) slots[i] = indexes[i];
-  slots[kResultTextIndexSlot] = TIndexDescriptor::EmptyTextIndex();
-  const Integer secondary = static_cast<Integer>(indexes.size()) - 1;
-  const Integer pageSize =
-      cursor->ComputeIndexPageSize(fields.data(), static_cast<Integer>(fields.size()), slots.data(), secondary);
+  TResultLayout layout = ResultLayout(Query, *cursor, NeedsWorkResult(Query));
   // A result of the private folder left unnamed may be one of the session's spare tables of its shape.
   const bool spare = Query.TargetTableName.empty() && cursor->TableName().empty();
   TResultShape shape;
   if (spare) {
-    shape = ResultShape(Query, fields, slots, secondary, pageSize, blobBlockSize);
+    shape = ResultShape(Query, layout.Fields, layout.Slots, layout.Secondary, layout.PageSize, layout.BlobBlockSize);
     if (!shape.Bytes.empty() && TakeSpareResultTable(Query, shape)) {
       SetResultOrigins(Query);
       return;
     }
     NameResultCursor(Query);
   }
-  cursor->Exclusive = true;
   // A result of the session's private folder lives as long as the cursors on it: its files go with the last.
-  cursor->Temporary = Query.TargetTableName.empty();
-  cursor->ResultCursor = true;
-  cursor->NoTriggers = true;
-  TCharSet none;
-  cursor->CreateTable(Query.LocaleId, Query.UserMajorVersion, true, slots.data(), secondary, fields.data(),
-                      static_cast<Integer>(fields.size()), true, none, none, nullptr, -1, blobBlockSize, pageSize,
-                      Query.Description, Query.Password, Query.Encrypted != 0, Query.UserMinorVersion);
+  CreateResultCursorTable(Query, *cursor, layout, Query.TargetTableName.empty());
   SetResultOrigins(Query);
   if (spare && !shape.Bytes.empty()) NoteSpareResultShape(Query, shape);
 }

@@ -197,14 +197,7 @@ void TTcpServer::Serve(TTcpServerConnection* Connection) {
   std::list<std::unique_ptr<TTcpServerConnection>> finished;
   {
     std::lock_guard<std::mutex> guard(FLock);
-    for (auto i = FConnections.begin(); i != FConnections.end();) {
-      if ((*i)->FDone) {
-        finished.push_back(std::move(*i));
-        i = FConnections.erase(i);
-      } else {
-        ++i;
-      }
-    }
+    TakeFinishedLocked(finished);
     Connection->FDone = true;
     FChanged.notify_all();
   }
@@ -215,16 +208,20 @@ void TTcpServer::ReapFinished() {
   std::list<std::unique_ptr<TTcpServerConnection>> finished;
   {
     std::lock_guard<std::mutex> guard(FLock);
-    for (auto i = FConnections.begin(); i != FConnections.end();) {
-      if ((*i)->FDone) {
-        finished.push_back(std::move(*i));
-        i = FConnections.erase(i);
-      } else {
-        ++i;
-      }
-    }
+    TakeFinishedLocked(finished);
   }
   for (auto& c : finished) c->FThread.join();
+}
+
+void TTcpServer::TakeFinishedLocked(std::list<std::unique_ptr<TTcpServerConnection>>& Finished) {
+  for (auto i = FConnections.begin(); i != FConnections.end();) {
+    if ((*i)->FDone) {
+      Finished.push_back(std::move(*i));
+      i = FConnections.erase(i);
+    } else {
+      ++i;
+    }
+  }
 }
 
 Integer TTcpServer::LiveCountLocked() const {

@@ -94,6 +94,8 @@ class TTcpServer {
   void AcceptLoop();
   void Serve(TTcpServerConnection* Connection);
   void ReapFinished();
+  // Moves the ended connections into Finished, for their threads to be joined outside the lock. REQUIRES: FLock.
+  void TakeFinishedLocked(std::list<std::unique_ptr<TTcpServerConnection>>& Finished);
   // Connections not closed whose handler is still running. REQUIRES: FLock.
   Integer LiveCountLocked() const;
   // Closes the oldest expendable connection; false when there is none. REQUIRES: FLock.
