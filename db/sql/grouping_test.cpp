@@ -113,7 +113,9 @@ TEST_F(GroupingTest, FixedSizeAggregatesGiveTheSameRowsWhateverElseTheRowHolds) 
     SCOPED_TRACE(c.Columns);
     const std::string columns = c.Columns;
     const std::string grouped = Select("SELECT g, " + columns + " FROM v GROUP BY g");
-    if (*c.Grouped != 0) EXPECT_EQ(c.Grouped, grouped);
+    if (*c.Grouped != 0) {
+      EXPECT_EQ(c.Grouped, grouped);
+    }
     EXPECT_EQ(WithoutColumn(Select("SELECT g, " + columns + ", MIN(s) FROM v GROUP BY g"),
                             static_cast<size_t>(std::count(columns.begin(), columns.end(), ',') + 2)),
               grouped);
