@@ -707,6 +707,7 @@ void CreateWorkResultTable(TDataQuery& Query, TDataCursor& Cursor) {
 void CreateResultTable(TDataQuery& Query) {
   TDataCursor* cursor = Query.ResultCursor;
   if (cursor == nullptr) Query.Owner->RaiseExecutionError("The statement has no result table");
+  Query.EmptiedResult = nullptr;
   Integer blobBlockSize = 512;
   std::vector<TFieldDescriptor> fields = ResultFieldDefinitions(Query, blobBlockSize);
   // The helper columns live in the work table the rows are made in; the caller's table has none.

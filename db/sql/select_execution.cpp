@@ -291,7 +291,10 @@ void PrepareResultTable(TDataQuery& Query) {
   result.FieldCount = static_cast<Word>(result.GetFieldCount());
   result.DropAllFilters();
   Query.FreeOuterValueSources();
-  result.EmptyTable();
+  // A spare table taken for the statement is empty until its first run makes rows: emptying it again would
+  // only write its header once more.
+  if (Query.EmptiedResult != &result) result.EmptyTable();
+  Query.EmptiedResult = nullptr;
   if (Query.Distinct) {
     result.SetIndexName("Distinct");
   } else if (Query.SingleGroupedRow) {
