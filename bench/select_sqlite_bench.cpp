@@ -3,8 +3,9 @@
 // them; SQLite through its C API with synchronous OFF, as the engine does not sync a commit either), every
 // statement prepared from its text on both sides. The workloads: keyed SELECTs by the primary key on a
 // 10,000-row and a 100,000-row table, ranges of 1,000 rows over an index, a join of two 10,000-row tables on
-// an indexed key, a GROUP BY of 100 groups over 100,000 rows, 10,000 INSERTs in one transaction and an UPDATE
-// of every row of 10,000. Each workload runs five times with the two sides in turn (their order swapped every
+// an indexed key, a GROUP BY of 100 groups over 100,000 rows, 10,000 INSERTs in one transaction (in the folders
+// and again in both in-memory databases, the engine's "Memory" and SQLite's :memory:) and an UPDATE of every row
+// of 10,000 and of 100,000. Each workload runs five times with the two sides in turn (their order swapped every
 // run); a row's ratio is the median of the ratios engine time / SQLite time, shown beside its goal. Both sides
 // must give the same rows (an order-free hash of every result, and of the tables after a change), else the
 // run fails. A second table shows how a full-copy ALTER TABLE and a whole-table UPDATE grow with the table
@@ -14,10 +15,11 @@
 //   select_sqlite_bench [--runs N] [--only NAME]... [--cpu] [--part N] [--folder DIR] [--keep]
 //
 // --only runs the workloads whose name starts with NAME (keyed, range, join, group, insert, update, alter,
-// growth), for profiling one. --cpu times the processor time of the process instead of the wall clock
-// (steadier on a machine others load). --part N runs every Nth statement of the SELECT workloads only (for
-// a profiler, whose slower run would take too long otherwise). DIR (default: a new folder under $TMPDIR or /tmp) holds both
-// databases; it is removed at the end unless --keep is given.
+// growth; "insert folder" and "insert memory", "update 10k" and "update 100k" for one of the two), for profiling
+// one. --cpu times the processor time of the process instead of the wall clock (steadier on a machine others
+// load). --part N runs every Nth statement of the SELECT workloads only (for a profiler, whose slower run would
+// take too long otherwise). DIR (default: a new folder under $TMPDIR or /tmp) holds both databases; it is removed
+// at the end unless --keep is given.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -136,15 +138,22 @@ class TSqlSide {
 
 class TEngineSide : public TSqlSide {
  public:
-  explicit TEngineSide(const std::string& Folder) {
+  // The database is the folder's "engine" folder, in a session of its own engine.
+  explicit TEngineSide(const std::string& Folder) : FEngine(std::make_unique<TDataEngine>()) {
     InstallDataTableFactory();
     std::filesystem::create_directories(Folder + "/engine");
     std::filesystem::create_directories(Folder + "/private");
-    FSession = FEngine.CreateSession();
+    FSession = FEngine->CreateSession();
     FSession->SetPrivateDir(WinPath(Folder + "/private") + "\\");
     FDatabase = FSession->OpenDataDirectory("bench", WinPath(Folder + "/engine"));
   }
-  ~TEngineSide() override { FEngine.FreeSessions(); }
+  // The in-memory database "Memory" of the other side's session.
+  explicit TEngineSide(TEngineSide& Beside) : FSession(Beside.FSession) {
+    FDatabase = FSession->OpenDataDirectory("Memory", "");
+  }
+  ~TEngineSide() override {
+    if (FEngine) FEngine->FreeSessions();
+  }
 
   const char* Name() const override { return "engine"; }
 
@@ -208,15 +217,17 @@ class TEngineSide : public TSqlSide {
   }
 
  private:
-  TDataEngine FEngine;
+  std::unique_ptr<TDataEngine> FEngine;  // none for the in-memory side, which uses the other side's session
   TDataSession* FSession = nullptr;
   TDataDirectory* FDatabase = nullptr;
 };
 
 class TSqliteSide : public TSqlSide {
  public:
-  explicit TSqliteSide(const std::string& Folder) {
-    if (sqlite3_open((Folder + "/bench.sqlite").c_str(), &FDb) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+  // The database is a file of the folder, or SQLite's in-memory database when InMemory.
+  explicit TSqliteSide(const std::string& Folder, bool InMemory = false) {
+    const std::string name = InMemory ? std::string(":memory:") : Folder + "/bench.sqlite";
+    if (sqlite3_open(name.c_str(), &FDb) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
     Run("PRAGMA synchronous=OFF");
   }
   ~TSqliteSide() override { sqlite3_close(FDb); }
@@ -332,19 +343,21 @@ std::vector<std::vector<int>> ChangeRows(int Count) {
 
 class TBench {
  public:
-  TBench(const TOptions& Options, TSqlSide& Engine, TSqlSide& Sqlite)
-      : FOptions(Options), FSides{&Engine, &Sqlite} {}
+  TBench(const TOptions& Options, TSqlSide& Engine, TSqlSide& Sqlite, TSqlSide& MemoryEngine, TSqlSide& MemorySqlite)
+      : FOptions(Options), FSides{&Engine, &Sqlite}, FMemorySides{&MemoryEngine, &MemorySqlite} {}
 
   int Run() {
     std::printf("SQL statements prepared from their text; %d runs; %s time; folder %s\n", FOptions.Runs,
                 FOptions.Cpu ? "processor" : "wall-clock", FOptions.Folder.c_str());
-    TRow& keyed10 = AddRow("keyed SELECT by primary key, 10,000 rows (1,000 statements)", 10);
-    TRow& keyed100 = AddRow("keyed SELECT by primary key, 100,000 rows (1,000 statements)", 10);
+    TRow& keyed10 = AddRow("keyed SELECT by primary key, 10,000 rows (1,000 statements)", 3);
+    TRow& keyed100 = AddRow("keyed SELECT by primary key, 100,000 rows (1,000 statements)", 3);
     TRow& range = AddRow("range SELECT of 1,000 rows on an index (20 statements)", 3);
-    TRow& join = AddRow("join of two 10,000-row tables on an indexed key (3 statements)", 3);
-    TRow& group = AddRow("GROUP BY over 100,000 rows, 100 groups (3 statements)", 2);
-    TRow& insert = AddRow("insert: 10,000 INSERTs in one transaction", 2);
-    TRow& update = AddRow("update: UPDATE of every row, 10,000 rows", 3);
+    TRow& join = AddRow("join of two 10,000-row tables on an indexed key (3 statements)", 2);
+    TRow& group = AddRow("GROUP BY over 100,000 rows, 100 groups (3 statements)", 1);
+    TRow& insert = AddRow("insert: 10,000 INSERTs in one transaction", 1.2);
+    TRow& insertMemory = AddRow("insert: 10,000 INSERTs in one transaction, in-memory databases", 1.5);
+    TRow& update = AddRow("update: UPDATE of every row, 10,000 rows", 2);
+    TRow& update100 = AddRow("update: UPDATE of every row, 100,000 rows", 2);
     TRow& month = AddRow("month: a client's month summed by day (100 statements)", 0);
     const std::vector<int> sizes = {2500, 5000, 20000};
     std::vector<TRow> alters, updates;
@@ -402,14 +415,17 @@ class TBench {
       TimeSelects(join, "join", joinSql);
       TimeSelects(group, "group", groupSql);
       TimeSelects(month, "month", monthSql);
-      if (Selected("insert")) {
-        TimeChange(insert, "ins", {}, [&](TSqlSide& s) {
+      if (Selected("insert folder") || Selected("insert memory")) {
+        const auto inserts = [&](TSqlSide& s) {
           s.Run(s.Name() == std::string("SQLite") ? "BEGIN" : "START TRANSACTION");
           for (const std::string& sql : insertSql) s.Run(sql);
           s.Run("COMMIT");
-        });
+        };
+        if (Selected("insert folder")) TimeChange(insert, "ins", {}, inserts);
+        if (Selected("insert memory")) TimeChange(insertMemory, "ins", {}, inserts, FMemorySides);
       }
-      if (Selected("update")) TimeChange(update, "upd", ChangeRows(10000), Update("upd"));
+      if (Selected("update 10k")) TimeChange(update, "upd", ChangeRows(10000), Update("upd"));
+      if (Selected("update 100k")) TimeChange(update100, "upd", ChangeRows(100000), Update("upd"));
       for (size_t i = 0; i < sizes.size(); ++i) {
         if (Selected("growth") || Selected("alter")) {
           TimeChange(alters[i], "alt", ChangeRows(sizes[i]), [](TSqlSide& s) {
@@ -446,12 +462,12 @@ class TBench {
                        [&](const std::string& w) { return Name.compare(0, w.size(), w) == 0; });
   }
 
-  // Times Work on both sides, in this run's order.
-  void Time(TRow& Row, const std::function<void(TSqlSide&)>& Work) {
+  // Times Work on both sides (the engine's and SQLite's), in this run's order.
+  void Time(TRow& Row, const std::function<void(TSqlSide&)>& Work, TSqlSide* const (&Sides)[2]) {
     double times[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
       const int i = FSwapped ? 1 - k : k;
-      times[i] = Seconds([&] { Work(*FSides[i]); }, FOptions.Cpu);
+      times[i] = Seconds([&] { Work(*Sides[i]); }, FOptions.Cpu);
     }
     Row.Engine.push_back(times[0]);
     Row.Sqlite.push_back(times[1]);
@@ -467,23 +483,31 @@ class TBench {
   void TimeSelects(TRow& Row, const std::string& Name, const std::vector<std::string>& Statements) {
     if (!Selected(Name)) return;
     std::uint64_t hashes[2] = {0, 0};
-    Time(Row, [&](TSqlSide& s) {
-      std::uint64_t& hash = hashes[&s == FSides[0] ? 0 : 1];
-      for (size_t i = 0; i < Statements.size(); i += static_cast<size_t>(FOptions.Divisor)) hash += s.Hash(Statements[i]);
-    });
+    Time(
+        Row,
+        [&](TSqlSide& s) {
+          std::uint64_t& hash = hashes[&s == FSides[0] ? 0 : 1];
+          for (size_t i = 0; i < Statements.size(); i += static_cast<size_t>(FOptions.Divisor)) hash += s.Hash(Statements[i]);
+        },
+        FSides);
     Compare(Row.Name, hashes);
   }
 
-  // Makes Table anew with Rows on both sides, times Work on it and compares the table afterwards.
+  // Makes Table anew with Rows on both sides (the folders' databases unless Sides are given), times Work on it
+  // and compares the table afterwards.
   void TimeChange(TRow& Row, const std::string& Table, const std::vector<std::vector<int>>& Rows,
                   const std::function<void(TSqlSide&)>& Work) {
-    for (TSqlSide* side : FSides) {
+    TimeChange(Row, Table, Rows, Work, FSides);
+  }
+  void TimeChange(TRow& Row, const std::string& Table, const std::vector<std::vector<int>>& Rows,
+                  const std::function<void(TSqlSide&)>& Work, TSqlSide* const (&Sides)[2]) {
+    for (TSqlSide* side : Sides) {
       side->Run("DROP TABLE IF EXISTS " + Table);
       side->Run("CREATE TABLE " + Table + " (id INTEGER, a INTEGER, b INTEGER, PRIMARY KEY (id))");
       side->Fill(Table, Rows);
     }
-    Time(Row, Work);
-    std::uint64_t hashes[2] = {FSides[0]->Hash("SELECT * FROM " + Table), FSides[1]->Hash("SELECT * FROM " + Table)};
+    Time(Row, Work, Sides);
+    std::uint64_t hashes[2] = {Sides[0]->Hash("SELECT * FROM " + Table), Sides[1]->Hash("SELECT * FROM " + Table)};
     Compare(Row.Name, hashes);
   }
 
@@ -520,6 +544,7 @@ class TBench {
 
   const TOptions& FOptions;
   TSqlSide* FSides[2];
+  TSqlSide* FMemorySides[2];  // the in-memory databases of both
   std::deque<TRow> FRows;  // rows are handed out by reference while more are added
   bool FSwapped = false;
   int FFailures = 0;
@@ -538,7 +563,9 @@ int main(int argc, char** argv) {
     options.Folder = std::filesystem::canonical(options.Folder).string();
     TEngineSide engine(options.Folder);
     TSqliteSide sqlite(options.Folder);
-    result = TBench(options, engine, sqlite).Run();
+    TEngineSide memoryEngine(engine);
+    TSqliteSide memorySqlite(options.Folder, true);
+    result = TBench(options, engine, sqlite, memoryEngine, memorySqlite).Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
   }

@@ -133,11 +133,14 @@ bool KeepSpare(TSpareBlocks& blocks, void* block) {
   return true;
 }
 
-// A zeroed buffer of kMinValueCapacity bytes.
+// A zeroed buffer of kMinValueCapacity bytes. Every node made clears one, so the clearing goes to the C
+// library's memset: given the constant size, the compiler puts a string instruction in its place, which takes
+// about three times as long for these 1024 bytes. The size read through a volatile keeps the call.
 Byte* TakeMinimumBuffer() {
   Byte* buffer = static_cast<Byte*>(TakeSpare(spares.Buffers));
   if (buffer == nullptr) buffer = new Byte[kMinValueCapacity];
-  std::memset(buffer, 0, kMinValueCapacity);
+  const volatile size_t size = kMinValueCapacity;
+  std::memset(buffer, 0, size);
   return buffer;
 }
 

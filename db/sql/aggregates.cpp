@@ -99,10 +99,7 @@ Currency BcdOf(const Byte* Value) {
   return BcdValueToCurrency(bcd);
 }
 
-void RaiseOverflow(const TDataQuery& Query, const TResultField& Column) {
-  Query.Owner->RaiseExecutionError("The value of the aggregate column " + Column.OutputName +
-                            " is out of the range of its type");
-}
+void RaiseOverflow(const TDataQuery& Query, const TResultField& Column) { RaiseAggregateOverflow(Query, Column); }
 
 void StoreBcd(const TDataQuery& Query, const TResultField& Column, Currency Value, Byte* Target) {
   TBcd bcd;
@@ -444,6 +441,11 @@ void StoreAggregateValue(TDataQuery& Query, const TResultField& Column, Byte* Ro
       PutColumn(Query, number, Row, stored);
       return;
   }
+}
+
+void RaiseAggregateOverflow(const TDataQuery& Query, const TResultField& Column) {
+  Query.Owner->RaiseExecutionError("The value of the aggregate column " + Column.OutputName +
+                                   " is out of the range of its type");
 }
 
 void MergeGroupRow(TDataQuery& Query, Byte* NewRow, Byte* GroupRow) {

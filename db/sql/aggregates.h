@@ -39,6 +39,8 @@ void StoreAggregateValue(TDataQuery& Query, const TResultField& Column, Byte* Ro
 // Adds the new row's aggregate values into the group row (LIST appended after its separator); raises 11950
 // when a SUM, RUNSUM or AVG leaves the range of its type.
 void MergeGroupRow(TDataQuery& Query, Byte* NewRow, Byte* GroupRow);
+// 11950, the value of the aggregate column out of the range of its type.
+void RaiseAggregateOverflow(const TDataQuery& Query, const TResultField& Column);
 // Turns the sums of AVG and STDDEV into their results on a complete group row.
 void FinishGroupAggregates(TDataQuery& Query, Byte* Row);
 // RUNSUM over the rows in order: the first row's values start the running row, every later row adds its own

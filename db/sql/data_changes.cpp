@@ -728,11 +728,12 @@ std::unique_ptr<TKeptInsertTarget>& SpareKeptTarget() {
   return spare;
 }
 
-// A local session's INSERT ... VALUES into a table of an ordinary database, opened shared: the only target
-// kept. A server session checks the rights of every statement at the open, so its targets are not kept.
+// A local session's INSERT ... VALUES into a table of a folder or of the in-memory database, opened shared: the
+// only target kept. A server session checks the rights of every statement at the open, so its targets are not
+// kept.
 bool MayKeepTarget(const TDataQuery& Query, const TSourceTable& Target) {
   return Query.StatementKind == kStatementInsert && InsertSelectQuery(Query) == nullptr && Query.Owner != nullptr &&
-         !Query.Owner->IsServerSession() && Target.Exclusive == 0 && !IsMemoryDatabaseName(Target.DatabaseName);
+         !Query.Owner->IsServerSession() && Target.Exclusive == 0;
 }
 
 // The end of the target of an INSERT whose last execution stored its row: its open cursor goes to its
@@ -766,7 +767,7 @@ void TakeKeptTarget(TDataQuery& Query, TSourceTable& Target) {
   auto* session = own != nullptr ? dynamic_cast<TDataSession*>(own->Session()) : nullptr;
   if (session == nullptr || own->IsRemote() || !own->TransactionActive()) return;
   // The database the target's open would use, taken as that open takes it.
-  TDataDirectory* database = session->OpenDataDirectory("", Target.DatabaseName);
+  TDataDirectory* database = OpenLocalSourceDatabase(*session, Target.DatabaseName);
   std::unique_ptr<TTransactionKept> kept;
   if (database->TransactionActive()) kept = database->TakeTransactionKept();
   auto* target = dynamic_cast<TKeptInsertTarget*>(kept.get());

@@ -587,13 +587,12 @@ TEST_F(DataChangesTest, IndexStatementsOnATableOfATransactionAreRefusedAndLeaveI
   }
 }
 
-// Inside a transaction an INSERT's target cursor is kept for the next INSERT into the table. Whatever needs the
-// table to itself after the transaction's end, however it ends, finds it as if every INSERT had closed its
-// cursor: the same session's or another session's exclusive open, an index added, the table altered or
-// dropped; a drop or a new table inside the transaction meets no cursor of it either.
+// Inside a transaction an INSERT's target cursor is kept for the next INSERT into the table, in a folder and in
+// the in-memory database. Whatever needs the table to itself after the transaction's end, however it ends, finds
+// it as if every INSERT had closed its cursor: the same session's or another session's exclusive open, an index
+// added, the table altered or dropped; a drop or a new table inside the transaction meets no cursor of it either.
 TEST_F(DataChangesTest, AKeptInsertTargetStandsInTheWayOfNothing) {
   TDataSession* other = Engine.CreateSession();
-  TDataDirectory* otherDb = other->OpenDataDirectory("Shop2", Folder);
   const std::vector<std::string> ends = {"COMMIT", "ROLLBACK", "commit call", "rollback call", "none"};
   const std::vector<std::string> roads = {"exclusive open",  "other session's exclusive open",
                                           "CREATE INDEX tb ON t (b)", "ALTER TABLE t ADD COLUMN c INTEGER",
@@ -610,38 +609,42 @@ TEST_F(DataChangesTest, AKeptInsertTargetStandsInTheWayOfNothing) {
     }
     return std::string();
   };
-  for (const std::string& end : ends) {
-    for (const std::string& road : roads) {
-      SCOPED_TRACE(end + "; " + road);
-      Run("CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))", FolderDatabase);
-      Run("INSERT INTO t VALUES (1, 1)", FolderDatabase);
-      Run("START TRANSACTION", FolderDatabase);
-      Run("INSERT INTO t VALUES (2, 2)", FolderDatabase);
-      Run("INSERT INTO t VALUES (3, 3)", FolderDatabase);
-      if (end == "COMMIT" || end == "ROLLBACK") Run(end.c_str(), FolderDatabase);
-      if (end == "commit call") FolderDatabase->CommitTransaction(false, true, false);
-      if (end == "rollback call") FolderDatabase->RollbackTransaction(false);
-      const bool ended = end != "none";
-      std::string error;
-      if (road == "exclusive open") {
-        error = exclusiveOpen(FolderDatabase);
-      } else if (road == "other session's exclusive open") {
-        error = exclusiveOpen(otherDb);
-      } else {
-        error = Error(road.c_str(), FolderDatabase);
-      }
-      // Inside the transaction the table is the transaction's: only its drop goes, as without a kept cursor.
-      const bool refused = !ended && road != "DROP TABLE t";
-      if (refused) {
-        EXPECT_NE("", error);
-      } else {
-        EXPECT_EQ("", error);
-      }
-      // (A drop inside the transaction ends it.)
-      if (!ended && FolderDatabase->TransactionActive()) Run("ROLLBACK", FolderDatabase);
-      if (road != "DROP TABLE t" || !error.empty()) {
-        EXPECT_EQ(end == "COMMIT" || end == "commit call" ? "3" : "1", RowCount("t", FolderDatabase));
-        Run("DROP TABLE t", FolderDatabase);
+  for (TDataDirectory* db : {FolderDatabase, MemoryDatabase}) {
+    TDataDirectory* otherDb =
+        db == MemoryDatabase ? other->OpenDataDirectory("Memory", "") : other->OpenDataDirectory("Shop2", Folder);
+    for (const std::string& end : ends) {
+      for (const std::string& road : roads) {
+        SCOPED_TRACE(std::string(db == MemoryDatabase ? "memory; " : "folder; ") + end + "; " + road);
+        Run("CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))", db);
+        Run("INSERT INTO t VALUES (1, 1)", db);
+        Run("START TRANSACTION", db);
+        Run("INSERT INTO t VALUES (2, 2)", db);
+        Run("INSERT INTO t VALUES (3, 3)", db);
+        if (end == "COMMIT" || end == "ROLLBACK") Run(end.c_str(), db);
+        if (end == "commit call") db->CommitTransaction(false, true, false);
+        if (end == "rollback call") db->RollbackTransaction(false);
+        const bool ended = end != "none";
+        std::string error;
+        if (road == "exclusive open") {
+          error = exclusiveOpen(db);
+        } else if (road == "other session's exclusive open") {
+          error = exclusiveOpen(otherDb);
+        } else {
+          error = Error(road.c_str(), db);
+        }
+        // Inside the transaction the table is the transaction's: only its drop goes, as without a kept cursor.
+        const bool refused = !ended && road != "DROP TABLE t";
+        if (refused) {
+          EXPECT_NE("", error);
+        } else {
+          EXPECT_EQ("", error);
+        }
+        // (A drop inside the transaction ends it.)
+        if (!ended && db->TransactionActive()) Run("ROLLBACK", db);
+        if (road != "DROP TABLE t" || !error.empty()) {
+          EXPECT_EQ(end == "COMMIT" || end == "commit call" ? "3" : "1", RowCount("t", db));
+          Run("DROP TABLE t", db);
+        }
       }
     }
   }
@@ -650,50 +653,62 @@ TEST_F(DataChangesTest, AKeptInsertTargetStandsInTheWayOfNothing) {
 // The kept target writes as a new cursor would, among the session's other statements on the table and others
 // of the transaction: rows changed and deleted by other cursors, a row refused, another table's inserts.
 TEST_F(DataChangesTest, AKeptInsertTargetWritesAmongTheTransactionsOtherStatements) {
-  Run("CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))", FolderDatabase);
-  Run("CREATE INDEX tb ON t (b)", FolderDatabase);
-  Run("CREATE TABLE u (k INTEGER)", FolderDatabase);
-  Run("START TRANSACTION", FolderDatabase);
-  for (int a = 1; a <= 3; ++a) Run(("INSERT INTO t VALUES (" + std::to_string(a) + ", 0)").c_str(), FolderDatabase);
-  Run("UPDATE t SET b = a * 10", FolderDatabase);
-  Run("INSERT INTO t VALUES (4, 40)", FolderDatabase);
-  Run("DELETE FROM t WHERE a = 2", FolderDatabase);
-  Run("INSERT INTO u VALUES (7)", FolderDatabase);
-  Run("INSERT INTO t VALUES (5, 50)", FolderDatabase);
-  EXPECT_EQ(9729, [&] {
-    try {
-      Run("INSERT INTO t VALUES (5, 55)", FolderDatabase);
-    } catch (const EEngineError& e) {
-      return static_cast<int>(e.Info().Code);
-    }
-    return 0;
-  }());
-  Run("INSERT INTO t VALUES (2, 20)", FolderDatabase);
-  EXPECT_EQ("1,10;2,20;3,30;4,40;5,50", Rows("SELECT a, b FROM t ORDER BY a", FolderDatabase));
-  Run("COMMIT", FolderDatabase);
-  EXPECT_EQ("1,10;2,20;3,30;4,40;5,50", Rows("SELECT a, b FROM t ORDER BY a", FolderDatabase));
-  EXPECT_EQ("20", Rows("SELECT b FROM t WHERE b = 20", FolderDatabase));
-  EXPECT_EQ("7", Rows("SELECT k FROM u", FolderDatabase));
-  EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(FolderDatabase, "t"));
+  for (TDataDirectory* db : {FolderDatabase, MemoryDatabase}) {
+    SCOPED_TRACE(db == MemoryDatabase ? "memory" : "folder");
+    Run("CREATE TABLE t (a INTEGER, b INTEGER, PRIMARY KEY (a))", db);
+    Run("CREATE INDEX tb ON t (b)", db);
+    Run("CREATE TABLE u (k INTEGER)", db);
+    Run("START TRANSACTION", db);
+    for (int a = 1; a <= 3; ++a) Run(("INSERT INTO t VALUES (" + std::to_string(a) + ", 0)").c_str(), db);
+    Run("UPDATE t SET b = a * 10", db);
+    Run("INSERT INTO t VALUES (4, 40)", db);
+    Run("DELETE FROM t WHERE a = 2", db);
+    Run("INSERT INTO u VALUES (7)", db);
+    Run("INSERT INTO t VALUES (5, 50)", db);
+    EXPECT_EQ(9729, [&] {
+      try {
+        Run("INSERT INTO t VALUES (5, 55)", db);
+      } catch (const EEngineError& e) {
+        return static_cast<int>(e.Info().Code);
+      }
+      return 0;
+    }());
+    Run("INSERT INTO t VALUES (2, 20)", db);
+    EXPECT_EQ("1,10;2,20;3,30;4,40;5,50", Rows("SELECT a, b FROM t ORDER BY a", db));
+    Run("COMMIT", db);
+    EXPECT_EQ("1,10;2,20;3,30;4,40;5,50", Rows("SELECT a, b FROM t ORDER BY a", db));
+    EXPECT_EQ("20", Rows("SELECT b FROM t WHERE b = 20", db));
+    EXPECT_EQ("7", Rows("SELECT k FROM u", db));
+    EXPECT_EQ(std::vector<std::string>{}, sql_test::VerifyFindings(db, "t"));
+    Run("DROP TABLE t", db);
+    Run("DROP TABLE u", db);
+  }
 }
 
 // A database closed inside its transaction lets go of the kept target with it: the rows roll back and the
 // table is free to be opened alone.
 TEST_F(DataChangesTest, ADatabaseClosedWithAKeptInsertTargetLetsGoOfIt) {
-  Run("CREATE TABLE t (a INTEGER, PRIMARY KEY (a))", FolderDatabase);
-  TDataSession* session = Engine.CreateSession();
-  session->SetPrivateDir(Folder);
-  TDataDirectory* db = session->OpenDataDirectory("Shop3", Folder);
-  Run("START TRANSACTION", db);
-  Run("INSERT INTO t VALUES (1)", db);
-  Run("INSERT INTO t VALUES (2)", db);
-  session->CloseDataDirectory(db);
-  TDataCursor cursor(FolderDatabase);
-  cursor.SetTableName("t");
-  cursor.Exclusive = true;
-  cursor.OpenCursor();
-  EXPECT_EQ(0, cursor.GetTableRecordCount());
-  cursor.CloseCursor(false);
+  for (TDataDirectory* own : {FolderDatabase, MemoryDatabase}) {
+    SCOPED_TRACE(own == MemoryDatabase ? "memory" : "folder");
+    Run("CREATE TABLE t (a INTEGER, PRIMARY KEY (a))", own);
+    TDataSession* session = Engine.CreateSession();
+    session->SetPrivateDir(Folder);
+    TDataDirectory* db =
+        own == MemoryDatabase ? session->OpenDataDirectory("Memory", "") : session->OpenDataDirectory("Shop3", Folder);
+    Run("START TRANSACTION", db);
+    Run("INSERT INTO t VALUES (1)", db);
+    Run("INSERT INTO t VALUES (2)", db);
+    session->CloseDataDirectory(db);
+    {
+      TDataCursor cursor(own);
+      cursor.SetTableName("t");
+      cursor.Exclusive = true;
+      cursor.OpenCursor();
+      EXPECT_EQ(0, cursor.GetTableRecordCount());
+      cursor.CloseCursor(false);
+    }
+    Run("DROP TABLE t", own);
+  }
 }
 
 TEST_F(DataChangesTest, TablesStayWritableAfterATransactionOfManyInserts) {

@@ -1,7 +1,8 @@
 #include "db/sql/grouping.h"
 
 #include <algorithm>
-#include <string>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "db/expr/exp_tree_ops.h"
 #include "db/expr/expression_prepare.h"
 #include "db/sql/aggregates.h"
+#include "db/sql/group_columns.h"
 #include "db/sql/joins.h"
 #include "db/sql/query_planner.h"
 #include "db/sql/select_execution.h"
@@ -33,6 +35,24 @@ void FillRow(TDataQuery& Query, Byte* Row) {
   Query.ResultCursor->InitRecord(Row);
   FillResultRow(Query, Row);
   if (Query.HasCalculatedColumns) EvaluateComputedColumns(Query, Row);
+}
+
+// The row's columns by the plan when it applies, else by the field calls.
+void FillRow(TDataQuery& Query, const TGroupColumns& Columns, Byte* Row) {
+  if (!Columns.Applies()) {
+    FillRow(Query, Row);
+    return;
+  }
+  Query.ResultCursor->InitRecord(Row);
+  Columns.Fill(Row);
+}
+
+void MergeRow(TDataQuery& Query, const TGroupColumns& Columns, Byte* NewRow, Byte* GroupRow) {
+  if (Columns.Applies()) {
+    Columns.Merge(NewRow, GroupRow);
+  } else {
+    MergeGroupRow(Query, NewRow, GroupRow);
+  }
 }
 
 // MIN or MAX from the end of the shortcut index where its non-NULL values start.
@@ -83,12 +103,13 @@ bool FillSingleGroup(TDataQuery& Query, TGroupBuffers& Buffers) {
     return true;
   }
   bool any = false;
+  const TGroupColumns columns(Query);
   const bool done = WalkCandidateRows(Query, [&] {
     if (!any) {
-      FillRow(Query, group);
+      FillRow(Query, columns, group);
     } else {
-      FillRow(Query, Buffers.Row.data());
-      MergeGroupRow(Query, Buffers.Row.data(), group);
+      FillRow(Query, columns, Buffers.Row.data());
+      MergeRow(Query, columns, Buffers.Row.data(), group);
     }
     any = true;
     return true;
@@ -163,6 +184,63 @@ void CutToTop(TDataQuery& Query, Byte* Row) {
   }
 }
 
+// Numbers by keys of one length: the keys side by side in one block, and an open-addressing table of their
+// places kept at most half full.
+class TGroupKeys {
+ public:
+  explicit TGroupKeys(size_t Length) : FLength(Length), FSlots(16, kEmpty), FMask(15) {}
+
+  // The number the key was added with, or kNone.
+  size_t Find(const Byte* Key, std::uint64_t Hash) const {
+    for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
+      const std::uint32_t entry = FSlots[i];
+      if (entry == kEmpty) return kNone;
+      if (FHashes[entry] == Hash && std::memcmp(KeyAt(entry), Key, FLength) == 0) return FNumbers[entry];
+    }
+  }
+  // REQUIRES: the key is not there yet.
+  void Add(const Byte* Key, std::uint64_t Hash, size_t Number) {
+    if ((FNumbers.size() + 1) * 2 > FSlots.size()) Grow();
+    const auto entry = static_cast<std::uint32_t>(FNumbers.size());
+    FKeys.insert(FKeys.end(), Key, Key + FLength);
+    FHashes.push_back(Hash);
+    FNumbers.push_back(Number);
+    Place(entry);
+  }
+  // FNV-1a over the key's bytes, its bits then mixed so that the low ones the table takes depend on all.
+  std::uint64_t HashOf(const Byte* Key) const {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (size_t i = 0; i < FLength; ++i) h = (h ^ Key[i]) * 1099511628211ULL;
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ULL;
+    return h ^ (h >> 32);
+  }
+
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  const Byte* KeyAt(std::uint32_t Entry) const { return FKeys.data() + static_cast<size_t>(Entry) * FLength; }
+  void Place(std::uint32_t Entry) {
+    size_t i = FHashes[Entry] & FMask;
+    while (FSlots[i] != kEmpty) i = (i + 1) & FMask;
+    FSlots[i] = Entry;
+  }
+  void Grow() {
+    FSlots.assign(FSlots.size() * 2, kEmpty);
+    FMask = FSlots.size() - 1;
+    for (std::uint32_t e = 0; e < FNumbers.size(); ++e) Place(e);
+  }
+
+  const size_t FLength;
+  std::vector<Byte> FKeys;
+  std::vector<std::uint64_t> FHashes;
+  std::vector<size_t> FNumbers;
+  std::vector<std::uint32_t> FSlots;
+  size_t FMask;
+};
+
 // The groups of a grouped result while its rows are made. Each group's row is kept here and merged here, and
 // the result table receives its final values once every row is in, instead of an index search and a record
 // write for every candidate row. A group enters the table with its first row, so that its place and record
@@ -170,12 +248,14 @@ void CutToTop(TDataQuery& Query, Byte* Row) {
 // the GroupBy index takes as equal (case or collation) by the index, as before.
 class TGroupRows {
  public:
-  explicit TGroupRows(TDataQuery& Query)
+  TGroupRows(TDataQuery& Query, const TGroupColumns& Columns)
       : FQuery(Query),
+        FColumns(Columns),
         FResult(*Query.ResultCursor),
         FKeyLength(FResult.Unique ? FResult.KeySize : FResult.KeySize - kUniqueSuffixSize),
         FKey(kMaxKeyLength, 0),
-        FSpare(static_cast<size_t>(FResult.GetRecordSize()), 0) {}
+        FSpare(static_cast<size_t>(FResult.GetRecordSize()), 0),
+        FByKey(static_cast<size_t>(std::max(FKeyLength, 0))) {}
 
   // Rows whose groups can be held here: those without BLOB columns (a LIST or a memo is written through its
   // BLOB at each merge).
@@ -189,21 +269,22 @@ class TGroupRows {
 
   void Add(Byte* Row) {
     FResult.BuildKey(Row, FKey.data());
-    const std::string key(reinterpret_cast<const char*>(FKey.data()), static_cast<size_t>(std::max(FKeyLength, 0)));
-    auto known = FByKey.find(key);
-    if (known != FByKey.end()) {
-      Merge(known->second, Row);
+    const Byte* key = FKey.data();
+    const std::uint64_t hash = FByKey.HashOf(key);
+    const size_t known = FByKey.Find(key, hash);
+    if (known != TGroupKeys::kNone) {
+      Merge(known, Row);
       return;
     }
     if (!FResult.FindRecordByKey(Row, FSpare.data())) {
       FResult.AppendRecord(Row, true, false, true, true, true);
       // The group row as the table holds it (its record identity, its hash) is the one merged from now on.
       if (!FResult.FindRecordByKey(Row, FSpare.data())) FQuery.Owner->RaiseExecutionError("A group row was lost");
-      FByKey.emplace(key, Known(false));
+      FByKey.Add(key, hash, Known(false));
       return;
     }
     const size_t group = Known(true);
-    FByKey.emplace(key, group);
+    FByKey.Add(key, hash, group);
     Merge(group, Row);
   }
 
@@ -236,17 +317,18 @@ class TGroupRows {
   }
 
   void Merge(size_t Group, Byte* Row) {
-    MergeGroupRow(FQuery, Row, FGroups[Group].Row.data());
+    MergeRow(FQuery, FColumns, Row, FGroups[Group].Row.data());
     FGroups[Group].Merged = true;
   }
 
   TDataQuery& FQuery;
+  const TGroupColumns& FColumns;
   TDataCursor& FResult;
   const Integer FKeyLength;
   std::vector<Byte> FKey;
   std::vector<Byte> FSpare;
   std::vector<TGroup> FGroups;
-  std::unordered_map<std::string, size_t> FByKey;
+  TGroupKeys FByKey;
   std::unordered_map<Integer, size_t> FByRecord;
 };
 
@@ -298,9 +380,10 @@ bool GenerateGroupedRows(TDataQuery& Query) {
   bool done = false;
   try {
     if (TGroupRows::Apply(Query)) {
-      TGroupRows groups(Query);
+      const TGroupColumns columns(Query);
+      TGroupRows groups(Query, columns);
       done = WalkCandidateRows(Query, [&] {
-        FillRow(Query, buffers.Row.data());
+        FillRow(Query, columns, buffers.Row.data());
         groups.Add(buffers.Row.data());
         return true;
       });

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "db/sql/typed_rows_test_support.h"
 
@@ -47,6 +49,82 @@ TEST_F(GroupingTest, EachAggregateOverEachColumnType) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Rows, Select("SELECT " + AnsiString(c.Select) + " FROM v")) << c.Select;
+  }
+}
+
+// The parts of Text between the separators.
+std::vector<std::string> Split(const std::string& Text, char Separator) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at = Text.find(Separator); at != std::string::npos; at = Text.find(Separator, from)) {
+    parts.push_back(Text.substr(from, at - from));
+    from = at + 1;
+  }
+  parts.push_back(Text.substr(from));
+  return parts;
+}
+
+// The rows of "Select" without their column at Position (0 the first).
+std::string WithoutColumn(const std::string& Rows, size_t Position) {
+  if (Rows.empty() || Rows[0] == '#') return Rows;
+  std::string out;
+  for (const std::string& row : Split(Rows, ';')) {
+    std::vector<std::string> fields = Split(row, ',');
+    if (Position < fields.size()) fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(Position));
+    std::string kept;
+    for (const std::string& field : fields) kept += (kept.empty() ? "" : ",") + field;
+    out += (out.empty() ? "" : ";") + kept;
+  }
+  return out;
+}
+
+// COUNT, SUM, RUNSUM, AVG, MIN and MAX over whole numbers, dates, times and floats, and the plain columns beside
+// them, give the same rows whether the row holds nothing else (when they are worked at their bytes in the
+// row) or also a text aggregate (which takes every column of the row through the field calls): grouped, in
+// one grouped row, over NULLs, negative values and the ends of the types, with groups met again and again.
+TEST_F(GroupingTest, FixedSizeAggregatesGiveTheSameRowsWhateverElseTheRowHolds) {
+  Insert("v", {"2", "-", "7", "0", "-9000000000", "-2.5", "-", "-", "-", "d", "-"});
+  Insert("v", {"3", "-", "-", "-", "-", "-", "-", "-", "-", "e", "-"});
+  Insert("v", {"1", "-32768", "-2147483648", "0", "-9223372036854775807", "-1e300", "-", "-5", "-7", "f", "-"});
+  Insert("v", {"1", "32767", "2147483647", "65535", "9223372036854775807", "1e300", "-", "99999", "86399999", "g", "-"});
+  for (int k = 0; k < 40; ++k) {
+    const std::string n = std::to_string(k % 7 - 3);
+    Insert("v", {std::to_string(k % 4), n, n, std::to_string(k), n, n + ".5", "-", n, n, "h", "-"});
+  }
+  struct Case {
+    const char* Columns;
+    const char* Grouped;  // the rows of the grouped SELECT (by g) over v
+  };
+  const Case cases[] = {
+      {"COUNT(*), COUNT(si), COUNT(i), COUNT(w), COUNT(li), COUNT(f), COUNT(dt), COUNT(tm)",
+       "0,10,10,10,10,10,10,10,10;1,14,14,14,14,14,14,14,14;2,12,11,11,12,12,12,11,11;3,11,10,10,10,10,10,10,10"},
+      {"SUM(si), SUM(w), SUM(f)", "0,-4,180,-4;1,1,131261,-1;2,-1,207,4.5;3,-2,210,-1"},
+      {"SUM(i), SUM(li)", "0,-4,-4;1,1,2;2,9,2;3,-2,-2"},
+      {"AVG(si), AVG(i), AVG(w), AVG(li), AVG(f)",
+       "0,0,0,18,0,-0.4;1,0,0,9375,0,-0.0714286;2,0,0,17,0,0.375;3,0,0,21,0,-0.1"},
+      {"MIN(si), MAX(si), MIN(w), MAX(w), MIN(i), MAX(i), MIN(li), MAX(li)",
+       "0,-3,3,0,36,-3,3,-3,3;1,-32768,32767,0,65535,-2147483648,2147483647,-9223372036854775807,"
+       "9223372036854775807;2,-3,3,0,38,-3,7,-9000000000,9000000000;3,-3,3,3,39,-3,3,-3,3"},
+      {"MIN(f), MAX(f), MIN(dt), MAX(dt), MIN(tm), MAX(tm)",
+       "0,-3.5,3.5,-3,3,-3,3;1,-1e+300,1e+300,-5,99999,-7,86399999;2,-3.5,4,-3,200,-3,2000;3,-3.5,3.5,-3,3,-3,3"},
+      {"RUNSUM(si), RUNSUM(f)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Columns);
+    const std::string columns = c.Columns;
+    const std::string grouped = Select("SELECT g, " + columns + " FROM v GROUP BY g");
+    if (*c.Grouped != 0) {
+      EXPECT_EQ(c.Grouped, grouped);
+    }
+    EXPECT_EQ(WithoutColumn(Select("SELECT g, " + columns + ", MIN(s) FROM v GROUP BY g"),
+                            static_cast<size_t>(std::count(columns.begin(), columns.end(), ',') + 2)),
+              grouped);
+    EXPECT_EQ(WithoutColumn(Select("SELECT g, MIN(s), " + columns + " FROM v GROUP BY g ORDER BY g"), 1),
+              Select("SELECT g, " + columns + " FROM v GROUP BY g ORDER BY g"));
+    const std::string one = Select("SELECT " + columns + " FROM v WHERE g > 0");
+    EXPECT_EQ(WithoutColumn(Select("SELECT MAX(s), " + columns + " FROM v WHERE g > 0"), 0), one);
+    EXPECT_EQ(WithoutColumn(Select("SELECT MAX(s), " + columns + " FROM v WHERE g = 3"), 0),
+              Select("SELECT " + columns + " FROM v WHERE g = 3"));
   }
 }
 

@@ -731,6 +731,7 @@ void CreateWorkResultTable(TDataQuery& Query, TDataCursor& Cursor) {
 void CreateResultTable(TDataQuery& Query) {
   TDataCursor* cursor = Query.ResultCursor;
   if (cursor == nullptr) Query.Owner->RaiseExecutionError("The statement has no result table");
+  Query.EmptiedResult = nullptr;
   // The helper columns live in the work table the rows are made in; the caller's table has none.
   TResultLayout layout = ResultLayout(Query, *cursor, NeedsWorkResult(Query));
   // A result of the private folder left unnamed may be one of the session's spare tables of its shape.

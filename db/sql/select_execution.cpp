@@ -291,7 +291,10 @@ void PrepareResultTable(TDataQuery& Query) {
   result.FieldCount = static_cast<Word>(result.GetFieldCount());
   result.DropAllFilters();
   Query.FreeOuterValueSources();
-  result.EmptyTable();
+  // A spare table taken for the statement is empty until its first run makes rows: emptying it again would
+  // only write its header once more.
+  if (Query.EmptiedResult != &result) result.EmptyTable();
+  Query.EmptiedResult = nullptr;
   if (Query.Distinct) {
     result.SetIndexName("Distinct");
   } else if (Query.SingleGroupedRow) {
@@ -742,22 +745,13 @@ void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare) {
 
 namespace {
 
-// A plain column whose source field and result field are of one fixed-size type that is stored as it is read
-// (no text, BLOB or boolean): the row takes its flag and value bytes straight from the source record, as
-// reading the value and writing it would leave them. The offsets are those of the definitions both cursors
-// give for the column when the rows begin; they stay for the statement's rows.
-struct TDirectColumn {
-  bool Direct = false;
-  Integer From = 0;  // the field's flag byte in the source record
-  Integer To = 0;    // and in the result row
-  Integer Size = 0;  // the value bytes after it
-};
-
 bool StoredAsRead(Byte DataType) {
   return DataType != kTypeString && DataType != kTypeBlob && DataType != kTypeBoolean;
 }
 
 bool IsSystemFieldNumber(SmallInt Number) { return Number == -1 || Number == -2; }
+
+}  // namespace
 
 std::vector<TDirectColumn> PlanDirectColumns(TDataQuery& Query) {
   std::vector<TDirectColumn> plan(Query.ResultColumns.size());
@@ -794,6 +788,8 @@ std::vector<TDirectColumn> PlanDirectColumns(TDataQuery& Query) {
   }
   return plan;
 }
+
+namespace {
 
 void FillRow(TDataQuery& Query, Byte* Row, const std::vector<TDirectColumn>* Direct) {
   TDataCursor& result = *Query.ResultCursor;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "db/sql/sql_model.h"
 
@@ -43,6 +44,19 @@ bool RowLimitReached(const TDataQuery& Query, Integer Count);
 void AppendTopRow(TDataQuery& Query, Byte* Row, Byte* Spare);
 // The plain (not computed) result columns of the current joined row into Row.
 void FillResultRow(TDataQuery& Query, Byte* Row);
+// A plain column whose source field and result field are of one fixed-size type that is stored as it is read
+// (no text, BLOB or boolean): the row takes its flag and value bytes straight from the source record, as
+// reading the value and writing it would leave them. The offsets are those of the definitions both cursors
+// give for the column when the rows begin; they stay for the statement's rows.
+struct TDirectColumn {
+  bool Direct = false;
+  Integer From = 0;  // the field's flag byte in the source record
+  Integer To = 0;    // and in the result row
+  Integer Size = 0;  // the value bytes after it
+};
+// For each result column, whether it is such a column and where its bytes are (none for a remote result or
+// one with computed fields). REQUIRES: the source tables open with their record buffers.
+std::vector<TDirectColumn> PlanDirectColumns(TDataQuery& Query);
 // The computed columns that do not depend on aggregates, evaluated for the current joined row.
 void EvaluateComputedColumns(TDataQuery& Query, Byte* Row);
 // A computed value into its result column: NULL, a text cut to 512 bytes, a BLOB's text (a NULL BLOB

@@ -623,8 +623,8 @@ TEST_F(SelectTest, AResultOfItsStatementAloneKeepsItsOrderAndDistinctRowsInMemor
 }
 
 // A finished statement's small result table serves the session's next canned result of the same definition
-// as a new table would: emptied, without the filter or position its caller left, and only while nobody
-// changed its definition; the session lets it go with its private folder.
+// as a new table would: emptied, without the filter or position its caller left, emptied again for each
+// further run, and only while nobody changed its definition; the session lets it go with its private folder.
 TEST_F(SelectTest, ASpareResultTableServesTheNextResultOfItsShapeAsANewTableWould) {
   EXPECT_EQ("1;3", Select("SELECT id FROM t WHERE a = 5"));
   const AnsiString first = Result->TableName();
@@ -638,6 +638,9 @@ TEST_F(SelectTest, ASpareResultTableServesTheNextResultOfItsShapeAsANewTableWoul
   EXPECT_EQ("2;5", Select("SELECT id FROM t WHERE a = 3"));
   EXPECT_EQ(first, Result->TableName());
   EXPECT_EQ(2, Result->GetRecordCount());
+  TDataCursor* again = nullptr;
+  Statement->Execute(again, 0, nullptr, 1023, nullptr, true, Plan);
+  EXPECT_EQ("2;5", Rows(*again)) << "run again, the spare holds the new run's rows only";
   EXPECT_EQ("pear;peach", Select("SELECT s FROM t WHERE a = 3"));
   EXPECT_NE(first, Result->TableName()) << "another definition, another table";
 

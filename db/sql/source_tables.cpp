@@ -54,6 +54,13 @@ bool GetFirstSourceField(const TSourceTable& Table, SmallInt& Number, AnsiString
   return true;
 }
 
+TDataDirectory* OpenLocalSourceDatabase(TDataSession& Session, const AnsiString& DatabaseName) {
+  if (IsMemoryDatabaseName(DatabaseName)) {
+    return Session.OpenDataDirectory(DatabaseName, Session.DoResolveDatabase(DatabaseName));
+  }
+  return Session.OpenDataDirectory("", DatabaseName);
+}
+
 void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live) {
   if (IsOpen(Table)) return;
   TDataDirectory* own = Query.GetDatabase();
@@ -75,10 +82,8 @@ void OpenSourceTable(TSourceTable& Table, TDataQuery& Query, bool Live) {
       if (Live && IsDataChange(Query.StatementKind) && right > 0) session->DoCheckDatabaseRight(Table.Database, right);
       // An exclusive open keeps every other session out of the table.
       if (Table.Exclusive != 0) CheckWriteRight(Query, Table.Database);
-    } else if (IsMemoryDatabaseName(Table.DatabaseName)) {
-      Table.Database = session->OpenDataDirectory(Table.DatabaseName, session->DoResolveDatabase(Table.DatabaseName));
     } else {
-      Table.Database = session->OpenDataDirectory("", Table.DatabaseName);
+      Table.Database = OpenLocalSourceDatabase(*session, Table.DatabaseName);
     }
     Table.Cursor = new TDataCursor(Table.Database);
     Table.Cursor->SetTableName(Table.TableName);

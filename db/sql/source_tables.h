@@ -14,6 +14,12 @@ const TFieldDescriptor* SourceFieldDefinition(const TSourceTable& Table, SmallIn
 // Number and name of the table's first field; false when the table is not open or has no fields.
 bool GetFirstSourceField(const TSourceTable& Table, SmallInt& Number, AnsiString& Name);
 
+class TDataSession;
+
+// The database a source table of a local session's statement is in, opened (counted once more) as the table's
+// open takes it: "Memory" is the in-memory database, any other name its folder.
+TDataDirectory* OpenLocalSourceDatabase(TDataSession& Session, const AnsiString& DatabaseName);
+
 // Opens the table's database and its cursor. In a server session the database name is resolved by the
 // server, the user's rights are stored in the database and checked: reading always, and for the target of
 // INSERT, UPDATE and DELETE (opened with Live) also the right of the statement's kind. Otherwise "Memory" is

@@ -175,6 +175,7 @@ bool TakeSpareResultTable(TDataQuery& Query, const TResultShape& Shape) {
   if (spare.Cursor == nullptr) return false;
   delete Query.ResultCursor;
   Query.ResultCursor = spare.Cursor;
+  Query.EmptiedResult = spare.Cursor;  // ResetCursor emptied it when it was kept
   // The query holds a reference to the folder already.
   session->CloseDataDirectory(spare.Database);
   Query.ResultShape = std::move(spare.Shape);
@@ -223,6 +224,7 @@ bool KeepSpareResultTable(TDataQuery& Query) {
   spares->Keep(TSpare{cursor, Query.ResultDatabase, std::move(Query.ResultShape), std::move(Query.ResultFingerprint)});
   Query.ResultCursor = nullptr;
   Query.ResultDatabase = nullptr;
+  Query.EmptiedResult = nullptr;
   Query.ResultShape.clear();
   Query.ResultFingerprint.clear();
   return true;

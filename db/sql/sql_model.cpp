@@ -264,6 +264,7 @@ void TDataQuery::CloseResult() {
   // unless the session keeps it for its next statements.
   if (!SourceCursor && KeepSpareResultTable(*this)) return;
   if (!SourceCursor) FreeCursor(ResultCursor);
+  EmptiedResult = nullptr;
   ResultShape.clear();
   ResultFingerprint.clear();
   ResultCursor = nullptr;

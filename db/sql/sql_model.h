@@ -563,6 +563,9 @@ class TDataQuery : public TObject, public TInSubQuery {
   // A canned result of the private folder: its definition, and its tables' and fields' definitions as made
   // (empty for any other result), to give it to the session's spare result tables when the query is done.
   AnsiString ResultShape, ResultFingerprint;
+  // The spare result table taken for this query, emptied when it was kept: the first run of the statement
+  // makes its rows there without emptying it again. Any other cursor (or none) is emptied as usual.
+  const TDataCursor* EmptiedResult = nullptr;
   Byte HasBlobColumns = 0;
 
   std::vector<TSourceTable*> SourceTables;       // owned, text order

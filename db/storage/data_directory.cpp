@@ -85,7 +85,10 @@ AnsiString TDataDirectory::GetDisplayName() const {
   return ExcludeTrailingBackslash(FDirectoryPath);
 }
 
-bool TDataDirectory::IsMemoryDatabase() const { return CompareText(FDatabaseName, "Memory") == 0; }
+// (Names of other lengths never fold to it.)
+bool TDataDirectory::IsMemoryDatabase() const {
+  return FDatabaseName.size() == 6 && CompareText(FDatabaseName, "Memory") == 0;
+}
 
 void TDataDirectory::GetTableNames(TStrings* List) {
   if (IsRemote()) {

@@ -476,14 +476,24 @@ bool PathHasDirectory(const AnsiString& Name) {
 }
 
 bool IsMemoryDatabaseName(const AnsiString& Name) {
-  // Most names are paths: between the blanks and backslashes around it the name must have the six bytes of
-  // "Memory" (a trail byte 0x5C passed over here too could only belong to a name that is not "Memory").
-  auto outer = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\\'; };
+  // The name as StripBackslashes leaves it, without making it: the blanks around it cut, the backslashes at its
+  // end, the blanks around it again, the backslashes at its start; then the six bytes of "Memory" in either
+  // case. A backslash at the end that is the trail byte of a double-byte character, which StripBackslashes
+  // keeps, leaves a lead byte before it when cut here, and no name with one is "Memory" either way.
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   size_t first = 0, end = Name.size();
-  while (first < end && outer(Name[first])) ++first;
-  while (end > first && outer(Name[end - 1])) --end;
+  while (end > first && blank(Name[end - 1])) --end;
+  while (first < end && blank(Name[first])) ++first;
+  while (end > first && Name[end - 1] == '\\') --end;
+  while (end > first && blank(Name[end - 1])) --end;
+  while (first < end && Name[first] == '\\') ++first;
   if (end - first != 6) return false;
-  return SameText(StripBackslashes(Name), "Memory");
+  static const char kUpper[] = "MEMORY";
+  for (size_t i = 0; i < 6; ++i) {
+    const char c = Name[first + i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kUpper[i]) return false;
+  }
+  return true;
 }
 
 // --- Patterns ---

@@ -183,6 +183,10 @@ TEST(EngineTextTest, DirectoryAndMemoryDatabaseNames) {
       {"Memory", false, true},     {"MEMORY", false, true},    {"\\memory\\", true, true},
       {" Memory ", false, true},   {"Memory2", false, false},  {"\\Memory\\x", true, false},
       {"\\ memory\t\\", true, false}, {"Memo\\y", true, false},  {"C:\\data\\", true, false},
+      // The blanks go around the name and around what its last backslashes leave, not after its first ones.
+      {"Memory \\", true, true},    {"\\Memory \\ ", true, true}, {"\\ Memory", true, false},
+      {"Memory\\ \\", true, false}, {" \\memory", true, true},    {"\\\\MeMoRy\\\\", true, true},
+      {"Mem\x81\\", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
