@@ -872,7 +872,7 @@ Integer SeekableSlot(TJoin& Join, const TExpToken*& Own, const TExpToken*& Other
 Integer IntegerFieldOffset(const TSourceTable& Table, SmallInt FieldNumber) {
   const TFieldDescriptor* field = Table.Cursor->GetTableFieldDefinition(FieldNumber);
   if (field == nullptr || field != SourceFieldDefinition(Table, FieldNumber) || !IsIntegerField(*field) ||
-      field->FieldNo == -1 || field->FieldNo == -2 || field->Offset < 0 ||
+      field->FieldNo == -1 || field->FieldNo == -2 ||
       static_cast<size_t>(field->Offset) + 1 + static_cast<size_t>(field->PhysicalSize) > Table.RecordBuffer.size()) {
     return -1;
   }
