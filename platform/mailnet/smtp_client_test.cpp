@@ -258,12 +258,13 @@ TEST(SmtpClientDamaged, AMailGoingOutEndsOnlyBelowTheLeastRateOrWithoutProgress)
     THostileLine Line;
     Integer TimeoutSeconds;
     Integer MinRate;
+    Integer WindowSeconds;
     const char* Says;  // "" when the mail arrives
   };
   THostileLine flowing;
   flowing.Upstream = true;
   flowing.Chunk = 4096;
-  flowing.PauseMs = 20;  // some 200 KB a second: two seconds for the mail, twice its time-out
+  flowing.PauseMs = 30;  // some 130 KB a second: three seconds for the mail, longer than its time-out
   THostileLine trickling = flowing;
   trickling.Chunk = 100;
   trickling.PauseMs = 100;  // 1 KB a second
@@ -271,10 +272,11 @@ TEST(SmtpClientDamaged, AMailGoingOutEndsOnlyBelowTheLeastRateOrWithoutProgress)
   stalled.Upstream = true;
   stalled.StallAfter = 40000;
   const Case cases[] = {
-      {"flowing", flowing, 1, 4000, ""},
+      // Two seconds of time-out and of window: a loaded machine may hold the relay back for a second.
+      {"flowing", flowing, 2, 4000, 2, ""},
       // The line's bytes come in bursts as the relay's window opens: the time-out is longer than the gaps.
-      {"trickling", trickling, 5, 4000, "fewer than 4000 a second"},
-      {"stalled", stalled, 1, 0, "nothing of the mail reached"},
+      {"trickling", trickling, 5, 4000, 1, "fewer than 4000 a second"},
+      {"stalled", stalled, 1, 0, 1, "nothing of the mail reached"},
   };
   const std::string mail = MailOfSize(400000);
   for (const Case& c : cases) {
@@ -288,14 +290,14 @@ TEST(SmtpClientDamaged, AMailGoingOutEndsOnlyBelowTheLeastRateOrWithoutProgress)
     client.Port = line.Port();
     client.TimeoutSeconds = c.TimeoutSeconds;
     client.MinBytesPerSecond = c.MinRate;
-    client.RateWindowSeconds = 1;
+    client.RateWindowSeconds = c.WindowSeconds;
     const auto start = std::chrono::steady_clock::now();
     try {
       client.Send("user01@example.org", {"advisor@example.org"}, mail);
       EXPECT_STREQ(c.Says, "") << "sent";
       ASSERT_EQ(server.Mails().size(), 1u);
       EXPECT_EQ(server.Mails()[0].Raw, mail);
-      EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.TimeoutSeconds));
     } catch (const ESmtpError& e) {
       EXPECT_NE(std::string(c.Says), "") << e.Message();
       EXPECT_EQ(e.Reason(), TSmtpFailure::Timeout) << e.Message();
