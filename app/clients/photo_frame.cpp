@@ -136,6 +136,12 @@ void TGzDispFm::DispInit(Integer Meal, bool PhotoVisible, bool SnackLayout, bool
     Panel3->SetVisible(false);
     Lab[3]->SetCaption("K1");
     Lab[1]->SetCaption("K2");
+    // K1's place would go with the lower row: it takes the first place of the upper row, whose own place
+    // holds no dish of the snacks, so that both snack places show beside each other.
+    Lab[0]->SetVisible(false);
+    Img[0]->SetVisible(false);
+    Lab[3]->SetParent(Panel2);
+    Img[3]->SetParent(Panel2);
   }
   ArrangePlaces();
 }

@@ -23,7 +23,9 @@
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/picture.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -70,8 +72,20 @@ TEST_F(PhotoFrameTest, MealTagButtonsAndTheSnacksLayouts) {
     const char *Lab2, *Lab4;
   } cases[] = {{true, false, true, "副菜・1", "主菜"}, {false, true, false, "K2", "K1"}};
   for (const auto& c : cases) {
+    TForm host(nullptr);
+    host.SetClientWidth(340);
+    host.SetClientHeight(300);
     TGzDispFm snack(nullptr);
+    snack.SetParent(&host);
+    snack.SetAlign(alClient);
     snack.DispInit(4, true, c.SnackLayout, false, false);
+    host.Show();
+    // The daily record's snack rows are the places of K1 and K2: a person sees and presses both.
+    if (!c.SnackLayout) {
+      for (TImage* place : {snack.Img[3], snack.Img[1]}) {
+        EXPECT_EQ("", ReachOf(place).Fault) << place->Name().c_str();
+      }
+    }
     EXPECT_EQ(c.Upper, snack.Panel2->Visible()) << c.SnackLayout;
     EXPECT_EQ(c.Lower, snack.Panel3->Visible()) << c.SnackLayout;
     EXPECT_EQ(c.Lab2, snack.Lab[1]->Caption()) << c.SnackLayout;
@@ -81,6 +95,7 @@ TEST_F(PhotoFrameTest, MealTagButtonsAndTheSnacksLayouts) {
 }
 
 TEST_F(PhotoFrameTest, MealButtonLightsThePanelOnlyWithTheHighlight) {
+  Host->Show();
   for (bool highlight : {true, false}) {
     Frame->DispInit(1, true, false, true, highlight);
     MouseEnterControl(Frame->plBtn1);

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPointer>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -58,6 +59,10 @@ class TControlBridge : public QObject {
 };
 
 namespace {
+
+// The widget the last mouse event went to: an enter the window system repeats while the pointer stayed on the
+// control is no new enter, one after the pointer was seen elsewhere is, even when its leave went astray.
+QPointer<QWidget> gLastMouseWidget;
 
 std::unordered_map<const QWidget*, TControl*>& WidgetMap() {
   static std::unordered_map<const QWidget*, TControl*> map;
@@ -371,7 +376,15 @@ void TControl::SetVisible(bool Value) {
 
 void TControl::ApplyVisibility() {
   // A widget without a parent would become a window of its own.
-  if (FParent != nullptr) FWidget->setVisible(FVisible);
+  if (FParent == nullptr) return;
+  if (!FVisible) {
+    // The window system would hand the focus of a widget it hides to the next one in its own order, and the
+    // form would follow it there; the form decides where the focus goes (CMVisibleChanged), so the window
+    // keeps it meanwhile.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && (focused == FWidget || FWidget->isAncestorOf(focused))) FWidget->window()->setFocus();
+  }
+  FWidget->setVisible(FVisible);
 }
 
 bool TControl::Showing() const { return FVisible && FParent != nullptr && FParent->Showing(); }
@@ -609,6 +622,13 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
       return DispatchMouse(Watched, Event);
     case QEvent::Enter: {
       if (!FWidget->isEnabled()) return false;
+      // The pointer comes in once until it leaves, however often the window system says so (a window that
+      // appears under it, an inner widget of the control).
+      if (FMouseIn && (gLastMouseWidget.isNull() || gLastMouseWidget == FWidget ||
+                       FWidget->isAncestorOf(gLastMouseWidget))) {
+        return false;
+      }
+      FMouseIn = true;
       AnsiString hint;
       for (const TControl* c = this; c != nullptr && hint.empty(); c = c->FParent) hint = c->FHint;
       Application->SetHint(GetLongHint(hint));
@@ -616,7 +636,9 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
       return false;
     }
     case QEvent::Leave: {
-      if (!FWidget->isEnabled()) return false;
+      if (!FWidget->isEnabled() || !FMouseIn) return false;
+      if (Watched != FWidget && FWidget->underMouse()) return false;  // from an inner widget to the control
+      FMouseIn = false;
       AnsiString hint;
       for (const TControl* c = FParent; c != nullptr && hint.empty(); c = c->FParent) hint = c->FHint;
       Application->SetHint(GetLongHint(hint));
@@ -652,6 +674,7 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
 bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   // A disabled control hears nothing; Qt hands the event to the parent.
   if (!FWidget->isEnabled()) return false;
+  gLastMouseWidget = Watched;
   const std::shared_ptr<bool> alive = FAlive;
   QAbstractScrollArea* area =
       Watched != FWidget && Event->type() != QEvent::Wheel ? ScrollAreaOfViewport(Watched) : nullptr;

@@ -447,6 +447,7 @@ class TControl : public TComponent {
   TDragMode FDragMode = dmManual;
   TCursor FDragCursor = crDrag;
   bool FClicked = false;
+  bool FMouseIn = false;
   int FDispatchDepth = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -724,6 +725,10 @@ void TCustomForm::SetFocusedControl(TWinControl* Control) {
   }
   if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
     Control->Widget()->setFocus(Qt::OtherFocusReason);
+  } else if (Control != this && Widget()->isVisible()) {
+    // A control whose window takes no focus of its own (a painted one) hears the keys through the form's
+    // window, which hands them on; the control that had them before has them no more.
+    Widget()->setFocus(Qt::OtherFocusReason);
   }
   // The focus coming back to the control that had it (the window activated again) moves no view.
   if (Control != this && Control != before) ScrollInView(Control);
@@ -819,6 +824,15 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
   if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
   if (Watched == Widget()) {
     switch (Event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        // The keys the window has while a painted control is focused are that control's.
+        if (FFocusedControl != nullptr && FFocusedControl != this && FFocusedControl->Widget() != nullptr &&
+            FFocusedControl->Widget()->focusPolicy() == Qt::NoFocus) {
+          return FFocusedControl->WidgetKeyEvent(FFocusedControl->Widget(), static_cast<QKeyEvent*>(Event),
+                                                 Event->type() == QEvent::KeyPress);
+        }
+        break;
       case QEvent::Close:
         Event->ignore();
         Close();
