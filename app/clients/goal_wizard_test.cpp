@@ -266,8 +266,8 @@ class GoalWizardTest : public ComponentTest {
   // The target-weight window answered with the standard weight.
   static void TakeStandardWeight() {
     DialogService().ActOnNextForm<TRy_MWaitF>([](TRy_MWaitF* f) {
-      f->PMCm[3]->Click();
-      f->OKBtn->Click();
+      PressControl(f->PMCm[3]);
+      PressControl(f->OKBtn);
     });
   }
   // A click into the target weight; leaving the name for it sends the focus to the reading first, so a

@@ -128,12 +128,12 @@ TEST_F(TargetServingsFrameTest, ReplacingATargetRowAsksFirst) {
   frame->Ms_Grd1->OnDblClick(frame->Ms_Grd1);
   EXPECT_TRUE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ("2200,5～7,5～6,3～5,2,2,9,2500,", frame->StaticText1->Caption());
-  frame->NOBtn->Click();
+  PressControl(frame->NOBtn);
   EXPECT_FALSE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ(old, frame->TargetRowText());
 
   frame->Ms_Grd1->OnDblClick(frame->Ms_Grd1);
-  frame->OKBtn->Click();
+  PressControl(frame->OKBtn);
   EXPECT_FALSE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ("2200,5～7,5～6,3～5,2,2,9,2500,", frame->TargetRowText());
 
