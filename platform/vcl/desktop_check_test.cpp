@@ -135,4 +135,23 @@ TEST(DesktopCheckCaptions, PaintedTextMayNotRunOverTheBevelNorLiePartlyUnderAChi
   }
 }
 
+// A disabled label paints its text embossed, a highlight a pixel below and right of it: sized to its text,
+// the control's edge cuts that pixel and none of the text.
+TEST(DesktopCheckCaptions, ADisabledLabelSizedToItsTextShowsItWhole) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 200);
+  auto* label = new TLabel(&form);
+  label->SetName("Probe");
+  label->SetParent(&form);
+  label->SetAutoSize(true);
+  label->SetCaption(kCaption);
+  label->SetEnabled(false);
+  form.Show();
+  EXPECT_TRUE(FaultsOf(PaintedTextFaults(&form), "Probe").empty());
+  // One pixel narrower cuts the text itself.
+  label->SetAutoSize(false);
+  label->SetWidth(label->Width() - 2);
+  EXPECT_EQ(1u, FaultsOf(PaintedTextFaults(&form), "Probe").size());
+}
+
 }  // namespace
