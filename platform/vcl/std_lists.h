@@ -180,6 +180,9 @@ class TCustomListBox : public TWinControl, public TItemStringsOwner {
   // Items flow down and into this many columns of equal width (0: one column, scrolled vertically).
   Integer Columns() const { return FColumns; }
   void SetColumns(Integer Value);
+  // How wide the control must be for each of its Columns to show the widest item whole, text and box (its
+  // frame with them); its own width when it has no columns.
+  Integer WidthForColumns() const;
   // The item at a client point, -1 when none.
   Integer ItemAtPos(const TPoint& Pos, bool Existing) const;
   TRect ItemRect(Integer Index) const;
