@@ -426,6 +426,8 @@ void TRy_CkDayF::BuildChartPanel() {
   Ck_PnL->SetBounds(340, 44, 560, 560);
   Ck_PnL->SetCaption("");
   Ck_PnL->SetVisible(false);
+  // The balance chart opens over the record and closes by its 戻る: what it covers waits under it.
+  Ck_PnL->SetLiesOver(true);
   Ck_PnLRetBtn = NewButton(Ck_PnL, "Ck_PnLRetBtn", "戻る", 0, 476, 4, 80);
   Ck_PnLRetBtn->OnClick = [this](TObject* s) { Ck_PnLRetBtnClick(s); };
   GifDpBtn = NewButton(Ck_PnL, "GifDpBtn", "動", 0, 440, 4, 32);

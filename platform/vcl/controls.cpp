@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <unordered_map>
@@ -227,6 +228,12 @@ void TControl::WatchWidget(QWidget* Inner) {
   WidgetMap()[Inner] = this;
 }
 
+void TControl::UnwatchWidget(QWidget* Inner) {
+  Inner->removeEventFilter(FBridge.get());
+  const auto it = WidgetMap().find(Inner);
+  if (it != WidgetMap().end() && it->second == this) WidgetMap().erase(it);
+}
+
 void TControl::SetName(const AnsiString& NewName) {
   const bool follow = (FControlStyle & csSetCaption) != 0 && Name() == FText;
   TComponent::SetName(NewName);
@@ -294,7 +301,25 @@ Integer TControl::ClientHeight() const { return std::max(FHeight - 2 * BorderIns
 void TControl::SetClientWidth(Integer Value) { SetWidth(Value + 2 * BorderInset()); }
 void TControl::SetClientHeight(Integer Value) { SetHeight(Value + 2 * BorderInset()); }
 
+namespace {
+
+// The form at the top of Control's parents when its window shows the layout scaled (nullptr otherwise): the
+// screen's points of its controls come from the window system, which knows the scale.
+const TCustomForm* ScaledFormOf(const TControl* Control) {
+  const TControl* top = Control;
+  while (top->Parent() != nullptr) top = top->Parent();
+  const auto* form = dynamic_cast<const TCustomForm*>(top);
+  return form != nullptr && form->ViewScale() < 1 ? form : nullptr;
+}
+
+}  // namespace
+
 TPoint TControl::ClientOrigin() const {
+  if (const TCustomForm* form = ScaledFormOf(this)) {
+    QWidget* own = this == form ? form->ClientWidget() : FWidget;
+    const QPoint at = own->mapToGlobal(QPoint(BorderInset(), BorderInset()));
+    return Point(at.x(), at.y());
+  }
   if (FParent == nullptr && FWidget->isWindow() && FWidget->isVisible()) {
     // A window's client area stands inside the frame the window manager puts at (Left, Top).
     const QPoint client = FWidget->geometry().topLeft();
@@ -309,11 +334,22 @@ TPoint TControl::ClientOrigin() const {
 }
 
 TPoint TControl::ClientToScreen(const TPoint& P) const {
+  if (const TCustomForm* form = ScaledFormOf(this)) {
+    QWidget* own = this == form ? form->ClientWidget() : FWidget;
+    const QPoint at = own->mapToGlobal(QPoint(P.X + BorderInset(), P.Y + BorderInset()));
+    return Point(at.x(), at.y());
+  }
   const TPoint origin = ClientOrigin();
   return Point(P.X + origin.X, P.Y + origin.Y);
 }
 
 TPoint TControl::ScreenToClient(const TPoint& P) const {
+  if (const TCustomForm* form = ScaledFormOf(this)) {
+    QWidget* own = this == form ? form->ClientWidget() : FWidget;
+    const QPointF at = own->mapFromGlobal(QPointF(P.X, P.Y));
+    return Point(static_cast<Integer>(std::floor(at.x())) - BorderInset(),
+                 static_cast<Integer>(std::floor(at.y())) - BorderInset());
+  }
   const TPoint origin = ClientOrigin();
   return Point(P.X - origin.X, P.Y - origin.Y);
 }
@@ -612,6 +648,18 @@ bool TControl::CMDialogChar(Word) { return false; }
 
 bool TControl::WidgetKeyEvent(QWidget*, QKeyEvent*, bool) { return false; }
 
+namespace {
+
+// Where the point P of Watched (the control's widget or an inner one of it, or the content a scaled form
+// shows its layout in, whose corner is the form's client corner) lies in the control's widget Own.
+QPoint OwnPoint(const QWidget* Own, const QWidget* Watched, const QPoint& P) {
+  if (Watched == Own) return P;
+  if (Own->isAncestorOf(Watched)) return Watched->mapTo(Own, P);
+  return Watched->mapTo(Watched->window(), P);
+}
+
+}  // namespace
+
 bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
   switch (Event->type()) {
     case QEvent::MouseButtonPress:
@@ -647,7 +695,7 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
     }
     case QEvent::ContextMenu: {
       auto* menu = static_cast<QContextMenuEvent*>(Event);
-      const QPoint at = Watched == FWidget ? menu->pos() : Watched->mapTo(FWidget, menu->pos());
+      const QPoint at = OwnPoint(FWidget, Watched, menu->pos());
       const TPoint pos = menu->reason() == QContextMenuEvent::Keyboard
                              ? Point(-1, -1)
                              : Point(at.x() - BorderInset(), at.y() - BorderInset());
@@ -685,7 +733,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   }
   if (Event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(Event);
-    const QPoint at = Watched->mapTo(FWidget, wheel->position().toPoint());
+    const QPoint at = OwnPoint(FWidget, Watched, wheel->position().toPoint());
     const TShiftState shift = ShiftOfModifiers(wheel->modifiers()) | ShiftOfButtons(wheel->buttons());
     if (DoMouseWheel(shift, wheel->angleDelta().y(), Point(at.x() - BorderInset(), at.y() - BorderInset()))) {
       return true;
@@ -694,7 +742,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   }
   auto* mouse = static_cast<QMouseEvent*>(Event);
   TDragManager::Instance().NoteMouse(mouse->globalPosition().toPoint());
-  const QPoint at = Watched->mapTo(FWidget, mouse->position().toPoint());
+  const QPoint at = OwnPoint(FWidget, Watched, mouse->position().toPoint());
   const Integer x = at.x() - BorderInset();
   const Integer y = at.y() - BorderInset();
   const TShiftState shift = ShiftOfModifiers(mouse->modifiers()) | ShiftOfButtons(mouse->buttons());
@@ -773,7 +821,7 @@ void TWinControl::InsertControl(TControl* AControl) {
     FTabList.push_back(win);
     if (win->FWantedTabOrder >= 0) win->SetTabOrder(win->FWantedTabOrder);
   }
-  AControl->FWidget->setParent(Widget());
+  AControl->FWidget->setParent(ChildHost());
   AControl->ApplyGeometry();
   AControl->ApplyVisibility();
   Restack();

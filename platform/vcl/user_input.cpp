@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QScreen>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -54,13 +57,31 @@ Qt::KeyboardModifiers QtModifiersOf(TShiftState Shift) {
   return modifiers;
 }
 
+// The graphics view that shows Window (the content of a form shown scaled), nullptr when it is a window of
+// its own.
+QGraphicsView* ViewShowing(const QWidget* Window) {
+  const QGraphicsProxyWidget* proxy = Window != nullptr ? Window->graphicsProxyWidget() : nullptr;
+  if (proxy == nullptr || proxy->scene() == nullptr || proxy->scene()->views().isEmpty()) return nullptr;
+  return proxy->scene()->views().first();
+}
+
+// The window on the screen that shows Window: itself, or the window of the view that shows it.
+const QWidget* ScreenWindowOf(const QWidget* Window) {
+  const QGraphicsView* view = ViewShowing(Window);
+  return view != nullptr ? view->window() : Window;
+}
+QWidget* ScreenWindowOf(QWidget* Window) {
+  QGraphicsView* view = ViewShowing(Window);
+  return view != nullptr ? view->window() : Window;
+}
+
 // The windows that inputs under way are delivered to, the innermost last: a handler of one input may open a
 // modal form whose script gives it inputs of its own.
 std::vector<const QWidget*> gHandsOn;
 
 class THand {
  public:
-  explicit THand(const QWidget* Window) { gHandsOn.push_back(Window); }
+  explicit THand(const QWidget* Window) { gHandsOn.push_back(ScreenWindowOf(Window)); }
   ~THand() { gHandsOn.pop_back(); }
   THand(const THand&) = delete;
   THand& operator=(const THand&) = delete;
@@ -76,9 +97,15 @@ struct TWindowPoint {
   QPoint Global;  // on the screen
 };
 
+// The widget Control's client area is: its own, or for a form shown scaled the content its view shows.
+QWidget* OwnWidget(const TControl* Control) {
+  const auto* form = dynamic_cast<const TCustomForm*>(Control);
+  return form != nullptr ? form->ClientWidget() : Control->Widget();
+}
+
 // The point (X, Y) of Control's client area (-1, -1: its centre) in the coordinates of its widget.
 QPoint WidgetPointOf(TControl* Control, Integer X, Integer Y) {
-  QWidget* widget = Control->Widget();
+  QWidget* widget = OwnWidget(Control);
   if (X == -1 && Y == -1) {
     X = Control->ClientWidth() / 2;
     Y = Control->ClientHeight() / 2;
@@ -115,7 +142,7 @@ void RequireShown(TControl* Control) {
 
 TWindowPoint PointOf(TControl* Control, Integer X, Integer Y) {
   RequireShown(Control);
-  QWidget* widget = Control->Widget();
+  QWidget* widget = OwnWidget(Control);
   const QPoint inWidget = WidgetPointOf(Control, X, Y);
   TWindowPoint p;
   p.Window = widget->window();
@@ -172,10 +199,20 @@ void ActivateForPress(QWidget* Window) {
   LetEventsRun();
 }
 
+// The point At of the layout's window as the screen's window has it: the same, or through the view that
+// shows the layout scaled.
+QPointF LocalOnScreen(const TWindowPoint& At) {
+  QGraphicsView* view = ViewShowing(At.Window);
+  if (view == nullptr) return QPointF(At.Local);
+  const QGraphicsProxyWidget* proxy = At.Window->graphicsProxyWidget();
+  const QPointF inView = view->viewportTransform().map(proxy->mapToScene(QPointF(At.Local) + QPointF(0.5, 0.5)));
+  return QPointF(view->viewport()->mapTo(view->window(), inView.toPoint()));
+}
+
 void DeliverMouse(const TWindowPoint& At, QEvent::Type Type, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers) {
-  QWindow* handle = HandleOf(At.Window);
+  QWindow* handle = HandleOf(ScreenWindowOf(At.Window));
   ++gClock;
-  qt_handleMouseEvent(handle, QPointF(At.Local), QPointF(At.Global), gHeldButtons, Button, Type, Modifiers, gClock);
+  qt_handleMouseEvent(handle, LocalOnScreen(At), QPointF(At.Global), gHeldButtons, Button, Type, Modifiers, gClock);
 }
 
 // The window the pointer was last moved into.
@@ -207,14 +244,15 @@ void WaitExposed(QWidget* Window) {
 }
 
 void MoveTo(const TWindowPoint& At, Qt::KeyboardModifiers Modifiers) {
-  WaitExposed(At.Window);
+  QWidget* window = ScreenWindowOf(At.Window);
+  WaitExposed(window);
   // A window that came up under a pointer standing still has not seen it come in: the window system tells a
   // window of the pointer when it moves, so it moves a pixel first.
-  if (QCursor::pos() == At.Global && gPointerWindow != At.Window) {
+  if (QCursor::pos() == At.Global && gPointerWindow != window) {
     QCursor::setPos(At.Global + QPoint(1, 1));
     LetEventsRun();
   }
-  gPointerWindow = At.Window;
+  gPointerWindow = window;
   // The pointer itself goes there too, for whoever asks the screen where it is.
   if (QCursor::pos() != At.Global) {
     QCursor::setPos(At.Global);
@@ -225,7 +263,7 @@ void MoveTo(const TWindowPoint& At, Qt::KeyboardModifiers Modifiers) {
 }
 
 void Press(const TWindowPoint& At, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers) {
-  ActivateForPress(At.Window);
+  ActivateForPress(ScreenWindowOf(At.Window));
   gHeldButtons |= Button;
   DeliverMouse(At, QEvent::MouseButtonPress, Button, Modifiers);
   LetEventsRun();
@@ -312,7 +350,7 @@ std::string PathOf(const QWidget* Widget) {
 }
 
 QRect VisibleRectOf(const TControl* Control, const QWidget** Clipper) {
-  const QWidget* widget = Control->Widget();
+  const QWidget* widget = OwnWidget(Control);
   const QWidget* window = widget->window();
   QRect visible(widget->mapTo(window, QPoint(0, 0)), widget->size());
   if (Clipper != nullptr) *Clipper = nullptr;
@@ -334,7 +372,7 @@ QRect VisibleRectOf(const TControl* Control, const QWidget** Clipper) {
 
 TReach ReachOf(TControl* Control, Integer X, Integer Y) {
   if (Control == nullptr) throw std::logic_error("user input: no control");
-  QWidget* widget = Control->Widget();
+  QWidget* widget = OwnWidget(Control);
   TReach reach;
   reach.Window = widget->window();
   if (!widget->isVisible()) {
@@ -344,7 +382,7 @@ TReach ReachOf(TControl* Control, Integer X, Integer Y) {
   const bool centre = X == -1 && Y == -1;
   QPoint local = widget->mapTo(reach.Window, WidgetPointOf(Control, X, Y));
   const QWidget* clipper = nullptr;
-  const QRect visible = Control->Widget()->isWindow() ? VisibleRectOf(Control) : VisibleRectOf(Control, &clipper);
+  const QRect visible = OwnWidget(Control)->isWindow() ? VisibleRectOf(Control) : VisibleRectOf(Control, &clipper);
   const std::string name = ControlPath(Control);
   if (visible.isEmpty()) {
     reach.Fault = name + " cannot be seen: it lies outside the visible area of " + PathOf(clipper);
@@ -367,6 +405,14 @@ TReach ReachOf(TControl* Control, Integer X, Integer Y) {
   reach.Global = Point(global.x(), global.y());
   QWidget* hit = reach.Window->childAt(local);
   reach.Hit = hit != nullptr ? hit : reach.Window;
+  if (QGraphicsView* view = ViewShowing(reach.Window)) {
+    // The layout shows scaled through a view: the view itself must be what the screen's window has there.
+    TWindowPoint at;
+    at.Window = reach.Window;
+    at.Local = local;
+    QWidget* screenHit = view->window()->childAt(LocalOnScreen(at).toPoint());
+    if (screenHit != view->viewport()) reach.Hit = screenHit != nullptr ? screenHit : view->window();
+  }
   if (ControlOf(reach.Hit) != Control) {
     const QPoint at = widget->mapFrom(reach.Window, local);
     reach.Fault = name + " lies under " + PathOf(reach.Hit) + " at (" + std::to_string(at.x()) + ", " +
@@ -500,7 +546,7 @@ void MouseMoveOnto(TControl* Control) {
 void MouseMoveOff(TControl* Control) {
   const TWindowPoint inside = PointOf(Control, -1, -1);
   const THand hand(inside.Window);
-  const QRect own(Control->Widget()->mapTo(inside.Window, QPoint(0, 0)), Control->Widget()->size());
+  const QRect own(OwnWidget(Control)->mapTo(inside.Window, QPoint(0, 0)), OwnWidget(Control)->size());
   TWindowPoint at = inside;
   // The pointer already placed in the window outside the control leaves it there.
   const QPoint placed = inside.Window->mapFromGlobal(QCursor::pos());
@@ -535,7 +581,7 @@ void MouseMoveOff(TControl* Control) {
   at.Global = inside.Window->mapToGlobal(at.Local);
   QCursor::setPos(at.Global);
   QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(HandleOf(inside.Window), &leave);
+  QCoreApplication::sendEvent(HandleOf(ScreenWindowOf(inside.Window)), &leave);
   LetEventsRun();
 }
 
