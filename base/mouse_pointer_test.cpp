@@ -105,8 +105,15 @@ TEST_F(MousePointerTest, ThePointerNeverLandsOnAnotherControl) {
     if (c.Expected.X != -1000) {
       const TPoint at = target->ScreenToClient(Mouse->CursorPos());
       clicked.clear();
-      ClickAt(target, at.X, at.Y);
       const bool onTarget = at.X >= 0 && at.Y >= 0 && at.X < target->Width() && at.Y < target->Height();
+      // A click where the pointer went: on the target, or on the bare form beside it (a control there would
+      // fail the click as lying over the form).
+      if (onTarget) {
+        ClickAt(target, at.X, at.Y);
+      } else {
+        const TPoint onForm = Form.ScreenToClient(Mouse->CursorPos());
+        ClickAt(&Form, onForm.X, onForm.Y);
+      }
       EXPECT_EQ(clicked, onTarget ? std::vector<std::string>{"target"} : std::vector<std::string>{});
     }
     for (TButton* other : others) delete other;

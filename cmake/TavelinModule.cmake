@@ -36,11 +36,15 @@ endfunction()
 
 # tavelin_tests(NAME [UNITY] SOURCES ... DEPS ... [MAIN file]): NAME is the folder's library; the binary is NAME_tests
 # and its tests carry the label NAME, so `ctest -L NAME` runs one folder. MAIN replaces the shared test main
-# (a folder whose tests need more set-up, such as a GUI application); it must set up cmake/test_sandbox.h.
+# (a folder whose tests need more set-up, such as a GUI application); it must set up cmake/test_sandbox.h. Such a
+# folder's tests drive forms, so they link the layer's testing library (platform/vcl/test_harness.h): the
+# programs never do.
 function(tavelin_tests name)
   cmake_parse_arguments(ARG "UNITY" "MAIN" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  else()
+    list(APPEND ARG_DEPS platform_vcl_testing)
   endif()
   set(bin ${name}_tests)
   # Tests get a drive C, a settings folder and a runtime folder of their own, never the user's.

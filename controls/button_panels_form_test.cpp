@@ -14,6 +14,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/picture.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(ButtonPanelsForm, TheGrabShowsRoundButtonsWithUnpaintedCornersAndTheirGradi
   // The transparent panel shows the form through its inside.
   EXPECT_EQ(at(form.CkPanel, 8, 30), kFormColor);
   // Escape answers with the cancel button's result.
-  DialogService().ActOnNextForm<TAskPanelsForm>([](TAskPanelsForm* f) { SendKey(f->OkBtn, VK_ESCAPE); });
+  DialogService().ActOnNextForm<TAskPanelsForm>([](TAskPanelsForm*) { PressKey(VK_ESCAPE); });
   form.Hide();
   EXPECT_EQ(form.ShowModal(), mrAbort);
   DialogService().Reset();

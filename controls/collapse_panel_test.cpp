@@ -67,6 +67,7 @@ TEST_F(CollapsePanelTest, CollapsingStepsDownToTheHeaderAndExpandingBackNeverPas
 }
 
 TEST_F(CollapsePanelTest, TheHeaderAndItsSignToggleThePanel) {
+  form->Show();
   PressControl(panel->HeaderButton());
   EXPECT_TRUE(panel->Collapse());
   PressControl(panel->HeaderLabel());

@@ -234,6 +234,7 @@ TEST_F(ComboGridTest, TheDropDownListOpensUnderTheEditorAndClosesOnChoiceEscapeA
   ASSERT_TRUE(editor->ListVisible());
   Other->SetFocus();
   EXPECT_FALSE(editor->ListVisible());
+  Click(3, 2);  // the grid takes the focus back
   editor = EditCell(3, 2);
   PressControl(editor->DropButton());
   ASSERT_TRUE(editor->ListVisible());

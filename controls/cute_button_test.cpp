@@ -8,6 +8,7 @@
 
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
 
 namespace {
@@ -30,6 +31,12 @@ class CuteButtonTest : public testing::Test {
 };
 
 TEST_F(CuteButtonTest, TheOuterBevelShowsRestHoverAndPress) {
+  // The focus stays with an edit, so that the button shows its looks without the focus's.
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  edit->SetBounds(150, 0, 80, 24);
+  edit->SetTabOrder(0);
+  form->Show();
   EXPECT_EQ(button->Width(), 75);
   EXPECT_EQ(button->Height(), 25);
   EXPECT_TRUE(button->TabStop());

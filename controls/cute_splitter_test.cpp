@@ -112,6 +112,7 @@ TEST_F(CuteSplitterTest, EachBandTypeDrawsItsGrip) {
 }
 
 TEST_F(CuteSplitterTest, TheHotBandShowsTheArrowPointerAndLeavingGivesTheOldOneBack) {
+  form->Show();
   TMovedSplitter* splitter = Split(alLeft, 120);
   int entered = 0;
   int left = 0;
@@ -138,6 +139,7 @@ TEST_F(CuteSplitterTest, TheHotBandShowsTheArrowPointerAndLeavingGivesTheOldOneB
 }
 
 TEST_F(CuteSplitterTest, ClickingTheBandCollapsesTheNeighbourAndClickingAgainRestoresIt) {
+  form->Show();
   TMovedSplitter* splitter = Split(alLeft, 120);
   delete GrabControl(form.get());
   PressControl(splitter, mbLeft, 0, 3, 100);
@@ -152,6 +154,7 @@ TEST_F(CuteSplitterTest, ClickingTheBandCollapsesTheNeighbourAndClickingAgainRes
 }
 
 TEST_F(CuteSplitterTest, AFirstRestoringClickKeepsTheSizeTheNeighbourWasShownWith) {
+  form->Show();
   TMovedSplitter* splitter = Split(alTop, 30);
   delete GrabControl(form.get());
   PressControl(splitter, mbLeft, 0, 200, 3);

@@ -37,6 +37,7 @@ class ManyBtnTest : public testing::Test {
 };
 
 TEST_F(ManyBtnTest, TheKeypadSetLaysOutFiveRowsAndItsGapsTakeNoPress) {
+  form->Show();
   pad->SetBounds(0, 0, 92, 104);
   pad->SetCells(15);
   pad->SetCols(3);
@@ -123,6 +124,7 @@ TEST_F(ManyBtnTest, OutOfRangeCountsAreIgnoredAndFewerCellsClearTheRest) {
 }
 
 TEST_F(ManyBtnTest, APressHoldsTheCellDownOnlyWhileItLastsUnlessItIsARadioChoice) {
+  form->Show();
   pad->SetBounds(0, 0, 100, 50);
   pad->SetCells(2);
   pad->SetCols(2);
@@ -171,6 +173,7 @@ TEST_F(ManyBtnTest, ACaptionThatDoesNotFitIsLeftOutButItsCellIsDrawn) {
 }
 
 TEST_F(ManyBtnTest, AControlSmallerThanItsCellsHitsNothing) {
+  form->Show();
   pad->SetCells(3);
   pad->SetCols(3);
   pad->SetIsAutoCaption(acNumber);

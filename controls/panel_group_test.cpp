@@ -304,6 +304,7 @@ TEST(PanelGroupUserMayChange, ARefusedClickLeavesTheGroupAsItWas) {
   radio->Items()->Add("b");
   auto* check = new TFixedCheckGroup(&form);
   check->SetParent(&form);
+  check->SetTop(radio->Height() + 10);
   check->Items()->Add("a");
   int changes = 0;
   radio->OnChange = [&](TObject*) { ++changes; };

@@ -14,6 +14,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/jpeg_image.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -351,10 +352,13 @@ TEST_F(PlButtonTest, EnterAndLeaveReportThePointerInClientCoordinates) {
     entered.push_back(Point(X, Y));
   };
   button_->OnMouseLeave = [&](TObject*, TShiftState, Integer X, Integer Y) { left.push_back(Point(X, Y)); };
-  Mouse->SetCursorPos(button_->ClientToScreen(Point(7, 9)));
-  MouseEnterControl(button_);
-  Mouse->SetCursorPos(button_->ClientToScreen(Point(90, -4)));
-  MouseLeaveControl(button_);
+  // The pointer comes in from the form at the top-left and goes out past the right edge (wherever it stood
+  // when the form came up).
+  MouseMoveTo(button_, -5, -5);
+  entered.clear();
+  left.clear();
+  MouseMoveTo(button_, 7, 9);
+  MouseMoveTo(button_, 90, -4);
   EXPECT_EQ(entered, std::vector<TPoint>({Point(7, 9)}));
   EXPECT_EQ(left, std::vector<TPoint>({Point(90, -4)}));
 }

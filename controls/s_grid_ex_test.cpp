@@ -548,8 +548,11 @@ TEST_F(SGridExTest, EllipsisButtonClickedInRangeSelection) {
   const TRect cell = grid->CellRect(2, 3);
   PressControl(grid, mbLeft, 0, cell.Right - 5, cell.Top + 8);
   PressControl(grid, mbLeft, 0, cell.Left + 5, cell.Top + 8);
+  // The second press opened the cell's editor over it; in range selection the button of the row below
+  // answers no press either.
   grid->SetInputMode(2);
-  PressControl(grid, mbLeft, 0, cell.Right - 5, cell.Top + 8);
+  const TRect below = grid->CellRect(2, 4);
+  PressControl(grid, mbLeft, 0, below.Right - 5, below.Top + 8);
   EXPECT_EQ(clicks, std::vector<std::string>{"2,3"});
 }
 

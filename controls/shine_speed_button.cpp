@@ -342,7 +342,10 @@ void TShineSpeedButton::MouseLeave(TShiftState Shift, Integer X, Integer Y) {
 void TShineSpeedButton::CMMouseEnter() {
   const std::shared_ptr<bool> alive = FAlive;
   const TPoint at = ScreenToClient(Mouse->CursorPos());
-  MouseEnter(KeyboardShiftState(), at.X, at.Y);
+  if (!FEnterReported) {
+    FEnterReported = true;
+    MouseEnter(KeyboardShiftState(), at.X, at.Y);
+  }
   if (!*alive || FMouseInside || !Enabled() || DragMode() == dmAutomatic) return;
   FMouseInside = true;
   if (FState == sbsUp) FState = sbsHot;
@@ -363,7 +366,10 @@ TRect TShineSpeedButton::CaptionRoom() const {
 void TShineSpeedButton::CMMouseLeave() {
   const std::shared_ptr<bool> alive = FAlive;
   const TPoint at = ScreenToClient(Mouse->CursorPos());
-  MouseLeave(KeyboardShiftState(), at.X, at.Y);
+  if (FEnterReported) {
+    FEnterReported = false;
+    MouseLeave(KeyboardShiftState(), at.X, at.Y);
+  }
   if (!*alive || !FMouseInside || !Enabled() || FPressing) return;
   FHoverTimer->SetEnabled(false);
   FMouseInside = false;

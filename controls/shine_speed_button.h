@@ -231,6 +231,9 @@ class TShineSpeedButton : public TGraphicControl, public TButtonGroupMember {
   TShineButtonState FState = sbsUp;
   bool FPressing = false;
   bool FMouseInside = false;
+  // OnMouseEnter has fired and OnMouseLeave not since: the window system's enter and the moves that find
+  // the pointer over the button tell of one coming in.
+  bool FEnterReported = false;
   Integer FGroupIndex = 0;
   bool FDown = false;
   bool FAllowAllUp = false;

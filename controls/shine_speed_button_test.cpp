@@ -52,6 +52,7 @@ std::unique_ptr<TBitmap> Glyph(const std::vector<TPoint>& Shape, TColor Colour) 
 }
 
 TEST_F(ShineSpeedButtonTest, TheHotLookRingsTheGlyphInTheShineColourAndLeavingTakesItAway) {
+  form->Show();
   TSteppedShineButton* button = NewButton();
   button->SetGlyph(Glyph({Point(1, 1)}, clRed).get());
   button->SetShineColor(clYellow);
@@ -73,6 +74,7 @@ TEST_F(ShineSpeedButtonTest, TheHotLookRingsTheGlyphInTheShineColourAndLeavingTa
 }
 
 TEST_F(ShineSpeedButtonTest, AGlowOverTheGlyphsCornerKeepsTheGroundTransparent) {
+  form->Show();
   // The shape touches the bottom-left pixel, which the glow lights: the ground must still not show.
   TSteppedShineButton* button = NewButton();
   button->SetGlyph(Glyph({Point(0, 1)}, clRed).get());
@@ -181,6 +183,7 @@ TEST_F(ShineSpeedButtonTest, AGradientFaceEndsOneStepShortOfItsGradColour) {
 }
 
 TEST_F(ShineSpeedButtonTest, OnlyAReleaseOverTheButtonClicks) {
+  form->Show();
   TSteppedShineButton* button = NewButton();
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
@@ -206,6 +209,7 @@ TEST_F(ShineSpeedButtonTest, OnlyAReleaseOverTheButtonClicks) {
 }
 
 TEST_F(ShineSpeedButtonTest, AGroupKeepsAtMostOneDownWithThePlatformsSpeedButtons) {
+  form->Show();
   TSteppedShineButton* first = NewButton(0);
   TSteppedShineButton* second = NewButton(30);
   auto* platform = new TSpeedButton(form.get());
@@ -318,6 +322,7 @@ TEST_F(ShineSpeedButtonTest, TheAmpersandMarksTheShortcutOnlyWithShowAccelChar) 
 }
 
 TEST_F(ShineSpeedButtonTest, AnActionGivesItsPictureAndCheckedState) {
+  form->Show();
   auto* images = new TImageList(form.get());
   TBitmap picture;
   picture.SetSize(16, 16);

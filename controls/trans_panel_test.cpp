@@ -8,6 +8,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -182,13 +183,15 @@ TEST_F(TransPanelTest, LeavingThroughAControlInsideIsNoLeaving) {
     EXPECT_EQ(Sender, panel_);
     leaves.push_back(Point(X, Y));
   };
-  Mouse->SetCursorPos(panel_->ClientToScreen(Point(15, 15)));
-  MouseLeaveControl(panel_);
+  // The pointer moved in, onto the control inside and back, then out past the right edge, in again and out
+  // past the top.
+  MouseMoveTo(panel_, 60, 40);
+  MouseMoveTo(panel_, 15, 15);
+  MouseMoveTo(panel_, 60, 40);
   EXPECT_TRUE(leaves.empty());
-  Mouse->SetCursorPos(panel_->ClientToScreen(Point(100, 15)));
-  MouseLeaveControl(panel_);
-  Mouse->SetCursorPos(panel_->ClientToScreen(Point(40, -1)));
-  MouseLeaveControl(panel_);
+  MouseMoveTo(panel_, 100, 15);
+  MouseMoveTo(panel_, 40, 10);
+  MouseMoveTo(panel_, 40, -1);
   EXPECT_EQ(leaves, std::vector<TPoint>({Point(100, 15), Point(40, -1)}));
 }
 

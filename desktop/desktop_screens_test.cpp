@@ -8,17 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QImage>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,7 @@
 #include "platform/rtl/string_list.h"
 #include "app/main/main_menu.h"
 #include "app/week/weekly_sheet.h"
+#include "app/week/weekly_sheet_test_util.h"
 #include "base/folders.h"
 #include "services/shared_records.h"
 #include "base/ini_settings.h"
@@ -73,6 +79,8 @@
 #include "platform/rtl/numbers.h"
 #include "platform/jvcl/roll_out.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/date_pickers.h"
@@ -81,6 +89,11 @@
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/user_input.h"
+#include "platform/vcl/qt_text.h"
+#include "platform/vcl/std_ctrls.h"
+#include "platform/vcl/std_edit.h"
+#include "controls/pl_button.h"
+#include "mail/start/mail_host_editor.h"
 
 namespace {
 
@@ -105,10 +118,19 @@ void WaitShown(TCustomForm* Form) {
   }
 }
 
+// Until the window stands where the program fitted it (the window manager may still move or size a window
+// it has just framed, and the program fits it again then).
+void WaitFitted(TCustomForm* Form) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (Form->FittingToDesktop() && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+}
+
 // Where Control lies in the layout of its form, whose window shows the part VisibleClientRect says.
 TRect LayoutRect(const TCustomForm* Form, const TControl* Control) {
   const TRect shown = Form->VisibleClientRect();
-  const QPoint at = Control->Widget()->mapTo(Form->Widget(), QPoint(0, 0));
+  const QPoint at = Control->Widget()->mapTo(Form->ClientWidget(), QPoint(0, 0));
   return Bounds(at.x() + shown.Left, at.y() + shown.Top, Control->Width(), Control->Height());
 }
 
@@ -118,13 +140,52 @@ bool ShowsWhole(const TCustomForm* Form, const TControl* Control) {
   return r.Left >= shown.Left && r.Top >= shown.Top && r.Right <= shown.Right && r.Bottom <= shown.Bottom;
 }
 
-// Pages the window down through its scroll bar, as a person clicks the bar under its thumb, until Control
-// shows whole (a few clicks at most).
-void ScrollIntoViewByTheBar(TCustomForm* Form, const TControl* Control) {
-  const Integer bar = Form->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Form->Widget());
-  for (int click = 0; click < 10 && !ShowsWhole(Form, Control); ++click) {
-    const TRect shown = Form->VisibleClientRect();
-    ClickAt(Form, shown.Right + bar / 2, shown.Bottom - 2 * bar);
+// The form's controls a person cannot press now (see ReachFaults), each a failure; for the states a screen
+// reaches by hand, which the inspector's first look at the window does not see.
+void ExpectEveryControlReachable(const TCustomForm* Form, const char* State) {
+  for (const std::string& fault : ReachFaults(Form)) ADD_FAILURE() << State << ": " << fault;
+  for (const std::string& fault : ControlFaults(Form)) ADD_FAILURE() << State << ": " << fault;
+}
+
+// Every column of Grid shows whole at once, none behind a scroll bar.
+void ExpectColumnsWhole(const TCustomGrid* Grid) {
+  const Integer row = Grid->FixedRows() > 0 ? 0 : Grid->TopRow();
+  for (Integer col = 0; col < Grid->ColCount(); ++col) {
+    EXPECT_EQ(Grid->ColWidths(col), Grid->CellRect(col, row).Width())
+        << Grid->Name() << ": column " << col << " is out of view or cut (" << Grid->VisibleColCount()
+        << " of " << Grid->ColCount() << " show)";
+  }
+}
+
+// On a laptop's screen the window shows scaled down to fit where its layout needs no less than 85 percent of
+// its size, and then each of Controls shows whole with the others, under the pointer at its middle.
+void ExpectInViewAtOnce(TCustomForm* Form, const std::vector<TControl*>& Controls) {
+  if (DesktopSize() == "1280x800") {
+    EXPECT_LT(Form->ViewScale(), 1) << "the window does not show scaled on the smaller screen";
+  }
+  EXPECT_GE(Form->ViewScale(), 0.85) << "shown scaled below what reads";
+  for (TControl* c : Controls) {
+    EXPECT_TRUE(ShowsWhole(Form, c)) << PathOf(c->Widget()) << " is out of view";
+    EXPECT_EQ(c, ControlUnder(c)) << PathOf(c->Widget()) << " is not under the pointer at its middle";
+  }
+}
+
+// Ink (a dark pixel) inside each of Cells (client rectangles of Control) as the screen shows them now,
+// wherever the window shows the control and at whatever scale.
+void ExpectInkOnScreen(TControl* Control, const std::vector<TRect>& Cells) {
+  Control->Widget()->repaint();
+  QCoreApplication::processEvents();
+  for (const TRect& cell : Cells) {
+    const TPoint from = Control->ClientToScreen(Point(cell.Left + 1, cell.Top + 1));
+    const TPoint to = Control->ClientToScreen(Point(cell.Right - 1, cell.Bottom - 1));
+    const QImage image = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, from.X, from.Y, std::max(to.X - from.X, 1), std::max(to.Y - from.Y, 1))
+                             .toImage();
+    bool ink = false;
+    for (int y = 0; y < image.height() && !ink; ++y) {
+      for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 96;
+    }
+    EXPECT_TRUE(ink) << Control->Name() << " leaves its cell at " << cell.Left << ", " << cell.Top << " unpainted";
   }
 }
 
@@ -135,10 +196,10 @@ void StayOpen(TCustomForm* Form) {
   }
 }
 
-class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamInterface<TScreenCase> {
+class DesktopScreens : public DailyRecordFixture {
  public:
   // The buttons' glyphs that the data folder ships are there before the daily record is made again.
-  DesktopScreensTest() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
+  DesktopScreens() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
     DrawMenuGlyphs(BTextFolder);
     // The guide texts as they ship, so that the greeting and the text viewer show what a person reads.
     TStringList texts;
@@ -146,7 +207,7 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
     texts.SaveToFile(BTextFolder + "\\Tavelin.Dfn");
     MakeForm();
   }
-  ~DesktopScreensTest() override {
+  ~DesktopScreens() override {
     MailJobOpeners() = FJobs;
     SetMailSetupOpeners(FOpeners);
     SetMailTransport(nullptr);
@@ -160,6 +221,8 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
     if (!DesktopUnavailable().empty()) GTEST_SKIP() << DesktopUnavailable();
   }
   TRy_CkDayF* DailyRecord() const { return Form.get(); }
+  using DailyRecordFixture::AnswerLabel;
+  using DailyRecordFixture::ChooseDish;
   // The mail program makes its own data module over the same database.
   void CloseTavelinsDatabase() { Module.reset(); }
 
@@ -168,6 +231,13 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
     ASSERT_TRUE(KnjLocateByKcode(kDailyRecordClient));
     CurKokyaku = LoadKokyakuBlock(kDailyRecordClient);
     CurKojin = CurKokyaku.Kojin;
+  }
+
+  // The code of the first dish of the dish table.
+  AnsiString FirstDishCode() const {
+    TROVADATable* dishes = Module->Cook_Tb;
+    dishes->First();
+    return dishes->FieldByName("Rcode")->AsString();
   }
 
   // The week from kDay saved as the daily record saves it: every meal of every day with five dishes (the
@@ -197,19 +267,20 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
   }
 
   // Word groups for the class chooser, a long one among them.
+  // The program's own dish classes, as it ships them.
   static void WriteDishClasses() {
     ForceDirectories(ProgramFolder + "\\SData");
     TStringList groups;
-    for (const char* line : {"主食=ごはん,パン,めん,もち", "料理法=焼く,煮る,蒸す,揚げる,炒める,和える,生",
-                             "食材=肉類,魚類,野菜,卵,大豆,牛乳,果物,海藻,茸,芋,穀類,種実",
-                             "器=大皿,中皿,小皿,椀,丼", "味=甘い,辛い,酸っぱい,塩味"}) {
-      groups.Add(line);
-    }
+    for (const AnsiString& line : Lines(SourceFile("SData\\献立分類.txt"))) groups.Add(line);
+    ASSERT_GT(groups.Count(), 0) << "the shipped dish classes did not load";
     groups.SaveToFile(ProgramFolder + "\\SData\\献立分類.txt");
   }
 
   // The mail program beside Tavelin with an account, a contact and the program's settings done.
   void PrepareMailProgram(bool SetupDone = true) {
+    // Once a test: the staged folder is the program's own after that.
+    if (FMailPrepared) return;
+    FMailPrepared = true;
     StageInZimData(folder);
     SetProgramFileName(folder + "\\ZimData\\Lettrio.exe");
     ProgramFolder.clear();
@@ -310,7 +381,10 @@ class DesktopScreensTest : public DailyRecordFixture, public testing::WithParamI
  private:
   TMailJobs FJobs;
   TMailSetupOpeners FOpeners;
+  bool FMailPrepared = false;
 };
+
+class DesktopScreensTest : public DesktopScreens, public testing::WithParamInterface<TScreenCase> {};
 
 TEST_P(DesktopScreensTest, FitsTheScreenAndClosesThroughTheWindowManager) {
   const std::string name = GetParam().Name;
@@ -370,13 +444,35 @@ const TScreenCase kTavelinScreens[] = {
        t.Menu.reset(new TRy_Menue1F(nullptr));
        t.Menu->Show();
      }},
-    // Opened from the menu on a day chosen in the survey-day calendar.
-    {"DailyRecord", [](DesktopScreensTest&) { DesktopScreensTest::OpenDailyRecordOnAChosenDay(); }},
+    // Opened from the menu on a day chosen in the survey-day calendar: its top bar and its buttons at the
+    // bottom show together.
+    {"DailyRecord",
+     [](DesktopScreensTest&) {
+       DesktopScreensTest::OpenDailyRecordOnAChosenDay([](TRy_CkDayF* f) {
+         ExpectInViewAtOnce(f, {f->FmCloseBtn, f->RetBtn1, f->HyoukaBtn, f->NextBtn1});
+       });
+     }},
+    // After an edit (a dish chosen into the first row) the save button shows, where a person presses it.
+    {"DailyRecordAfterAnEdit",
+     [](DesktopScreensTest& t) {
+       const AnsiString dish = t.FirstDishCode();
+       DesktopScreensTest::OpenDailyRecordOnAChosenDay([dish](TRy_CkDayF* f) {
+         DesktopScreensTest::ChooseDish(dish);
+         ClickAt(f->RowImg[1]);
+         ASSERT_TRUE(f->SaveBtn->Visible()) << "the edit did not show the save button";
+         ExpectEveryControlReachable(f, "after an edit");
+         EXPECT_EQ(f->SaveBtn, ControlUnder(f->SaveBtn));
+         DesktopScreensTest::AnswerLabel("週の記録");
+         ClickAt(f->SaveBtn);
+         EXPECT_FALSE(f->SaveBtn->Visible()) << "the save button did not save";
+       });
+     }},
     // The window enlarged by its frame's corner: the dish grid and the totals grid show and paint every
     // column and row, the dish rows sized again by the screen's rule.
     {"DailyRecordEnlarged",
      [](DesktopScreensTest&) {
        DesktopScreensTest::OpenDailyRecordOnAChosenDay([](TRy_CkDayF* f) {
+         WaitFitted(f);
          const QRect area = f->Widget()->screen()->availableGeometry();
          const QSize now = f->Widget()->size();
          const QSize larger(std::min(now.width() + 200, area.width() - 40), std::min(now.height() + 120, area.height() - 60));
@@ -386,22 +482,8 @@ const TScreenCase kTavelinScreens[] = {
          }
          for (const std::string& fault : GridFaults(f)) ADD_FAILURE() << fault;
          for (TSmartGrid* grid : {f->SGrid1, f->SGrid2}) {
-           // As the screen shows it: the window's own painting, which keeps what it painted before.
-           grid->Widget()->repaint();
-           QWidget* window = grid->Widget()->window();
-           const QPoint at = grid->Widget()->mapTo(window, QPoint(0, 0));
-           const QImage image =
-               window->screen()->grabWindow(window->winId(), at.x(), at.y(), grid->Width(), grid->Height()).toImage();
-           const Integer inset = (grid->Width() - grid->ClientWidth()) / 2;
            // The last column's title and the last row's first cell are painted (they hold text).
-           for (TRect cell : {grid->CellRect(grid->ColCount() - 1, 0), grid->CellRect(0, grid->RowCount() - 1)}) {
-             OffsetRect(cell, inset, inset);
-             bool ink = false;
-             for (int y = cell.Top + 1; y < cell.Bottom - 1 && !ink; ++y) {
-               for (int x = cell.Left + 1; x < cell.Right - 1 && !ink; ++x) ink = qGray(image.pixel(x, y)) < 96;
-             }
-             EXPECT_TRUE(ink) << grid->Name() << " leaves its cell at " << cell.Left << ", " << cell.Top << " unpainted";
-           }
+           ExpectInkOnScreen(grid, {grid->CellRect(grid->ColCount() - 1, 0), grid->CellRect(0, grid->RowCount() - 1)});
          }
        });
      }},
@@ -421,12 +503,51 @@ const TScreenCase kTavelinScreens[] = {
        t.Totals = std::make_unique<TSmartGrid>(nullptr);
        t.Totals->SetColCount(10);
        t.Totals->SetRowCount(8);
+       // The day's totals as the daily record hands them over: its widest figures with them.
+       const char* const goal[] = {"目標", "5～7", "5～6", "3～5", "2", "2", "22", "2200", "8", "2000"};
+       const char* const day[] = {"計", "12.5", "10.5", "8.5", "4.5", "3.5", "39.5", "3123", "12.3", "3456"};
+       const char* const titles[] = {"", "主食", "副菜", "主菜", "乳製", "果物", "計sv", "Kcal", "塩分", "ｶﾘｳﾑ"};
+       const char* const units[] = {"単位", "(SV)", "(SV)", "(SV)", "(SV)", "(SV)", "(SV)", "Kcal", "gr", "mg"};
+       for (Integer c = 0; c < 10; ++c) {
+         t.Totals->SetCells(c, 0, titles[c]);
+         t.Totals->SetCells(c, 1, units[c]);
+         t.Totals->SetCells(c, 7, goal[c]);
+         t.Totals->SetCells(c, 6, day[c]);
+       }
+       // The totals' rows 計 and 目標 and the return button show with the rest, and every column of the dishes
+       // and of the totals (塩分, ｶﾘｳﾑ with the rest).
+       DialogService().ActOnNextForm<TRy_Kiroku2F>([](TRy_Kiroku2F* f) {
+         WaitShown(f);
+         ExpectInViewAtOnce(f, {f->SGrid2, f->FmCloseBtn});
+         ExpectColumnsWhole(f->SGrid1);
+         ExpectColumnsWhole(f->SGrid2);
+         StayOpen(f);
+       });
        Kiroku2_Call(2, kDailyRecordClient, t.Koma.get(), t.Totals.get(), kDay);
      }},
+    // The picture it prints is its whole layout at its own size, the calendar's fifth week with it.
     {"MonthlyRecord",
      [](DesktopScreensTest& t) {
        t.SaveWeekOfDishes();
        DesktopScreensTest::MakeCurrent();
+       DialogService().ActOnNextForm<TRy_CkMonthF>([](TRy_CkMonthF* f) {
+         WaitShown(f);
+         ExpectInViewAtOnce(f, {f->CalFm->Sg1});
+         const std::unique_ptr<TBitmap> picture(f->GetFormImage());
+         EXPECT_EQ(f->ClientWidth(), picture->Width());
+         EXPECT_EQ(f->ClientHeight(), picture->Height());
+         TSGrid2* calendar = f->CalFm->Sg1;
+         const QPoint at = calendar->Widget()->mapTo(f->ClientWidget(), QPoint(0, 0));
+         const TRect week = calendar->CellRect(0, calendar->RowCount() - 1);
+         bool ink = false;
+         for (Integer y = at.y() + week.Top + 1; y < at.y() + week.Bottom - 1 && !ink; ++y) {
+           for (Integer x = at.x() + week.Left + 1; x < at.x() + week.Right - 1 && !ink; ++x) {
+             ink = qGray(picture->Canvas()->Pixels(x, y)) < 96;
+           }
+         }
+         EXPECT_TRUE(ink) << "the printed picture leaves out the calendar's last week";
+         StayOpen(f);
+       });
        CkMonth_Call(kDailyRecordClient, 1, kDay);
      }},
     // The weight page with the weight entry started, as a key in the week grid starts it.
@@ -439,6 +560,7 @@ const TScreenCase kTavelinScreens[] = {
          ClickAt(f->Sg_Wait, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
          PressKey(VK_RIGHT);
          EXPECT_TRUE(f->TjInpPnL->Visible()) << "the weight entry did not start";
+         ExpectEveryControlReachable(f, "with the weight entry open");
          StayOpen(f);
        });
        CkMonth_Call(kDailyRecordClient, 1, kDay);
@@ -450,26 +572,31 @@ const TScreenCase kTavelinScreens[] = {
        DesktopScreensTest::MakeCurrent();
        CkWeekOfDay_Call(kDay);
      }},
+    // The comment panel opened by a right click on a day's title, its buttons inside it.
+    {"WeeklySheetWithComments",
+     [](DesktopScreensTest& t) {
+       t.SaveWeekOfDishes();
+       DesktopScreensTest::MakeCurrent();
+       DialogService().ActOnNextForm<TRy_CkWeekF>([](TRy_CkWeekF* f) {
+         WaitShown(f);
+         OpenCommentPanel(f);
+         ExpectEveryControlReachable(f, "with the comment panel open");
+         StayOpen(f);
+       });
+       CkWeekOfDay_Call(kDay);
+     }},
     {"GoalWizard",
      [](DesktopScreensTest&) {
        DesktopScreensTest::ChooseTheClient();
        Mokuhyou_Call();
      }},
-    // On a screen lower than the wizard its buttons under the tables come into view through the window's
-    // scroll bar, where the pointer reaches them.
+    // On a screen lower than the wizard it shows scaled to fit: its buttons under the tables are in view with
+    // the rest, where the pointer reaches them.
     {"GoalWizardButtons",
      [](DesktopScreensTest&) {
        DialogService().ActOnNextForm<TRy_MokuhyouF>([](TRy_MokuhyouF* f) {
          WaitShown(f);
-         if (DesktopSize() == "1280x800") {
-           EXPECT_FALSE(ShowsWhole(f, f->PL_SaveBtn)) << "the wizard fits the screen";
-         }
-         ScrollIntoViewByTheBar(f, f->PL_NextBtn);
-         for (TControl* button : {static_cast<TControl*>(f->PL_RetBtn), static_cast<TControl*>(f->PL_SaveBtn),
-                                  static_cast<TControl*>(f->PL_NextBtn)}) {
-           EXPECT_TRUE(ShowsWhole(f, button)) << button->Caption() << " is out of reach";
-           EXPECT_EQ(button, ControlUnder(button)) << button->Caption() << " is not under the pointer at its middle";
-         }
+         ExpectInViewAtOnce(f, {f->PL_RetBtn, f->PL_SaveBtn, f->PL_NextBtn});
          StayOpen(f);
        });
        DesktopScreensTest::ChooseTheClient();
@@ -486,7 +613,7 @@ const TScreenCase kTavelinScreens[] = {
     {"DishClasses",
      [](DesktopScreensTest&) {
        DesktopScreensTest::WriteDishClasses();
-       LBunrui4_Call("ごはん", "ごはん,焼く");
+       LBunrui4_Call("ご飯(大盛り)", "主食,ご飯");
      }},
     {"TextEditor",
      [](DesktopScreensTest&) {
@@ -515,6 +642,17 @@ const TScreenCase kTavelinScreens[] = {
     {"SurveyDay", [](DesktopScreensTest&) { DaySel_Call("山田花子", kDailyRecordClient, "調査日を選びます", kDay); }},
     {"SurveySheet", [](DesktopScreensTest&) { List0_Call(); }},
     {"SystemSettings", [](DesktopScreensTest&) { SysMas_Call(); }},
+    // The tree editor the settings open from their dish page.
+    {"SystemSettingsTreeEditor",
+     [](DesktopScreensTest&) {
+       DialogService().ActOnNextForm<TRy_SysMasF>([](TRy_SysMasF* f) {
+         WaitShown(f);
+         ClickTab(f->TabSheet2);
+         ClickAt(f->KonEdTvBtn);
+         StayOpen(f);
+       });
+       SysMas_Call();
+     }},
     {"GoalHelp", [](DesktopScreensTest&) { MokuhyouSub_Call(0); }},
     {"Greeting", [](DesktopScreensTest&) { KjinJp_Call("Tavelin.Dfn", "ご挨拶,製品v", "ご挨拶", false, true, 16515050); }},
     {"TargetWeight",
@@ -607,6 +745,20 @@ const TScreenCase kLettrioScreens[] = {
        t.PrepareMailProgram();
        LettrioCkWeek_Call(t.WriteWeekPackage());
      }},
+    // The comment panel that holds the reply opened beside the grid: its buttons within it.
+    {"WeekViewerWithComments",
+     [](DesktopScreensTest& t) {
+       t.SaveWeekOfDishes();
+       t.PrepareMailProgram();
+       DialogService().ActOnNextForm<TRy_CkWeekF>([](TRy_CkWeekF* f) {
+         WaitShown(f);
+         OpenCommentPanel(f);
+         ExpectEveryControlReachable(f, "with the comment panel open");
+         EXPECT_EQ(f->WkCkFm->HensinBtn, ControlUnder(f->WkCkFm->HensinBtn));
+         StayOpen(f);
+       });
+       LettrioCkWeek_Call(t.WriteWeekPackage());
+     }},
     // The questions the screens ask.
     {"SetupOrTrial",
      [](DesktopScreensTest& t) {
@@ -641,5 +793,185 @@ const TScreenCase kLettrioScreens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lettrio, DesktopScreensTest, testing::ValuesIn(kLettrioScreens),
                          [](const testing::TestParamInfo<TScreenCase>& Info) { return std::string(Info.param.Name); });
+
+// ---- Closing a window with a change in it ----------------------------------------------------------------
+
+// A screen that holds what a person edits, the change typed into it through real input, and what the screen
+// shows of the change (read again when the screen opens a second time).
+struct TClosingCase {
+  const char* Name;
+  std::function<void(DesktopScreens&)> Open;
+  std::function<void(DesktopScreens&, TCustomForm*)> Change;
+  std::function<AnsiString(TCustomForm*)> Shown;
+};
+
+void PrintTo(const TClosingCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// These screens still drop a change when their window is closed by its frame, without asking: their logic
+// is to be mended to keep or ask. Their check expects the drop until then: take a name off the list once its
+// screen asks or keeps, and the check holds it to that.
+const std::set<std::string> kDropsAChangeOnClosing = {"DishMaster", "ClientMaster", "SystemSettings",
+                                                      "TextEditor", "Accounts",   "Contacts",
+                                                      "WeekViewer"};
+
+// The question the closing asked, answered as a person who leaves without keeping: "No" where the question
+// has it, else what lets the window close (OK, Yes), else its first button.
+void AnswerToLeave(QWidget* Window) {
+  static const TModalResult kOrder[] = {mrNo, mrAbort, mrIgnore, mrOk, mrYes};
+  if (auto* box = qobject_cast<QMessageBox*>(Window)) {
+    const TDialogRequest& asked = DialogService().LastRequest();
+    for (TModalResult wanted : kOrder) {
+      for (size_t i = 0; i < asked.Buttons.size(); ++i) {
+        if (asked.Buttons[i] != wanted) continue;
+        for (QAbstractButton* button : box->buttons()) {
+          if (button->text() == ToQString(asked.ButtonCaptions[i])) {
+            button->click();
+            return;
+          }
+        }
+      }
+    }
+    box->reject();
+    return;
+  }
+  auto* form = dynamic_cast<TCustomForm*>(TControl::FromWidget(Window));
+  if (form == nullptr) return;
+  std::vector<std::pair<TControl*, TModalResult>> buttons;
+  const std::function<void(TWinControl*)> collect = [&](TWinControl* Parent) {
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+      TControl* c = Parent->Controls(i);
+      if (!c->Widget()->isVisible()) continue;
+      if (auto* b = dynamic_cast<TButton*>(c)) buttons.emplace_back(b, b->ModalResult());
+      if (auto* b = dynamic_cast<TplButton*>(c)) buttons.emplace_back(b, b->ModalResult());
+      if (auto* w = dynamic_cast<TWinControl*>(c)) collect(w);
+    }
+  };
+  collect(form);
+  for (TModalResult wanted : kOrder) {
+    for (const auto& [button, result] : buttons) {
+      if (result == wanted) {
+        ClickAt(button);
+        return;
+      }
+    }
+  }
+  if (!buttons.empty()) ClickAt(buttons.front().first);
+}
+
+// A click into Edit, the caret to its end and Text typed there.
+void TypeAtTheEnd(TWinControl* Edit, const AnsiString& Text) {
+  ClickAt(Edit);
+  PressKey(VK_END, ssCtrl);
+  TypeText(Text);
+}
+
+class DesktopClosingCases : public DesktopScreens, public testing::WithParamInterface<TClosingCase> {};
+
+TEST_P(DesktopClosingCases, AChangeIsAskedAboutOrKeptWhenTheWindowIsClosedByItsFrame) {
+  if (DesktopSize() != "1920x1080") GTEST_SKIP() << "closing is checked at one screen size";
+  const TClosingCase& c = GetParam();
+  const std::string folder = std::string(TAVELIN_DESKTOP_PICTURES) + "/" + DesktopSize();
+  AnsiString before, changed;
+  int questions = 0;
+  {
+    TDesktopInspector inspector(folder, std::string(c.Name) + "Closing");
+    inspector.CheckClosing(
+        [&](QWidget* Window) {
+          auto* form = dynamic_cast<TCustomForm*>(TControl::FromWidget(Window));
+          if (form == nullptr) return;
+          before = c.Shown(form);
+          c.Change(*this, form);
+          changed = c.Shown(form);
+        },
+        AnswerToLeave);
+    inspector.Start();
+    c.Open(*this);
+    inspector.WaitUntilDone(30);
+    inspector.Stop();
+    questions = inspector.QuestionsOnClosing();
+  }
+  ASSERT_NE(before, changed) << "the change could not be typed into " << c.Name;
+  bool kept = false;
+  if (questions == 0) {
+    AnsiString shown;
+    TDesktopInspector again(folder, std::string(c.Name) + "Reopened");
+    again.CheckClosing(
+        [&](QWidget* Window) {
+          if (auto* form = dynamic_cast<TCustomForm*>(TControl::FromWidget(Window))) shown = c.Shown(form);
+        },
+        AnswerToLeave);
+    again.Start();
+    c.Open(*this);
+    again.WaitUntilDone(30);
+    again.Stop();
+    kept = shown == changed;
+  }
+  const bool keeps = questions > 0 || kept;
+  if (kDropsAChangeOnClosing.count(c.Name) != 0) {
+    EXPECT_FALSE(keeps) << c.Name << " now asks about or keeps a change on closing: take it off the list";
+  } else {
+    EXPECT_TRUE(keeps) << c.Name << " closed by its frame dropped the change typed into it (\""
+                       << ToQString(changed).toStdString() << "\") without asking";
+  }
+}
+
+const TClosingCase kClosingCases[] = {
+    {"DailyRecord", [](DesktopScreens&) { DesktopScreens::OpenDailyRecordOnAChosenDay(); },
+     [](DesktopScreens& t, TCustomForm* f) {
+       DesktopScreens::ChooseDish(t.FirstDishCode());
+       ClickAt(static_cast<TRy_CkDayF*>(f)->RowImg[1]);
+     },
+     [](TCustomForm* f) { return static_cast<TRy_CkDayF*>(f)->SGrid1->Cells(0, 1); }},
+    {"DishMaster", [](DesktopScreens&) { RMas_Call(); },
+     [](DesktopScreens&, TCustomForm* f) { TypeAtTheEnd(Find<TEdit>(f, "Edit2"), "2"); },
+     [](TCustomForm* f) { return Find<TEdit>(f, "Edit2")->Text(); }},
+    {"ClientMaster", [](DesktopScreens&) { MasKnj_Call(); },
+     [](DesktopScreens&, TCustomForm* f) { TypeAtTheEnd(static_cast<TRy_MasKnjF*>(f)->E_Tel1, "9"); },
+     [](TCustomForm* f) { return static_cast<TRy_MasKnjF*>(f)->E_Tel1->Text(); }},
+    {"SystemSettings", [](DesktopScreens&) { SysMas_Call(); },
+     [](DesktopScreens&, TCustomForm* f) {
+       auto* settings = static_cast<TRy_SysMasF*>(f);
+       ClickTab(settings->TabSheet1);
+       TypeAtTheEnd(settings->Memo1, "x");
+     },
+     [](TCustomForm* f) { return static_cast<TRy_SysMasF*>(f)->Memo1->Text(); }},
+    {"TextEditor",
+     [](DesktopScreens&) {
+       static TStringList lines;
+       if (lines.Count() == 0) lines.Add("ごはん");
+       PFEdit_Call(&lines);
+     },
+     [](DesktopScreens&, TCustomForm* f) { TypeAtTheEnd(Find<TMemo>(f, "Memo1"), "x"); },
+     [](TCustomForm* f) { return Find<TMemo>(f, "Memo1")->Text(); }},
+    {"Accounts",
+     [](DesktopScreens& t) {
+       t.PrepareMailProgram();
+       MailHostM_Call();
+     },
+     [](DesktopScreens&, TCustomForm* f) { TypeAtTheEnd(static_cast<TMail_HostMF*>(f)->Frame1->NameEdit, "x"); },
+     [](TCustomForm* f) { return static_cast<TMail_HostMF*>(f)->Frame1->NameEdit->Text(); }},
+    {"Contacts",
+     [](DesktopScreens& t) {
+       t.PrepareMailProgram();
+       MailIraiM_Call();
+     },
+     [](DesktopScreens&, TCustomForm* f) { TypeAtTheEnd(Find<TEdit>(f, "NameEdit"), "x"); },
+     [](TCustomForm* f) { return Find<TEdit>(f, "NameEdit")->Text(); }},
+    {"WeekViewer",
+     [](DesktopScreens& t) {
+       t.SaveWeekOfDishes();
+       t.PrepareMailProgram();
+       LettrioCkWeek_Call(t.WriteWeekPackage());
+     },
+     [](DesktopScreens&, TCustomForm* f) {
+       auto* sheet = static_cast<TRy_CkWeekF*>(f);
+       OpenCommentPanel(sheet);
+       TypeAtTheEnd(sheet->WkCkFm->Memo1, "x");
+     },
+     [](TCustomForm* f) { return static_cast<TRy_CkWeekF*>(f)->WkCkFm->Memo1->Text(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopClosingCases, testing::ValuesIn(kClosingCases),
+                         [](const testing::TestParamInfo<TClosingCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

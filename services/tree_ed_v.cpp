@@ -65,6 +65,8 @@ TTreeEdVFm::TTreeEdVFm(TComponent* AOwner) : TFrame(AOwner) {
   TBarLt->SetName("TBarLt");
   TBarLt->SetParent(this);
   TBarLt->SetAlign(alLeft);
+  // One button wide beside the tree: its buttons stand one under another.
+  TBarLt->SetWidth(TBarLt->ButtonWidth() + 2);
   TBarLt->SetCaption("ツリー操作");
   TBarLt->SetShowCaptions(true);
   TBarLt->SetVisible(false);

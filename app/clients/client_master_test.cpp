@@ -141,7 +141,10 @@ TEST_F(ClientMasterTest, EditedClientIsPostedAndAReopenedDatabaseShowsTheEdits) 
 
   Form->E_Name->SetText("山田春子");
   EXPECT_EQ(dsEdit, Module->Knj_Tb->State());
-  SendKey(Form->E_Sex, VK_DOWN);
+  // The list opened by a click, the next entry taken with the arrow and Enter.
+  ClickAt(Form->E_Sex);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
   EXPECT_EQ("妊娠初期", Form->E_Sex->Text());
   Form->E_Seinen->SetDateTime(EncodeDate(1930, 5, 1));
   Form->E_Tday->SetDateTime(EncodeDate(2024, 12, 1));

@@ -235,6 +235,7 @@ void TLBunrui4F::FormActivate(TObject*) {
     FActivated = true;
     EnsureProgramFolders();
     PCkGpAllSet(ProgramFolder + "\\SData");
+    WidthSet();
     HeightSet();
     FRefFileName = DataFileName(kReferenceFile);
     if (FileExistsSafe(FRefFileName)) LoadTextFile(KonCmpbox->Items(), FRefFileName, false);
@@ -279,6 +280,12 @@ void TLBunrui4F::HeightSet() {
     if (row->Visible()) height += row->Height();
   }
   SetHeight(height + TPckListBoxFm1->Height() * (static_cast<Integer>(FGroups.size()) + 1) + 10);
+}
+
+void TLBunrui4F::WidthSet() {
+  Integer more = 0;
+  for (const TPckListBoxFm* g : FGroups) more = std::max(more, g->CkLBox->WidthForColumns() - g->CkLBox->Width());
+  if (more > 0) SetClientWidth(ClientWidth() + more);
 }
 
 void TLBunrui4F::CheckAllClear() {

@@ -104,6 +104,8 @@ class TLBunrui4F : public TForm {
   // The groups of the word-group file in Folder.
   void PCkGpAllSet(const AnsiString& Folder);
   void HeightSet();
+  // As wide as the widest group needs for each of its words to show whole (never narrower than now).
+  void WidthSet();
   // Clears every group, then checks the words of the class text wherever they stand.
   void Str2Checkd(const AnsiString& ClassText);
   void CheckAllClear();

@@ -267,7 +267,8 @@ TEST_F(DishClassChooserTest, AReferenceChosenSetsTheClassAndTheListIsEditedAndKe
 TEST_F(DishClassChooserTest, WithoutTheReferenceFileTheSevenReadyTextsStandAndAreWrittenOut) {
   DialogService().ActOnNextForm<TLBunrui4F>([](TLBunrui4F* f) {
     EXPECT_EQ(7, f->KonCmpbox->Items()->Count());
-    // An empty class is not added.
+    // An empty class is not added (the reference row, hidden in this layout, shown to reach its button).
+    f->plButton2->SetVisible(true);
     PressControl(f->KonCmpboxPlsBtn);
     EXPECT_EQ(7, f->KonCmpbox->Items()->Count());
   }, mrAbort);

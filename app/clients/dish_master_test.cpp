@@ -383,6 +383,7 @@ TEST_F(DishMasterTest, ANameTypedThroughTheInputMethodBuildsTheReading) {
   OpenForm();
   Edit(2)->SetText("");
   Edit(3)->SetText("");
+  ClickAt(Edit(2));
   CommitImeText(Edit(2), "カレー");
   CommitImeText(Edit(2), "ライス");
   EXPECT_EQ("カレーライス", Edit(2)->Text());
@@ -438,6 +439,7 @@ TEST_F(DishMasterStarterTest, AnEditedDishAndItsCopyShowAtTheNextDishSelection) 
   OpenForm();
   // The search finds the rice by a part of its name and the window moves to it.
   DialogService().ActOnNextForm<TLSelKonF>([](TLSelKonF* f) {
+    ClickAt(f->RNameCBox);
     CommitImeText(f->RNameCBox, "中盛り");
     const Integer row = RowOf(f->Lv2, "ご飯（中盛り）");
     ASSERT_GE(row, 0);

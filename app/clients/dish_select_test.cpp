@@ -27,6 +27,7 @@
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(DishSelectTest, TheStapleClassFindsTheRiceByTabNamePartAndPictureGridAndO
     EXPECT_LT(f->Lv3->Items()->Count(), all);
     EXPECT_GE(RowOf(f->Lv3, "ご飯（中盛り）"), 0);
     EXPECT_LT(RowOf(f->Lv3, "おにぎり"), 0);
+    ClickAt(f->RNameCBox);
     CommitImeText(f->RNameCBox, "中盛り");
     ASSERT_EQ("ご飯（中盛り）|", ListText(f->Lv3));
     // The table row: 主食 ... 果実, the five groups' total, the energy and the nutrient (potassium).
@@ -250,6 +252,7 @@ TEST_F(DishSelectTest, APresetCodeSelectsItsRowAndAnEmptyClassKeepsTheLastOpenin
     // The same tab, name, class, code and page: the views are not filled again.
     PressControl(f->ClearMojNameBtn);
     EXPECT_EQ(fills, f->FillCount());
+    ClickAt(f->RNameCBox);
     CommitImeText(f->RNameCBox, "ご飯");
     EXPECT_EQ(fills + 1, f->FillCount());
   });

@@ -266,29 +266,41 @@ class GoalWizardTest : public ComponentTest {
   // The target-weight window answered with the standard weight.
   static void TakeStandardWeight() {
     DialogService().ActOnNextForm<TRy_MWaitF>([](TRy_MWaitF* f) {
-      f->PMCm[3]->Click();
-      f->OKBtn->Click();
+      PressControl(f->PMCm[3]);
+      PressControl(f->OKBtn);
     });
+  }
+  // A click into the target weight; leaving the name for it sends the focus to the reading first, so a
+  // second click may be needed, as a person's.
+  static void ClickIntoTargetWeight(TRy_MokuhyouF* w) {
+    for (int i = 0; i < 3 && FocusedControl() != w->kjf->E_MTaijyu; ++i) ClickAt(w->kjf->E_MTaijyu);
+    ASSERT_EQ(w->kjf->E_MTaijyu, FocusedControl());
   }
   // The frame's "目標体重" answered with the standard weight, then Enter in the target weight.
   static void SetTargetWeight(TRy_MokuhyouF* w) {
     TakeStandardWeight();
     PressControl(w->kjf->MtaijyuuCallBtn);
-    w->kjf->E_MTaijyu->SetFocus();
+    ClickIntoTargetWeight(w);
     SendKey(w->kjf->E_MTaijyu, VK_RETURN);
   }
   // After the new client's entries: leaving the waist opens the target-weight window, answered with the
   // standard weight, then Enter in the target weight.
   static void LeaveWaistForTargetWeight(TRy_MokuhyouF* w) {
     TakeStandardWeight();
-    w->kjf->E_MTaijyu->SetFocus();
+    ClickIntoTargetWeight(w);
     SendKey(w->kjf->E_MTaijyu, VK_RETURN);
   }
-  // Enter on a row of the target table takes its candidate.
+  // Enter on a row of the target table takes its candidate: the table clicked at its current cell, the
+  // arrows to the row, then Enter.
   static void ChooseRow(TRy_MokuhyouF* w, Integer Row) {
-    w->T_setFm->Ms_Grd1->SetFocus();
-    w->T_setFm->Ms_Grd1->SetRow(Row);
-    SendKey(w->T_setFm->Ms_Grd1, VK_RETURN);
+    TStringGrid* grid = w->T_setFm->Ms_Grd1;
+    for (int i = 0; i < 3 && FocusedControl() != grid; ++i) {
+      const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+      ClickAt(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    }
+    for (int i = 0; i < 40 && grid->Row() != Row; ++i) PressKey(grid->Row() < Row ? VK_DOWN : VK_UP);
+    ASSERT_EQ(Row, grid->Row());
+    SendKey(grid, VK_RETURN);
   }
 
   static constexpr const char* kA = "0112100001";

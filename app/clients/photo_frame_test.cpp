@@ -23,7 +23,9 @@
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/picture.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -72,8 +74,20 @@ TEST_F(PhotoFrameTest, MealTagButtonsAndTheSnacksLayouts) {
     bool Third;
   } cases[] = {{true, false, true, "主食", "副菜・1", true}, {false, true, false, "K1", "K2", false}};
   for (const auto& c : cases) {
+    TForm host(nullptr);
+    host.SetClientWidth(340);
+    host.SetClientHeight(300);
     TGzDispFm snack(nullptr);
+    snack.SetParent(&host);
+    snack.SetAlign(alClient);
     snack.DispInit(4, true, c.SnackLayout, false, false);
+    host.Show();
+    // The daily record's snack rows are the places of K1 and K2: a person sees and presses both.
+    if (!c.SnackLayout) {
+      for (TImage* place : {snack.Img[0], snack.Img[1]}) {
+        EXPECT_EQ("", ReachOf(place).Fault) << place->Name().c_str();
+      }
+    }
     EXPECT_EQ(c.Upper, snack.Panel2->Visible()) << c.SnackLayout;
     EXPECT_EQ(c.Lower, snack.Panel3->Visible()) << c.SnackLayout;
     EXPECT_EQ(c.Lab1, snack.Lab[0]->Caption()) << c.SnackLayout;
@@ -85,6 +99,7 @@ TEST_F(PhotoFrameTest, MealTagButtonsAndTheSnacksLayouts) {
 }
 
 TEST_F(PhotoFrameTest, MealButtonLightsThePanelOnlyWithTheHighlight) {
+  Host->Show();
   for (bool highlight : {true, false}) {
     Frame->DispInit(1, true, false, true, highlight);
     MouseEnterControl(Frame->plBtn1);

@@ -160,7 +160,9 @@ TTekiryouSet2Fm::TTekiryouSet2Fm(TComponent* AOwner) : TFrame(AOwner) {
   MesText->SetParent(ComPage);
   MesText->SetName("MesText");
   MesText->SetBounds(0, 0, 400, 120);
-  Com_BabyPl = NewButton(ComPage, "Com_BabyPl", "", 0, 124, 400, 40);
+  // It reads as the display starts it from the first, also while a question opens over the frame.
+  Com_BabyPl = NewButton(ComPage, "Com_BabyPl", kTargetChooseCaption, 0, 124, 400, 40);
+  FitCaptionLines(Com_BabyPl, Font());
   RSansouBtn = NewButton(MokPage, "RSansouBtn", "料理例", 0, 0, 80, 24);
   Ms_Grd2 = new TSmartGrid(this);
   Ms_Grd2->SetParent(MokPage);

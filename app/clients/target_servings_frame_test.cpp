@@ -22,6 +22,7 @@
 #include "platform/vcl/static_text.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ TEST_F(TargetServingsFrameTest, PregnancyShowsItsNoteAndAddsToTheChosenRow) {
   EXPECT_EQ("妊娠中期の幸せな貴方には、一般用表からの選択後必要量を加算します。",
             frame->Com_BabyPl->CaptionA()->Caption());
   frame->Tek_DispMokStr("");
+  const TRect current = frame->Ms_Grd1->CellRect(frame->Ms_Grd1->Col(), frame->Ms_Grd1->Row());
+  ClickAt(frame->Ms_Grd1, (current.Left + current.Right) / 2, (current.Top + current.Bottom) / 2);
   SendKey(frame->Ms_Grd1, VK_RETURN);
   EXPECT_EQ("2050,4～5,5～7,3～5,2,3,7.5,2000,", frame->TargetRowText());
   SavePng(form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/target_row.png");
@@ -125,12 +128,12 @@ TEST_F(TargetServingsFrameTest, ReplacingATargetRowAsksFirst) {
   frame->Ms_Grd1->OnDblClick(frame->Ms_Grd1);
   EXPECT_TRUE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ("2200,5～7,5～6,3～5,2,2,9,2500,", frame->StaticText1->Caption());
-  frame->NOBtn->Click();
+  PressControl(frame->NOBtn);
   EXPECT_FALSE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ(old, frame->TargetRowText());
 
   frame->Ms_Grd1->OnDblClick(frame->Ms_Grd1);
-  frame->OKBtn->Click();
+  PressControl(frame->OKBtn);
   EXPECT_FALSE(frame->MChangeCkBtn->Visible());
   EXPECT_EQ("2200,5～7,5～6,3～5,2,2,9,2500,", frame->TargetRowText());
 

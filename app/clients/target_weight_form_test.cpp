@@ -58,8 +58,8 @@ TEST_F(TargetWeightFormTest, SuggestsATargetAndStoresTheChosenOne) {
     rice = f->Mesi_ryouPL->CaptionA()->Caption();
     title = f->MWaitTaitBar->CaptionA()->Caption();
     previousShown = f->PMCm[4]->Visible();
-    f->PMCm[3]->Click();  // the standard weight
-    f->OKBtn->Click();
+    PressControl(f->PMCm[3]);  // the standard weight
+    PressControl(f->OKBtn);
   });
   EXPECT_TRUE(ok);
   EXPECT_EQ("目標体重(64.0)Kg  ", target);
@@ -83,7 +83,7 @@ TEST_F(TargetWeightFormTest, PreviousTargetUpDownWarningAndTypedWeight) {
     char key = '\r';
     f->M_Taijyu->OnKeyPress(f->M_Taijyu, key);
     afterEnter = f->M_Taijyu->Text();
-    f->OKBtn->Click();
+    PressControl(f->OKBtn);
   });
   EXPECT_TRUE(ok);
   EXPECT_TRUE(warnAt62);
@@ -95,8 +95,8 @@ TEST_F(TargetWeightFormTest, PreviousTargetUpDownWarningAndTypedWeight) {
 TEST_F(TargetWeightFormTest, NoKeepsTheRecord) {
   TKojinKoz k = Man(62.5f);
   EXPECT_FALSE(Run(k, [](TRy_MWaitF* f) {
-    f->PMCm[1]->Click();
-    f->NOBtn->Click();
+    PressControl(f->PMCm[1]);
+    PressControl(f->NOBtn);
   }));
   EXPECT_FLOAT_EQ(62.5f, k.TargetWeight);
 }
@@ -139,7 +139,7 @@ TEST_F(TargetWeightPagesTest, PagesShowTheirSectionsTheWeightPageByTheBmiClass) 
     PressControl(f->PageControl1, mbLeft, 0, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     EXPECT_EQ(f->TabSheet[1], f->PageControl1->ActivePage());
     EXPECT_EQ("BMIの表", Shown(f->jvRed[4]));
-    f->NOBtn->Click();
+    PressControl(f->NOBtn);
   });
   TKojinKoz w = Man();
   w.SexState = 3;
@@ -147,7 +147,7 @@ TEST_F(TargetWeightPagesTest, PagesShowTheirSectionsTheWeightPageByTheBmiClass) 
     EXPECT_EQ(f->TabSheet[3], f->PageControl1->ActivePage());
     EXPECT_EQ("妊娠中の体重", Shown(f->jvRed[6]));
     EXPECT_TRUE(f->NinpPlsTxt->Visible());
-    f->NOBtn->Click();
+    PressControl(f->NOBtn);
   });
 }
 
@@ -167,13 +167,13 @@ TEST_F(TargetWeightPagesTest, TheOkPanelColoursTheEntryAndRollOutHeightsAreKept)
     EXPECT_EQ("  64.0", f->M_Taijyu->Text());
     f->JvRollOut[1]->SetHeight(third - 10);
     f->JvRollOut[2]->Collapse();
-    f->NOBtn->Click();
+    PressControl(f->NOBtn);
   });
   EXPECT_EQ(third - 10, IniReadInt("Ry_MWaitF", "JvRollOut1", 150));
   Run(k, [third](TRy_MWaitF* f) {
     EXPECT_EQ(third - 10, f->JvRollOut[1]->Height());
     EXPECT_EQ(third, f->JvRollOut[2]->Height());
-    f->NOBtn->Click();
+    PressControl(f->NOBtn);
   });
 }
 

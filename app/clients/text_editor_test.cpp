@@ -21,6 +21,7 @@
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ TEST_F(TextEditorTest, OkHandsTheEditedLinesBackAndStoppingKeepsTheOldOnes) {
   std::vector<AnsiString> edited;
   EXPECT_TRUE(Edit(&lines, [&](TPFEditF* e) {
     EXPECT_EQ("呼び出し元に結果を戻すには、OKボタンをおします。", e->StatusBar1->Panels()->Items(0)->Text());
+    ClickAt(e->Memo1);
     CommitImeText(e->Memo1, "c");
     EXPECT_EQ("編集後の結果を戻すには、OKボタンを押します。", e->StatusBar1->Panels()->Items(0)->Text());
     edited = Lines(e->Memo1->Lines());

@@ -83,7 +83,11 @@ void TYesSelF::FormActivate(TObject*) {
   SeLMenue->Invalidate();
 }
 
-void TYesSelF::FormResize(TObject*) { SeLMenue->Invalidate(); }
+void TYesSelF::FormResize(TObject*) {
+  // The rounded shape follows the window's size, so that a widened chooser keeps its items inside it.
+  SetRoundRectRegion(TRect{0, 0, Width(), Height()}, 30, 30);
+  SeLMenue->Invalidate();
+}
 
 void TYesSelF::SeLMenueItemClick(TObject*, Integer ItemIndex) {
   SelIndex = ItemIndex;

@@ -206,20 +206,22 @@ void TRy_CkDayF::BuildTop() {
   TeishokuSetCk->SetName("TeishokuSetCk");
   TeishokuSetCk->SetParent(plButton1);
   TeishokuSetCk->SetCaption("定食でセットする");
-  TeishokuSetCk->SetBounds(636, 10, 130, 20);
-  SaveBtn = NewButton(plButton1, "SaveBtn", "登録", 0, 770, 6, 70);
+  TeishokuSetCk->SetBounds(636, 10, 110, 20);
+  // The top bar from the check box on: the six multipliers (made below, at 750-936), then 登録, shown after
+  // an edit, beside them and clear of them, the sound, help and picture buttons and 戻る at the right end.
+  SaveBtn = NewButton(plButton1, "SaveBtn", "登録", 0, 940, 6, 56);
   SaveBtn->SetVisible(false);
   SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
-  SoundBtn = NewButton(plButton1, "SoundBtn", "", 0, 990, 6, 28);
+  SoundBtn = NewButton(plButton1, "SoundBtn", "", 0, 1000, 6, 28);
   SoundBtn->SetHint("音を消したり\r\n出したりします。");
   LoadSoundSwitchGlyph(SoundBtn);
   SoundBtn->OnClick = [this](TObject* s) { SoundBtnClick(s); };
-  HelpBtn = NewButton(plButton1, "HelpBtn", "？", 0, 1022, 6, 28);
+  HelpBtn = NewButton(plButton1, "HelpBtn", "？", 0, 1030, 6, 28);
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
-  ScCopyBtn = NewButton(plButton1, "ScCopyBtn", "印", 0, 1054, 6, 28);
+  ScCopyBtn = NewButton(plButton1, "ScCopyBtn", "印", 0, 1060, 6, 28);
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
-  FmCloseBtn = NewButton(plButton1, "FmCloseBtn", "戻る", 0, 1090, 6, 80);
+  FmCloseBtn = NewButton(plButton1, "FmCloseBtn", "戻る", 0, 1094, 6, 80);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
 
   // The client's header: the personal-data frame's first line shows through the strip, whole.
@@ -294,10 +296,11 @@ void TRy_CkDayF::BuildGrids() {
   RecalcBtn->OnClick = [this](TObject* s) { RecalcBtnClick(s); };
   RyouHenkanBtn = new TJvItemsPanel(this);
   RyouHenkanBtn->SetName("RyouHenkanBtn");
-  // The six multipliers side by side in the top bar's free stretch, each as large as a small button.
+  // The six multipliers side by side in the top bar's free stretch, each as large as a small button, left of
+  // 登録.
   RyouHenkanBtn->SetParent(plButton1);
   RyouHenkanBtn->SetOrientation(ioHorizontal);
-  RyouHenkanBtn->SetBounds(760, 6, 6 * 36 + 6, 28);
+  RyouHenkanBtn->SetBounds(750, 6, 6 * 30 + 6, 28);
   RyouHenkanBtn->Items()->SetCommaText("1,1.5,2,3,1/2,1/3");
   RyouHenkanBtn->OnItemClick = [this](TObject* s, Integer i) { RyouHenkanBtnItemClick(s, i); };
 
@@ -423,6 +426,8 @@ void TRy_CkDayF::BuildChartPanel() {
   Ck_PnL->SetBounds(340, 44, 560, 560);
   Ck_PnL->SetCaption("");
   Ck_PnL->SetVisible(false);
+  // The balance chart opens over the record and closes by its 戻る: what it covers waits under it.
+  Ck_PnL->SetLiesOver(true);
   Ck_PnLRetBtn = NewButton(Ck_PnL, "Ck_PnLRetBtn", "戻る", 0, 476, 4, 80);
   Ck_PnLRetBtn->OnClick = [this](TObject* s) { Ck_PnLRetBtnClick(s); };
   GifDpBtn = NewButton(Ck_PnL, "GifDpBtn", "動", 0, 440, 4, 32);

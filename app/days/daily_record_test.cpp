@@ -174,8 +174,10 @@ TEST_F(DailyRecordTest, DayFilledThroughTheControlsIsSavedWithItsLabelAndShownAg
 
     EXPECT_TRUE(f->SaveBtn->Visible());
     AnswerLabel("昼食会");
-    PressControl(f->SaveBtn);
+    // 登録 itself saves the day, clicked where it shows in the top bar beside the multipliers.
+    ClickAt(f->SaveBtn);
     EXPECT_FALSE(f->SaveBtn->Visible());
+    EXPECT_TRUE(LocateDay(kA, day)) << "登録 did not save the day";
     before = Shown(f);
     PressControl(f->RetBtn1);  // nothing unsaved: no question
   }, [day]() { AnswerCalendar(day); });

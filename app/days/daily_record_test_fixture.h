@@ -153,11 +153,11 @@ class DailyRecordFixture : public StarterDishesTest {
       const Integer row = RowOf(f->Lv3, name);
       if (row < 0) {
         ADD_FAILURE() << "not listed: " << name;
-        f->BtnNO->Click();
+        PressControl(f->BtnNO);
         return;
       }
       f->SelectView(row);
-      f->BtnOK->Click();
+      PressControl(f->BtnOK);
     });
   }
   // The label dialog answered with OK and Label, or with NO.

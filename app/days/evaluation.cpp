@@ -56,6 +56,8 @@ const char* const kGroupCodes[kEvalGroups] = {"Ck", "Cf", "Cs", "Cm", "Cr"};
 const char* const kGroupCaptions[kEvalGroups] = {"主食", "副菜", "主菜", "乳製", "果物"};
 const char* const kDishTitles[10] = {"料理", "主食", "副菜", "主菜", "乳製", "果物", "計Sv", "Kcal", "塩分", "ｶﾘｳﾑ"};
 const char* const kTotalsRowTitles[8] = {" ", "単位 ", "朝", "昼", "夕", "間", "計", "目標"};
+// A food group's column, as wide as the daily record's.
+constexpr Integer kGroupColWidth = 36;
 // The class pictures of the group buttons: too little, about right, too much.
 const TColor kClassColors[3] = {static_cast<TColor>(0xE0A040), static_cast<TColor>(0x40B040),
                                 static_cast<TColor>(0x4040E0)};
@@ -157,7 +159,10 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   SGrid1->SetColCount(10);
   SGrid1->SetRowCount(kShokujiTotalRow + 1);
   SGrid1->SetHeight(500);
+  // The dish name's column and the food groups' as narrow as the daily record's: every column shows whole
+  // beside the meal frames.
   SGrid1->SetColWidths(0, 160);
+  for (Integer c = 1; c < 10; ++c) SGrid1->SetColWidths(c, kGroupColWidth);
   for (Integer c = 0; c < 10; ++c) SGrid1->SetCells(c, 0, kDishTitles[c]);
   SGrid1->SetCells(0, kShokujiTotalRow, "計");
   auto* lower = NewAlignedPanel(this, dishes, "Panel_Totals", alClient, 0);
@@ -174,6 +179,9 @@ TRy_Kiroku2F::TRy_Kiroku2F(TComponent* AOwner) : TForm(AOwner) {
   SGrid2->SetAlign(alClient);
   SGrid2->SetColCount(10);
   SGrid2->SetRowCount(8);
+  // The totals' every column beside the spinning top.
+  SGrid2->SetColWidths(0, 60);
+  for (Integer c = 1; c < 10; ++c) SGrid2->SetColWidths(c, kGroupColWidth);
   for (Integer c = 1; c < 10; ++c) SGrid2->SetCells(c, 0, kDishTitles[c]);
   for (Integer r = 0; r < 8; ++r) SGrid2->SetCells(0, r, kTotalsRowTitles[r]);
   ZmImgFm = new TZmImageFm(this);

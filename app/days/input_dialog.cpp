@@ -171,6 +171,8 @@ void TYesInpF::FormCreate(TObject*) {
   ResizeFlg = false;
   WinPlace1->RestorePlacement();
   SetRoundRectRegion(TRect{0, 0, Width(), Height()}, 200, 80);
+  // The rounded shape follows the window's size: a dialog made wider keeps its buttons inside its shape.
+  OnResize = [this](TObject*) { SetRoundRectRegion(TRect{0, 0, Width(), Height()}, 200, 80); };
 }
 
 void TYesInpF::FormActivate(TObject*) {

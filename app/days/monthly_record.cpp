@@ -50,6 +50,9 @@
 
 namespace {
 
+// The snacks' frame on the dish page: two places in one row.
+constexpr Integer kSnackFrameHeight = 100;
+
 const char* const kDishTitles[10] = {"料理", "主食", "副菜", "主菜", "乳製", "果物", "計Sv", "Kcal", "塩分", "ｶﾘｳﾑ"};
 const char* const kWeightRowTitles = ",起床直後,就寝直前,y1,y2,y3,";
 const char* const kWeekdayTitles[7] = {"日", "月", "火", "水", "木", "金", "土"};
@@ -198,7 +201,8 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   JvRollOut1->SetAlign(alBottom);
   JvRollOut1->SetHeight(200);
   JvRollOut1->SetCaption("        バランスチェック");
-  BnsHpBtn = NewSpeedButton(this, JvRollOut1, "BnsHpBtn", "?", 4, 24, 26, 22);
+  // On the roll-out's bar, in the room its caption leaves before the title: the chart fills the rest.
+  BnsHpBtn = NewSpeedButton(this, JvRollOut1, "BnsHpBtn", "?", 4, 1, 26, JvRollOut1->ButtonHeight() - 2);
   BnsHpBtn->SetHint("バランスチェック参照");
   Chart3 = NewChart(this, JvRollOut1, "Chart3", alClient, 0);
   Chart3->RightAxis()->SetAutomaticMaximum(false);
@@ -217,12 +221,15 @@ TRy_CkMonthF::TRy_CkMonthF(TComponent* AOwner) : TForm(AOwner) {
   CirclePointer(PointSeries1);
 
   Gp_MainPL = NewAlignedPanel(this, TabSheet1, "Gp_MainPL", alLeft, 170);
+  // The bar, then the four meal frames under each other, whatever heights the window gives them.
   GpBtn0 = NewSpeedButton(this, Gp_MainPL, "GpBtn0", "選択テ－ブル", 2, 2, 164, 22);
+  GpBtn0->SetAlign(alTop);
   for (Integer m = 0; m < 4; ++m) {
     GzDispFm[m] = new TGzDispFm(this);
     GzDispFm[m]->SetName("GzDispFm" + IntToStr(m));
     GzDispFm[m]->SetParent(Gp_MainPL);
-    GzDispFm[m]->SetBounds(2, 26 + m * 130, 164, m == 3 ? 100 : 126);
+    GzDispFm[m]->SetBounds(2, 26 + m * 130, 164, m == 3 ? kSnackFrameHeight : 126);
+    GzDispFm[m]->SetAlign(alTop);
     GzDispFm[m]->SBtn1->OnClick = [this](TObject* s) { GzDispSBtnClick(s); };
   }
   SGrid1 = new TSGridEx(this);
@@ -732,8 +739,18 @@ void TRy_CkMonthF::FormCanResize(TObject*, Integer&, Integer&, bool& Resize) {
   const Integer h = std::max<Integer>(8, (SGrid1->Height() - 2 * rows) / rows);
   SGrid1->SetDefaultRowHeight(h);
   SGrid1->SetRowHeights(20, std::max<Integer>(4, h - 4));
-  GpBtn0->SetHeight(std::max<Integer>(4, h - 8));
-  for (Integer m = 0; m < 3; ++m) GzDispFm[m]->SetHeight(6 * h + 8);
+  // The rule's height, though never lower than the caption needs inside the button's bevel.
+  TCanvas measure;
+  measure.SetFont(GpBtn0->Font());
+  const Integer bevels = GpBtn0->Height() - GpBtn0->CaptionRoom().Height();
+  GpBtn0->SetHeight(std::max<Integer>(h - 8, measure.TextHeight(GpBtn0->Caption()) + bevels));
+  // The meal frames take the rule's height where the panel has room for it and the snacks' frame under
+  // them, else they share what the panel has, so that all four stay in view.
+  const Integer room = std::max<Integer>(Gp_MainPL->ClientHeight() - GpBtn0->Height(), 0);
+  const Integer snack = std::min<Integer>(kSnackFrameHeight, room / 4);
+  const Integer meal = std::min<Integer>(6 * h + 8, (room - snack) / 3);
+  for (Integer m = 0; m < 3; ++m) GzDispFm[m]->SetHeight(meal);
+  GzDispFm[3]->SetHeight(snack);
   FitGridCells(Sg_Wait);
 }
 

@@ -294,7 +294,9 @@ TEST_F(MonthlyRecordTest, WeightEntryRefusesAWrongNumberAndDeletesAnEmptiedDay) 
     // The chart has the new weights and no point for the day that has none.
     const std::vector<TDateTime> mornings = DaysOf(f->Series7);
     EXPECT_EQ((std::vector<TDateTime>{monday + 1, monday + 2}), mornings);
-    // "中止" puts back what is stored.
+    // "中止" puts back what is stored (the entry, closed by the save, opened again).
+    DoubleClickDay(f, monday);
+    ASSERT_TRUE(f->TjInpPnL->Visible());
     f->Sg_Wait->SetCells(4, 1, "1");
     PressControl(f->SaveCancel_Btn);
     EXPECT_EQ("59.9", f->Sg_Wait->Cells(4, 1));

@@ -79,6 +79,7 @@ class MainMenuTest : public TavelinProgramTest {
   TRy_Menue1F* MakeMenu() {
     Menu.reset(new TRy_Menue1F(nullptr));
     Menu->DoCreate();
+    Menu->Show();
     return Menu.get();
   }
   static void ClickItem(TJvItemsPanel* Panel, Integer Index) {

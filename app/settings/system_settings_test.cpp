@@ -38,9 +38,10 @@ class SystemSettingsTest : public SettingsTest {
     DialogService().ActOnNextForm<TRy_SysMasF>(Action);
     SysMas_Call();
   }
-  // Presses KonEdTvBtn with Action on the editor it opens.
+  // Presses KonEdTvBtn (on its page, chosen by its tab) with Action on the editor it opens.
   static void EditDishTree(TRy_SysMasF* f, std::function<void(TPtreevItemSetF*)> Action) {
     DialogService().ActOnNextForm<TPtreevItemSetF>(Action);
+    if (f->PageControl1->ActivePage() != f->TabSheet2) ClickTab(f->TabSheet2);
     PressControl(f->KonEdTvBtn);
   }
 };
@@ -50,7 +51,7 @@ TEST_F(SystemSettingsTest, ATreeEditedInTheEditorRoundTripsThroughItsFile) {
   const std::string edited = "主食\r\n\tご飯\r\n\tパン\r\n\t麺\r\n主菜\r\n\t魚\r\n\t肉類\r\n";
   Settings([&](TRy_SysMasF* f) {
     EXPECT_EQ(f->TabSheet3, f->PageControl1->ActivePage());
-    f->PageControl1->SetActivePage(f->TabSheet2);
+    ClickTab(f->TabSheet2);
     EXPECT_EQ("主食|.ご飯|..白飯|.パン|主菜|.肉|.魚", TreeShape(f->KonTv->Items()));
     EXPECT_EQ("地区|.北地区|.南地区|担当", TreeShape(f->KanjBTv->Items()));
     EditDishTree(f, [](TPtreevItemSetF* e) {
@@ -60,6 +61,7 @@ TEST_F(SystemSettingsTest, ATreeEditedInTheEditorRoundTripsThroughItsFile) {
       e->LaEd1->SetText("麺");
       SendKey(e->LaEd1, VK_RETURN);
       ClickNode(e->TrV, "肉");
+      PressControl(e->LaEd1);
       e->LaEd1->SetText("肉類");
       SendKey(e->LaEd1, VK_RETURN);
       DragBefore(e->TrV, "魚", "肉類");
@@ -209,12 +211,12 @@ TEST_F(SystemSettingsTest, TheRadioGroupsChangeTheSettingsTheMainMenuKeeps) {
     EXPECT_EQ(2, f->SelEiyou_RBtn->ItemIndex());
     EXPECT_EQ(1, f->JpgYokoSzBox->ItemIndex());
     EXPECT_EQ("りん", f->SelEiyou_RBtn->Items()->Strings(6));
-    f->PageControl1->SetActivePage(f->TabSheet6);
+    ClickTab(f->TabSheet6);
     for (Integer i : {6, 0, 5}) {
       PressControl(f->SelEiyou_RBtn->Buttons(i), mbLeft, 0, 6, 6);
       EXPECT_EQ(i, Sys_SelEiyou);
     }
-    f->PageControl1->SetActivePage(f->TabSheet3);
+    ClickTab(f->TabSheet3);
     PressControl(f->JpgYokoSzBox->Buttons(5), mbLeft, 0, 6, 6);
     EXPECT_EQ(5, JpgYokoSizIdx);
     PressControl(f->AboutBtn);
@@ -254,7 +256,7 @@ TEST_F(SystemSettingsTest, TheServingGridEditsItsTable) {
   t->FieldByName("Kcal")->SetAsFloat(2000);
   t->Post();
   Settings([&](TRy_SysMasF* f) {
-    f->PageControl1->SetActivePage(f->TabSheet4);
+    ClickTab(f->TabSheet4);
     TDBGrid* grid = f->SavGrid;
     ASSERT_EQ(1, grid->DataRowCount());
     EXPECT_EQ("熱量", grid->TitleText(9));
@@ -291,7 +293,7 @@ TEST_F(SystemSettingsTest, TheFormRendersOffscreen) {
       }
     }
     EXPECT_TRUE(differs);
-    f->PageControl1->SetActivePage(f->TabSheet2);
+    ClickTab(f->TabSheet2);
     ASSERT_TRUE(SavePng(f, grabs + "system_settings_trees.png"));
     PressControl(f->AboutBtn);
   });

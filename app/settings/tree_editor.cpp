@@ -55,6 +55,8 @@ TPtreevItemSetF::TPtreevItemSetF(TComponent* AOwner) : TForm(AOwner) {
   ToolBar1->SetAlign(alTop);
   ToolBar1->SetHeight(30);
   ToolBar1->SetShowCaptions(true);
+  // Wide enough for the two-character captions (削除, 印刷) beside the digits.
+  ToolBar1->SetButtonWidth(32);
   TToolButton** expandButtons[] = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton4};
   const char* const expandHints[] = {"全て閉じる", "第1階層まで開く", "第2階層まで開く", "全て開く"};
   for (Integer i = 0; i < 4; ++i) {
@@ -132,13 +134,14 @@ TPtreevItemSetF::TPtreevItemSetF(TComponent* AOwner) : TForm(AOwner) {
   BtnOK = new TSpeedButton(this);
   BtnOK->SetName("BtnOK");
   BtnOK->SetParent(SidePn);
-  BtnOK->SetBounds(8, 560, 76, 32);
+  // Above the side panel's lower edge, which the memo and the status bar under it leave at 589.
+  BtnOK->SetBounds(8, 548, 76, 32);
   BtnOK->SetCaption("登録");
   BtnOK->OnClick = [this](TObject* s) { BtnOKClick(s); };
   BtnNO = new TSpeedButton(this);
   BtnNO->SetName("BtnNO");
   BtnNO->SetParent(SidePn);
-  BtnNO->SetBounds(92, 560, 76, 32);
+  BtnNO->SetBounds(92, 548, 76, 32);
   BtnNO->SetCaption("中止");
   BtnNO->OnClick = [this](TObject* s) { BtnNOClick(s); };
 

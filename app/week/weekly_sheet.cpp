@@ -1,6 +1,7 @@
 #include "app/week/weekly_sheet.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/clients/goal_help.h"
 #include "base/date_texts.h"
@@ -63,6 +64,26 @@ TEdit* NewField(TComponent* Owner, TWinControl* Parent, const char* Name, Intege
   e->SetReadOnly(true);
   e->SetBounds(Left, Top, Width, 22);
   return e;
+}
+
+// The comment panel is only as wide as a day's column: its head lays its title and buttons out left to right
+// in rows of 26 pixels, starting a row where the next one would pass the edge, and takes the rows' height.
+void FlowCommentHead(TWinControl* Head, const std::vector<TControl*>& Items) {
+  constexpr Integer kGap = 2;
+  constexpr Integer kRow = 26;
+  const Integer room = Head->ClientWidth() - kGap;
+  Integer x = kGap;
+  Integer y = kGap;
+  for (TControl* c : Items) {
+    if (x > kGap && x + c->Width() > room) {
+      x = kGap;
+      y += kRow + kGap;
+    }
+    c->SetBounds(x, y + (kRow - c->Height()) / 2, c->Width(), c->Height());
+    x += c->Width() + kGap;
+  }
+  const Integer height = y + kRow + kGap;
+  if (Head->Height() != height) Head->SetHeight(height);
 }
 
 TLabel* NewTitle(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption, Integer Left,
@@ -244,11 +265,14 @@ void TWkChkFm::Build() {
   RchEdtPanel->SetVisible(false);
   RchEdtPanel->SetHint("返信メ－ル");
   auto* head = NewAlignedPanel(this, RchEdtPanel, "RchEdtHead", alTop, 30, "");
-  NewTitle(this, head, "LbComment", "コメント", 4, 4);
+  TLabel* commentTitle = NewTitle(this, head, "LbComment", "コメント", 4, 4);
   MFontBtn = NewSpeedButton(this, head, "MFontBtn", "Font", 80, 2, 50, 26);
   Undo1 = NewSpeedButton(this, head, "Undo1", "元に戻す", 132, 2, 70, 26);
   Undo1->SetEnabled(false);
-  HensinBtn = NewSpeedButton(this, head, "HensinBtn", "返信", 204, 2, 70, 26);
+  HensinBtn = NewSpeedButton(this, head, "HensinBtn", "返信", 204, 2, 56, 26);
+  head->OnResize = [this, head, commentTitle](TObject*) {
+    FlowCommentHead(head, {commentTitle, MFontBtn, Undo1, HensinBtn});
+  };
   Memo1 = new TMemo(this);
   Memo1->SetName("Memo1");
   Memo1->SetParent(RchEdtPanel);

@@ -249,6 +249,7 @@ TEST_F(WeeklySheetTest, TheReplyHandsTheMemoOverWithResultTenAndTheReturnButtonD
       TMemo* memo = f->WkCkFm->Memo1;
       for (Integer i = 0; i < memo->Lines()->Count(); ++i) greeting.push_back(memo->Lines()->Strings(i));
       memo->Lines()->Add("野菜を増やしましょう");
+      if (c.Reply) OpenCommentPanel(f);
       PressControl(Find<TControl>(f, c.Button));
     });
     ASSERT_EQ(2u, greeting.size()) << c.Button;
@@ -274,6 +275,7 @@ TEST_F(WeeklySheetTest, TheReplyHandsTheMemoOverWithResultTenAndTheReturnButtonD
       package,
       [](TRy_CkWeekF* f) {
         f->WkCkFm->Memo1->Lines()->Clear();
+        OpenCommentPanel(f);
         PressControl(f->WkCkFm->HensinBtn);
       },
       &options);
@@ -407,6 +409,7 @@ TEST_F(WeeklySheetTest, BodyAndCommentPanelsOpenByTheirButtonsAndKeepTheirTextWh
       d->Font()->SetSize(14);
       return true;
     });
+    OpenCommentPanel(f);
     PressControl(fm->MFontBtn);
     EXPECT_EQ(14, fm->Memo1->Font()->Size());
     f->FormActivate(f);

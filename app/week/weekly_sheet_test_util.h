@@ -1,5 +1,5 @@
 // What the weekly sheet's tests check on its drawn grid: the mark image of each column's day level in the
-// weight row, and no mark where the column has none.
+// weight row, and no mark where the column has none; and the comment panel opened as a person opens it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,5 +39,21 @@ inline void ExpectWeekMarksDrawn(TRy_CkWeekF* f, const std::string& GrabPath = s
     } else {
       EXPECT_TRUE(pdf_test_tools::Near(centre(col), markColour(marks[static_cast<size_t>(col)]))) << col;
     }
+  }
+}
+
+// A right click on the title of Day opens the comment panel beside the grid (the day's column folds away); the
+// panel's head shows its buttons whole, where a person can press them.
+inline void OpenCommentPanel(TRy_CkWeekF* f, Integer Day = 1) {
+  TSmartGrid* g = f->WkCkFm->SG1;
+  const TRect title = g->CellRect(Day, 0);
+  PressControl(g, mbRight, 0, (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+  ASSERT_TRUE(f->WkCkFm->RchEdtPanel->Visible());
+  const TRect panel = f->WkCkFm->RchEdtPanel->ClientRect();
+  for (TControl* button : {static_cast<TControl*>(f->WkCkFm->MFontBtn), static_cast<TControl*>(f->WkCkFm->Undo1),
+                           static_cast<TControl*>(f->WkCkFm->HensinBtn)}) {
+    const TPoint at = f->WkCkFm->RchEdtPanel->ScreenToClient(button->ClientToScreen(Point(0, 0)));
+    EXPECT_GE(at.X, panel.Left) << button->Name().c_str();
+    EXPECT_LE(at.X + button->Width(), panel.Right) << button->Name().c_str();
   }
 }

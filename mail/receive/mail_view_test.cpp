@@ -219,6 +219,7 @@ TEST_F(MailViewTest, TheReplyHandsTheMemoToTheGuidanceMailAndClosingKeepsTheLast
         return;
       }
       f->WkCkFm->Memo1->Lines()->SetText(c.Memo);
+      OpenCommentPanel(f);
       PressControl(f->WkCkFm->HensinBtn);
     });
     EXPECT_EQ(c.Result, LettrioCkWeek_Call(path));

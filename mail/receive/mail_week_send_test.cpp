@@ -31,6 +31,7 @@
 #include "mail/send/mail_send.h"
 #include "mail/start/mail_yes_no.h"
 #include "app/week/weekly_sheet.h"
+#include "app/week/weekly_sheet_test_util.h"
 #include "controls/smart_grid.h"
 #include "controls/tr_view.h"
 #include "platform/mailnet/testing/test_pop3_server.h"
@@ -231,6 +232,7 @@ TEST_F(MailWeekSendTest, AMailedWeekIsReceivedShownInTheViewerAndAnswered) {
       }
       EXPECT_EQ(Trim(v->WkCkFm->E_MTaijyu->Text()), "50");
       v->WkCkFm->Memo1->Lines()->SetText("野菜を増やしましょう");
+      OpenCommentPanel(v);
       PressControl(v->WkCkFm->HensinBtn);
     });
     // The request came from an address the contact book does not hold: asked before the reply.

@@ -262,7 +262,7 @@ TEST_F(PackageDbTest, TheRequestWritesTheWeekByteForByteWithItsPhotos) {
   StorePhotos();
   RunPakForm("C1", "40638", "7", [](TMail_PakF* f) {
     EXPECT_EQ(f->CountLabel->Caption(), " 2 件");
-    f->SidouIraiBtn->Click();
+    PressControl(f->SidouIraiBtn);
   });
   EXPECT_EQ(SendsOpened, 1);
   EXPECT_EQ(FileBytes(PackageFolder() + "\\AB123110405.csv"), std::string(kGoldenCsv));
@@ -419,7 +419,7 @@ TEST_F(PackageDbTest, ContactWithoutAFiveCharacterCodeGetsNoPackage) {
     CurIrai.Items[kIraiCode] = code;
     CurMailSendD = TMail_SendD();
     DialogService().AnswerNextMessage(mrOk);
-    RunPakForm("C1", "40638", "7", [](TMail_PakF* f) { f->SidouIraiBtn->Click(); });
+    RunPakForm("C1", "40638", "7", [](TMail_PakF* f) { PressControl(f->SidouIraiBtn); });
     EXPECT_EQ(DialogService().PendingMessageAnswers(), 0u);
     const std::vector<TDialogRequest>& asked = DialogService().Requests();
     ASSERT_GE(asked.size(), 2u);
@@ -450,7 +450,7 @@ TEST_F(PackageDbTest, TheFormShowsTheContactAndItsOwnPages) {
     EXPECT_TRUE(SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_package.png"));
     f->PageControl1->SetActivePage(f->LinesPage);
     EXPECT_TRUE(SavePng(f, std::string(TAVELIN_TEST_SANDBOX) + "/grabs/mail_package_lines.png"));
-    f->BackBtn2->Click();
+    PressControl(f->BackBtn2);
     EXPECT_EQ(f->ModalResult(), mrCancel);
   });
 }
@@ -466,13 +466,13 @@ TEST_F(PackageDbTest, TheContactBookShowsTheNewDefaultOnlyWhenItWasRegistered) {
     };
   });
   RunPakForm("C1", "40638", "7", [&registered](TMail_PakF* f) {
-    f->RenrakuBtn->Click();
+    PressControl(f->RenrakuBtn);
     EXPECT_EQ(f->IraiCodeLabel->Caption(), "AB123");
     registered = true;
-    f->RenrakuBtn->Click();
+    PressControl(f->RenrakuBtn);
     EXPECT_EQ(f->IraiCodeLabel->Caption(), "ZZ999");
     EXPECT_EQ(f->IraiAddressLabel->Caption(), "suzuki@example.jp");
-    f->SidouIraiBtn->Click();
+    PressControl(f->SidouIraiBtn);
   });
   EXPECT_EQ(CurTensou.BaseName, "ZZ999110405");
   EXPECT_EQ(CurMailSendD.Address, "suzuki@example.jp");

@@ -304,7 +304,9 @@ void TMail_SendF::ShowState(Integer State, bool MovePointer) {
                                   : State == kSendStateDone ? kGradientDone
                                                             : kGradientReady);
   SendBtn->Invalidate();
+  // The animation shows in the part of the panel that opens while sending, and is hidden with it.
   CommentPanel->SetHeight(State == kSendStateSending ? kCommentHeightSending : kCommentHeight);
+  CopyAnimate->SetVisible(State == kSendStateSending);
   if (State == kSendStateSending) CopyAnimate->SetActive(true);
   if (!MovePointer) {
     PlaySoundNoInMail(look.Sound);

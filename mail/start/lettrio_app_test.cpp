@@ -182,6 +182,8 @@ TEST_F(LettrioMainTest, ASecondInstanceEndsAtOnceWhileTheFirstHoldsTheMutex) {
 TEST_F(LettrioMainTest, TheMainFormShowsItsButtons) {
   Store("[Mail]\nNewSetMd=0\n[LettrioF]\nSoundOnFlg=0\n");
   std::unique_ptr<TLettrioF> form(new TLettrioF(nullptr));
+  MailProgramArgs = {"dpath"};  // opened by a person: the form stays open
+  form->Show();
   EXPECT_FALSE(SoundSwitch);
   const Texts captions = {form->RecvBtn->Caption(), form->ConfigBtn->Caption(), form->IraiBtn->Caption(),
                           form->HostBtn->Caption(), form->CloseBtn->Caption()};
@@ -202,6 +204,7 @@ TEST_F(LettrioMainTest, TheMainFormShowsItsButtons) {
   // Kept beside the test folders for a look at the layout.
   ASSERT_TRUE(SavePng(form.get(), std::string(TAVELIN_TEST_SANDBOX) + "/grabs/lettrio_main.png"));
   form.reset();
+  MailProgramArgs.clear();
   EXPECT_TRUE(IniReadBool("LettrioF", "SoundOnFlg", false));
 }
 

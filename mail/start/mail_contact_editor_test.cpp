@@ -38,7 +38,11 @@ TEST_F(ContactEditorTest, ACodeTypedInLowerCaseIsStoredInUpperCaseAndASixthChara
     for (const Word key : {Word('E'), Word('F'), Word('7'), Word('8'), Word('9'), Word('Z')}) SendKey(f->CodeEdit, key);
     EXPECT_EQ(f->CodeEdit->Text(), "EF789");
     f->CodeEdit->SetText("gh012");
-    PressControl(f->RegBtn);  // the panel's contact first replaces the selected line
+    // The click takes the focus out of the edit area, which asks first, and the question takes the click;
+    // left unstored there, the panel's contact still replaces the selected line on registering.
+    DialogService().ActOnNextForm<TYesOrNo3InMailF>([](TYesOrNo3InMailF* q) { PressControl(q->SecondBtn); });
+    PressControl(f->RegBtn);
+    PressControl(f->RegBtn);
   });
   EXPECT_TRUE(ShowContactBookEditor());
   EXPECT_EQ(IraiList.Strings(1), "佐藤,GH012,sato,s@x.jp,");
@@ -84,6 +88,10 @@ TEST_F(ContactEditorTest, EnterInTheMemoKeepsTheContactWithoutAskingAndMovesOn) 
     EXPECT_EQ(f->NameGrid->Row(), 2);
     EXPECT_EQ(f->NameEdit->Text(), "佐藤");
     EXPECT_TRUE(SavePng(f, "grabs/mail_contact_editor.png"));
+    // The click takes the focus out of the edit area, which asks about keeping what it shows, and the
+    // question takes the click.
+    DialogService().ActOnNextForm<TYesOrNo3InMailF>([](TYesOrNo3InMailF* q) { PressControl(q->SecondBtn); });
+    PressControl(f->CancelBtn);
     PressControl(f->CancelBtn);
   });
   EXPECT_FALSE(ShowContactBookEditor());

@@ -60,11 +60,12 @@ const char* const kFrameLabels[kHostFieldCount] = {"名称",       "SMTPﾎｽ�
                                                    "POPﾎｽﾄ",     "Port",        "ユーザー名",
                                                    "M・アドレス", "受信後サーバから削除", "パスワード"};
 
-TLabel* NewLabel(TComponent* Owner, TWinControl* Parent, const AnsiString& Caption, Integer Left, Integer Top) {
+TLabel* NewLabel(TComponent* Owner, TWinControl* Parent, const AnsiString& Caption, Integer Left, Integer Top,
+                 Integer Width = 90) {
   auto* label = new TLabel(Owner);
   label->SetParent(Parent);
   label->SetCaption(Caption);
-  label->SetBounds(Left, Top + 4, 90, 18);
+  label->SetBounds(Left, Top + 4, Width, 18);
   return label;
 }
 
@@ -91,17 +92,18 @@ TZHosuto1Fm::TZHosuto1Fm(TComponent* AOwner) : TFrame(AOwner) {
   };
   const Place places[] = {
       {&NameEdit, "NameEdit", kHostName, 100, 8, 220, false},
-      {&SmtpHostEdit, "SmtpHostEdit", kHostSmtpHost, 100, 38, 150, true},
-      {&SmtpPortEdit, "SmtpPortEdit", kHostSmtpPort, 290, 38, 40, false},
-      {&PopHostEdit, "PopHostEdit", kHostPopHost, 100, 68, 150, true},
-      {&PopPortEdit, "PopPortEdit", kHostPopPort, 290, 68, 40, false},
+      // A port edit shows a five-digit port whole, its label between it and the host's edit.
+      {&SmtpHostEdit, "SmtpHostEdit", kHostSmtpHost, 100, 38, 140, true},
+      {&SmtpPortEdit, "SmtpPortEdit", kHostSmtpPort, 276, 38, 58, false},
+      {&PopHostEdit, "PopHostEdit", kHostPopHost, 100, 68, 140, true},
+      {&PopPortEdit, "PopPortEdit", kHostPopPort, 276, 68, 58, false},
       {&UserNameEdit, "UserNameEdit", kHostUserName, 100, 128, 220, false},
       {&AddressEdit, "AddressEdit", kHostAddress, 100, 158, 220, true},
       {&PasswordEdit, "PasswordEdit", kHostPassword, 100, 188, 220, false},
   };
   for (const Place& p : places) {
     const bool port = p.Field == kHostSmtpPort || p.Field == kHostPopPort;
-    NewLabel(this, this, kFrameLabels[p.Field], port ? p.Left - 36 : 8, p.Top);
+    NewLabel(this, this, kFrameLabels[p.Field], port ? p.Left - 32 : 8, p.Top, port ? 30 : 90);
     auto* edit = new TEdit(this);
     edit->SetName(p.Name);
     edit->SetParent(this);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QStyle>
+
 #include <functional>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/vcl/std_lists.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/tool_bar.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -63,7 +67,12 @@ TEST(MailListCommandTest, EachCommandOnAFiveLineListGivesItsResult) {
 using AccountFrameTest = MailSetupTest;
 
 TEST_F(AccountFrameTest, TheFrameShowsAndGivesBackTheWholeAccountAndRestoresIt) {
+  TForm host(nullptr);
   TZHosuto1Fm frame(nullptr);
+  frame.SetParent(&host);
+  host.SetClientWidth(frame.Width());
+  host.SetClientHeight(frame.Height());
+  host.Show();
   const AnsiString line = "会社,smtp.x.jp,587,pop.x.jp,995,taro,t@x.jp,1,p,a,ss";
   T_HostData shown;
   frame.String2MLData(line, shown);
@@ -87,6 +96,30 @@ TEST_F(AccountFrameTest, TheFrameShowsAndGivesBackTheWholeAccountAndRestoresIt) 
   frame.MLData2String(back);
   EXPECT_EQ(back, line);
   EXPECT_FALSE(frame.RestoreBtn->Visible());
+}
+
+// A port typed key by key into either port edit shows whole, its first digit not scrolled away.
+TEST_F(AccountFrameTest, APortEditShowsAFiveDigitPortWhole) {
+  TForm host(nullptr);
+  host.Font()->SetHeight(-13);
+  TZHosuto1Fm frame(nullptr);
+  frame.SetParent(&host);
+  host.SetClientWidth(frame.Width());
+  host.SetClientHeight(frame.Height());
+  host.Show();
+  for (TEdit* edit : {frame.SmtpPortEdit, frame.PopPortEdit}) {
+    SCOPED_TRACE(edit->Name());
+    PressControl(edit);
+    TypeText("45590");
+    EXPECT_EQ(edit->Text(), "45590");
+    auto* line = qobject_cast<QLineEdit*>(edit->Widget());
+    ASSERT_NE(line, nullptr);
+    const QMargins margins = line->textMargins();
+    const int frameWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line);
+    // QLineEdit keeps two pixels on each side of its text.
+    const int room = line->width() - 2 * frameWidth - margins.left() - margins.right() - 4;
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), room);
+  }
 }
 
 TEST_F(AccountFrameTest, TheCheckNamesTheFirstShortFieldOrTheFieldALineCannotKeep) {
@@ -190,9 +223,13 @@ TEST_F(HostEditorTest, LeavingTheFrameKeepsTheEditedAccountAfterYesButRefusesACo
     // Enter in the delete box keeps the account without asking, also on the row past the end.
     f->NameGrid->SetRow(6);
     f->Frame1->DataToDisp(HostLineToRecord("N6,smtp.y.jp,25,pop.y.jp,110,u6,a6@y.jp,1,pw6"));
+    f->Frame1->DeleteCheck->SetFocus();
     SendKey(f->Frame1->DeleteCheck, VK_RETURN);
     EXPECT_EQ(f->Work.Count(), 6);
     EXPECT_EQ(f->Work.Strings(5), "N6,smtp.y.jp,25,pop.y.jp,110,u6,a6@y.jp,1,pw6");
+    // The click takes the focus out of the edit area, which asks first, and the question takes the click.
+    DialogService().ActOnNextForm<TYesOrNo3InMailF>([](TYesOrNo3InMailF* q) { PressControl(q->SecondBtn); });
+    PressControl(f->RegBtn);
     PressControl(f->RegBtn);
   });
   EXPECT_TRUE(ShowHostListEditor());

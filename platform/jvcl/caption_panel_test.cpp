@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QWidget>
-
 #include <vector>
 
 #include "platform/vcl/forms.h"
@@ -14,19 +10,9 @@
 namespace {
 
 // A left press at (X, Y) of the control, the pointer moved by (DX, DY) with the button held, and the release
-// there, each at the place a real pointer would give it relative to where the control is at that moment.
+// there, through the window system (the control moving under the pointer meanwhile).
 void DragControl(TControl* Control, int X, int Y, int DX, int DY) {
-  QWidget* widget = Control->Widget();
-  auto send = [widget](QEvent::Type Type, QPoint Global, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-    const QPointF local = widget->mapFromGlobal(Global);
-    QMouseEvent event(Type, local, QPointF(Global), Button, Buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-  };
-  const QPoint start = widget->mapToGlobal(QPoint(X, Y));
-  const QPoint end = start + QPoint(DX, DY);
-  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-  send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+  DragMouse(Control, Point(X, Y), Point(X + DX, Y + DY));
 }
 
 TPoint Centre(const TRect& R) { return Point((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
@@ -52,6 +38,7 @@ class CaptionPanelTest : public testing::Test {
 };
 
 TEST_F(CaptionPanelTest, DraggingTheCaptionBarMovesThePanelAndDraggingItsBodyDoesNot) {
+  Form.Show();
   DragControl(Panel, 40, 10, 30, 25);
   EXPECT_EQ(Panel->BoundsRect(), Bounds(80, 85, 200, 150));
   DragControl(Panel, 40, 100, 30, 25);
@@ -63,6 +50,7 @@ TEST_F(CaptionPanelTest, DraggingTheCaptionBarMovesThePanelAndDraggingItsBodyDoe
 }
 
 TEST_F(CaptionPanelTest, TheCloseButtonReportsAndHidesTheMinimiseButtonOnlyReports) {
+  Form.Show();
   const TPoint min = Centre(Panel->ButtonRect(capMin));
   PressControl(Panel, mbLeft, 0, min.X, min.Y);
   ASSERT_EQ(Clicks.size(), 1u);

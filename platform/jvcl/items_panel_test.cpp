@@ -12,6 +12,7 @@ namespace {
 class ItemsPanelTest : public testing::Test {
  protected:
   void SetUp() override {
+    Form.SetClientHeight(260);
     Panel = new TJvItemsPanel(&Form);
     Panel->SetParent(&Form);
     Panel->SetBounds(0, 0, 160, 245);
@@ -49,12 +50,14 @@ TEST_F(ItemsPanelTest, ARowOfItemsSharesTheWidthFromTheLeft) {
   EXPECT_EQ(Panel->ItemRect(4), Rect(144, 0, 180, 28));
   EXPECT_EQ(Panel->ItemAtPos(Point(150, 14)), 4);
   EXPECT_EQ(Panel->ItemAtPos(Point(150, 28)), -1);
+  Form.Show();
   PressControl(Panel, mbLeft, 0, 150, 14);
   EXPECT_EQ(Clicked, (std::vector<Integer>{4}));
 }
 
 TEST_F(ItemsPanelTest, AClickOnAnItemReportsItsIndex) {
   // Where the pointer guidance puts the pointer for item 2 of 4: 150 pixels below the top.
+  Form.Show();
   PressControl(Panel, mbLeft, 0, 80, 150);
   PressControl(Panel, mbLeft, 0, 80, 10);
   PressControl(Panel, mbLeft, 0, 80, 242);  // below the last item

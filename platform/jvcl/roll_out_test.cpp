@@ -54,6 +54,7 @@ TEST_F(RollOutTest, ItCollapsesToTheButtonHeightAndExpandsBackToItsHeight) {
 }
 
 TEST_F(RollOutTest, AClickOnTheBarRollsItAndAClickBelowDoesNot) {
+  Form.Show();
   PressControl(RollOut, mbLeft, 0, 100, 10);
   EXPECT_TRUE(RollOut->Collapsed());
   EXPECT_EQ(RollOut->Height(), 20);

@@ -22,6 +22,7 @@ TEST(TransparentButton, ItsParentShowsThroughItAndAClickFiresOnClick) {
   const std::unique_ptr<TBitmap> grab(GrabControl(&form));
   EXPECT_EQ(QColorToColor(grab->Image().pixelColor(22, 22)), clTeal);
   EXPECT_EQ(QColorToColor(grab->Image().pixelColor(60, 35)), clTeal);
+  form.Show();
   PressControl(button);
   EXPECT_EQ(clicks, 1);
 }

@@ -41,6 +41,7 @@ TEST_F(ApplicationTest, AnExceptionInAClickReachesTheDefaultHandlerAndTheLoopGoe
   failing->OnClick = [](TObject*) { throw Exception("保存できません"); };
   auto* closing = new TPanel(main);
   closing->SetParent(main);
+  closing->SetTop(failing->Height() + 10);
   bool secondClick = false;
   closing->OnClick = [&](TObject*) {
     secondClick = true;

@@ -166,6 +166,7 @@ class TCanvas : public TPersistent {
   // While set, every line of text the canvas paints is told to Trace first (what a grid's cell shows is
   // measured this way).
   void SetTextTrace(TTextTrace Trace) { FTextTrace = std::move(Trace); }
+  const TTextTrace& TextTrace() const { return FTextTrace; }
 
  protected:
   // Called before every drawing operation; a canvas that binds itself (a bitmap's) begins painting here.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListWidget>
+#include <QStyleOptionViewItem>
 #include <QScrollBar>
 
 #include <vector>
@@ -115,6 +117,39 @@ TEST(CheckListBox, ColumnsInAStripOneItemHighShowTheirItemsWholeUnlessTheyAreMor
       EXPECT_LE(item.Right, list->ClientWidth());
     }
   }
+}
+
+// Columns as wide as WidthForColumns says show each item's text and box whole; narrower, the widest is cut.
+TEST(CheckListBox, AsWideAsItsColumnsNeedEveryItemShowsWhole) {
+  TForm form(nullptr);
+  form.SetClientWidth(300);
+  form.SetClientHeight(100);
+  auto* list = new TCheckListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 200, 26);
+  for (const char* word : {"ご飯", "炒め物", "和え物", "麺"}) list->Items()->Add(word);
+  list->SetColumns(4);
+  form.Show();
+  auto* view = static_cast<QListWidget*>(list->Widget());
+  QStyleOptionViewItem option;
+  option.initFrom(view);
+  option.widget = view;
+  option.font = view->font();
+  const auto need = [&](int Row) {
+    const QModelIndex index = view->model()->index(Row, 0);
+    return view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+  };
+  const Integer width = list->WidthForColumns();
+  EXPECT_GE(width, 4 * need(1));
+  list->SetWidth(width);
+  QApplication::processEvents();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(view->visualRect(view->model()->index(i, 0)).width(), need(i));
+  }
+  list->SetWidth(width - 8);
+  QApplication::processEvents();
+  EXPECT_LT(view->visualRect(view->model()->index(1, 0)).width(), need(1));
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(PagesTest, TheFirstPageAddedIsActiveAndOnlyTheActivePageShows) {
 }
 
 TEST_F(PagesTest, AClickOnATabAsksOnChangingThenSwitchesAndFiresOnChange) {
+  Form.Show();
   const struct {
     const char* name;
     Integer tab;
@@ -198,6 +199,7 @@ TEST_F(TabsTest, TabIndexStaysInsideTheRowAsTabsChange) {
 }
 
 TEST_F(TabsTest, AClickOnATabAsksAndChangesButCodeDoesNot) {
+  Form.Show();
   Tabs->Tabs()->SetCommaText("全,ｱ,ｶ");
   const TRect r = Tabs->TabRect(2);
   PressControl(Tabs, mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);

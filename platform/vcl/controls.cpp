@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPointer>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <unordered_map>
@@ -58,6 +60,10 @@ class TControlBridge : public QObject {
 };
 
 namespace {
+
+// The widget the last mouse event went to: an enter the window system repeats while the pointer stayed on the
+// control is no new enter, one after the pointer was seen elsewhere is, even when its leave went astray.
+QPointer<QWidget> gLastMouseWidget;
 
 std::unordered_map<const QWidget*, TControl*>& WidgetMap() {
   static std::unordered_map<const QWidget*, TControl*> map;
@@ -222,6 +228,12 @@ void TControl::WatchWidget(QWidget* Inner) {
   WidgetMap()[Inner] = this;
 }
 
+void TControl::UnwatchWidget(QWidget* Inner) {
+  Inner->removeEventFilter(FBridge.get());
+  const auto it = WidgetMap().find(Inner);
+  if (it != WidgetMap().end() && it->second == this) WidgetMap().erase(it);
+}
+
 void TControl::SetName(const AnsiString& NewName) {
   const bool follow = (FControlStyle & csSetCaption) != 0 && Name() == FText;
   TComponent::SetName(NewName);
@@ -289,7 +301,25 @@ Integer TControl::ClientHeight() const { return std::max(FHeight - 2 * BorderIns
 void TControl::SetClientWidth(Integer Value) { SetWidth(Value + 2 * BorderInset()); }
 void TControl::SetClientHeight(Integer Value) { SetHeight(Value + 2 * BorderInset()); }
 
+namespace {
+
+// The form at the top of Control's parents when its window shows the layout scaled (nullptr otherwise): the
+// screen's points of its controls come from the window system, which knows the scale.
+const TCustomForm* ScaledFormOf(const TControl* Control) {
+  const TControl* top = Control;
+  while (top->Parent() != nullptr) top = top->Parent();
+  const auto* form = dynamic_cast<const TCustomForm*>(top);
+  return form != nullptr && form->ViewScale() < 1 ? form : nullptr;
+}
+
+}  // namespace
+
 TPoint TControl::ClientOrigin() const {
+  if (const TCustomForm* form = ScaledFormOf(this)) {
+    QWidget* own = this == form ? form->ClientWidget() : FWidget;
+    const QPoint at = own->mapToGlobal(QPoint(BorderInset(), BorderInset()));
+    return Point(at.x(), at.y());
+  }
   if (FParent == nullptr && FWidget->isWindow() && FWidget->isVisible()) {
     // A window's client area stands inside the frame the window manager puts at (Left, Top).
     const QPoint client = FWidget->geometry().topLeft();
@@ -304,11 +334,22 @@ TPoint TControl::ClientOrigin() const {
 }
 
 TPoint TControl::ClientToScreen(const TPoint& P) const {
+  if (const TCustomForm* form = ScaledFormOf(this)) {
+    QWidget* own = this == form ? form->ClientWidget() : FWidget;
+    const QPoint at = own->mapToGlobal(QPoint(P.X + BorderInset(), P.Y + BorderInset()));
+    return Point(at.x(), at.y());
+  }
   const TPoint origin = ClientOrigin();
   return Point(P.X + origin.X, P.Y + origin.Y);
 }
 
 TPoint TControl::ScreenToClient(const TPoint& P) const {
+  if (const TCustomForm* form = ScaledFormOf(this)) {
+    QWidget* own = this == form ? form->ClientWidget() : FWidget;
+    const QPointF at = own->mapFromGlobal(QPointF(P.X, P.Y));
+    return Point(static_cast<Integer>(std::floor(at.x())) - BorderInset(),
+                 static_cast<Integer>(std::floor(at.y())) - BorderInset());
+  }
   const TPoint origin = ClientOrigin();
   return Point(P.X - origin.X, P.Y - origin.Y);
 }
@@ -371,7 +412,15 @@ void TControl::SetVisible(bool Value) {
 
 void TControl::ApplyVisibility() {
   // A widget without a parent would become a window of its own.
-  if (FParent != nullptr) FWidget->setVisible(FVisible);
+  if (FParent == nullptr) return;
+  if (!FVisible) {
+    // The window system would hand the focus of a widget it hides to the next one in its own order, and the
+    // form would follow it there; the form decides where the focus goes (CMVisibleChanged), so the window
+    // keeps it meanwhile.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && (focused == FWidget || FWidget->isAncestorOf(focused))) FWidget->window()->setFocus();
+  }
+  FWidget->setVisible(FVisible);
 }
 
 bool TControl::Showing() const { return FVisible && FParent != nullptr && FParent->Showing(); }
@@ -599,6 +648,18 @@ bool TControl::CMDialogChar(Word) { return false; }
 
 bool TControl::WidgetKeyEvent(QWidget*, QKeyEvent*, bool) { return false; }
 
+namespace {
+
+// Where the point P of Watched (the control's widget or an inner one of it, or the content a scaled form
+// shows its layout in, whose corner is the form's client corner) lies in the control's widget Own.
+QPoint OwnPoint(const QWidget* Own, const QWidget* Watched, const QPoint& P) {
+  if (Watched == Own) return P;
+  if (Own->isAncestorOf(Watched)) return Watched->mapTo(Own, P);
+  return Watched->mapTo(Watched->window(), P);
+}
+
+}  // namespace
+
 bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
   switch (Event->type()) {
     case QEvent::MouseButtonPress:
@@ -609,6 +670,13 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
       return DispatchMouse(Watched, Event);
     case QEvent::Enter: {
       if (!FWidget->isEnabled()) return false;
+      // The pointer comes in once until it leaves, however often the window system says so (a window that
+      // appears under it, an inner widget of the control).
+      if (FMouseIn && (gLastMouseWidget.isNull() || gLastMouseWidget == FWidget ||
+                       FWidget->isAncestorOf(gLastMouseWidget))) {
+        return false;
+      }
+      FMouseIn = true;
       AnsiString hint;
       for (const TControl* c = this; c != nullptr && hint.empty(); c = c->FParent) hint = c->FHint;
       Application->SetHint(GetLongHint(hint));
@@ -616,7 +684,9 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
       return false;
     }
     case QEvent::Leave: {
-      if (!FWidget->isEnabled()) return false;
+      if (!FWidget->isEnabled() || !FMouseIn) return false;
+      if (Watched != FWidget && FWidget->underMouse()) return false;  // from an inner widget to the control
+      FMouseIn = false;
       AnsiString hint;
       for (const TControl* c = FParent; c != nullptr && hint.empty(); c = c->FParent) hint = c->FHint;
       Application->SetHint(GetLongHint(hint));
@@ -625,7 +695,7 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
     }
     case QEvent::ContextMenu: {
       auto* menu = static_cast<QContextMenuEvent*>(Event);
-      const QPoint at = Watched == FWidget ? menu->pos() : Watched->mapTo(FWidget, menu->pos());
+      const QPoint at = OwnPoint(FWidget, Watched, menu->pos());
       const TPoint pos = menu->reason() == QContextMenuEvent::Keyboard
                              ? Point(-1, -1)
                              : Point(at.x() - BorderInset(), at.y() - BorderInset());
@@ -652,6 +722,7 @@ bool TControl::WidgetEvent(QWidget* Watched, QEvent* Event) {
 bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   // A disabled control hears nothing; Qt hands the event to the parent.
   if (!FWidget->isEnabled()) return false;
+  gLastMouseWidget = Watched;
   const std::shared_ptr<bool> alive = FAlive;
   QAbstractScrollArea* area =
       Watched != FWidget && Event->type() != QEvent::Wheel ? ScrollAreaOfViewport(Watched) : nullptr;
@@ -662,7 +733,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   }
   if (Event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(Event);
-    const QPoint at = Watched->mapTo(FWidget, wheel->position().toPoint());
+    const QPoint at = OwnPoint(FWidget, Watched, wheel->position().toPoint());
     const TShiftState shift = ShiftOfModifiers(wheel->modifiers()) | ShiftOfButtons(wheel->buttons());
     if (DoMouseWheel(shift, wheel->angleDelta().y(), Point(at.x() - BorderInset(), at.y() - BorderInset()))) {
       return true;
@@ -671,7 +742,7 @@ bool TControl::DispatchMouse(QWidget* Watched, QEvent* Event) {
   }
   auto* mouse = static_cast<QMouseEvent*>(Event);
   TDragManager::Instance().NoteMouse(mouse->globalPosition().toPoint());
-  const QPoint at = Watched->mapTo(FWidget, mouse->position().toPoint());
+  const QPoint at = OwnPoint(FWidget, Watched, mouse->position().toPoint());
   const Integer x = at.x() - BorderInset();
   const Integer y = at.y() - BorderInset();
   const TShiftState shift = ShiftOfModifiers(mouse->modifiers()) | ShiftOfButtons(mouse->buttons());
@@ -750,7 +821,7 @@ void TWinControl::InsertControl(TControl* AControl) {
     FTabList.push_back(win);
     if (win->FWantedTabOrder >= 0) win->SetTabOrder(win->FWantedTabOrder);
   }
-  AControl->FWidget->setParent(Widget());
+  AControl->FWidget->setParent(ChildHost());
   AControl->ApplyGeometry();
   AControl->ApplyVisibility();
   Restack();

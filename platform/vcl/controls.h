@@ -384,6 +384,8 @@ class TControl : public TComponent {
   virtual bool PaintWidget() { return false; }
   // Routes an inner widget's events (the line edit inside a combo box, say) through WidgetEvent.
   void WatchWidget(QWidget* Inner);
+  // Inner, watched before, is the control's no more (it goes).
+  void UnwatchWidget(QWidget* Inner);
   // Applies the colour, font and text of the control to a widget that shows them by itself.
   virtual void ApplyWidgetPalette();
 
@@ -447,6 +449,7 @@ class TControl : public TComponent {
   TDragMode FDragMode = dmManual;
   TCursor FDragCursor = crDrag;
   bool FClicked = false;
+  bool FMouseIn = false;
   int FDispatchDepth = 0;
 };
 
@@ -509,6 +512,13 @@ class TWinControl : public TControl {
   void SetAcceptFiles(bool Value);
   TFilesDroppedEvent OnFilesDropped;
 
+  // ---- A sheet over the window ----
+  // On, the control is a sheet the screen opens over its other controls and closes again (a panel with its
+  // own close button): while it shows, what it covers waits under it, as under a dialog, and is not to be
+  // reached (the desktop check does not count them as lying under it).
+  bool LiesOver() const { return FLiesOver; }
+  void SetLiesOver(bool Value) { FLiesOver = Value; }
+
   // ---- Input method ----
   // Fires after each text an input method commits into the control (and not when nothing went in). Each
   // text the method composes or commits comes first as the key VK_PROCESSKEY down (the form's KeyPreview,
@@ -547,6 +557,9 @@ class TWinControl : public TControl {
   virtual void AdjustClientRect(TRect& Rect) const;
   // How far the client area is scrolled: the child at (Left, Top) shows at (Left, Top) minus this.
   virtual TPoint ScrollOffset() const { return TPoint{0, 0}; }
+  // The widget the children's widgets live in: the control's own, or the content a scaled form shows its
+  // layout in.
+  virtual QWidget* ChildHost() const { return Widget(); }
   // A windowed control that takes these keys itself (an edit its arrows) returns true; the default takes
   // none of Tab, Enter, Escape and the arrows, so they become dialog keys.
   virtual bool WantsKey(Word Key, TShiftState Shift) const;
@@ -571,6 +584,7 @@ class TWinControl : public TControl {
   Integer FWantedTabOrder = -1;
   bool FTabStop = false;
   bool FAcceptFiles = false;
+  bool FLiesOver = false;
   bool FHasRegion = false;
   TImeMode FAppliedImeMode = imDontCare;
   int FAlignLevel = 0;

@@ -55,6 +55,8 @@ class TProbe : public TCustomControl {
     SetName(AName);
     SetParent(Parent);
     SetTabStop(true);
+    // Keys typed while it is focused come to it, as to an edit.
+    SetTakesFocus(true);
     OnEnter = [this](TObject*) { FLog->push_back("enter " + Name()); };
     OnExit = [this](TObject*) { FLog->push_back("exit " + Name()); };
   }
@@ -223,6 +225,7 @@ TEST_F(ControlsTest, MousePressFiresDownClickUpAndADoubleClickAddsDblClickWithDo
   panel->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) { log.push_back("up"); };
   panel->OnClick = [&](TObject*) { log.push_back("click"); };
   panel->OnDblClick = [&](TObject*) { log.push_back("dblclick"); };
+  form->Show();
   const struct {
     const char* name;
     std::function<void()> act;
@@ -231,7 +234,12 @@ TEST_F(ControlsTest, MousePressFiresDownClickUpAndADoubleClickAddsDblClickWithDo
       {"left press", [&] { PressControl(panel); }, {"down left", "click", "up"}},
       {"shift", [&] { PressControl(panel, mbLeft, ssShift); }, {"down left shift", "click", "up"}},
       {"right press", [&] { PressControl(panel, mbRight); }, {"down right", "up"}},
-      {"released outside", [&] { PressControl(panel, mbLeft, 0, 500, 500); }, {"down left", "up"}},
+      {"released outside",
+       [&] {
+         MousePressAt(panel);
+         MouseReleaseAt(panel, 500, 500);
+       },
+       {"down left", "up"}},
       {"double", [&] { DoubleClickControl(panel); }, {"down left", "click", "up", "dblclick", "down left double", "up"}},
   };
   for (const auto& c : cases) {
@@ -249,6 +257,7 @@ TEST_F(ControlsTest, APressOnAChildIsNotHeardByItsParentAndADisabledControlHears
   int innerClicks = 0;
   outer->OnClick = [&](TObject*) { ++outerClicks; };
   inner->OnClick = [&](TObject*) { ++innerClicks; };
+  form->Show();
   PressControl(inner);
   EXPECT_EQ(innerClicks, 1);
   EXPECT_EQ(outerClicks, 0);
@@ -263,6 +272,7 @@ TEST_F(ControlsTest, MouseEnterAndLeaveFireTheirEventsAndSetTheApplicationsHint)
   std::vector<std::string> log;
   panel->OnMouseEnter = [&](TObject*) { log.push_back("enter"); };
   panel->OnMouseLeave = [&](TObject*) { log.push_back("leave"); };
+  form->Show();
   MouseEnterControl(panel);
   EXPECT_EQ(Application->Hint(), "記録を保存します");
   MouseLeaveControl(panel);
@@ -325,7 +335,11 @@ TEST_F(ControlsTest, AltWithALetterReachesThePaintedControlWhoseShortcutItIs) {
   button->SetParent(panel);
   button->SetCaption("保存(&S)");
   Word seen = 0;
-  edit->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { seen = Key; };
+  // The Alt key itself comes first, as the keyboard gives it; the letters are what this is about.
+  edit->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+    if (Key != VK_MENU) seen = Key;
+  };
+  form->Show();
   SendKey(edit, 'S', ssAlt);
   EXPECT_EQ(button->Taken, 1);
   EXPECT_EQ(seen, 0) << "a shortcut taken goes no further";
@@ -477,7 +491,9 @@ TEST_F(ControlsTest, KeysReachTheFormFirstWithKeyPreviewAndDialogKeysBeforeEithe
       // Consuming the key does not stop the character it types.
       {"consumed by the form", 'Q', 0, {"form down 81", "control press q"}},
       {"enter is a dialog key", VK_RETURN, 0, {"click"}},
-      {"shift+enter is not", VK_RETURN, ssShift, {"form down 13", "control down 13", "control press \r"}},
+      // The Shift key itself comes first, as the keyboard gives it.
+      {"shift+enter is not", VK_RETURN, ssShift,
+       {"form down 16", "control down 16", "form down 13", "control down 13", "control press \r"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGraphicsProxyWidget>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -28,10 +29,12 @@
 
 #include "platform/rtl/format.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/com_ctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/test_harness.h"
 #include "platform/vcl/user_input.h"
 #include "platform/vcl/window_fit.h"
 
@@ -315,7 +318,7 @@ std::vector<std::string> PaintedTextFaults(const TCustomForm* Form) {
 
 std::vector<std::string> ItemFaults(const TCustomForm* Form) {
   std::vector<std::string> faults;
-  for (const QAbstractItemView* view : Form->Widget()->findChildren<QAbstractItemView*>()) {
+  for (const QAbstractItemView* view : Form->ClientWidget()->findChildren<QAbstractItemView*>()) {
     if (!view->isVisible() || view->model() == nullptr) continue;
     // A row cut by the bottom edge is whole once scrolled to, where the list scrolls up and down.
     const QScrollBar* bar = view->verticalScrollBar();
@@ -404,6 +407,96 @@ std::vector<std::string> GridFaults(const TCustomForm* Form) {
   return faults;
 }
 
+namespace {
+
+// The control a widget belongs to (the nearest up its parents that is one).
+const TControl* OwnerOf(const QWidget* Widget) {
+  for (const QWidget* w = Widget; w != nullptr; w = w->parentWidget()) {
+    if (const TControl* control = TControl::FromWidget(w)) return control;
+  }
+  return nullptr;
+}
+
+bool Inside(const TControl* Control, const TControl* Of) {
+  for (const TControl* c = Control; c != nullptr; c = c->Parent()) {
+    if (c == Of) return true;
+  }
+  return false;
+}
+
+// Owner lies on a sheet opened over the window (a control that LiesOver) that does not hold Control.
+bool OnSheetOver(const TControl* Owner, const TControl* Control) {
+  for (const TControl* c = Owner; c != nullptr; c = c->Parent()) {
+    const auto* w = dynamic_cast<const TWinControl*>(c);
+    if (w != nullptr && w->LiesOver()) return !Inside(Control, w);
+  }
+  return false;
+}
+
+void CheckReach(const TCustomForm* Form, const TWinControl* Parent, std::vector<std::string>& Faults) {
+  const TRect view = Form->VisibleClientRect();
+  const bool scrolls = view.Width() < Form->Width() || view.Height() < Form->Height();
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    const QWidget* widget = c->Widget();
+    if (widget == nullptr || !widget->isVisible() || !widget->isEnabled() || c->Width() <= 0 || c->Height() <= 0) {
+      continue;
+    }
+    // A gradient or a bevel is the background the other controls stand on, nothing a person presses.
+    if (c->ClassName() == "TJvGradient" || c->ClassName() == "TBevel") continue;
+    const QWidget* clipper = nullptr;
+    const QRect visible = VisibleRectOf(c, &clipper);
+    const QWidget* window = widget->window();
+    if (visible.isEmpty()) {
+      // Out of a scrolling window's view it is reached through the window's bars.
+      if (clipper != window || !scrolls) {
+        Faults.push_back(PathOf(c) + " cannot be seen: it lies outside the visible area of " + PathOf(clipper));
+      }
+      continue;
+    }
+    // Its centre, else any of eight points about its edges: one of them must be the control's own.
+    const QPoint centre = visible.center();
+    const QPoint points[] = {centre,
+                             QPoint(visible.left() + 2, visible.top() + 2),
+                             QPoint(visible.right() - 2, visible.top() + 2),
+                             QPoint(visible.left() + 2, visible.bottom() - 2),
+                             QPoint(visible.right() - 2, visible.bottom() - 2),
+                             QPoint(centre.x(), visible.top() + 2),
+                             QPoint(centre.x(), visible.bottom() - 2),
+                             QPoint(visible.left() + 2, centre.y()),
+                             QPoint(visible.right() - 2, centre.y())};
+    bool reached = false;
+    bool sheet = true;  // every point not its own lies on a sheet opened over it
+    const QWidget* over = nullptr;
+    for (const QPoint& p : points) {
+      if (!visible.contains(p)) continue;
+      const QWidget* hit = window->childAt(p);
+      const TControl* owner = OwnerOf(hit != nullptr ? hit : window);
+      if (owner != nullptr && Inside(owner, c)) {
+        reached = true;
+        break;
+      }
+      if (over == nullptr) over = hit != nullptr ? hit : window;
+      if (!OnSheetOver(owner, c)) sheet = false;
+    }
+    if (!reached && sheet) continue;
+    if (!reached) {
+      Faults.push_back(PathOf(c) + " lies under " + (OwnerOf(over) != nullptr ? PathOf(OwnerOf(over)) : PathOf(over)) +
+                       ": no point of it that shows is its own, a press there goes to the other");
+      continue;
+    }
+    if (const auto* w = dynamic_cast<const TWinControl*>(c)) CheckReach(Form, w, Faults);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ReachFaults(const TCustomForm* Form) {
+  std::vector<std::string> faults;
+  CheckReach(Form, Form, faults);
+  return faults;
+}
+
 bool ResizeByWindowManager(QWidget* Window, int Width, int Height) {
   xcb_connection_t* c = Connection();
   if (c == nullptr || Window == nullptr) return false;
@@ -465,7 +558,8 @@ class TDesktopInspector::TImpl {
       opened.Scroll = Point(shown.Left, shown.Top);
       if (shown.Left != 0 || shown.Top != 0) {
         bool focusShows = true;
-        if (const TWinControl* focus = form->ActiveControl(); focus != nullptr && focus->Widget() != nullptr) {
+        if (const TWinControl* focus = form->ActiveControl();
+            focus != nullptr && focus->Widget() != nullptr && w->isAncestorOf(focus->Widget())) {
           const QPoint at = focus->Widget()->mapTo(w, QPoint(0, 0)) + QPoint(shown.Left, shown.Top);
           const TRect corner = Bounds(0, 0, shown.Width(), shown.Height());
           TRect seen;
@@ -498,10 +592,12 @@ class TDesktopInspector::TImpl {
 
   void Poll() {
     xcb_connection_t* c = Connection();
-    if (c == nullptr) return;
+    // The clicks on a window's tabs run the event loop: nothing else is looked at meanwhile.
+    if (c == nullptr || FInspectingPages) return;
     std::vector<QWidget*> fresh;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || !w->isWindow()) continue;
+      // The content a scaled window shows through its view is no window of its own.
+      if (!w->isVisible() || !w->isWindow() || w->graphicsProxyWidget() != nullptr) continue;
       const Qt::WindowType type = w->windowType();
       if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen) continue;
       if (std::any_of(FWatched.begin(), FWatched.end(), [w](const TWatched& x) { return x.Window == w; })) continue;
@@ -558,11 +654,19 @@ class TDesktopInspector::TImpl {
       W.LastFrame = frame;
     }
     const bool late = TClock::now() - W.Since > std::chrono::seconds(5);
-    if (W.Stable < 4 && !late) return;
+    // A form still fitting its window to the desktop may move it yet.
+    const auto* fitting = dynamic_cast<const TCustomForm*>(TControl::FromWidget(W.Window));
+    if ((W.Stable < 4 || (fitting != nullptr && fitting->FittingToDesktop())) && !late) return;
     W.Report = FReports.size();
     FReports.push_back(Inspect(C, W, framed && !late ? frame : TRect{}));
     if (!framed) FReports.back().Faults.push_back("the window manager never framed the window");
     W.State = kInspected;
+  }
+
+  bool ChangedWindowClosing() const {
+    return std::any_of(FWatched.begin(), FWatched.end(), [this](const TWatched& w) {
+      return !FChanged.isNull() && w.Window == FChanged && w.State == kClosing;
+    });
   }
 
   void Step(xcb_connection_t* C, TWatched& W) {
@@ -570,6 +674,22 @@ class TDesktopInspector::TImpl {
     if (W.State == kInspected) {
       // Not closed under a hand that is clicking or typing in it: the close waits until the hand is off.
       if (HandOn(W.Window)) return;
+      if (FChange && FChanged.isNull() && dynamic_cast<const TCustomForm*>(TControl::FromWidget(W.Window)) != nullptr) {
+        FChanged = W.Window;
+        FInspectingPages = true;
+        FChange(W.Window);
+        FInspectingPages = false;
+        return;
+      }
+      if (FAnswer && W.Window != FChanged && ChangedWindowClosing()) {
+        ++FQuestions;
+        W.State = kClosing;
+        W.Since = TClock::now();
+        FInspectingPages = true;
+        FAnswer(W.Window);
+        FInspectingPages = false;
+        return;
+      }
       RequestClose(C, id);
       W.State = kClosing;
       W.Since = TClock::now();
@@ -635,25 +755,70 @@ class TDesktopInspector::TImpl {
                               std::to_string(opened->second.Scroll.Y) +
                               "), the top-left of its layout out of view, though its focused control shows without");
     }
+    const int n = static_cast<int>(FReports.size());
+    report.Picture = FFolder + "/" + FName + (n == 0 ? "" : "-" + std::to_string(n + 1)) + ".png";
     if (form != nullptr) {
       for (const std::string& fault : ControlFaults(form)) report.Faults.push_back(what + ": " + fault);
       for (const std::string& fault : PaintedTextFaults(form)) report.Faults.push_back(what + ": " + fault);
       for (const std::string& fault : ItemFaults(form)) report.Faults.push_back(what + ": " + fault);
       for (const std::string& fault : GridFaults(form)) report.Faults.push_back(what + ": " + fault);
+      for (const std::string& fault : ReachFaults(form)) report.Faults.push_back(what + ": " + fault);
+      InspectPages(const_cast<TCustomForm*>(form), what, report);
       // The part of the layout the window does not show must be reachable.
       const TRect shown = form->VisibleClientRect();
       if ((shown.Width() < form->Width() || shown.Height() < form->Height()) && shown.Width() <= 0) {
         report.Faults.push_back(what + ": shows nothing of its client area");
       }
     }
-    const int n = static_cast<int>(FReports.size());
-    report.Picture = FFolder + "/" + FName + (n == 0 ? "" : "-" + std::to_string(n + 1)) + ".png";
     // The window's painting as it stands now reaches the screen before the picture is taken of it.
     QCoreApplication::processEvents();
     if (W.Window != nullptr) W.Window->repaint();
     QGuiApplication::sync();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(report.Picture), "PNG");
     return report;
+  }
+
+  // Every other page of each page control the window shows, chosen by a click on its tab as a person
+  // chooses it, is checked as the window is; the page shown at first is chosen again after. Not while a
+  // window over it holds the input (the click would not reach the tab).
+  void InspectPages(TCustomForm* Form, const std::string& What, TWindowReport& Report) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != Form->Widget()) return;
+    std::vector<TPageControl*> controls;
+    const std::function<void(TWinControl*)> collect = [&](TWinControl* Parent) {
+      for (int i = 0; i < Parent->ControlCount(); ++i) {
+        auto* w = dynamic_cast<TWinControl*>(Parent->Controls(i));
+        if (w == nullptr || !w->Widget()->isVisible()) continue;
+        if (auto* pages = dynamic_cast<TPageControl*>(w)) controls.push_back(pages);
+        collect(w);
+      }
+    };
+    collect(Form);
+    FInspectingPages = true;
+    for (TPageControl* pages : controls) {
+      if (!pages->Widget()->isVisible() || !pages->Widget()->isEnabled()) continue;
+      TTabSheet* first = pages->ActivePage();
+      for (Integer i = 0; i < pages->PageCount(); ++i) {
+        TTabSheet* page = pages->Pages(i);
+        if (page == first || !page->TabVisible() || page->TabIndex() < 0) continue;
+        ClickTab(page);
+        if (pages->ActivePage() != page) continue;
+        const std::string where = What + ": on the page \"" + ToQString(page->Caption()).toStdString() + "\"";
+        for (const std::string& fault : ControlFaults(Form)) Report.Faults.push_back(where + ": " + fault);
+        for (const std::string& fault : ReachFaults(Form)) Report.Faults.push_back(where + ": " + fault);
+        // A picture of the page beside the window's: <window's picture>.page<n>.png.
+        QCoreApplication::processEvents();
+        Form->Widget()->repaint();
+        QGuiApplication::sync();
+        const std::string picture = Report.Picture.substr(0, Report.Picture.size() - 4) + ".page" +
+                                    std::to_string(i) + ".png";
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture), "PNG");
+      }
+      if (first != nullptr && pages->ActivePage() != first && first->TabVisible() && first->TabIndex() >= 0) {
+        ClickTab(first);
+      }
+    }
+    FInspectingPages = false;
   }
 
   bool Done() const {
@@ -669,6 +834,11 @@ class TDesktopInspector::TImpl {
   TClock::time_point FLastChange = TClock::now();
   std::map<const QWidget*, TOpened> FOpened;
   TOpeningFilter FOpening;
+  bool FInspectingPages = false;
+  std::function<void(QWidget*)> FChange;
+  std::function<void(QWidget*)> FAnswer;
+  QPointer<QWidget> FChanged;
+  int FQuestions = 0;
 };
 
 TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::string& Name)
@@ -676,8 +846,12 @@ TDesktopInspector::TDesktopInspector(const std::string& Folder, const std::strin
   // The pictures of an earlier look at the screen go: the folder shows only what this one saw.
   const QDir folder(QString::fromStdString(Folder));
   const QString name = QString::fromStdString(Name);
-  for (const QString& file : folder.entryList({name + ".png", name + "-*.png"}, QDir::Files)) {
-    if (file == name + ".png" || file.mid(name.size() + 1).chopped(4).toInt() > 0) QFile::remove(folder.filePath(file));
+  const QStringList kinds = {name + ".png", name + "-*.png", name + ".page*.png", name + "-*.page*.png"};
+  for (const QString& file : folder.entryList(kinds, QDir::Files)) {
+    const QString rest = file.mid(name.size() + 1).section('.', 0, 0);
+    if (file == name + ".png" || file.startsWith(name + ".page") || rest.toInt() > 0) {
+      QFile::remove(folder.filePath(file));
+    }
   }
 }
 
@@ -707,3 +881,10 @@ void TDesktopInspector::WaitUntilDone(int Seconds) {
 }
 
 const std::vector<TWindowReport>& TDesktopInspector::Reports() const { return FImpl->FReports; }
+
+void TDesktopInspector::CheckClosing(std::function<void(QWidget*)> Change, std::function<void(QWidget*)> Answer) {
+  FImpl->FChange = std::move(Change);
+  FImpl->FAnswer = std::move(Answer);
+}
+
+int TDesktopInspector::QuestionsOnClosing() const { return FImpl->FQuestions; }

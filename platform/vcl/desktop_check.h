@@ -15,11 +15,14 @@
 //     of its over a part of a line, nor a grid in a cell (PaintedTextFaults);
 //   - no list shows an item cut off that it cannot scroll into view (ItemFaults), no grid a column or a row
 //     (GridFaults);
+//   - every visible and enabled control is the widget under a point of it that shows (ReachFaults), and so
+//     on each page of every page control, each chosen by a click on its tab;
 //   - a window opens at the top-left corner of its layout unless its focused control lies beyond the view;
 //   - the window closes when the window manager asks.
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +61,14 @@ class TDesktopInspector {
 
   const std::vector<TWindowReport>& Reports() const;
 
+  // A check of closing: Change runs on the first form's window once it was looked at (a person types a change
+  // into it), before the inspector asks the window manager to close it; each window that opens while that
+  // window is closing is a question its closing asks, handed to Answer in place of the inspector's close
+  // (which answers as the person would who leaves). Set before Start.
+  void CheckClosing(std::function<void(QWidget*)> Change, std::function<void(QWidget*)> Answer);
+  // The questions the first window asked while it was closing.
+  int QuestionsOnClosing() const;
+
  private:
   class TImpl;
   std::unique_ptr<TImpl> FImpl;
@@ -81,3 +92,8 @@ std::vector<std::string> PaintedTextFaults(const TCustomForm* Form);
 std::vector<std::string> GridFaults(const TCustomForm* Form);
 // The lists of a form that show an item cut off by their bottom edge with no way to scroll it into view.
 std::vector<std::string> ItemFaults(const TCustomForm* Form);
+// The visible, enabled controls of a form that a person cannot press: no point of it that shows is its own
+// widget (a sibling or a later control lies over all of it), or it lies outside a parent's visible area (a
+// scrolling window's view excepted: its bars reach the rest). What a sheet opened over the window covers
+// (TWinControl::LiesOver) waits under it and is not counted.
+std::vector<std::string> ReachFaults(const TCustomForm* Form);

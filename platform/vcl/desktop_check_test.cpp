@@ -135,4 +135,76 @@ TEST(DesktopCheckCaptions, PaintedTextMayNotRunOverTheBevelNorLiePartlyUnderAChi
   }
 }
 
+// A disabled label paints its text embossed, a highlight a pixel below and right of it: sized to its text,
+// the control's edge cuts that pixel and none of the text.
+TEST(DesktopCheckCaptions, ADisabledLabelSizedToItsTextShowsItWhole) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 200);
+  auto* label = new TLabel(&form);
+  label->SetName("Probe");
+  label->SetParent(&form);
+  label->SetAutoSize(true);
+  label->SetCaption(kCaption);
+  label->SetEnabled(false);
+  form.Show();
+  EXPECT_TRUE(FaultsOf(PaintedTextFaults(&form), "Probe").empty());
+  // One pixel narrower cuts the text itself.
+  label->SetAutoSize(false);
+  label->SetWidth(label->Width() - 2);
+  EXPECT_EQ(1u, FaultsOf(PaintedTextFaults(&form), "Probe").size());
+}
+
+// A button a later sibling covers whole, one its panel clips away whole, and one beside both; then the
+// cover as a sheet opened over the window, and a button on the sheet that its edge clips.
+TEST(DesktopCheckReach, AControlUnderAnotherOrOutsideItsPanelCannotBePressed) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* panel = new TPanel(&form);
+  panel->SetName("Holder");
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 200, 100);
+  auto* under = new TButton(&form);
+  under->SetName("Under");
+  under->SetParent(panel);
+  under->SetBounds(10, 10, 60, 24);
+  auto* outside = new TButton(&form);
+  outside->SetName("Outside");
+  outside->SetParent(panel);
+  outside->SetBounds(210, 10, 60, 24);
+  auto* beside = new TButton(&form);
+  beside->SetName("Beside");
+  beside->SetParent(panel);
+  beside->SetBounds(100, 60, 60, 24);
+  auto* cover = new TPanel(&form);
+  cover->SetName("Cover");
+  cover->SetParent(panel);
+  cover->SetCaption("");
+  cover->SetBounds(0, 0, 90, 50);
+  form.Show();
+
+  std::vector<std::string> faults = ReachFaults(&form);
+  ASSERT_EQ(1u, FaultsOf(faults, "Under").size());
+  EXPECT_NE(std::string::npos, FaultsOf(faults, "Under")[0].find("lies under Holder.Cover"))
+      << FaultsOf(faults, "Under")[0];
+  ASSERT_EQ(1u, FaultsOf(faults, "Outside").size());
+  EXPECT_NE(std::string::npos, FaultsOf(faults, "Outside")[0].find("outside the visible area"))
+      << FaultsOf(faults, "Outside")[0];
+  EXPECT_TRUE(FaultsOf(faults, "Beside").empty());
+
+  // Partly covered, it is still pressed where it shows.
+  cover->SetBounds(0, 0, 40, 50);
+  EXPECT_TRUE(FaultsOf(ReachFaults(&form), "Under").empty());
+
+  // Under a sheet opened over the window it waits; the sheet's own buttons must be reachable.
+  cover->SetBounds(0, 0, 90, 50);
+  cover->SetLiesOver(true);
+  auto* onSheet = new TButton(&form);
+  onSheet->SetName("OnSheet");
+  onSheet->SetParent(cover);
+  onSheet->SetBounds(100, 10, 60, 24);
+  faults = ReachFaults(&form);
+  EXPECT_TRUE(FaultsOf(faults, "Under").empty());
+  EXPECT_EQ(1u, FaultsOf(faults, "OnSheet").size());
+}
+
 }  // namespace

@@ -123,6 +123,7 @@ TEST(DialogsDeathTest, ABoxNobodyAnsweredInsideAnEventHandlerEndsTheTestLoudly) 
         auto* panel = new TPanel(&form);
         panel->SetParent(&form);
         panel->OnClick = [](TObject*) { ShowMessage("誰も答えない"); };
+        form.Show();
         PressControl(panel);
       },
       "unexpected message box");

@@ -13,6 +13,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 #include "platform/vcl/tree_view.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(DragTest, AManualDragCarriesItsDragObjectAndEscapeCancelsIt) {
   src->OnMouseDown = nullptr;
   src->BeginDrag(true);
   ASSERT_TRUE(src->Dragging());
-  SendKey(dst, VK_ESCAPE);
+  PressKey(VK_ESCAPE);
   EXPECT_FALSE(src->Dragging());
   EXPECT_EQ(log, (std::vector<std::string>{"start", "over Dst enter (30,40)", "over Dst leave (30,40)",
                                            "end nothing (170,40)"}));

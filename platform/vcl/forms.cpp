@@ -2,18 +2,27 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
@@ -25,6 +34,54 @@
 #include "platform/vcl/qt_text.h"
 #include "platform/vcl/window_fit.h"
 #include "platform/vcl/window_front.h"
+
+// The view a form shows its whole layout through while its window is a little too small for it (see
+// window_fit.h): the form's controls live in a content widget of the layout's size, which a graphics view
+// filling the window shows scaled down. The window system maps input through the view, so the controls hear
+// it in their own coordinates, and the content paints at its own size when the form's picture is taken.
+class TScaledView {
+ public:
+  explicit TScaledView(QWidget* Window) : FContent(new QWidget), FView(new QGraphicsView(Window)) {
+    FContent->setObjectName("ScaledContent");
+    FView->setObjectName("ScaledView");
+    FView->setFrameShape(QFrame::NoFrame);
+    FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    FView->setScene(&FScene);
+    FProxy = FScene.addWidget(FContent);
+  }
+  ~TScaledView() {
+    delete FView;
+    // The scene deletes the proxy, and the proxy the content.
+  }
+  TScaledView(const TScaledView&) = delete;
+  TScaledView& operator=(const TScaledView&) = delete;
+
+  QWidget* Content() const { return FContent; }
+  QGraphicsView* View() const { return FView; }
+  // The layout of Width x Height shown at Scale in a view of the window's client size.
+  void Show(const QWidget* Window, Integer Width, Integer Height, double Scale) {
+    FContent->setPalette(Window->palette());
+    FContent->setAutoFillBackground(true);
+    FContent->setFont(Window->font());
+    FContent->resize(Width, Height);
+    FProxy->setGeometry(QRectF(0, 0, Width, Height));
+    FScene.setSceneRect(0, 0, Width, Height);
+    FView->setBackgroundBrush(Window->palette().window());
+    FView->setTransform(QTransform::fromScale(Scale, Scale));
+    FView->setGeometry(0, 0, Window->width(), Window->height());
+    FView->show();
+    FView->lower();
+  }
+
+ private:
+  QGraphicsScene FScene;
+  QWidget* FContent;
+  QGraphicsView* FView;
+  QGraphicsProxyWidget* FProxy = nullptr;
+};
 
 // Follows the pointer for MoveByCaption where the window system does not move the window itself: every
 // move with the left button held shifts the form by the pointer's way from the press, the release ends it.
@@ -114,6 +171,8 @@ void TCustomForm::AdjustClientRect(TRect& Rect) const {
 
 TCustomForm::~TCustomForm() {
   FMoveFilter.reset();
+  // The controls' widgets go back to the window before the scaled view (and its content) goes.
+  ApplyScale(1);
   try {
     DoDestroy();
   } catch (...) {
@@ -257,6 +316,7 @@ void BarsFor(Integer Width, Integer Height, const QSize& View, Integer Bar, bool
 
 void TCustomForm::FitToDesktop() {
   if (FWindowState != wsNormal) {
+    ApplyScale(1);
     Widget()->resize(Width(), Height());
     Widget()->move(Left(), Top());
     return;
@@ -268,8 +328,13 @@ void TCustomForm::FitToDesktop() {
   FLeft = fit.Frame.Left;
   FTop = fit.Frame.Top;
   FView = fit.View;
-  if (!FFitPending) FFitTries = 0;
+  if (!FFitPending) {
+    FFitTries = 0;
+    FFitPolls = 0;
+  }
+  FFitInside = false;
   FFitPending = true;
+  ScheduleFitCheck();
   FRestoredBounds = BoundsRect();
   const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
   FFitting = true;
@@ -287,7 +352,55 @@ void TCustomForm::FitToDesktop() {
   }
   if (fixed) Widget()->setFixedSize(fit.View.X, fit.View.Y);
   FFitting = false;
+  ApplyScale(fit.Scale);
   ApplyScrollBars();
+}
+
+QWidget* TCustomForm::ClientWidget() const { return FScaled ? FScaled->Content() : Widget(); }
+
+void TCustomForm::ApplyScale(double Scale) {
+  const bool scaled = Scale < 1 && Parent() == nullptr;
+  if (!scaled && !FScaled) return;
+  QWidget* from = nullptr;
+  QWidget* to = nullptr;
+  if (scaled && !FScaled) {
+    FScaled = std::make_unique<TScaledView>(Widget());
+    WatchWidget(FScaled->Content());
+    from = Widget();
+    to = FScaled->Content();
+  } else if (!scaled) {
+    from = FScaled->Content();
+    to = Widget();
+  }
+  if (from != nullptr) {
+    // Every widget the window holds (the controls', the menu bar) moves, save the view and the bars.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInside = focused != nullptr && (focused == from || from->isAncestorOf(focused));
+    std::vector<std::pair<QWidget*, bool>> moving;
+    for (QObject* child : from->children()) {
+      auto* w = qobject_cast<QWidget*>(child);
+      if (w == nullptr || w->isWindow() || w == FHorzBar || w == FVertBar) continue;
+      if (FScaled && w == FScaled->View()) continue;
+      moving.emplace_back(w, !w->isHidden());
+    }
+    for (const auto& [w, shown] : moving) {
+      w->setParent(to);
+      if (shown) w->show();
+    }
+    FScroll = Point(0, 0);
+    if (focusInside) focused->setFocus(Qt::OtherFocusReason);
+  }
+  if (!scaled) {
+    UnwatchWidget(FScaled->Content());
+    FScaled.reset();
+    FScale = 1;
+    for (int i = 0; i < ControlCount(); ++i) Controls(i)->ApplyGeometry();
+    return;
+  }
+  FScale = Scale;
+  FScaled->Show(Widget(), Width(), Height(), Scale);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->ApplyGeometry();
+  if (from != nullptr && Widget()->isActiveWindow()) FScaled->View()->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomForm::ApplyScrollBars() {
@@ -295,7 +408,8 @@ void TCustomForm::ApplyScrollBars() {
   const QSize view = Widget()->size();
   bool horz = false;
   bool vert = false;
-  if (DesktopFitting() && Parent() == nullptr) BarsFor(Width(), Height(), view, bar, horz, vert);
+  if (FScaled) FScaled->Show(Widget(), Width(), Height(), FScale);
+  if (DesktopFitting() && Parent() == nullptr && !FScaled) BarsFor(Width(), Height(), view, bar, horz, vert);
   const Integer viewWidth = view.width() - (vert ? bar : 0);
   const Integer viewHeight = view.height() - (horz ? bar : 0);
   auto place = [this](QScrollBar*& Bar, Qt::Orientation Orientation, bool Needed, Integer Range, Integer Page,
@@ -351,7 +465,7 @@ void TCustomForm::SetScroll(Integer X, Integer Y) {
 }
 
 TRect TCustomForm::VisibleClientRect() const {
-  if (!DesktopFitting() || Parent() != nullptr || !FVisible) return ClientRect();
+  if (!DesktopFitting() || Parent() != nullptr || !FVisible || FScaled) return ClientRect();
   const QSize view = Widget()->size();
   const Integer bar = ScrollBarSize(Widget());
   const Integer width = view.width() - (FVertBar != nullptr && !FVertBar->isHidden() ? bar : 0);
@@ -724,6 +838,10 @@ void TCustomForm::SetFocusedControl(TWinControl* Control) {
   }
   if (Control != this && Control->Widget()->focusPolicy() != Qt::NoFocus) {
     Control->Widget()->setFocus(Qt::OtherFocusReason);
+  } else if (Control != this && Widget()->isVisible()) {
+    // A control whose window takes no focus of its own (a painted one) hears the keys through the form's
+    // window, which hands them on; the control that had them before has them no more.
+    ClientWidget()->setFocus(Qt::OtherFocusReason);
   }
   // The focus coming back to the control that had it (the window activated again) moves no view.
   if (Control != this && Control != before) ScrollInView(Control);
@@ -787,7 +905,7 @@ void TCustomForm::CMTextChanged() {
 
 bool TCustomForm::PaintWidget() {
   if (!OnPaint) return false;
-  FCanvas->BeginPaint(Widget());
+  FCanvas->BeginPaint(ClientWidget());
   try {
     FCanvas->SetFont(Font());
     FCanvas->Brush()->SetColor(Color());
@@ -801,9 +919,24 @@ bool TCustomForm::PaintWidget() {
 }
 
 TBitmap* TCustomForm::GetFormImage() {
+  // The whole layout at the form's own size, whatever part of it and at whatever scale the window shows.
   QImage image(std::max(ClientWidth(), 1), std::max(ClientHeight(), 1), QImage::Format_RGB32);
   image.fill(ColorToQColor(Color()));
-  Widget()->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  if (FScaled) {
+    FScaled->Content()->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  } else if (FScroll.X == 0 && FScroll.Y == 0 && Widget()->width() >= ClientWidth() &&
+             Widget()->height() >= ClientHeight()) {
+    Widget()->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  } else {
+    // A window that scrolls shows a part: its background, then each control where the layout has it.
+    Widget()->render(&image, QPoint(-FScroll.X, -FScroll.Y), QRegion(), QWidget::DrawWindowBackground);
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      if (!c->Widget()->isVisible()) continue;
+      c->Widget()->render(&image, QPoint(c->Left(), c->Top()), QRegion(),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+  }
   auto* bitmap = new TBitmap;
   bitmap->SetImage(ClientWidth() > 0 && ClientHeight() > 0 ? image : QImage());
   return bitmap;
@@ -817,8 +950,35 @@ bool TCustomForm::WidgetEvent(QWidget* Watched, QEvent* Event) {
     FOpening = false;
   }
   if (Watched == Widget() && FFitPending && FVisible && Parent() == nullptr && DesktopFitting()) CheckPendingFit();
+  if (FScaled && Watched == FScaled->Content()) {
+    // The content of the scaled view is the form's client: it paints as the form, and the keys it has
+    // while a painted control is focused are that control's.
+    switch (Event->type()) {
+      case QEvent::Paint:
+        return PaintWidget();
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        if (FFocusedControl != nullptr && FFocusedControl != this && FFocusedControl->Widget() != nullptr &&
+            FFocusedControl->Widget()->focusPolicy() == Qt::NoFocus) {
+          return FFocusedControl->WidgetKeyEvent(FFocusedControl->Widget(), static_cast<QKeyEvent*>(Event),
+                                                 Event->type() == QEvent::KeyPress);
+        }
+        return false;
+      default:
+        return TWinControl::WidgetEvent(Watched, Event);
+    }
+  }
   if (Watched == Widget()) {
     switch (Event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        // The keys the window has while a painted control is focused are that control's.
+        if (FFocusedControl != nullptr && FFocusedControl != this && FFocusedControl->Widget() != nullptr &&
+            FFocusedControl->Widget()->focusPolicy() == Qt::NoFocus) {
+          return FFocusedControl->WidgetKeyEvent(FFocusedControl->Widget(), static_cast<QKeyEvent*>(Event),
+                                                 Event->type() == QEvent::KeyPress);
+        }
+        break;
       case QEvent::Close:
         Event->ignore();
         Close();
@@ -890,17 +1050,36 @@ void TCustomForm::WindowMovedOrResized() {
   const Integer bar = ScrollBarSize(Widget());
   bool horz = false;
   bool vert = false;
-  BarsFor(FLayoutFloor.X, FLayoutFloor.Y, view, bar, horz, vert);
-  const Integer width = std::max<Integer>(view.width() - (vert ? bar : 0), FLayoutFloor.X);
-  const Integer height = std::max<Integer>(view.height() - (horz ? bar : 0), FLayoutFloor.Y);
+  // A window a little smaller than the layout shows it whole, scaled to the window.
+  const double scale = FWindowState == wsNormal ? FitScale(FLayoutFloor.X, FLayoutFloor.Y, view.width(), view.height())
+                                                : 1;
+  const bool scaled = scale > 0 && scale < 1;
+  if (!scaled) BarsFor(FLayoutFloor.X, FLayoutFloor.Y, view, bar, horz, vert);
+  const Integer width = scaled ? FLayoutFloor.X : std::max<Integer>(view.width() - (vert ? bar : 0), FLayoutFloor.X);
+  const Integer height =
+      scaled ? FLayoutFloor.Y : std::max<Integer>(view.height() - (horz ? bar : 0), FLayoutFloor.Y);
   if (FView.X > 0) FView = Point(view.width(), view.height());
   if (frame.x() != Left() || frame.y() != Top() || width != Width() || height != Height()) {
     BoundsChangedByWindow(frame.x(), frame.y(), width, height);
   }
+  ApplyScale(scaled ? scale : 1);
   const Qt::WindowStates states = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
   if (FWindowState == wsNormal && !(Widget()->windowState() & states)) FRestoredBounds = BoundsRect();
   ApplyScrollBars();
   CheckPendingFit();
+}
+
+// The window manager may tell the frame without an event of the window's: until the frame stood inside the
+// area, it is looked at every few milliseconds too (for two seconds at most).
+void TCustomForm::ScheduleFitCheck() {
+  if (FFitCheckScheduled) return;
+  FFitCheckScheduled = true;
+  QTimer::singleShot(40, Widget(), [this]() {
+    FFitCheckScheduled = false;
+    if (!FFitPending || !FVisible) return;
+    CheckPendingFit();
+    if (FFitPending && ++FFitPolls < 50) ScheduleFitCheck();
+  });
 }
 
 // Until the window manager has shown the frame where the program put it, each event of the window checks it
@@ -910,9 +1089,15 @@ void TCustomForm::CheckPendingFit() {
   if (FFitPending && FrameKnown(Widget()) && !FFitting) {
     const TRect now = FrameRect();
     const TRect area = WorkAreaAt(Point(now.Left + now.Width() / 2, now.Top + now.Height() / 2));
-    if (now.Left < area.Left || now.Top < area.Top || now.Right > area.Right || now.Bottom > area.Bottom) {
+      if (now.Left < area.Left || now.Top < area.Top || now.Right > area.Right || now.Bottom > area.Bottom) {
+      FFitInside = false;
       if (++FFitTries <= 3) FitToDesktop();
-    } else {
+    } else if (!FFitInside) {
+      // The window manager may still move or size a window it has just framed: the fit is done once the
+      // frame has stood inside for a quarter of a second.
+      FFitInside = true;
+      FFitInsideSince = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - FFitInsideSince >= std::chrono::milliseconds(250)) {
       FFitPending = false;
     }
   }

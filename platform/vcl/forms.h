@@ -4,6 +4,7 @@
 // DoCreate() so that OnCreate runs once its controls exist. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,7 @@ class TBitmap;
 class TCanvas;
 class TMainMenu;
 class TMoveByCaption;
+class TScaledView;
 
 // TBorderStyle (a panel's border) takes only bsNone and bsSingle.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -110,6 +112,16 @@ class TCustomForm : public TWinControl {
   TRect VisibleClientRect() const;
   // Scrolls the client area so that Control, on this form, shows whole where it can.
   void ScrollInView(const TControl* Control);
+  // The scale the window shows its whole layout at: below 1 (no less than kLeastWindowScale) while the
+  // desktop's available area is a little too small for the form, 1 otherwise. The layout, the coordinates
+  // of input and the form's picture keep the form's own size whatever the scale.
+  double ViewScale() const { return FScale; }
+  // True from showing until the window manager has framed the window where the form put it (inside the
+  // available area) and left it there.
+  bool FittingToDesktop() const { return FFitPending && FVisible; }
+  // The widget the form's controls live in: the window's own, or, while it shows scaled, the content the
+  // window shows through its scaled view.
+  QWidget* ClientWidget() const;
 
   // Off, the window has no caption bar (a sizeable form keeps its sizing frame); the form's own controls
   // then move it with MoveByCaption.
@@ -186,8 +198,12 @@ class TCustomForm : public TWinControl {
   void SetScroll(Integer X, Integer Y);
   void WindowMovedOrResized();
   void CheckPendingFit();
+  void ScheduleFitCheck();
   void ApplyGeometry() override;
   TPoint ScrollOffset() const override { return FScroll; }
+  QWidget* ChildHost() const override { return ClientWidget(); }
+  // Shows the layout at Scale through a scaled view of its content (below 1), or in the window itself (1).
+  void ApplyScale(double Scale);
   // Becomes active, giving the first control in tab order the focus when none has it.
   void Activated();
 
@@ -219,11 +235,17 @@ class TCustomForm : public TWinControl {
   TPoint FLayoutFloor{0, 0};
   bool FFitPending = false;
   int FFitTries = 0;
+  int FFitPolls = 0;
+  bool FFitCheckScheduled = false;
+  bool FFitInside = false;
+  std::chrono::steady_clock::time_point FFitInsideSince;
   bool FFitting = false;
   // From showing until the window first paints: the focus given to a control that shows scrolls nothing.
   bool FOpening = false;
   QScrollBar* FHorzBar = nullptr;
   QScrollBar* FVertBar = nullptr;
+  double FScale = 1;
+  std::unique_ptr<TScaledView> FScaled;
 };
 
 class TForm : public TCustomForm {

@@ -64,10 +64,15 @@ void DrawCaption(TCanvas* Canvas, const TFont* Font, const AnsiString& Caption, 
   if (!ShowAccelChar) Flags |= DT_NOPREFIX;
   Canvas->SetFont(Font);
   if (!Enabled && (Flags & DT_CALCRECT) == 0) {
+    // The highlight a pixel below and right is the text's emboss, not its text: where the control's edge
+    // cuts that pixel off, none of the text is lost.
+    const TTextTrace trace = Canvas->TextTrace();
+    Canvas->SetTextTrace(nullptr);
     OffsetRect(Rect, 1, 1);
     Canvas->Font()->SetColor(clBtnHighlight);
     Canvas->DrawText(text, Rect, Flags);
     OffsetRect(Rect, -1, -1);
+    Canvas->SetTextTrace(trace);
     Canvas->Font()->SetColor(clBtnShadow);
     Canvas->DrawText(text, Rect, Flags);
   } else {

@@ -203,6 +203,21 @@ void TCustomListBox::SetColumns(Integer Value) {
   ApplyLayout();
 }
 
+Integer TCustomListBox::WidthForColumns() const {
+  if (FColumns == 0) return Width();
+  TQtListWidget* list = List(this);
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.widget = list;
+  option.font = list->font();
+  int widest = 1;
+  for (int i = 0; i < list->count(); ++i) {
+    const QModelIndex index = list->model()->index(i, 0);
+    widest = std::max(widest, list->itemDelegateForIndex(index)->sizeHint(option, index).width());
+  }
+  return widest * FColumns + (Width() - list->contentsRect().width());
+}
+
 void TCustomListBox::ApplyLayout() {
   TQtListWidget* list = List(this);
   if (FColumns == 0) {

@@ -175,6 +175,7 @@ TEST_F(StdCtrlsTest, OneRadioButtonOfAParentIsCheckedAndOnlyCheckingFiresOnClick
   TForm form(nullptr);
   auto* panel = new TPanel(&form);
   panel->SetParent(&form);
+  panel->SetBounds(0, 0, 200, 70);
   auto* other = new TRadioButton(&form);  // on the form: another group
   other->SetParent(&form);
   other->SetTop(100);

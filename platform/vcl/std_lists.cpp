@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -91,6 +93,18 @@ class TQtComboBox : public QComboBox {
   TCustomComboBox* FControl;
 };
 
+// The keys of the open list go to the box's OnKeyDown first.
+class TComboListKeys : public QObject {
+ public:
+  explicit TComboListKeys(TCustomComboBox* Control) : FControl(Control) {}
+  bool eventFilter(QObject*, QEvent* Event) override {
+    return Event->type() == QEvent::KeyPress && FControl->ListKeyDown(static_cast<QKeyEvent*>(Event));
+  }
+
+ private:
+  TCustomComboBox* FControl;
+};
+
 class TComboDelegate : public QStyledItemDelegate {
  public:
   explicit TComboDelegate(TCustomComboBox* Control) : FControl(Control) {}
@@ -147,7 +161,8 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
       FItems(std::make_unique<TItemStrings>(this)),
       FCanvas(std::make_unique<TCanvas>()),
       FSignals(std::make_unique<QObject>()),
-      FValidator(std::make_unique<TComboValidator>(this)) {
+      FValidator(std::make_unique<TComboValidator>(this)),
+      FListKeys(std::make_unique<TComboListKeys>(this)) {
   // OnClick belongs to the choice of an item, not to a click anywhere on the box.
   SetControlStyle(ControlStyle() & ~(csAcceptsControls | csClickEvents));
   SetTabStop(true);
@@ -155,6 +170,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
   combo->setFocusPolicy(Qt::StrongFocus);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setItemDelegate(new TComboDelegate(this));
+  combo->view()->installEventFilter(FListKeys.get());
   combo->setMaxVisibleItems(FDropDownCount);
   QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), FSignals.get(),
                    [this](int Index) { UserActivated(Index); });
@@ -346,6 +362,14 @@ void TCustomComboBox::UserActivated(int Index) {
   }
   Click();
   Select();
+}
+
+bool TCustomComboBox::ListKeyDown(const QKeyEvent* Event) {
+  Word key = VirtualKeyOf(Event);
+  if (key == 0) return false;
+  const QPointer<QWidget> alive = Widget();
+  KeyDown(key, ShiftStateOf(Event));
+  return alive.isNull() || key == 0;
 }
 
 bool TCustomComboBox::WantsKey(Word Key, TShiftState) const {

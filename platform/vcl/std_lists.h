@@ -102,6 +102,9 @@ class TCustomComboBox : public TWinControl, public TItemStringsOwner {
   void PaintItemOn(QPainter* Painter, const QRect& Rect, Integer Index, TOwnerDrawState State);
   void DropDownShown();
   void DropDownHidden();
+  // A key pressed while the list is open: the box hears it first, as a dropped-down box does; true when its
+  // OnKeyDown took it.
+  bool ListKeyDown(const QKeyEvent* Event);
   bool OwnerDraw() const { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
 
  protected:
@@ -120,6 +123,7 @@ class TCustomComboBox : public TWinControl, public TItemStringsOwner {
   std::unique_ptr<TCanvas> FCanvas;
   std::unique_ptr<QObject> FSignals;
   std::unique_ptr<QObject> FValidator;
+  std::unique_ptr<QObject> FListKeys;
   TComboBoxStyle FStyle = csDropDown;
   Integer FItemIndex = -1;
   Integer FDropDownCount = 8;
@@ -176,6 +180,9 @@ class TCustomListBox : public TWinControl, public TItemStringsOwner {
   // Items flow down and into this many columns of equal width (0: one column, scrolled vertically).
   Integer Columns() const { return FColumns; }
   void SetColumns(Integer Value);
+  // How wide the control must be for each of its Columns to show the widest item whole, text and box (its
+  // frame with them); its own width when it has no columns.
+  Integer WidthForColumns() const;
   // The item at a client point, -1 when none.
   Integer ItemAtPos(const TPoint& Pos, bool Existing) const;
   TRect ItemRect(Integer Index) const;

@@ -1,8 +1,10 @@
-// What the GUI tests use to drive forms without a pointer or a screen: find components by Name, fire mouse
-// and key events at a control's own widget (the widget's event, so exceptions reach the default handler),
-// and grab what a control paints into a TBitmap or a PNG file. Input as a person gives it, through the window
-// system to the widget under a point (a list's viewport, a grid's editor) or with the focus, is in
-// user_input.h; the screens' roads go that way. Main thread only.
+// What the GUI tests use to drive forms as a person does: find components by Name, press, click, type into
+// and drag over a control through the window system (user_input.h), and grab what a control paints into a
+// TBitmap or a PNG file. Each press goes to the widget under a point of the control that a person can see
+// (its centre, or the nearest visible point), and fails the test, naming both widgets, when another widget
+// lies there or the point is outside every parent's visible area; keys go where the focus is and fail the
+// test when the control does not have it. The form must be shown. Built into a testing library of its own
+// that only tests link. Main thread only.
 #pragma once
 
 #include <string>
@@ -11,6 +13,8 @@
 #include "platform/vcl/controls.h"
 
 class TBitmap;
+class TCustomTabControl;
+class TTabSheet;
 
 // The component named Name (case ignored) among those Root owns, at any depth (a frame's own components
 // included); nullptr when none.
@@ -20,19 +24,25 @@ T* Find(const TComponent* Root, const AnsiString& Name) {
   return dynamic_cast<T*>(FindByName(Root, Name));
 }
 
-// A press and release of Button at the client point (X, Y) (the centre when X and Y are -1), as the mouse
-// gives them: OnMouseDown, Click (for a left press inside), OnMouseUp.
+// A press and release of Button at the client point (X, Y) (the centre, or the visible point nearest it,
+// when X and Y are -1), as the mouse gives them to the widget under the point: OnMouseDown, Click (for a left
+// press inside), OnMouseUp.
 void PressControl(TControl* Control, TMouseButton Button = mbLeft, TShiftState Shift = 0, Integer X = -1,
                   Integer Y = -1);
 // Two left presses at the centre: OnClick, then OnDblClick with the second press.
 void DoubleClickControl(TControl* Control);
-// The pointer entering or leaving the control.
+// The pointer moved onto the control (at the point the pointer already is on it, else where a press would
+// go) or off it (to where it already is outside it, else past its edge).
 void MouseEnterControl(TControl* Control);
 void MouseLeaveControl(TControl* Control);
-// A key pressed and released on the control, as the keyboard gives it: the dialog keys, the form's
+// A key pressed and released where the focus is, as the keyboard gives it: the dialog keys, the form's
 // KeyPreview, OnKeyDown, OnKeyPress with its character (letters, digits, Enter, Escape, Tab, Backspace,
-// space) and OnKeyUp.
+// space) and OnKeyUp. The test fails when the focus is not in Control (or a control inside it).
 void SendKey(TWinControl* Control, Word Key, TShiftState Shift = 0);
+// A click on the tab of Page (of its page control) or on tab TabIndex (among those shown) of a tab control,
+// as a person chooses a page.
+void ClickTab(TTabSheet* Page);
+void ClickTab(TCustomTabControl* Tabs, Integer TabIndex);
 
 // What the control paints now, at its own size. The caller owns the bitmap.
 TBitmap* GrabControl(TControl* Control);
@@ -42,8 +52,9 @@ constexpr Integer kGrabFrameInset = 2;
 bool SavePng(TControl* Control, const std::string& HostFileName);
 
 // A left press at From, one move to To with the button held and the release there, as a mouse drag gives
-// them: every event goes to Control, which holds the pointer from its press on. From is in Control's
-// client coordinates, To in Over's (Control's when nullptr), so a drag can end on another control.
+// them: the press is checked as PressControl's, and the widget under it holds the pointer from then on. From
+// is in Control's client coordinates, To in Over's (Control's when nullptr), so a drag can end on another
+// control.
 void DragMouse(TControl* Control, const TPoint& From, const TPoint& To, TControl* Over = nullptr);
 // The same drag through every point of Path in turn (Control's client coordinates): the press at the first,
 // a move to each further one, the release at the last.

@@ -115,6 +115,7 @@ TEST_F(ToolBarTest, AClickRunsOnClickElseTheMenuItemAndSeparatorsAndDisabledButt
   viaItem->SetMenuItem(item);
   TToolButton* gap = NewButton(tbsDivider);
   gap->OnClick = [&](TObject*) { log.push_back("divider"); };
+  Form.Show();
   PressControl(plain);
   PressControl(viaItem);
   PressControl(gap);

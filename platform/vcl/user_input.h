@@ -12,6 +12,11 @@
 // must be shown (else std::logic_error).
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include <QRect>
+
 #include "platform/vcl/controls.h"
 
 class QWidget;
@@ -20,6 +25,30 @@ class QWidget;
 // to it, its pending events with it. Whoever watches the screen from the event loop leaves such a window
 // alone until the hand is off.
 bool HandOn(const QWidget* Window);
+
+// Every helper here that presses, clicks, wheels or types into a control first looks where a person would
+// put the pointer: the client point (X, Y) of the control, or for -1, -1 its centre, or the visible point of
+// it nearest the centre when the centre is hidden. The input goes to whatever widget lies there, as the
+// window system gives it, and the test fails, naming both, when that widget is not the control's own (a
+// sibling or a later control on top, a child of its over it, the form's scroll bar); when the point lies
+// outside the visible area of a parent (a panel it stands past the edge of, the part of the window's layout
+// out of view) the test fails naming that parent, and nothing is delivered.
+struct TReach {
+  QWidget* Window = nullptr;  // the window the point is on
+  TPoint Local;               // the point in it
+  TPoint Global;              // on the screen
+  QWidget* Hit = nullptr;     // the widget there; nullptr when the point is out of view
+  std::string Fault;          // empty when the control itself is under the point
+};
+// REQUIRES: Control's form is shown.
+TReach ReachOf(TControl* Control, Integer X = -1, Integer Y = -1);
+// The part of Control's widget a person can see, in the coordinates of its window: its rectangle cut by
+// each parent's (the window's: the part of its layout in view); empty when nothing of it shows. Clipper is
+// set to the parent that cut the last of it away.
+QRect VisibleRectOf(const TControl* Control, const QWidget** Clipper = nullptr);
+// The control's name with its parents', "Panel1.Button1", and the widget's own kind when it is an inner
+// widget of a control ("Form1 (QScrollBar)").
+std::string PathOf(const QWidget* Widget);
 
 // The widget that would get the pointer at the client point (X, Y) of Control: the deepest visible child of
 // Control's window there (the window itself when it has none there). REQUIRES: Control's form is shown.
@@ -41,11 +70,26 @@ void ClickAt(TControl* Control, Integer X = -1, Integer Y = -1, TMouseButton But
 void DoubleClickAt(TControl* Control, Integer X = -1, Integer Y = -1, TShiftState Shift = 0);
 // The wheel turned Notches notches at the point (positive: away from the person, which scrolls up).
 void WheelAt(TControl* Control, Integer X, Integer Y, Integer Notches, TShiftState Shift = 0);
+// A press at From, a move with the button held to each further point and the release at the last, each
+// point in the client coordinates of the control given with it: the press's control is checked to be under
+// its point, and the release's when it is another control (a drop onto it).
+struct TDragPoint {
+  TControl* Control = nullptr;
+  TPoint At;
+};
+void DragThrough(const std::vector<TDragPoint>& Path, TMouseButton Button = mbLeft, TShiftState Shift = 0);
+// The pointer moved onto the point of Control a person would press (checked as a press is), so that it hears
+// the pointer enter.
+void MouseMoveOnto(TControl* Control);
+// The pointer moved off Control to a point of its window outside it (or off the window when the control
+// fills it), so that it hears the pointer leave.
+void MouseMoveOff(TControl* Control);
 
 // The widget that keys go to now: the focused widget of the window that takes them (an open popup, else
 // the modal form, else the active window, else the active form); nullptr when there is none.
 QWidget* FocusedWidget();
-// The control owning it (the nearest control up its parents); nullptr when none.
+// The control that hears the keys: the one owning that widget (the nearest control up its parents), or the
+// painted control its form has focused when that widget is the form's window; nullptr when none.
 TControl* FocusedControl();
 // The key pressed and released on the keyboard, Shift, Ctrl and Alt of Shift held around it; the text it
 // types goes with it (letters, digits, Enter, Escape, Tab, Backspace, space). Shift with Tab is Back-Tab.

@@ -3,6 +3,7 @@
 // wheel turns and keys through its viewport while its events fire once each.
 #include "platform/vcl/user_input.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -26,9 +27,26 @@
 #include "platform/vcl/rich_edit.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/std_lists.h"
+#include "platform/vcl/test_harness.h"
 #include "platform/vcl/tree_view.h"
 
 namespace {
+
+// The failures Act reports, held back from the test that runs it.
+std::vector<std::string> FailuresOf(const std::function<void()>& Act) {
+  testing::TestPartResultArray results;
+  {
+    testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    Act();
+  }
+  std::vector<std::string> messages;
+  for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
+  return messages;
+}
+
+void PressControlAt(TControl* Control, Integer X, Integer Y) { PressControl(Control, mbLeft, 0, X, Y); }
+void SendKeyTo(TWinControl* Control, Word Key) { SendKey(Control, Key); }
 
 TPoint CentreOf(const TRect& R) { return Point((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
@@ -99,8 +117,11 @@ TEST_F(UserInputTest, TheWidgetUnderAPointIsTheDeepestChildThereAndOnlyItHearsTh
   TMouseLog button, panel;
   button.Watch(Button);
   panel.Watch(Panel);
-  // The panel's point over the button is the button's.
-  ClickAt(Panel, 70, 35);
+  // The panel's point over the button is the button's: the click goes there, and the test that meant the
+  // panel hears of it.
+  const std::vector<std::string> failures = FailuresOf([this]() { ClickAt(Panel, 70, 35); });
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_NE(std::string::npos, failures[0].find("InputForm.Panel1 lies under InputForm.Panel1.Button1")) << failures[0];
   EXPECT_EQ("down,click,up", button.Text());
   EXPECT_EQ("", panel.Text());
   ClickAt(Panel, 250, 150);
@@ -109,8 +130,71 @@ TEST_F(UserInputTest, TheWidgetUnderAPointIsTheDeepestChildThereAndOnlyItHearsTh
 }
 
 TEST_F(UserInputTest, AControlNotOnAShownFormTakesNoInput) {
-  EXPECT_THROW(ClickAt(Button), std::logic_error);
+  TMouseLog button;
+  button.Watch(Button);
+  const std::vector<std::string> failures = FailuresOf([this]() { ClickAt(Button); });
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_NE(std::string::npos, failures[0].find("InputForm.Panel1.Button1 is not on a shown form")) << failures[0];
+  EXPECT_EQ("", button.Text());
   EXPECT_THROW(WidgetUnder(Edit), std::logic_error);
+}
+
+// Where a press meant for a control lands, and what the test hears of it: a control under a later sibling
+// or past the edge of its panel cannot be pressed, one whose centre the panel's edge hides is pressed at
+// its nearest visible point, and keys meant for a control without the focus go where the focus is.
+TEST_F(UserInputTest, APressReachesOnlyAControlAPersonCanSeeAndSaysWhatLiesOverTheOthers) {
+  auto* cover = new TButton(Form.get());
+  cover->SetName("Cover");
+  cover->SetParent(Panel);
+  cover->SetBounds(10, 15, 60, 40);  // made after Button1, so above it over its left part
+  auto* past = new TButton(Form.get());
+  past->SetName("Past");
+  past->SetParent(Panel);
+  past->SetBounds(320, 20, 60, 30);  // beyond the panel's 300 pixels
+  auto* edge = new TButton(Form.get());
+  edge->SetName("Edge");
+  edge->SetParent(Panel);
+  edge->SetBounds(260, 160, 80, 30);  // its centre at x 300, on the panel's edge
+  Form->Show();
+  TMouseLog button, covering, beyond, onEdge;
+  button.Watch(Button);
+  covering.Watch(cover);
+  beyond.Watch(past);
+  onEdge.Watch(edge);
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    const char* Fault;  // nullptr: none
+    TMouseLog* Heard;   // who hears the click; nullptr: nobody
+  } cases[] = {
+      {"the covered part", [&]() { PressControlAt(Button, 20, 15); },
+       "InputForm.Panel1.Button1 lies under InputForm.Panel1.Cover", &covering},
+      {"the part in view", [&]() { PressControlAt(Button, 80, 15); }, nullptr, &button},
+      {"past the panel", [&]() { ClickAt(past); },
+       "InputForm.Panel1.Past cannot be seen: it lies outside the visible area of InputForm.Panel1", nullptr},
+      {"the centre on the edge", [&]() { ClickAt(edge); }, nullptr, &onEdge},
+      {"keys without the focus",
+       [&]() {
+         ClickAt(Edit);
+         SendKeyTo(Other, 'A');
+       }, "the keys go to InputForm.Panel1.Edit1, not to InputForm.Panel1.Edit2", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (TMouseLog* log : {&button, &covering, &beyond, &onEdge}) log->Events.clear();
+    const std::vector<std::string> failures = FailuresOf(c.Act);
+    if (c.Fault == nullptr) {
+      EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0]);
+    } else {
+      ASSERT_EQ(1u, failures.size());
+      EXPECT_NE(std::string::npos, failures[0].find(c.Fault)) << failures[0];
+    }
+    for (TMouseLog* log : {&button, &covering, &beyond, &onEdge}) {
+      EXPECT_EQ(log == c.Heard ? "down,click,up" : "", log->Text());
+    }
+  }
+  EXPECT_EQ("a", Edit->Text()) << "the key went where the focus is";
+  EXPECT_EQ("", Other->Text());
 }
 
 TEST_F(UserInputTest, AClickFocusesTheEditAndKeysAndCommitsGoWhereTheFocusIs) {

@@ -7,19 +7,36 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+
+double FitScale(Integer Width, Integer Height, Integer RoomWidth, Integer RoomHeight) {
+  if (Width <= RoomWidth && Height <= RoomHeight) return 1;
+  if (Width <= 0 || Height <= 0 || RoomWidth <= 0 || RoomHeight <= 0) return 0;
+  const double scale = std::min(static_cast<double>(RoomWidth) / Width, static_cast<double>(RoomHeight) / Height);
+  // Kept to a thousandth below the exact quotient, so that the scaled client never passes the room.
+  const double kept = std::floor(scale * 1000) / 1000;
+  return kept >= kLeastWindowScale ? kept : 0;
+}
 
 TWindowFit FitWindow(const TRect& WorkArea, const TFrameMargins& Margins, Integer Left, Integer Top,
                      Integer ClientWidth, Integer ClientHeight, Integer BarSize) {
   const Integer maxWidth = std::max<Integer>(WorkArea.Width() - Margins.Left - Margins.Right, 1);
   const Integer maxHeight = std::max<Integer>(WorkArea.Height() - Margins.Top - Margins.Bottom, 1);
   TWindowFit fit;
-  // A bar in one direction takes room from the other, which may then need its own bar.
-  for (int pass = 0; pass < 2; ++pass) {
-    if (ClientHeight + (fit.HorzBar ? BarSize : 0) > maxHeight) fit.VertBar = true;
-    if (ClientWidth + (fit.VertBar ? BarSize : 0) > maxWidth) fit.HorzBar = true;
+  const double scale = FitScale(ClientWidth, ClientHeight, maxWidth, maxHeight);
+  if (scale > 0 && scale < 1) {
+    fit.Scale = scale;
+    fit.View.X = std::min<Integer>(static_cast<Integer>(std::ceil(ClientWidth * scale)), maxWidth);
+    fit.View.Y = std::min<Integer>(static_cast<Integer>(std::ceil(ClientHeight * scale)), maxHeight);
+  } else {
+    // A bar in one direction takes room from the other, which may then need its own bar.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (ClientHeight + (fit.HorzBar ? BarSize : 0) > maxHeight) fit.VertBar = true;
+      if (ClientWidth + (fit.VertBar ? BarSize : 0) > maxWidth) fit.HorzBar = true;
+    }
+    fit.View.X = std::min(ClientWidth + (fit.VertBar ? BarSize : 0), maxWidth);
+    fit.View.Y = std::min(ClientHeight + (fit.HorzBar ? BarSize : 0), maxHeight);
   }
-  fit.View.X = std::min(ClientWidth + (fit.VertBar ? BarSize : 0), maxWidth);
-  fit.View.Y = std::min(ClientHeight + (fit.HorzBar ? BarSize : 0), maxHeight);
   const Integer frameWidth = fit.View.X + Margins.Left + Margins.Right;
   const Integer frameHeight = fit.View.Y + Margins.Top + Margins.Bottom;
   const Integer left = std::max(std::min(Left, WorkArea.Right - frameWidth), WorkArea.Left);

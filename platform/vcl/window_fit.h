@@ -1,6 +1,8 @@
 // How a top-level window is fitted to the desktop: its whole frame, title bar included, stays inside the
-// screen's available area (the work area the task bar and docks leave), and a window whose client area is
-// larger than that area keeps its layout at full size and shows scroll bars over the part that does not fit.
+// screen's available area (the work area the task bar and docks leave). A window whose client area is larger
+// than that area, but would fit it at no less than kLeastWindowScale of its size, shows its whole layout
+// scaled down to fit (the layout, its input and its printing keep their own size); one that needs more
+// shrinking keeps its layout at full size and shows scroll bars over the part that does not fit.
 // The arithmetic is plain (FitWindow); the desktop's side (work areas, frame sizes) is read from the window
 // system. Main thread only.
 #pragma once
@@ -17,17 +19,26 @@ struct TFrameMargins {
   Integer Bottom = 0;
 };
 
+// The least scale a window is shown at to fit its screen: text at 85 percent of its size still reads.
+constexpr double kLeastWindowScale = 0.85;
+
 // Where a window goes and how much of its client it shows.
 struct TWindowFit {
   TRect Frame;          // the outer frame on the desktop
-  TPoint View;          // the window's client size: at most the designed one plus the bars
+  TPoint View;          // the window's client size: at most the designed one plus the bars, or scaled
   bool HorzBar = false;  // a scroll bar along the bottom of the client area
   bool VertBar = false;  // one along its right edge
+  double Scale = 1;      // below 1: the whole client shows at this scale, without bars
 };
 
+// The scale at which a client of Width x Height shows whole in a client of RoomWidth x RoomHeight: 1 when
+// it fits, the largest that fits when that is no less than kLeastWindowScale, else 0 (it scrolls).
+double FitScale(Integer Width, Integer Height, Integer RoomWidth, Integer RoomHeight);
+
 // The window whose frame would stand at (Left, Top) with a client of ClientWidth x ClientHeight, brought
-// inside WorkArea: moved in first, and where the frame is larger than the area, its client cut down to what
-// fits, with a scroll bar of BarSize pixels for each direction that was cut.
+// inside WorkArea: moved in first, and where the frame is larger than the area, its client scaled down to
+// fit (FitScale), else cut down to what fits, with a scroll bar of BarSize pixels for each direction that
+// was cut.
 TWindowFit FitWindow(const TRect& WorkArea, const TFrameMargins& Margins, Integer Left, Integer Top,
                      Integer ClientWidth, Integer ClientHeight, Integer BarSize);
 
