@@ -590,6 +590,77 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
   }
 }
 
+// A walk shows a record it reads from the file without asking its filter again only while the table is as the
+// filter found it: when that read finds another session's change, the record is asked again, and one that no
+// longer passes is passed over; the step after it, on the leaf as the change left it, reaches the next record
+// (and not the one after). The cases: an index that answers the filter and a record changed so that it fails
+// it, and a walk without a filter and a record deleted.
+TEST_P(FiltersTest, AStepThatReadsAnotherSessionsChangeShowsTheNextRecordThatHolds) {
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableDataBufferSize = 1;  // one record: each step reads its record from the file
+  Engine.SetSettings(settings);
+  struct TCase {
+    const char* What;
+    const char* Filter;  // null: none
+    Integer Slot;
+    Integer Step;  // the ids the walk shows: 7, 7 + Step, ...
+  };
+  const TCase cases[] = {{"Qty = 7 in ByQty, a record changed", "Qty = 7", 1, 50},
+                         {"no filter, the primary index, a record deleted", nullptr, 0, 1}};
+  Integer n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const AnsiString table = "Steps" + std::to_string(++n);
+    MakeTable(table, Spec(), Db());
+    C = OpenCursor(table, Db());
+    Model.clear();
+    for (Integer id = 1; id <= 400; ++id) Append(MakeRow(id));
+    TDataSession* session = Engine.CreateSession();
+    TDataDirectory* otherDb =
+        GetParam() ? session->OpenDataDirectory("Memory", "") : session->OpenDataDirectory("Other", Folder);
+    TDataCursor* other = OpenCursor(table, otherDb);
+    C->SetIndexNo(c.Slot);
+    if (c.Filter != nullptr) {
+      TFilter* filter = nullptr;
+      C->AddFilter(nullptr, c.Filter, filter, false, false, false, false, {}, nullptr, false, nullptr);
+      C->ActivateFilter(filter);
+      ASSERT_EQ(kFilterFullyOptimized, filter->OptimizeLevel);
+    }
+    std::vector<Byte> r(C->RecordSize);
+    C->SetToBegin();
+    do {
+      ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+    } while (RowOf(r.data()).Id < 7);
+    ASSERT_EQ(7, RowOf(r.data()).Id);
+    // The first record after it that the walk reads from the file (records are numbered as their ids).
+    Integer next = 7 + c.Step;
+    while (next <= 400 && C->Table->DataFile->FindCached(next) != nullptr) next += c.Step;
+    ASSERT_LE(next, 350);
+    std::vector<Byte> key = Record(Model[next]);
+    std::vector<Byte> found(C->RecordSize);
+    ASSERT_TRUE(other->FindRecordByKey(key.data(), found.data()));
+    if (c.Filter != nullptr) {
+      TRow changed = Model[next];
+      changed.Qty = 8;
+      ASSERT_EQ(ROVADA_NONE, other->GetCurrentRecord(found.data(), true));
+      std::vector<Byte> write = Record(changed);
+      std::memcpy(write.data(), found.data(), kRecordHeaderSize);
+      other->ModifyRecord(write.data(), true, false, true);
+      Model[next] = changed;
+    } else {
+      other->DeleteRecord(found.data(), true);
+      Model.erase(next);
+    }
+    std::vector<Integer> shown{7};
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) shown.push_back(RowOf(r.data()).Id);
+    std::vector<Integer> want;
+    for (const auto& entry : Model) {
+      if (entry.first >= 7 && (c.Filter == nullptr || entry.second.Qty == 7)) want.push_back(entry.first);
+    }
+    EXPECT_EQ(want, shown);
+  }
+}
+
 // A filtered walk over more leaves than the index cache holds (eight pages here) hands back the leaves it
 // passed beyond the first few: it shows the records of the index in its order forward and back, as with a
 // cache that holds every page, and the pages cached before the walk to the first record stay: the path from

@@ -636,6 +636,25 @@ void TDataCursor::MoveBy(Integer N) {
     }
     return;
   }
+  // A restart goes back to the position the move began from, by its key. When another session changed or
+  // deleted the record there meanwhile, the search lands on the first visible entry after that key, which
+  // is a step forward already (and the end when there is none). True when that made the whole move.
+  std::array<Byte, kMaxKeyLength> from{};
+  const bool fromKnown = HasPageEntry();
+  if (fromKnown) std::memcpy(from.data(), CurrentEntryKey(), static_cast<size_t>(KeySize));
+  Integer steps = forward ? N : -N;
+  const auto restart = [&]() -> bool {
+    steps = forward ? N : -N;
+    if (!fromKnown) {
+      ResyncByKey();
+      return false;
+    }
+    if (FindKey(from.data(), true, false) || !forward || !HasPageEntry()) return false;
+    if (EndCrack) return true;
+    if (--steps > 0) return false;
+    BeginCrack = EndCrack = false;
+    return true;
+  };
   for (Integer restarts = 0;; ++restarts) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
@@ -675,24 +694,34 @@ void TDataCursor::MoveBy(Integer N) {
     } else {
       TPage* page = nullptr;
       if (!ReadIndexPage(CurrentPage->Number(), page)) {
-        ResyncByKey();
+        if (restart()) return;
         continue;
       }
       empty = page->GetEntryCount() == 0 || !page->IsLeaf();
-      // A copy whose stamp is still the cached page's holds the page as it is.
-      if (!empty && CurrentPage->Stamp() != page->Stamp()) CurrentPage->Assign(*page);
+      // A copy whose stamp is still the cached page's holds the page as it is. A leaf that changed may no
+      // longer hold the position's entry where the copy has it: the move starts again from its key.
+      bool moved = false;
+      if (!empty && CurrentPage->Stamp() != page->Stamp()) {
+        moved = HasPageEntry() && (EntryIndex > page->GetEntryCount() ||
+                                   page->GetEntryPointer(EntryIndex) != CurrentPage->GetEntryPointer(EntryIndex) ||
+                                   CompareKeys(page->GetEntry(EntryIndex), CurrentEntryKey(), KeySize) != 0);
+        if (!moved) CurrentPage->Assign(*page);
+      }
       Table->ReleaseIndexPage(page);
+      if (moved) {
+        if (restart()) return;
+        continue;
+      }
     }
     if (empty) {
-      ResyncByKey();
+      if (restart()) return;
       continue;
     }
     EntryIndex = std::max<Integer>(1, std::min<Integer>(EntryIndex, CurrentPage->GetEntryCount()));
-    const Integer steps = forward ? N : -N;
     bool failed = false;
     for (Integer i = 0; i < steps && !failed; ++i) failed = !StepIn(forward);
     if (failed && FRestart) {
-      ResyncByKey();
+      if (restart()) return;
       continue;
     }
     if (!failed) {
@@ -702,7 +731,7 @@ void TDataCursor::MoveBy(Integer N) {
     // Back to the last valid entry, standing in the crack of that side.
     if (FStepMoved && !StepIn(!forward)) {
       if (FRestart) {
-        ResyncByKey();
+        if (restart()) return;
         continue;
       }
       return SetEmpty();
