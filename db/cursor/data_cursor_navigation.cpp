@@ -347,6 +347,10 @@ bool TDataCursor::StepToVisible(bool Forward, Integer LeafBudget) {
   // the first buffer reused: the rest of the walk takes the buffers of its own leaves.
   TIndexFile& pages = *Table->IndexFile;
   const Integer kept = std::max<Integer>(1, pages.CacheCapacity() / 2);
+  // The leaves the walk reads from the file come under one change check and read lock, as a descent's pages
+  // do: a walk over many leaves that the cache does not hold took a lock call and a look for an abandoned
+  // journal at each of them.
+  TMissLockHold hold(*this);
   Integer moved = 0;
   bool fromFile = false;
   for (Integer leaves = 0;;) {
