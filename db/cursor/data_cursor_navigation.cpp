@@ -351,33 +351,80 @@ bool TDataCursor::StepToVisible(bool Forward, Integer LeafBudget) {
   // do: a walk over many leaves that the cache does not hold took a lock call and a look for an abandoned
   // journal at each of them.
   TMissLockHold hold(*this);
-  Integer moved = 0;
-  bool fromFile = false;
-  for (Integer leaves = 0;;) {
-    const Integer count = CurrentPage->GetEntryCount();
-    const Integer found = CurrentPage->FindEntry(EntryIndex + (Forward ? 1 : -1), Forward, shown);
-    // The entries passed over are stepped as one: the position ends where the steps one by one would.
-    const Integer to = found != 0 ? found : (Forward ? count : 1);
-    if (count > 0 && (Forward ? to > EntryIndex : to < EntryIndex)) {
-      LogicalRecordNo += to - EntryIndex;
-      EntryIndex = to;
-      PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
-      FStepMoved = true;
-    }
-    if (found != 0) return true;
-    if (LeafBudget >= 0 && ++leaves > LeafBudget) {
-      FWalkOverBudget = true;
-      return false;
-    }
-    if (fromFile && moved > kept) pages.ReuseFirst(pages.FindCached(CurrentPage->Number()));
-    const Integer next = Forward ? CurrentPage->GetNextPage() : CurrentPage->GetPriorPage();
-    fromFile = next != 0 && pages.FindCached(next) == nullptr;
-    ++moved;
-    if (!StepToLeaf(Forward)) return false;
-    LogicalRecordNo += Forward ? 1 : -1;
+  // The position's own leaf is the cursor's copy; the leaves after it are looked through where the cache
+  // holds them, pinned, and only the one the walk stops on is copied.
+  const Integer count = CurrentPage->GetEntryCount();
+  const Integer found = CurrentPage->FindEntry(EntryIndex + (Forward ? 1 : -1), Forward, shown);
+  // The entries passed over are stepped as one: the position ends where the steps one by one would.
+  const Integer to = found != 0 ? found : (Forward ? count : 1);
+  if (count > 0 && (Forward ? to > EntryIndex : to < EntryIndex)) {
+    LogicalRecordNo += to - EntryIndex;
+    EntryIndex = to;
     PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
     FStepMoved = true;
-    if (shown(PhysicalRecordNo)) return true;
+  }
+  if (found != 0) return true;
+  if (LeafBudget >= 0 && LeafBudget < 1) {
+    FWalkOverBudget = true;
+    return false;
+  }
+  struct THeld {
+    TDataTable& Table;
+    TPage* Page = nullptr;
+    ~THeld() { Release(); }
+    void Release() {
+      if (Page != nullptr) Table.ReleaseIndexPage(Page);
+      Page = nullptr;
+    }
+  } held{*Table};
+  // The logical number of the last entry passed (in the walk's direction).
+  Integer logical = LogicalRecordNo;
+  const auto settle = [&](Integer Entry, Integer Logical) {
+    CurrentPage->Assign(*held.Page);
+    held.Release();
+    EntryIndex = Entry;
+    LogicalRecordNo = Logical;
+    PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+    FStepMoved = true;
+  };
+  Integer moved = 0;
+  bool fromFile = false;
+  for (Integer leaves = 1;;) {
+    const TPage& leaf = held.Page != nullptr ? *held.Page : *CurrentPage;
+    const Integer number = leaf.Number();
+    const Integer next = Forward ? leaf.GetNextPage() : leaf.GetPriorPage();
+    if (next == 0) {
+      // The index ends here: the position stands on its last entry in the walk's direction.
+      if (held.Page != nullptr) settle(Forward ? held.Page->GetEntryCount() : 1, logical);
+      return false;
+    }
+    const bool handBack = fromFile && moved > kept;
+    fromFile = pages.FindCached(next) == nullptr;
+    ++moved;
+    held.Release();
+    if (handBack) pages.ReuseFirst(pages.FindCached(number));
+    TPage* page = nullptr;
+    if (!ReadIndexPage(next, page)) return false;
+    held.Page = page;
+    const Integer entries = page->GetEntryCount();
+    if (entries == 0) {
+      FRestart = true;
+      return false;
+    }
+    // The leaf that a read along read ahead of the walk was marked to stay till the walk came: now it has
+    // come, and it stands as the walk's own read would have left it.
+    if (FAlongPage && FAlongPage->Number() == next) pages.MakeMostRecent(page);
+    const Integer at = page->FindEntry(Forward ? 1 : entries, Forward, shown);
+    if (at != 0) {
+      settle(at, Forward ? logical + at : logical - (entries - at + 1));
+      return true;
+    }
+    logical += Forward ? entries : -entries;
+    if (LeafBudget >= 0 && ++leaves > LeafBudget) {
+      FWalkOverBudget = true;
+      settle(Forward ? entries : 1, logical);
+      return false;
+    }
   }
 }
 
