@@ -528,17 +528,21 @@ TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
 
 // A small filtered set (within the 1 percent threshold) is put on its first record without its key list,
 // walking the index against the filter's records; the list comes with the next step. Forward and back it
-// shows the records of the index in its order, and a write that gives it a new first record, or deletes
-// that one, moves its first record along.
+// shows the records of the index in its order, each with its number in the whole index (also where the
+// list's keys lie side by side in a leaf, or share one key), and a write that gives it a new first record,
+// or deletes that one, moves its first record along.
 TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndShowsTheIndexOrder) {
   for (Integer id = 1; id <= 2000; ++id) Append(MakeRow(id));
   struct TCase {
     const char* Text;  // 20 of the 2000 records pass
     std::function<bool(const TRow&)> Passes;
+    bool NewFirst;  // a record appended with Id 0 passes too
   };
   const TCase cases[] = {
-      {"Name = 'N7'", [](const TRow& r) { return r.Name == "N7"; }},  // answered by ByName
-      {"Price < 10", [](const TRow& r) { return r.Price < 10; }},      // the records read
+      {"Name = 'N7'", [](const TRow& r) { return r.Name == "N7"; }, true},  // answered by ByName
+      {"Price < 10", [](const TRow& r) { return r.Price < 10; }, false},     // the records read
+      // Side by side in the primary index, one key each: its list's steps stay within a leaf.
+      {"Id > 990 and Id <= 1010", [](const TRow& r) { return r.Id > 990 && r.Id <= 1010; }, false},
   };
   std::vector<Byte> r(C->RecordSize);
   const auto firstShown = [&] {
@@ -549,10 +553,14 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
     for (Integer slot : {0, 1, 2}) {
       SCOPED_TRACE(std::string(c.Text) + " in index " + std::to_string(slot));
       C->SetIndexNo(slot);
+      // The records that pass in the index's order, and their numbers in the whole index.
       std::vector<Integer> want;
+      std::vector<Integer> wantRecNo;
       C->SetToBegin();
-      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-        if (c.Passes(Model[RowOf(r.data()).Id])) want.push_back(RowOf(r.data()).Id);
+      for (Integer place = 1; C->GetNextRecord(r.data()) == ROVADA_NONE; ++place) {
+        if (!c.Passes(Model[RowOf(r.data()).Id])) continue;
+        want.push_back(RowOf(r.data()).Id);
+        wantRecNo.push_back(place);
       }
       ASSERT_EQ(20u, want.size());
       // On the index's first record, as a dataset's First leaves it, before the filter comes on.
@@ -566,7 +574,7 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
       EXPECT_TRUE(C->FKeyListDeferred);
       EXPECT_TRUE(C->FilteredKeyList.empty());
       EXPECT_EQ(20, C->GetRecordCount());
-      if (slot == 0) {
+      if (slot == 0 && c.NewFirst) {
         // A new record before the first, through the filtered cursor before its list, then that record deleted.
         Append(TRow{0, 0, "N7", 0});
         EXPECT_EQ(0, firstShown());
@@ -578,13 +586,23 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
         EXPECT_EQ(want.front(), firstShown());
       }
       std::vector<Integer> forward{RowOf(r.data()).Id};
-      while (C->GetNextRecord(r.data()) == ROVADA_NONE) forward.push_back(RowOf(r.data()).Id);
+      std::vector<Integer> forwardRecNo{C->GetRecNo()};
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+        forward.push_back(RowOf(r.data()).Id);
+        forwardRecNo.push_back(C->GetRecNo());
+      }
       EXPECT_EQ(want, forward);
+      EXPECT_EQ(wantRecNo, forwardRecNo);
       EXPECT_EQ(20u, C->FilteredKeyList.size());
       std::vector<Integer> backward;
+      std::vector<Integer> backwardRecNo;
       C->SetToEnd();
-      while (C->GetPriorRecord(r.data()) == ROVADA_NONE) backward.insert(backward.begin(), RowOf(r.data()).Id);
+      while (C->GetPriorRecord(r.data()) == ROVADA_NONE) {
+        backward.insert(backward.begin(), RowOf(r.data()).Id);
+        backwardRecNo.insert(backwardRecNo.begin(), C->GetRecNo());
+      }
       EXPECT_EQ(want, backward);
+      EXPECT_EQ(wantRecNo, backwardRecNo);
       C->DropFilter(filter);
     }
   }

@@ -466,6 +466,23 @@ bool TDataCursor::PositionOnListKey(Integer ListPosition) {
   Integer logical = 0;
   bool found = false;
   const Byte* key = FilteredKeyList[static_cast<size_t>(ListPosition)]->Key.data();
+  // The list's keys mostly lie close together in the index: a key strictly inside the position's leaf, while
+  // the cache holds that leaf as the cursor's copy has it, is found there as the descent would find it (its
+  // neighbours differ from it, so it is the index's only entry of that key), without the descent.
+  const Integer entries = HasPageEntry() && CurrentPage->IsLeaf() ? CurrentPage->GetEntryCount() : 0;
+  if (entries >= 3 && CompareKeys(CurrentPage->GetEntry(1), key, KeySize) < 0 &&
+      CompareKeys(CurrentPage->GetEntry(entries), key, KeySize) > 0 && LeafCopyCurrent()) {
+    bool same = false;
+    const Integer at = ChooseEntry(*CurrentPage, TPageChoice::Exact, key, KeySize, 0, 0, same);
+    if (same && at > 1 && at < entries && CompareKeys(CurrentPage->GetEntry(at - 1), key, KeySize) != 0 &&
+        CompareKeys(CurrentPage->GetEntry(at + 1), key, KeySize) != 0) {
+      LogicalRecordNo += at - EntryIndex;
+      EntryIndex = at;
+      PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+      FilterKeyPosition = ListPosition;
+      return true;
+    }
+  }
   if (!Descend(TPageChoice::Exact, key, KeySize, 0, entry, logical, found)) return false;
   if (!found) {
     // The list no longer matches the index; navigation goes on over the index itself.
