@@ -707,9 +707,16 @@ void TDataCursor::MoveBy(Integer N) {
   // A restart goes back to the position the move began from, by its key. When another session changed or
   // deleted the record there meanwhile, the search lands on the first visible entry after that key, which
   // is a step forward already (and the end when there is none). True when that made the whole move.
-  std::array<Byte, kMaxKeyLength> from{};
+  // Only the key's bytes and those a comparison reads past them (zero, as in a key built anew) are set: a
+  // step clears no more than that.
+  std::array<Byte, kMaxKeyLength> from;
   const bool fromKnown = HasPageEntry();
-  if (fromKnown) std::memcpy(from.data(), CurrentEntryKey(), static_cast<size_t>(KeySize));
+  if (fromKnown) {
+    const size_t size = static_cast<size_t>(KeySize);
+    const size_t compared = static_cast<size_t>(std::min<Integer>(kMaxKeyLength, std::max<Integer>(KeySize, FKeyComparison.KeySize())));
+    std::memcpy(from.data(), CurrentEntryKey(), size);
+    if (compared > size) std::memset(from.data() + size, 0, compared - size);
+  }
   Integer steps = forward ? N : -N;
   const auto restart = [&]() -> bool {
     steps = forward ? N : -N;
