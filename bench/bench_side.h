@@ -30,18 +30,26 @@ class TBenchSide {
   virtual const char* Name() const = 0;
 
   // Drops the table when it exists and makes it again, empty, with its indexes; the table is left closed.
-  virtual void CreateEmptyTable(const std::string& Table) = 0;
+  // Dated: the engine's day is a date field (SQLite keeps its integer day number, which a date is there).
+  virtual void CreateEmptyTable(const std::string& Table, bool Dated = false) = 0;
   // W1: appends Rows to the (empty) table; returns the rows the table then holds.
   virtual std::int64_t Append(const std::string& Table, const std::vector<TMealRow>& Rows, TAppendMode Mode,
                               TAppendRoad Road) = 0;
 
-  // Opens the table for the reading workloads (W2 to W4); CloseTable gives it back.
+  // Opens the table for the reading workloads (W2 to W4) and makes it the one they read; the tables opened
+  // before stay open. UseTable makes an open table the one read again; CloseTable gives them all back.
   virtual void OpenTable(const std::string& Table) = 0;
+  virtual void UseTable(const std::string& Table) = 0;
   virtual void CloseTable() = 0;
   // W2: the sum of the energy of the rows found by their whole primary key.
   virtual std::int64_t FindKeys(const std::vector<TKey>& Keys) = 0;
-  // W3: the rows of each client's month read in key order; the sum of their energy plus their count.
+  // W3: the rows of each client's month read in key order; the sum of their energy plus their count. On a
+  // dated table the engine's range ends at the month's last day and the largest sequence (three fields).
   virtual std::int64_t ReadMonths(const std::vector<TMonthRange>& Months) = 0;
+  // Each client's rows read to their end in key order through a filter on the client's code (a table
+  // component filtered and walked, as a data module walks one client); the sum of their energy plus their
+  // count.
+  virtual std::int64_t WalkClients(const std::vector<std::string>& Codes) = 0;
   // W4: the rows of each dish counted (an indexed field), added up.
   virtual std::int64_t CountDishes(const std::vector<std::string>& Dishes) = 0;
   // W4: the rows of each dish eaten at the given meal counted (an indexed field and one more condition).

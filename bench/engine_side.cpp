@@ -4,7 +4,9 @@
 // searching with FindKey, reading ranges with SetRangeStart / SetRangeEnd / ApplyRange and Next, counting
 // with Filter and RecordCount. The appends also take the cursor under the table component (an import's road)
 // for the extra rows.
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ struct TMealFields {
   TField* Amount = nullptr;
   TField* Sv[5] = {};
   TField* Kcal = nullptr;
+  bool Dated = false;  // Sday is a date field
 
   void Bind(TROVADATable& Table) {
     Kcode = Table.FieldByName("Kcode");
@@ -44,6 +47,15 @@ struct TMealFields {
     Amount = Table.FieldByName("Amount");
     for (int g = 0; g < 5; ++g) Sv[g] = Table.FieldByName("Sv" + std::to_string(g + 1));
     Kcal = Table.FieldByName("Kcal");
+    Dated = Sday->DataType() == ftDate;
+  }
+
+  void SetDay(int Day) const {
+    if (Dated) {
+      Sday->SetAsDateTime(static_cast<TDateTime>(Day));
+    } else {
+      Sday->SetAsInteger(Day);
+    }
   }
 };
 
@@ -56,20 +68,21 @@ class TEngineSide : public TBenchSide {
     FDatabase->SetDirectory(WinPath(HostFolder));
   }
   ~TEngineSide() override {
-    FTable.reset();
+    FOpen.clear();
+    FTable = nullptr;
     FDatabase.reset();
     FreeEngine();
   }
 
   const char* Name() const override { return "engine"; }
 
-  void CreateEmptyTable(const std::string& Table) override {
+  void CreateEmptyTable(const std::string& Table, bool Dated) override {
     Guard([&] {
       CloseTable();
       auto table = NewTable(Table);
       if (table->TableExists()) table->DeleteTable();
       AddField(*table, "Kcode", ftString, 10);
-      AddField(*table, "Sday", ftInteger, 0);
+      AddField(*table, "Sday", Dated ? ftDate : ftInteger, 0);
       AddField(*table, "Seq", ftSmallint, 0);
       AddField(*table, "Dcode", ftString, 8);
       AddField(*table, "Meal", ftSmallint, 0);
@@ -97,7 +110,8 @@ class TEngineSide : public TBenchSide {
       TMealFields fields;
       fields.Bind(*table);
       std::unique_ptr<TCursorAppender> appender;
-      if (Road == TAppendRoad::Cursor) appender = std::make_unique<TCursorAppender>(*table->Cursor());
+      // The cursor's appender writes the day as an integer: a dated table takes its rows by the dataset.
+      if (Road == TAppendRoad::Cursor && !fields.Dated) appender = std::make_unique<TCursorAppender>(*table->Cursor());
       if (Mode != TAppendMode::ExclusiveFlush) FDatabase->StartTransaction();
       for (size_t i = 0; i < Rows.size(); ++i) {
         if (Mode == TAppendMode::ThousandPerCommit && i > 0 && i % 1000 == 0) {
@@ -124,18 +138,25 @@ class TEngineSide : public TBenchSide {
 
   void OpenTable(const std::string& Table) override {
     Guard([&] {
-      CloseTable();
-      FTable = NewTable(Table);
-      FTable->Open();
-      FFields.Bind(*FTable);
+      auto& open = FOpen[Table];
+      if (!open) {
+        open = NewTable(Table);
+        open->Open();
+      }
     });
+    UseTable(Table);
+  }
+
+  void UseTable(const std::string& Table) override {
+    FTable = FOpen.at(Table).get();
+    FFields.Bind(*FTable);
   }
 
   void CloseTable() override {
-    if (!FTable) return;
     Guard([&] {
-      FTable->Close();
-      FTable.reset();
+      for (auto& open : FOpen) open.second->Close();
+      FOpen.clear();
+      FTable = nullptr;
     });
   }
 
@@ -156,19 +177,37 @@ class TEngineSide : public TBenchSide {
     Guard([&] {
       for (const TMonthRange& m : Months) {
         // Keys without a Seq stand before every row of their day: from the first day up to the day after
-        // the last is the month.
+        // the last is the month. A dated table's month ends at its last day's largest sequence.
         FTable->SetRangeStart();
         FFields.Kcode->SetAsString(m.Kcode);
-        FFields.Sday->SetAsInteger(m.FirstDay);
+        FFields.SetDay(m.FirstDay);
         FTable->SetRangeEnd();
         FFields.Kcode->SetAsString(m.Kcode);
-        FFields.Sday->SetAsInteger(m.LastDay + 1);
+        if (FFields.Dated) {
+          FFields.SetDay(m.LastDay);
+          FFields.Seq->SetAsInteger(32767);
+        } else {
+          FFields.SetDay(m.LastDay + 1);
+        }
         // ApplyRange moves to the first row only when the range changed.
         FTable->ApplyRange();
         FTable->First();
         for (; !FTable->Eof(); FTable->Next()) sum += MilliKcal(FFields.Kcal->AsFloat()) + 1;
       }
       FTable->CancelRange();
+    });
+    return sum;
+  }
+
+  std::int64_t WalkClients(const std::vector<std::string>& Codes) override {
+    std::int64_t sum = 0;
+    Guard([&] {
+      for (const std::string& code : Codes) {
+        FTable->SetFilterText("[Kcode] = '" + code + "'");
+        FTable->SetFiltered(true);
+        for (FTable->First(); !FTable->Eof(); FTable->Next()) sum += MilliKcal(FFields.Kcal->AsFloat()) + 1;
+        FTable->SetFiltered(false);
+      }
     });
     return sum;
   }
@@ -226,7 +265,7 @@ class TEngineSide : public TBenchSide {
   static void AppendRow(TROVADATable& Table, const TMealFields& Fields, const TMealRow& Row) {
     Table.Append();
     Fields.Kcode->SetAsString(Row.Kcode);
-    Fields.Sday->SetAsInteger(Row.Sday);
+    Fields.SetDay(Row.Sday);
     Fields.Seq->SetAsInteger(Row.Seq);
     Fields.Dcode->SetAsString(Row.Dcode);
     Fields.Meal->SetAsInteger(Row.Meal);
@@ -262,7 +301,8 @@ class TEngineSide : public TBenchSide {
   }
 
   std::unique_ptr<TROVADADatabase> FDatabase;
-  std::unique_ptr<TROVADATable> FTable;
+  std::map<std::string, std::unique_ptr<TROVADATable>> FOpen;
+  TROVADATable* FTable = nullptr;  // the table the reading workloads read, one of FOpen
   TMealFields FFields;
 };
 

@@ -1,6 +1,8 @@
 // The engine beside SQLite on the programs' own workload and road, in one run on the same rows: appends
-// (W1), keyed lookups (W2), a client's month as a range (W3), filtered counts (W4) and opening the database
-// (W5). The engine runs at its default buffer settings, as both programs do, and appends through the table
+// (W1), keyed lookups (W2), a client's month as a range (W3, the day also as a date under an end key of
+// three fields), filtered counts (W4), opening the database (W5) and a client's rows walked through a filter
+// on its code (W6), in tables of 10, 50 and 250 clients whose rows of a day lie side by side, so that one
+// client's rows lie the more apart the more clients share the table. The engine runs at its default buffer settings, as both programs do, and appends through the table
 // component's Append and Post, as their data modules do; the appends through the cursor under the component
 // (an import's road) are extra rows. Each workload runs five times, the two sides in turn (their order
 // swapped every run, so that a machine that slows down or speeds up meanwhile weighs on both alike); a row's
@@ -49,6 +51,12 @@ const char* const kOpenChild = "--open-child";
 
 const char* const kAppendTable = "appended";
 const char* const kReadTable = "meals";
+// The same rows with the day as a date (W3's second row).
+const char* const kDatedTable = "dated_meals";
+// The client walks' tables: as many rows kept by 10, 50 and 250 clients, 20 dishes a day (W6), and how many
+// clients' rows each run walks (20,000 rows at every spacing).
+const int kWalkClients[] = {10, 50, 250};
+const int kClientsWalked[] = {2, 10, 50};
 
 struct TOptions {
   int Runs = 5;
@@ -161,6 +169,9 @@ class TBench {
   TBench(const TOptions& Options, TBenchSide& EngineSide, TBenchSide& SqliteSide)
       : FOptions(Options), FEngine(EngineSide), FSqlite(SqliteSide) {
     FWork = MakeWorkload(Options.Rows, 100000, 1000, 200, 20);
+    for (size_t i = 0; i < std::size(kWalkClients); ++i) {
+      FClientTables.push_back(MakeClientTable(kWalkClients[i], Options.Rows, kClientsWalked[i]));
+    }
   }
 
   int Run() {
@@ -168,16 +179,26 @@ class TBench {
                 kBenchClients, FWork.Rows.size() / (kBenchClients * kBenchDishesPerDay), FOptions.Runs,
                 FOptions.Cpu ? "processor" : "wall-clock", FOptions.Folder.c_str());
     const size_t n = FWork.Rows.size();
-    TRow& oneTransaction = AddRow("W1 " + Thousands(n) + " appends in one transaction (Append/Post)", 1.2);
-    TRow& perThousand = AddRow("W1 appends, 1,000 rows a transaction (Append/Post)", 1.2);
-    TRow& exclusive = AddRow("W1 exclusive table, then FlushBuffers (SQLite FULL)", 1.5);
+    TRow& oneTransaction = AddRow("W1 " + Thousands(n) + " appends in one transaction (Append/Post)", 1.0);
+    TRow& perThousand = AddRow("W1 appends, 1,000 rows a transaction (Append/Post)", 1.0);
+    TRow& exclusive = AddRow("W1 exclusive table, then FlushBuffers (SQLite FULL)", 1.0);
     TRow& lookups = AddRow("W2 " + Thousands(FWork.Lookups.size()) + " random FindKey on the primary key", 1.0);
-    TRow& months = AddRow("W3 " + Thousands(FWork.Months.size()) + " ranges of one client's month", 1.2);
+    TRow& months = AddRow("W3 " + Thousands(FWork.Months.size()) + " ranges of one client's month", 1.0);
+    TRow& datedMonths = AddRow("W3 the same, the day a date, the end key of three fields", 1.0);
     TRow& indexedAnd = AddRow("W4 filtered count, indexed field and one more condition", 1.2);
-    TRow& indexed = AddRow("W4 filtered count, field indexed", 1.2);
-    TRow& scan = AddRow("W4 filtered count, field not indexed (full scan)", 3.0);
-    TRow& newProcess = AddRow("W5 a new process opens the database, reads the first record", 1.2);
+    TRow& indexed = AddRow("W4 filtered count, field indexed", 1.0);
+    TRow& scan = AddRow("W4 filtered count, field not indexed (full scan)", 1.0);
+    TRow& newProcess = AddRow("W5 a new process opens the database, reads the first record", 1.0);
     TRow& open = AddRow("W5 open and read the first record inside a running engine", 2.0);
+    std::vector<TRow*> walks;
+    for (const TClientTable& t : FClientTables) {
+      const int perClient = static_cast<int>(t.Rows.size()) / t.Clients;
+      walks.push_back(&AddRow("W6 a client's rows by a filter on its code, " + std::to_string(t.Clients) +
+                                  " clients (" + Thousands(static_cast<size_t>(perClient)) + " rows, " +
+                                  Thousands(static_cast<size_t>(t.Clients * kClientTableDishesPerDay)) +
+                                  " apart)",
+                              1.5));
+    }
     TRow& cursorOne = AddRow("W1 " + Thousands(n) + " appends in one transaction (cursor)", 0);
     TRow& cursorThousand = AddRow("W1 appends, 1,000 rows a transaction (cursor)", 0);
     TRow& cursorExclusive = AddRow("W1 exclusive table, then FlushBuffers (cursor)", 0);
@@ -217,20 +238,49 @@ class TBench {
                                                                         return w.compare(0, 2, "W1") != 0;
                                                                       });
     if (!readsSelected) return Finish(scaleRows, scales, n);
-    for (TBenchSide* side : {&FEngine, &FSqlite}) {
-      side->CreateEmptyTable(kReadTable);
-      Check(side->Append(kReadTable, FWork.Rows, TAppendMode::OneTransaction, TAppendRoad::Cursor),
-            static_cast<std::int64_t>(n), "rows of the read table", side);
-      side->OpenTable(kReadTable);
+    const auto fill = [&](const char* Table, const std::vector<TMealRow>& Rows, bool Dated) {
+      for (TBenchSide* side : {&FEngine, &FSqlite}) {
+        side->CreateEmptyTable(Table, Dated);
+        Check(side->Append(Table, Rows, TAppendMode::OneTransaction, TAppendRoad::Cursor),
+              static_cast<std::int64_t>(Rows.size()), std::string("rows of ") + Table, side);
+      }
+    };
+    std::vector<std::string> tables = {kReadTable};
+    fill(kReadTable, FWork.Rows, false);
+    if (Selected(datedMonths)) {
+      fill(kDatedTable, FWork.Rows, true);
+      tables.push_back(kDatedTable);
     }
+    for (size_t i = 0; i < FClientTables.size(); ++i) {
+      if (!Selected(*walks[i])) continue;
+      const std::string name = ClientTableName(FClientTables[i]);
+      fill(name.c_str(), FClientTables[i].Rows, false);
+      tables.push_back(name);
+    }
+    for (TBenchSide* side : {&FEngine, &FSqlite}) {
+      for (const std::string& t : tables) side->OpenTable(t);
+    }
+    const auto use = [&](const std::string& Table) {
+      for (TBenchSide* side : {&FEngine, &FSqlite}) side->UseTable(Table);
+    };
     for (int run = 0; run < FOptions.Runs; ++run) {
       std::fprintf(stderr, "reads, run %d of %d\n", run + 1, FOptions.Runs);
       FSwapped = run % 2 == 1;
+      use(kReadTable);
       Time(lookups, [&](TBenchSide& s) { return s.FindKeys(FWork.Lookups); });
       Time(months, [&](TBenchSide& s) { return s.ReadMonths(FWork.Months); });
       Time(indexedAnd, [&](TBenchSide& s) { return s.CountDishMeals(FWork.DishMeals); });
       Time(indexed, [&](TBenchSide& s) { return s.CountDishes(FWork.Dishes); });
       Time(scan, [&](TBenchSide& s) { return s.CountAmountsAbove(FWork.AmountLimits); });
+      if (Selected(datedMonths)) {
+        use(kDatedTable);
+        Time(datedMonths, [&](TBenchSide& s) { return s.ReadMonths(FWork.Months); });
+      }
+      for (size_t i = 0; i < FClientTables.size(); ++i) {
+        if (!Selected(*walks[i])) continue;
+        use(ClientTableName(FClientTables[i]));
+        Time(*walks[i], [&](TBenchSide& s) { return s.WalkClients(FClientTables[i].Codes); });
+      }
     }
     FEngine.CloseTable();
     FSqlite.CloseTable();
@@ -247,6 +297,10 @@ class TBench {
     PrintTable();
     PrintScaling(ScaleRows, Scales, FRows.front(), N);
     return FFailures == 0 ? 0 : 2;
+  }
+
+  static std::string ClientTableName(const TClientTable& Table) {
+    return "clients_" + std::to_string(Table.Clients);
   }
 
   TRow& AddRow(const std::string& Name, double Goal) {
@@ -385,17 +439,17 @@ class TBench {
   }
 
   void PrintTable() {
-    std::printf("\n%-62s %10s %10s %7s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio",
+    std::printf("\n%-72s %10s %10s %7s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio",
                 "goal");
     for (const TRow& r : FRows) {
       if (r.Engine.empty()) continue;
       const double ratio = r.MedianRatio();
       if (r.Goal == 0) {
-        std::printf("%-62s %10.1f %10.1f %6.2fx\n", r.Name.c_str(), Median(r.Engine) * 1000,
+        std::printf("%-72s %10.1f %10.1f %6.2fx\n", r.Name.c_str(), Median(r.Engine) * 1000,
                     Median(r.Sqlite) * 1000, ratio);
         continue;
       }
-      std::printf("%-62s %10.1f %10.1f %6.2fx %5.1fx %s\n", r.Name.c_str(), Median(r.Engine) * 1000,
+      std::printf("%-72s %10.1f %10.1f %6.2fx %5.1fx %s\n", r.Name.c_str(), Median(r.Engine) * 1000,
                   Median(r.Sqlite) * 1000, ratio, r.Goal, ratio <= r.Goal ? "ok" : "OVER");
     }
   }
@@ -420,6 +474,7 @@ class TBench {
   TBenchSide& FEngine;
   TBenchSide& FSqlite;
   TWorkload FWork;
+  std::vector<TClientTable> FClientTables;  // W6's tables, one for each spacing of a client's rows
   std::deque<TRow> FRows;  // rows are handed out by reference while more are added
   bool FSwapped = false;
   int FFailures = 0;

@@ -53,6 +53,20 @@ struct TWorkload {
 // Row count is rounded down to whole days of every client (at least one day).
 TWorkload MakeWorkload(int RowCount, int LookupCount, int MonthCount, int DishCount, int ScanCount);
 
+// A table of the same fields kept by another number of clients, 20 dishes a day each, appended day by day
+// (every client each day, as the programs record them): one client's rows lie in runs of 20 records,
+// Clients * 20 records apart. Codes holds the clients whose rows a walk reads.
+struct TClientTable {
+  int Clients = 0;
+  std::vector<TMealRow> Rows;
+  std::vector<std::string> Codes;
+};
+constexpr int kClientTableDishesPerDay = 20;
+
+// RowCount is rounded down to whole days of every client (at least one day); Walks clients (at most all) are
+// drawn for the walk.
+TClientTable MakeClientTable(int Clients, int RowCount, int Walks);
+
 
 // The first Count rows (for the scaling runs).
 std::vector<TMealRow> FirstRows(const TWorkload& Workload, size_t Count);

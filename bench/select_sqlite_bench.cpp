@@ -15,11 +15,11 @@
 //   select_sqlite_bench [--runs N] [--only NAME]... [--cpu] [--part N] [--folder DIR] [--keep]
 //
 // --only runs the workloads whose name starts with NAME (keyed, range, join, group, insert, update, alter,
-// growth; "insert folder" and "insert memory", "update 10k" and "update 100k" for one of the two), for profiling
-// one. --cpu times the processor time of the process instead of the wall clock (steadier on a machine others
-// load). --part N runs every Nth statement of the SELECT workloads only (for a profiler, whose slower run would
-// take too long otherwise). DIR (default: a new folder under $TMPDIR or /tmp) holds both databases; it is removed
-// at the end unless --keep is given.
+// growth; "insert folder" and "insert memory", "update 10k" and "update 100k" for one of the two), or the rows
+// whose name starts with it, for profiling one. --cpu times the processor time of the process instead of the
+// wall clock (steadier on a machine others load). --part N runs every Nth statement of the SELECT workloads only
+// (for a profiler, whose slower run would take too long otherwise). DIR (default: a new folder under $TMPDIR or
+// /tmp) holds both databases; it is removed at the end unless --keep is given.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -305,9 +305,24 @@ struct TRow {
 // (another permutation of k10's ids).
 // m holds a month workload shown beside the goals: 50 clients, three meals a day over 200 days, keyed by
 // client, day and meal.
+// c10 and c100 are keyed by id with an index on a whose rows lie close together in the table, 25 records
+// apart: a runs with id in 25 interleaved rows, so that the next value of a is always 25 records on (as the
+// day of a client among 25 clients recorded day by day), and b at random.
 struct TReadRows {
-  std::vector<std::vector<int>> K10, K100, U10, M;
+  std::vector<std::vector<int>> K10, K100, U10, M, C10, C100;
 };
+
+constexpr int kCloseSpacing = 25;
+
+std::vector<std::vector<int>> CloseRows(int Count, std::mt19937& Random) {
+  std::vector<std::vector<int>> rows;
+  const int perRow = Count / kCloseSpacing;
+  for (int id = 1; id <= Count; ++id) {
+    const int a = (id - 1) % kCloseSpacing * perRow + (id - 1) / kCloseSpacing;
+    rows.push_back({id, a, static_cast<int>(Random() % 100000)});
+  }
+  return rows;
+}
 
 TReadRows MakeReadRows() {
   TReadRows r;
@@ -328,6 +343,8 @@ TReadRows MakeReadRows() {
       for (int seq = 1; seq <= 3; ++seq) r.M.push_back({k, 46000 + day, seq, 200 + static_cast<int>(random() % 600)});
     }
   }
+  r.C10 = CloseRows(10000, random);
+  r.C100 = CloseRows(100000, random);
   return r;
 }
 
@@ -352,6 +369,16 @@ class TBench {
     TRow& keyed10 = AddRow("keyed SELECT by primary key, 10,000 rows (1,000 statements)", 3);
     TRow& keyed100 = AddRow("keyed SELECT by primary key, 100,000 rows (1,000 statements)", 3);
     TRow& range = AddRow("range SELECT of 1,000 rows on an index (20 statements)", 3);
+    TRow& primaryRange = AddRow("range SELECT of 1,000 rows on the primary key (20 statements)", 3);
+    // The ranges on an index whose rows lie close together, by their share of the table: a cliff in the
+    // read-ahead shows as a row of its own.
+    struct TShareRange {
+      TRow* Row;
+      std::vector<std::string> Sql;
+    };
+    std::vector<TShareRange> shareRanges;
+    const double shares[] = {0.001, 0.01, 0.05, 0.10, 0.25, 0.50};
+    std::mt19937 shareRandom(13);
     TRow& join = AddRow("join of two 10,000-row tables on an indexed key (3 statements)", 2);
     TRow& group = AddRow("GROUP BY over 100,000 rows, 100 groups (3 statements)", 1);
     TRow& insert = AddRow("insert: 10,000 INSERTs in one transaction", 1.2);
@@ -364,6 +391,26 @@ class TBench {
     for (int s : sizes) {
       alters.push_back(TRow{"growth: full-copy ALTER TABLE, " + Thousands(static_cast<size_t>(s)) + " records", 0, {}, {}});
       updates.push_back(TRow{"growth: whole-table UPDATE, " + Thousands(static_cast<size_t>(s)) + " records", 0, {}, {}});
+    }
+
+    for (int size : {10000, 100000}) {
+      for (const char* columns : {"id, b", "id, a"}) {
+        for (double share : shares) {
+          const int rows = std::max(1, static_cast<int>(size * share + 0.5));
+          // As many statements as make about 100,000 rows on each row, and at least 3.
+          const int statements = std::max(3, std::min(200, 100000 / rows));
+          char name[160];
+          std::snprintf(name, sizeof name, "range on an index, rows 25 apart, %s rows, %4.1f%%, SELECT %s",
+                        Thousands(static_cast<size_t>(size)).c_str(), share * 100, columns);
+          TShareRange r{&AddRow(std::string(name) + " (" + std::to_string(statements) + ")", 3), {}};
+          for (int i = 0; i < statements; ++i) {
+            const int low = static_cast<int>(shareRandom() % static_cast<unsigned>(size - rows + 1));
+            r.Sql.push_back(std::string("SELECT ") + columns + " FROM c" + (size == 10000 ? "10" : "100") +
+                            " WHERE a BETWEEN " + std::to_string(low) + " AND " + std::to_string(low + rows - 1));
+          }
+          shareRanges.push_back(r);
+        }
+      }
     }
 
     if (Selected("keyed") || Selected("range") || Selected("join") || Selected("group") || Selected("month")) {
@@ -380,10 +427,17 @@ class TBench {
         side->Fill("u10", rows.U10);
         side->Run("CREATE TABLE m (k INTEGER, day INTEGER, seq INTEGER, kcal INTEGER, PRIMARY KEY (k, day, seq))");
         side->Fill("m", rows.M);
+        for (const char* c : {"c10", "c100"}) {
+          side->Run(std::string("CREATE TABLE ") + c + " (id INTEGER, a INTEGER, b INTEGER, PRIMARY KEY (id))");
+          side->Run(std::string("CREATE INDEX ") + c + "_a ON " + c + " (a)");
+        }
+        side->Fill("c10", rows.C10);
+        side->Fill("c100", rows.C100);
       }
     }
     std::mt19937 random(11);
-    std::vector<std::string> keyed10Sql, keyed100Sql, rangeSql, joinSql, groupSql, insertSql, monthSql;
+    std::vector<std::string> keyed10Sql, keyed100Sql, rangeSql, primaryRangeSql, joinSql, groupSql, insertSql,
+        monthSql;
     for (int i = 0; i < 1000; ++i) {
       keyed10Sql.push_back("SELECT b FROM k10 WHERE id = " + std::to_string(1 + random() % 10000));
       keyed100Sql.push_back("SELECT b FROM k100 WHERE id = " + std::to_string(1 + random() % 100000));
@@ -392,6 +446,11 @@ class TBench {
       const int low = static_cast<int>(random() % 99000);
       rangeSql.push_back("SELECT id, b FROM k100 WHERE a BETWEEN " + std::to_string(low) + " AND " +
                          std::to_string(low + 999));
+    }
+    for (int i = 0; i < 20; ++i) {
+      const int low = 1 + static_cast<int>(random() % 99000);
+      primaryRangeSql.push_back("SELECT id, b FROM k100 WHERE id BETWEEN " + std::to_string(low) + " AND " +
+                                std::to_string(low + 999));
     }
     for (int i = 0; i < 3; ++i) joinSql.push_back("SELECT k10.b, u10.v FROM k10, u10 WHERE u10.k = k10.id");
     for (int i = 0; i < 3; ++i) groupSql.push_back("SELECT g, COUNT(*), SUM(b) FROM k100 GROUP BY g");
@@ -412,6 +471,8 @@ class TBench {
       TimeSelects(keyed10, "keyed", keyed10Sql);
       TimeSelects(keyed100, "keyed", keyed100Sql);
       TimeSelects(range, "range", rangeSql);
+      TimeSelects(primaryRange, "range", primaryRangeSql);
+      for (const TShareRange& r : shareRanges) TimeSelects(*r.Row, "range", r.Sql);
       TimeSelects(join, "join", joinSql);
       TimeSelects(group, "group", groupSql);
       TimeSelects(month, "month", monthSql);
@@ -456,10 +517,20 @@ class TBench {
     return FRows.back();
   }
 
+  // A workload is selected by a name it starts with, or by the start of one of its rows' names (which
+  // selects that row alone).
   bool Selected(const std::string& Name) const {
     if (FOptions.Only.empty()) return true;
-    return std::any_of(FOptions.Only.begin(), FOptions.Only.end(),
-                       [&](const std::string& w) { return Name.compare(0, w.size(), w) == 0; });
+    return std::any_of(FOptions.Only.begin(), FOptions.Only.end(), [&](const std::string& w) {
+      return Name.compare(0, w.size(), w) == 0 || w.compare(0, Name.size(), Name) == 0;
+    });
+  }
+
+  bool RowSelected(const TRow& Row, const std::string& Workload) const {
+    if (FOptions.Only.empty()) return true;
+    return std::any_of(FOptions.Only.begin(), FOptions.Only.end(), [&](const std::string& w) {
+      return Workload.compare(0, w.size(), w) == 0 || Row.Name.compare(0, w.size(), w) == 0;
+    });
   }
 
   // Times Work on both sides (the engine's and SQLite's), in this run's order.
@@ -481,7 +552,7 @@ class TBench {
   }
 
   void TimeSelects(TRow& Row, const std::string& Name, const std::vector<std::string>& Statements) {
-    if (!Selected(Name)) return;
+    if (!RowSelected(Row, Name)) return;
     std::uint64_t hashes[2] = {0, 0};
     Time(
         Row,
@@ -512,11 +583,11 @@ class TBench {
   }
 
   void PrintTable() {
-    std::printf("\n%-66s %10s %10s %8s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio", "goal");
+    std::printf("\n%-80s %10s %10s %8s %6s\n", "workload (median of runs)", "engine ms", "SQLite ms", "ratio", "goal");
     for (const TRow& r : FRows) {
       if (r.Engine.empty()) continue;
       const double ratio = r.MedianRatio();
-      std::printf("%-66s %10.1f %10.1f %7.2fx", r.Name.c_str(), Median(r.Engine) * 1000, Median(r.Sqlite) * 1000,
+      std::printf("%-80s %10.1f %10.1f %7.2fx", r.Name.c_str(), Median(r.Engine) * 1000, Median(r.Sqlite) * 1000,
                   ratio);
       if (r.Goal > 0) std::printf(" %5.1fx %s", r.Goal, ratio <= r.Goal ? "ok" : "OVER");
       std::printf("\n");

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +20,8 @@ class TSqliteSide : public TBenchSide {
 
   const char* Name() const override { return "SQLite"; }
 
-  void CreateEmptyTable(const std::string& Table) override {
+  // A date is its day number here, as SQLite keeps a date in an integer.
+  void CreateEmptyTable(const std::string& Table, bool /*Dated*/) override {
     Connect(false);
     Exec("DROP TABLE IF EXISTS " + Table);
     Exec("CREATE TABLE " + Table +
@@ -60,14 +62,31 @@ class TSqliteSide : public TBenchSide {
     return count;
   }
 
+  // Each table read has a connection of its own, and so a page cache of its own, as each of the engine's
+  // tables has buffers of its own.
   void OpenTable(const std::string& Table) override {
-    Connect(false);
+    sqlite3*& open = FOpen[Table];
+    if (open == nullptr) {
+      FDb = nullptr;
+      Connect(false);
+      open = FDb;
+    }
+    UseTable(Table);
+  }
+
+  void UseTable(const std::string& Table) override {
+    FDb = FOpen.at(Table);
     FTable = Table;
   }
 
   void CloseTable() override {
-    if (FDb == nullptr) return;
-    sqlite3_close(FDb);
+    bool current = false;
+    for (auto& open : FOpen) {
+      current = current || open.second == FDb;
+      sqlite3_close(open.second);
+    }
+    FOpen.clear();
+    if (FDb != nullptr && !current) sqlite3_close(FDb);
     FDb = nullptr;
   }
 
@@ -97,6 +116,18 @@ class TSqliteSide : public TBenchSide {
       sqlite3_reset(month);
     }
     sqlite3_finalize(month);
+    return sum;
+  }
+
+  std::int64_t WalkClients(const std::vector<std::string>& Codes) override {
+    sqlite3_stmt* client = Prepare("SELECT Kcal FROM " + FTable + " WHERE Kcode = ? ORDER BY Kcode, Sday, Seq");
+    std::int64_t sum = 0;
+    for (const std::string& code : Codes) {
+      sqlite3_bind_text(client, 1, code.c_str(), -1, SQLITE_STATIC);
+      while (sqlite3_step(client) == SQLITE_ROW) sum += MilliKcal(sqlite3_column_double(client, 0)) + 1;
+      sqlite3_reset(client);
+    }
+    sqlite3_finalize(client);
     return sum;
   }
 
@@ -155,7 +186,7 @@ class TSqliteSide : public TBenchSide {
 
  private:
   void Connect(bool Exclusive) {
-    CloseTable();
+    if (FOpen.empty()) CloseTable();
     if (sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       Fail("open");
     }
@@ -190,7 +221,8 @@ class TSqliteSide : public TBenchSide {
   }
 
   std::string FPath;
-  sqlite3* FDb = nullptr;
+  sqlite3* FDb = nullptr;  // the connection in use
+  std::map<std::string, sqlite3*> FOpen;  // the tables open for reading, each on its connection
   std::string FTable;
 };
 

@@ -1295,6 +1295,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void GatherLiveRecords();
   // The visible records' bitmap, the live records gathered first where they are not yet.
   TRecordsBitmap& VisibleRecords();
+  // The visible records when they are known without gathering them, else null.
+  const TRecordsBitmap* KnownVisibleRecords() const;
   // After this cursor's write of record N (Live false: deleted) the gathered live records follow it.
   void KeepLiveRecords(Integer N, bool Live);
   // Physical order before the live records are gathered: the first live record from N on in the direction of

@@ -132,6 +132,11 @@ TRecordsBitmap& TDataCursor::VisibleRecords() {
   return *FilterResult;
 }
 
+const TRecordsBitmap* TDataCursor::KnownVisibleRecords() const {
+  if (!FLiveRecordsGathered && ShowsLiveRecords()) return nullptr;
+  return FilterResult.get();
+}
+
 void TDataCursor::KeepLiveRecords(Integer N, bool Live) {
   const Integer count = GetPhysicalCount();
   // A set that would lose records to a smaller file, or whose count no longer agrees with the table's, is

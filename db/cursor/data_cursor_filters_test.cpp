@@ -528,17 +528,21 @@ TEST_P(FiltersTest, SmallFilteredSetsGetASortedKeyListOnlyBelowTheThreshold) {
 
 // A small filtered set (within the 1 percent threshold) is put on its first record without its key list,
 // walking the index against the filter's records; the list comes with the next step. Forward and back it
-// shows the records of the index in its order, and a write that gives it a new first record, or deletes
-// that one, moves its first record along.
+// shows the records of the index in its order, each with its number in the whole index (also where the
+// list's keys lie side by side in a leaf, or share one key), and a write that gives it a new first record,
+// or deletes that one, moves its first record along.
 TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndShowsTheIndexOrder) {
   for (Integer id = 1; id <= 2000; ++id) Append(MakeRow(id));
   struct TCase {
     const char* Text;  // 20 of the 2000 records pass
     std::function<bool(const TRow&)> Passes;
+    bool NewFirst;  // a record appended with Id 0 passes too
   };
   const TCase cases[] = {
-      {"Name = 'N7'", [](const TRow& r) { return r.Name == "N7"; }},  // answered by ByName
-      {"Price < 10", [](const TRow& r) { return r.Price < 10; }},      // the records read
+      {"Name = 'N7'", [](const TRow& r) { return r.Name == "N7"; }, true},  // answered by ByName
+      {"Price < 10", [](const TRow& r) { return r.Price < 10; }, false},     // the records read
+      // Side by side in the primary index, one key each: its list's steps stay within a leaf.
+      {"Id > 990 and Id <= 1010", [](const TRow& r) { return r.Id > 990 && r.Id <= 1010; }, false},
   };
   std::vector<Byte> r(C->RecordSize);
   const auto firstShown = [&] {
@@ -549,10 +553,14 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
     for (Integer slot : {0, 1, 2}) {
       SCOPED_TRACE(std::string(c.Text) + " in index " + std::to_string(slot));
       C->SetIndexNo(slot);
+      // The records that pass in the index's order, and their numbers in the whole index.
       std::vector<Integer> want;
+      std::vector<Integer> wantRecNo;
       C->SetToBegin();
-      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
-        if (c.Passes(Model[RowOf(r.data()).Id])) want.push_back(RowOf(r.data()).Id);
+      for (Integer place = 1; C->GetNextRecord(r.data()) == ROVADA_NONE; ++place) {
+        if (!c.Passes(Model[RowOf(r.data()).Id])) continue;
+        want.push_back(RowOf(r.data()).Id);
+        wantRecNo.push_back(place);
       }
       ASSERT_EQ(20u, want.size());
       // On the index's first record, as a dataset's First leaves it, before the filter comes on.
@@ -566,7 +574,7 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
       EXPECT_TRUE(C->FKeyListDeferred);
       EXPECT_TRUE(C->FilteredKeyList.empty());
       EXPECT_EQ(20, C->GetRecordCount());
-      if (slot == 0) {
+      if (slot == 0 && c.NewFirst) {
         // A new record before the first, through the filtered cursor before its list, then that record deleted.
         Append(TRow{0, 0, "N7", 0});
         EXPECT_EQ(0, firstShown());
@@ -578,15 +586,96 @@ TEST_P(FiltersTest, ASmallFilteredSetStartsOnItsFirstRecordBeforeItsKeyListAndSh
         EXPECT_EQ(want.front(), firstShown());
       }
       std::vector<Integer> forward{RowOf(r.data()).Id};
-      while (C->GetNextRecord(r.data()) == ROVADA_NONE) forward.push_back(RowOf(r.data()).Id);
+      std::vector<Integer> forwardRecNo{C->GetRecNo()};
+      while (C->GetNextRecord(r.data()) == ROVADA_NONE) {
+        forward.push_back(RowOf(r.data()).Id);
+        forwardRecNo.push_back(C->GetRecNo());
+      }
       EXPECT_EQ(want, forward);
+      EXPECT_EQ(wantRecNo, forwardRecNo);
       EXPECT_EQ(20u, C->FilteredKeyList.size());
       std::vector<Integer> backward;
+      std::vector<Integer> backwardRecNo;
       C->SetToEnd();
-      while (C->GetPriorRecord(r.data()) == ROVADA_NONE) backward.insert(backward.begin(), RowOf(r.data()).Id);
+      while (C->GetPriorRecord(r.data()) == ROVADA_NONE) {
+        backward.insert(backward.begin(), RowOf(r.data()).Id);
+        backwardRecNo.insert(backwardRecNo.begin(), C->GetRecNo());
+      }
       EXPECT_EQ(want, backward);
+      EXPECT_EQ(wantRecNo, backwardRecNo);
       C->DropFilter(filter);
     }
+  }
+}
+
+// A walk shows a record it reads from the file without asking its filter again only while the table is as the
+// filter found it: when that read finds another session's change, the record is asked again, and one that no
+// longer passes is passed over; the step after it, on the leaf as the change left it, reaches the next record
+// (and not the one after). The cases: an index that answers the filter and a record changed so that it fails
+// it, and a walk without a filter and a record deleted.
+TEST_P(FiltersTest, AStepThatReadsAnotherSessionsChangeShowsTheNextRecordThatHolds) {
+  TStorageSettings settings = Engine.Settings();
+  settings.MaxTableDataBufferSize = 1;  // one record: each step reads its record from the file
+  Engine.SetSettings(settings);
+  struct TCase {
+    const char* What;
+    const char* Filter;  // null: none
+    Integer Slot;
+    Integer Step;  // the ids the walk shows: 7, 7 + Step, ...
+  };
+  const TCase cases[] = {{"Qty = 7 in ByQty, a record changed", "Qty = 7", 1, 50},
+                         {"no filter, the primary index, a record deleted", nullptr, 0, 1}};
+  Integer n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const AnsiString table = "Steps" + std::to_string(++n);
+    MakeTable(table, Spec(), Db());
+    C = OpenCursor(table, Db());
+    Model.clear();
+    for (Integer id = 1; id <= 400; ++id) Append(MakeRow(id));
+    TDataSession* session = Engine.CreateSession();
+    TDataDirectory* otherDb =
+        GetParam() ? session->OpenDataDirectory("Memory", "") : session->OpenDataDirectory("Other", Folder);
+    TDataCursor* other = OpenCursor(table, otherDb);
+    C->SetIndexNo(c.Slot);
+    if (c.Filter != nullptr) {
+      TFilter* filter = nullptr;
+      C->AddFilter(nullptr, c.Filter, filter, false, false, false, false, {}, nullptr, false, nullptr);
+      C->ActivateFilter(filter);
+      ASSERT_EQ(kFilterFullyOptimized, filter->OptimizeLevel);
+    }
+    std::vector<Byte> r(C->RecordSize);
+    C->SetToBegin();
+    do {
+      ASSERT_EQ(ROVADA_NONE, C->GetNextRecord(r.data()));
+    } while (RowOf(r.data()).Id < 7);
+    ASSERT_EQ(7, RowOf(r.data()).Id);
+    // The first record after it that the walk reads from the file (records are numbered as their ids).
+    Integer next = 7 + c.Step;
+    while (next <= 400 && C->Table->DataFile->FindCached(next) != nullptr) next += c.Step;
+    ASSERT_LE(next, 350);
+    std::vector<Byte> key = Record(Model[next]);
+    std::vector<Byte> found(C->RecordSize);
+    ASSERT_TRUE(other->FindRecordByKey(key.data(), found.data()));
+    if (c.Filter != nullptr) {
+      TRow changed = Model[next];
+      changed.Qty = 8;
+      ASSERT_EQ(ROVADA_NONE, other->GetCurrentRecord(found.data(), true));
+      std::vector<Byte> write = Record(changed);
+      std::memcpy(write.data(), found.data(), kRecordHeaderSize);
+      other->ModifyRecord(write.data(), true, false, true);
+      Model[next] = changed;
+    } else {
+      other->DeleteRecord(found.data(), true);
+      Model.erase(next);
+    }
+    std::vector<Integer> shown{7};
+    while (C->GetNextRecord(r.data()) == ROVADA_NONE) shown.push_back(RowOf(r.data()).Id);
+    std::vector<Integer> want;
+    for (const auto& entry : Model) {
+      if (entry.first >= 7 && (c.Filter == nullptr || entry.second.Qty == 7)) want.push_back(entry.first);
+    }
+    EXPECT_EQ(want, shown);
   }
 }
 

@@ -347,33 +347,84 @@ bool TDataCursor::StepToVisible(bool Forward, Integer LeafBudget) {
   // the first buffer reused: the rest of the walk takes the buffers of its own leaves.
   TIndexFile& pages = *Table->IndexFile;
   const Integer kept = std::max<Integer>(1, pages.CacheCapacity() / 2);
-  Integer moved = 0;
-  bool fromFile = false;
-  for (Integer leaves = 0;;) {
-    const Integer count = CurrentPage->GetEntryCount();
-    const Integer found = CurrentPage->FindEntry(EntryIndex + (Forward ? 1 : -1), Forward, shown);
-    // The entries passed over are stepped as one: the position ends where the steps one by one would.
-    const Integer to = found != 0 ? found : (Forward ? count : 1);
-    if (count > 0 && (Forward ? to > EntryIndex : to < EntryIndex)) {
-      LogicalRecordNo += to - EntryIndex;
-      EntryIndex = to;
-      PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
-      FStepMoved = true;
-    }
-    if (found != 0) return true;
-    if (LeafBudget >= 0 && ++leaves > LeafBudget) {
-      FWalkOverBudget = true;
-      return false;
-    }
-    if (fromFile && moved > kept) pages.ReuseFirst(pages.FindCached(CurrentPage->Number()));
-    const Integer next = Forward ? CurrentPage->GetNextPage() : CurrentPage->GetPriorPage();
-    fromFile = next != 0 && pages.FindCached(next) == nullptr;
-    ++moved;
-    if (!StepToLeaf(Forward)) return false;
-    LogicalRecordNo += Forward ? 1 : -1;
+  // The leaves the walk reads from the file come under one change check and read lock, as a descent's pages
+  // do: a walk over many leaves that the cache does not hold took a lock call and a look for an abandoned
+  // journal at each of them.
+  TMissLockHold hold(*this);
+  // The position's own leaf is the cursor's copy; the leaves after it are looked through where the cache
+  // holds them, pinned, and only the one the walk stops on is copied.
+  const Integer count = CurrentPage->GetEntryCount();
+  const Integer found = CurrentPage->FindEntry(EntryIndex + (Forward ? 1 : -1), Forward, shown);
+  // The entries passed over are stepped as one: the position ends where the steps one by one would.
+  const Integer to = found != 0 ? found : (Forward ? count : 1);
+  if (count > 0 && (Forward ? to > EntryIndex : to < EntryIndex)) {
+    LogicalRecordNo += to - EntryIndex;
+    EntryIndex = to;
     PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
     FStepMoved = true;
-    if (shown(PhysicalRecordNo)) return true;
+  }
+  if (found != 0) return true;
+  if (LeafBudget >= 0 && LeafBudget < 1) {
+    FWalkOverBudget = true;
+    return false;
+  }
+  struct THeld {
+    TDataTable& Table;
+    TPage* Page = nullptr;
+    ~THeld() { Release(); }
+    void Release() {
+      if (Page != nullptr) Table.ReleaseIndexPage(Page);
+      Page = nullptr;
+    }
+  } held{*Table};
+  // The logical number of the last entry passed (in the walk's direction).
+  Integer logical = LogicalRecordNo;
+  const auto settle = [&](Integer Entry, Integer Logical) {
+    CurrentPage->Assign(*held.Page);
+    held.Release();
+    EntryIndex = Entry;
+    LogicalRecordNo = Logical;
+    PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+    FStepMoved = true;
+  };
+  Integer moved = 0;
+  bool fromFile = false;
+  for (Integer leaves = 1;;) {
+    const TPage& leaf = held.Page != nullptr ? *held.Page : *CurrentPage;
+    const Integer number = leaf.Number();
+    const Integer next = Forward ? leaf.GetNextPage() : leaf.GetPriorPage();
+    if (next == 0) {
+      // The index ends here: the position stands on its last entry in the walk's direction.
+      if (held.Page != nullptr) settle(Forward ? held.Page->GetEntryCount() : 1, logical);
+      return false;
+    }
+    const bool handBack = fromFile && moved > kept;
+    fromFile = pages.FindCached(next) == nullptr;
+    ++moved;
+    held.Release();
+    if (handBack) pages.ReuseFirst(pages.FindCached(number));
+    TPage* page = nullptr;
+    if (!ReadIndexPage(next, page)) return false;
+    held.Page = page;
+    const Integer entries = page->GetEntryCount();
+    if (entries == 0) {
+      FRestart = true;
+      return false;
+    }
+    // The leaf that a read along read ahead of the walk was marked to stay till the walk came: now it has
+    // come, and it stands as the walk's own read would have left it.
+    if (FAlongPage && FAlongPage->Number() == next) pages.MakeMostRecent(page);
+    const Integer at = page->FindEntry(Forward ? 1 : entries, Forward, shown);
+    if (at != 0) {
+      settle(at, Forward ? logical + at : logical - (entries - at + 1));
+      return true;
+    }
+    logical += Forward ? entries : -entries;
+    if (LeafBudget >= 0 && ++leaves > LeafBudget) {
+      FWalkOverBudget = true;
+      settle(Forward ? entries : 1, logical);
+      return false;
+    }
   }
 }
 
@@ -415,6 +466,23 @@ bool TDataCursor::PositionOnListKey(Integer ListPosition) {
   Integer logical = 0;
   bool found = false;
   const Byte* key = FilteredKeyList[static_cast<size_t>(ListPosition)]->Key.data();
+  // The list's keys mostly lie close together in the index: a key strictly inside the position's leaf, while
+  // the cache holds that leaf as the cursor's copy has it, is found there as the descent would find it (its
+  // neighbours differ from it, so it is the index's only entry of that key), without the descent.
+  const Integer entries = HasPageEntry() && CurrentPage->IsLeaf() ? CurrentPage->GetEntryCount() : 0;
+  if (entries >= 3 && CompareKeys(CurrentPage->GetEntry(1), key, KeySize) < 0 &&
+      CompareKeys(CurrentPage->GetEntry(entries), key, KeySize) > 0 && LeafCopyCurrent()) {
+    bool same = false;
+    const Integer at = ChooseEntry(*CurrentPage, TPageChoice::Exact, key, KeySize, 0, 0, same);
+    if (same && at > 1 && at < entries && CompareKeys(CurrentPage->GetEntry(at - 1), key, KeySize) != 0 &&
+        CompareKeys(CurrentPage->GetEntry(at + 1), key, KeySize) != 0) {
+      LogicalRecordNo += at - EntryIndex;
+      EntryIndex = at;
+      PhysicalRecordNo = CurrentPage->GetEntryPointer(EntryIndex);
+      FilterKeyPosition = ListPosition;
+      return true;
+    }
+  }
   if (!Descend(TPageChoice::Exact, key, KeySize, 0, entry, logical, found)) return false;
   if (!found) {
     // The list no longer matches the index; navigation goes on over the index itself.
@@ -636,6 +704,32 @@ void TDataCursor::MoveBy(Integer N) {
     }
     return;
   }
+  // A restart goes back to the position the move began from, by its key. When another session changed or
+  // deleted the record there meanwhile, the search lands on the first visible entry after that key, which
+  // is a step forward already (and the end when there is none). True when that made the whole move.
+  // Only the key's bytes and those a comparison reads past them (zero, as in a key built anew) are set: a
+  // step clears no more than that.
+  std::array<Byte, kMaxKeyLength> from;
+  const bool fromKnown = HasPageEntry();
+  if (fromKnown) {
+    const size_t size = static_cast<size_t>(KeySize);
+    const size_t compared = static_cast<size_t>(std::min<Integer>(kMaxKeyLength, std::max<Integer>(KeySize, FKeyComparison.KeySize())));
+    std::memcpy(from.data(), CurrentEntryKey(), size);
+    if (compared > size) std::memset(from.data() + size, 0, compared - size);
+  }
+  Integer steps = forward ? N : -N;
+  const auto restart = [&]() -> bool {
+    steps = forward ? N : -N;
+    if (!fromKnown) {
+      ResyncByKey();
+      return false;
+    }
+    if (FindKey(from.data(), true, false) || !forward || !HasPageEntry()) return false;
+    if (EndCrack) return true;
+    if (--steps > 0) return false;
+    BeginCrack = EndCrack = false;
+    return true;
+  };
   for (Integer restarts = 0;; ++restarts) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
@@ -675,24 +769,34 @@ void TDataCursor::MoveBy(Integer N) {
     } else {
       TPage* page = nullptr;
       if (!ReadIndexPage(CurrentPage->Number(), page)) {
-        ResyncByKey();
+        if (restart()) return;
         continue;
       }
       empty = page->GetEntryCount() == 0 || !page->IsLeaf();
-      // A copy whose stamp is still the cached page's holds the page as it is.
-      if (!empty && CurrentPage->Stamp() != page->Stamp()) CurrentPage->Assign(*page);
+      // A copy whose stamp is still the cached page's holds the page as it is. A leaf that changed may no
+      // longer hold the position's entry where the copy has it: the move starts again from its key.
+      bool moved = false;
+      if (!empty && CurrentPage->Stamp() != page->Stamp()) {
+        moved = HasPageEntry() && (EntryIndex > page->GetEntryCount() ||
+                                   page->GetEntryPointer(EntryIndex) != CurrentPage->GetEntryPointer(EntryIndex) ||
+                                   CompareKeys(page->GetEntry(EntryIndex), CurrentEntryKey(), KeySize) != 0);
+        if (!moved) CurrentPage->Assign(*page);
+      }
       Table->ReleaseIndexPage(page);
+      if (moved) {
+        if (restart()) return;
+        continue;
+      }
     }
     if (empty) {
-      ResyncByKey();
+      if (restart()) return;
       continue;
     }
     EntryIndex = std::max<Integer>(1, std::min<Integer>(EntryIndex, CurrentPage->GetEntryCount()));
-    const Integer steps = forward ? N : -N;
     bool failed = false;
     for (Integer i = 0; i < steps && !failed; ++i) failed = !StepIn(forward);
     if (failed && FRestart) {
-      ResyncByKey();
+      if (restart()) return;
       continue;
     }
     if (!failed) {
@@ -702,7 +806,7 @@ void TDataCursor::MoveBy(Integer N) {
     // Back to the last valid entry, standing in the crack of that side.
     if (FStepMoved && !StepIn(!forward)) {
       if (FRestart) {
-        ResyncByKey();
+        if (restart()) return;
         continue;
       }
       return SetEmpty();

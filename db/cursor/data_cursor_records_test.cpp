@@ -351,6 +351,45 @@ TEST_P(RecordsTest, AStepThatFailsLeavesTheNextStepsTheirChangeCheck) {
   ExpectTheReadLockGivenBack(C, B);
 }
 
+// A filtered step that walks past many leaves the cache does not hold reads them under one change check: it
+// gives every level of the read lock back when it ends, and a change another session made before it (a
+// record the filter shows deleted, one appended) is seen by that step, forward and back.
+TEST_P(RecordsTest, AFilteredStepPastUncachedLeavesGivesTheReadLockBackAndSeesAChange) {
+  TDataCursor* C = nullptr;
+  TDataCursor* B = nullptr;
+  OpenBigTableOfOneCachedIndexPage(C, B);
+  TLockWaits waits;
+  TFilter* filter = nullptr;
+  // 15 of the 600 records, at both ends of the index: the step from 5 to 591 passes every leaf between.
+  C->AddFilter(nullptr, "Id <= 5 or Id > 590", filter, false, false, false, false, {}, nullptr, false, nullptr);
+  C->ActivateFilter(filter);
+  std::vector<Byte> r(C->RecordSize);
+  const auto walk = [&](bool Forward) {
+    std::vector<Integer> shown;
+    if (Forward) {
+      C->SetToBegin();
+    } else {
+      C->SetToEnd();
+    }
+    while ((Forward ? C->GetNextRecord(r.data()) : C->GetPriorRecord(r.data())) == ROVADA_NONE) {
+      shown.push_back(RowOf(C, r.data()).Id);
+      EXPECT_EQ(0, C->Table->ReadLockDepth()) << shown.back();
+      if (shown.back() == (Forward ? 5 : 592)) {
+        // Before the step across the leaves, another session deletes the record it would reach and appends
+        // one the filter shows at the far end.
+        Delete(B, Forward ? 591 : 5);
+        Append(B, Forward ? 601 : 0, CodeOf(Forward ? 601 : 0), 0);
+      }
+    }
+    return shown;
+  };
+  EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4, 5, 592, 593, 594, 595, 596, 597, 598, 599, 600, 601}), walk(true));
+  ExpectTheReadLockGivenBack(C, B);
+  EXPECT_EQ((std::vector<Integer>{601, 600, 599, 598, 597, 596, 595, 594, 593, 592, 4, 3, 2, 1, 0}), walk(false));
+  ExpectTheReadLockGivenBack(C, B);
+  EXPECT_EQ(0, waits.Count) << "no step kept the read lock";
+  C->DropFilter(filter);
+}
 // Another session's append, edit or delete, seen by a cursor with and without a range, with an index cache of
 // one page and of a hundred. Under StrictChangeDetection every read takes the change in at once: the range's
 // bounds, the count, the walk and the table's record count. Without it a read compares only the cursor's change

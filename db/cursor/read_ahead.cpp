@@ -18,16 +18,24 @@ Integer TPositionReads::GetReadAheadCount(Integer Count, Integer Direction) {
   return FCursor.GetReadAheadCount(FLimit > 0 ? std::min(Count, FLimit) : Count, Direction);
 }
 
+bool TPositionReads::KeepsUnit(Integer Number) {
+  if (!FCursor.IsPhysicalOrder()) return true;
+  const TRecordsBitmap* visible = FCursor.KnownVisibleRecords();
+  return visible == nullptr || (Number >= 1 && Number <= visible->Count() && visible->GetBit(Number));
+}
+
 Integer CountVisibleRun(const TRecordsBitmap& Records, Integer From, Integer Count, Integer Direction) {
   const bool backward = Direction == kReadBackward;
   const Integer step = backward ? -1 : 1;
   const Integer limit = Records.Count();
   const Integer reach = Count / 4;
-  Integer result = 1;
+  // The run ends at the unit Count - 1 past From at the latest.
+  const Integer edge = From + step * (Count - 1);
+  Integer last = From;
   Integer n = From + step;
-  while (result < Count && n >= 1 && n <= limit) {
+  while ((n - edge) * step <= 0 && n >= 1 && n <= limit) {
     if (Records.GetBit(n)) {
-      ++result;
+      last = n;
       n += step;
       continue;
     }
@@ -36,7 +44,7 @@ Integer CountVisibleRun(const TRecordsBitmap& Records, Integer From, Integer Cou
     if (!(backward ? Records.FindPrior(m) : Records.FindNext(m)) || (m - n) * step > reach) break;
     n = m;
   }
-  return result;
+  return (last - From) * step + 1;
 }
 
 Integer TScanReads::GetReadAheadCount(Integer Count, Integer Direction) {
@@ -56,4 +64,10 @@ Integer TScanReads::GetReadAheadCount(Integer Count, Integer Direction) {
   Integer n = FAt;
   while (FVisits->FindNext(n) && n <= limit && n - last <= kScanGapBridge + 1) last = n;
   return last - FAt + 1;
+}
+
+bool TScanReads::KeepsUnit(Integer Number) {
+  if (FList != nullptr) return std::binary_search(FList->begin(), FList->end(), Number);
+  if (FVisits == nullptr) return true;
+  return Number >= 1 && Number <= FVisits->Count() && FVisits->GetBit(Number);
 }

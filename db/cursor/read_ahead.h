@@ -20,6 +20,8 @@ class TPositionReads final : public TBufferCursor {
   bool CheckTableChanged() override;
   Integer GetReadAheadCount(Integer Count, Integer Direction) override;
   Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
+  // In record order the visible records; in index order every unit (the run's entries name them all).
+  bool KeepsUnit(Integer Number) override;
   // Whether a read that reads ahead went to the file since the reader was made.
   bool Missed() const { return FMissed; }
   // A read from the file takes at most Count units from then on.
@@ -32,9 +34,10 @@ class TPositionReads final : public TBufferCursor {
 };
 
 // The read-ahead count of a walk in record order from record From over the set records of Records, the
-// walk's visible records: From and the visible records next to it in the direction, up to Count, across gaps
-// of hidden records no longer than Count / 4 (reading them costs less than a second disk read). Each gap is
-// passed by the bitmap's search for its next set record, not record by record.
+// walk's visible records: the units from From to the last of the visible records next to it in the
+// direction, at most Count units, across gaps of hidden records no longer than Count / 4 (reading them costs
+// less than a second disk read). Each gap is passed by the bitmap's search for its next set record, not
+// record by record.
 Integer CountVisibleRun(const TRecordsBitmap& Records, Integer From, Integer Count, Integer Direction);
 
 // Gaps of records the scan skips are read along when they are at most this many records long: reading them
@@ -56,6 +59,8 @@ class TScanReads final : public TBufferCursor {
   // than kScanGapBridge.
   Integer GetReadAheadCount(Integer Count, Integer Direction) override;
   Integer GetBlobReadAheadCount(Integer /*Count*/) override { return 1; }
+  // The records the scan visits.
+  bool KeepsUnit(Integer Number) override;
 
  private:
   const TRecordsBitmap* FVisits = nullptr;

@@ -51,23 +51,24 @@ TEST(ScanReadsTest, AScanOfEveryRecordReadsUpToTheLastRecord) {
 
 TEST(VisibleRunTest, AWalkInRecordOrderReadsAheadItsRunsAcrossGapsWithinAQuarterOfTheCount) {
   // 100 records, visible: 10-12, 23-24 (after a gap of 10, a quarter of 40), 36 (after a gap of 11), 98-100.
+  // The count is in units, from the first record to the last visible one it reaches.
   const std::vector<Integer> visible = {10, 11, 12, 23, 24, 36, 98, 99, 100};
   struct Case {
     const char* what;
     Integer from, count, direction, units;
   };
   const std::vector<Case> cases = {
-      {"a run, a gap of a quarter bridged, then one too long", 10, 40, kReadForward, 5},
-      {"from inside the run", 11, 40, kReadForward, 4},
+      {"a run, a gap of a quarter bridged, then one too long", 10, 40, kReadForward, 24 - 10 + 1},
+      {"from inside the run", 11, 40, kReadForward, 24 - 11 + 1},
       {"a gap one longer than a quarter", 24, 40, kReadForward, 1},
-      {"a gap a quarter long, backward", 23, 40, kReadBackward, 4},
+      {"a gap a quarter long, backward", 23, 40, kReadBackward, 23 - 10 + 1},
       {"a gap one too long, backward", 36, 40, kReadBackward, 1},
       {"no visible record past the gap", 10, 40, kReadBackward, 1},
       {"cut at the count", 10, 2, kReadForward, 2},
       {"a small count bridges no gap", 10, 4, kReadForward, 3},
-      {"a count whose quarter is the gap", 12, 41, kReadForward, 3},
+      {"a count whose quarter is the gap", 12, 41, kReadForward, 24 - 12 + 1},
       {"the table's end", 98, 40, kReadForward, 3},
-      {"a long gap within a large count, to the end", 36, 400, kReadForward, 4},
+      {"a long gap within a large count, to the end", 36, 400, kReadForward, 100 - 36 + 1},
       {"one wanted", 10, 1, kReadForward, 1},
   };
   // Set record by record, a few records are listed beside the bits; a bit cleared ends the list.

@@ -501,7 +501,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* Cursor, Integer IndexSlot, TBuffer*
     count = std::min(count, std::max(room, std::max(GetCapacityStep(), 1)));
     count = std::max(count, 1);
   }
-  ReadBuffers(Number, count, Direction, IndexSlot);
+  ReadBuffers(Number, count, Direction, IndexSlot, count > 1 ? Cursor : nullptr);
 
   found = FindCached(Number);
   if (found == nullptr) RaiseBuffersCorrupt();
@@ -517,7 +517,8 @@ void TBufferedFile::DropBuffer(TBuffer* Buffer) {
   delete Buffer;
 }
 
-void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot) {
+void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot,
+                                TBufferCursor* Cursor) {
   const Integer size = GetBufferSize();
   // A header whose unit size is 0 (a damaged record length) holds no units to read.
   if (size <= 0) RaiseBuffersCorrupt();
@@ -561,6 +562,10 @@ void TBufferedFile::ReadBuffers(Integer Number, Integer Count, Integer Direction
     const Byte* raw = FReadBuffer.data() + static_cast<size_t>(m - first) * size;
     TBuffer* buffer = FindCached(m);
     if (buffer == nullptr) {
+      // A unit the read only passed over takes no buffer (one cached already is refreshed as any): a walk
+      // over records far apart would otherwise fill the cache with the records between them and push out
+      // those it reads next.
+      if (m != Number && Cursor != nullptr && !Cursor->KeepsUnit(m)) return;
       buffer = NewBuffer(m, IndexSlot);
       AddCached(buffer);
       try {

@@ -53,6 +53,12 @@ class TBufferCursor {
   // How many units a read in Direction should fetch, at most Count.
   virtual Integer GetReadAheadCount(Integer Count, Integer Direction) = 0;
   virtual Integer GetBlobReadAheadCount(Integer Count) = 0;
+  // Whether a unit that a read ahead brought besides the one asked for is one the cursor reads next: only
+  // those take a buffer of the cache (the others were read only to bridge a gap between them).
+  virtual bool KeepsUnit(Integer Number) {
+    (void)Number;
+    return true;
+  }
   // One finding of a header check or repair, as a line of the cursor's maintenance log. A cursor without a
   // log (reads only) drops it.
   virtual void LogMaintenance(const AnsiString& Message) { (void)Message; }
@@ -291,7 +297,9 @@ class TBufferedFile : public TEngineFile {
   TBuffer* NewBuffer(Integer Number, Integer IndexSlot);
   // Takes Buffer out of the cache and its lists and frees it.
   void DropBuffer(TBuffer* Buffer);
-  void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot);
+  // Reads Count units from Number in Direction into the cache; of the units besides Number, only those the
+  // cursor keeps (all without one).
+  void ReadBuffers(Integer Number, Integer Count, Integer Direction, Integer IndexSlot, TBufferCursor* Cursor);
   // Inside a transaction whose modified buffers reach its held size: writes those used longest ago (a quarter
   // of the held size, none pinned or in the read window) into the spill and frees them. False, with every
   // buffer as it was, when the spill cannot be made or written.

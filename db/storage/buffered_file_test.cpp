@@ -43,8 +43,10 @@ struct TFakeCursor : TBufferCursor {
   }
   Integer GetReadAheadCount(Integer Count, Integer /*Direction*/) override { return std::min(Count, Wanted); }
   Integer GetBlobReadAheadCount(Integer Count) override { return Count; }
+  bool KeepsUnit(Integer Number) override { return !Keeps || Keeps(Number); }
 
   std::function<bool()> OnCheck;
+  std::function<bool(Integer)> Keeps;
   Integer Checks = 0;
   Integer Wanted = 1;
 };
@@ -411,6 +413,49 @@ TEST_F(BufferedFileTest, ReadAheadKeepsAModifiedBufferAndRefreshesACleanOne) {
   EXPECT_EQ(0x22, file->FindCached(2)->Data()[0]);
   EXPECT_TRUE(file->FindCached(2)->Modified());
   EXPECT_EQ(0x53, file->FindCached(3)->Data()[0]);
+}
+
+// A read ahead caches, besides the unit asked for, only the units its cursor keeps; of the others, one cached
+// already is refreshed from the file as any read ahead refreshes it, and a later read of one that is not
+// cached reads it from the file.
+TEST_F(BufferedFileTest, AReadAheadCachesOnlyTheUnitsItsCursorKeepsAndRefreshesTheCachedOnes) {
+  struct {
+    const char* Name;
+    Integer Number;
+    Integer Direction;
+    std::vector<Integer> Cached;
+  } cases[] = {
+      {"forward", 2, kReadForward, {2, 3, 4, 6}},
+      {"backward, the asked unit not kept", 7, kReadBackward, {3, 4, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Seed(16);
+    auto file = OpenFile(16, 8);
+    EXPECT_EQ(3, FirstByte(*file, 3));  // cached before; the cursor below does not keep it
+    // Another writer changes units 3 and 5 on disk.
+    {
+      TUnitFile other(&FWriterTable, FName, 8);
+      other.Open();
+      Modify(other, 3, 0x33);
+      Modify(other, 5, 0x55);
+      other.Close();
+    }
+    TFakeCursor cursor;
+    cursor.Wanted = 5;
+    cursor.Keeps = [](Integer n) { return n % 2 == 0; };
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file->GetBuffer(&cursor, 0, buffer, c.Direction, true, c.Number));
+    EXPECT_EQ(c.Number, buffer->Number());
+    ReleaseBuffer(nullptr, buffer);
+    EXPECT_EQ(2, file->UnitReads);
+    ASSERT_EQ(static_cast<Integer>(c.Cached.size()), file->CachedCount());
+    for (Integer n : c.Cached) EXPECT_NE(nullptr, file->FindCached(n)) << n;
+    EXPECT_EQ(0x33, file->FindCached(3)->Data()[0]);
+    EXPECT_EQ(nullptr, file->FindCached(5));
+    EXPECT_EQ(0x55, FirstByte(*file, 5));
+    EXPECT_EQ(3, file->UnitReads);
+  }
 }
 
 TEST_F(BufferedFileTest, AFullCacheReusesTheLeastRecentlyUsedCleanBuffer) {
