@@ -9,6 +9,7 @@
 
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/record_writer.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/storage/blob_file.h"

@@ -49,6 +49,7 @@ class TPage;
 class TPositionReads;
 class TRecord;
 class TRecordsBitmap;
+class TRecordWriter;
 class TRemoteRequestChannel;
 class TStrings;
 
@@ -485,8 +486,6 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // Scratch of BuildFilteredKeyList, kept for the next one.
   std::vector<Integer> FFilteredNumbers;
   std::vector<Byte> FFilteredKeys;
-  // Scratch of ModifyRecordOnce: the record as it was, and its old and new key of each index.
-  std::vector<Byte> FModifyOldImage, FModifyOldKey, FModifyNewKey;
   std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
@@ -997,17 +996,10 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void CancelRecord();
 
  private:
-  void AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
-                        bool SkipDuplicateCheck, bool ComputeHash);
-  void ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition);
-  void DeleteRecordOnce(Byte* Buffer, bool Reposition);
-  // One try of a write, repeated or abandoned as the record-error hook answers (Kind 0 insert, 1 update,
-  // 3 delete); without triggers the error stands.
-  void RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer, const std::function<void()>& Operation);
-  void RunTrigger(Integer Kind, Byte* Before, Byte* After, Integer RecordNo);
-  // 9729 when a unique index already holds the key of Record (and, with Old, the key differs from Old's).
-  // Bit N of KeptInputs set: the caller knows that index N keeps its key inputs (SameKeyInputs of Record and Old).
-  void CheckUniqueKeys(const Byte* Record, const Byte* Old, std::uint64_t KeptInputs = 0);
+  // The local road of the three writes (record_writer.h), made on the first write.
+  friend class TRecordWriter;
+  TRecordWriter& RecordWriter();
+  std::unique_ptr<TRecordWriter> FRecordWriter;
   bool UsesPessimisticLocks() const;
   // Unlocks record N when this table holds its lock.
   void ReleaseHeldRecordLock(Integer N);
@@ -1015,7 +1007,6 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void GiveBackReadLocks(Integer Depth);
   bool AtCrack() const { return BeginCrack || EndCrack; }
   class TReadBracket;
-  class TWriteUnit;
 
  public:
   // ---- Record streams and table information
@@ -1413,8 +1404,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   bool FindOpenBlob(const TBlobBuffer* Buffer, Integer& Position) const;
   // 10030 "Invalid BLOB handle ..." unless Reference names a BLOB open in this cursor.
   TBlobBuffer* GetOpenBlob(Integer Reference);
-  // The record road's steps (records.cpp): the appended record keeps its open BLOBs' handles and the slot's
-  // chains; the BLOBs of a written record reach their chains; the BLOBs of a cloned record are copied.
+  // The record writer's steps (record_writer.cpp): the appended record keeps its open BLOBs' handles and the
+  // slot's chains; the BLOBs of a written record reach their chains; the BLOBs of a cloned record are copied.
   void TakeSlotBlobReferences(const Byte* Slot, Byte* Record);
   bool WriteRecordBlobs(Byte* Record);
   void CloneBlobField(Integer FieldNo, const Byte* Source, Byte* Target);
