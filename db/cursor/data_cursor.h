@@ -3,8 +3,10 @@
 // filters and its expression parser, and shares the open TDataTable with the other cursors of its database.
 // A cursor is used by one thread at a time; its remote requests are serialised by its session's lock.
 //
-// Every public operation has a local branch (on the shared TDataTable) and a remote branch (one request to the
-// server, RemoteHandle first). A remote request item is a 4-byte length followed by that many bytes.
+// Every public operation has a local road (on the shared TDataTable) and a remote road (one request to the
+// server, RemoteHandle first: TRemoteCursor, remote_cursor.h), to which it forwards once. A remote request item
+// is a 4-byte length followed by that many bytes. The local record writes are the record writer's
+// (record_writer.h).
 //
 // Record buffer (RecordSize bytes):
 // | offset | size | item                                                                            |
@@ -49,6 +51,7 @@ class TPage;
 class TPositionReads;
 class TRecord;
 class TRecordsBitmap;
+class TRemoteCursor;
 class TRecordWriter;
 class TRemoteRequestChannel;
 class TStrings;
@@ -1067,10 +1070,6 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
 
  private:
   void CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable);
-  // The request items of a table's definition: the field count and definitions, the secondary index count
-  // and the descriptors of slots 0 to it, then the text index's.
-  void WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count, const TIndexDescriptor* Descriptors,
-                                   Integer SecondaryCount);
   // Appends every visible record (from the first of the active index and range) to Work, open in physical
   // order, reporting progress; returns the number appended. FieldMap pairs this cursor's field numbers with
   // Work's. ForCopy: deleted records are skipped, computed fields evaluated and checksums computed anew.
@@ -1205,19 +1204,13 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
  private:
   Word FillBlockForward(Integer& Count, Byte* Records, Byte* Bookmarks);
   Word FillBlockBackward(Integer& Count, Byte* Records, Byte* Bookmarks);
-  Word ReadRecordBlockRemote(Word Code, Integer& Count, Byte* Records, Byte* Bookmarks,
-                             const std::function<void()>& WriteItems, bool BookmarksFirst);
   // The first, last, next and prior blocks (From as the source names them).
-  Word ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word ReadRecordBlockFrom(Integer From, Integer& Count, Byte* Records, Byte* Bookmarks);
   // Positions on the bookmarked record when it is still the one Record names (by RecordID, when Record holds
   // one).
   bool FindBlockRecord(const Byte* Bookmark, const Byte* Record);
   // Stores the field block's values into Record; a BLOB field is opened for writing, truncated and written.
   void ApplyFieldBlock(const Byte* FieldBlock, Byte* Record);
-  Word WriteRecordBlockRemote(Word Code, Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record);
-  // Requests 600 to 630 and what they change in the local copy of the index definitions.
-  void AddIndexRemote(TIndexDescriptor& Descriptor, bool Primary, bool CallbackFlagA, bool CallbackFlagB);
-  void DeleteIndexRemote(const AnsiString& Name, bool All);
 
  public:
 
@@ -1453,10 +1446,6 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   Integer ExportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
                            Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
                            char DecimalSeparator, bool WriteHeaders);
-  // The request both operations send to a server; its reply carries the count and the new position.
-  Integer TransferTableRemote(Word Code, const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                              Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                              char DecimalSeparator, bool Headers, bool ProgressWanted);
   // The cursor numbering of a listed field (9985 when the cursor has no field of that number).
   Integer TransferFieldIndex(const TFieldDescriptor& Field);
   // The progress step of import and export: Percent is reported when it passed the last report by a step.
@@ -1518,9 +1507,12 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
 
  private:
   TRemoteRequestChannel& RequestChannel() const;
+  // The remote road (remote_cursor.h): every operation of a cursor on a remote database forwards to it once.
+  friend class TRemoteCursor;
+  TRemoteCursor& Remote();
+  std::unique_ptr<TRemoteCursor> FRemote;
   // The cursor as its table's buffered files see it, once it is one; null until then.
   TBufferCursor* BufferCursor();
-  void OpenRemote(bool ReplyReceived);
   void OpenLocal();
   void TakeTableFlags();
   void FreeBlobsAndFilters();

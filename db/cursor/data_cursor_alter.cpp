@@ -11,6 +11,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr Word kRequestAlterTable = 480;
 // The physical size of the longest text a field holds.
 constexpr Integer kWholeTextSize = 513;
 
@@ -134,26 +134,10 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
   ValidateTableDefinition(NewLocaleID, Encrypted, Password, descriptors.data(), SecondaryCount, fields.data(),
                           NewFieldCount, blockSize, pageSize);
 
-  if (IsRemote()) {
-    RemoteRequest(kRequestAlterTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestInteger(static_cast<Integer>(NewLocaleID));
-      WriteRequestWord(UserMajorVersion);
-      WriteRequestWord(UserMinorVersion);
-      WriteRequestBool(Encrypted);
-      WriteRequestText(Password);
-      WriteRequestText(Description);
-      WriteRequestInteger(pageSize);
-      WriteRequestInteger(blockSize);
-      WriteRequestInteger(NextAutoIncValue);
-      WriteTextIndexParams(NewStopWords, NewSpaceChars, NewIncludeChars);
-      WriteRequestBool(NoBackup);
-      WriteRequestBool(ProgressWanted);
-      WriteRequestBool(DataLostWanted);
-      WriteRequestTableDefinition(fields.data(), NewFieldCount, descriptors.data(), SecondaryCount);
-    });
-    return;
-  }
+  if (IsRemote()) return Remote().AlterTable(NewLocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
+                                             Description, pageSize, blockSize, NextAutoIncValue, fields.data(),
+                                             NewFieldCount, descriptors.data(), SecondaryCount, NewStopWords,
+                                             NewSpaceChars, NewIncludeChars, NoBackup, ProgressWanted, DataLostWanted);
 
   OpenCursor();
   try {

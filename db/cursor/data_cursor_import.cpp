@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/exp_token.h"
@@ -18,9 +19,6 @@
 #include "platform/rtl/numbers.h"
 
 namespace {
-
-constexpr Word kRequestImportTable = 560;
-constexpr Word kRequestExportTable = 570;
 
 constexpr Integer kImportBlockSize = 65536;
 constexpr Integer kExportChunkSize = 65535;
@@ -94,37 +92,6 @@ Integer TDataCursor::TransferFieldIndex(const TFieldDescriptor& Field) {
   RaiseCursorError(9985, Field.Name.empty() ? IntToStr(Field.FieldNo) : Field.Name);
 }
 
-Integer TDataCursor::TransferTableRemote(Word Code, const AnsiString& FileName, char Delimiter,
-                                         const TFieldDescriptor* Fields, Integer Count,
-                                         const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                                         char DecimalSeparator, bool Headers, bool ProgressWanted) {
-  Integer result = 0;
-  RemoteRequest(
-      Code,
-      [&] {
-        WriteRequestPosition();
-        WriteRequestText(FileName);
-        WriteRequestByte(static_cast<Byte>(Delimiter));
-        WriteRequestWord(static_cast<Word>(Count));
-        std::vector<Byte> raw(kFieldDescriptorSize);
-        for (Integer i = 0; i < Count; ++i) {
-          std::fill(raw.begin(), raw.end(), 0);
-          SaveFieldDescriptor(Fields[i], raw.data());
-          WriteRequestItem(raw.data(), kFieldDescriptorSize);
-        }
-        WriteRequestText(DateFormat);
-        WriteRequestText(TimeFormat);
-        WriteRequestByte(static_cast<Byte>(DecimalSeparator));
-        WriteRequestBool(Headers);
-        WriteRequestBool(ProgressWanted);
-      },
-      [&] {
-        result = ReadReplyInteger();
-        ReadPosition();
-      });
-  return result;
-}
-
 // ---- Import ----
 
 Integer TDataCursor::ImportTable(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
@@ -134,10 +101,8 @@ Integer TDataCursor::ImportTable(const AnsiString& FileName, char Delimiter, con
   if (Count < 0 || Count > kMaxCursorFields || (Count > 0 && Fields == nullptr)) {
     RaiseTransferError(*this, ROVADA_IMPORTERROR, TableName(), "Invalid number of fields");
   }
-  if (IsRemote()) {
-    return TransferTableRemote(kRequestImportTable, FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
-                               DecimalSeparator, ReadHeaders, ProgressWanted);
-  }
+  if (IsRemote()) return Remote().ImportTable(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
+                                              DecimalSeparator, ReadHeaders, ProgressWanted);
   Integer appended = 0;
   try {
     appended = ImportTableLocal(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat, DecimalSeparator,
@@ -322,10 +287,8 @@ Integer TDataCursor::ExportTable(const AnsiString& FileName, char Delimiter, con
   if (Count <= 0 || Count > kMaxCursorFields || Fields == nullptr) {
     RaiseTransferError(*this, ROVADA_EXPORTERROR, GetDisplayName(), "No fields specified for export data");
   }
-  if (IsRemote()) {
-    return TransferTableRemote(kRequestExportTable, FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
-                               DecimalSeparator, WriteHeaders, ProgressWanted);
-  }
+  if (IsRemote()) return Remote().ExportTable(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
+                                              DecimalSeparator, WriteHeaders, ProgressWanted);
   CheckExportTarget(Database, FileName);
   return ExportTableLocal(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat, DecimalSeparator,
                           WriteHeaders);

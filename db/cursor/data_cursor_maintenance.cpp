@@ -8,6 +8,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
@@ -26,13 +27,6 @@
 #include "platform/rtl/strings.h"
 
 namespace {
-
-constexpr Word kRequestCreateTable = 470;
-constexpr Word kRequestEmptyTable = 510;
-constexpr Word kRequestDeleteTable = 520;
-constexpr Word kRequestRenameTable = 530;
-constexpr Word kRequestOptimizeTable = 540;
-constexpr Word kRequestCopyTable = 550;
 
 constexpr Integer kHashOffset = 9;
 constexpr Integer kHashSize = 16;
@@ -57,19 +51,6 @@ void TDataCursor::CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclus
   if (NeedWritable) CheckWritable();
 }
 
-void TDataCursor::WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count,
-                                              const TIndexDescriptor* Descriptors, Integer SecondaryCount) {
-  WriteRequestWord(static_cast<Word>(Count));
-  Byte raw[kFieldDescriptorSize];
-  for (Integer i = 0; i < Count; ++i) {
-    SaveFieldDescriptor(Fields[i], raw);
-    WriteRequestItem(raw, kFieldDescriptorSize);
-  }
-  WriteRequestByte(static_cast<Byte>(SecondaryCount));
-  for (Integer slot = 0; slot <= SecondaryCount; ++slot) WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
-  WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
-}
-
 // ---- Create ----
 
 void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool KeepOpen,
@@ -85,33 +66,10 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
                           blockSize, pageSize);
   if (!Overwrite && Database->TableExists(FTableName, false, Temporary)) RaiseCursorError(ROVADA_TABLEEXISTS);
 
-  if (IsRemote()) {
-    RemoteRequest(kRequestCreateTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestBool(Temporary);
-      WriteRequestInteger(static_cast<Integer>(NewLocaleID));
-      WriteRequestWord(UserMajorVersion);
-      WriteRequestWord(UserMinorVersion);
-      WriteRequestBool(Encrypted);
-      WriteRequestText(Password);
-      WriteRequestText(Description);
-      WriteRequestInteger(pageSize);
-      WriteRequestInteger(blockSize);
-      WriteRequestInteger(LastAutoIncValue);
-      TLocaleStringList words;
-      if (NewStopWords != nullptr) {
-        for (Integer i = 0; i < NewStopWords->Count(); ++i) words.Add(NewStopWords->Strings(i));
-      }
-      WriteRequestInteger(NewStopWords != nullptr ? words.Count() : -1);
-      for (Integer i = 0; i < words.Count(); ++i) WriteRequestText(words.Strings(i));
-      WriteRequestText(TextOfCharSet(NewSpaceChars));
-      WriteRequestText(TextOfCharSet(NewIncludeChars));
-      WriteRequestBool(Overwrite);
-      WriteRequestTableDefinition(Fields, NewFieldCount, Descriptors, SecondaryCount);
-    });
-    if (KeepOpen) OpenCursor();
-    return;
-  }
+  if (IsRemote()) return Remote().CreateTable(NewLocaleID, UserMajorVersion, KeepOpen, Descriptors, SecondaryCount,
+                                              Fields, NewFieldCount, Overwrite, NewIncludeChars, NewSpaceChars,
+                                              NewStopWords, LastAutoIncValue, blockSize, pageSize, Description,
+                                              Password, Encrypted, UserMinorVersion);
 
   Database->ReleaseTableForChange(FTableName, true);
   TTableDefinition definition;
@@ -177,10 +135,7 @@ void TDataCursor::DeleteTable() {
   Byte header[kTableHeaderSize];
   AnsiString password;
   GetDataHeader(header, password, -1);
-  if (IsRemote()) {
-    RemoteRequest(kRequestDeleteTable, [&] { WriteRequestText(FTableName); });
-    return;
-  }
+  if (IsRemote()) return Remote().DeleteTable();
   Database->ReleaseTableForChange(FTableName, false);
   TDataTable table(Database, FTableName, GetDisplayName());
   table.DeleteTableFiles();
@@ -191,13 +146,7 @@ void TDataCursor::RenameTable(const AnsiString& NewName) {
   Byte header[kTableHeaderSize];
   AnsiString password;
   GetDataHeader(header, password, -1);
-  if (IsRemote()) {
-    RemoteRequest(kRequestRenameTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestText(NewName);
-    });
-    return;
-  }
+  if (IsRemote()) return Remote().RenameTable(NewName);
   // Renaming onto another table would silently destroy it.
   if (CompareText(Trim(NewName), FTableName) != 0 && Database->TableExists(NewName, false, false))
     RaiseCursorError(ROVADA_TABLEEXISTS, "", NewName);
@@ -229,10 +178,7 @@ void TDataCursor::RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, boo
 
 void TDataCursor::EmptyTable() {
   CheckMaintenancePreconditions(false, true, true);
-  if (IsRemote()) {
-    RemoteRequest(kRequestEmptyTable, {}, [this] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().EmptyTable();
   if (!IsOpen) RaiseCursorError(ROVADA_TABLEOPEN);
   LoadTextIndexParams();
   Table->EmptyTable();
@@ -321,15 +267,7 @@ struct TWorkDefinition {
 
 Integer TDataCursor::OptimizeTable(const AnsiString& IndexName, bool NoBackup, Byte Option) {
   CheckMaintenancePreconditions(true, true, true);
-  if (IsRemote()) {
-    RemoteRequest(kRequestOptimizeTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestText(IndexName);
-      WriteRequestBool(NoBackup);
-      WriteRequestByte(Option);
-    });
-    return 0;
-  }
+  if (IsRemote()) return Remote().OptimizeTable(IndexName, NoBackup, Option);
   OpenCursor();
   Integer copied = 0;
   try {
@@ -410,18 +348,7 @@ Integer TDataCursor::BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescrip
 
 void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName, Byte Option, bool CopyIndexes) {
   CommitPendingTransaction();
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestCopyTable,
-        [&] {
-          WriteRequestText(Target);
-          WriteRequestText(NewName);
-          WriteRequestBool(CopyIndexes);
-          WriteRequestByte(Option);
-        },
-        [this] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().CopyTable(Target, NewName, Option, CopyIndexes);
   // A closed cursor is opened for the copy and closed again after it.
   const bool opened = !IsOpen;
   if (opened) OpenCursor();

@@ -7,6 +7,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/record_writer.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
@@ -14,13 +15,6 @@
 #include "platform/rtl/exceptions.h"
 
 namespace {
-
-constexpr Word kRequestGetCurrentRecord = 230;
-constexpr Word kRequestCloneCurrentRecord = 240;
-constexpr Word kRequestAppendRecord = 270;
-constexpr Word kRequestModifyRecord = 280;
-constexpr Word kRequestDeleteRecord = 290;
-constexpr Word kRequestCancelRecord = 300;
 
 constexpr Byte kAutoIncFieldSubType = 29;
 
@@ -100,24 +94,7 @@ TRecordWriter& TDataCursor::RecordWriter() {
 // ---- Reading ----
 
 Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
-  if (IsRemote()) {
-    Word result = ROVADA_NONE;
-    RemoteRequest(
-        kRequestGetCurrentRecord,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestItem(Buffer, RecordSize);
-          WriteRequestBool(Lock);
-        },
-        [&] {
-          result = ReadReplyWord();
-          ReadPosition();
-          ReadReplyItem(Buffer, RecordSize);
-        });
-    // The server holds the lock; the local note lets a later release find it.
-    if (result == ROVADA_NONE && Lock && UsesPessimisticLocks()) LockRecord(PhysicalRecordNo);
-    return result;
-  }
+  if (IsRemote()) return Remote().GetCurrentRecord(Buffer, Lock);
   TReadBracket read(*this);
   const Byte* current = RecordBuffers[rbCurrent]->Data();
   // At a crack there is no record to edit, so no lock is taken that nothing would release.
@@ -145,22 +122,7 @@ Word TDataCursor::GetCurrentRecord(Byte* Buffer, bool Lock) {
 }
 
 Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
-  if (IsRemote()) {
-    Word result = ROVADA_NONE;
-    RemoteRequest(
-        kRequestCloneCurrentRecord,
-        [&] {
-          WriteRequestPosition();
-        },
-        [&] {
-          result = ReadReplyWord();
-          ReadPosition();
-          if (Buffer == nullptr) return;
-          ReadReplyItem(Buffer, RecordSize);
-          ReadClonedBlobs(Buffer);
-        });
-    return result;
-  }
+  if (IsRemote()) return Remote().CloneCurrentRecord(Buffer);
   TReadBracket read(*this);
   LoadCurrentRecord(kReadNoDirection);
   SettleOnVisibleRecord(kReadNoDirection);
@@ -191,61 +153,23 @@ Word TDataCursor::CloneCurrentRecord(Byte* Buffer) {
 
 void TDataCursor::AppendRecord(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
                                bool SkipDuplicateCheck, bool ComputeHash) {
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestAppendRecord,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestItem(Buffer, RecordSize);
-          WriteRequestBool(Reposition);
-          WritePendingBlobs(Buffer);
-        },
-        [&] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().AppendRecord(Buffer, Reposition);
   RecordWriter().Append(Buffer, Reposition, KeepRecordNumber, KeepAutoIncValues, SkipDuplicateCheck, ComputeHash);
 }
 
 void TDataCursor::ModifyRecord(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition) {
-  if (IsRemote()) {
-    // The reply moves the cursor (a reposition, a filter the record left): the lock noted here is the one of
-    // the record that was edited.
-    const Integer edited = PhysicalRecordNo;
-    RemoteRequest(
-        kRequestModifyRecord,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestItem(Buffer, RecordSize);
-          WriteRequestBool(ReleaseLock);
-          WriteRequestBool(Reposition);
-          WritePendingBlobs(Buffer);
-        },
-        [&] { ReadPosition(); });
-    if (ReleaseLock && UsesPessimisticLocks() && Table != nullptr) UnlockRecord(edited, true);
-    return;
-  }
+  if (IsRemote()) return Remote().ModifyRecord(Buffer, ReleaseLock, Reposition);
   RecordWriter().Modify(Buffer, ReleaseLock, SkipDuplicateCheck, Reposition);
 }
 
 void TDataCursor::DeleteRecord(Byte* Buffer, bool Reposition) {
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestDeleteRecord,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestItem(Buffer, RecordSize);
-          WriteRequestBool(Reposition);
-        },
-        [&] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().DeleteRecord(Buffer, Reposition);
   RecordWriter().Delete(Buffer, Reposition);
 }
 
 void TDataCursor::CancelRecord() {
   if (IsRemote()) {
-    RemoteRequest(kRequestCancelRecord);
-    if (UsesPessimisticLocks() && Table != nullptr) UnlockRecord(PhysicalRecordNo, true);
+    Remote().CancelRecord();
   } else if (UsesPessimisticLocks()) {
     ReleaseHeldRecordLock(PhysicalRecordNo);
   }

@@ -13,6 +13,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/engine_errors.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr Word kRequestRepairTable = 490;
 constexpr Byte kAutoIncSubType = 29;
 constexpr Integer kLargestInteger = 0x7FFFFFFF;
 
@@ -275,21 +275,7 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool Acc
 bool TDataCursor::RepairTable(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
                               Byte OptionA, Byte OptionB) {
   CheckMaintenancePreconditions(true, true, !VerifyOnly);
-  if (IsRemote()) {
-    bool sound = false;
-    RemoteRequest(
-        kRequestRepairTable,
-        [&] {
-          WriteRequestText(FTableName);
-          WriteRequestBool(VerifyOnly);
-          WriteRequestBool(AcceptBlobStamps);
-          WriteRequestByte(OptionB);
-          WriteRequestByte(OptionA);
-          WriteRequestBool(RebuildIndexes);
-        },
-        [&] { sound = ReadReplyBool(); });
-    return sound;
-  }
+  if (IsRemote()) return Remote().RepairTable(VerifyOnly, AcceptBlobStamps, RebuildIndexes, OptionA, OptionB);
   return RepairTableLocal(VerifyOnly, AcceptBlobStamps, UndeleteRecords, RebuildIndexes, FTableName);
 }
 

@@ -29,6 +29,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/table_files.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
@@ -51,8 +52,6 @@
 #include "platform/rtl/strings.h"
 
 namespace {
-
-constexpr Word kRequestUpgradeTable = 500;
 
 constexpr Integer kOldHeaderSize = 127;
 constexpr Byte kVersion108 = 3;
@@ -685,14 +684,7 @@ void TDataCursor::ReadOldDataHeader(Byte* Header, AnsiString& Password) {
 
 void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
   CheckMaintenancePreconditions(true, true, true);
-  if (IsRemote()) {
-    RemoteRequest(kRequestUpgradeTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestByte(OptionA);
-      WriteRequestByte(OptionB);
-    });
-    return;
-  }
+  if (IsRemote()) return Remote().UpgradeTable(OptionA, OptionB);
   const AnsiString T = FTableName;
   const AnsiString V = TDataEngine::GetTableVersionText(kTableFormatVersion);
   const auto log = MaintenanceLog;
