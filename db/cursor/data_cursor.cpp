@@ -11,6 +11,7 @@
 #include "db/cursor/filter.h"
 #include "db/cursor/record_writer.h"
 #include "db/cursor/remote_cursor.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/storage/blob_file.h"
@@ -319,7 +320,7 @@ void TDataCursor::GetDataHeader(Byte* Header, AnsiString& Password, Integer MaxL
   } else {
     ReadDataHeaderFromFile(Header);
     if (Header[kHeaderFormat] < kTableFormatVersion) {
-      ReadOldDataHeader(Header, Password);
+      TTableUpgrade(*this).ReadOldDataHeader(Header, Password);
     } else if (Header[172] != 0) {
       // Wait for a session password that opens the check block; the handler may add one.
       for (;;) {

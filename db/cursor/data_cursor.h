@@ -1070,18 +1070,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
 
  private:
   void CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable);
-  // Appends every visible record (from the first of the active index and range) to Work, open in physical
-  // order, reporting progress; returns the number appended. FieldMap pairs this cursor's field numbers with
-  // Work's. ForCopy: deleted records are skipped, computed fields evaluated and checksums computed anew.
-  Integer CopyRecordsTo(TDataCursor& Work, const std::vector<std::pair<Integer, Integer>>& FieldMap,
-                        bool ForCopy);
-  // Makes the work table Work names (closed, Exclusive) with this table's options and text-index parameters,
-  // fills it with CopyRecordsTo and closes it; returns the number of records.
-  Integer BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
-                         std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
-                         const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy);
-  // Writes the BLOB of field FromField of Source into a new BLOB of field ToField of Target, a record of Work.
-  void CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target);
+  // The local optimize and copy (table_maintenance.h).
+  friend class TTableCopy;
 
  public:
   // ---- Verifying and repairing
@@ -1112,9 +1102,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
                        Integer PhysicalRecordNo, Integer BlobStamp);
 
  private:
-  // The local repair; ShownName is the name the log lines give the table.
-  bool RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
-                        const AnsiString& ShownName);
+  // The local repair (table_maintenance.h).
+  friend class TTableRepair;
 
  public:
   // ---- Upgrading tables of older versions
@@ -1131,9 +1120,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   static void ConvertOldConstraintText(const AnsiString& Text, Byte FieldType, AnsiString& Converted);
 
  private:
-  // The data header of a table of an older format, converted into the current layout (record count 0, no
-  // password check block); Password receives the old password once the session holds it.
-  void ReadOldDataHeader(Byte* Header, AnsiString& Password);
+  // The local upgrade and the old data header (table_maintenance.h).
+  friend class TTableUpgrade;
 
  public:
   // ---- Alter table
@@ -1162,12 +1150,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void DeleteRecordPhysically(Integer PhysicalRecordNo);
 
  private:
-  // Appends every record in use, converted, to Work (open on the new table, in physical order).
-  void CopyRecordsForAlter(TDataCursor& Work);
-  // Drops and defines the Marked slots (and the text index when TextChanged) and builds them over the records.
-  void RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
-                              std::vector<bool>& Marked, bool TextChanged, TStrings* NewStopWords,
-                              const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars, bool NoBackup);
+  // The local alter (table_maintenance.h).
+  friend class TTableAlter;
 
  public:
   // ---- Record blocks
@@ -1440,16 +1424,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
                       bool WriteHeaders, bool ProgressWanted);
 
  private:
-  Integer ImportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                           Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                           char DecimalSeparator, bool ReadHeaders);
-  Integer ExportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                           Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                           char DecimalSeparator, bool WriteHeaders);
-  // The cursor numbering of a listed field (9985 when the cursor has no field of that number).
-  Integer TransferFieldIndex(const TFieldDescriptor& Field);
-  // The progress step of import and export: Percent is reported when it passed the last report by a step.
-  void ReportTransferProgress(Integer Percent, Integer& LastReported);
+  // The local import and export (table_maintenance.h).
+  friend class TTableTransfer;
 
  public:
   // ---- Text search
