@@ -5,8 +5,9 @@
 //
 // Every public operation has a local road (on the shared TDataTable) and a remote road (one request to the
 // server, RemoteHandle first: TRemoteCursor, remote_cursor.h), to which it forwards once. A remote request item
-// is a 4-byte length followed by that many bytes. The local record writes are the record writer's
-// (record_writer.h).
+// is a 4-byte length followed by that many bytes. Behind the face, the local record writes are the record
+// writer's (record_writer.h), and repair, upgrade, alter, optimize and copy, import and export run as routines
+// over the cursor (table_maintenance.h).
 //
 // Record buffer (RecordSize bytes):
 // | offset | size | item                                                                            |

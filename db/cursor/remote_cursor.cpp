@@ -1,7 +1,6 @@
 // TRemoteCursor: every operation of a cursor on a remote database as one request to the server: the request
 // items each operation writes, the reply items it reads and what the reply changes in the cursor's local copy
 // of the table state (position, range, index definitions, locks noted for a later release).
-
 #include "db/cursor/remote_cursor.h"
 
 #include <algorithm>
