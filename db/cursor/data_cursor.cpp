@@ -9,6 +9,9 @@
 
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/record_writer.h"
+#include "db/cursor/remote_cursor.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/storage/blob_file.h"
@@ -57,10 +60,7 @@ TDataCursor::TDataCursor(TDataDirectory* Database_, bool Attach) : Database(Data
     ChangeStamps.fill(0);
   } else if (!Attach) {
     try {
-      // The request names the database; the reply gives the cursor's own handle.
-      RemoteHandle = Database->RemoteHandle;
-      RemoteRequest(
-          kRequestCreateCursor, {}, [this] { RemoteHandle = static_cast<LongWord>(ReadReplyInteger()); });
+      Remote().CreateCursor();
     } catch (...) {
       RemoteHandle = 0;
       Database->RemoveCursor(this);
@@ -78,7 +78,7 @@ TDataCursor::~TDataCursor() {
   Database->RemoveCursor(this);
   if (IsRemote() && !ResultCursor && RemoteHandle != 0) {
     try {
-      RemoteRequest(kRequestFreeCursor);
+      Remote().FreeCursor();
     } catch (...) {
       // The server frees its cursors when the connection goes; a failed free changes nothing here.
     }
@@ -110,6 +110,11 @@ TDataSession* TDataCursor::LookUpSession() const {
 }
 
 bool TDataCursor::IsRemote() const { return Database->IsRemote(); }
+
+TRemoteCursor& TDataCursor::Remote() {
+  if (FRemote == nullptr) FRemote = std::make_unique<TRemoteCursor>(*this);
+  return *FRemote;
+}
 
 Integer TDataCursor::GetServerVersion() const { return Database->GetServerVersion(); }
 
@@ -164,7 +169,7 @@ void TDataCursor::OpenCursor(bool ReplyReceived, bool TableAssigned) {
     FHoldsCursorReference = true;
     IsOpen = true;
     if (IsRemote()) {
-      OpenRemote(ReplyReceived);
+      Remote().Open(ReplyReceived);
     } else {
       OpenLocal();
     }
@@ -182,38 +187,6 @@ void TDataCursor::TakeTableFlags() {
   if (Table->ReadOnly) ReadOnly = true;
   MediaReadOnly = Table->MediaReadOnly;
   if (MediaReadOnly) ReadOnly = true;
-}
-
-void TDataCursor::OpenRemote(bool ReplyReceived) {
-  if (!ReplyReceived) {
-    LockSession();
-    FSessionLocked = true;
-    CheckConnection();
-    SetRequestCode(kRequestOpenCursor);
-    BeginRequest();
-    WriteRequestInteger(static_cast<Integer>(RemoteHandle));
-    WriteRequestText(FTableName);
-    WriteRequestBool(Exclusive);
-    WriteRequestBool(ReadOnly);
-    FinishRequest();
-    ExecuteRequest();
-    CheckReply();
-  }
-  if (ResultCursor != SourceCursor || Table->CursorReferences == 1) ReadRemoteTableInfo();
-  TakeTableFlags();
-  ReadPosition();
-  const Byte slot = ReadReplyByte();
-  if (!ReplyReceived) {
-    FSessionLocked = false;
-    UnlockSession();
-  }
-  LocaleID = static_cast<LongWord>(Table->GetLocaleID());
-  FieldCount = static_cast<Word>(Table->GetFieldCount());
-  RecordSize = static_cast<Word>(Table->GetRecordSize());
-  CopyFieldDefinitions();
-  FilterActive = false;
-  RangeActive = false;
-  SelectIndex(slot);
 }
 
 void TDataCursor::OpenLocal() {
@@ -264,7 +237,7 @@ void TDataCursor::CloseCursor(bool Force) {
   if (IsRemote()) {
     if (!ResultCursor) {
       try {
-        RemoteRequest(kRequestCloseCursor);
+        Remote().CloseCursor();
       } catch (...) {
         // The server closes the cursor itself when it is gone; locally the close goes on.
       }
@@ -343,16 +316,11 @@ void TDataCursor::GetDataHeader(Byte* Header, AnsiString& Password, Integer MaxL
       if (TDataPassword* p = session->FindPasswordForDigest(Header + 173)) Password = p->Text();
     }
   } else if (IsRemote()) {
-    RemoteRequest(
-        kRequestGetDataHeader, [this] { WriteRequestText(FTableName); },
-        [&] {
-          ReadReplyItem(Header, kTableHeaderSize);
-          Password = ReadReplyText();
-        });
+    Remote().GetDataHeader(Header, Password);
   } else {
     ReadDataHeaderFromFile(Header);
     if (Header[kHeaderFormat] < kTableFormatVersion) {
-      ReadOldDataHeader(Header, Password);
+      TTableUpgrade(*this).ReadOldDataHeader(Header, Password);
     } else if (Header[172] != 0) {
       // Wait for a session password that opens the check block; the handler may add one.
       for (;;) {
@@ -487,15 +455,7 @@ void TDataCursor::ResetToBegin() {
 }
 
 void TDataCursor::Refresh() {
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestRefresh,
-        [this] {
-          WriteRequestPosition();
-        },
-        [this] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().Refresh();
   // Besides the changes of others that the read bracket takes in, the bounds are taken anew: this cursor's
   // own appends that kept the position moved no stamp it would compare.
   BeginRead();

@@ -3,8 +3,11 @@
 // filters and its expression parser, and shares the open TDataTable with the other cursors of its database.
 // A cursor is used by one thread at a time; its remote requests are serialised by its session's lock.
 //
-// Every public operation has a local branch (on the shared TDataTable) and a remote branch (one request to the
-// server, RemoteHandle first). A remote request item is a 4-byte length followed by that many bytes.
+// Every public operation has a local road (on the shared TDataTable) and a remote road (one request to the
+// server, RemoteHandle first: TRemoteCursor, remote_cursor.h), to which it forwards once. A remote request item
+// is a 4-byte length followed by that many bytes. Behind the face, the local record writes are the record
+// writer's (record_writer.h), and repair, upgrade, alter, optimize and copy, import and export run as routines
+// over the cursor (table_maintenance.h).
 //
 // Record buffer (RecordSize bytes):
 // | offset | size | item                                                                            |
@@ -49,6 +52,8 @@ class TPage;
 class TPositionReads;
 class TRecord;
 class TRecordsBitmap;
+class TRemoteCursor;
+class TRecordWriter;
 class TRemoteRequestChannel;
 class TStrings;
 
@@ -485,8 +490,6 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   // Scratch of BuildFilteredKeyList, kept for the next one.
   std::vector<Integer> FFilteredNumbers;
   std::vector<Byte> FFilteredKeys;
-  // Scratch of ModifyRecordOnce: the record as it was, and its old and new key of each index.
-  std::vector<Byte> FModifyOldImage, FModifyOldKey, FModifyNewKey;
   std::vector<Integer> FFilteredOrder;
   // Entries of a freed key list kept for the next one (at most kSpareKeyEntries).
   static constexpr size_t kSpareKeyEntries = 256;
@@ -997,17 +1000,10 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void CancelRecord();
 
  private:
-  void AppendRecordOnce(Byte* Buffer, bool Reposition, bool KeepRecordNumber, bool KeepAutoIncValues,
-                        bool SkipDuplicateCheck, bool ComputeHash);
-  void ModifyRecordOnce(Byte* Buffer, bool ReleaseLock, bool SkipDuplicateCheck, bool Reposition);
-  void DeleteRecordOnce(Byte* Buffer, bool Reposition);
-  // One try of a write, repeated or abandoned as the record-error hook answers (Kind 0 insert, 1 update,
-  // 3 delete); without triggers the error stands.
-  void RunRecordWrite(Integer Kind, Integer RecordNo, Byte* Buffer, const std::function<void()>& Operation);
-  void RunTrigger(Integer Kind, Byte* Before, Byte* After, Integer RecordNo);
-  // 9729 when a unique index already holds the key of Record (and, with Old, the key differs from Old's).
-  // Bit N of KeptInputs set: the caller knows that index N keeps its key inputs (SameKeyInputs of Record and Old).
-  void CheckUniqueKeys(const Byte* Record, const Byte* Old, std::uint64_t KeptInputs = 0);
+  // The local road of the three writes (record_writer.h), made on the first write.
+  friend class TRecordWriter;
+  TRecordWriter& RecordWriter();
+  std::unique_ptr<TRecordWriter> FRecordWriter;
   bool UsesPessimisticLocks() const;
   // Unlocks record N when this table holds its lock.
   void ReleaseHeldRecordLock(Integer N);
@@ -1015,7 +1011,6 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void GiveBackReadLocks(Integer Depth);
   bool AtCrack() const { return BeginCrack || EndCrack; }
   class TReadBracket;
-  class TWriteUnit;
 
  public:
   // ---- Record streams and table information
@@ -1076,22 +1071,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
 
  private:
   void CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclusive, bool NeedWritable);
-  // The request items of a table's definition: the field count and definitions, the secondary index count
-  // and the descriptors of slots 0 to it, then the text index's.
-  void WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count, const TIndexDescriptor* Descriptors,
-                                   Integer SecondaryCount);
-  // Appends every visible record (from the first of the active index and range) to Work, open in physical
-  // order, reporting progress; returns the number appended. FieldMap pairs this cursor's field numbers with
-  // Work's. ForCopy: deleted records are skipped, computed fields evaluated and checksums computed anew.
-  Integer CopyRecordsTo(TDataCursor& Work, const std::vector<std::pair<Integer, Integer>>& FieldMap,
-                        bool ForCopy);
-  // Makes the work table Work names (closed, Exclusive) with this table's options and text-index parameters,
-  // fills it with CopyRecordsTo and closes it; returns the number of records.
-  Integer BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
-                         std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
-                         const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy);
-  // Writes the BLOB of field FromField of Source into a new BLOB of field ToField of Target, a record of Work.
-  void CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target);
+  // The local optimize and copy (table_maintenance.h).
+  friend class TTableCopy;
 
  public:
   // ---- Verifying and repairing
@@ -1122,9 +1103,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
                        Integer PhysicalRecordNo, Integer BlobStamp);
 
  private:
-  // The local repair; ShownName is the name the log lines give the table.
-  bool RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
-                        const AnsiString& ShownName);
+  // The local repair (table_maintenance.h).
+  friend class TTableRepair;
 
  public:
   // ---- Upgrading tables of older versions
@@ -1141,9 +1121,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   static void ConvertOldConstraintText(const AnsiString& Text, Byte FieldType, AnsiString& Converted);
 
  private:
-  // The data header of a table of an older format, converted into the current layout (record count 0, no
-  // password check block); Password receives the old password once the session holds it.
-  void ReadOldDataHeader(Byte* Header, AnsiString& Password);
+  // The local upgrade and the old data header (table_maintenance.h).
+  friend class TTableUpgrade;
 
  public:
   // ---- Alter table
@@ -1172,12 +1151,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   void DeleteRecordPhysically(Integer PhysicalRecordNo);
 
  private:
-  // Appends every record in use, converted, to Work (open on the new table, in physical order).
-  void CopyRecordsForAlter(TDataCursor& Work);
-  // Drops and defines the Marked slots (and the text index when TextChanged) and builds them over the records.
-  void RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
-                              std::vector<bool>& Marked, bool TextChanged, TStrings* NewStopWords,
-                              const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars, bool NoBackup);
+  // The local alter (table_maintenance.h).
+  friend class TTableAlter;
 
  public:
   // ---- Record blocks
@@ -1214,19 +1189,13 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
  private:
   Word FillBlockForward(Integer& Count, Byte* Records, Byte* Bookmarks);
   Word FillBlockBackward(Integer& Count, Byte* Records, Byte* Bookmarks);
-  Word ReadRecordBlockRemote(Word Code, Integer& Count, Byte* Records, Byte* Bookmarks,
-                             const std::function<void()>& WriteItems, bool BookmarksFirst);
   // The first, last, next and prior blocks (From as the source names them).
-  Word ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, Byte* Records, Byte* Bookmarks);
+  Word ReadRecordBlockFrom(Integer From, Integer& Count, Byte* Records, Byte* Bookmarks);
   // Positions on the bookmarked record when it is still the one Record names (by RecordID, when Record holds
   // one).
   bool FindBlockRecord(const Byte* Bookmark, const Byte* Record);
   // Stores the field block's values into Record; a BLOB field is opened for writing, truncated and written.
   void ApplyFieldBlock(const Byte* FieldBlock, Byte* Record);
-  Word WriteRecordBlockRemote(Word Code, Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record);
-  // Requests 600 to 630 and what they change in the local copy of the index definitions.
-  void AddIndexRemote(TIndexDescriptor& Descriptor, bool Primary, bool CallbackFlagA, bool CallbackFlagB);
-  void DeleteIndexRemote(const AnsiString& Name, bool All);
 
  public:
 
@@ -1415,8 +1384,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   bool FindOpenBlob(const TBlobBuffer* Buffer, Integer& Position) const;
   // 10030 "Invalid BLOB handle ..." unless Reference names a BLOB open in this cursor.
   TBlobBuffer* GetOpenBlob(Integer Reference);
-  // The record road's steps (records.cpp): the appended record keeps its open BLOBs' handles and the slot's
-  // chains; the BLOBs of a written record reach their chains; the BLOBs of a cloned record are copied.
+  // The record writer's steps (record_writer.cpp): the appended record keeps its open BLOBs' handles and the
+  // slot's chains; the BLOBs of a written record reach their chains; the BLOBs of a cloned record are copied.
   void TakeSlotBlobReferences(const Byte* Slot, Byte* Record);
   bool WriteRecordBlobs(Byte* Record);
   void CloneBlobField(Integer FieldNo, const Byte* Source, Byte* Target);
@@ -1458,20 +1427,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
                       bool WriteHeaders, bool ProgressWanted);
 
  private:
-  Integer ImportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                           Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                           char DecimalSeparator, bool ReadHeaders);
-  Integer ExportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                           Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                           char DecimalSeparator, bool WriteHeaders);
-  // The request both operations send to a server; its reply carries the count and the new position.
-  Integer TransferTableRemote(Word Code, const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                              Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                              char DecimalSeparator, bool Headers, bool ProgressWanted);
-  // The cursor numbering of a listed field (9985 when the cursor has no field of that number).
-  Integer TransferFieldIndex(const TFieldDescriptor& Field);
-  // The progress step of import and export: Percent is reported when it passed the last report by a step.
-  void ReportTransferProgress(Integer Percent, Integer& LastReported);
+  // The local import and export (table_maintenance.h).
+  friend class TTableTransfer;
 
  public:
   // ---- Text search
@@ -1529,9 +1486,12 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
 
  private:
   TRemoteRequestChannel& RequestChannel() const;
+  // The remote road (remote_cursor.h): every operation of a cursor on a remote database forwards to it once.
+  friend class TRemoteCursor;
+  TRemoteCursor& Remote();
+  std::unique_ptr<TRemoteCursor> FRemote;
   // The cursor as its table's buffered files see it, once it is one; null until then.
   TBufferCursor* BufferCursor();
-  void OpenRemote(bool ReplyReceived);
   void OpenLocal();
   void TakeTableFlags();
   void FreeBlobsAndFilters();

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
 #include "db/cursor/table_files.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/value_conversion.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr Word kRequestAlterTable = 480;
 // The physical size of the longest text a field holds.
 constexpr Integer kWholeTextSize = 513;
 
@@ -134,86 +135,80 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
   ValidateTableDefinition(NewLocaleID, Encrypted, Password, descriptors.data(), SecondaryCount, fields.data(),
                           NewFieldCount, blockSize, pageSize);
 
-  if (IsRemote()) {
-    RemoteRequest(kRequestAlterTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestInteger(static_cast<Integer>(NewLocaleID));
-      WriteRequestWord(UserMajorVersion);
-      WriteRequestWord(UserMinorVersion);
-      WriteRequestBool(Encrypted);
-      WriteRequestText(Password);
-      WriteRequestText(Description);
-      WriteRequestInteger(pageSize);
-      WriteRequestInteger(blockSize);
-      WriteRequestInteger(NextAutoIncValue);
-      WriteTextIndexParams(NewStopWords, NewSpaceChars, NewIncludeChars);
-      WriteRequestBool(NoBackup);
-      WriteRequestBool(ProgressWanted);
-      WriteRequestBool(DataLostWanted);
-      WriteRequestTableDefinition(fields.data(), NewFieldCount, descriptors.data(), SecondaryCount);
-    });
-    return;
-  }
+  if (IsRemote()) return Remote().AlterTable(NewLocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password,
+                                             Description, pageSize, blockSize, NextAutoIncValue, fields.data(),
+                                             NewFieldCount, descriptors.data(), SecondaryCount, NewStopWords,
+                                             NewSpaceChars, NewIncludeChars, NoBackup, ProgressWanted, DataLostWanted);
+  TTableAlter(*this).Alter(NewLocaleID, UserMajorVersion, UserMinorVersion, Encrypted, Password, Description, pageSize,
+                           blockSize, NextAutoIncValue, fields, NewFieldCount, descriptors, SecondaryCount, NewStopWords,
+                           NewSpaceChars, NewIncludeChars, NoBackup);
+}
 
-  OpenCursor();
+void TTableAlter::Alter(LongWord NewLocaleID, Word UserMajorVersion, Word UserMinorVersion, bool Encrypted,
+                        const AnsiString& Password, const AnsiString& Description, Integer PageSize,
+                        Integer BlockSize, Integer NextAutoIncValue, std::vector<TFieldDescriptor>& NewFields,
+                        Integer NewFieldCount, std::vector<TIndexDescriptor>& NewDescriptors, Integer SecondaryCount,
+                        TStrings* NewStopWords, const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars,
+                        bool NoBackup) {
+  C.OpenCursor();
   try {
-    SelectIndex(kPhysicalOrderIndex);
-    LoadTextIndexParams();
+    C.SelectIndex(kPhysicalOrderIndex);
+    C.LoadTextIndexParams();
     TStringList stopWords;
-    TStrings& words = NewStopWords != nullptr ? *NewStopWords : static_cast<TStrings&>(*StopWords);
+    TStrings& words = NewStopWords != nullptr ? *NewStopWords : static_cast<TStrings&>(*C.StopWords);
     for (Integer i = 0; i < words.Count(); ++i) stopWords.Add(words.Strings(i));
-    const TCharSet space = NewSpaceChars == TCharSet() ? SpaceChars : NewSpaceChars;
-    const TCharSet include = NewIncludeChars == TCharSet() ? IncludeChars : NewIncludeChars;
-    const Integer nextAutoInc = NextAutoIncValue == -1 ? Table->GetAutoIncValue() : NextAutoIncValue;
+    const TCharSet space = NewSpaceChars == TCharSet() ? C.SpaceChars : NewSpaceChars;
+    const TCharSet include = NewIncludeChars == TCharSet() ? C.IncludeChars : NewIncludeChars;
+    const Integer nextAutoInc = NextAutoIncValue == -1 ? C.Table->GetAutoIncValue() : NextAutoIncValue;
 
-    bool copy = Encrypted != Table->IsEncrypted() || (Encrypted && Password != Table->GetPasswordText()) ||
-                pageSize != Table->GetIndexPageSize() || blockSize != Table->GetBlobBlockSize() ||
-                static_cast<Integer>(NewLocaleID) != Table->GetLocaleID() || NewFieldCount != FieldCount;
-    for (Integer n = 1; n <= FieldCount && !copy; ++n) {
-      copy = FieldDefinitionChanged(*Table->GetFieldDefinition(n), fields[static_cast<size_t>(n - 1)]);
+    bool copy = Encrypted != C.Table->IsEncrypted() || (Encrypted && Password != C.Table->GetPasswordText()) ||
+                PageSize != C.Table->GetIndexPageSize() || BlockSize != C.Table->GetBlobBlockSize() ||
+                static_cast<Integer>(NewLocaleID) != C.Table->GetLocaleID() || NewFieldCount != C.FieldCount;
+    for (Integer n = 1; n <= C.FieldCount && !copy; ++n) {
+      copy = C.FieldDefinitionChanged(*C.Table->GetFieldDefinition(n), NewFields[static_cast<size_t>(n - 1)]);
     }
-    const Integer oldSecondary = Table->GetSecondaryIndexCount();
+    const Integer oldSecondary = C.Table->GetSecondaryIndexCount();
     std::vector<bool> marked(kIndexSlotCount, false);
     bool textChanged = false;
     if (!copy) {
       for (Integer slot = 0; slot <= SecondaryCount; ++slot) {
-        if (slot > oldSecondary || IndexDefinitionChanged(Table->GetIndexDefinition(slot), descriptors[static_cast<size_t>(slot)],
-                                                          fields.data(), NewFieldCount)) {
+        if (slot > oldSecondary || C.IndexDefinitionChanged(C.Table->GetIndexDefinition(slot), NewDescriptors[static_cast<size_t>(slot)],
+                                                          NewFields.data(), NewFieldCount)) {
           marked[static_cast<size_t>(slot)] = true;
         }
       }
-      textChanged = !SameWords(*StopWords, stopWords, NewLocaleID) || !(space == SpaceChars) ||
-                    !(include == IncludeChars) ||
-                    IndexDefinitionChanged(Table->GetIndexDefinition(kTextIndexSlot), descriptors[kTextIndexSlot],
-                                           fields.data(), NewFieldCount);
+      textChanged = !SameWords(*C.StopWords, stopWords, NewLocaleID) || !(space == C.SpaceChars) ||
+                    !(include == C.IncludeChars) ||
+                    C.IndexDefinitionChanged(C.Table->GetIndexDefinition(kTextIndexSlot), NewDescriptors[kTextIndexSlot],
+                                           NewFields.data(), NewFieldCount);
     }
     const bool rebuild = !copy && (SecondaryCount != oldSecondary || textChanged ||
                                    std::find(marked.begin(), marked.end(), true) != marked.end());
 
     if (copy) {
-      TWorkDatabase work(GetSession(), Database);
+      TWorkDatabase work(C.GetSession(), C.Database);
       const AnsiString workName = UnusedTableName(work.Database);
       const TFileSet workFiles = TableFiles(work.Database, workName);
-      const TFileSet tableFiles = TableFiles(Database, FTableName);
-      TDataSession* session = GetSession();
+      const TFileSet tableFiles = TableFiles(C.Database, C.FTableName);
+      TDataSession* session = C.GetSession();
       const bool addPassword = Encrypted && session != nullptr && !session->PasswordExists(Password);
       const auto dropPassword = [&] {
         if (addPassword) session->RemovePassword(Password);
       };
       try {
         // Held while the work files are not yet the table's, so that a dead alteration's can be told apart.
-        TAlterWorkNote note(Database, FTableName, workName);
+        TAlterWorkNote note(C.Database, C.FTableName, workName);
         {
           TDataCursor target(work.Database);
           target.SetTableName(workName);
-          target.SetDisplayName(FTableName);
+          target.SetDisplayName(C.FTableName);
           target.Exclusive = true;
-          // Until RenumberFields the new fields keep the numbers the caller gave them, which the header check of
+          // Until RenumberFields the new NewFields keep the numbers the caller gave them, which the header check of
           // an ordinary open would refuse.
           target.MaintenanceOpen = true;
           if (addPassword) session->AddPassword(Password);
-          target.CreateTable(NewLocaleID, UserMajorVersion, false, descriptors.data(), SecondaryCount, fields.data(),
-                             NewFieldCount, true, include, space, &stopWords, 0, blockSize, pageSize, Description,
+          target.CreateTable(NewLocaleID, UserMajorVersion, false, NewDescriptors.data(), SecondaryCount, NewFields.data(),
+                             NewFieldCount, true, include, space, &stopWords, 0, BlockSize, PageSize, Description,
                              Password, Encrypted, UserMinorVersion);
           target.OpenCursor();
           try {
@@ -223,7 +218,7 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
             CopyRecordsForAlter(target);
             target.RenumberFields();
             if (target.GetNextAutoIncValue() < nextAutoInc) target.SetNextAutoIncValue(nextAutoInc);
-            target.SetLastRecordID(GetLastRecordID());
+            target.SetLastRecordID(C.GetLastRecordID());
             TableFileStep("write work table");
             target.CloseCursor(false);
           } catch (...) {
@@ -233,17 +228,17 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
         }
         note.Drop();
         // Closing lets go of the callbacks; the caller's stay with the cursor to the end of the operation.
-        const auto log = MaintenanceLog;
-        const auto progress = Progress;
-        const auto lost = DataLost;
-        CloseCursor(false);
-        MaintenanceLog = log;
-        Progress = progress;
-        DataLost = lost;
+        const auto log = C.MaintenanceLog;
+        const auto progress = C.Progress;
+        const auto lost = C.DataLost;
+        C.CloseCursor(false);
+        C.MaintenanceLog = log;
+        C.Progress = progress;
+        C.DataLost = lost;
         work.Database->ReleaseTableForChange(workName, false);
-        Database->ReleaseTableForChange(FTableName, false);
-        ReplaceTable(tableFiles, workFiles, !NoBackup && !Database->IsMemoryDatabase(),
-                     [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
+        C.Database->ReleaseTableForChange(C.FTableName, false);
+        ReplaceTable(tableFiles, workFiles, !NoBackup && !C.Database->IsMemoryDatabase(),
+                     [this](const AnsiString& Text) { C.DoMaintenanceLog(Text); });
       } catch (...) {
         DropWorkTable(tableFiles, workFiles);
         dropPassword();
@@ -253,46 +248,46 @@ void TDataCursor::AlterTable(LongWord NewLocaleID, Word UserMajorVersion, Word U
       return;
     }
 
-    if (rebuild) RebuildIndexesForAlter(descriptors, SecondaryCount, marked, textChanged, &stopWords, space, include,
+    if (rebuild) RebuildIndexesForAlter(NewDescriptors, SecondaryCount, marked, textChanged, &stopWords, space, include,
                                         NoBackup);
     // The definitions and options that took no rewrite of the records.
-    for (Integer n = 1; n <= NewFieldCount; ++n) SetTableFieldDefinition(n, fields[static_cast<size_t>(n - 1)]);
-    for (Integer slot = 0; slot <= SecondaryCount; ++slot) RedefineIndex(slot, descriptors[static_cast<size_t>(slot)]);
-    RedefineIndex(kTextIndexSlot, descriptors[kTextIndexSlot]);
-    Table->SetTableOptions(static_cast<Integer>(NewLocaleID), UserMajorVersion, nextAutoInc, blockSize, pageSize,
+    for (Integer n = 1; n <= NewFieldCount; ++n) C.SetTableFieldDefinition(n, NewFields[static_cast<size_t>(n - 1)]);
+    for (Integer slot = 0; slot <= SecondaryCount; ++slot) C.RedefineIndex(slot, NewDescriptors[static_cast<size_t>(slot)]);
+    C.RedefineIndex(kTextIndexSlot, NewDescriptors[kTextIndexSlot]);
+    C.Table->SetTableOptions(static_cast<Integer>(NewLocaleID), UserMajorVersion, nextAutoInc, BlockSize, PageSize,
                            Description, Encrypted ? Password : AnsiString(), Encrypted, UserMinorVersion);
-    CloseCursor(false);
+    C.CloseCursor(false);
   } catch (...) {
-    CloseQuietly(*this);
+    CloseQuietly(C);
     throw;
   }
 }
 
 // ---- The full copy ----
 
-void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
+void TTableAlter::CopyRecordsForAlter(TDataCursor& Work) {
   // Old field position -> new field position (0: dropped).
-  std::vector<Integer> target(static_cast<size_t>(FieldCount) + 1, 0);
-  for (Integer n = 1; n <= FieldCount; ++n) {
+  std::vector<Integer> target(static_cast<size_t>(C.FieldCount) + 1, 0);
+  for (Integer n = 1; n <= C.FieldCount; ++n) {
     for (Integer m = 1; m <= Work.FieldCount; ++m) {
-      if (Work.GetFieldDefinition(m)->FieldNo == GetFieldDefinition(n)->FieldNo) target[static_cast<size_t>(n)] = m;
+      if (Work.GetFieldDefinition(m)->FieldNo == C.GetFieldDefinition(n)->FieldNo) target[static_cast<size_t>(n)] = m;
     }
   }
-  TLossQuestions questions(*this);
-  TProgressSteps progress(*this);
-  std::vector<Byte> source(RecordSize);
+  TLossQuestions questions(C);
+  TProgressSteps progress(C);
+  std::vector<Byte> source(C.RecordSize);
   std::vector<Byte> record(Work.RecordSize);
   std::vector<Byte> value;
-  for (Integer n = 1; n <= GetPhysicalRecordCount(); ++n) {
-    ReadStoredRecord(*this, n, source);
-    if (GetRecordFlags(source.data()) == kRecordStatusFree) continue;
+  for (Integer n = 1; n <= C.GetPhysicalRecordCount(); ++n) {
+    ReadStoredRecord(C, n, source);
+    if (C.GetRecordFlags(source.data()) == kRecordStatusFree) continue;
     Work.InitRecord(record.data());
     try {
-      for (Integer from = 1; from <= FieldCount; ++from) {
-        const TCursorField* old = GetFieldDefinition(from);
+      for (Integer from = 1; from <= C.FieldCount; ++from) {
+        const TCursorField* old = C.GetFieldDefinition(from);
         const Integer to = target[static_cast<size_t>(from)];
         if (to == 0) {
-          questions.Ask(dlFieldDeletion, old->Name, [&] { RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
+          questions.Ask(dlFieldDeletion, old->Name, [&] { C.RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
           continue;
         }
         const TCursorField* now = Work.GetFieldDefinition(to);
@@ -302,10 +297,10 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
         }
         if (old->DataType == ftBlob) {
           if (now->DataType == ftBlob) {
-            CopyBlobValue(Work, from, source.data(), to, record.data());
+            TTableCopy(C).CopyBlobValue(Work, from, source.data(), to, record.data());
           } else {
             questions.Ask(dlFieldConversion, old->Name,
-                          [&] { RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
+                          [&] { C.RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
           }
           continue;
         }
@@ -324,10 +319,10 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
         if (converted) {
           Work.PutField(to, record.data(), false, false, value.data());
         } else {
-          questions.Ask(dlFieldConversion, old->Name, [&] { RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
+          questions.Ask(dlFieldConversion, old->Name, [&] { C.RaiseCursorError(ROVADA_INVALIDFLDTYPE, old->Name); });
         }
       }
-      SetRecordID(record.data(), GetRecordID(source.data()));
+      C.SetRecordID(record.data(), C.GetRecordID(source.data()));
       TableFileStep("append record");
       try {
         Work.AppendRecord(record.data(), false, false, false, false, true);
@@ -347,75 +342,75 @@ void TDataCursor::CopyRecordsForAlter(TDataCursor& Work) {
       }
     } catch (...) {
       Work.FreeAllBlobs(true, true);
-      FreeAllBlobs(true, true);
+      C.FreeAllBlobs(true, true);
       throw;
     }
     Work.FreeAllBlobs(true, true);
-    FreeAllBlobs(false, true);
-    progress.Report(n, GetPhysicalRecordCount());
+    C.FreeAllBlobs(false, true);
+    progress.Report(n, C.GetPhysicalRecordCount());
   }
   progress.Finish();
 }
 
 // ---- The index rebuild ----
 
-void TDataCursor::RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
+void TTableAlter::RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
                                          std::vector<bool>& Marked, bool TextChanged, TStrings* NewStopWords,
                                          const TCharSet& NewSpaceChars, const TCharSet& NewIncludeChars,
                                          bool NoBackup) {
   // The index file is saved beside itself; a stopped or failed rebuild puts it back.
   TableFileStep("save index file");
-  BackupIndexFile(Database);
+  C.BackupIndexFile(C.Database);
   const auto dropTree = [this](Integer Slot) {
-    SelectIndex(Slot);
-    if (GetRootPage() != 0) FreeIndexPages(GetRootPage());
-    SetRootPage(0);
+    C.SelectIndex(Slot);
+    if (C.GetRootPage() != 0) C.FreeIndexPages(C.GetRootPage());
+    C.SetRootPage(0);
   };
   try {
-    const Integer oldSecondary = Table->GetSecondaryIndexCount();
-    for (Integer slot = oldSecondary; slot > SecondaryCount; --slot) DropIndex(slot, false, true);
+    const Integer oldSecondary = C.Table->GetSecondaryIndexCount();
+    for (Integer slot = oldSecondary; slot > SecondaryCount; --slot) C.DropIndex(slot, false, true);
     for (Integer slot = 0; slot <= std::min(oldSecondary, SecondaryCount); ++slot) {
       if (!Marked[static_cast<size_t>(slot)]) continue;
       dropTree(slot);
-      SetIndexDescriptor(slot, Descriptors[static_cast<size_t>(slot)]);
+      C.SetIndexDescriptor(slot, Descriptors[static_cast<size_t>(slot)]);
     }
-    SetSecondaryIndexCount(SecondaryCount);
+    C.SetSecondaryIndexCount(SecondaryCount);
     for (Integer slot = SecondaryCount; slot > oldSecondary; --slot) {
-      SetIndexDescriptor(slot, Descriptors[static_cast<size_t>(slot)]);
+      C.SetIndexDescriptor(slot, Descriptors[static_cast<size_t>(slot)]);
     }
     if (TextChanged) {
       dropTree(kTextIndexSlot);
-      SetIndexDescriptor(kTextIndexSlot, Descriptors[kTextIndexSlot]);
-      SetTextIndexParams(NewStopWords, NewSpaceChars, NewIncludeChars);
+      C.SetIndexDescriptor(kTextIndexSlot, Descriptors[kTextIndexSlot]);
+      C.SetTextIndexParams(NewStopWords, NewSpaceChars, NewIncludeChars);
     }
-    SelectIndex(kPhysicalOrderIndex);
+    C.SelectIndex(kPhysicalOrderIndex);
 
-    TLossQuestions questions(*this);
-    TProgressSteps progress(*this);
+    TLossQuestions questions(C);
+    TProgressSteps progress(C);
     std::vector<Integer> removals;
-    std::vector<Byte> record(RecordSize);
+    std::vector<Byte> record(C.RecordSize);
     std::vector<Byte> key(kMaxKeyLength + 8);
-    const Integer physical = GetPhysicalRecordCount();
+    const Integer physical = C.GetPhysicalRecordCount();
     for (Integer n = 1; n <= physical; ++n) {
-      ReadStoredRecord(*this, n, record);
-      if (GetRecordFlags(record.data()) == kRecordStatusFree) continue;
+      ReadStoredRecord(C, n, record);
+      if (C.GetRecordFlags(record.data()) == kRecordStatusFree) continue;
       try {
         for (Integer slot = 0; slot <= SecondaryCount; ++slot) {
-          if (!Marked[static_cast<size_t>(slot)] || !IsIndexUnique(slot)) continue;
-          SelectIndex(slot);
-          BuildKey(record.data(), key.data());
-          if (KeyExists(key.data())) RaiseDuplicateKey();
+          if (!Marked[static_cast<size_t>(slot)] || !C.IsIndexUnique(slot)) continue;
+          C.SelectIndex(slot);
+          C.BuildKey(record.data(), key.data());
+          if (C.KeyExists(key.data())) C.RaiseDuplicateKey();
         }
         for (Integer slot = 0; slot <= SecondaryCount; ++slot) {
           if (!Marked[static_cast<size_t>(slot)]) continue;
-          SelectIndex(slot);
-          BuildKey(record.data(), key.data());
-          InsertKey(key.data(), n);
+          C.SelectIndex(slot);
+          C.BuildKey(record.data(), key.data());
+          C.InsertKey(key.data(), n);
         }
-        SelectIndex(kPhysicalOrderIndex);
-        if (TextChanged) RebuildRecordTextWords(record.data());
+        C.SelectIndex(kPhysicalOrderIndex);
+        if (TextChanged) C.RebuildRecordTextWords(record.data());
       } catch (const Exception& e) {
-        SelectIndex(kPhysicalOrderIndex);
+        C.SelectIndex(kPhysicalOrderIndex);
         const std::exception_ptr error = std::current_exception();
         const auto* engine = dynamic_cast<const EEngineError*>(&e);
         const bool duplicate = engine != nullptr && engine->ErrorCode() == ROVADA_KEYVIOL;
@@ -427,18 +422,18 @@ void TDataCursor::RebuildIndexesForAlter(const std::vector<TIndexDescriptor>& De
       }
       progress.Report(n, physical);
     }
-    for (Integer n : removals) DeleteRecordPhysically(n);
+    for (Integer n : removals) C.DeleteRecordPhysically(n);
     progress.Finish();
   } catch (...) {
     try {
-      RestoreIndexFile(Database, false, true);
-      ReloadTableHeaders(true, true, true);
-      ParamsLoaded = false;
-      ParamsModified = false;
+      C.RestoreIndexFile(C.Database, false, true);
+      C.ReloadTableHeaders(true, true, true);
+      C.ParamsLoaded = false;
+      C.ParamsModified = false;
     } catch (const Exception&) {
       // The failure that stopped the rebuild is the one to report.
     }
     throw;
   }
-  RestoreIndexFile(Database, true, NoBackup);
+  C.RestoreIndexFile(C.Database, true, NoBackup);
 }

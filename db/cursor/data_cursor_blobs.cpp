@@ -10,6 +10,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr Word kRequestOpenBlob = 640;
-constexpr Word kRequestFreeBlob = 650;
-constexpr Word kRequestFreeAllBlobs = 660;
 constexpr size_t kMaxOpenBlobs = 128;
 
 // The local read lock of one BLOB call, given back on every exit.
@@ -282,33 +280,7 @@ void TDataCursor::OpenBlob(Integer FieldNo, Byte* Record, bool NoRequest, Intege
   std::memcpy(&b->BlobStamp, Record + f->Offset + 5, 4);
 
   if (IsRemote()) {
-    if (!NoRequest) {
-      RemoteRequest(
-          kRequestOpenBlob,
-          [&] {
-            WriteRequestWord(static_cast<Word>(FieldNo));
-            WriteRequestItem(Record, RecordSize);
-            WriteRequestByte(Mode);
-            WriteRequestBool(ByTable);
-            WriteRequestBool(AutoRelease);
-          },
-          [&] {
-            // The reply is read aside: a damaged one leaves the caller's record as it was, and a record or
-            // value of another length than announced is refused rather than taken in part.
-            std::vector<Byte> replied(RecordSize);
-            if (ReadReplyItem(replied.data(), RecordSize) != RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
-            b->ServerHandle = static_cast<LongWord>(NegateHandle(BlobReference(replied.data(), f)));
-            Integer size = 0;
-            if (ReadReplyItem(&size, 4) != 4) RaiseEngineError(ROVADA_UNCOMPRESS);
-            if (size < 0) RaiseCursorError(ROVADA_INVALIDBLOBLEN);
-            // The value is taken only when the reply holds it whole: a size the bytes sent do not bear out
-            // is refused before any room is made for it.
-            if (size > 0 && RequestChannel().NextReplyItemLength() != size) RaiseEngineError(ROVADA_UNCOMPRESS);
-            b->Data.assign(static_cast<size_t>(size), 0);
-            if (size > 0 && ReadReplyItem(b->Data.data(), size) != size) RaiseEngineError(ROVADA_UNCOMPRESS);
-            std::memcpy(Record, replied.data(), RecordSize);
-          });
-    }
+    if (!NoRequest) Remote().OpenBlob(b, f, FieldNo, Record, AutoRelease, ByTable, Mode);
   } else if (!LoadBlobChain(b)) {
     // The chain was rewritten since the record was read: the record as it stands now names it.
     TRecord* stored = nullptr;
@@ -350,12 +322,7 @@ void TDataCursor::FreeBlob(Integer FieldNo, Byte* Record, bool ReleaseOnServer, 
     const Integer local = BlobReference(Record, f);
     SetBlobReference(Record, f, NegateHandle(static_cast<Integer>(b->ServerHandle)));
     try {
-      RemoteRequest(kRequestFreeBlob, [&] {
-        WriteRequestWord(static_cast<Word>(FieldNo));
-        WriteRequestItem(Record, RecordSize);
-        WriteRequestBool(ByTable);
-        WriteRequestBool(ReleaseOnServer);
-      });
+      Remote().FreeBlob(FieldNo, Record, ByTable, ReleaseOnServer);
     } catch (...) {
       // Not freed on the server: the BLOB stays open here, and the record names it by this cursor's handle
       // again (the server's could name another buffer of this process), so that the free can be repeated.
@@ -369,7 +336,7 @@ void TDataCursor::FreeBlob(Integer FieldNo, Byte* Record, bool ReleaseOnServer, 
 }
 
 void TDataCursor::FreeAllBlobs(bool All, bool NoRequest) {
-  if (IsRemote() && !NoRequest) RemoteRequest(kRequestFreeAllBlobs, [&] { WriteRequestBool(All); });
+  if (IsRemote() && !NoRequest) Remote().FreeAllBlobs(All);
   for (size_t i = OpenBlobs.size(); i-- > 0;) {
     TBlobBuffer* b = OpenBlobs[i];
     if (!All && !b->AutoRelease) continue;

@@ -8,6 +8,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
@@ -15,17 +16,6 @@
 #include "platform/rtl/exceptions.h"
 
 namespace {
-
-constexpr Word kRequestReadNextRecordBlock = 1270;
-constexpr Word kRequestReadPriorRecordBlock = 1280;
-constexpr Word kRequestReadFirstRecordBlock = 1290;
-constexpr Word kRequestReadLastRecordBlock = 1300;
-constexpr Word kRequestReadAbsoluteRecordBlock = 1310;
-constexpr Word kRequestReadBookmarkRecordBlock = 1320;
-constexpr Word kRequestRefreshRecordBlock = 1330;
-constexpr Word kRequestAddRecordBlock = 1340;
-constexpr Word kRequestUpdateRecordBlock = 1350;
-constexpr Word kRequestDeleteRecordBlock = 1360;
 
 // Where ReadRecordBlockFrom starts.
 constexpr Integer kFromNext = 0;
@@ -63,18 +53,6 @@ T Load(const Byte* At) {
   T v;
   std::memcpy(&v, At, sizeof(T));
   return v;
-}
-
-// The request items of a set of slots: their count, records and bookmarks.
-void WriteSlots(TDataCursor& Cursor, Integer Count, const Byte* Records, const Byte* Bookmarks) {
-  Cursor.WriteRequestInteger(Count);
-  Cursor.WriteRequestItem(Records, Count * Cursor.RecordSize);
-  Cursor.WriteRequestItem(Bookmarks, Count * Cursor.GetKeySize());
-}
-
-// A reply item that must fill its room exactly; anything else is a damaged reply.
-void ReadWhole(TDataCursor& Cursor, void* Destination, Integer Length) {
-  if (Cursor.ReadReplyItem(Destination, Length) != Length) RaiseEngineError(ROVADA_UNCOMPRESS);
 }
 
 }  // namespace
@@ -143,38 +121,7 @@ Word TDataCursor::FillBlockBackward(Integer& Count, Byte* Records, Byte* Bookmar
 
 // ---- Reads ----
 
-Word TDataCursor::ReadRecordBlockRemote(Word Code, Integer& Count, Byte* Records, Byte* Bookmarks,
-                                        const std::function<void()>& WriteItems, bool BookmarksFirst) {
-  const Integer wanted = std::max(Count, 0);
-  Word result = ROVADA_NONE;
-  RemoteRequest(Code, WriteItems, [&] {
-    result = ReadReplyWord();
-    ReadPosition();
-    const Integer got = ReadReplyInteger();
-    // A reply of more records than asked for, or of records of another length, is damaged.
-    if (got < 0 || got > wanted) RaiseEngineError(ROVADA_UNCOMPRESS);
-    const Integer keySize = GetKeySize();
-    const auto readRecords = [&] {
-      if (ReadReplyItem(Records, wanted * RecordSize) != got * RecordSize) RaiseEngineError(ROVADA_UNCOMPRESS);
-    };
-    const auto readBookmarks = [&] {
-      if (ReadReplyItem(Bookmarks, wanted * keySize) != got * keySize) RaiseEngineError(ROVADA_UNCOMPRESS);
-    };
-    if (BookmarksFirst) {
-      readBookmarks();
-      readRecords();
-    } else {
-      readRecords();
-      readBookmarks();
-    }
-    Count = got;
-  });
-  return result;
-}
-
-Word TDataCursor::ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, Byte* Records, Byte* Bookmarks) {
-  if (IsRemote())
-    return ReadRecordBlockRemote(Code, Count, Records, Bookmarks, [&] { WriteRequestInteger(Count); }, false);
+Word TDataCursor::ReadRecordBlockFrom(Integer From, Integer& Count, Byte* Records, Byte* Bookmarks) {
   TBlockRead read(*this);
   // From the first record the block fills forward from the beginning crack, from the last backward from the
   // end crack.
@@ -190,30 +137,27 @@ Word TDataCursor::ReadRecordBlockFrom(Word Code, Integer From, Integer& Count, B
 }
 
 Word TDataCursor::ReadFirstRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  return ReadRecordBlockFrom(kRequestReadFirstRecordBlock, kFromFirst, Count, Records, Bookmarks);
+  if (IsRemote()) return Remote().ReadFirstRecordBlock(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kFromFirst, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadNextRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  return ReadRecordBlockFrom(kRequestReadNextRecordBlock, kFromNext, Count, Records, Bookmarks);
+  if (IsRemote()) return Remote().ReadNextRecordBlock(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kFromNext, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadPriorRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  return ReadRecordBlockFrom(kRequestReadPriorRecordBlock, kFromPrior, Count, Records, Bookmarks);
+  if (IsRemote()) return Remote().ReadPriorRecordBlock(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kFromPrior, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadLastRecordBlock(Integer& Count, Byte* Records, Byte* Bookmarks) {
-  return ReadRecordBlockFrom(kRequestReadLastRecordBlock, kFromLast, Count, Records, Bookmarks);
+  if (IsRemote()) return Remote().ReadLastRecordBlock(Count, Records, Bookmarks);
+  return ReadRecordBlockFrom(kFromLast, Count, Records, Bookmarks);
 }
 
 Word TDataCursor::ReadAbsoluteRecordBlock(Integer RecordNo, Integer& Count, Byte* Bookmarks, Byte* Records) {
-  if (IsRemote())
-    return ReadRecordBlockRemote(
-        kRequestReadAbsoluteRecordBlock, Count, Records, Bookmarks,
-        [&] {
-          WriteRequestInteger(RecordNo);
-          WriteRequestInteger(Count);
-        },
-        false);
+  if (IsRemote()) return Remote().ReadAbsoluteRecordBlock(RecordNo, Count, Bookmarks, Records);
   TBlockRead read(*this);
   // The cursor goes onto record RecordNo and one record back, so that the block starts with it whatever the
   // filters hide before it.
@@ -240,16 +184,7 @@ Word TDataCursor::ReadAbsoluteRecordBlock(Integer RecordNo, Integer& Count, Byte
 
 Word TDataCursor::ReadBookmarkRecordBlock(Integer Offset, const Byte* Bookmark, Byte* Records, Byte* Bookmarks,
                                           Integer& Count, bool Restore) {
-  if (IsRemote())
-    return ReadRecordBlockRemote(
-        kRequestReadBookmarkRecordBlock, Count, Records, Bookmarks,
-        [&] {
-          WriteRequestInteger(Offset);
-          WriteRequestItem(Bookmark, GetKeySize());
-          WriteRequestBool(Restore);
-          WriteRequestInteger(Count);
-        },
-        true);
+  if (IsRemote()) return Remote().ReadBookmarkRecordBlock(Offset, Bookmark, Records, Bookmarks, Count, Restore);
   TBlockRead read(*this);
   if (!SetToBookmark(Bookmark, false, false)) {
     Count = 0;
@@ -273,16 +208,7 @@ bool TDataCursor::FindBlockRecord(const Byte* Bookmark, const Byte* Record) {
 
 Word TDataCursor::RefreshRecordBlock(Integer Count, Byte* Records, Byte* Bookmarks) {
   const Integer keySize = GetKeySize();
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestRefreshRecordBlock, [&] { WriteSlots(*this, Count, Records, Bookmarks); },
-        [&] {
-          ReadPosition();
-          ReadWhole(*this, Records, Count * RecordSize);
-          ReadWhole(*this, Bookmarks, Count * keySize);
-        });
-    return ROVADA_NONE;
-  }
+  if (IsRemote()) return Remote().RefreshRecordBlock(Count, Records, Bookmarks);
   TDataSession* session = GetSession();
   if (session == nullptr || !session->StrictChangeDetection()) Refresh();
   TBlockRead read(*this);
@@ -341,43 +267,8 @@ void TDataCursor::ApplyFieldBlock(const Byte* FieldBlock, Byte* Record) {
   }
 }
 
-Word TDataCursor::WriteRecordBlockRemote(Word Code, Integer& Count, const Byte* FieldBlock, Byte* Bookmark,
-                                         Byte* Record) {
-  const Integer keySize = GetKeySize();
-  RemoteRequest(
-      Code,
-      [&] {
-        WriteRequestItem(Record, RecordSize);
-        WriteRequestItem(Bookmark, keySize);
-        const Byte* at = FieldBlock;
-        for (Integer n = 1; n <= FieldCount; ++n) {
-          const TCursorField* f = GetFieldDefinition(n);
-          if (f->DataType != ftBlob) {
-            WriteRequestItem(at, 1 + f->PhysicalSize);
-            at += 1 + f->PhysicalSize;
-            continue;
-          }
-          WriteRequestItem(at, kBlobEntrySize);
-          const bool has = at[0] != 0;
-          const Integer length = Load<Integer>(at + 1);
-          const TFieldBlockBlob* contents = TSafeObject::FindHandleAs<TFieldBlockBlob>(Load<LongWord>(at + 5));
-          if (has && length > 0 && (contents == nullptr || contents->Length < length))
-            RaiseCursorError(ROVADA_INVALIDBLOBHANDLE);
-          WriteRequestItem(has && length > 0 ? contents->Data : nullptr, has && length > 0 ? length : 0);
-          at += kBlobEntrySize;
-        }
-      },
-      [&] {
-        ReadPosition();
-        Count = ReadReplyInteger();
-        ReadWhole(*this, Record, RecordSize);
-        ReadReplyItem(Bookmark, keySize);
-      });
-  return ROVADA_NONE;
-}
-
 Word TDataCursor::AddRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record) {
-  if (IsRemote()) return WriteRecordBlockRemote(kRequestAddRecordBlock, Count, FieldBlock, Bookmark, Record);
+  if (IsRemote()) return Remote().AddRecordBlock(Count, FieldBlock, Bookmark, Record);
   // The writes take the table's write lock record by record, which a read held around them would block.
   Count = 0;
   try {
@@ -404,7 +295,7 @@ Word TDataCursor::AddRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* B
 }
 
 Word TDataCursor::UpdateRecordBlock(Integer& Count, const Byte* FieldBlock, Byte* Bookmark, Byte* Record) {
-  if (IsRemote()) return WriteRecordBlockRemote(kRequestUpdateRecordBlock, Count, FieldBlock, Bookmark, Record);
+  if (IsRemote()) return Remote().UpdateRecordBlock(Count, FieldBlock, Bookmark, Record);
   Count = 0;
   Integer locked = 0;
   try {
@@ -435,16 +326,7 @@ Word TDataCursor::UpdateRecordBlock(Integer& Count, const Byte* FieldBlock, Byte
 
 Word TDataCursor::DeleteRecordBlock(Integer Count, Integer& Deleted, Byte* Bookmarks, Byte* Records) {
   const Integer keySize = GetKeySize();
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestDeleteRecordBlock, [&] { WriteSlots(*this, Count, Records, Bookmarks); },
-        [&] {
-          ReadPosition();
-          Deleted = ReadReplyInteger();
-          ReadWhole(*this, Records, Count * RecordSize);
-        });
-    return ROVADA_NONE;
-  }
+  if (IsRemote()) return Remote().DeleteRecordBlock(Count, Deleted, Bookmarks, Records);
   Deleted = 0;
   for (Integer slot = 0; slot < Count; ++slot) {
     Byte* record = Records + static_cast<size_t>(slot) * RecordSize;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/table_files.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/exp_token.h"
 #include "db/expr/value_conversion.h"
@@ -18,9 +20,6 @@
 #include "platform/rtl/numbers.h"
 
 namespace {
-
-constexpr Word kRequestImportTable = 560;
-constexpr Word kRequestExportTable = 570;
 
 constexpr Integer kImportBlockSize = 65536;
 constexpr Integer kExportChunkSize = 65535;
@@ -79,50 +78,19 @@ bool HoldsCharacter(const AnsiString& Text, char C) {
 
 }  // namespace
 
-void TDataCursor::ReportTransferProgress(Integer Percent, Integer& LastReported) {
-  const Integer step = std::max<Integer>(1, GetProgressStepPercent());
+void TTableTransfer::ReportTransferProgress(Integer Percent, Integer& LastReported) {
+  const Integer step = std::max<Integer>(1, C.GetProgressStepPercent());
   if (Percent < LastReported + step) return;
   LastReported = Percent;
-  DoProgress(Percent);
+  C.DoProgress(Percent);
 }
 
-Integer TDataCursor::TransferFieldIndex(const TFieldDescriptor& Field) {
-  for (Integer i = 1; i <= FieldCount; ++i) {
-    const TCursorField* f = FieldTable[static_cast<size_t>(i)];
-    if (f != nullptr && f->FieldNo == Field.FieldNo) return FieldsByNumber && !IsRemote() ? f->FieldNo : i;
+Integer TTableTransfer::TransferFieldIndex(const TFieldDescriptor& Field) {
+  for (Integer i = 1; i <= C.FieldCount; ++i) {
+    const TCursorField* f = C.FieldTable[static_cast<size_t>(i)];
+    if (f != nullptr && f->FieldNo == Field.FieldNo) return C.FieldsByNumber && !C.IsRemote() ? f->FieldNo : i;
   }
-  RaiseCursorError(9985, Field.Name.empty() ? IntToStr(Field.FieldNo) : Field.Name);
-}
-
-Integer TDataCursor::TransferTableRemote(Word Code, const AnsiString& FileName, char Delimiter,
-                                         const TFieldDescriptor* Fields, Integer Count,
-                                         const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                                         char DecimalSeparator, bool Headers, bool ProgressWanted) {
-  Integer result = 0;
-  RemoteRequest(
-      Code,
-      [&] {
-        WriteRequestPosition();
-        WriteRequestText(FileName);
-        WriteRequestByte(static_cast<Byte>(Delimiter));
-        WriteRequestWord(static_cast<Word>(Count));
-        std::vector<Byte> raw(kFieldDescriptorSize);
-        for (Integer i = 0; i < Count; ++i) {
-          std::fill(raw.begin(), raw.end(), 0);
-          SaveFieldDescriptor(Fields[i], raw.data());
-          WriteRequestItem(raw.data(), kFieldDescriptorSize);
-        }
-        WriteRequestText(DateFormat);
-        WriteRequestText(TimeFormat);
-        WriteRequestByte(static_cast<Byte>(DecimalSeparator));
-        WriteRequestBool(Headers);
-        WriteRequestBool(ProgressWanted);
-      },
-      [&] {
-        result = ReadReplyInteger();
-        ReadPosition();
-      });
-  return result;
+  C.RaiseCursorError(9985, Field.Name.empty() ? IntToStr(Field.FieldNo) : Field.Name);
 }
 
 // ---- Import ----
@@ -134,14 +102,12 @@ Integer TDataCursor::ImportTable(const AnsiString& FileName, char Delimiter, con
   if (Count < 0 || Count > kMaxCursorFields || (Count > 0 && Fields == nullptr)) {
     RaiseTransferError(*this, ROVADA_IMPORTERROR, TableName(), "Invalid number of fields");
   }
-  if (IsRemote()) {
-    return TransferTableRemote(kRequestImportTable, FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
-                               DecimalSeparator, ReadHeaders, ProgressWanted);
-  }
+  if (IsRemote()) return Remote().ImportTable(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
+                                              DecimalSeparator, ReadHeaders, ProgressWanted);
   Integer appended = 0;
   try {
-    appended = ImportTableLocal(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat, DecimalSeparator,
-                                ReadHeaders);
+    appended = TTableTransfer(*this).Import(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
+                                            DecimalSeparator, ReadHeaders);
   } catch (...) {
     ResetToBegin();
     SetToBegin();
@@ -153,15 +119,15 @@ Integer TDataCursor::ImportTable(const AnsiString& FileName, char Delimiter, con
   return appended;
 }
 
-Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                                      Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                                      char DecimalSeparator, bool ReadHeaders) {
-  CheckWritable();
+Integer TTableTransfer::Import(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
+                               Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
+                               char DecimalSeparator, bool ReadHeaders) {
+  C.CheckWritable();
   // The columns: the caller's list, or the names of the header line.
   std::vector<TFieldDescriptor> columns;
   if (!ReadHeaders) columns.assign(Fields, Fields + Count);
   if (!ReadHeaders && columns.empty()) {
-    RaiseTransferError(*this, ROVADA_IMPORTERROR, TableName(), "No fields specified");
+    RaiseTransferError(C, ROVADA_IMPORTERROR, C.TableName(), "No fields specified");
   }
   std::vector<Integer> columnIndexes;
   for (const TFieldDescriptor& f : columns) columnIndexes.push_back(f.FieldNo == 0 ? 0 : TransferFieldIndex(f));
@@ -173,14 +139,14 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
   file.Open();
   const Int64 fileSize = file.GetSize();
 
-  TImportParser parser(this);
+  TImportParser parser(&C);
   parser.ErrorCode = ROVADA_IMPORTERROR;
-  parser.TableName = TableName();
+  parser.TableName = C.TableName();
   parser.Context = kImportContext;
   parser.Delimiter = Delimiter;
 
-  std::vector<Byte> record(RecordSize);
-  InitRecord(record.data());
+  std::vector<Byte> record(C.RecordSize);
+  C.InitRecord(record.data());
   std::vector<char> buffer(static_cast<size_t>(kImportBlockSize) + 1, '\0');
   size_t held = 0;  // bytes of the buffer not yet parsed
   Int64 bytesRead = 0;
@@ -196,15 +162,15 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
   const auto endLine = [&] {
     if (headerLine) {
       if (!lineSetField) {
-        RaiseTransferError(*this, ROVADA_IMPORTERROR, TableName(), "No fields specified", parser.LineNumber(),
+        RaiseTransferError(C, ROVADA_IMPORTERROR, C.TableName(), "No fields specified", parser.LineNumber(),
                            parser.Column());
       }
       headerLine = false;
     } else if (lineSetField) {
-      AppendRecord(record.data(), false, false, false, false, true);
+      C.AppendRecord(record.data(), false, false, false, false, true);
       ++appended;
     }
-    InitRecord(record.data());
+    C.InitRecord(record.data());
     fieldIndex = 0;
     lineSetField = false;
   };
@@ -214,7 +180,7 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
     // A longer value would be cut and lose its end without a word; it is refused where it stands.
     if (value.size() > kMaxImportValueLength) parser.RaiseParseError("Value longer than 512 characters found");
     if (headerLine) {
-      const TCursorField* definition = FindFieldDefinition(value);
+      const TCursorField* definition = C.FindFieldDefinition(value);
       if (columns.size() <= fieldIndex) {
         columns.resize(fieldIndex + 1);
         columnIndexes.resize(fieldIndex + 1, 0);
@@ -225,15 +191,15 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
       return;
     }
     if (fieldIndex >= columns.size()) {
-      RaiseTransferError(*this, ROVADA_IMPORTERROR, TableName(), "Invalid number of fields", parser.LineNumber(),
+      RaiseTransferError(C, ROVADA_IMPORTERROR, C.TableName(), "Invalid number of fields", parser.LineNumber(),
                          parser.Column());
     }
     const Integer n = columnIndexes[fieldIndex];
     if (n == 0) return;  // a column the caller leaves out
-    const TCursorField* field = GetFieldDefinition(n);
+    const TCursorField* field = C.GetFieldDefinition(n);
     lineSetField = true;
     if (field->DataType == ftBlob) {
-      PutField(n, record.data(), false, false, nullptr);
+      C.PutField(n, record.data(), false, false, nullptr);
       return;
     }
     const Integer textSize = static_cast<Integer>(value.size()) + 1;
@@ -251,7 +217,7 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
                              field->PhysicalDecimals, converted.data(), static_cast<Integer>(converted.size()));
     }
     if (!ok) parser.InvalidTokenError();
-    PutField(n, record.data(), false, false, converted.data());
+    C.PutField(n, record.data(), false, false, converted.data());
   };
 
   for (;;) {
@@ -310,7 +276,7 @@ Integer TDataCursor::ImportTableLocal(const AnsiString& FileName, char Delimiter
     std::memmove(buffer.data(), buffer.data() + parsed, held - parsed);
     held -= parsed;
   }
-  if (lastReported != 100) DoProgress(100);
+  if (lastReported != 100) C.DoProgress(100);
   return appended;
 }
 
@@ -322,18 +288,16 @@ Integer TDataCursor::ExportTable(const AnsiString& FileName, char Delimiter, con
   if (Count <= 0 || Count > kMaxCursorFields || Fields == nullptr) {
     RaiseTransferError(*this, ROVADA_EXPORTERROR, GetDisplayName(), "No fields specified for export data");
   }
-  if (IsRemote()) {
-    return TransferTableRemote(kRequestExportTable, FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
-                               DecimalSeparator, WriteHeaders, ProgressWanted);
-  }
+  if (IsRemote()) return Remote().ExportTable(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat,
+                                              DecimalSeparator, WriteHeaders, ProgressWanted);
   CheckExportTarget(Database, FileName);
-  return ExportTableLocal(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat, DecimalSeparator,
-                          WriteHeaders);
+  return TTableTransfer(*this).Export(FileName, Delimiter, Fields, Count, DateFormat, TimeFormat, DecimalSeparator,
+                                      WriteHeaders);
 }
 
-Integer TDataCursor::ExportTableLocal(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
-                                      Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
-                                      char DecimalSeparator, bool WriteHeaders) {
+Integer TTableTransfer::Export(const AnsiString& FileName, char Delimiter, const TFieldDescriptor* Fields,
+                               Integer Count, const AnsiString& DateFormat, const AnsiString& TimeFormat,
+                               char DecimalSeparator, bool WriteHeaders) {
   std::vector<Integer> indexes;
   for (Integer i = 0; i < Count; ++i) indexes.push_back(Fields[i].FieldNo == 0 ? 0 : TransferFieldIndex(Fields[i]));
 
@@ -343,18 +307,18 @@ Integer TDataCursor::ExportTableLocal(const AnsiString& FileName, char Delimiter
   file.CreateFile();
 
   const auto refuse = [this] {
-    RaiseTransferError(*this, ROVADA_EXPORTERROR, GetDisplayName(), "Error exporting data value");
+    RaiseTransferError(C, ROVADA_EXPORTERROR, C.GetDisplayName(), "Error exporting data value");
   };
   // The text of one field of the record, as the import reads it back.
   const auto fieldText = [&](Integer N, const Byte* Record) -> AnsiString {
     if (N == 0) return AnsiString();
-    const TCursorField* field = GetFieldDefinition(N);
+    const TCursorField* field = C.GetFieldDefinition(N);
     if (field->DataType == ftBlob) return AnsiString();
     std::vector<Byte> value(
         static_cast<size_t>(std::max(kFieldBufferSize, ConversionBufferSize(field->PhysicalSize, kMaxExportTextSize))),
         0);
     bool isNull = true;
-    GetField(N, Record, isNull, value.data());
+    C.GetField(N, Record, isNull, value.data());
     if (isNull) return AnsiString();
     // A bytes value is written up to its first zero; bytes after it would not come back.
     if (IsBytesField(field->DataType)) {
@@ -395,7 +359,7 @@ Integer TDataCursor::ExportTableLocal(const AnsiString& FileName, char Delimiter
     output += Line;
   };
 
-  SetToBegin();
+  C.SetToBegin();
   if (WriteHeaders) {
     AnsiString line;
     for (Integer i = 0; i < Count; ++i) {
@@ -404,11 +368,11 @@ Integer TDataCursor::ExportTableLocal(const AnsiString& FileName, char Delimiter
     }
     addLine(line);
   }
-  const Integer total = GetRecordCount();
+  const Integer total = C.GetRecordCount();
   Integer written = 0;
   Integer lastReported = 0;
-  std::vector<Byte> record(RecordSize);
-  while (GetNextRecord(record.data()) == ROVADA_NONE) {
+  std::vector<Byte> record(C.RecordSize);
+  while (C.GetNextRecord(record.data()) == ROVADA_NONE) {
     AnsiString line;
     for (Integer i = 0; i < Count; ++i) {
       line += fieldText(indexes[static_cast<size_t>(i)], record.data());
@@ -420,6 +384,6 @@ Integer TDataCursor::ExportTableLocal(const AnsiString& FileName, char Delimiter
   }
   if (!output.empty()) file.Write(output.data(), static_cast<Integer>(output.size()));
   file.Close();
-  if (lastReported != 100) DoProgress(100);
+  if (lastReported != 100) C.DoProgress(100);
   return written;
 }

@@ -7,6 +7,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "platform/rtl/strings.h"
@@ -44,12 +45,12 @@ Integer ProgressStep(TDataCursor& Cursor) {
 }  // namespace
 
 void TDataCursor::AddPrimaryIndex(TIndexDescriptor& Descriptor, bool, bool CallbackFlagA, bool CallbackFlagB) {
-  if (IsRemote()) return AddIndexRemote(Descriptor, true, CallbackFlagA, CallbackFlagB);
+  if (IsRemote()) return Remote().AddIndex(Descriptor, true, CallbackFlagA, CallbackFlagB);
   AddIndex(Descriptor, true);
 }
 
 void TDataCursor::AddSecondaryIndex(TIndexDescriptor& Descriptor, bool, bool CallbackFlagA, bool CallbackFlagB) {
-  if (IsRemote()) return AddIndexRemote(Descriptor, false, CallbackFlagA, CallbackFlagB);
+  if (IsRemote()) return Remote().AddIndex(Descriptor, false, CallbackFlagA, CallbackFlagB);
   AddIndex(Descriptor, false);
 }
 
@@ -185,7 +186,7 @@ void TDataCursor::EndIndexChange(Integer Slot) {
 }
 
 void TDataCursor::DeleteIndex(const AnsiString& Name) {
-  if (IsRemote()) return DeleteIndexRemote(Name, false);
+  if (IsRemote()) return Remote().DeleteIndex(Name, false);
   CheckExclusive();
   CheckWritable();
   const AnsiString wanted = Trim(Name);
@@ -202,7 +203,7 @@ void TDataCursor::DeleteIndex(const AnsiString& Name) {
 }
 
 void TDataCursor::DeleteAllIndexes() {
-  if (IsRemote()) return DeleteIndexRemote("", true);
+  if (IsRemote()) return Remote().DeleteIndex("", true);
   CheckExclusive();
   CheckWritable();
   for (Integer slot = Table->GetSecondaryIndexCount(); slot >= 0; --slot) DropIndex(slot, true, true);

@@ -7,6 +7,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"
@@ -18,12 +19,6 @@
 #include "platform/rtl/strings.h"
 
 namespace {
-
-constexpr Word kRequestSetIndexName = 180;
-constexpr Word kRequestFind = 350;
-constexpr Word kRequestLocate = 360;
-constexpr Word kRequestSetRange = 370;
-constexpr Word kRequestResetRange = 380;
 
 Integer ReadInt32(const Byte* At) {
   Integer value = 0;
@@ -134,19 +129,7 @@ void TDataCursor::SelectIndex(Integer Slot) {
 
 void TDataCursor::SetIndexNo(Integer Slot) {
   if (Slot == ActiveIndex) return;
-  if (IsRemote()) {
-    // The server switches indexes by name only: record-number order, which has none, cannot be asked for.
-    if (Slot < 0 || Slot > GetIndexCount()) {
-      TEngineErrorInfo info;
-      info.Code = ROVADA_REMOTEINVREQUEST;
-      info.ServerName = GetSession()->GetServerName();
-      info.TableName = GetDisplayName();
-      info.DatabaseName = GetDatabaseName();
-      RaiseEngineError(info);
-    }
-    SetIndexName(Trim(Table->GetIndexDefinition(Slot).Name()));
-    return;
-  }
+  if (IsRemote()) return Remote().SetIndexNo(Slot);
   InNavigationRead([&] {
     ClearRange();
     SelectIndex(Slot);
@@ -173,21 +156,7 @@ void TDataCursor::SetIndexName(const AnsiString& Name) {
     info.DatabaseName = GetDatabaseName();
     RaiseEngineError(info);
   }
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestSetIndexName,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestText(Name);
-        },
-        [&] {
-          ClearRange();
-          SelectIndex(slot);
-          UpdateNavigationFilterFlag();
-          ReadPosition();
-        });
-    return;
-  }
+  if (IsRemote()) return Remote().SetIndexName(Name, slot);
   SetIndexNo(slot);
 }
 
@@ -317,10 +286,7 @@ void TDataCursor::GetBookmark(Byte* Bookmark) {
 }
 
 Integer TDataCursor::GetRecNoAndBookmark(Byte* Bookmark) {
-  if (IsRemote()) {
-    GetBookmark(Bookmark);
-    return GetRecNo();
-  }
+  if (IsRemote()) return Remote().GetRecNoAndBookmark(Bookmark);
   if (IsPhysicalOrder()) {
     std::memcpy(Bookmark, &PhysicalRecordNo, 4);
     return 0;
@@ -366,31 +332,8 @@ bool TDataCursor::SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, I
 bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
                        Integer FieldCount, bool ReadAhead) {
   if (Values == nullptr) return false;
+  if (IsRemote()) return Remote().Find(ValueIsKey, Values, Result, PartialLength, Nearest, FieldCount);
   std::array<Byte, kMaxKeyLength> key{};
-  if (IsRemote()) {
-    bool found = false;
-    if (ValueIsKey) {
-      std::memcpy(key.data(), Values, KeySize);
-    } else {
-      BuildKey(Values, key.data());
-    }
-    RemoteRequest(
-        kRequestFind,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestItem(key.data(), KeySize);
-          WriteRequestInteger(FieldCount);
-          WriteRequestBool(Nearest);
-          WriteRequestWord(PartialLength);
-          WriteRequestBool(Result != nullptr);
-        },
-        [&] {
-          found = ReadReplyBool();
-          ReadPosition();
-          if (Result != nullptr) ReadReplyItem(Result, RecordSize);
-        });
-    return found;
-  }
   bool found = false;
   FFoundUnderCheck = false;
   InNavigationRead([&] {
@@ -623,28 +566,7 @@ bool TDataCursor::LocateByScan(Integer FieldCount, const SmallInt* FieldNumbers,
 bool TDataCursor::Locate(Integer FieldCount, const SmallInt* FieldNumbers, const Byte* Values, Byte* Result,
                          Word PartialLength, bool CaseInsensitive_) {
   if (Values == nullptr) return false;
-  if (IsRemote()) {
-    bool found = false;
-    RemoteRequest(
-        kRequestLocate,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestWord(static_cast<Word>(FieldCount));
-          std::array<SmallInt, kMaxIndexFields> numbers{};
-          std::copy(FieldNumbers, FieldNumbers + std::min<Integer>(FieldCount, kMaxIndexFields), numbers.begin());
-          WriteRequestItem(numbers.data(), sizeof(numbers));
-          WriteRequestItem(Values, RecordSize);
-          WriteRequestBool(CaseInsensitive_);
-          WriteRequestWord(PartialLength);
-          WriteRequestBool(Result != nullptr);
-        },
-        [&] {
-          found = ReadReplyBool();
-          ReadPosition();
-          if (Result != nullptr && found) ReadReplyItem(Result, RecordSize);
-        });
-    return found;
-  }
+  if (IsRemote()) return Remote().Locate(FieldCount, FieldNumbers, Values, Result, PartialLength, CaseInsensitive_);
   // A prefix longer than the text the last field can hold is the start of no value of it.
   if (PartialLength > 0 && FieldCount > 0) {
     const TFieldDescriptor* last = FindTableFieldDefinition(FieldNumbers[FieldCount - 1]);
@@ -701,24 +623,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
   };
   make(Start, StartCount, start.data(), false);
   make(End, EndCount, end.data(), true);
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestSetRange,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestItem(start.data(), KeySize);
-          WriteRequestInteger(StartCount);
-          WriteRequestItem(end.data(), KeySize);
-          WriteRequestInteger(EndCount);
-        },
-        [&] {
-          ReadPosition();
-          SetRangeStart(start.data());
-          SetRangeEnd(end.data());
-          RangeActive = true;
-        });
-    return;
-  }
+  if (IsRemote()) return Remote().SetRange(start.data(), StartCount, end.data(), EndCount);
   InNavigationRead([&] {
     SetRangeStart(start.data());
     SetRangeEnd(end.data());
@@ -735,18 +640,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
 }
 
 void TDataCursor::ResetRange() {
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestResetRange,
-        [&] {
-          WriteRequestPosition();
-        },
-        [&] {
-          ClearRange();
-          ReadPosition();
-        });
-    return;
-  }
+  if (IsRemote()) return Remote().ResetRange();
   InNavigationRead([&] {
     ClearRange();
     RefreshBounds();

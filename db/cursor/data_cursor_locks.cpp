@@ -5,20 +5,8 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
-
-namespace {
-
-constexpr Word kRequestFlushBuffers = 310;
-constexpr Word kRequestFlushOSBuffers = 320;
-constexpr Word kRequestLockTable = 390;
-constexpr Word kRequestUnlockTable = 400;
-constexpr Word kRequestUnlockRecord = 410;
-constexpr Word kRequestLockSemaphore = 420;
-constexpr Word kRequestUnlockSemaphore = 430;
-constexpr Word kRequestTableSize = 451;
-
-}  // namespace
 
 void TDataCursor::ResyncAfterChange(bool Changed) {
   // Changed may only mean that a callback filter asks for a re-read; the filters are evaluated again only
@@ -82,10 +70,7 @@ bool TDataCursor::CheckTableChanged() {
 
 void TDataCursor::LockRecord(Integer N, bool Appended) {
   if (Table == nullptr || LockingSwitchedOff()) return;
-  if (IsRemote()) {
-    Table->LockRecord(N);
-    return;
-  }
+  if (IsRemote()) return Remote().LockRecord(N);
   if (N == 0) N = PhysicalRecordNo;
   ResyncAfterChange(Table->LockRecord(N, Appended));
 }
@@ -93,7 +78,7 @@ void TDataCursor::LockRecord(Integer N, bool Appended) {
 void TDataCursor::UnlockRecord(Integer N, bool LocalOnly) {
   if (Table == nullptr || LockingSwitchedOff()) return;
   if (IsRemote()) {
-    if (!LocalOnly) RemoteRequest(kRequestUnlockRecord, [&] { WriteRequestInteger(N); });
+    if (!LocalOnly) Remote().UnlockRecord(N);
   } else if (N == 0) {
     N = PhysicalRecordNo;
   }
@@ -102,11 +87,7 @@ void TDataCursor::UnlockRecord(Integer N, bool LocalOnly) {
 
 void TDataCursor::LockTable() {
   if (Table == nullptr || LockingSwitchedOff()) return;
-  if (IsRemote()) {
-    RemoteRequest(kRequestLockTable, {}, [&] { ReadPosition(); });
-    Table->LockTable();
-    return;
-  }
+  if (IsRemote()) return Remote().LockTable();
   ResyncAfterChange(Table->LockTable());
 }
 
@@ -120,27 +101,19 @@ bool TDataCursor::TryLockTable() {
 
 void TDataCursor::UnlockTable() {
   if (Table == nullptr || LockingSwitchedOff()) return;
-  if (IsRemote()) RemoteRequest(kRequestUnlockTable);
+  if (IsRemote()) Remote().UnlockTable();
   Table->UnlockTable();
 }
 
 bool TDataCursor::LockSemaphore(Integer N) {
   if (Table == nullptr) return false;
-  if (IsRemote()) {
-    bool locked = false;
-    RemoteRequest(kRequestLockSemaphore, [&] { WriteRequestInteger(N); }, [&] { locked = ReadReplyBool(); });
-    return locked;
-  }
+  if (IsRemote()) return Remote().LockSemaphore(N);
   return Table->LockSemaphore(N);
 }
 
 bool TDataCursor::UnlockSemaphore(Integer N) {
   if (Table == nullptr) return false;
-  if (IsRemote()) {
-    bool unlocked = false;
-    RemoteRequest(kRequestUnlockSemaphore, [&] { WriteRequestInteger(N); }, [&] { unlocked = ReadReplyBool(); });
-    return unlocked;
-  }
+  if (IsRemote()) return Remote().UnlockSemaphore(N);
   return Table->UnlockSemaphore(N);
 }
 
@@ -149,16 +122,7 @@ bool TDataCursor::UnlockSemaphore(Integer N) {
 void TDataCursor::FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool IndexChanged, bool DataChanged,
                                bool ForceOSFlush) {
   if (Table == nullptr) return;
-  if (IsRemote()) {
-    RemoteRequest(kRequestFlushBuffers, [&] {
-      WriteRequestBool(Force);
-      WriteRequestBool(Trim);
-      WriteRequestBool(DataChanged);
-      WriteRequestBool(IndexChanged);
-      WriteRequestBool(BlobsChanged);
-    });
-    return;
-  }
+  if (IsRemote()) return Remote().FlushBuffers(Force, Trim, BlobsChanged, IndexChanged, DataChanged);
   if (!Exclusive || Force)
     Table->FlushBuffers(Trim, DataChanged, ForceOSFlush, BlobsChanged, IndexChanged);
   else
@@ -169,10 +133,7 @@ void TDataCursor::FlushBuffers(bool Force, bool Trim, bool BlobsChanged, bool In
 
 void TDataCursor::FlushOSBuffers() {
   if (Table == nullptr) return;
-  if (IsRemote()) {
-    RemoteRequest(kRequestFlushOSBuffers);
-    return;
-  }
+  if (IsRemote()) return Remote().FlushOSBuffers();
   Table->FlushOSBuffers();
 }
 
@@ -185,11 +146,7 @@ void TDataCursor::ReloadTableHeaders(bool Trim, bool RereadHeaders, bool RereadD
 
 Int64 TDataCursor::GetTableSize() {
   if (!IsOpen || Table == nullptr) return 0;
-  if (IsRemote()) {
-    Int64 size = 0;
-    RemoteRequest(kRequestTableSize, {}, [&] { ReadReplyItem(&size, sizeof(size)); });
-    return size;
-  }
+  if (IsRemote()) return Remote().GetTableSize();
   return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/table_files.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
@@ -26,13 +28,6 @@
 #include "platform/rtl/strings.h"
 
 namespace {
-
-constexpr Word kRequestCreateTable = 470;
-constexpr Word kRequestEmptyTable = 510;
-constexpr Word kRequestDeleteTable = 520;
-constexpr Word kRequestRenameTable = 530;
-constexpr Word kRequestOptimizeTable = 540;
-constexpr Word kRequestCopyTable = 550;
 
 constexpr Integer kHashOffset = 9;
 constexpr Integer kHashSize = 16;
@@ -57,19 +52,6 @@ void TDataCursor::CheckMaintenancePreconditions(bool NeedClosed, bool NeedExclus
   if (NeedWritable) CheckWritable();
 }
 
-void TDataCursor::WriteRequestTableDefinition(const TFieldDescriptor* Fields, Integer Count,
-                                              const TIndexDescriptor* Descriptors, Integer SecondaryCount) {
-  WriteRequestWord(static_cast<Word>(Count));
-  Byte raw[kFieldDescriptorSize];
-  for (Integer i = 0; i < Count; ++i) {
-    SaveFieldDescriptor(Fields[i], raw);
-    WriteRequestItem(raw, kFieldDescriptorSize);
-  }
-  WriteRequestByte(static_cast<Byte>(SecondaryCount));
-  for (Integer slot = 0; slot <= SecondaryCount; ++slot) WriteRequestItem(Descriptors[slot].Bytes(), kIndexDescriptorSize);
-  WriteRequestItem(Descriptors[kTextIndexSlot].Bytes(), kIndexDescriptorSize);
-}
-
 // ---- Create ----
 
 void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool KeepOpen,
@@ -85,33 +67,10 @@ void TDataCursor::CreateTable(LongWord NewLocaleID, Word UserMajorVersion, bool 
                           blockSize, pageSize);
   if (!Overwrite && Database->TableExists(FTableName, false, Temporary)) RaiseCursorError(ROVADA_TABLEEXISTS);
 
-  if (IsRemote()) {
-    RemoteRequest(kRequestCreateTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestBool(Temporary);
-      WriteRequestInteger(static_cast<Integer>(NewLocaleID));
-      WriteRequestWord(UserMajorVersion);
-      WriteRequestWord(UserMinorVersion);
-      WriteRequestBool(Encrypted);
-      WriteRequestText(Password);
-      WriteRequestText(Description);
-      WriteRequestInteger(pageSize);
-      WriteRequestInteger(blockSize);
-      WriteRequestInteger(LastAutoIncValue);
-      TLocaleStringList words;
-      if (NewStopWords != nullptr) {
-        for (Integer i = 0; i < NewStopWords->Count(); ++i) words.Add(NewStopWords->Strings(i));
-      }
-      WriteRequestInteger(NewStopWords != nullptr ? words.Count() : -1);
-      for (Integer i = 0; i < words.Count(); ++i) WriteRequestText(words.Strings(i));
-      WriteRequestText(TextOfCharSet(NewSpaceChars));
-      WriteRequestText(TextOfCharSet(NewIncludeChars));
-      WriteRequestBool(Overwrite);
-      WriteRequestTableDefinition(Fields, NewFieldCount, Descriptors, SecondaryCount);
-    });
-    if (KeepOpen) OpenCursor();
-    return;
-  }
+  if (IsRemote()) return Remote().CreateTable(NewLocaleID, UserMajorVersion, KeepOpen, Descriptors, SecondaryCount,
+                                              Fields, NewFieldCount, Overwrite, NewIncludeChars, NewSpaceChars,
+                                              NewStopWords, LastAutoIncValue, blockSize, pageSize, Description,
+                                              Password, Encrypted, UserMinorVersion);
 
   Database->ReleaseTableForChange(FTableName, true);
   TTableDefinition definition;
@@ -177,10 +136,7 @@ void TDataCursor::DeleteTable() {
   Byte header[kTableHeaderSize];
   AnsiString password;
   GetDataHeader(header, password, -1);
-  if (IsRemote()) {
-    RemoteRequest(kRequestDeleteTable, [&] { WriteRequestText(FTableName); });
-    return;
-  }
+  if (IsRemote()) return Remote().DeleteTable();
   Database->ReleaseTableForChange(FTableName, false);
   TDataTable table(Database, FTableName, GetDisplayName());
   table.DeleteTableFiles();
@@ -191,13 +147,7 @@ void TDataCursor::RenameTable(const AnsiString& NewName) {
   Byte header[kTableHeaderSize];
   AnsiString password;
   GetDataHeader(header, password, -1);
-  if (IsRemote()) {
-    RemoteRequest(kRequestRenameTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestText(NewName);
-    });
-    return;
-  }
+  if (IsRemote()) return Remote().RenameTable(NewName);
   // Renaming onto another table would silently destroy it.
   if (CompareText(Trim(NewName), FTableName) != 0 && Database->TableExists(NewName, false, false))
     RaiseCursorError(ROVADA_TABLEEXISTS, "", NewName);
@@ -229,10 +179,7 @@ void TDataCursor::RestoreIndexFile(TDataDirectory* Source, bool SkipRestore, boo
 
 void TDataCursor::EmptyTable() {
   CheckMaintenancePreconditions(false, true, true);
-  if (IsRemote()) {
-    RemoteRequest(kRequestEmptyTable, {}, [this] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().EmptyTable();
   if (!IsOpen) RaiseCursorError(ROVADA_TABLEOPEN);
   LoadTextIndexParams();
   Table->EmptyTable();
@@ -243,24 +190,24 @@ void TDataCursor::EmptyTable() {
 
 // ---- Records of optimize and copy ----
 
-Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pair<Integer, Integer>>& FieldMap,
-                                   bool ForCopy) {
-  const Integer total = GetRecordCount();
-  const Integer step = std::max<Integer>(1, GetProgressStepPercent());
+Integer TTableCopy::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pair<Integer, Integer>>& FieldMap,
+                                  bool ForCopy) {
+  const Integer total = C.GetRecordCount();
+  const Integer step = std::max<Integer>(1, C.GetProgressStepPercent());
   Integer reported = 0;
   Integer copied = 0;
-  std::vector<Byte> source(RecordSize);
+  std::vector<Byte> source(C.RecordSize);
   std::vector<Byte> target(Work.RecordSize);
-  SetToBegin();
-  while (GetNextRecord(source.data()) == ROVADA_NONE) {
-    if (ForCopy && GetRecordFlags(source.data()) == kRecordStatusFree) continue;
-    if (ForCopy && HasComputedFields) EvaluateComputedFields(source.data());
+  C.SetToBegin();
+  while (C.GetNextRecord(source.data()) == ROVADA_NONE) {
+    if (ForCopy && C.GetRecordFlags(source.data()) == kRecordStatusFree) continue;
+    if (ForCopy && C.HasComputedFields) C.EvaluateComputedFields(source.data());
     Work.ClearRecordBuffer(target.data());
     // The stored form is the same on both sides (a computed field becomes a stored one of its type), so each
     // field is its NULL byte and value bytes. A BLOB is written anew into the new table's own chain, so the
     // space of chains that were rewritten longer, or left by deleted records, is not carried over.
     for (const auto& m : FieldMap) {
-      const TFieldDescriptor* from = GetFieldDefinition(m.first);
+      const TFieldDescriptor* from = C.GetFieldDefinition(m.first);
       const TFieldDescriptor* to = Work.GetFieldDefinition(m.second);
       if (from->DataType == ftBlob) {
         CopyBlobValue(Work, m.first, source.data(), m.second, target.data());
@@ -268,7 +215,7 @@ Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pai
       }
       std::memcpy(target.data() + to->Offset, source.data() + from->Offset, static_cast<size_t>(from->PhysicalSize) + 1);
     }
-    SetRecordID(target.data(), GetRecordID(source.data()));
+    C.SetRecordID(target.data(), C.GetRecordID(source.data()));
     std::memcpy(target.data() + kHashOffset, source.data() + kHashOffset, kHashSize);
     TableFileStep("append record");
     // A copy that dropped fields has records of another shape, whose checksum must be computed anew.
@@ -279,26 +226,26 @@ Integer TDataCursor::CopyRecordsTo(TDataCursor& Work, const std::vector<std::pai
       const Integer percent = static_cast<Integer>(std::lround(copied * 100.0 / total));
       if (percent >= reported + step) {
         reported = percent;
-        DoProgress(percent);
+        C.DoProgress(percent);
       }
     }
   }
-  if (reported != 100) DoProgress(100);
+  if (reported != 100) C.DoProgress(100);
   return copied;
 }
 
-void TDataCursor::CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target) {
+void TTableCopy::CopyBlobValue(TDataCursor& Work, Integer FromField, Byte* Source, Integer ToField, Byte* Target) {
   Integer size = 0;
-  OpenBlob(FromField, Source, true, size, false, false, kBlobOpenRead);
+  C.OpenBlob(FromField, Source, true, size, false, false, kBlobOpenRead);
   std::vector<Byte> value(static_cast<size_t>(std::max<Integer>(size, 0)));
   Integer count = 0;
   try {
-    if (size > 0) GetBlob(FromField, Source, false, count, size, value.data(), 0);
+    if (size > 0) C.GetBlob(FromField, Source, false, count, size, value.data(), 0);
   } catch (...) {
-    FreeBlob(FromField, Source, false, false);
+    C.FreeBlob(FromField, Source, false, false);
     throw;
   }
-  FreeBlob(FromField, Source, false, false);
+  C.FreeBlob(FromField, Source, false, false);
   if (count <= 0) return;  // an empty BLOB stays NULL in the new record
   Integer targetSize = 0;
   Work.OpenBlob(ToField, Target, true, targetSize, false, false, kBlobOpenWrite);
@@ -321,82 +268,78 @@ struct TWorkDefinition {
 
 Integer TDataCursor::OptimizeTable(const AnsiString& IndexName, bool NoBackup, Byte Option) {
   CheckMaintenancePreconditions(true, true, true);
-  if (IsRemote()) {
-    RemoteRequest(kRequestOptimizeTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestText(IndexName);
-      WriteRequestBool(NoBackup);
-      WriteRequestByte(Option);
-    });
-    return 0;
-  }
-  OpenCursor();
+  if (IsRemote()) return Remote().OptimizeTable(IndexName, NoBackup, Option);
+  return TTableCopy(*this).Optimize(IndexName, NoBackup);
+}
+
+Integer TTableCopy::Optimize(const AnsiString& IndexName, bool NoBackup) {
+  C.OpenCursor();
   Integer copied = 0;
   try {
-    SetIndexName(IndexName);
-    TWorkDatabase work(GetSession(), Database);
+    C.SetIndexName(IndexName);
+    TWorkDatabase work(C.GetSession(), C.Database);
     TWorkDefinition definition;
-    for (Integer n = 1; n <= FieldCount; ++n) {
-      definition.Fields.push_back(*Table->GetFieldDefinition(n));
+    for (Integer n = 1; n <= C.FieldCount; ++n) {
+      definition.Fields.push_back(*C.Table->GetFieldDefinition(n));
       definition.FieldMap.emplace_back(n, n);
     }
-    definition.SecondaryCount = Table->GetSecondaryIndexCount();
+    definition.SecondaryCount = C.Table->GetSecondaryIndexCount();
     for (Integer slot = 0; slot <= definition.SecondaryCount; ++slot)
-      definition.Descriptors[static_cast<size_t>(slot)] = Table->GetIndexDefinition(slot);
-    definition.Descriptors[kTextIndexSlot] = Table->GetIndexDefinition(kTextIndexSlot);
+      definition.Descriptors[static_cast<size_t>(slot)] = C.Table->GetIndexDefinition(slot);
+    definition.Descriptors[kTextIndexSlot] = C.Table->GetIndexDefinition(kTextIndexSlot);
     const AnsiString workName = UnusedTableName(work.Database);
     const TFileSet workFiles = TableFiles(work.Database, workName);
-    const TFileSet tableFiles = TableFiles(Database, FTableName);
+    const TFileSet tableFiles = TableFiles(C.Database, C.FTableName);
     try {
       {
         TDataCursor target(work.Database);
         target.SetTableName(workName);
-        target.SetDisplayName(FTableName);
+        target.SetDisplayName(C.FTableName);
         target.Exclusive = true;
         copied = BuildWorkTable(target, definition.Fields, definition.Descriptors, definition.SecondaryCount,
                                 definition.FieldMap, false);
       }
       // Closing lets go of the callbacks; the caller's stay with the cursor to the end of the operation.
-      const auto log = MaintenanceLog;
-      const auto progress = Progress;
-      CloseCursor(false);
-      MaintenanceLog = log;
-      Progress = progress;
+      const auto log = C.MaintenanceLog;
+      const auto progress = C.Progress;
+      C.CloseCursor(false);
+      C.MaintenanceLog = log;
+      C.Progress = progress;
       work.Database->ReleaseTableForChange(workName, false);
-      Database->ReleaseTableForChange(FTableName, false);
-      ReplaceTable(tableFiles, workFiles, !NoBackup, [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
+      C.Database->ReleaseTableForChange(C.FTableName, false);
+      ReplaceTable(tableFiles, workFiles, !NoBackup, [this](const AnsiString& Text) { C.DoMaintenanceLog(Text); });
     } catch (...) {
       // The work table goes unless the swap left it as the only whole copy.
       DropWorkTable(tableFiles, workFiles);
       throw;
     }
   } catch (...) {
-    CloseQuietly(*this);
+    CloseQuietly(C);
     throw;
   }
   return copied;
 }
 
-Integer TDataCursor::BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
-                                    std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
-                                    const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy) {
-  LoadTextIndexParams();
-  const TCharSet include = IncludeChars;
-  const TCharSet space = SpaceChars;
+Integer TTableCopy::BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescriptor>& Fields,
+                                   std::vector<TIndexDescriptor>& Descriptors, Integer SecondaryCount,
+                                   const std::vector<std::pair<Integer, Integer>>& FieldMap, bool ForCopy) {
+  C.LoadTextIndexParams();
+  const TCharSet include = C.IncludeChars;
+  const TCharSet space = C.SpaceChars;
   TStringList stopWords;
-  for (Integer i = 0; i < StopWords->Count(); ++i) stopWords.Add(StopWords->Strings(i));
-  Work.CreateTable(LocaleID, Table->GetUserMajorVersion(), false, Descriptors.data(), SecondaryCount, Fields.data(),
-                   static_cast<Integer>(Fields.size()), true, include, space, &stopWords, Table->GetAutoIncValue(),
-                   Table->GetBlobBlockSize(), Table->GetIndexPageSize(), Table->GetDescription(),
-                   Table->GetPasswordText(), Table->IsEncrypted(), Table->GetUserMinorVersion());
+  for (Integer i = 0; i < C.StopWords->Count(); ++i) stopWords.Add(C.StopWords->Strings(i));
+  Work.CreateTable(C.LocaleID, C.Table->GetUserMajorVersion(), false, Descriptors.data(), SecondaryCount, Fields.data(),
+                   static_cast<Integer>(Fields.size()), true, include, space, &stopWords, C.Table->GetAutoIncValue(),
+                   C.Table->GetBlobBlockSize(), C.Table->GetIndexPageSize(), C.Table->GetDescription(),
+                   C.Table->GetPasswordText(), C.Table->IsEncrypted(), C.Table->GetUserMinorVersion());
   Work.OpenCursor();
   try {
     Work.KeepRecordIdentity = true;
     Work.NoTriggers = true;
     Work.SelectIndex(kPhysicalOrderIndex);
     const Integer copied = CopyRecordsTo(Work, FieldMap, ForCopy);
-    Work.SetNextAutoIncValue(Table->GetAutoIncValue());
-    Work.SetLastRecordID(Table->GetLastRecordID());
+    Work.SetNextAutoIncValue(C.Table->GetAutoIncValue());
+    Work.SetLastRecordID(C.Table->GetLastRecordID());
     TableFileStep("write work table");
     Work.CloseCursor(false);
     return copied;
@@ -410,56 +353,49 @@ Integer TDataCursor::BuildWorkTable(TDataCursor& Work, std::vector<TFieldDescrip
 
 void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName, Byte Option, bool CopyIndexes) {
   CommitPendingTransaction();
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestCopyTable,
-        [&] {
-          WriteRequestText(Target);
-          WriteRequestText(NewName);
-          WriteRequestBool(CopyIndexes);
-          WriteRequestByte(Option);
-        },
-        [this] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().CopyTable(Target, NewName, Option, CopyIndexes);
+  TTableCopy(*this).Copy(Target, NewName, CopyIndexes);
+}
+
+void TTableCopy::Copy(const AnsiString& Target, const AnsiString& NewName, bool CopyIndexes) {
   // A closed cursor is opened for the copy and closed again after it.
-  const bool opened = !IsOpen;
-  if (opened) OpenCursor();
-  BeginRead();
+  const bool opened = !C.IsOpen;
+  if (opened) C.OpenCursor();
+  C.BeginRead();
   try {
     AnsiString target = StripTrailingBackslashes(Trim(Target));
     AnsiString databaseName, directory;
     if (target.empty()) {
-      if (Database->IsMemoryDatabase()) {
-        databaseName = Database->DatabaseName();
+      if (C.Database->IsMemoryDatabase()) {
+        databaseName = C.Database->DatabaseName();
       } else {
-        directory = Database->DirectoryPath();
+        directory = C.Database->DirectoryPath();
       }
     } else if (IsMemoryDatabaseName(RemoveBackslashes(target))) {
       databaseName = RemoveBackslashes(target);
     } else {
       directory = target + "\\";
     }
-    TWorkDatabase work(GetSession(), databaseName, directory);
+    TWorkDatabase work(C.GetSession(), databaseName, directory);
     AnsiString name;
     {
       TDataCursor naming(work.Database);
       naming.SetTableName(NewName);
       name = naming.TableName();
     }
-    if (name.empty()) RaiseCursorError(kTableMissingCode, NewName);
+    if (name.empty()) C.RaiseCursorError(kTableMissingCode, NewName);
     // Copying a table onto itself would replace the files the copy reads.
-    if (work.Database->IsMemoryDatabase() == Database->IsMemoryDatabase() &&
-        CompareText(work.Database->DirectoryPath(), Database->DirectoryPath()) == 0 &&
-        CompareText(name, FTableName) == 0)
-      RaiseCursorError(kTableAccessCode);
+    if (work.Database->IsMemoryDatabase() == C.Database->IsMemoryDatabase() &&
+        CompareText(work.Database->DirectoryPath(), C.Database->DirectoryPath()) == 0 &&
+        CompareText(name, C.FTableName) == 0)
+      C.RaiseCursorError(kTableAccessCode);
     work.Database->ReleaseTableForChange(name, true);
 
     TWorkDefinition definition;
     // Old table field number -> new one, for the index key fields.
-    std::vector<SmallInt> renumber(static_cast<size_t>(FieldCount) + 1, 0);
-    for (Integer n = 1; n <= FieldCount; ++n) {
-      TFieldDescriptor f = *GetFieldDefinition(n);
+    std::vector<SmallInt> renumber(static_cast<size_t>(C.FieldCount) + 1, 0);
+    for (Integer n = 1; n <= C.FieldCount; ++n) {
+      TFieldDescriptor f = *C.GetFieldDefinition(n);
       // A computed field becomes a stored field holding its value.
       f.NoSpace = false;
       f.FieldNo = static_cast<SmallInt>(definition.Fields.size() + 1);
@@ -472,15 +408,15 @@ void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName,
       for (Integer i = 0; i < d.FieldCount(); ++i) {
         const SmallInt number = d.FieldNumber(i);
         if (number < 0) continue;  // RecordID or RecordHash
-        if (number == 0 || number > FieldCount || renumber[static_cast<size_t>(number)] == 0) return false;
+        if (number == 0 || number > C.FieldCount || renumber[static_cast<size_t>(number)] == 0) return false;
         d.SetFieldNumber(i, renumber[static_cast<size_t>(number)]);
       }
       return true;
     };
     if (CopyIndexes) {
-      const Integer secondary = Table->GetSecondaryIndexCount();
+      const Integer secondary = C.Table->GetSecondaryIndexCount();
       for (Integer slot = 0; slot <= secondary; ++slot) {
-        TIndexDescriptor d = Table->GetIndexDefinition(slot);
+        TIndexDescriptor d = C.Table->GetIndexDefinition(slot);
         if (!carried(d)) continue;
         if (slot == kPrimaryIndexSlot) {
           definition.Descriptors[0] = d;
@@ -488,7 +424,7 @@ void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName,
           definition.Descriptors[static_cast<size_t>(++definition.SecondaryCount)] = d;
         }
       }
-      TIndexDescriptor text = Table->GetIndexDefinition(kTextIndexSlot);
+      TIndexDescriptor text = C.Table->GetIndexDefinition(kTextIndexSlot);
       if (carried(text)) definition.Descriptors[kTextIndexSlot] = text;
     }
     const AnsiString workName = UnusedTableName(work.Database);
@@ -498,14 +434,14 @@ void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName,
       {
         TDataCursor copy(work.Database);
         copy.SetTableName(workName);
-        copy.SetDisplayName(FTableName);
+        copy.SetDisplayName(C.FTableName);
         copy.Exclusive = true;
         BuildWorkTable(copy, definition.Fields, definition.Descriptors, definition.SecondaryCount,
                        definition.FieldMap, true);
       }
       work.Database->ReleaseTableForChange(workName, false);
       work.Database->ReleaseTableForChange(name, true);
-      ReplaceTable(targetFiles, workFiles, false, [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
+      ReplaceTable(targetFiles, workFiles, false, [this](const AnsiString& Text) { C.DoMaintenanceLog(Text); });
     } catch (...) {
       try {
         DeleteFileSet(workFiles);
@@ -514,10 +450,10 @@ void TDataCursor::CopyTable(const AnsiString& Target, const AnsiString& NewName,
       throw;
     }
   } catch (...) {
-    EndRead();
-    if (opened) CloseQuietly(*this);
+    C.EndRead();
+    if (opened) CloseQuietly(C);
     throw;
   }
-  EndRead();
-  if (opened) CloseCursor(false);
+  C.EndRead();
+  if (opened) C.CloseCursor(false);
 }

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
 #include "db/cursor/table_files.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/blob_file.h"
@@ -28,7 +30,6 @@
 
 namespace {
 
-constexpr Word kRequestRepairTable = 490;
 constexpr Byte kAutoIncSubType = 29;
 constexpr Integer kLargestInteger = 0x7FFFFFFF;
 
@@ -107,16 +108,16 @@ bool FreeChainLinksExactly(Integer Head, const std::vector<std::pair<Integer, In
 
 // ---- Parts ----
 
-void TDataCursor::VerifyAndRepairHeaders(bool Repair, bool& DataSound, bool& BlobSound, bool& IndexSound) {
-  TRepairLogCursor log(*this);
-  Table->VerifyAndRepairHeaders(&log, Repair, DataSound, IndexSound, BlobSound);
+void TTableRepair::VerifyAndRepairHeaders(bool Repair, bool& DataSound, bool& BlobSound, bool& IndexSound) {
+  TRepairLogCursor log(C);
+  C.Table->VerifyAndRepairHeaders(&log, Repair, DataSound, IndexSound, BlobSound);
   if (!Repair) return;
   // A repair may have mended the definitions and with them the record size: the cursor's copies and its
   // record buffers follow, or records would be copied at the size the cursor was opened with.
-  RecordSize = static_cast<Word>(Table->GetRecordSize());
-  CopyFieldDefinitions();
-  for (TRecord* r : RecordBuffers) {
-    if (r != nullptr) r->SetSize(RecordSize);
+  C.RecordSize = static_cast<Word>(C.Table->GetRecordSize());
+  C.CopyFieldDefinitions();
+  for (TRecord* r : C.RecordBuffers) {
+    if (r != nullptr) r->SetSize(C.RecordSize);
   }
 }
 
@@ -126,20 +127,20 @@ bool TDataCursor::FindRecordID(Integer RecordID, Integer& Position) const {
   return at != RecordIDList.end() && *at == RecordID;
 }
 
-bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool AcceptStamp, Integer RecordID,
-                                  Integer PhysicalRecordNo, Integer BlobStamp) {
+bool TTableRepair::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool AcceptStamp, Integer RecordID,
+                                   Integer PhysicalRecordNo, Integer BlobStamp) {
   if (FirstBlock == 0) return true;
   const bool repair = !VerifyOnly;
   const auto report = [&](const char* Lead) {
-    DoMaintenanceLog(AnsiString(Lead) + RecordText(PhysicalRecordNo, RecordID) + (repair ? ", error fixed" : ""));
+    C.DoMaintenanceLog(AnsiString(Lead) + RecordText(PhysicalRecordNo, RecordID) + (repair ? ", error fixed" : ""));
   };
-  const Integer blockCount = GetBlobBlockCount();
-  const Integer dataSize = GetBlockDataSize();
+  const Integer blockCount = C.GetBlobBlockCount();
+  const Integer dataSize = C.GetBlockDataSize();
   TBlock* first = nullptr;
   TBlock* current = nullptr;
   const auto releaseAll = [&] {
-    if (current != nullptr && current != first) ReleaseBlock(current);
-    if (first != nullptr) ReleaseBlock(first);
+    if (current != nullptr && current != first) C.ReleaseBlock(current);
+    if (first != nullptr) C.ReleaseBlock(first);
     first = current = nullptr;
   };
   // A block of the chain pinned again to mend it.
@@ -149,15 +150,15 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool Acc
       return;
     }
     TBlock* block = nullptr;
-    if (!GetBlock(Number, 0, block, 0) || block == nullptr)
-      RaiseEngineError(ROVADA_MEMOCORRUPT, "", GetDisplayName(), GetDatabaseName());
+    if (!C.GetBlock(Number, 0, block, 0) || block == nullptr)
+      RaiseEngineError(ROVADA_MEMOCORRUPT, "", C.GetDisplayName(), C.GetDatabaseName());
     Change(block);
-    ReleaseBlock(block);
+    C.ReleaseBlock(block);
   };
   try {
-    if (!GetBlock(FirstBlock, 0, first, 0) || first == nullptr) {
+    if (!C.GetBlock(FirstBlock, 0, first, 0) || first == nullptr) {
       first = nullptr;
-      RaiseEngineError(ROVADA_MEMOCORRUPT, "", GetDisplayName(), GetDatabaseName());
+      RaiseEngineError(ROVADA_MEMOCORRUPT, "", C.GetDisplayName(), C.GetDatabaseName());
     }
     current = first;
     if (first->GetBlobStamp() != BlobStamp) {
@@ -195,20 +196,20 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool Acc
           break;
         }
         TBlock* following = nullptr;
-        if (!GetBlock(next, 0, following, BlobBlocksNeeded(total, held)) || following == nullptr)
-          RaiseEngineError(ROVADA_MEMOCORRUPT, "", GetDisplayName(), GetDatabaseName());
+        if (!C.GetBlock(next, 0, following, C.BlobBlocksNeeded(total, held)) || following == nullptr)
+          RaiseEngineError(ROVADA_MEMOCORRUPT, "", C.GetDisplayName(), C.GetDatabaseName());
         if (following->GetPriorBlock() != current->Number()) {
-          ReleaseBlock(following);
+          C.ReleaseBlock(following);
           linkFault = "Invalid intra-block pointer in BLOB file for physical record # ";
           break;
         }
         chain.push_back({next, following->GetUsedSize()});
         held = std::min<Int64>(static_cast<Int64>(held) + dataSize, total);
-        if (current != first) ReleaseBlock(current);
+        if (current != first) C.ReleaseBlock(current);
         current = following;
       }
     }
-    if (current != first) ReleaseBlock(current);
+    if (current != first) C.ReleaseBlock(current);
     current = nullptr;
 
     const Integer blocks = static_cast<Integer>(chain.size());
@@ -272,128 +273,124 @@ bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool Acc
 
 // ---- The operation ----
 
+void TDataCursor::VerifyAndRepairHeaders(bool Repair, bool& DataSound, bool& BlobSound, bool& IndexSound) {
+  TTableRepair(*this).VerifyAndRepairHeaders(Repair, DataSound, BlobSound, IndexSound);
+}
+
+bool TDataCursor::VerifyBlobChain(bool VerifyOnly, Integer& FirstBlock, bool AcceptStamp, Integer RecordID,
+                                  Integer PhysicalRecordNo, Integer BlobStamp) {
+  return TTableRepair(*this).VerifyBlobChain(VerifyOnly, FirstBlock, AcceptStamp, RecordID, PhysicalRecordNo,
+                                             BlobStamp);
+}
+
 bool TDataCursor::RepairTable(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
                               Byte OptionA, Byte OptionB) {
   CheckMaintenancePreconditions(true, true, !VerifyOnly);
-  if (IsRemote()) {
-    bool sound = false;
-    RemoteRequest(
-        kRequestRepairTable,
-        [&] {
-          WriteRequestText(FTableName);
-          WriteRequestBool(VerifyOnly);
-          WriteRequestBool(AcceptBlobStamps);
-          WriteRequestByte(OptionB);
-          WriteRequestByte(OptionA);
-          WriteRequestBool(RebuildIndexes);
-        },
-        [&] { sound = ReadReplyBool(); });
-    return sound;
-  }
-  return RepairTableLocal(VerifyOnly, AcceptBlobStamps, UndeleteRecords, RebuildIndexes, FTableName);
+  if (IsRemote()) return Remote().RepairTable(VerifyOnly, AcceptBlobStamps, RebuildIndexes, OptionA, OptionB);
+  return TTableRepair(*this).Repair(VerifyOnly, AcceptBlobStamps, UndeleteRecords, RebuildIndexes, FTableName);
 }
 
-bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
-                                   const AnsiString& ShownName) {
+bool TTableRepair::Repair(bool VerifyOnly, bool AcceptBlobStamps, bool UndeleteRecords, bool RebuildIndexes,
+                          const AnsiString& ShownName) {
   const bool repair = !VerifyOnly;
   // A verification takes the table as it is: the flags that change it only apply to a repair.
   const bool undelete = repair && UndeleteRecords;
   const bool rebuild = repair && (RebuildIndexes || undelete);
-  const auto log = MaintenanceLog;
-  const auto progress = MaintenanceProgress;
-  const auto dataLost = DataLost;
+  const auto log = C.MaintenanceLog;
+  const auto progress = C.MaintenanceProgress;
+  const auto dataLost = C.DataLost;
   // Every line but the start and end lines is a finding.
   Integer findings = 0;
   const auto plainLog = [&log](const AnsiString& Text) {
     if (log) log.Proc(log.User, Text);
   };
-  const bool wasReadOnly = ReadOnly;
+  const bool wasReadOnly = C.ReadOnly;
   // Opened read-only, a verification cannot write, whatever a check does to the cached buffers.
-  if (VerifyOnly) ReadOnly = true;
-  MaintenanceOpen = true;
+  if (VerifyOnly) C.ReadOnly = true;
+  C.MaintenanceOpen = true;
   const auto restore = [&] {
-    CloseQuietly(*this);
-    MaintenanceOpen = false;
-    ReadOnly = wasReadOnly;
-    MaintenanceLog = log;
-    MaintenanceProgress = progress;
-    DataLost = dataLost;
-    RecordIDList.clear();
-    RecordIDList.shrink_to_fit();
+    CloseQuietly(C);
+    C.MaintenanceOpen = false;
+    C.ReadOnly = wasReadOnly;
+    C.MaintenanceLog = log;
+    C.MaintenanceProgress = progress;
+    C.DataLost = dataLost;
+    C.RecordIDList.clear();
+    C.RecordIDList.shrink_to_fit();
   };
   std::exception_ptr refusal;
   bool sound = true;
   try {
-    OpenCursor();
-    MaintenanceLog.Proc = [&findings, log](TObject*, const AnsiString& Text) {
+    C.OpenCursor();
+    C.MaintenanceLog.Proc = [&findings, log](TObject*, const AnsiString& Text) {
       ++findings;
       if (log) log.Proc(log.User, Text);
     };
-    MaintenanceProgress = progress;
-    DataLost = dataLost;
+    C.MaintenanceProgress = progress;
+    C.DataLost = dataLost;
     const AnsiString what = VerifyOnly ? "Verification of table " : "Repair of table ";
     plainLog(what + ShownName + " " + "started at " + DateTimeToStr(Now()));
 
     // Headers and text-index parameters.
     const AnsiString headerText = VerifyOnly ? "Verifying headers" : "Repairing headers";
-    DoMaintenanceProgress(headerText, 0);
+    C.DoMaintenanceProgress(headerText, 0);
     bool dataSound = true, blobSound = true, indexSound = true;
     // The header repair empties the free chain: it is checked as it was found.
-    const Integer freeHead = Table->DataFile->GetFreeRecordHead();
+    const Integer freeHead = C.Table->DataFile->GetFreeRecordHead();
     VerifyAndRepairHeaders(repair, dataSound, blobSound, indexSound);
     sound = dataSound && blobSound && indexSound;
     bool indexesSound = indexSound;
     try {
-      LoadTextIndexParams();
+      C.LoadTextIndexParams();
     } catch (const Exception&) {
       if (VerifyOnly) {
-        DoMaintenanceLog("Invalid or corrupt text indexing parameters in index");
+        C.DoMaintenanceLog("Invalid or corrupt text indexing parameters in index");
       } else {
-        DoMaintenanceLog("Invalid or corrupt text indexing parameters in index, error fixed");
+        C.DoMaintenanceLog("Invalid or corrupt text indexing parameters in index, error fixed");
         TStringList words;
         TCharSet space, include;
         TDataEngine::GetTextIndexDefaults(&words, space, include);
-        ParamsLoaded = true;
-        SetTextIndexParams(&words, space, include);
+        C.ParamsLoaded = true;
+        C.SetTextIndexParams(&words, space, include);
       }
-      ParamsLoaded = true;
+      C.ParamsLoaded = true;
       indexesSound = false;
     }
-    DoMaintenanceProgress(headerText, 100);
+    C.DoMaintenanceProgress(headerText, 100);
 
     // Records shorter than their fields cannot be read at all: a verification (which leaves the wrong length as
     // it found it) ends with the headers, and a repair that could not mend the length refuses the table.
     Integer layoutEnd = kRecordHeaderSize;
-    for (Integer f = 1; f <= FieldCount; ++f) {
-      const TCursorField* field = GetFieldDefinition(f);
+    for (Integer f = 1; f <= C.FieldCount; ++f) {
+      const TCursorField* field = C.GetFieldDefinition(f);
       if (!field->NoSpace) layoutEnd = std::max(layoutEnd, field->Offset + field->PhysicalSize + 1);
     }
-    if (RecordSize < layoutEnd) {
-      if (repair) RaiseEngineError(ROVADA_FILECORRUPT, "", GetDisplayName(), GetDatabaseName());
+    if (C.RecordSize < layoutEnd) {
+      if (repair) RaiseEngineError(ROVADA_FILECORRUPT, "", C.GetDisplayName(), C.GetDatabaseName());
       plainLog("Verification of table " + ShownName + " " + "completed at " + DateTimeToStr(Now()));
-      CloseCursor(true);
+      C.CloseCursor(true);
       restore();
       return false;
     }
 
     // The record pass.
-    SelectIndex(kPhysicalOrderIndex);
+    C.SelectIndex(kPhysicalOrderIndex);
     // A verification leaves a record count past the file's end as it found it: only the records the file
     // holds are read, not one failing read for every record the header claims.
-    Integer physical = GetPhysicalRecordCount();
+    Integer physical = C.GetPhysicalRecordCount();
     if (VerifyOnly) {
-      TDataFile* data = Table->DataFile.get();
+      TDataFile* data = C.Table->DataFile.get();
       const Int64 held = (data->GetSize() - data->GetDataOffset()) / std::max(data->GetBufferSize(), 1);
       physical = static_cast<Integer>(std::min<Int64>(std::max<Int64>(held, 0), physical));
     }
-    const Integer lastID = GetLastRecordID();
+    const Integer lastID = C.GetLastRecordID();
     // New RecordIDs start above every RecordID the table holds, so that no good record is taken for a
     // duplicate of a repaired one.
     Integer freshID = lastID;
     for (Integer n = 1; n <= physical; ++n) {
       try {
-        TPinnedRecord r(*this, n);
-        freshID = std::max(freshID, GetRecordID(r.Data()));
+        TPinnedRecord r(C, n);
+        freshID = std::max(freshID, C.GetRecordID(r.Data()));
       } catch (const Exception&) {
         // The pass below reports the record.
       }
@@ -402,62 +399,62 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     Integer maxExistingID = 0;
     Integer maxAutoInc = 0;
     Integer activeCount = 0;
-    RecordIDList.clear();
-    RecordIDList.reserve(static_cast<size_t>(std::max(physical, 0)));
-    const Integer secondary = Table->GetSecondaryIndexCount();
+    C.RecordIDList.clear();
+    C.RecordIDList.reserve(static_cast<size_t>(std::max(physical, 0)));
+    const Integer secondary = C.Table->GetSecondaryIndexCount();
     // The free records met, by physical number, with the link each holds.
     std::vector<std::pair<Integer, Integer>> freeRecords;
     std::vector<Byte> key(kMaxKeyLength + 8);
-    TProgressSteps recordProgress(*this, VerifyOnly ? "Verifying record, index, and BLOB data"
+    TProgressSteps recordProgress(C, VerifyOnly ? "Verifying record, index, and BLOB data"
                                                      : "Repairing record, index, and BLOB data");
     for (Integer n = 1; n <= physical; ++n) {
       Integer id = 0;
       try {
-        TPinnedRecord r(*this, n);
+        TPinnedRecord r(C, n);
         Byte* record = r.Data();
-        id = GetRecordID(record);
+        id = C.GetRecordID(record);
         Integer position = 0;
-        if (id == 0 || FindRecordID(id, position)) {
+        if (id == 0 || C.FindRecordID(id, position)) {
           const AnsiString line = "Record ID " + IntToStr(id) + " for physical record # " + IntToStr(n) + " is invalid";
           freshID = NextWrappedCounter(freshID);
           id = freshID;
           if (VerifyOnly) {
-            DoMaintenanceLog(line);
+            C.DoMaintenanceLog(line);
           } else {
-            DoMaintenanceLog(line + ", error fixed");
-            SetRecordID(record, id);
+            C.DoMaintenanceLog(line + ", error fixed");
+            C.SetRecordID(record, id);
             r.Changed = true;
           }
-          FindRecordID(id, position);
+          C.FindRecordID(id, position);
         } else {
           maxExistingID = std::max(maxExistingID, id);
         }
-        RecordIDList.insert(RecordIDList.begin() + position, id);
+        C.RecordIDList.insert(C.RecordIDList.begin() + position, id);
         maxID = std::max(maxID, id);
 
-        bool active = GetRecordFlags(record) != kRecordStatusFree;
+        bool active = C.GetRecordFlags(record) != kRecordStatusFree;
         if (!active) freeRecords.emplace_back(n, r.Slot()->GetNextFree());
         if (!active && undelete) {
-          SetRecordFlags(record, kRecordStatusInUse);
+          C.SetRecordFlags(record, kRecordStatusInUse);
           r.Changed = true;
           active = true;
         } else if (!active && repair) {
           // The header repair emptied the free chain; the pass links every deleted record into it again.
-          FreeRecord(r.Slot());
+          C.FreeRecord(r.Slot());
         }
         if (active) {
           Byte digest[kRecordHashSize];
           Byte stored[kRecordHashSize];
-          ComputeRecordHash(record, digest);
-          GetRecordHash(record, stored);
+          C.ComputeRecordHash(record, digest);
+          C.GetRecordHash(record, stored);
           if (!SameDigest(digest, stored)) {
             const AnsiString line = "Checksum for physical record # " + RecordText(n, id) +
                                     " is invalid and the data is most likely corrupted";
             if (VerifyOnly) {
-              DoMaintenanceLog(line);
+              C.DoMaintenanceLog(line);
             } else {
-              DoMaintenanceLog(line + ", error fixed");
-              SetRecordHash(record, digest);
+              C.DoMaintenanceLog(line + ", error fixed");
+              C.SetRecordHash(record, digest);
               r.Changed = true;
             }
           }
@@ -465,18 +462,18 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
           if (!rebuild && indexesSound) {
             try {
               for (Integer slot = 0; slot <= secondary && indexesSound; ++slot) {
-                SelectIndex(slot);
-                BuildKey(record, key.data());
-                if (!KeyEntryExists(key.data(), n)) indexesSound = false;
+                C.SelectIndex(slot);
+                C.BuildKey(record, key.data());
+                if (!C.KeyEntryExists(key.data(), n)) indexesSound = false;
               }
             } catch (const Exception&) {
               indexesSound = false;
             }
-            SelectIndex(kPhysicalOrderIndex);
+            C.SelectIndex(kPhysicalOrderIndex);
           }
         }
-        for (Integer f = 1; f <= FieldCount; ++f) {
-          const TCursorField* field = GetFieldDefinition(f);
+        for (Integer f = 1; f <= C.FieldCount; ++f) {
+          const TCursorField* field = C.GetFieldDefinition(f);
           if (field->NoSpace) continue;
           Byte* at = record + field->Offset;
           if (active && field->DataType == ftInteger && field->SubType == kAutoIncSubType && at[0] != 0) {
@@ -486,12 +483,12 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
           Integer block = LoadInteger(at + 1);
           if (block == 0) continue;
           const Integer before = block;
-          if (block < 0 || block > GetBlobBlockCount()) {
+          if (block < 0 || block > C.GetBlobBlockCount()) {
             if (VerifyOnly) {
-              DoMaintenanceLog("Invalid BLOB offset into BLOB file for physical record # " + RecordText(n, id));
+              C.DoMaintenanceLog("Invalid BLOB offset into BLOB file for physical record # " + RecordText(n, id));
             } else {
               // No blank before the parenthesis in this one line.
-              DoMaintenanceLog("Invalid BLOB offset into BLOB file for physical record # " + IntToStr(n) +
+              C.DoMaintenanceLog("Invalid BLOB offset into BLOB file for physical record # " + IntToStr(n) +
                                "(logical record ID of " + IntToStr(id) + "), error fixed");
               block = 0;
             }
@@ -507,14 +504,14 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
         }
         if (active && !rebuild && indexesSound) {
           try {
-            if (!VerifyRecordTextWords(record)) indexesSound = false;
+            if (!C.VerifyRecordTextWords(record)) indexesSound = false;
           } catch (const Exception&) {
             indexesSound = false;
           }
         }
       } catch (const Exception& e) {
-        SelectIndex(kPhysicalOrderIndex);
-        DoMaintenanceLog("Unexpected error '" + e.Message() + "'" +
+        C.SelectIndex(kPhysicalOrderIndex);
+        C.DoMaintenanceLog("Unexpected error '" + e.Message() + "'" +
                          (VerifyOnly ? " during verification for physical record # " : " during repair for physical record # ") +
                          RecordText(n, id) + ", " + (VerifyOnly ? "continuing with verification" : "continuing with repair"));
       }
@@ -525,76 +522,76 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     // The free chain must link exactly the free records, each once: an append takes its records from it.
     // A head outside the file was reported with the header; undeleted records need no chain.
     if (!undelete && freeHead >= 0 && freeHead <= physical && !FreeChainLinksExactly(freeHead, freeRecords)) {
-      DoMaintenanceLog(VerifyOnly ? "Invalid free record chain" : "Invalid free record chain, error fixed");
+      C.DoMaintenanceLog(VerifyOnly ? "Invalid free record chain" : "Invalid free record chain, error fixed");
     }
 
     // The index trees: every entry reachable, separators and key counts right, one key per record.
     if (!rebuild && indexesSound) {
-      TProgressSteps indexProgress(*this, VerifyOnly ? "Verifying index data" : "Repairing index data");
+      TProgressSteps indexProgress(C, VerifyOnly ? "Verifying index data" : "Repairing index data");
       for (Integer slot = 0; slot <= secondary && indexesSound; ++slot) {
         try {
-          SelectIndex(slot);
-          const Integer root = GetRootPage();
+          C.SelectIndex(slot);
+          const Integer root = C.GetRootPage();
           // Without records an index holds no keys at all.
-          if (activeCount == 0 ? root != 0 : !VerifyIndexSubtree(root, nullptr, activeCount)) indexesSound = false;
+          if (activeCount == 0 ? root != 0 : !C.VerifyIndexSubtree(root, nullptr, activeCount)) indexesSound = false;
         } catch (const Exception&) {
           indexesSound = false;
         }
         if (secondary > 0) indexProgress.ReportPercent(slot * 100 / secondary);
       }
-      SelectIndex(kPhysicalOrderIndex);
+      C.SelectIndex(kPhysicalOrderIndex);
       indexProgress.Finish();
     }
 
     if (VerifyOnly && !indexesSound) {
-      DoMaintenanceLog("Indexes do not match record data and are invalid");
+      C.DoMaintenanceLog("Indexes do not match record data and are invalid");
       sound = false;
     } else if (repair && (rebuild || !indexesSound)) {
-      if (!rebuild) DoMaintenanceLog("Indexes do not match record data and are invalid, starting to fix indexes");
-      TProgressSteps rebuildProgress(*this, RebuildIndexes ? "Rebuilding indexes" : "Repairing indexes");
+      if (!rebuild) C.DoMaintenanceLog("Indexes do not match record data and are invalid, starting to fix indexes");
+      TProgressSteps rebuildProgress(C, RebuildIndexes ? "Rebuilding indexes" : "Repairing indexes");
       // A unique index may refuse records; the index file is saved first so that a refusal puts it back.
-      Table->BackupIndexFile(Database);
-      ParamsModified = true;
-      Table->EmptyIndexFile();
-      SelectIndex(kPhysicalOrderIndex);
+      C.Table->BackupIndexFile(C.Database);
+      C.ParamsModified = true;
+      C.Table->EmptyIndexFile();
+      C.SelectIndex(kPhysicalOrderIndex);
       const auto unexpected = [this](const Exception& E, Integer N, Integer ID) {
-        DoMaintenanceLog("Unexpected error '" + E.Message() + "'" + " during rebuild of index keys for physical record # " +
+        C.DoMaintenanceLog("Unexpected error '" + E.Message() + "'" + " during rebuild of index keys for physical record # " +
                          RecordText(N, ID) + ", " + "continuing with repair");
       };
       std::vector<std::pair<Integer, Integer>> removals;  // physical number, RecordID
       bool stopAsking = false;
-      std::vector<Byte> record(RecordSize);
+      std::vector<Byte> record(C.RecordSize);
       for (Integer n = 1; n <= physical && !refusal; ++n) {
         Integer id = 0;
         try {
           {
-            TPinnedRecord r(*this, n);
-            std::memcpy(record.data(), r.Data(), RecordSize);
+            TPinnedRecord r(C, n);
+            std::memcpy(record.data(), r.Data(), C.RecordSize);
           }
-          id = GetRecordID(record.data());
-          if (GetRecordFlags(record.data()) != kRecordStatusFree) {
+          id = C.GetRecordID(record.data());
+          if (C.GetRecordFlags(record.data()) != kRecordStatusFree) {
             for (Integer slot = 0; slot <= secondary; ++slot) {
-              if (!IsIndexUnique(slot)) continue;
-              SelectIndex(slot);
-              BuildKey(record.data(), key.data());
-              if (KeyExists(key.data())) RaiseDuplicateKey();
+              if (!C.IsIndexUnique(slot)) continue;
+              C.SelectIndex(slot);
+              C.BuildKey(record.data(), key.data());
+              if (C.KeyExists(key.data())) C.RaiseDuplicateKey();
             }
             for (Integer slot = 0; slot <= secondary; ++slot) {
-              SelectIndex(slot);
-              BuildKey(record.data(), key.data());
-              InsertKey(key.data(), n);
+              C.SelectIndex(slot);
+              C.BuildKey(record.data(), key.data());
+              C.InsertKey(key.data(), n);
             }
-            SelectIndex(kPhysicalOrderIndex);
-            RebuildRecordTextWords(record.data());
+            C.SelectIndex(kPhysicalOrderIndex);
+            C.RebuildRecordTextWords(record.data());
           }
         } catch (const EEngineError& e) {
-          SelectIndex(kPhysicalOrderIndex);
+          C.SelectIndex(kPhysicalOrderIndex);
           if (e.ErrorCode() != ROVADA_KEYVIOL) {
             unexpected(e, n, id);
           } else {
             // The record leaves the table only with the caller's consent.
-            bool goOn = static_cast<bool>(DataLost);
-            if (goOn && !stopAsking) DoDataLost(dlKeyViolation, e.Info().IndexName, goOn, stopAsking);
+            bool goOn = static_cast<bool>(C.DataLost);
+            if (goOn && !stopAsking) C.DoDataLost(dlKeyViolation, e.Info().IndexName, goOn, stopAsking);
             if (goOn) {
               removals.emplace_back(n, id);
             } else {
@@ -602,27 +599,27 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
             }
           }
         } catch (const Exception& e) {
-          SelectIndex(kPhysicalOrderIndex);
+          C.SelectIndex(kPhysicalOrderIndex);
           unexpected(e, n, id);
         }
         rebuildProgress.ReportRounded(n, physical);
       }
       if (refusal) {
-        Table->RestoreIndexFile(Database, false, true);
-        Table->FreeBuffers(true, true, true);
-        ParamsModified = false;
+        C.Table->RestoreIndexFile(C.Database, false, true);
+        C.Table->FreeBuffers(true, true, true);
+        C.ParamsModified = false;
         std::rethrow_exception(refusal);
       }
       for (const auto& removal : removals) {
-        DoMaintenanceLog("Error rebuilding index keys for physical record # " + RecordText(removal.first, removal.second) +
+        C.DoMaintenanceLog("Error rebuilding index keys for physical record # " + RecordText(removal.first, removal.second) +
                          ", " + "error fixed but physical record deleted");
-        DeleteRecordPhysically(removal.first);
+        C.DeleteRecordPhysically(removal.first);
         --activeCount;
       }
-      Table->RestoreIndexFile(Database, true, true);
+      C.Table->RestoreIndexFile(C.Database, true, true);
       rebuildProgress.Finish();
       if (!rebuild) {
-        DoMaintenanceLog("Invalid indexes fixed");
+        C.DoMaintenanceLog("Invalid indexes fixed");
         sound = false;
       }
     }
@@ -630,37 +627,37 @@ bool TDataCursor::RepairTableLocal(bool VerifyOnly, bool AcceptBlobStamps, bool 
     // The counters and the record count.
     if (lastID < maxExistingID || lastID == kLargestInteger) {
       if (VerifyOnly) {
-        DoMaintenanceLog("Invalid next available record ID of " + IntToStr(lastID));
+        C.DoMaintenanceLog("Invalid next available record ID of " + IntToStr(lastID));
       } else {
-        DoMaintenanceLog("Invalid next available record ID of " + IntToStr(lastID) + ", error fixed");
+        C.DoMaintenanceLog("Invalid next available record ID of " + IntToStr(lastID) + ", error fixed");
       }
     }
-    if (repair && GetLastRecordID() != std::max(lastID == kLargestInteger ? 0 : lastID, maxID)) {
-      SetLastRecordID(std::max(lastID == kLargestInteger ? 0 : lastID, maxID));
+    if (repair && C.GetLastRecordID() != std::max(lastID == kLargestInteger ? 0 : lastID, maxID)) {
+      C.SetLastRecordID(std::max(lastID == kLargestInteger ? 0 : lastID, maxID));
     }
-    const Integer autoInc = Table->GetAutoIncValue();
+    const Integer autoInc = C.Table->GetAutoIncValue();
     if (autoInc < maxAutoInc || autoInc == kLargestInteger) {
       if (VerifyOnly) {
-        DoMaintenanceLog("Invalid next available auto-increment value of " + IntToStr(autoInc));
+        C.DoMaintenanceLog("Invalid next available auto-increment value of " + IntToStr(autoInc));
       } else {
-        DoMaintenanceLog("Invalid next available auto-increment value of " + IntToStr(autoInc) + ", error fixed");
-        SetNextAutoIncValue(maxAutoInc);
+        C.DoMaintenanceLog("Invalid next available auto-increment value of " + IntToStr(autoInc) + ", error fixed");
+        C.SetNextAutoIncValue(maxAutoInc);
       }
     }
     // The records the rebuild removed are counted off already.
-    const Integer recordCount = Table->GetRecordCount();
+    const Integer recordCount = C.Table->GetRecordCount();
     if (recordCount != activeCount) {
       if (undelete) {
-        DoMaintenanceLog("Record count adjusted to reflect undeleted records");
+        C.DoMaintenanceLog("Record count adjusted to reflect undeleted records");
       } else if (VerifyOnly) {
-        DoMaintenanceLog("Invalid total record count of " + IntToStr(recordCount));
+        C.DoMaintenanceLog("Invalid total record count of " + IntToStr(recordCount));
       } else {
-        DoMaintenanceLog("Invalid total record count of " + IntToStr(recordCount) + ", error fixed");
+        C.DoMaintenanceLog("Invalid total record count of " + IntToStr(recordCount) + ", error fixed");
       }
-      if (repair) SetRecordCount(activeCount);
+      if (repair) C.SetRecordCount(activeCount);
     }
     // What the repair mended is written at the close: a close that cannot write it fails the repair.
-    CloseCursor(VerifyOnly);
+    C.CloseCursor(VerifyOnly);
     plainLog((VerifyOnly ? "Verification of table " : "Repair of table ") + ShownName + " " + "completed at " +
              DateTimeToStr(Now()));
   } catch (...) {

@@ -20,6 +20,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
 #include "db/expr/value_conversion.h"
@@ -31,12 +32,9 @@
 
 namespace {
 
-constexpr Word kRequestLoadFromStream = 580;
-constexpr Word kRequestSaveToStream = 590;
 constexpr Int64 kStreamVersion = 42800;
 constexpr Int64 kWideSizeVersion = 40200;
 constexpr Int64 kHashVersion = 41800;
-constexpr Integer kServerModeVersion = 41700;
 constexpr Integer kStagingSize = 65536;
 
 // Output gathered through a staging buffer so the block is regrown at most once per 64 KB of field data.
@@ -83,28 +81,7 @@ struct TStreamField {
 void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgress, Byte Mode) {
   Block = nullptr;
   Length = 0;
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestSaveToStream,
-        [&] {
-          WriteRequestPosition();
-          if (GetServerVersion() >= kServerModeVersion) WriteRequestByte(Mode);
-          WriteRequestByte(ReportProgress);
-        },
-        [&] {
-          Integer length = 0;
-          if (ReadReplyItem(&length, 4) != 4) RaiseEngineError(ROVADA_UNCOMPRESS);
-          if (length < 0) RaiseCursorError(ROVADA_SAVESTREAMERROR, "Invalid stream length");
-          // The caller gets the block only when the reply filled it: stream bytes of another length than
-          // announced are refused, before any room is made for them.
-          if (length > 0 && RequestChannel().NextReplyItemLength() != length) RaiseEngineError(ROVADA_UNCOMPRESS);
-          std::unique_ptr<Byte[]> bytes(new Byte[static_cast<size_t>(std::max(length, 1))]);
-          if (length > 0 && ReadReplyItem(bytes.get(), length) != length) RaiseEngineError(ROVADA_UNCOMPRESS);
-          Block = bytes.release();
-          Length = length;
-        });
-    return;
-  }
+  if (IsRemote()) return Remote().SaveToStream(Block, Length, ReportProgress, Mode);
   const Byte savedIndex = ActiveIndex;
   const bool savedRange = RangeActive;
   const auto restore = [&] {
@@ -215,21 +192,7 @@ void TDataCursor::SaveToStream(Byte*& Block, Integer& Length, Byte ReportProgres
 
 void TDataCursor::LoadFromStream(const Byte* Block, Integer Length, Byte HandleErrors, Byte ReportProgress,
                                  Byte Mode) {
-  if (IsRemote()) {
-    RemoteRequest(
-        kRequestLoadFromStream,
-        [&] {
-          WriteRequestPosition();
-          WriteRequestInteger(Length);
-          WriteRequestItem(Block, std::max(Length, 0));
-          const bool modeKnown = GetServerVersion() >= kServerModeVersion;
-          if (modeKnown) WriteRequestByte(Mode);
-          WriteRequestByte(ReportProgress);
-          if (modeKnown) WriteRequestByte(HandleErrors);
-        },
-        [&] { ReadPosition(); });
-    return;
-  }
+  if (IsRemote()) return Remote().LoadFromStream(Block, Length, HandleErrors, ReportProgress, Mode);
   TProgressSteps progress(*this);
   const auto fail = [&](const char* Reason) -> void {
     TEngineErrorInfo info;

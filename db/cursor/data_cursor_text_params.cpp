@@ -14,6 +14,7 @@
 
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/engine/data_engine.h"
 #include "db/storage/index_page.h"
 #include "db/storage/locale_string_list.h"
@@ -173,7 +174,7 @@ class TParamsWriter {
 void TDataCursor::LoadTextIndexParams() {
   if (ParamsLoaded) return;
   if (IsRemote()) {
-    RemoteRequest(kRequestTextIndexParams, {}, [this] { ReadTextIndexParams(); });
+    Remote().LoadTextIndexParams();
   } else {
     LoadTextIndexParamsLocal();
   }

@@ -27,9 +27,11 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/remote_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/progress_steps.h"
 #include "db/cursor/table_files.h"
+#include "db/cursor/table_maintenance.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"
@@ -51,8 +53,6 @@
 #include "platform/rtl/strings.h"
 
 namespace {
-
-constexpr Word kRequestUpgradeTable = 500;
 
 constexpr Integer kOldHeaderSize = 127;
 constexpr Byte kVersion108 = 3;
@@ -635,8 +635,8 @@ void TDataCursor::ConvertOldConstraintText(const AnsiString& Text, Byte FieldTyp
 
 // ---- The old data header, converted ----
 
-void TDataCursor::ReadOldDataHeader(Byte* Header, AnsiString& Password) {
-  TOldTable old(*this, TableFiles(Database, FTableName), false);
+void TTableUpgrade::ReadOldDataHeader(Byte* Header, AnsiString& Password) {
+  TOldTable old(C, TableFiles(C.Database, C.FTableName), false);
   old.ReadHeader();
   old.ReadHeaderTexts();
   old.ReadFields();
@@ -677,7 +677,7 @@ void TDataCursor::ReadOldDataHeader(Byte* Header, AnsiString& Password) {
   old.Close();
   if (!old.Encrypted()) return;
   // The old password is given only to a session that knows it already.
-  WaitForSessionPassword(*this, old.Password);
+  WaitForSessionPassword(C, old.Password);
   Password = old.Password;
 }
 
@@ -685,39 +685,36 @@ void TDataCursor::ReadOldDataHeader(Byte* Header, AnsiString& Password) {
 
 void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
   CheckMaintenancePreconditions(true, true, true);
-  if (IsRemote()) {
-    RemoteRequest(kRequestUpgradeTable, [&] {
-      WriteRequestText(FTableName);
-      WriteRequestByte(OptionA);
-      WriteRequestByte(OptionB);
-    });
-    return;
-  }
-  const AnsiString T = FTableName;
+  if (IsRemote()) return Remote().UpgradeTable(OptionA, OptionB);
+  TTableUpgrade(*this).Upgrade();
+}
+
+void TTableUpgrade::Upgrade() {
+  const AnsiString T = C.FTableName;
   const AnsiString V = TDataEngine::GetTableVersionText(kTableFormatVersion);
-  const auto log = MaintenanceLog;
-  const auto progress = MaintenanceProgress;
-  const auto lost = DataLost;
+  const auto log = C.MaintenanceLog;
+  const auto progress = C.MaintenanceProgress;
+  const auto lost = C.DataLost;
   const auto clearCallbacks = [this] {
-    MaintenanceLog = {};
-    MaintenanceProgress = {};
+    C.MaintenanceLog = {};
+    C.MaintenanceProgress = {};
   };
-  const TFileSet tableFiles = TableFiles(Database, FTableName);
-  TOldTable old(*this, tableFiles, true);
+  const TFileSet tableFiles = TableFiles(C.Database, C.FTableName);
+  TOldTable old(C, tableFiles, true);
   old.ReadHeader();
   if (old.Version == kTableFormatVersion) {
-    DoMaintenanceLog(T + " is already at the highest " + "table version of " + V + ", upgrade aborted");
+    C.DoMaintenanceLog(T + " is already at the highest " + "table version of " + V + ", upgrade aborted");
     return clearCallbacks();
   }
   if (old.Version > kTableFormatVersion) {
-    DoMaintenanceLog(T + " is already at a higher " + "table version then the current engine version" +
+    C.DoMaintenanceLog(T + " is already at a higher " + "table version then the current engine version" +
                      ", upgrade aborted");
     return clearCallbacks();
   }
-  DoMaintenanceLog("Upgrade of table " + T + " to version " + V + " started at " + DateTimeToStr(Now()));
+  C.DoMaintenanceLog("Upgrade of table " + T + " to version " + V + " started at " + DateTimeToStr(Now()));
   old.ReadHeaderTexts();
-  TDataSession* session = GetSession();
-  if (old.Encrypted()) WaitForSessionPassword(*this, old.Password);
+  TDataSession* session = C.GetSession();
+  if (old.Encrypted()) WaitForSessionPassword(C, old.Password);
   old.ReadFields();
 
   // The definitions in the current forms.
@@ -728,21 +725,21 @@ void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
     for (const TOldField& f : old.Fields) {
       fields.push_back(CurrentField(f, old.Version));
       if (IsReservedName(f.Name)) {
-        DoMaintenanceLog("Field name '" + f.Name + "'" + " is a reserved field name and has been changed to " + "'" +
+        C.DoMaintenanceLog("Field name '" + f.Name + "'" + " is a reserved field name and has been changed to " + "'" +
                          fields.back().Name + "'");
       }
-      DoMaintenanceProgress("Upgrading field definitions for " + T,
+      C.DoMaintenanceProgress("Upgrading field definitions for " + T,
                             static_cast<Integer>(fields.size() * 100 / old.Fields.size()));
     }
   }
-  DoMaintenanceLog("Field definitions of " + T + " upgraded to " + "latest table version " + V);
+  C.DoMaintenanceLog("Field definitions of " + T + " upgraded to " + "latest table version " + V);
   std::vector<TIndexDescriptor> descriptors(kIndexSlotCount);
   Integer secondary = 0;
   if (old.ReadIndexes()) {
     secondary = static_cast<Integer>(old.Indexes.size()) - 1;
     for (Integer slot = 0; slot <= secondary; ++slot) {
       descriptors[static_cast<size_t>(slot)] = CurrentIndex(old.Indexes[static_cast<size_t>(slot)]);
-      DoMaintenanceProgress("Upgrading index definitions for " + T, (slot + 1) * 100 / (secondary + 1));
+      C.DoMaintenanceProgress("Upgrading index definitions for " + T, (slot + 1) * 100 / (secondary + 1));
     }
     if (old.Version >= kVersion300) {
       TOldIndex text = old.Text;
@@ -752,13 +749,13 @@ void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
   }
   const Integer blockSize = std::max(RoundUpToMultiple(old.BlockSize(), 8), 64);
   const AnsiString password = old.Encrypted() ? old.Password : AnsiString();
-  ValidateTableDefinition(localeID, old.Encrypted(), password, descriptors.data(), secondary, fields.data(),
+  C.ValidateTableDefinition(localeID, old.Encrypted(), password, descriptors.data(), secondary, fields.data(),
                           static_cast<Integer>(fields.size()), blockSize, kUpgradedPageSize);
   TStringList stopWords;
   TCharSet space, include;
   const bool params = old.ReadTextParams(stopWords, space, include);
 
-  TWorkDatabase work(session, Database);
+  TWorkDatabase work(session, C.Database);
   const AnsiString workName = UnusedTableName(work.Database);
   const TFileSet workFiles = TableFiles(work.Database, workName);
   try {
@@ -792,7 +789,7 @@ void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
       try {
         target.SelectIndex(kPhysicalOrderIndex);
         if (params) target.SetTextIndexParams(&stopWords, space, include);
-        UpgradeRecords(*this, old, target);
+        UpgradeRecords(C, old, target);
         target.SetLastRecordID(Load<Integer>(old.Header + kOldLastRecordIDAt));
         target.SetNextAutoIncValue(Load<Integer>(old.Header + kOldLastRecordIDAt));
         target.SetFreeRecordHead(Load<Integer>(old.Header + kOldFreeHeadAt));
@@ -807,12 +804,12 @@ void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
         throw;
       }
     }
-    DoMaintenanceLog(IntToStr(old.RecordCount()) + " records of " + T + " upgraded to " + "latest table version " + V);
-    DoMaintenanceLog("Index definitions of " + T + " upgraded to " + "latest table version " + V);
+    C.DoMaintenanceLog(IntToStr(old.RecordCount()) + " records of " + T + " upgraded to " + "latest table version " + V);
+    C.DoMaintenanceLog("Index definitions of " + T + " upgraded to " + "latest table version " + V);
     if (old.BlobFieldCount() > 0) {
-      DoMaintenanceLog("BLOB header of " + T + " upgraded to " + "latest table version " + V);
-      DoMaintenanceProgress("Upgrading BLOB blocks for " + T, 100);
-      DoMaintenanceLog(IntToStr(blocks) + " BLOB blocks of " + T + " upgraded to " + "latest table version " + V);
+      C.DoMaintenanceLog("BLOB header of " + T + " upgraded to " + "latest table version " + V);
+      C.DoMaintenanceProgress("Upgrading BLOB blocks for " + T, 100);
+      C.DoMaintenanceLog(IntToStr(blocks) + " BLOB blocks of " + T + " upgraded to " + "latest table version " + V);
     }
     // The closing repair sets the record count and rebuilds the indexes, still on the work table.
     {
@@ -823,19 +820,19 @@ void TDataCursor::UpgradeTable(Byte OptionA, Byte OptionB) {
       fix.MaintenanceLog = log;
       fix.MaintenanceProgress = progress;
       fix.DataLost = lost;
-      fix.RepairTableLocal(false, true, false, true, T);
+      TTableRepair(fix).Repair(false, true, false, true, T);
     }
     old.Close();
     work.Database->ReleaseTableForChange(workName, false);
-    Database->ReleaseTableForChange(FTableName, false);
+    C.Database->ReleaseTableForChange(C.FTableName, false);
     ReplaceTable(tableFiles, workFiles, tableFiles.As(TFileSetKind::Upgrade), true,
-                 [this](const AnsiString& Text) { DoMaintenanceLog(Text); });
+                 [this](const AnsiString& Text) { C.DoMaintenanceLog(Text); });
   } catch (...) {
     old.Close();
     DropWorkTable(tableFiles, workFiles);
     clearCallbacks();
     throw;
   }
-  DoMaintenanceLog("Upgrade of table " + T + " to version " + V + " completed at " + DateTimeToStr(Now()));
+  C.DoMaintenanceLog("Upgrade of table " + T + " to version " + V + " completed at " + DateTimeToStr(Now()));
   clearCallbacks();
 }
