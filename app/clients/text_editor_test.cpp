@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QWidget>
+
 #include "app/clients/dish_classes.h"
 #include "app/clients/string_lines_test_util.h"
 #include "base/folders.h"
