@@ -810,7 +810,7 @@ void PrintTo(const TClosingCase& Case, std::ostream* Out) { *Out << Case.Name; }
 // These screens still drop a change when their window is closed by its frame, without asking: their logic
 // is to be mended to keep or ask. Their check expects the drop until then: take a name off the list once its
 // screen asks or keeps, and the check holds it to that.
-const std::set<std::string> kDropsAChangeOnClosing = {"Accounts", "Contacts",
+const std::set<std::string> kDropsAChangeOnClosing = {
                                                       "WeekViewer"};
 
 // The question the closing asked, answered as a person who leaves without keeping: "No" where the question
