@@ -23,7 +23,6 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -807,12 +806,6 @@ struct TClosingCase {
 
 void PrintTo(const TClosingCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-// These screens still drop a change when their window is closed by its frame, without asking: their logic
-// is to be mended to keep or ask. Their check expects the drop until then: take a name off the list once its
-// screen asks or keeps, and the check holds it to that.
-const std::set<std::string> kDropsAChangeOnClosing = {"SystemSettings", "TextEditor", "Accounts", "Contacts",
-                                                      "WeekViewer"};
-
 // The question the closing asked, answered as a person who leaves without keeping: "No" where the question
 // has it, else what lets the window close (OK, Yes), else its first button.
 void AnswerToLeave(QWidget* Window) {
@@ -905,13 +898,8 @@ TEST_P(DesktopClosingCases, AChangeIsAskedAboutOrKeptWhenTheWindowIsClosedByItsF
     again.Stop();
     kept = shown == changed;
   }
-  const bool keeps = questions > 0 || kept;
-  if (kDropsAChangeOnClosing.count(c.Name) != 0) {
-    EXPECT_FALSE(keeps) << c.Name << " now asks about or keeps a change on closing: take it off the list";
-  } else {
-    EXPECT_TRUE(keeps) << c.Name << " closed by its frame dropped the change typed into it (\""
-                       << ToQString(changed).toStdString() << "\") without asking";
-  }
+  EXPECT_TRUE(questions > 0 || kept) << c.Name << " closed by its frame dropped the change typed into it (\""
+                                     << ToQString(changed).toStdString() << "\") without asking";
 }
 
 const TClosingCase kClosingCases[] = {

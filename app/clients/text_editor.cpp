@@ -8,6 +8,7 @@
 #include "base/ini_settings.h"
 #include "base/text_files.h"
 #include "controls/win_place.h"
+#include "services/yes_or_no3.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/application.h"
@@ -121,6 +122,8 @@ TPFEditF::TPFEditF(TComponent* AOwner) : TForm(AOwner) {
   WinPlace1->SetName("WinPlace1");
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   EndLoading();
 }
@@ -149,6 +152,13 @@ void TPFEditF::FormCreate(TObject*) {
   // Set after the first value so that reading the setting does not count as the person's change.
   SpinEdit1->OnChange = [this](TObject* s) { SpinEdit1Change(s); };
   Memo1->OnChange = [this](TObject* s) { Memo1Change(s); };
+}
+
+void TPFEditF::FormShow(TObject*) { FShownText = Memo1->Text(); }
+
+void TPFEditF::FormCloseQuery(TObject*, bool&) {
+  if (ModalResult() != mrCancel || Memo1->Text() == FShownText) return;
+  if (AskOkNo(Caption(), ",編集結果を呼び出し元に、,反映しますか？,", 11)) SetModalResult(kEditOk);
 }
 
 void TPFEditF::FormClose(TObject*, TCloseAction&) {

@@ -1,6 +1,7 @@
 // TPFEditF, the plain modal text editor ("エディタ－") of a list of lines: a memo with file, edit and print
 // commands, sorting, a font size kept in the settings file, and OK / 中止 to hand the lines back or drop
-// them. Also the printer's text output the editor and the tree outline print through. Main thread only.
+// them (closing it otherwise, by its frame or "終了", asks which when the lines were changed). Also the
+// printer's text output the editor and the tree outline print through. Main thread only.
 #pragma once
 
 #include "platform/vcl/action_list.h"
@@ -53,6 +54,10 @@ class TPFEditF : public TForm {
   TWinPlace* WinPlace1;
 
   void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  // Closed neither with OK nor with 中止 (by the frame or "終了") after the lines were changed: asks
+  // whether to hand them back, and closes with OK's result when told so.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void Memo1Change(TObject* Sender);
   void SpinEdit1Change(TObject* Sender);
@@ -69,6 +74,9 @@ class TPFEditF : public TForm {
  private:
   TAction* NewAction(const AnsiString& Name, const AnsiString& Caption, TMenuItem* Menu,
                      std::function<void()> Run);
+
+  // The memo's text as the editor was shown with it.
+  AnsiString FShownText;
 };
 
 // Prints the lines one under another from the page's top-left corner in the font given, on as many pages

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <QWidget>
+
 #include "app/clients/dish_classes.h"
 #include "app/clients/string_lines_test_util.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/pdf_test_tools.h"
 #include "base/text_files.h"
+#include "platform/jvcl/jv_panel.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
@@ -22,6 +25,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/test_harness.h"
 #include "platform/vcl/user_input.h"
+#include "services/yes_or_no3.h"
 
 namespace {
 
@@ -75,6 +79,41 @@ TEST_F(TextEditorTest, OkHandsTheEditedLinesBackAndStoppingKeepsTheOldOnes) {
     PressControl(e->NoBtn);
   }));
   EXPECT_EQ(edited, Lines(&lines));
+}
+
+// Closed by its frame after the lines were changed, the editor asks whether to hand them back: OK hands
+// them back as its OK button does, NO keeps the old ones. Unchanged, it closes without a question.
+TEST_F(TextEditorTest, ClosingByTheFrameAfterAChangeAsksWhetherToHandTheLinesBack) {
+  const struct {
+    const char* Name;
+    const char* Typed;  // nullptr: nothing typed
+    bool Ok;
+    bool HandedBack;
+  } cases[] = {{"OK", "c", true, true}, {"NO", "d", false, false}, {"nothing typed", nullptr, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStringList lines;
+    Fill(&lines, {"b", "a"});
+    bool asked = false;
+    std::vector<AnsiString> edited;
+    const bool ok = Edit(&lines, [&](TPFEditF* e) {
+      if (c.Typed != nullptr) {
+        ClickAt(e->Memo1);
+        CommitImeText(e->Memo1, c.Typed);
+      }
+      edited = Lines(e->Memo1->Lines());
+      DialogService().ActOnNextForm<TYesOrNo3F>([&](TYesOrNo3F* q) {
+        asked = true;
+        EXPECT_NE(AnsiString::npos, q->CkPanel->Caption().find("反映しますか"));
+        ClickAt(c.Ok ? static_cast<TControl*>(q->OkBtn) : static_cast<TControl*>(q->NoBtn));
+      });
+      e->Widget()->close();
+    });
+    EXPECT_EQ(c.Typed != nullptr, asked);
+    if (!asked) DialogService().Reset();
+    EXPECT_EQ(c.HandedBack, ok);
+    EXPECT_EQ(c.HandedBack ? edited : (std::vector<AnsiString>{"b", "a"}), Lines(&lines));
+  }
 }
 
 TEST_F(TextEditorTest, SortingOrdersTheLines) {

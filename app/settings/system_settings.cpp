@@ -26,6 +26,7 @@
 #include "platform/vcl/printers.h"
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_edit.h"
+#include "services/yes_or_no3.h"
 
 Integer JpgYokoSizIdx = 3;
 
@@ -201,6 +202,7 @@ TRy_SysMasF::TRy_SysMasF(TComponent* AOwner) : TForm(AOwner) {
   PageControl1->SetActivePage(TabSheet3);
 
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   EndLoading();
   FormCreate(this);
 }
@@ -265,6 +267,8 @@ void TRy_SysMasF::CodeMemoLoad() {
   LoadGroupedListFile(GuidanceBaseGroups(), guidance);
   LoadTree(KonTv, kDishTreeFile, FDishLoad);
   LoadTree(KanjBTv, kClientTreeFile, FClientLoad);
+  FLoadedText = Memo1->Text();
+  FTreeEdited = false;
 }
 
 void TRy_SysMasF::CodeMemoSave() {
@@ -279,17 +283,28 @@ void TRy_SysMasF::CodeMemoSave() {
 
 void TRy_SysMasF::OKBtnClick(TObject*) {
   CodeMemoSave();
+  FClosingByButton = true;
   Close();
 }
 
-void TRy_SysMasF::AboutBtnClick(TObject*) { Close(); }
+void TRy_SysMasF::AboutBtnClick(TObject*) {
+  FClosingByButton = true;
+  Close();
+}
+
+void TRy_SysMasF::FormCloseQuery(TObject*, bool&) {
+  if (FClosingByButton || (!FTreeEdited && Memo1->Text() == FLoadedText)) return;
+  if (AskSaveSettings("登録チェック")) CodeMemoSave();
+}
 
 void TRy_SysMasF::ScCopyBtnClick(TObject*) { PrintFormImage(this, poLandscape); }
 
 void TRy_SysMasF::EditTree(TTrView* Tree, const char* Caption, TTreeLoad& Load) {
   // A tree built in the editor where no file was is the person's own and may make the file; a file that
   // could not be read whole is never written over.
-  if (PtreevItemSet_Call(Tree->Items(), Caption) && Load.State == tlMissing) Load.State = tlWhole;
+  if (!PtreevItemSet_Call(Tree->Items(), Caption)) return;
+  FTreeEdited = true;
+  if (Load.State == tlMissing) Load.State = tlWhole;
 }
 
 void TRy_SysMasF::KonEdTvBtnClick(TObject*) { EditTree(KonTv, "料理分類", FDishLoad); }

@@ -1,7 +1,8 @@
 // TRy_SysMasF, the system settings: the guidance base text, the dish and client classification trees, the
 // serving and code tables, the nutrient shown as the ninth target and the width photos are shrunk to. The
 // form reads the text and the trees from the "btext" folder when it is made and writes them back when it is
-// closed with "登録" or "戻る"; a tree whose file could not be read whole is never written over it, and a tree
+// closed with "登録" or "戻る" ("閉じる" drops the changes; closed by its frame after a change to the text or
+// a tree, it asks which); a tree whose file could not be read whole is never written over it, and a tree
 // whose file was missing makes the file only once it was built in the tree editor. The grids edit their
 // tables through the data module D_M1. Main thread only.
 #pragma once
@@ -75,6 +76,9 @@ class TRy_SysMasF : public TForm {
   void CodeMemoSave();
   void OKBtnClick(TObject* Sender);
   void AboutBtnClick(TObject* Sender);
+  // Closed by the frame (not by one of the form's buttons) after the text or a tree was changed: asks
+  // whether to store them, and stores them as "登録" does when told so.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void ScCopyBtnClick(TObject* Sender);
   void KonEdTvBtnClick(TObject* Sender);
   void KnjEdTvBtnClick(TObject* Sender);
@@ -95,6 +99,11 @@ class TRy_SysMasF : public TForm {
 
   TTreeLoad FDishLoad;
   TTreeLoad FClientLoad;
+  // The guidance text as read; whether a tree came back changed from the tree editor; whether one of the
+  // form's own buttons is closing it.
+  AnsiString FLoadedText;
+  bool FTreeEdited = false;
+  bool FClosingByButton = false;
 };
 
 // Creates the settings form, shows it modally and releases it.

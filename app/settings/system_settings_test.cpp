@@ -1,8 +1,9 @@
 // The system settings form driven through its controls: the guidance text and the trees are read from the
 // "btext" folder and written back on "登録" and "戻る" (a tree edited in the editor round-trips through its
-// file), a tree that was not read whole never overwrites its file, a missing guidance text is reported and
-// starts empty, the radio groups change the settings the main menu keeps, the serving grid edits its table,
-// and the form is rendered offscreen.
+// file; closed by its frame after a change, the form asks whether to store it), a tree that was not read
+// whole never overwrites its file, a missing guidance text is reported and starts empty, the radio groups
+// change the settings the main menu keeps, the serving grid edits its table, and the form is rendered
+// offscreen.
 #include "app/settings/system_settings.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,14 @@
 #include <memory>
 #include <string>
 
+#include <QWidget>
+
 #include "app/settings/settings_test_fixture.h"
 #include "app/settings/tree_editor.h"
 #include "controls/cute_button.h"
 #include "controls/tr_view.h"
 #include "db/components/table_component.h"
+#include "platform/jvcl/jv_panel.h"
 #include "platform/data/field.h"
 #include "platform/rtl/string_list.h"
 #include "platform/vcl/bitmap.h"
@@ -28,6 +32,8 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
+#include "services/yes_or_no3.h"
 
 namespace {
 
@@ -181,6 +187,56 @@ TEST_F(SystemSettingsTest, ClosingWithoutSavingWritesNothing) {
   EXPECT_EQ(kDishTree, ReadFile(BText(kDishTreeFile)));
   EXPECT_EQ("指導の基本\r\n*主食\r\nご飯を毎食\r\n", ReadFile(BText(kGuidanceBaseFile)));
   EXPECT_TRUE(LSelKonTreeLoaded);
+}
+
+// Closed by its frame after the text was typed into or a tree edited, the form asks whether to store them:
+// OK stores them as "登録" does, NO leaves the files as they were. Unchanged, it closes without a question.
+TEST_F(SystemSettingsTest, ClosingByTheFrameAfterAChangeAsksWhetherToStoreIt) {
+  const std::string kGuidance = "指導の基本\r\n*主食\r\nご飯を毎食\r\n";
+  const struct {
+    const char* Name;
+    bool Type;
+    bool EditTree;
+    bool Ok;
+    std::string Guidance;
+    std::string DishTree;
+  } cases[] = {
+      {"text, OK", true, false, true, kGuidance + "野菜を先に", kDishTree},
+      {"text, NO", true, false, false, kGuidance, kDishTree},
+      {"tree, OK", false, true, true, kGuidance, "主食\r\n\tご飯\r\n\t\t白飯\r\n\tパン\r\n"},
+      {"nothing changed", false, false, false, kGuidance, kDishTree},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteSettingsFiles();
+    ASSERT_EQ(kGuidance, ReadFile(BText(kGuidanceBaseFile)));
+    bool asked = false;
+    Settings([&](TRy_SysMasF* f) {
+      if (c.Type) {
+        ClickTab(f->TabSheet1);
+        ClickAt(f->Memo1);
+        PressKey(VK_END, ssCtrl);
+        CommitImeText(f->Memo1, "野菜を先に");
+      }
+      if (c.EditTree) {
+        EditDishTree(f, [](TPtreevItemSetF* e) {
+          ClickNode(e->TrV, "主菜");
+          PressControl(e->CuteButton3);
+          PressControl(e->BtnOK);
+        });
+      }
+      DialogService().ActOnNextForm<TYesOrNo3F>([&](TYesOrNo3F* q) {
+        asked = true;
+        EXPECT_NE(AnsiString::npos, q->CkPanel->Caption().find("登録しますか"));
+        ClickAt(c.Ok ? static_cast<TControl*>(q->OkBtn) : static_cast<TControl*>(q->NoBtn));
+      });
+      f->Widget()->close();
+    });
+    EXPECT_EQ(c.Type || c.EditTree, asked);
+    if (!asked) DialogService().Reset();
+    EXPECT_EQ(c.Guidance, ReadFile(BText(kGuidanceBaseFile)));
+    EXPECT_EQ(c.DishTree, ReadFile(BText(kDishTreeFile)));
+  }
 }
 
 TEST_F(SystemSettingsTest, AMissingGuidanceTextStartsEmptyWithANoticeAndIsWrittenOnSaving) {

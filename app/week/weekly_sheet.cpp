@@ -532,6 +532,7 @@ TRy_CkWeekF::TRy_CkWeekF(TComponent* AOwner, const TWeekSheetOptions& SheetOptio
   ZmFm->Zm_CloseBtn->OnClick = [this](TObject* s) { ZmFmZm_CloseBtnClick(s); };
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   EndLoading();
@@ -542,6 +543,7 @@ TRy_CkWeekF::~TRy_CkWeekF() { DoDestroy(); }
 
 TModalResult TRy_CkWeekF::ShowModal() {
   FActivationPending = true;
+  FClosingByButton = false;
   return TForm::ShowModal();
 }
 
@@ -568,7 +570,14 @@ void TRy_CkWeekF::FormActivate(TObject*) {
   ZmFm->SetVisible(false);
   SG1_DispDayCall();
   ZmFm->ZmIni_Read(Name(), false);
+  FMemoShown = WkCkFm->Memo1->Text();
   MoveMouseToControl(WkCkFm->CloseBtn, 3, 1);
+}
+
+void TRy_CkWeekF::FormCloseQuery(TObject*, bool&) {
+  if (!Options.AskReplyOnClosing || FClosingByButton || ModalResult() != mrCancel) return;
+  if (WkCkFm->Memo1->Text() == FMemoShown) return;
+  if (Options.AskReplyOnClosing()) WkCkFmHensinBtnClick(WkCkFm->HensinBtn);
 }
 
 void TRy_CkWeekF::FormClose(TObject*, TCloseAction&) { WkCkFm->WkChkDispClose(); }
@@ -580,7 +589,10 @@ void TRy_CkWeekF::FormDestroy(TObject*) {
   FWorkPicture.reset();
 }
 
-void TRy_CkWeekF::TWkChkFm1CloseBtnClick(TObject*) { Close(); }
+void TRy_CkWeekF::TWkChkFm1CloseBtnClick(TObject*) {
+  FClosingByButton = true;
+  Close();
+}
 
 void TRy_CkWeekF::WkCkFmHelpBtnClick(TObject*) { ShowHelpContext(0, WkCkFm->CommentPanelOpen() ? "26" : "24"); }
 

@@ -47,6 +47,10 @@ struct TWeekSheetOptions {
   AnsiString PlacementKey;
   // Makes the sheet's picture frame ZmFm, owned by the form; a plain TZmImageFm when empty.
   std::function<TZmImageFm*(TComponent* Owner)> MakePictureFrame;
+  // Where the reply is read: the question whether to reply, asked when the sheet is closed by its frame
+  // (not by "戻る") with the reply memo changed since the sheet was laid out; true replies as the reply
+  // button does. Unset, such a close asks nothing.
+  std::function<bool()> AskReplyOnClosing;
 };
 
 // The frame of the weekly sheet: the grid SG1, the header with the body data, the tool panel, the comment
@@ -165,6 +169,7 @@ class TRy_CkWeekF : public TForm {
   // ---- Handlers ----
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormDestroy(TObject* Sender);
   void TWkChkFm1CloseBtnClick(TObject* Sender);
@@ -193,6 +198,9 @@ class TRy_CkWeekF : public TForm {
   std::unique_ptr<TPicture> FWorkPicture;
   TPoint FZoomMousePos;
   bool FActivationPending = false;
+  // The reply memo as the sheet was laid out; whether "戻る" is closing the sheet.
+  AnsiString FMemoShown;
+  bool FClosingByButton = false;
 };
 
 // Opens the weekly sheet: an empty path shows the days of CurTensou from the database (mode 1), a package

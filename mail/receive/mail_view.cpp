@@ -5,6 +5,7 @@
 #include "app/week/weekly_sheet.h"
 #include "controls/picture_choose.h"
 #include "mail/start/mail_accounts.h"
+#include "mail/start/mail_yes_no.h"
 #include "mail/mail_pictures.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/common_dialogs.h"
@@ -39,5 +40,9 @@ Integer LettrioCkWeek_Call(const AnsiString& PackagePath) {
   options.ClearReplyOnOpen = false;
   options.PlacementKey = kLettrioPlacementKey;
   options.MakePictureFrame = [](TComponent* Owner) -> TZmImageFm* { return new TZmImageMailFm(Owner); };
+  // The guidance typed for the client is sent only through the reply: a close by the frame asks first.
+  options.AskReplyOnClosing = [] {
+    return AskInYesOrNo3("返信メ－ル", ",コメントを,  返信しますか？,", 11, true, true, "NO", "返信");
+  };
   return CkWeek_Call(PackagePath, options);
 }

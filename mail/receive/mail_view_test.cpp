@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <QWidget>
+
 #include "app/data_module.h"
 #include "app/meal_record.h"
 #include "app/week/weekly_sheet.h"
@@ -27,6 +29,7 @@
 #include "mail/send/mail_db_test_fixture.h"
 #include "mail/start/mail_accounts.h"
 #include "mail/start/mail_data_module.h"
+#include "mail/start/mail_yes_no.h"
 #include "mail/send/mail_package.h"
 #include "platform/data/field.h"
 #include "platform/rtl/date_time.h"
@@ -39,6 +42,7 @@
 #include "platform/vcl/grids.h"
 #include "platform/vcl/std_edit.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/user_input.h"
 
 namespace {
 
@@ -224,6 +228,62 @@ TEST_F(MailViewTest, TheReplyHandsTheMemoToTheGuidanceMailAndClosingKeepsTheLast
     });
     EXPECT_EQ(c.Result, LettrioCkWeek_Call(path));
     EXPECT_EQ(c.Lines, SidoMemoLines.Text());
+  }
+}
+
+// Closed by its frame after guidance was typed into the reply memo, the viewer asks whether to reply: "返信"
+// replies as the reply button does, NO closes as "戻る". "戻る" itself, and a frame's close with the memo as
+// it was laid out, ask nothing.
+TEST_F(MailViewTest, ClosingByTheFrameAfterTypingGuidanceAsksWhetherToReply) {
+  FillWeek();
+  const AnsiString path = WritePackage();
+  const struct {
+    const char* Name;
+    bool Type;
+    bool ByFrame;
+    bool Reply;
+    bool Asked;
+    Integer Result;
+  } cases[] = {
+      {"typed, frame, reply", true, true, true, true, kWeekReplyResult},
+      {"typed, frame, NO", true, true, false, true, mrCancel},
+      {"typed, return button", true, false, false, false, mrCancel},
+      {"untouched, frame", false, true, false, false, mrCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SidoMemoLines.Clear();
+    SidoMemoLines.Add("前回の指導");
+    bool asked = false;
+    AnsiString typed;
+    DialogService().ActOnNextForm<TRy_CkWeekF>([&](TRy_CkWeekF* f) {
+      if (c.Type) {
+        OpenCommentPanel(f);
+        ClickAt(f->WkCkFm->Memo1);
+        PressKey(VK_END, ssCtrl);
+        CommitImeText(f->WkCkFm->Memo1, "よくできました");
+      }
+      TStringList memo;
+      memo.Assign(f->WkCkFm->Memo1->Lines());
+      typed = memo.Text();
+      DialogService().ActOnNextForm<TYesOrNo3InMailF>([&](TYesOrNo3InMailF* q) {
+        asked = true;
+        EXPECT_EQ("返信メ－ル", q->TitlePanel->Caption());
+        ClickAt(c.Reply ? q->OkBtn : q->SecondBtn);
+      });
+      if (c.ByFrame) {
+        f->Widget()->close();
+      } else {
+        PressControl(f->WkCkFm->CloseBtn);
+      }
+    });
+    EXPECT_EQ(c.Result, LettrioCkWeek_Call(path));
+    EXPECT_EQ(c.Asked, asked);
+    if (!asked) DialogService().Reset();
+    EXPECT_EQ(c.Reply ? typed : AnsiString("前回の指導\r\n"), SidoMemoLines.Text());
+    if (c.Type) {
+      EXPECT_NE(AnsiString::npos, typed.find("よくできました"));
+    }
   }
 }
 

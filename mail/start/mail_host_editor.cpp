@@ -362,6 +362,7 @@ TMailListEditorF::TMailListEditorF(TComponent* AOwner, const char* Name, const A
   EditPanel->SetCaption("");
 
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
 }
 
 void TMailListEditorF::FinishLayout(TWinControl* EditArea) {
@@ -381,6 +382,7 @@ void TMailListEditorF::FormActivate(TObject*) {
   } else {
     LoadSaved(&Work);
   }
+  FStartLines.Assign(&Work);
   RefillGrid(1);
 }
 
@@ -407,6 +409,7 @@ void TMailListEditorF::ShowRow(Integer Row) {
   FShownRow = Row;
   const bool inList = Row >= 1 && Row <= Work.Count();
   ShowLine(inList ? Work.Strings(Row - 1) : AnsiString());
+  FShownLine = EditAreaLine();
   for (Integer i = 0; i < kListCmdCount; ++i) {
     CmdButtons[i]->SetEnabled(inList);
     CmdItems[i]->SetEnabled(inList);
@@ -470,7 +473,35 @@ void TMailListEditorF::RegBtnClick(TObject*) {
 
 void TMailListEditorF::CancelBtnClick(TObject*) {
   PlaySoundNoInMail(4);
+  FCancelling = true;
   SetModalResult(mrCancel);
+}
+
+bool TMailListEditorF::Changed() const {
+  if (EditAreaLine() != FShownLine || Work.Count() != FStartLines.Count()) return true;
+  for (Integer i = 0; i < Work.Count(); ++i) {
+    if (Work.Strings(i) != FStartLines.Strings(i)) return true;
+  }
+  return false;
+}
+
+void TMailListEditorF::FormCloseQuery(TObject*, bool& CanClose) {
+  if (ModalResult() != mrCancel || FCancelling || !Changed()) return;
+  // The question answers for the edit area too: leaving it for the question asks nothing more.
+  FBeenInEditArea = false;
+  if (!AskSaveSettingsInMail(EditAreaName())) {
+    PlaySoundNoInMail(4);
+    return;
+  }
+  if (EditAreaLine() != FShownLine && !StoreEditArea()) {
+    CanClose = false;
+    return;
+  }
+  if (!Register()) {
+    CanClose = false;
+    return;
+  }
+  SetModalResult(mrOk);
 }
 
 // ---- TMail_HostMF ----------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The account frame TZHosuto1Fm (one mail account's nine fields, embedded in the account list editor and
 // the setup wizard), the list editor both editors share (a grid of names over a working copy of the lines,
 // a tool bar and a popup menu with the row commands, "登録" and "中止"), and the account list editor
-// TMail_HostMF over "MailHost.txt". The editors change the program-wide lists only on "登録". The row
+// TMail_HostMF over "MailHost.txt". The editors change the program-wide lists only on "登録" (an editor
+// closed by its frame with a change asks whether to register it). The row
 // commands and the line updates are plain routines over a list. Main thread only.
 #pragma once
 
@@ -137,6 +138,10 @@ class TMailListEditorF : public TForm {
   // The edit area's record replaces the shown line; false (after a message naming the field) when the
   // record cannot be kept as a line.
   bool StoreEditArea();
+  // Closed neither with "登録" nor with "中止" (by the frame) while the edit area or the working copy holds
+  // a change: asks the editor's question, and on OK keeps the edit area's record and registers as "登録"
+  // does (what cannot be kept or saved keeps the editor open); on NO closes as "中止" does.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
 
  protected:
   TMailListEditorF(TComponent* AOwner, const char* Name, const AnsiString& Header, const AnsiString& GridTitle,
@@ -162,8 +167,15 @@ class TMailListEditorF : public TForm {
   void RegBtnClick(TObject* Sender);
   void CancelBtnClick(TObject* Sender);
 
+  // The edit area holds another record than the shown line, or the working copy other lines than it
+  // started with.
+  bool Changed() const;
+
   AnsiString FHelpTopic;
   Integer FShownRow = 1;
+  TStringList FStartLines;  // the working copy as loaded
+  AnsiString FShownLine;    // the edit area's record as the shown line filled it
+  bool FCancelling = false;
   bool FBeenInEditArea = false;
   bool FRefilling = false;
   bool FActivated = false;

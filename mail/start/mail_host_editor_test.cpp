@@ -236,6 +236,56 @@ TEST_F(HostEditorTest, LeavingTheFrameKeepsTheEditedAccountAfterYesButRefusesACo
   EXPECT_EQ(SavedHostLines().size(), 6u);
 }
 
+// Closed by its frame with a change typed into the frame or made to the list, the editor asks its question
+// (the shown account's name as title): OK keeps the frame's account and registers the list as "登録" does,
+// NO saves nothing, as "中止". Unchanged, it closes without a question.
+TEST_F(HostEditorTest, ClosingByTheFrameWithAChangeAsksAndOkRegistersIt) {
+  const struct {
+    const char* Name;
+    const char* Typed;  // appended to the first account's name; nullptr: nothing typed
+    bool Delete;        // the second account deleted
+    bool Ok;
+    std::vector<AnsiString> Names;  // the saved list's names afterwards
+  } cases[] = {
+      {"typed, OK", "x", false, true, {"N1x", "N2", "N3", "N4", "N5"}},
+      {"typed, NO", "y", false, false, {"N1", "N2", "N3", "N4", "N5"}},
+      {"row deleted, OK", nullptr, true, true, {"N1", "N3", "N4", "N5"}},
+      {"nothing changed", nullptr, false, false, {"N1", "N2", "N3", "N4", "N5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SaveFiveHosts();
+    int asked = 0;
+    DialogService().ActOnNextForm<TMail_HostMF>([&](TMail_HostMF* f) {
+      if (c.Delete) {
+        ClickAt(f->NameGrid, 20, 20 * 2 + 10);
+        ASSERT_EQ(f->ShownRow(), 2);
+        PressControl(f->CmdButtons[kListCmdDelete]);
+        ClickAt(f->NameGrid, 20, 20 + 10);
+      }
+      if (c.Typed != nullptr) {
+        ClickAt(f->Frame1->NameEdit);
+        PressKey(VK_END);
+        TypeText(c.Typed);
+      }
+      const AnsiString title = f->Frame1->NameEdit->Text();
+      // The question shows once the frame's close was asked for, after this script.
+      DialogService().ActOnNextForm<TYesOrNo3InMailF>([&asked, &c, title](TYesOrNo3InMailF* q) {
+        ++asked;
+        EXPECT_EQ(q->TitlePanel->Caption(), title);
+        ClickAt(c.Ok ? q->OkBtn : q->SecondBtn);
+      });
+      f->Widget()->close();
+    });
+    EXPECT_EQ(c.Ok, ShowHostListEditor());
+    EXPECT_EQ(c.Typed != nullptr || c.Delete ? 1 : 0, asked);
+    if (asked == 0) DialogService().Reset();
+    std::vector<AnsiString> names;
+    for (const AnsiString& line : SavedHostLines()) names.push_back(HostLineToRecord(line).Items[kHostName]);
+    EXPECT_EQ(c.Names, names);
+  }
+}
+
 TEST_F(HostEditorTest, AGrabShowsTheNamesAndTheMaskedPassword) {
   SaveFiveHosts();
   DialogService().ActOnNextForm<TMail_HostMF>([](TMail_HostMF* f) {
