@@ -12,7 +12,7 @@ PACKAGES += dovecot-pop3d
 # The desktop check: an X server without a display and a window manager that frames windows.
 PACKAGES += xvfb openbox libxcb1-dev
 
-.PHONY: deps configure build run test bench stress fuzz asan clean
+.PHONY: deps configure build run test bench stress fuzz asan each-source clean
 
 deps:
 	@missing=""; \
@@ -80,6 +80,17 @@ asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(notdir $(ASAN_TESTS))
 	cd $(ASAN_DIR) && for t in $(ASAN_TESTS); do ./$$t --gtest_filter='*Damaged*' || exit 1; done
+
+# Every source of the libraries, programs and tests compiled by itself, outside the unity batches, in a build
+# folder of its own (doc/architecture.md, Build): a file that builds only because another file of its batch
+# includes what it uses fails here. Only the compiles run, no links. Run it before landing a change of
+# includes. It is not part of `make test`: on 4 jobs it takes about a quarter of an hour when the
+# compiler cache has none of its objects, seconds when it has them all.
+SOURCES_DIR ?= build-sources
+each-source: deps
+	cmake -S . -B $(SOURCES_DIR) -G Ninja -DTAVELIN_UNITY_BUILD=OFF >/dev/null
+	ninja -C $(SOURCES_DIR) -k 0 -j $(JOBS) $$(ninja -C $(SOURCES_DIR) -t targets all | \
+	  sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p' | grep -v -e '_fuzz\.dir/' -e '^fuzz/')
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/body_metrics.h"
 #include "app/clients/client_select.h"
 #include "app/clients/daily_record_opener.h"
 #include "app/clients/personal_frame.h"
