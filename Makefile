@@ -12,7 +12,7 @@ PACKAGES += dovecot-pop3d
 # The desktop check: an X server without a display and a window manager that frames windows.
 PACKAGES += xvfb openbox libxcb1-dev
 
-.PHONY: deps configure build run test bench stress fuzz asan each-source clean
+.PHONY: deps configure build run test bench stress fuzz asan each-source format-check clean
 
 deps:
 	@missing=""; \
@@ -91,6 +91,21 @@ each-source: deps
 	cmake -S . -B $(SOURCES_DIR) -G Ninja -DTAVELIN_UNITY_BUILD=OFF >/dev/null
 	ninja -C $(SOURCES_DIR) -k 0 -j $(JOBS) $$(ninja -C $(SOURCES_DIR) -t targets all | \
 	  sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p' | grep -v -e '_fuzz\.dir/' -e '^fuzz/')
+
+# The lines changed since the branch left FORMAT_BASE (main by default), committed or not, checked against
+# .clang-format; fails and prints the layout it wants when they differ. Only those lines: the rest of the
+# tree keeps the layout it has, and a change never reformats what it did not touch.
+FORMAT_BASE ?= main
+format-check: PACKAGES += clang-format
+format-check: deps
+	@base=$$(git merge-base $(FORMAT_BASE) HEAD) || exit 1; \
+	out=$$(git clang-format --diff --extensions cpp,h $$base 2>&1); status=$$?; \
+	case "$$out" in \
+	  "no modified files to format"|"clang-format did not modify any files") echo "$$out"; exit 0;; \
+	esac; \
+	echo "$$out"; \
+	[ $$status -ne 0 ] || [ -n "$$out" ] && { echo "The changed lines above are not laid out as .clang-format says" \
+	  "(git clang-format $$base formats them)."; exit 1; }
 
 clean:
 	rm -rf $(BUILD_DIR)
