@@ -257,8 +257,8 @@ void KnjListBuild(TStrings* List, Integer Kind, std::vector<TKokyakuKoz>* Blocks
       const AnsiString yomi = table->FieldByName("Yomi")->AsString();
       const AnsiString district = table->FieldByName("Chikucood")->AsString();
       const Integer id = table->FieldByName("Id")->AsInteger();
-      AnsiString line = name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," + ageText +
-                        "," + district;
+      AnsiString line =
+          name + "," + IntToStr(id) + "," + kcode + "," + yomi + "," + sexText + "," + ageText + "," + district;
       for (const char* field : {"Br0", "Br1", "Br2", "Br3"}) {
         line += ",\"" + table->FieldByName(field)->AsString() + "\"";
       }

@@ -16,7 +16,7 @@
 namespace data_module_rows {
 
 template <size_t N>
-inline void ClearArray(AnsiString (&Row)[N]) {
+void ClearArray(AnsiString (&Row)[N]) {
   for (AnsiString& text : Row) text.clear();
 }
 
@@ -48,7 +48,7 @@ inline Integer CurrentId(TROVADADataSet* Table) { return Table->Fields()->Fields
 
 // A record array to or from the table's current record; the record's Id.
 template <size_t N>
-inline Integer TransferRow(TROVADATable* Table, AnsiString (&Row)[N], bool Write) {
+Integer TransferRow(TROVADATable* Table, AnsiString (&Row)[N], bool Write) {
   if (Write) {
     WriteFields(Table, Row, N - 1, false);
   } else {
@@ -59,7 +59,7 @@ inline Integer TransferRow(TROVADATable* Table, AnsiString (&Row)[N], bool Write
 
 // A record array into a new record, whose Id it then holds.
 template <size_t N>
-inline Integer AppendRow(TROVADATable* Table, AnsiString (&Row)[N]) {
+Integer AppendRow(TROVADATable* Table, AnsiString (&Row)[N]) {
   WriteFields(Table, Row, N - 1, true);
   const Integer id = CurrentId(Table);
   Row[0] = IntToStr(id);
@@ -70,8 +70,7 @@ inline Integer AppendRow(TROVADATable* Table, AnsiString (&Row)[N]) {
 // again when it still exists.
 class TKeepPosition {
  public:
-  explicit TKeepPosition(TROVADATable* Table, bool DisableControls = true)
-      : FTable(Table), FDisabled(DisableControls) {
+  explicit TKeepPosition(TROVADATable* Table, bool DisableControls = true) : FTable(Table), FDisabled(DisableControls) {
     if (FDisabled) FTable->DisableControls();
     if (!FTable->IsEmpty()) FMark = FTable->GetBookmark();
   }
