@@ -12,7 +12,7 @@ PACKAGES += dovecot-pop3d
 # The desktop check: an X server without a display and a window manager that frames windows.
 PACKAGES += xvfb openbox libxcb1-dev
 
-.PHONY: deps configure build run test bench stress fuzz asan each-source format-check clean
+.PHONY: deps configure build run test bench stress fuzz asan each-source library-deps format-check clean
 
 deps:
 	@missing=""; \
@@ -40,6 +40,12 @@ run: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory library-deps
+
+# Every library names among its dependencies each library whose symbols it takes (cmake/check_library_deps.py):
+# seconds, over the libraries the build made.
+library-deps:
+	python3 cmake/check_library_deps.py $(BUILD_DIR)
 
 # The engine beside SQLite on the programs' workload (doc/performance.md): builds the benchmarks and prints the
 # table of ratios.
