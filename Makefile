@@ -98,9 +98,9 @@ each-source: deps
 	ninja -C $(SOURCES_DIR) -k 0 -j $(JOBS) $$(ninja -C $(SOURCES_DIR) -t targets all | \
 	  sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p' | grep -v -e '_fuzz\.dir/' -e '^fuzz/')
 
-# The lines changed since the branch left FORMAT_BASE (main by default), committed or not, checked against
-# .clang-format; fails and prints the layout it wants when they differ. Only those lines: the rest of the
-# tree keeps the layout it has, and a change never reformats what it did not touch.
+# The lines changed since the branch left FORMAT_BASE (main by default), committed or not (a new file once it
+# is added to git), checked against .clang-format; fails and prints the layout it wants when they differ. Only
+# those lines: the rest of the tree keeps the layout it has, and a change never reformats what it did not touch.
 FORMAT_BASE ?= main
 format-check: PACKAGES += clang-format
 format-check: deps
