@@ -90,8 +90,8 @@ asan: deps
 # Every source of the libraries, programs and tests compiled by itself, outside the unity batches, in a build
 # folder of its own (doc/architecture.md, Build): a file that builds only because another file of its batch
 # includes what it uses fails here. Only the compiles run, no links. Run it before landing a change of
-# includes. It is not part of `make test`: on 4 jobs it takes about a quarter of an hour when the
-# compiler cache has none of its objects, seconds when it has them all.
+# includes. It is not part of `make test`: on 4 jobs it took 28 minutes with none of its objects in the
+# compiler cache (98 minutes of compiling, on a shared machine), a few minutes after a change of a few headers.
 SOURCES_DIR ?= build-sources
 each-source: deps
 	cmake -S . -B $(SOURCES_DIR) -G Ninja -DTAVELIN_UNITY_BUILD=OFF >/dev/null
