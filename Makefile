@@ -12,7 +12,7 @@ PACKAGES += dovecot-pop3d
 # The desktop check: an X server without a display and a window manager that frames windows.
 PACKAGES += xvfb openbox libxcb1-dev
 
-.PHONY: deps configure build run test bench stress fuzz asan clean
+.PHONY: deps configure build run test bench stress fuzz asan each-source library-deps format-check clean
 
 deps:
 	@missing=""; \
@@ -40,6 +40,12 @@ run: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory library-deps
+
+# Every library names among its dependencies each library whose symbols it takes (cmake/check_library_deps.py):
+# seconds, over the libraries the build made.
+library-deps:
+	python3 cmake/check_library_deps.py $(BUILD_DIR)
 
 # The engine beside SQLite on the programs' workload (doc/performance.md): builds the benchmarks and prints the
 # table of ratios.
@@ -81,6 +87,32 @@ asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(notdir $(ASAN_TESTS))
 	cd $(ASAN_DIR) && for t in $(ASAN_TESTS); do ./$$t --gtest_filter='*Damaged*' || exit 1; done
+
+# Every source of the libraries, programs and tests compiled by itself, outside the unity batches, in a build
+# folder of its own (doc/architecture.md, Build): a file that builds only because another file of its batch
+# includes what it uses fails here. Only the compiles run, no links. Run it before landing a change of
+# includes. It is not part of `make test`: on 4 jobs it took 28 minutes with none of its objects in the
+# compiler cache (98 minutes of compiling, on a shared machine), a few minutes after a change of a few headers.
+SOURCES_DIR ?= build-sources
+each-source: deps
+	cmake -S . -B $(SOURCES_DIR) -G Ninja -DTAVELIN_UNITY_BUILD=OFF >/dev/null
+	ninja -C $(SOURCES_DIR) -k 0 -j $(JOBS) $$(ninja -C $(SOURCES_DIR) -t targets all | \
+	  sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p' | grep -v -e '_fuzz\.dir/' -e '^fuzz/')
+
+# The lines changed since the branch left FORMAT_BASE (main by default), committed or not (a new file once it
+# is added to git), checked against .clang-format; fails and prints the layout it wants when they differ. Only
+# those lines: the rest of the tree keeps the layout it has, and a change never reformats what it did not touch.
+FORMAT_BASE ?= main
+format-check: PACKAGES += clang-format
+format-check: deps
+	@base=$$(git merge-base $(FORMAT_BASE) HEAD) || exit 1; \
+	out=$$(git clang-format --diff --extensions cpp,h $$base 2>&1); status=$$?; \
+	case "$$out" in \
+	  "no modified files to format"|"clang-format did not modify any files") echo "$$out"; exit 0;; \
+	esac; \
+	echo "$$out"; \
+	[ $$status -ne 0 ] || [ -n "$$out" ] && { echo "The changed lines above are not laid out as .clang-format says" \
+	  "(git clang-format $$base formats them)."; exit 1; }
 
 clean:
 	rm -rf $(BUILD_DIR)

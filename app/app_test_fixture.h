@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/body_metrics.h"
 #include "app/data_module.h"
 #include "app/meal_record_eval.h"
 #include "app/meal_record_rows.h"
@@ -46,6 +47,8 @@ class AppDbTest : public ComponentTest {
   enum class TProgramFolders { Unset, Set };
 
   explicit AppDbTest(TProgramFolders Folders = TProgramFolders::Unset) {
+    // The one seam of this folder the tests reach, as the main program installs it (app/main/tavelin_seams.h).
+    InstallBodyMetrics();
     ForceDirectories(folder + "\\prog");
     SetProgramFileName(folder + "\\prog\\Tavelin.exe");
     if (Folders == TProgramFolders::Set) SetProgramFolders();

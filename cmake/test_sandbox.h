@@ -24,6 +24,8 @@ class TestSandbox {
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root_ + "/runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A seam that a test uses before installing it is named on the error output (platform/rtl/seams.h).
+    setenv("TAVELIN_SEAM_CHECK", "1", 1);
     // The system's temporary folder holds the programs' mail box: a folder of the process's own (short, for
     // the sockets test servers make below it), which the children it starts inherit.
     const char* tmp = std::getenv("TMPDIR");

@@ -49,6 +49,7 @@
 #include "services/help_dfn.h"
 #include "platform/rtl/string_list.h"
 #include "app/main/main_menu.h"
+#include "app/main/tavelin_seams.h"
 #include "app/week/weekly_sheet.h"
 #include "app/week/weekly_sheet_test_util.h"
 #include "base/folders.h"
@@ -199,6 +200,8 @@ class DesktopScreens : public DailyRecordFixture {
  public:
   // The buttons' glyphs that the data folder ships are there before the daily record is made again.
   DesktopScreens() : FJobs(MailJobOpeners()), FOpeners(MailSetupOpeners()) {
+    // The main program's seams: the check opens its screens as the program does.
+    InstallTavelinSeams();
     DrawMenuGlyphs(BTextFolder);
     // The guide texts as they ship, so that the greeting and the text viewer show what a person reads.
     TStringList texts;

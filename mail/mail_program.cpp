@@ -7,6 +7,7 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/seams.h"
 
 Integer WindowsVersionNoInMail = 0;
 AnsiString ProgramFileInMail;
@@ -56,7 +57,11 @@ void InitKojinKozInMail(TKojinKoz& Record) {
   Record.Activity = -1;
   Record.RegDate = 0;
   Record.BodyDate = 0;
-  if (ResetBodyMetricsInMail) ResetBodyMetricsInMail();
+  if (ResetBodyMetricsInMail) {
+    ResetBodyMetricsInMail();
+  } else {
+    NoteSeamNotInstalled("ResetBodyMetricsInMail");
+  }
 }
 
 void StartPrinterUnitInMail() { PrnScratchListInMail = std::make_unique<TStringList>(); }

@@ -30,8 +30,8 @@ extern AnsiString TempFolderInMail;
 // folders so marked; a folder that cannot be created raises the error of ForceFolder.
 void SetProgramFoldersInMail();
 
-// Told to reset the body-metric values whenever a personal record is initialised (set by the part of the
-// program that keeps them; nothing when unset).
+// Told to reset the body-metric values whenever a personal record is initialised (installed by
+// mail/start/lettrio_seams.h; nothing when unset, which a test run is told of).
 extern std::function<void()> ResetBodyMetricsInMail;
 
 // Zeros and empty texts, BirthDay := the current date-time rounded to a day number, Age 0, SexState and

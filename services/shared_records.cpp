@@ -11,6 +11,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/mbcs.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/seams.h"
 #include "platform/rtl/strings.h"
 
 TKokyakuKoz CurKokyaku;
@@ -90,7 +91,11 @@ void InitKojinKoz(TKojinKoz& K) {
   K.SexState = -1;
   K.Activity = -1;
   K.BodyDate = TodayDate();
-  if (gClearKaradaValues) gClearKaradaValues();
+  if (gClearKaradaValues) {
+    gClearKaradaValues();
+  } else {
+    NoteSeamNotInstalled("ClearKaradaValues");
+  }
 }
 
 void InitTensouKozBody(TKokyakuKoz& Block) {

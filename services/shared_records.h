@@ -136,7 +136,9 @@ class TReci_list : public TObject {
 // The text cut to MaxBytes bytes on a character boundary, as a fixed-length text field holds it.
 AnsiString ShortText(const AnsiString& Text, size_t MaxBytes);
 
-// Resets the body values of the body-metric calculations; InitKojinKoz calls it. A no-op until set.
+// Resets the body values of the body-metric calculations; InitKojinKoz calls it. Nothing until a program
+// installs it (app/main/tavelin_seams.h, mail/start/lettrio_seams.h); a test run is told of a use before that
+// (platform/rtl/seams.h).
 void SetClearKaradaValuesHook(std::function<void()> Hook);
 
 // Today as RegDate and BodyDate, the current time's day number as BirthDay, SexState and Activity -1, all

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "base/date_texts.h"
 #include "services/kankyou_data.h"
@@ -11,6 +13,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/seams.h"
 #include "platform/vcl/graphics.h"
 
 namespace {
@@ -172,6 +175,22 @@ TEST(ClientBlockTest, InitKojinKozSetsTheStartValuesAndResetsTheBodyValues) {
   EXPECT_EQ(EncodeDate(2009, 6, 1), k.BirthDay);
   InitKojinKoz(k);  // with no hook set
   EXPECT_EQ(1, resets);
+}
+
+// The body values' reset is the program's to install: a test that initialises a record without it is told so.
+TEST(ClientBlockTest, InitKojinKozWithoutTheResetInstalledSaysSoInATestRun) {
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
+    ForgetNotedSeams();
+    SetClearKaradaValuesHook(installed ? std::function<void()>([] {}) : nullptr);
+    TKojinKoz k;
+    testing::internal::CaptureStderr();
+    InitKojinKoz(k);
+    const std::string text = testing::internal::GetCapturedStderr();
+    SetClearKaradaValuesHook(nullptr);
+    EXPECT_EQ(!installed, text.find("the seam ClearKaradaValues was used before it was installed") != std::string::npos)
+        << text;
+  }
 }
 
 TEST(DishRecordsTest, SelRyouri0ToRyouriValParsesTheValueTexts) {

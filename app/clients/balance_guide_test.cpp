@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/body_metrics.h"
 #include "app/clients/goal_wizard.h"
 #include "app/clients/yes_select.h"
 #include "base/folders.h"
@@ -49,6 +50,7 @@ class GuideTest : public DfnFilesTest {
   };
   void SetUp() override {
     DfnFilesTest::SetUp();
+    InstallBodyMetrics();  // as the main program installs it
     DialogService().Reset();
     WriteDfn("Tavelin.Dfn", {"<chapter>主食", "ご飯は主食です。", "<chapter>副菜", "野菜を食べます。",
                              "<chapter>主菜", "魚と肉です。", "<chapter>乳", "牛乳を飲みます。",

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/rtl/seams.h"
+
 namespace {
 
 TDailyRecordOpener& Opener() {
@@ -16,5 +18,7 @@ void SetDailyRecordOpener(TDailyRecordOpener Opener_) { Opener() = std::move(Ope
 bool DailyRecordOpenerSet() { return static_cast<bool>(Opener()); }
 
 TDateTime OpenDailyRecord(const AnsiString& Code, Integer Mode, TDateTime Day) {
-  return Opener() ? Opener()(Code, Mode, Day) : 0;
+  if (Opener()) return Opener()(Code, Mode, Day);
+  NoteSeamNotInstalled("DailyRecordOpener");
+  return 0;
 }

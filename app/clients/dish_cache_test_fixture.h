@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/body_metrics.h"
 #include "app/clients/dish_cache.h"
 #include "app/data_module.h"
 #include "app/meal_record_rows.h"
@@ -35,6 +36,9 @@ inline void ResetDishCache() {
 class StarterDishesTest : public ComponentTest {
  protected:
   StarterDishesTest() {
+    // The one seam of the app folder the tests reach, as the main program installs it
+    // (app/main/tavelin_seams.h).
+    InstallBodyMetrics();
     ForceDirectories(folder + "\\prog");
     SetProgramFileName(folder + "\\prog\\Tavelin.exe");
     SetProgramFolders();

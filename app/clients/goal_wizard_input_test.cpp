@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/body_metrics.h"
 #include "app/clients/client_select.h"
 #include "app/clients/daily_record_opener.h"
 #include "app/clients/goal_wizard_test_util.h"
@@ -51,6 +52,7 @@ TPoint MidPoint(const TRect& R) { return Point((R.Left + R.Right) / 2, (R.Top + 
 class GoalWizardInputTest : public ComponentTest {
  protected:
   GoalWizardInputTest() {
+    InstallBodyMetrics();  // as the main program installs it
     ForceDirectories(folder + "\\prog");
     SetProgramFileName(folder + "\\prog\\Tavelin.exe");
     SetProgramFolders();

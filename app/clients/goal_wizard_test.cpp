@@ -109,6 +109,7 @@ TEST(GoalWizardRules, RegisteredClientRecordFromTheArrays) {
 class GoalWizardTest : public ComponentTest {
  protected:
   GoalWizardTest() {
+    InstallBodyMetrics();  // as the main program installs it
     ForceDirectories(folder + "\\prog");
     SetProgramFileName(folder + "\\prog\\Tavelin.exe");
     SetProgramFolders();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/body_metrics.h"
 #include "base/ages.h"
 #include "base/date_texts.h"
 #include "controls/pl_date_edit.h"
@@ -122,6 +123,7 @@ namespace {
 class KnjFrameTest : public ::testing::Test {
  protected:
   KnjFrameTest() {
+    InstallBodyMetrics();  // as the main program installs it
     SetTodayDate(EncodeDate(2024, 6, 15));
     Host = std::make_unique<TForm>(nullptr);
     Host->SetBounds(0, 0, 600, 300);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/body_metrics.h"
 #include "app/clients/goal_wizard.h"
 #include "app/clients/personal_frame.h"
 #include "app/meal_record_eval.h"
@@ -87,6 +88,7 @@ class SurveySheetTest : public DfnFilesTest {
  protected:
   void SetUp() override {
     DfnFilesTest::SetUp();
+    InstallBodyMetrics();  // as the main program installs it
     DialogService().Reset();
     SavedRow = MokuhyouRowText;
     MokuhyouRowText.clear();

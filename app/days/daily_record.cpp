@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/body_metrics.h"
 #include "app/clients/client_select.h"
 #include "app/clients/daily_record_opener.h"
 #include "app/clients/personal_frame.h"
@@ -36,6 +37,7 @@
 #include "platform/jvcl/roll_out.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/numbers.h"
+#include "platform/rtl/seams.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
@@ -768,7 +770,11 @@ void TRy_CkDayF::SjInp_DayHBtnClick(TObject*) {
 void TRy_CkDayF::NextBtn1Click(TObject* Sender) {
   if (Mode == 3) return FmCloseBtnClick(Sender);
   Sjinp_SaveCheck();
-  if (CkMonthOpener()) CkMonthOpener()(DayKey.Kcode, 2, DayKey.Date);
+  if (CkMonthOpener()) {
+    CkMonthOpener()(DayKey.Kcode, 2, DayKey.Date);
+  } else {
+    NoteSeamNotInstalled("CkMonthOpener");
+  }
 }
 
 // ---- The opener ----

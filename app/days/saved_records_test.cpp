@@ -23,6 +23,7 @@
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/test_harness.h"
+#include "platform/vcl/timer.h"
 #include "platform/vcl/user_input.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main/main_menu.h"
+#include "app/main/tavelin_seams.h"
 #include "base/folders.h"
 #include "base/ini_settings.h"
 #include "base/screen_services.h"
@@ -43,6 +44,7 @@ class TavelinProgramTest : public ComponentTest {
     SetProgramFileName(AnsiString(kProgram) + "\\Tavelin.exe");
     ProgramFolder.clear();
     DialogService().Reset();
+    InstallTavelinSeams();
   }
   ~TavelinProgramTest() override {
     Application->DestroyForms();

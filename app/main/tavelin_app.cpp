@@ -9,6 +9,7 @@
 #include "app/days/monthly_record.h"
 #include "app/main/data_folder.h"
 #include "app/main/main_menu.h"
+#include "app/main/tavelin_seams.h"
 #include "app/starter_fill.h"
 #include "services/help_dfn.h"
 #include "base/print_job.h"
@@ -33,18 +34,12 @@ struct TRunEnd {
 
 bool IsSet(const char* Value) { return Value != nullptr && *Value != '\0'; }
 
-// The services the screens call through installed openers and hooks, and the units that start with the
-// program.
+// The units that start with the program, and the seams the screens call through (app/main/tavelin_seams.h).
 void InstallProgramServices() {
   StartPbasicUnit();
   InitPrinterUtils();
   AddExitProc(DonePrinterUtils);
-  InstallBodyMetrics();
-  SetStarterDataFill(FillStarterTable);
-  InstallRemoteChannels();
-  InstallCookCacheLoader();
-  InstallDailyRecordOpener();
-  SetCkMonthOpener([](const AnsiString& Code, Integer Mode, TDateTime Day) { CkMonth_Call(Code, Mode, Day); });
+  InstallTavelinSeams();
 }
 
 }  // namespace

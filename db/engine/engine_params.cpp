@@ -12,25 +12,6 @@
 
 namespace {
 
-TFieldType FieldTypeOfVar(TVarType type) {
-  switch (type) {
-    case varSmallint:
-    case varShortInt:
-    case varByte: return ftSmallint;
-    case varInteger:
-    case varLongWord: return ftInteger;
-    case varSingle:
-    case varDouble: return ftFloat;
-    case varCurrency: return ftBCD;
-    case varDate: return ftDateTime;
-    case varString: return ftString;
-    case varBoolean: return ftBoolean;
-    case varWord: return ftWord;
-    case varInt64: return ftLargeint;
-    default: return ftUnknown;
-  }
-}
-
 bool IsBlobFamily(TFieldType t) { return t >= ftBlob && t <= ftTypedBinary; }
 bool IsStringKind(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString || t == ftGuid; }
 

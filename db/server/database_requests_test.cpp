@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/data_table.h"
 #include "db/engine/data_engine.h"
 #include "db/engine/data_session.h"
 #include "db/engine/engine_errors.h"

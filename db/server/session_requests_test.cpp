@@ -30,6 +30,7 @@
 
 namespace {
 
+using server_test::kConnectionClosed;
 using server_test::TRawClient;
 using TItem = std::string;
 

@@ -83,32 +83,6 @@ void ReadBackupHeader(TEngineFile& Backup, bool CheckVersion, TBackupHeader& Hea
   for (Integer i = 0; i < count; ++i) Header.TableNames.push_back(ReadShort(Backup));
 }
 
-class TTransactionRange {
- public:
-  explicit TTransactionRange(TDataDirectoryLocks* Locks) : FLocks(Locks) {}
-  ~TTransactionRange() {
-    try {
-      Release();
-    } catch (const Exception&) {
-      // Leaving after a failure that is reported already; the range goes with the lock file at the latest.
-    }
-  }
-  void LockTransactions() {
-    if (FLocks != nullptr) FLocks->TransLockAll();
-    FTrans = FLocks != nullptr;
-  }
-  void Release() {
-    if (FTrans) {
-      FTrans = false;
-      FLocks->TransUnlockAll();
-    }
-  }
-
- private:
-  TDataDirectoryLocks* FLocks;
-  bool FTrans = false;
-};
-
 void CopyTableFiles(TDataDirectory& Directory, TBackupTable& Table, const AnsiString& Base, TEngineFile& Backup,
                     Byte Compression, Integer Step) {
   const Integer kinds = Table.HasBlobFile() ? 3 : 2;
@@ -133,13 +107,44 @@ void CopyTableFiles(TDataDirectory& Directory, TBackupTable& Table, const AnsiSt
 
 }  // namespace
 
+TBackupLocks::~TBackupLocks() {
+  try {
+    Release();
+  } catch (const Exception&) {
+    // Leaving after a failure that is reported already; the ranges go with the lock file at the latest.
+  }
+}
+
+void TBackupLocks::LockTransactions() {
+  if (FLocks == nullptr) return;
+  FLocks->TransLockAll();
+  FTrans = true;
+}
+
+void TBackupLocks::LockWrites() {
+  if (FLocks == nullptr) return;
+  FLocks->WriteLockAll();
+  FWrite = true;
+}
+
+void TBackupLocks::Release() {
+  if (FWrite) {
+    FWrite = false;
+    FLocks->WriteUnlockAll();
+  }
+  if (FTrans) {
+    FTrans = false;
+    FLocks->TransUnlockAll();
+  }
+}
+
 bool BackupDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName, const AnsiString& Description,
                     Byte Compression, const std::vector<AnsiString>& TableNames, Integer ProgressStepPercent) {
   Directory.CommitPendingTransaction();
   const AnsiString display = Directory.GetDisplayName();
   Directory.DoLog("Backup of database " + display + " started at " + DateTimeToStr(Now()));
   const AnsiString dataExtension = StorageEngine().Settings().TableDataExtension;
-  TTransactionRange range(Directory.Locks());
+  TBackupLocks locks(Directory.Locks());
   TEngineFile backup;
   backup.FileName = BackupFileName;
   bool created = false;
@@ -147,13 +152,13 @@ bool BackupDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName,
     backup.Close();
     if (created) StorageEngine().FileTable().DeleteFile(BackupFileName, false);
     try {
-      range.Release();
+      locks.Release();
     } catch (const Exception&) {
       // The failure that brought us here is the one reported.
     }
   };
   try {
-    range.LockTransactions();
+    locks.LockTransactions();
     backup.CreateFile();
     created = true;
     Directory.DoLog("Backup file " + BackupFileName + " created");
@@ -191,7 +196,7 @@ bool BackupDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName,
     backup.FlushToDisk();
     backup.Close();
     SyncFolderOf(BackupFileName);
-    range.Release();
+    locks.Release();
   } catch (const Exception& e) {
     discard();
     Directory.DoLog("Error during backup of database " + display + " - " + e.Message());

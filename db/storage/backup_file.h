@@ -26,6 +26,7 @@
 #include "platform/rtl/sys_types.h"
 
 class TDataDirectory;
+class TDataDirectoryLocks;
 class TEngineFile;
 
 constexpr Int64 kBackupEngineVersion = 42800;
@@ -43,6 +44,27 @@ class TBackupTable {
   // The open data (0), index (1) or BLOB (2) file, and its logical length.
   virtual TEngineFile* BackupFile(Integer Kind) = 0;
   virtual Int64 BackupFileLength(Integer Kind) = 0;
+};
+
+// The database's all-tables ranges a backup or a restore holds (lock_file.h): what is still held when the
+// holder goes is given back then, a failure to give it back being dropped, since only a failure reported
+// already leaves one held. A directory without locks (nullptr) takes none.
+class TBackupLocks {
+ public:
+  explicit TBackupLocks(TDataDirectoryLocks* Locks) : FLocks(Locks) {}
+  ~TBackupLocks();
+  TBackupLocks(const TBackupLocks&) = delete;
+  TBackupLocks& operator=(const TBackupLocks&) = delete;
+  // The transaction range, then (a restore) the write range.
+  void LockTransactions();
+  void LockWrites();
+  // Gives back what is held, the write range first.
+  void Release();
+
+ private:
+  TDataDirectoryLocks* FLocks;
+  bool FTrans = false;
+  bool FWrite = false;
 };
 
 // Writes the named tables (with or without the data extension) into a new backup file; Compression is the

@@ -136,43 +136,6 @@ class TTableRestore {
   bool FDone = false;
 };
 
-class TRestoreLocks {
- public:
-  explicit TRestoreLocks(TDataDirectoryLocks* Locks) : FLocks(Locks) {}
-  ~TRestoreLocks() {
-    try {
-      Release();
-    } catch (const Exception&) {
-      // Leaving after a failure that is reported already.
-    }
-  }
-  void LockTransactions() {
-    if (FLocks == nullptr) return;
-    FLocks->TransLockAll();
-    FTrans = true;
-  }
-  void LockWrites() {
-    if (FLocks == nullptr) return;
-    FLocks->WriteLockAll();
-    FWrite = true;
-  }
-  void Release() {
-    if (FWrite) {
-      FWrite = false;
-      FLocks->WriteUnlockAll();
-    }
-    if (FTrans) {
-      FTrans = false;
-      FLocks->TransUnlockAll();
-    }
-  }
-
- private:
-  TDataDirectoryLocks* FLocks;
-  bool FTrans = false;
-  bool FWrite = false;
-};
-
 }  // namespace
 
 bool RestoreDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName,
@@ -187,7 +150,7 @@ bool RestoreDatabase(TDataDirectory& Directory, const AnsiString& BackupFileName
     return std::any_of(wanted.begin(), wanted.end(),
                        [&](const AnsiString& w) { return SameTextNoCase(w, Base); });
   };
-  TRestoreLocks locks(Directory.Locks());
+  TBackupLocks locks(Directory.Locks());
   TEngineFile backup;
   backup.FileName = BackupFileName;
   backup.Exclusive = true;

@@ -40,6 +40,7 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/host_path.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/text_codec.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/common_dialogs.h"

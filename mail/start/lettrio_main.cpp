@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "mail/start/lettrio_app.h"
+#include "mail/start/lettrio_seams.h"
 #include "platform/rtl/files.h"
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
+  InstallLettrioSeams();
   std::vector<AnsiString> args;
   for (Integer i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
   std::unique_ptr<QApplication> windows;

@@ -19,6 +19,7 @@
 #include "base/ini_settings.h"
 #include "db/components/component_test_fixture.h"
 #include "mail/start/lettrio_jobs.h"
+#include "mail/start/lettrio_seams.h"
 #include "mail/start/mail_accounts.h"
 #include "mail/start/mail_config_opener.h"
 #include "mail/mail_dialogs.h"
@@ -41,6 +42,7 @@ class LettrioTest : public ComponentTest {
     ProgramFolder.clear();
     SetProgramFoldersInMail();
     DialogService().Reset();
+    InstallLettrioSeams();
     SetOnlineProbe([] { return true; });
     CurDbDir.clear();
     NewSetMd = true;

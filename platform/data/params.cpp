@@ -34,6 +34,8 @@ TVarType VarTypeOfField(TFieldType type) {
   }
 }
 
+}  // namespace
+
 TFieldType FieldTypeOfVar(TVarType type) {
   switch (type) {
     case varSmallint:
@@ -52,8 +54,6 @@ TFieldType FieldTypeOfVar(TVarType type) {
     default: return ftUnknown;
   }
 }
-
-}  // namespace
 
 TParam::TParam(TParams* AParams, TParamType AParamType) : TCollectionItem(AParams), FParamType(AParamType) {}
 

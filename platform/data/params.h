@@ -12,6 +12,10 @@ class TParams;
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
+// The field type a parameter takes from the variant kind of the first value given to it while its type is
+// unknown; ftUnknown for the kinds without one.
+TFieldType FieldTypeOfVar(TVarType type);
+
 class TParam : public TCollectionItem {
  public:
   explicit TParam(TCollection* Collection) : TCollectionItem(Collection) {}
