@@ -41,6 +41,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/date_pickers.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
@@ -78,17 +79,6 @@ const char* const kGridTitles[kDayGridCols] = {"料理", "主食", "副菜", "�
 void SetCkMonthOpener(TCkMonthOpener Opener) { CkMonthOpener() = std::move(Opener); }
 
 // ---- Construction ----
-
-TSpeedButton* TRy_CkDayF::NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag,
-                                    Integer Left, Integer Top, Integer Width, Integer Height) {
-  auto* b = new TSpeedButton(this);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetCaption(Caption);
-  b->SetBounds(Left, Top, Width, Height);
-  b->SetTag(Tag);
-  return b;
-}
 
 TMenuItem* TRy_CkDayF::NewItem(TMenuItem* Parent, const char* Name, const char* Caption, TNotifyEvent OnClick) {
   auto* item = new TMenuItem(this);
@@ -172,7 +162,7 @@ void TRy_CkDayF::BuildTop() {
   plButton1->SetAlign(alTop);
   plButton1->SetHeight(40);
   plButton1->SetCaption("");
-  SjInp_DayHBtn = NewButton(plButton1, "SjInp_DayHBtn", "調査日変更", 0, 4, 6, 90);
+  SjInp_DayHBtn = NewControl<TSpeedButton>(this, plButton1, "SjInp_DayHBtn", "調査日変更", Bounds(4, 6, 90, 28));
   SjInp_DayHBtn->OnClick = [this](TObject* s) { SjInp_DayHBtnClick(s); };
   SjInp_DatePic = new TDateTimePicker(this);
   SjInp_DatePic->SetName("SjInp_DatePic");
@@ -182,25 +172,25 @@ void TRy_CkDayF::BuildTop() {
   SjInp_DatePic->SetHint("献立調査日");
   SjInp_DatePic->SetEnabled(false);
   SjInp_DatePic->OnChange = [this](TObject* s) { SjInp_DatePicChange(s); };
-  P_Sanshou_Btn = NewButton(plButton1, "P_Sanshou_Btn", "参照", 0, 214, 6, 60);
+  P_Sanshou_Btn = NewControl<TSpeedButton>(this, plButton1, "P_Sanshou_Btn", "参照", Bounds(214, 6, 60, 28));
   P_Sanshou_Btn->SetHint("過去のデ-タの参照");
   P_Sanshou_Btn->OnClick = [this](TObject* s) { P_Sanshou_BtnClick(s); };
-  P_Sidou_Btn = NewButton(plButton1, "P_Sidou_Btn", "指導ﾍﾟ-ｼﾞ", 0, 278, 6, 80);
+  P_Sidou_Btn = NewControl<TSpeedButton>(this, plButton1, "P_Sidou_Btn", "指導ﾍﾟ-ｼﾞ", Bounds(278, 6, 80, 28));
   P_Sidou_Btn->SetColor(15532001);
   P_Sidou_Btn->OnClick = [this](TObject* s) { P_Sidou_BtnClick(s); };
-  OpenCloseBtn = NewButton(plButton1, "OpenCloseBtn", "▼", 0, 362, 6, 28);
+  OpenCloseBtn = NewControl<TSpeedButton>(this, plButton1, "OpenCloseBtn", "▼", Bounds(362, 6, 28, 28));
   OpenCloseBtn->SetVisible(false);
   OpenCloseBtn->OnClick = [this](TObject* s) { OpenCloseBtnClick(s); };
-  SeetPrnBtn = NewButton(plButton1, "SeetPrnBtn", "食事調査ｼ-ﾄ", 0, 394, 6, 96);
+  SeetPrnBtn = NewControl<TSpeedButton>(this, plButton1, "SeetPrnBtn", "食事調査ｼ-ﾄ", Bounds(394, 6, 96, 28));
   SeetPrnBtn->SetHint("調査用のｼ-ﾄ\r\n印刷します");
   SeetPrnBtn->OnClick = [this](TObject* s) { SeetPrnBtnClick(s); };
-  ChartBtn = NewButton(plButton1, "ChartBtn", "Chart", 0, 494, 6, 60);
+  ChartBtn = NewControl<TSpeedButton>(this, plButton1, "ChartBtn", "Chart", Bounds(494, 6, 60, 28));
   ChartBtn->SetHint("指導コメントへ");
   ChartBtn->OnClick = [this](TObject* s) { ChartBtnClick(s); };
-  MinMaxBtn = NewButton(plButton1, "MinMaxBtn", "高", 0, 558, 6, 40);
+  MinMaxBtn = NewControl<TSpeedButton>(this, plButton1, "MinMaxBtn", "高", Bounds(558, 6, 40, 28));
   MinMaxBtn->SetHint("目標量の設定を\r\n低く又は、高く\r\n設定します。");
   MinMaxBtn->OnClick = [this](TObject* s) { MinMaxBtnClick(s); };
-  RSansouBtn = NewButton(plButton1, "RSansouBtn", "？", 0, 602, 6, 28);
+  RSansouBtn = NewControl<TSpeedButton>(this, plButton1, "RSansouBtn", "？", Bounds(602, 6, 28, 28));
   RSansouBtn->OnClick = [this](TObject* s) { RSansouBtnClick(s); };
   TeishokuSetCk = new TCheckBox(this);
   TeishokuSetCk->SetName("TeishokuSetCk");
@@ -209,19 +199,19 @@ void TRy_CkDayF::BuildTop() {
   TeishokuSetCk->SetBounds(636, 10, 110, 20);
   // The top bar from the check box on: the six multipliers (made below, at 750-936), then 登録, shown after
   // an edit, beside them and clear of them, the sound, help and picture buttons and 戻る at the right end.
-  SaveBtn = NewButton(plButton1, "SaveBtn", "登録", 0, 940, 6, 56);
+  SaveBtn = NewControl<TSpeedButton>(this, plButton1, "SaveBtn", "登録", Bounds(940, 6, 56, 28));
   SaveBtn->SetVisible(false);
   SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
-  SoundBtn = NewButton(plButton1, "SoundBtn", "", 0, 1000, 6, 28);
+  SoundBtn = NewControl<TSpeedButton>(this, plButton1, "SoundBtn", "", Bounds(1000, 6, 28, 28));
   SoundBtn->SetHint("音を消したり\r\n出したりします。");
   LoadSoundSwitchGlyph(SoundBtn);
   SoundBtn->OnClick = [this](TObject* s) { SoundBtnClick(s); };
-  HelpBtn = NewButton(plButton1, "HelpBtn", "？", 0, 1030, 6, 28);
+  HelpBtn = NewControl<TSpeedButton>(this, plButton1, "HelpBtn", "？", Bounds(1030, 6, 28, 28));
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
-  ScCopyBtn = NewButton(plButton1, "ScCopyBtn", "印", 0, 1060, 6, 28);
+  ScCopyBtn = NewControl<TSpeedButton>(this, plButton1, "ScCopyBtn", "印", Bounds(1060, 6, 28, 28));
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
-  FmCloseBtn = NewButton(plButton1, "FmCloseBtn", "戻る", 0, 1094, 6, 80);
+  FmCloseBtn = NewControl<TSpeedButton>(this, plButton1, "FmCloseBtn", "戻る", Bounds(1094, 6, 80, 28));
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
 
   // The client's header: the personal-data frame's first line shows through the strip, whole.
@@ -245,7 +235,7 @@ void TRy_CkDayF::BuildMeals() {
   Gp_MainPL->SetAlign(alLeft);
   Gp_MainPL->SetWidth(336);
   Gp_MainPL->SetCaption("");
-  GpBtn0 = NewButton(Gp_MainPL, "GpBtn0", "解除", 0, 2, 2, 330, 22);
+  GpBtn0 = NewControl<TSpeedButton>(this, Gp_MainPL, "GpBtn0", "解除", Bounds(2, 2, 330, 22));
   GpBtn0->OnClick = [this](TObject* s) { RecalcBtnClick(s); };
   const Integer tops[4] = {26, 192, 358, 524};
   const Integer heights[4] = {164, 164, 164, 110};
@@ -281,18 +271,18 @@ void TRy_CkDayF::BuildGrids() {
   PnL_Edit->SetAlign(alTop);
   PnL_Edit->SetHeight(34);
   PnL_Edit->SetCaption("");
-  BtnAndou = NewButton(PnL_Edit, "BtnAndou", "元に戻す", 0, 2, 3, 70);
+  BtnAndou = NewControl<TSpeedButton>(this, PnL_Edit, "BtnAndou", "元に戻す", Bounds(2, 3, 70, 28));
   BtnAndou->SetEnabled(false);
   BtnAndou->OnClick = [this](TObject* s) { BtnAndouClick(s); };
-  BtnCopy = NewButton(PnL_Edit, "BtnCopy", "コピ－", 0, 74, 3, 60);
+  BtnCopy = NewControl<TSpeedButton>(this, PnL_Edit, "BtnCopy", "コピ－", Bounds(74, 3, 60, 28));
   BtnCopy->OnClick = [this](TObject* s) { BtnCopyClick(s); };
-  BtnClear = NewButton(PnL_Edit, "BtnClear", "クリア－/切取", 0, 136, 3, 90);
+  BtnClear = NewControl<TSpeedButton>(this, PnL_Edit, "BtnClear", "クリア－/切取", Bounds(136, 3, 90, 28));
   BtnClear->OnClick = [this](TObject* s) { BtnClearClick(s); };
-  BtnPut = NewButton(PnL_Edit, "BtnPut", "貼り付け", 0, 228, 3, 70);
+  BtnPut = NewControl<TSpeedButton>(this, PnL_Edit, "BtnPut", "貼り付け", Bounds(228, 3, 70, 28));
   BtnPut->OnClick = [this](TObject* s) { BtnPutClick(s); };
-  BtnClearAll = NewButton(PnL_Edit, "BtnClearAll", "ALL　クリア－", 0, 300, 3, 90);
+  BtnClearAll = NewControl<TSpeedButton>(this, PnL_Edit, "BtnClearAll", "ALL　クリア－", Bounds(300, 3, 90, 28));
   BtnClearAll->OnClick = [this](TObject* s) { BtnClearAllClick(s); };
-  RecalcBtn = NewButton(PnL_Edit, "RecalcBtn", "マ-クを解除", 0, 392, 3, 80);
+  RecalcBtn = NewControl<TSpeedButton>(this, PnL_Edit, "RecalcBtn", "マ-クを解除", Bounds(392, 3, 80, 28));
   RecalcBtn->OnClick = [this](TObject* s) { RecalcBtnClick(s); };
   RyouHenkanBtn = new TJvItemsPanel(this);
   RyouHenkanBtn->SetName("RyouHenkanBtn");
@@ -356,12 +346,12 @@ void TRy_CkDayF::BuildRight() {
   plButton2->SetAlign(alBottom);
   plButton2->SetHeight(40);
   plButton2->SetCaption("");
-  RetBtn1 = NewButton(plButton2, "RetBtn1", "戻る", 0, 4, 6, 90);
+  RetBtn1 = NewControl<TSpeedButton>(this, plButton2, "RetBtn1", "戻る", Bounds(4, 6, 90, 28));
   RetBtn1->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
-  HyoukaBtn = NewButton(plButton2, "HyoukaBtn", "Ck", 0, 100, 6, 90);
+  HyoukaBtn = NewControl<TSpeedButton>(this, plButton2, "HyoukaBtn", "Ck", Bounds(100, 6, 90, 28));
   HyoukaBtn->SetHint("指導コメントへ");
   HyoukaBtn->OnClick = [this](TObject* s) { HyoukaBtnClick(s); };
-  NextBtn1 = NewButton(plButton2, "NextBtn1", "記録表へ", 0, 196, 6, 96);
+  NextBtn1 = NewControl<TSpeedButton>(this, plButton2, "NextBtn1", "記録表へ", Bounds(196, 6, 96, 28));
   NextBtn1->SetHint("体重と食事の記録へ");
   NextBtn1->OnClick = [this](TObject* s) { NextBtn1Click(s); };
 
@@ -389,7 +379,8 @@ void TRy_CkDayF::BuildRight() {
   const char* const names[5] = {"KomaBtn1", "KomaBtn3", "KomaBtn2", "KomaBtn5", "KomaBtn6"};
   const char* const captions[5] = {"主食", "副菜", "主菜", "乳製", "果物"};
   for (Integer g = 0; g < 5; ++g) {
-    KomaBtn[g] = NewButton(KomaImg, names[g], captions[g], g + 1, 4, 8 + 40 * g, 48, 30);
+    KomaBtn[g] = NewControl<TSpeedButton>(this, KomaImg, names[g], captions[g], Bounds(4, 8 + 40 * g, 48, 30));
+    KomaBtn[g]->SetTag(g + 1);
     KomaBtn[g]->OnMouseEnter = [this](TObject* s) { Sb1MouseEnter(s); };
     KomaBtn[g]->OnMouseLeave = [this](TObject* s) { Sb1MouseLeave(s); };
     KomaBtn[g]->OnClick = [this](TObject* s) { Btn_HpDfn_Call(s); };
@@ -408,7 +399,8 @@ void TRy_CkDayF::BuildRight() {
     grid->SetBounds(56, 8 + 40 * g, 236, 30);
     CtGrid[g] = grid;
   }
-  BnsHpBtn = NewButton(KomaImg, "BnsHpBtn", "バランスチェック参照", 11, 56, 208, 160, 26);
+  BnsHpBtn = NewControl<TSpeedButton>(this, KomaImg, "BnsHpBtn", "バランスチェック参照", Bounds(56, 208, 160, 26));
+  BnsHpBtn->SetTag(11);
   BnsHpBtn->OnClick = [this](TObject* s) { Btn_HpDfn_Call(s); };
 
   JvRollOut1 = new TJvRollOut(this);
@@ -428,9 +420,9 @@ void TRy_CkDayF::BuildChartPanel() {
   Ck_PnL->SetVisible(false);
   // The balance chart opens over the record and closes by its 戻る: what it covers waits under it.
   Ck_PnL->SetLiesOver(true);
-  Ck_PnLRetBtn = NewButton(Ck_PnL, "Ck_PnLRetBtn", "戻る", 0, 476, 4, 80);
+  Ck_PnLRetBtn = NewControl<TSpeedButton>(this, Ck_PnL, "Ck_PnLRetBtn", "戻る", Bounds(476, 4, 80, 28));
   Ck_PnLRetBtn->OnClick = [this](TObject* s) { Ck_PnLRetBtnClick(s); };
-  GifDpBtn = NewButton(Ck_PnL, "GifDpBtn", "動", 0, 440, 4, 32);
+  GifDpBtn = NewControl<TSpeedButton>(this, Ck_PnL, "GifDpBtn", "動", Bounds(440, 4, 32, 28));
   GifDpBtn->SetHint("動作切り替え");
   GifDpBtn->OnClick = [this](TObject* s) { GifDpBtnClick(s); };
   SjLab = new TLabel(this);

@@ -252,8 +252,6 @@ class TRy_CkDayF : public TForm {
   void GzLabOff(Integer Row);
 
  private:
-  TSpeedButton* NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag, Integer Left,
-                          Integer Top, Integer Width, Integer Height = 28);
   TMenuItem* NewItem(TMenuItem* Parent, const char* Name, const char* Caption, TNotifyEvent OnClick);
   void BuildTop();
   void BuildMeals();
