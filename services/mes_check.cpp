@@ -9,6 +9,7 @@
 #include "controls/trans_panel.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/static_text.h"
 
@@ -17,11 +18,8 @@ namespace {
 constexpr Integer kButtonTop = 7;
 
 TBitBtn* NewButton(TPMesCheckF* form, TWinControl* parent, const char* name, TBitBtnKind kind, Integer left) {
-  auto* button = new TBitBtn(form);
-  button->SetName(name);
-  button->SetParent(parent);
+  auto* button = NewControl<TBitBtn>(form, parent, name, Bounds(left, kButtonTop, 97, 31));
   button->SetKind(kind);
-  button->SetBounds(left, kButtonTop, 97, 31);
   button->SetParentFont(false);
   button->Font()->SetName("ＭＳ ゴシック");
   button->Font()->SetHeight(-17);

@@ -10,6 +10,7 @@
 #include "platform/jvcl/gradient.h"
 #include "platform/jvcl/jv_panel.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/control_builder.h"
 
 namespace {
 
@@ -18,13 +19,11 @@ constexpr Integer kButtonHeight = 36;
 
 TplButton* NewButton(TYesOrNo3F* form, TWinControl* parent, const char* name, Integer tag, TModalResult result,
                      const char* caption, Integer left) {
-  auto* button = new TplButton(form);
-  button->SetName(name);
-  button->SetParent(parent);
+  auto* button =
+      NewControl<TplButton>(form, parent, name, Bounds(left, (51 - kButtonHeight) / 2, kButtonWidth, kButtonHeight));
   button->SetTag(tag);
   button->SetModalResult(result);
   button->SetButtonStyle(TplButtonStyle::bsRoundRect);
-  button->SetBounds(left, (51 - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
   button->Font()->SetHeight(-20);
   button->Font()->SetStyle(fsBold);
   button->CaptionA()->SetCaption(caption);

@@ -23,6 +23,7 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/check_lst.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/label.h"
@@ -70,11 +71,7 @@ Integer SexListIndexOfState(Integer State) {
 }
 
 TEdit* TRy_MasKnjF::NewEdit(TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width) {
-  auto* edit = new TEdit(this);
-  edit->SetName(Name);
-  edit->SetParent(Parent);
-  edit->SetBounds(Left, Top, Width, 21);
-  edit->SetText("");
+  auto* edit = NewControl<TEdit>(this, Parent, Name, "", Bounds(Left, Top, Width, 21));
   edit->OnEnter = [this](TObject* s) { E_Enter(s); };
   edit->OnExit = [this](TObject* s) { E_Exit(s); };
   edit->OnChange = [this](TObject* s) { E_Change(s); };

@@ -15,6 +15,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/control_builder.h"
 
 Integer KnjCodeKind = 0;
 
@@ -39,24 +40,10 @@ AnsiString FieldOf(const AnsiString& line, Integer index) {
 
 TLabeledEdit* NewEdit(TPSeleKokyakuF* form, TWinControl* parent, const char* name, const char* caption,
                       Integer left, Integer width) {
-  TLabeledEdit* e = new TLabeledEdit(form);
-  e->SetName(name);
-  e->SetParent(parent);
-  e->SetBounds(left, 20, width, 22);
+  TLabeledEdit* e = NewControl<TLabeledEdit>(form, parent, name, "", Bounds(left, 20, width, 22));
   e->EditLabel()->SetCaption(caption);
   e->SetReadOnly(true);
-  e->SetText("");
   return e;
-}
-
-TBitBtn* NewButton(TPSeleKokyakuF* form, TWinControl* parent, const char* name, const char* caption,
-                   Integer left, Integer width) {
-  TBitBtn* b = new TBitBtn(form);
-  b->SetName(name);
-  b->SetParent(parent);
-  b->SetBounds(left, 3, width, 26);
-  b->SetCaption(caption);
-  return b;
 }
 
 }  // namespace
@@ -85,10 +72,10 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   plButton2->SetAlign(alTop);
   plButton2->SetHeight(32);
   plButton2->SetCaption("");
-  BtnIKanjya_New = NewButton(this, plButton2, "BtnIKanjya_New", "新規", 4, 64);
+  BtnIKanjya_New = NewControl<TBitBtn>(this, plButton2, "BtnIKanjya_New", "新規", Bounds(4, 3, 64, 26));
   BtnIKanjya_New->SetHint("新規追加");
   BtnIKanjya_New->SetEnabled(false);
-  BtnIKanjya_Prn = NewButton(this, plButton2, "BtnIKanjya_Prn", "印刷", 70, 64);
+  BtnIKanjya_Prn = NewControl<TBitBtn>(this, plButton2, "BtnIKanjya_Prn", "印刷", Bounds(70, 3, 64, 26));
   BtnIKanjya_Prn->SetEnabled(false);
   ScCopyBtn = new TSpeedButton(this);
   ScCopyBtn->SetName("ScCopyBtn");
@@ -104,13 +91,13 @@ TPSeleKokyakuF::TPSeleKokyakuF(TComponent* AOwner) : TForm(AOwner) {
   HelpBtn->SetCaption("？");
   HelpBtn->SetHint("Ｈｅｌｐ");
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
-  RetAboutBtn = NewButton(this, plButton2, "RetAboutBtn", "中止", 300, 80);
+  RetAboutBtn = NewControl<TBitBtn>(this, plButton2, "RetAboutBtn", "中止", Bounds(300, 3, 80, 26));
   RetAboutBtn->OnClick = [this](TObject* s) { RetAboutBtnClick(s); };
-  RetOkBtn = NewButton(this, plButton2, "RetOkBtn", "OK", 384, 80);
+  RetOkBtn = NewControl<TBitBtn>(this, plButton2, "RetOkBtn", "OK", Bounds(384, 3, 80, 26));
   RetOkBtn->OnClick = [this](TObject* s) { RetOkBtnClick(s); };
   RetOkBtn->OnMouseEnter = [this](TObject* s) { RetOkBtnMouseEnter(s); };
   RetOkBtn->OnMouseLeave = [this](TObject* s) { RetOkBtnMouseLeave(s); };
-  BtnIKanjya_Del = NewButton(this, plButton2, "BtnIKanjya_Del", "削除", 500, 80);
+  BtnIKanjya_Del = NewControl<TBitBtn>(this, plButton2, "BtnIKanjya_Del", "削除", Bounds(500, 3, 80, 26));
   BtnIKanjya_Del->SetHint("選択中の利用者様のデ－タの全削除");
   BtnIKanjya_Del->OnClick = [this](TObject* s) { BtnIKanjya_DelClick(s); };
   DBaseDpCkBox = new TCheckBox(this);

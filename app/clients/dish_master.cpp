@@ -24,6 +24,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/label.h"
@@ -85,16 +86,6 @@ AnsiString NewDishPicturePath(const AnsiString& Reading, const AnsiString& Name)
   return DishPicturePath(base + ".jpg");
 }
 
-TSpeedButton* TRy_RMasF::NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Left,
-                                   Integer Top, Integer Width) {
-  auto* button = new TSpeedButton(this);
-  button->SetName(Name);
-  button->SetParent(Parent);
-  button->SetBounds(Left, Top, Width, 25);
-  button->SetCaption(Caption);
-  return button;
-}
-
 TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName(kFormName);
@@ -110,7 +101,7 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   RecordPanel->SetAlign(alRight);
   RecordPanel->SetWidth(420);
   RecordPanel->SetCaption("");
-  SaveBtn = NewButton(RecordPanel, "SaveBtn", "登録", 8, 6, 60);
+  SaveBtn = NewControl<TSpeedButton>(this, RecordPanel, "SaveBtn", "登録", Bounds(8, 6, 60, 25));
   SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
   DBE_Id = new TDBEdit(this);
   DBE_Id->SetName("DBE_Id");
@@ -172,11 +163,11 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   ToolPanel->SetAlign(alTop);
   ToolPanel->SetHeight(34);
   ToolPanel->SetCaption("");
-  SearchBtn = NewButton(ToolPanel, "SearchBtn", "検索", 4, 4, 50);
+  SearchBtn = NewControl<TSpeedButton>(this, ToolPanel, "SearchBtn", "検索", Bounds(4, 4, 50, 25));
   SearchBtn->OnClick = [this](TObject* s) { SearchBtnClick(s); };
-  BunruiBoxSetBtn = NewButton(ToolPanel, "BunruiBoxSetBtn", "種別", 58, 4, 44);
+  BunruiBoxSetBtn = NewControl<TSpeedButton>(this, ToolPanel, "BunruiBoxSetBtn", "種別", Bounds(58, 4, 44, 25));
   BunruiBoxSetBtn->OnClick = [this](TObject* s) { BunruiBoxSetBtnClick(s); };
-  BunruiBoxClearBtn = NewButton(ToolPanel, "BunruiBoxClearBtn", "×", 104, 4, 22);
+  BunruiBoxClearBtn = NewControl<TSpeedButton>(this, ToolPanel, "BunruiBoxClearBtn", "×", Bounds(104, 4, 22, 25));
   BunruiBoxClearBtn->OnClick = [this](TObject* s) { BunruiBoxClearBtnClick(s); };
   BunruiBox = new TEdit(this);
   BunruiBox->SetName("BunruiBox");
@@ -189,9 +180,9 @@ TRy_RMasF::TRy_RMasF(TComponent* AOwner) : TForm(AOwner) {
   MaxLb->SetParent(ToolPanel);
   MaxLb->SetBounds(336, 10, 80, 16);
   MaxLb->SetCaption(kDishCountNone);
-  PrintBtn1 = NewButton(ToolPanel, "PrintBtn1", "L1", 420, 4, 34);
+  PrintBtn1 = NewControl<TSpeedButton>(this, ToolPanel, "PrintBtn1", "L1", Bounds(420, 4, 34, 25));
   PrintBtn1->OnClick = [this](TObject* s) { PrintBtn1Click(s); };
-  PrintBtn2 = NewButton(ToolPanel, "PrintBtn2", "L2", 456, 4, 34);
+  PrintBtn2 = NewControl<TSpeedButton>(this, ToolPanel, "PrintBtn2", "L2", Bounds(456, 4, 34, 25));
   PrintBtn2->OnClick = [this](TObject* s) { PrintBtn2Click(s); };
   SpTblStart = new TSpinEdit(this);
   SpTblStart->SetName("SpTblStart");

@@ -115,8 +115,6 @@ class TRy_RMasF : public TForm {
   bool DisplayDone() const { return FDisplayDone; }
 
  private:
-  TSpeedButton* NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top,
-                          Integer Width);
   void ShowPicture(const AnsiString& Name);
   // Gazou of the current dish set to Name and posted, and Edit21 showing it.
   void StorePictureName(const AnsiString& Name);

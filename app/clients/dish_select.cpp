@@ -32,6 +32,7 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/label.h"
@@ -62,11 +63,7 @@ Integer SelectModeValue = 0;
 
 TSpeedButton* NewSpeedButton(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                              const char* Hint, Integer Left, Integer Top, Integer Width) {
-  TSpeedButton* b = new TSpeedButton(Owner);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(Left, Top, Width, 26);
-  b->SetCaption(Caption);
+  TSpeedButton* b = NewControl<TSpeedButton>(Owner, Parent, Name, Caption, Bounds(Left, Top, Width, 26));
   b->SetHint(Hint);
   return b;
 }

@@ -22,6 +22,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/spin.h"
@@ -31,12 +32,7 @@ Integer MokSubIdx = 0;
 
 TSpeedButton* NewSpeedButton(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                              Integer Left, Integer Top, Integer Width, Integer Height) {
-  auto* b = new TSpeedButton(Owner);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(Left, Top, Width, Height);
-  b->SetCaption(Caption);
-  return b;
+  return NewControl<TSpeedButton>(Owner, Parent, Name, Caption, Bounds(Left, Top, Width, Height));
 }
 
 namespace {

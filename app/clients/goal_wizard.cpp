@@ -36,6 +36,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/std_edit.h"
@@ -63,13 +64,6 @@ bool GoalActionAsks(Integer Action, bool Dirty) { return Dirty && Action >= 1 &&
 
 // ---- The window ----
 
-TSpeedButton* TRy_MokuhyouF::NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag,
-                                       Integer Left, Integer Top, Integer Width) {
-  TSpeedButton* b = NewSpeedButton(this, Parent, Name, Caption, Left, Top, Width, 28);
-  b->SetTag(Tag);
-  return b;
-}
-
 TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   BeginLoading();
   SetName("Ry_MokuhyouF");
@@ -86,18 +80,24 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   plButton2->SetHeight(36);
   plButton2->SetCaption("  エネルギ－と食事の量の設定");
   plButton2->SetAlignment(taLeftJustify);
-  Btn_MCom_New = NewButton(plButton2, "Btn_MCom_New", "新規利用者", 1, 300, 4, 110);
+  Btn_MCom_New = NewControl<TSpeedButton>(this, plButton2, "Btn_MCom_New", "新規利用者", Bounds(300, 4, 110, 28));
+  Btn_MCom_New->SetTag(1);
   Btn_MCom_New->SetHint("やり直し");
-  Btn_MCom_Kensaku = NewButton(plButton2, "Btn_MCom_Kensaku", "登録済み利用者", 3, 414, 4, 120);
+  Btn_MCom_Kensaku = NewControl<TSpeedButton>(this, plButton2, "Btn_MCom_Kensaku", "登録済み利用者",
+                                              Bounds(414, 4, 120, 28));
+  Btn_MCom_Kensaku->SetTag(3);
   Btn_MCom_Kensaku->SetHint("既に、登録が終わっていたら");
-  Btn_MCom_ShousaiInp = NewButton(plButton2, "Btn_MCom_ShousaiInp", "詳細入力", 4, 538, 4, 90);
+  Btn_MCom_ShousaiInp = NewControl<TSpeedButton>(this, plButton2, "Btn_MCom_ShousaiInp", "詳細入力",
+                                                 Bounds(538, 4, 90, 28));
+  Btn_MCom_ShousaiInp->SetTag(4);
   Btn_MCom_ShousaiInp->SetEnabled(false);
   for (TSpeedButton* b : {Btn_MCom_New, Btn_MCom_Kensaku}) b->OnClick = [this](TObject* s) { FcallBtn_Click(s); };
-  HelpBtn = NewButton(plButton2, "HelpBtn", "？", 0, 980, 4, 28);
+  HelpBtn = NewControl<TSpeedButton>(this, plButton2, "HelpBtn", "？", Bounds(980, 4, 28, 28));
   HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
-  ScCopyBtn = NewButton(plButton2, "ScCopyBtn", "印", 0, 1012, 4, 28);
+  ScCopyBtn = NewControl<TSpeedButton>(this, plButton2, "ScCopyBtn", "印", Bounds(1012, 4, 28, 28));
   ScCopyBtn->OnClick = [this](TObject* s) { ScCopyBtnClick(s); };
-  FmCloseBtn = NewButton(plButton2, "FmCloseBtn", "戻る", 8, 1050, 4, 80);
+  FmCloseBtn = NewControl<TSpeedButton>(this, plButton2, "FmCloseBtn", "戻る", Bounds(1050, 4, 80, 28));
+  FmCloseBtn->SetTag(8);
   FmCloseBtn->OnClick = [this](TObject* s) { FmCloseBtnClick(s); };
 
   kjf = new TKnjFM(this);
@@ -134,9 +134,12 @@ TRy_MokuhyouF::TRy_MokuhyouF(TComponent* AOwner) : TForm(AOwner) {
   PL_BtnPnL->SetAlign(alBottom);
   PL_BtnPnL->SetHeight(40);
   PL_BtnPnL->SetCaption("");
-  PL_RetBtn = NewButton(PL_BtnPnL, "PL_RetBtn", "戻る", 8, 600, 6, 120);
-  PL_SaveBtn = NewButton(PL_BtnPnL, "PL_SaveBtn", "登録", 7, 740, 6, 120);
-  PL_NextBtn = NewButton(PL_BtnPnL, "PL_NextBtn", "食事調査へ", 6, 880, 6, 140);
+  PL_RetBtn = NewControl<TSpeedButton>(this, PL_BtnPnL, "PL_RetBtn", "戻る", Bounds(600, 6, 120, 28));
+  PL_RetBtn->SetTag(8);
+  PL_SaveBtn = NewControl<TSpeedButton>(this, PL_BtnPnL, "PL_SaveBtn", "登録", Bounds(740, 6, 120, 28));
+  PL_SaveBtn->SetTag(7);
+  PL_NextBtn = NewControl<TSpeedButton>(this, PL_BtnPnL, "PL_NextBtn", "食事調査へ", Bounds(880, 6, 140, 28));
+  PL_NextBtn->SetTag(6);
   for (TSpeedButton* b : {PL_RetBtn, PL_SaveBtn, PL_NextBtn}) b->OnClick = [this](TObject* s) { plBtn_Click(s); };
 
   ApplicationEvents1 = new TApplicationEvents(this);

@@ -114,8 +114,6 @@ class TRy_MokuhyouF : public TForm {
   void MokuhyouDataSave();
 
  private:
-  TSpeedButton* NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag, Integer Left,
-                          Integer Top, Integer Width);
   void WatchEdits();
   void MarkDirty();
   void CloseWhenDone();

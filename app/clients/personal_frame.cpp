@@ -13,6 +13,7 @@
 #include "controls/pl_date_edit.h"
 #include "platform/rtl/numbers.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
 #include "platform/vcl/static_text.h"
@@ -150,15 +151,6 @@ double EditNumber(const TEdit* Edit) {
 
 AnsiString Fixed(Single Value) { return FloatToFixedText(5, 1, Value); }
 
-TPanel* NewPanel(TKnjFM* Owner, TWinControl* Parent, const char* Name, Integer Top, Integer Height) {
-  auto* panel = new TPanel(Owner);
-  panel->SetName(Name);
-  panel->SetParent(Parent);
-  panel->SetBounds(0, Top, 560, Height);
-  panel->SetCaption("");
-  return panel;
-}
-
 }  // namespace
 
 void TKnjFM::BindInput(TWinControl* Control) {
@@ -171,12 +163,8 @@ void TKnjFM::BindInput(TWinControl* Control) {
 
 TEdit* TKnjFM::NewEdit(TWinControl* Parent, const char* Name, Integer Tag, Integer Left, Integer Top,
                        Integer Width) {
-  auto* edit = new TEdit(this);
-  edit->SetName(Name);
-  edit->SetParent(Parent);
+  auto* edit = NewControl<TEdit>(this, Parent, Name, "", Bounds(Left, Top, Width, 21));
   edit->SetTag(Tag);
-  edit->SetBounds(Left, Top, Width, 21);
-  edit->SetText("");
   BindInput(edit);
   return edit;
 }
@@ -218,7 +206,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   };
 
   // The three panels stand one under the other: the header, the inputs and the hint.
-  KnjCPnL = NewPanel(this, this, "KnjCPnL", 0, kHeaderHeight);
+  KnjCPnL = NewControl<TPanel>(this, this, "KnjCPnL", "", Bounds(0, 0, 560, kHeaderHeight));
   Label22 = label(KnjCPnL, "初登録", 4, 4);
   Label22->SetName("Label22");
   label(KnjCPnL, "No", 60, 4);
@@ -232,7 +220,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   E_Hkday2 = NewDate(KnjCPnL, "E_Hkday2", 0, 456, 4);
   E_Hkday2->SetVisible(false);
 
-  KnjPnL = NewPanel(this, this, "KnjPnL", kHeaderHeight, kInputsHeight);
+  KnjPnL = NewControl<TPanel>(this, this, "KnjPnL", "", Bounds(0, kHeaderHeight, 560, kInputsHeight));
   label(KnjPnL, "氏名", 4, 4);
   E_Name = NewEdit(KnjPnL, "E_Name", 1, 60, 4, 200);
   E_Name->SetMaxLength(40);
@@ -302,7 +290,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
     b->OnClick = [this](TObject* s) { plBtn_MokuhyouSub_Call(s); };
   }
 
-  KPnL2 = NewPanel(this, this, "KPnL2", kHeaderHeight + kInputsHeight, kHintHeight);
+  KPnL2 = NewControl<TPanel>(this, this, "KPnL2", "", Bounds(0, kHeaderHeight + kInputsHeight, 560, kHintHeight));
   KPnL2->SetColor(kClientColor);
   KPnL2->SetVisible(false);
   Stxt = new TStaticText(this);
@@ -310,7 +298,7 @@ TKnjFM::TKnjFM(TComponent* AOwner) : TFrame(AOwner) {
   Stxt->SetParent(KPnL2);
   Stxt->SetBounds(4, 4, 420, 56);
   Stxt->SetCaption("");
-  DatePnL = NewPanel(this, KPnL2, "DatePnL", 0, kHintHeight);
+  DatePnL = NewControl<TPanel>(this, KPnL2, "DatePnL", "", Bounds(0, 0, 560, kHintHeight));
   DatePnL->SetBounds(430, 0, 130, kHintHeight);
   DatePnL->SetVisible(false);
   E_Hkday = NewDate(DatePnL, "E_Hkday", 0, 2, 4);

@@ -20,6 +20,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/panel.h"
@@ -54,14 +55,11 @@ void FitCaptionLines(TplButton* Button, const TFont* Base) {
 
 TplButton* TTekiryouSet2Fm::NewButton(TWinControl* Parent, const AnsiString& Name, const AnsiString& Caption,
                                       Integer Left, Integer Top, Integer Width, Integer Height) {
-  TplButton* b = new TplButton(this);
-  b->SetParent(Parent);
-  b->SetName(Name);
+  TplButton* b = NewControl<TplButton>(this, Parent, Name, Bounds(Left, Top, Width, Height));
   // A caption of two lines takes the button's two caption lines.
   const AnsiString::size_type br = Caption.find("\r\n");
   b->CaptionA()->SetCaption(Caption.substr(0, br));
   if (br != AnsiString::npos) b->CaptionB()->SetCaption(Caption.substr(br + 2));
-  b->SetBounds(Left, Top, Width, Height);
   return b;
 }
 

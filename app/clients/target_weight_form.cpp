@@ -23,6 +23,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/ext_ctrls_misc.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/panel.h"
@@ -38,24 +39,10 @@ const char* const kSection = "Ry_MWaitF";
 constexpr TColor kEntryOverOkColor = static_cast<TColor>(0x0080FF);
 constexpr TColor kEntryAwayColor = static_cast<TColor>(0xFFF4FF);
 
-TEdit* NewEdit(TForm* Owner, TWinControl* Parent, const AnsiString& Name, Integer Left, Integer Top,
-               Integer Width, bool ReadOnly) {
-  TEdit* e = new TEdit(Owner);
-  e->SetParent(Parent);
-  e->SetName(Name);
-  e->SetText("");
-  e->SetBounds(Left, Top, Width, 22);
-  e->SetReadOnly(ReadOnly);
-  return e;
-}
-
 TplButton* NewButton(TForm* Owner, TWinControl* Parent, const AnsiString& Name, const AnsiString& Caption,
                      Integer Left, Integer Top, Integer Width, Integer Height) {
-  TplButton* b = new TplButton(Owner);
-  b->SetParent(Parent);
-  b->SetName(Name);
+  TplButton* b = NewControl<TplButton>(Owner, Parent, Name, Bounds(Left, Top, Width, Height));
   b->CaptionA()->SetCaption(Caption);
-  b->SetBounds(Left, Top, Width, Height);
   return b;
 }
 
@@ -98,13 +85,20 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   NawR_PaneL->SetBounds(0, 32, 640, 50);
   // The name stands at the left, before the profile's edits.
   NawR_PaneL->SetAlignment(taLeftJustify);
-  E_Tosi = NewEdit(this, NawR_PaneL, "E_Tosi", 120, 24, 40, true);
-  E_LSex = NewEdit(this, NawR_PaneL, "E_LSex", 164, 24, 70, true);
-  E_LKyoud = NewEdit(this, NawR_PaneL, "E_LKyoud", 238, 24, 70, true);
-  E_Sinchou = NewEdit(this, NawR_PaneL, "E_Sinchou", 312, 24, 60, true);
-  E_GTaijyu = NewEdit(this, NawR_PaneL, "E_GTaijyu", 376, 24, 60, true);
-  E_BMI = NewEdit(this, NawR_PaneL, "E_BMI", 440, 24, 60, true);
-  E_Fukui = NewEdit(this, NawR_PaneL, "E_Fukui", 504, 24, 60, true);
+  E_Tosi = NewControl<TEdit>(this, NawR_PaneL, "E_Tosi", "", Bounds(120, 24, 40, 22));
+  E_Tosi->SetReadOnly(true);
+  E_LSex = NewControl<TEdit>(this, NawR_PaneL, "E_LSex", "", Bounds(164, 24, 70, 22));
+  E_LSex->SetReadOnly(true);
+  E_LKyoud = NewControl<TEdit>(this, NawR_PaneL, "E_LKyoud", "", Bounds(238, 24, 70, 22));
+  E_LKyoud->SetReadOnly(true);
+  E_Sinchou = NewControl<TEdit>(this, NawR_PaneL, "E_Sinchou", "", Bounds(312, 24, 60, 22));
+  E_Sinchou->SetReadOnly(true);
+  E_GTaijyu = NewControl<TEdit>(this, NawR_PaneL, "E_GTaijyu", "", Bounds(376, 24, 60, 22));
+  E_GTaijyu->SetReadOnly(true);
+  E_BMI = NewControl<TEdit>(this, NawR_PaneL, "E_BMI", "", Bounds(440, 24, 60, 22));
+  E_BMI->SetReadOnly(true);
+  E_Fukui = NewControl<TEdit>(this, NawR_PaneL, "E_Fukui", "", Bounds(504, 24, 60, 22));
+  E_Fukui->SetReadOnly(true);
 
   for (Integer i = 1; i <= 4; ++i) {
     PMCm[i] = NewButton(this, this, Format("PMCm%d", {i}), "", 8, 90 + (i - 1) * 60, 220, 54);
@@ -129,7 +123,7 @@ TRy_MWaitF::TRy_MWaitF(TComponent* AOwner) : TForm(AOwner) {
   ImgBaby->SetName("ImgBaby");
   ImgBaby->SetBounds(120, 212, 24, 18);
   ImgBaby->SetVisible(false);
-  M_Taijyu = NewEdit(this, this, "M_Taijyu", 8, 340, 120, false);
+  M_Taijyu = NewControl<TEdit>(this, this, "M_Taijyu", "", Bounds(8, 340, 120, 22));
   M_Taijyu->OnKeyPress = [this](TObject* s, char& k) { M_TaijyuKeyPress(s, k); };
   TaijyuCM = NewButton(this, this, "TaijyuCM", "1月に2Ｋｇ以上の減量は、リバウンドの原因になります。", 8, 494,
                        460, 30);

@@ -252,8 +252,9 @@ class TRy_CkDayF : public TForm {
   void GzLabOff(Integer Row);
 
  private:
-  TSpeedButton* NewButton(TWinControl* Parent, const char* Name, const char* Caption, Integer Tag, Integer Left,
-                          Integer Top, Integer Width, Integer Height = 28);
+  // The width of the five bars' grid lines, and the height of the panels under the record's grids.
+  static constexpr Integer kBarLineWidth = 2;
+  static constexpr Integer kSubPanelHeight = 260;
   TMenuItem* NewItem(TMenuItem* Parent, const char* Name, const char* Caption, TNotifyEvent OnClick);
   void BuildTop();
   void BuildMeals();

@@ -1,3 +1,6 @@
+// One piece for the saved-records list: the read of the list (from the mirrors, or by the walk through the
+// tables), its filters and the grid that shows only the rows in view share the form's state of the current
+// read, which a cut would have to publish.
 #include "app/days/saved_records.h"
 
 #include <algorithm>

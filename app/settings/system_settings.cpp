@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/com_ctrls.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/db_ctrls.h"
 #include "platform/vcl/db_grids.h"
 #include "platform/vcl/dialogs.h"
@@ -170,22 +171,22 @@ TRy_SysMasF::TRy_SysMasF(TComponent* AOwner) : TForm(AOwner) {
   TDataSource* servings = D_M1 != nullptr ? D_M1->MasSavData_Ds : nullptr;
   TDataSource* codes = D_M1 != nullptr ? D_M1->MasCood_Ds : nullptr;
   TabSheet4 = NewPage("TabSheet4", "食事提供表");
-  NewLabel(TabSheet4, "サ－ビング（食事提供）表", 8, 8);
-  NewLabel(TabSheet4, "単位：　つ(SV)", 270, 8);
-  NewLabel(TabSheet4, "ＳＶとはサ－ビング(食事提供量)の略", 400, 8);
+  NewControl<TLabel>(this, TabSheet4, "", "サ－ビング（食事提供）表", Point(8, 8));
+  NewControl<TLabel>(this, TabSheet4, "", "単位：　つ(SV)", Point(270, 8));
+  NewControl<TLabel>(this, TabSheet4, "", "ＳＶとはサ－ビング(食事提供量)の略", Point(400, 8));
   SavGrid = NewTableGrid(this, TabSheet4, "SavGrid", "SavNavigator", servings, kServingColumns, SavNavigator);
 
   TabSheet6 = NewPage("TabSheet6", "栄養情報");
   SelEiyou_RBtn = NewRadioGroup(this, TabSheet6, "SelEiyou_RBtn", "表示栄養項目", kNutrientItems,
                                 std::size(kNutrientItems), TRect{16, 16, 216, 246});
-  NewLabel(TabSheet6, "*選択されている項目が表示されます", 16, 256);
+  NewControl<TLabel>(this, TabSheet6, "", "*選択されている項目が表示されます", Point(16, 256));
   if (Sys_SelEiyou >= 0 && Sys_SelEiyou < static_cast<Integer>(std::size(kNutrientItems))) {
     SelEiyou_RBtn->SetItemIndex(Sys_SelEiyou);
   }
   SelEiyou_RBtn->OnClick = [this](TObject* s) { SelEiyou_RBtnClick(s); };
 
   TabSheet5 = NewPage("TabSheet5", "Db_MasCood");
-  NewLabel(TabSheet5, "システムコ－ド表・1", 8, 8);
+  NewControl<TLabel>(this, TabSheet5, "", "システムコ－ド表・1", Point(8, 8));
   CoodGrid = NewTableGrid(this, TabSheet5, "CoodGrid", "CoodNavigator", codes, kCodeColumns, CoodNavigator);
 
   TabSheet3 = NewPage("TabSheet3", "ＳｙｓＰ1");
@@ -226,15 +227,6 @@ TTrView* TRy_SysMasF::NewClassTree(const char* Name, Integer Left) {
   tree->SetHideSelection(false);
   tree->OnCollapsing = [tree](TObject*, TTreeNode* n, bool& allow) { tree->TreeCollapsing(n, allow); };
   return tree;
-}
-
-TLabel* TRy_SysMasF::NewLabel(TWinControl* Parent, const char* Caption, Integer Left, Integer Top) {
-  TLabel* label = new TLabel(this);
-  label->SetParent(Parent);
-  label->SetLeft(Left);
-  label->SetTop(Top);
-  label->SetCaption(Caption);
-  return label;
 }
 
 void TRy_SysMasF::FormCreate(TObject*) { CodeMemoLoad(); }

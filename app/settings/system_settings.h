@@ -92,7 +92,6 @@ class TRy_SysMasF : public TForm {
  private:
   TTabSheet* NewPage(const char* Name, const char* Caption);
   TTrView* NewClassTree(const char* Name, Integer Left);
-  TLabel* NewLabel(TWinControl* Parent, const char* Caption, Integer Left, Integer Top);
   void LoadTree(TTrView* Tree, const char* File, TTreeLoad& Load);
   void SaveTree(TTrView* Tree, const char* File, const TTreeLoad& Load);
   void EditTree(TTrView* Tree, const char* Caption, TTreeLoad& Load);

@@ -1,3 +1,7 @@
+// One piece for the joins: the distribution of a join's condition, the filter built from it, the navigation
+// over joined rows and the seek of a target's index all stand on the same small expression tests (a
+// comparison, a null test, the table a column reads) and on the same state of each source table, which a
+// cut would have to publish in a header of its own.
 #include "db/sql/joins.h"
 
 #include <algorithm>

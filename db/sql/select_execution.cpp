@@ -1,3 +1,6 @@
+// One piece for SELECT: its preparation decides what the execution does (a live or a canned result, the ORDER
+// BY index, the direct columns, the INTO table), and both share the plan lines, the row buffers and the
+// progress of the row loops kept in this file's own helpers.
 #include "db/sql/select_execution.h"
 
 #include <algorithm>

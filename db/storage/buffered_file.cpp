@@ -1,3 +1,5 @@
+// One piece for TBufferedFile: the finding, reading, writing, freeing and spilling of units all keep the same
+// cache lists, the index by unit number and the transaction's held size in step, and read best as one.
 #include "db/storage/buffered_file.h"
 
 #include <algorithm>

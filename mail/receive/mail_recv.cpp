@@ -1,3 +1,6 @@
+// One piece for the receive form: the POP3 session, the store of each mail, the tree of stored mails and the
+// form's commands share the form's private state (its TImpl) and the run of a receive, which a cut would
+// have to publish.
 #include "mail/receive/mail_recv.h"
 
 #include <algorithm>

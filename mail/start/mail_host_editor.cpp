@@ -12,6 +12,7 @@
 #include "mail/start/mail_yes_no.h"
 #include "platform/rtl/format.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/control_builder.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/label.h"
 #include "platform/vcl/menus.h"
@@ -60,25 +61,6 @@ const char* const kFrameLabels[kHostFieldCount] = {"名称",       "SMTPﾎｽ�
                                                    "POPﾎｽﾄ",     "Port",        "ユーザー名",
                                                    "M・アドレス", "受信後サーバから削除", "パスワード"};
 
-TLabel* NewLabel(TComponent* Owner, TWinControl* Parent, const AnsiString& Caption, Integer Left, Integer Top,
-                 Integer Width = 90) {
-  auto* label = new TLabel(Owner);
-  label->SetParent(Parent);
-  label->SetCaption(Caption);
-  label->SetBounds(Left, Top + 4, Width, 18);
-  return label;
-}
-
-TButton* NewFrameButton(TComponent* Owner, TWinControl* Parent, const char* Name, const AnsiString& Caption,
-                   Integer Left, Integer Top, Integer Width) {
-  auto* button = new TButton(Owner);
-  button->SetName(Name);
-  button->SetParent(Parent);
-  button->SetCaption(Caption);
-  button->SetBounds(Left, Top, Width, 26);
-  return button;
-}
-
 }  // namespace
 
 TZHosuto1Fm::TZHosuto1Fm(TComponent* AOwner) : TFrame(AOwner) {
@@ -103,7 +85,8 @@ TZHosuto1Fm::TZHosuto1Fm(TComponent* AOwner) : TFrame(AOwner) {
   };
   for (const Place& p : places) {
     const bool port = p.Field == kHostSmtpPort || p.Field == kHostPopPort;
-    NewLabel(this, this, kFrameLabels[p.Field], port ? p.Left - 32 : 8, p.Top, port ? 30 : 90);
+    NewControl<TLabel>(this, this, "", kFrameLabels[p.Field],
+                       Bounds(port ? p.Left - 32 : 8, p.Top + 4, port ? 30 : 90, 18));
     auto* edit = new TEdit(this);
     edit->SetName(p.Name);
     edit->SetParent(this);
@@ -134,9 +117,9 @@ TZHosuto1Fm::TZHosuto1Fm(TComponent* AOwner) : TFrame(AOwner) {
     if (OnDeleteBoxReturn) OnDeleteBoxReturn(s);
   };
 
-  ClearAllBtn = NewFrameButton(this, this, "ClearAllBtn", "一部クリア－", 8, 98, 86);
-  ClearPartBtn = NewFrameButton(this, this, "ClearPartBtn", "一部クリア－", 8, 248, 86);
-  RestoreBtn = NewFrameButton(this, this, "RestoreBtn", "元に戻す", 100, 248, 86);
+  ClearAllBtn = NewControl<TButton>(this, this, "ClearAllBtn", "一部クリア－", Bounds(8, 98, 86, 26));
+  ClearPartBtn = NewControl<TButton>(this, this, "ClearPartBtn", "一部クリア－", Bounds(8, 248, 86, 26));
+  RestoreBtn = NewControl<TButton>(this, this, "RestoreBtn", "元に戻す", Bounds(100, 248, 86, 26));
   RestoreBtn->SetVisible(false);
   ClearAllBtn->OnClick = [this](TObject*) {
     DispClear(true);
@@ -280,7 +263,7 @@ TMailListEditorF::TMailListEditorF(TComponent* AOwner, const char* Name, const A
   HeaderPanel->SetHeight(34);
   HeaderPanel->SetCaption(Header);
   HeaderPanel->Font()->SetStyle(fsBold);
-  HelpBtn = NewFrameButton(this, HeaderPanel, "HelpBtn", "?", 520, 4, 30);
+  HelpBtn = NewControl<TButton>(this, HeaderPanel, "HelpBtn", "?", Bounds(520, 4, 30, 26));
   HelpBtn->OnClick = [this](TObject*) { ShowHelpContext(0, FHelpTopic); };
 
   ToolBar1 = new TToolBar(this);
@@ -322,8 +305,8 @@ TMailListEditorF::TMailListEditorF(TComponent* AOwner, const char* Name, const A
   bottom->SetAlign(alBottom);
   bottom->SetHeight(44);
   bottom->SetCaption("");
-  RegBtn = NewFrameButton(this, bottom, "RegBtn", "登録", 340, 8, 96);
-  CancelBtn = NewFrameButton(this, bottom, "CancelBtn", "中止", 450, 8, 96);
+  RegBtn = NewControl<TButton>(this, bottom, "RegBtn", "登録", Bounds(340, 8, 96, 26));
+  CancelBtn = NewControl<TButton>(this, bottom, "CancelBtn", "中止", Bounds(450, 8, 96, 26));
   RegBtn->OnClick = [this](TObject* s) { RegBtnClick(s); };
   CancelBtn->OnClick = [this](TObject* s) { CancelBtnClick(s); };
 

@@ -1,3 +1,5 @@
+// One piece for the engine's file calls: every call goes through the handle's file object, the table of
+// byte-range locks and the share modes, all kept in this file's anonymous namespace.
 #include "platform/os/engine_file.h"
 
 #include <fcntl.h>

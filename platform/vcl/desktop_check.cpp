@@ -1,3 +1,6 @@
+// One piece for the desktop check: the window manager's side (frames, work area, allowed actions, closing),
+// the checks of a window's controls (also called by the screen tests) and the inspector at the end of the
+// file, which runs them on each window it sees, share the small helpers of this file's anonymous namespaces.
 #include "platform/vcl/desktop_check.h"
 
 #include <QAbstractItemView>
