@@ -805,6 +805,9 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   TDataSession* LookUpSession() const;
   mutable TDataSession* FSession = nullptr;
   mutable TDataDirectory* FSessionOf = nullptr;
+  // A descent that keeps restarting meets a damaged tree rather than a table changing under it; after this
+  // many restarts the operation gives up with the index error instead of looping for ever.
+  static constexpr Integer kMaxRestarts = 64;
   bool FRestart = false;
   bool FStepMoved = false;
   bool FHoldsReadLock = false;
