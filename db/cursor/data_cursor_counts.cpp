@@ -40,7 +40,7 @@ Integer TDataCursor::GetPhysicalRecordNo() {
   if (IsRemote()) return PhysicalRecordNo;
   if (GetTableRecordCount() == 0) return 0;
   if (IsPhysicalOrder()) return PhysicalRecordNo;
-  return HasPageEntry() ? CurrentPage->GetEntryPointer(EntryIndex) : 0;
+  return FWalk.HasPageEntry() ? CurrentPage->GetEntryPointer(EntryIndex) : 0;
 }
 
 Integer TDataCursor::GetRecordCount() {
@@ -53,7 +53,7 @@ Integer TDataCursor::GetRecordCount() {
 // ---- Read-ahead ----
 
 Integer TDataCursor::CountConsecutiveEntries(Integer Count, Integer Direction) {
-  if (!HasPageEntry()) return 1;
+  if (!FWalk.HasPageEntry()) return 1;
   Integer result = 1;
   Integer expected = CurrentPage->GetEntryPointer(EntryIndex);
   const Integer step = Direction == kReadBackward ? -1 : 1;

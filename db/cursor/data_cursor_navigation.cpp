@@ -1,6 +1,6 @@
 // TDataCursor: the public positioning operations (begin, end, steps, record numbers, bookmarks, another
 // cursor's record, resynchronisation) and the read brackets they run in. The index walk behind them is
-// in data_cursor_index_pages.cpp (pages, entries, descents, the filtered key list), the position in
+// TIndexWalk (index_walk.h: pages, entries, descents, the filtered key list), the position is in
 // data_cursor_position.cpp, ranges' bounds in data_cursor_ranges.cpp and counts and read-ahead in
 // data_cursor_counts.cpp.
 
@@ -181,7 +181,7 @@ Word TDataCursor::StepToRecord(bool Forward, Byte* Buffer) {
     {
       // A step into a leaf read from the file reads its record under that page's check (with a filter the
       // way to a visible record may be long: each miss on it then checks for itself).
-      TMissLockHold hold(*this, !FilterActive);
+      TMissLockHold hold(FWalk, !FilterActive);
       if (Forward ? BeginCrack : EndCrack) {
         if (Forward) {
           MoveToFirst();
@@ -220,17 +220,17 @@ bool TDataCursor::PositionOnRecNo(Integer N) {
     }
     return true;
   }
-  if (KeyListDeferred()) BuildDeferredKeyList(0);
-  if (UsingKeyList()) {
+  if (FWalk.KeyListDeferred()) FWalk.BuildDeferredKeyList(0);
+  if (FWalk.UsingKeyList()) {
     const Integer size = static_cast<Integer>(FilteredKeyList.size());
     if (N < 1) {
-      if (!PositionOnListKey(0)) return false;
+      if (!FWalk.PositionOnListKey(0)) return false;
       BeginCrack = true;
     } else if (N > size) {
-      if (!PositionOnListKey(size - 1)) return false;
+      if (!FWalk.PositionOnListKey(size - 1)) return false;
       EndCrack = true;
     } else {
-      if (!PositionOnListKey(N - 1)) return false;
+      if (!FWalk.PositionOnListKey(N - 1)) return false;
       BeginCrack = EndCrack = false;
     }
     return true;
@@ -254,12 +254,12 @@ bool TDataCursor::PositionOnRecNo(Integer N) {
   Integer entry = 0;
   Integer found_logical = 0;
   bool found = false;
-  if (!Descend(TPageChoice::RecNo, nullptr, 0, logical, entry, found_logical, found)) return false;
-  CommitSearch(entry, found_logical);
+  if (!FWalk.Descend(TPageChoice::RecNo, nullptr, 0, logical, entry, found_logical, found)) return false;
+  FWalk.CommitSearch(entry, found_logical);
   BeginCrack = EndCrack = false;
-  if (FilterActive && !EntryVisible() && !StepIn(true)) {
+  if (FilterActive && !FWalk.EntryVisible() && !FWalk.StepIn(true)) {
     if (FRestart) return false;
-    if (FStepMoved && !StepIn(false)) return false;
+    if (FWalk.StepMoved() && !FWalk.StepIn(false)) return false;
     EndCrack = true;
   }
   return true;
@@ -271,7 +271,7 @@ bool TDataCursor::SetToRecNo(Integer N) {
     return true;
   }
   NAVIGATION_READ();
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   for (Integer restarts = 0;; ++restarts) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
@@ -355,7 +355,7 @@ bool TDataCursor::SetToBookmark(const Byte* Bookmark, bool KeepCracks, bool Alre
   if (!AlreadyReading) BeginNavigationRead();
   ++FReadDepth;  // the end of the bracket below pairs with this, whoever began the read
   TNavigationRead bracket([] {}, [this](bool Completed) { EndNavigationRead(Completed); });
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   if (IsPhysicalOrder()) {
     Integer n = 0;
     std::memcpy(&n, Bookmark, 4);
@@ -414,14 +414,14 @@ void TDataCursor::SetToCursor(TDataCursor* Other) {
 }
 
 void TDataCursor::ResyncByKey() {
-  if (!HasPageEntry()) return;
+  if (!FWalk.HasPageEntry()) return;
   std::array<Byte, kMaxKeyLength> key{};
-  std::memcpy(key.data(), CurrentEntryKey(), KeySize);
+  std::memcpy(key.data(), FWalk.CurrentEntryKey(), KeySize);
   FindKey(key.data(), true, false);
 }
 
 void TDataCursor::Resync() {
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   if (IsPhysicalOrder()) {
     LogicalRecordNo = 0;
     ResyncPhysical();
@@ -435,9 +435,9 @@ void TDataCursor::Resync() {
 }
 
 bool TDataCursor::ResyncOnAppended(const TKeyPlace& Place, Integer RecordNo) {
-  if (IsRemote() || IsPhysicalOrder() || RangeActive || FilterActive || UsingKeyList()) return false;
+  if (IsRemote() || IsPhysicalOrder() || RangeActive || FilterActive || FWalk.UsingKeyList()) return false;
   if (Place.Page <= 0 || Place.Entry <= 0 || Place.Logical <= 0) return false;
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   // The write still holds the table: the page, just written, is read without a change check.
   TPage* page = nullptr;
   Table->GetIndexPage(nullptr, ActiveIndex, page, Place.Page);

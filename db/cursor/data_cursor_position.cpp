@@ -39,15 +39,15 @@ bool TDataCursor::MoveToFirstInIndex() {
   Integer entry = 0;
   Integer logical = 0;
   bool found = false;
-  if (UsingKeyList()) return PositionOnListKey(0);
-  if (KeyListDeferred()) return MoveToFirstVisible();
+  if (FWalk.UsingKeyList()) return FWalk.PositionOnListKey(0);
+  if (FWalk.KeyListDeferred()) return FWalk.MoveToFirstVisible();
   const bool ok = RangeActive
-                      ? Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)
-                      : Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found);
+                      ? FWalk.Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)
+                      : FWalk.Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found);
   if (!ok) return false;
-  CommitSearch(entry, logical);
-  if (RangeActive && !CheckRangeEdge(true)) return false;
-  if (FilterActive && !EntryVisible() && !StepIn(true)) return false;
+  FWalk.CommitSearch(entry, logical);
+  if (RangeActive && !FWalk.CheckRangeEdge(true)) return false;
+  if (FilterActive && !FWalk.EntryVisible() && !FWalk.StepIn(true)) return false;
   return true;
 }
 
@@ -55,15 +55,15 @@ bool TDataCursor::MoveToLastInIndex() {
   Integer entry = 0;
   Integer logical = 0;
   bool found = false;
-  if (KeyListDeferred()) BuildDeferredKeyList(0);
-  if (UsingKeyList()) return PositionOnListKey(static_cast<Integer>(FilteredKeyList.size()) - 1);
+  if (FWalk.KeyListDeferred()) FWalk.BuildDeferredKeyList(0);
+  if (FWalk.UsingKeyList()) return FWalk.PositionOnListKey(static_cast<Integer>(FilteredKeyList.size()) - 1);
   const bool ok = RangeActive
-                      ? Descend(TPageChoice::UpperBound, RangeEndKey.data(), KeySize, 0, entry, logical, found)
-                      : Descend(TPageChoice::Last, nullptr, 0, 0, entry, logical, found);
+                      ? FWalk.Descend(TPageChoice::UpperBound, RangeEndKey.data(), KeySize, 0, entry, logical, found)
+                      : FWalk.Descend(TPageChoice::Last, nullptr, 0, 0, entry, logical, found);
   if (!ok) return false;
-  CommitSearch(entry, logical);
-  if (RangeActive && !CheckRangeEdge(false)) return false;
-  if (FilterActive && !EntryVisible() && !StepIn(false)) return false;
+  FWalk.CommitSearch(entry, logical);
+  if (RangeActive && !FWalk.CheckRangeEdge(false)) return false;
+  if (FilterActive && !FWalk.EntryVisible() && !FWalk.StepIn(false)) return false;
   return true;
 }
 
@@ -72,7 +72,7 @@ void TDataCursor::MoveToFirst() { MoveToEnd(true); }
 void TDataCursor::MoveToLast() { MoveToEnd(false); }
 
 void TDataCursor::MoveToEnd(bool First) {
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   if (IsPhysicalOrder()) {
     BeginCrack = EndCrack = false;
     LogicalRecordNo = 0;
@@ -101,7 +101,7 @@ void TDataCursor::MoveToEnd(bool First) {
 
 void TDataCursor::MoveBy(Integer N) {
   if (N == 0) return;
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   const bool forward = N > 0;
   if (IsPhysicalOrder()) {
     Integer n = PhysicalRecordNo;
@@ -142,11 +142,11 @@ void TDataCursor::MoveBy(Integer N) {
   // Only the key's bytes and those a comparison reads past them (zero, as in a key built anew) are set: a
   // step clears no more than that.
   std::array<Byte, kMaxKeyLength> from;
-  const bool fromKnown = HasPageEntry();
+  const bool fromKnown = FWalk.HasPageEntry();
   if (fromKnown) {
     const size_t size = static_cast<size_t>(KeySize);
     const size_t compared = static_cast<size_t>(std::min<Integer>(kMaxKeyLength, std::max<Integer>(KeySize, FKeyComparison.KeySize())));
-    std::memcpy(from.data(), CurrentEntryKey(), size);
+    std::memcpy(from.data(), FWalk.CurrentEntryKey(), size);
     if (compared > size) std::memset(from.data() + size, 0, compared - size);
   }
   Integer steps = forward ? N : -N;
@@ -156,7 +156,7 @@ void TDataCursor::MoveBy(Integer N) {
       ResyncByKey();
       return false;
     }
-    if (FindKey(from.data(), true, false) || !forward || !HasPageEntry()) return false;
+    if (FindKey(from.data(), true, false) || !forward || !FWalk.HasPageEntry()) return false;
     if (EndCrack) return true;
     if (--steps > 0) return false;
     BeginCrack = EndCrack = false;
@@ -166,11 +166,11 @@ void TDataCursor::MoveBy(Integer N) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
     FRestart = false;
     if (GetTableRecordCount() == 0) return SetEmpty();
-    if (KeyListDeferred()) {
+    if (FWalk.KeyListDeferred()) {
       // Back from the first visible entry stays on it, where the list's first key would; every other move
       // takes the list.
-      if (!forward && OnFirstVisible()) {
-        if (PositionOnFirstVisible()) {
+      if (!forward && FWalk.OnFirstVisible()) {
+        if (FWalk.PositionOnFirstVisible()) {
           BeginCrack = true;
           EndCrack = false;
           return;
@@ -178,13 +178,13 @@ void TDataCursor::MoveBy(Integer N) {
         if (FRestart) continue;
         return SetEmpty();
       }
-      BuildDeferredKeyList(N);
+      FWalk.BuildDeferredKeyList(N);
     }
-    if (UsingKeyList()) {
+    if (FWalk.UsingKeyList()) {
       const Integer last = static_cast<Integer>(FilteredKeyList.size()) - 1;
       const Integer wanted = FilterKeyPosition + N;
       const Integer target = std::max<Integer>(0, std::min(last, wanted));
-      if (PositionOnListKey(target)) {
+      if (FWalk.PositionOnListKey(target)) {
         BeginCrack = wanted < 0;
         EndCrack = wanted > last;
         return;
@@ -196,11 +196,11 @@ void TDataCursor::MoveBy(Integer N) {
     // A step moves on the cursor's copy of its leaf while the cache holds that page as the copy has it;
     // otherwise it re-reads the leaf, which a write may have changed since the cursor took it.
     bool empty = false;
-    if (LeafCopyCurrent()) {
+    if (FWalk.LeafCopyCurrent()) {
       empty = CurrentPage->GetEntryCount() == 0 || !CurrentPage->IsLeaf();
     } else {
       TPage* page = nullptr;
-      if (!ReadIndexPage(CurrentPage->Number(), page)) {
+      if (!FWalk.ReadIndexPage(CurrentPage->Number(), page)) {
         if (restart()) return;
         continue;
       }
@@ -209,9 +209,9 @@ void TDataCursor::MoveBy(Integer N) {
       // longer hold the position's entry where the copy has it: the move starts again from its key.
       bool moved = false;
       if (!empty && CurrentPage->Stamp() != page->Stamp()) {
-        moved = HasPageEntry() && (EntryIndex > page->GetEntryCount() ||
+        moved = FWalk.HasPageEntry() && (EntryIndex > page->GetEntryCount() ||
                                    page->GetEntryPointer(EntryIndex) != CurrentPage->GetEntryPointer(EntryIndex) ||
-                                   CompareKeys(page->GetEntry(EntryIndex), CurrentEntryKey(), KeySize) != 0);
+                                   CompareKeys(page->GetEntry(EntryIndex), FWalk.CurrentEntryKey(), KeySize) != 0);
         if (!moved) CurrentPage->Assign(*page);
       }
       Table->ReleaseIndexPage(page);
@@ -226,7 +226,7 @@ void TDataCursor::MoveBy(Integer N) {
     }
     EntryIndex = std::max<Integer>(1, std::min<Integer>(EntryIndex, CurrentPage->GetEntryCount()));
     bool failed = false;
-    for (Integer i = 0; i < steps && !failed; ++i) failed = !StepIn(forward);
+    for (Integer i = 0; i < steps && !failed; ++i) failed = !FWalk.StepIn(forward);
     if (failed && FRestart) {
       if (restart()) return;
       continue;
@@ -236,7 +236,7 @@ void TDataCursor::MoveBy(Integer N) {
       return;
     }
     // Back to the last valid entry, standing in the crack of that side.
-    if (FStepMoved && !StepIn(!forward)) {
+    if (FWalk.StepMoved() && !FWalk.StepIn(!forward)) {
       if (FRestart) {
         if (restart()) return;
         continue;
@@ -255,12 +255,12 @@ bool TDataCursor::KeyNotAfterFirstEntry(const Byte* Key) {
   Integer entry = 0;
   Integer logical = 0;
   bool found = false;
-  if (!Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found)) return false;
-  return CompareKeys(FSearchPage->GetEntry(entry), Key, KeySize) >= 0;
+  if (!FWalk.Descend(TPageChoice::First, nullptr, 0, 0, entry, logical, found)) return false;
+  return CompareKeys(FWalk.SearchPage()->GetEntry(entry), Key, KeySize) >= 0;
 }
 
 bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   bool result = false;
   for (Integer restarts = 0;; ++restarts) {
     if (restarts > kMaxRestarts) RaiseCursorError(ROVADA_INDEXCORRUPT);
@@ -271,27 +271,27 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
     }
     const bool hadBegin = BeginCrack;
     const bool hadEnd = EndCrack;
-    if (KeyListDeferred() && !FFirstVisibleKnown && KeyNotAfterFirstEntry(Key)) {
+    if (FWalk.KeyListDeferred() && !FFirstVisibleKnown && KeyNotAfterFirstEntry(Key)) {
       // The first key of the list not below Key is its first: the walk to it is all the search needs.
-      if (!MoveToFirstVisible()) {
+      if (!FWalk.MoveToFirstVisible()) {
         if (FRestart) continue;
         SetEmpty();
         return false;
       }
     }
-    const bool toFirst = KeyListDeferred() && FFirstVisibleKnown && CompareKeyEntry(FFirstVisible, Key) >= 0;
-    if (KeyListDeferred() && !toFirst) BuildDeferredKeyList(0);
+    const bool toFirst = FWalk.KeyListDeferred() && FFirstVisibleKnown && CompareKeyEntry(FFirstVisible, Key) >= 0;
+    if (FWalk.KeyListDeferred() && !toFirst) FWalk.BuildDeferredKeyList(0);
     if (toFirst) {
       result = CompareKeyEntry(FFirstVisible, Key) == 0;
       if (!result && !Nearest) return false;
-      if (!PositionOnFirstVisible()) {
+      if (!FWalk.PositionOnFirstVisible()) {
         if (FRestart) continue;
         SetEmpty();
         return false;
       }
       BeginCrack = false;
       EndCrack = false;
-    } else if (UsingKeyList()) {
+    } else if (FWalk.UsingKeyList()) {
       // Binary search of the sorted list for the first key not below Key.
       Integer low = 0;
       Integer high = static_cast<Integer>(FilteredKeyList.size());
@@ -307,7 +307,7 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
       result = low < size && CompareKeyEntry(*FilteredKeyList[static_cast<size_t>(low)], Key) == 0;
       if (!result && !Nearest) return false;
       const bool past = low >= size;
-      if (!PositionOnListKey(past ? size - 1 : low)) {
+      if (!FWalk.PositionOnListKey(past ? size - 1 : low)) {
         if (FRestart) continue;
         SetEmpty();
         return false;
@@ -324,24 +324,25 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
       Integer entry = 0;
       Integer logical = 0;
       bool found = false;
-      if (!Descend(Nearest ? TPageChoice::NearestKey : TPageChoice::Key, Key, KeySize, 0, entry, logical, found)) {
+      if (!FWalk.Descend(Nearest ? TPageChoice::NearestKey : TPageChoice::Key, Key, KeySize, 0, entry, logical,
+                         found)) {
         if (FRestart) continue;
         SetEmpty();
         return false;
       }
-      const Integer n = FSearchPage->GetEntryPointer(entry);
+      const Integer n = FWalk.SearchPage()->GetEntryPointer(entry);
       const bool visible = !FilterActive || (n >= 1 && n <= VisibleRecords().Count() && VisibleRecords().GetBit(n));
       result = found && visible;
       if (!result && !Nearest) return false;
-      CommitSearch(entry, logical);
+      FWalk.CommitSearch(entry, logical);
       BeginCrack = EndCrack = false;
       if (!result) {
-        const bool below = CompareKeys(CurrentEntryKey(), Key, KeySize) < 0;
-        const bool outside = RangeActive && (EntryAboveEnd() || EntryBelowStart());
+        const bool below = CompareKeys(FWalk.CurrentEntryKey(), Key, KeySize) < 0;
+        const bool outside = RangeActive && (FWalk.EntryAboveEnd() || FWalk.EntryBelowStart());
         if (below || !visible || outside) {
-          if (!StepIn(true)) {
+          if (!FWalk.StepIn(true)) {
             if (FRestart) continue;
-            if (FStepMoved && !StepIn(false)) {
+            if (FWalk.StepMoved() && !FWalk.StepIn(false)) {
               if (FRestart) continue;
               SetEmpty();
               return false;
@@ -373,9 +374,9 @@ bool TDataCursor::FindKey(const Byte* Key, bool Nearest, bool RestoreCracks) {
 
 bool TDataCursor::RecordVisible(Integer Physical, const Byte* Record) {
   // Standing on the record's entry of the active index, the entry holds the key the record gave it.
-  const bool onEntry = RangeActive && !IsPhysicalOrder() && HasPageEntry() &&
+  const bool onEntry = RangeActive && !IsPhysicalOrder() && FWalk.HasPageEntry() &&
                        CurrentPage->GetEntryPointer(EntryIndex) == Physical;
-  return RecordPassesFilters(Physical, Record, onEntry ? CurrentEntryKey() : nullptr);
+  return RecordPassesFilters(Physical, Record, onEntry ? FWalk.CurrentEntryKey() : nullptr);
 }
 
 void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
@@ -383,7 +384,7 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   Integer n = 0;
   if (IsPhysicalOrder()) {
     n = (BeginCrack && EndCrack) ? 0 : PhysicalRecordNo;
-  } else if (HasPageEntry()) {
+  } else if (FWalk.HasPageEntry()) {
     n = CurrentPage->GetEntryPointer(EntryIndex);
     PhysicalRecordNo = n;
     // An index entry naming a record the data file does not hold is a damaged table: its record cannot be
@@ -422,7 +423,7 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   bool unchanged = true;
   if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
     unchanged = false;
-    if (HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
+    if (FWalk.HasPageEntry()) n = CurrentPage->GetEntryPointer(EntryIndex);
     if (!Table->GetRecord(&reads, n, record, Direction, readAhead)) {
       clear();
       return;
@@ -438,7 +439,7 @@ void TDataCursor::LoadCurrentRecord(Integer Direction, bool Walk) {
   // is held still: the records that the walk reaches next come with it. A read that found a change reads
   // nothing more: the leaf and the visible records the position stands on are those of before the change.
   // Inside a transaction no read makes a check, and none is shared.
-  if (Walk && unchanged && reads.Missed() && (IsPhysicalOrder() || (HasPageEntry() && !UsingKeyList())) &&
+  if (Walk && unchanged && reads.Missed() && (IsPhysicalOrder() || (FWalk.HasPageEntry() && !FWalk.UsingKeyList())) &&
       Table->HoldsLockAgainstWriters() && !Table->InTransaction() && !HasActiveCallbackFilter())
     ReadAlong(reads, Direction);
 }
@@ -573,7 +574,7 @@ void TDataCursor::ReadAlong(TPositionReads& Reads, Integer Direction) {
 }
 
 void TDataCursor::ReadAlongFromRangeStart() {
-  if (!RangeActive || FilterActive || IsPhysicalOrder() || UsingKeyList()) return;
+  if (!RangeActive || FilterActive || IsPhysicalOrder() || FWalk.UsingKeyList()) return;
   if (!Table->HoldsLockAgainstWriters() || Table->InTransaction() || HasActiveCallbackFilter()) return;
   // The range's first leaf, as the bounds just read it, in the search page: the position stays where the
   // range landed.
@@ -581,7 +582,7 @@ void TDataCursor::ReadAlongFromRangeStart() {
   Integer logical = 0;
   bool found = false;
   FRestart = false;
-  if (!Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)) {
+  if (!FWalk.Descend(TPageChoice::LowerBound, RangeStartKey.data(), KeySize, 0, entry, logical, found)) {
     FRestart = false;
     return;
   }
@@ -594,7 +595,7 @@ void TDataCursor::ReadAlongFromRangeStart() {
       Cursor.EntryIndex = Entry;
     }
   } restore{*this, CurrentPage, EntryIndex};
-  CurrentPage = FSearchPage.get();
+  CurrentPage = FWalk.SearchPage();
   // From the entry before the range's first, whose record the walk's start reads for its crack.
   EntryIndex = std::max<Integer>(entry - 2, 0);
   TPositionReads reads(*this);

@@ -21,7 +21,7 @@
 // ---- Range bounds ----
 
 void TDataCursor::ComputeRangeBounds() {
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   if (IsPhysicalOrder() || !RangeActive || FilterActive) {
     RangeFirst = 1;
     RangeLast = GetTableRecordCount();
@@ -41,28 +41,28 @@ void TDataCursor::ComputeRangeBounds() {
       Integer logical = 0;
       bool found = false;
       const Byte* key = Start ? RangeStartKey.data() : RangeEndKey.data();
-      if (!Descend(Start ? TPageChoice::LowerBound : TPageChoice::UpperBound, key, KeySize, 0, entry, logical,
+      if (!FWalk.Descend(Start ? TPageChoice::LowerBound : TPageChoice::UpperBound, key, KeySize, 0, entry, logical,
                    found)) {
         Result = 0;
         return !FRestart;
       }
-      const Integer c = CompareKeys(FSearchPage->GetEntry(entry), key, KeySize);
+      const Integer c = CompareKeys(FWalk.SearchPage()->GetEntry(entry), key, KeySize);
       Result = logical;
       if (Start && c < 0) {
-        const Integer next = FSearchPage->GetNextPage();
+        const Integer next = FWalk.SearchPage()->GetNextPage();
         Result = 0;
         if (next != 0) {
           TPage* page = nullptr;
-          if (!ReadIndexPage(next, page)) return false;
+          if (!FWalk.ReadIndexPage(next, page)) return false;
           if (page->GetEntryCount() > 0 && CompareKeys(page->GetEntry(1), key, KeySize) >= 0) Result = logical + 1;
           Table->ReleaseIndexPage(page);
         }
       } else if (!Start && c > 0) {
-        const Integer prior = FSearchPage->GetPriorPage();
+        const Integer prior = FWalk.SearchPage()->GetPriorPage();
         Result = 0;
         if (prior != 0) {
           TPage* page = nullptr;
-          if (!ReadIndexPage(prior, page)) return false;
+          if (!FWalk.ReadIndexPage(prior, page)) return false;
           const Integer count = page->GetEntryCount();
           if (count > 0 && CompareKeys(page->GetEntry(count), key, KeySize) <= 0) Result = logical - 1;
           Table->ReleaseIndexPage(page);
@@ -72,7 +72,7 @@ void TDataCursor::ComputeRangeBounds() {
     };
     // Both descents, and the neighbour leaf a bound may look at, are read under the change check of their first
     // page miss: no writer comes between the two bounds, and the later misses need no check of their own.
-    TMissLockHold hold(*this);
+    TMissLockHold hold(FWalk);
     Integer first = 0;
     Integer last = 0;
     if (!bound(true, first) || !bound(false, last)) continue;
