@@ -10,6 +10,7 @@
 #include "db/cursor/data_cursor.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
+#include "db/cursor/index_walk_inline.h"
 #include "db/cursor/read_ahead.h"
 #include "db/engine/engine_errors.h"
 #include "db/storage/data_file.h"

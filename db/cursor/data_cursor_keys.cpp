@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/index_walk_inline.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/engine/data_session.h"

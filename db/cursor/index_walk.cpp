@@ -11,6 +11,7 @@
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/cursor/index_walk.h"
+#include "db/cursor/index_walk_inline.h"
 #include "db/cursor/page_miss_check.h"
 #include "db/cursor/read_ahead.h"
 #include "db/engine/engine_errors.h"
@@ -78,13 +79,6 @@ bool TIndexWalk::LeafCopyCurrent() {
   FCursor.Table->IndexFile->MarkUsed(cached);
   return true;
 }
-
-bool TIndexWalk::HasPageEntry() const {
-  return FCursor.CurrentPage != nullptr && FCursor.EntryIndex >= 1 &&
-         FCursor.EntryIndex <= FCursor.CurrentPage->GetEntryCount();
-}
-
-const Byte* TIndexWalk::CurrentEntryKey() const { return FCursor.CurrentPage->GetEntry(FCursor.EntryIndex); }
 
 Integer TIndexWalk::ChooseEntry(const TPage& Page, TPageChoice Choice, const Byte* Key, Integer Length,
                                  Integer RecNo, Int64 Before, bool& Found) {
@@ -351,11 +345,6 @@ bool TIndexWalk::CheckRangeEdge(bool Forward) {
 
 // ---- The filtered key list ----
 
-bool TIndexWalk::UsingKeyList() const {
-  return !FCursor.IsPhysicalOrder() && !FCursor.FilteredKeyList.empty() &&
-         FCursor.FilterKeyIndex == FCursor.ActiveIndex;
-}
-
 bool TIndexWalk::PositionOnListKey(Integer ListPosition) {
   Integer entry = 0;
   Integer logical = 0;
@@ -389,11 +378,6 @@ bool TIndexWalk::PositionOnListKey(Integer ListPosition) {
   CommitSearch(entry, logical);
   FCursor.FilterKeyPosition = ListPosition;
   return true;
-}
-
-bool TIndexWalk::KeyListDeferred() const {
-  return FCursor.FKeyListDeferred && FCursor.FilterActive && !FCursor.RangeActive && !FCursor.IsPhysicalOrder() &&
-         FCursor.FilterKeyIndex == FCursor.ActiveIndex;
 }
 
 void TIndexWalk::BuildDeferredKeyList(Integer Steps) {
