@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/cursor/index_walk.h"
 #include "db/storage/engine_error.h"
 #include "db/storage/engine_text.h"
 #include "db/storage/field_keys.h"
@@ -715,59 +716,8 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
 
  private:
   Word StepToRecord(bool Forward, Byte* Buffer);
-  enum class TPageChoice { First, Last, Key, NearestKey, LowerBound, UpperBound, Exact, RecNo };
-  // One descent of the active index into FSearchPage; false for an empty index or a restart (FRestart).
-  bool Descend(TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo, Integer& Entry,
-               Integer& Logical, bool& Found);
-  Integer ChooseEntry(const TPage& Page, TPageChoice Choice, const Byte* Key, Integer Length, Integer RecNo,
-                      Int64 Before, bool& Found);
-  void CommitSearch(Integer Entry, Integer Logical);
-  void PreparePositionPages();
-  // An index page for a positioning read. A page that is not cached is read under the table read lock after
-  // the change check, so that the pages of one operation all stem from the table as its cached headers
-  // describe it, however other sessions write beside it; false, with FRestart, when the table had changed
-  // (its cache is dropped then, and inside a navigation bracket the lock stays held to the bracket's end, so
-  // that the operation's next try cannot be disturbed again).
-  bool ReadIndexPage(Integer Number, TPage*& Page);
-  // Whether the cache holds the leaf that CurrentPage copies with the copy's stamp: the copy is then the page
-  // as it is, and a step moves on it without taking the cached page (a page that is not cached, or that
-  // changed, is read again by ReadIndexPage). The cached page is marked used, as taking it would.
-  bool LeafCopyCurrent();
-  // Moves onto the first (Forward) or last entry of the next or prior leaf; false at the end of the chain, or
-  // with FRestart set when that leaf is empty (a concurrent merge emptied it).
-  bool StepToLeaf(bool Forward);
-  bool StepForward();
-  bool StepBackward();
-  // The step of the cursor's state: in range with a range, visible with a filter.
-  bool StepIn(bool Forward);
-  bool CheckRangeEdge(bool Forward);
-  bool EntryVisible();
-  bool EntryAboveEnd() const;
-  bool EntryBelowStart() const;
-  bool HasPageEntry() const;
-  const Byte* CurrentEntryKey() const;
-  bool UsingKeyList() const;
-  // Positions on the index entry of a key of the filtered key list; false when it is gone (list freed).
-  bool PositionOnListKey(Integer ListPosition);
-  // The key list is deferred for the active index.
-  bool KeyListDeferred() const;
-  // Builds a deferred list, its position (FilterKeyPosition) the current entry's when Steps more steps
-  // (negative: backward) from it are to reach the entries the index walk would reach.
-  void BuildDeferredKeyList(Integer Steps);
-  // With the list deferred: onto the first visible entry, through its kept key or by walking the index from
-  // its first entry (the list is built instead when the walk would cost more than it, or grows too long).
-  bool MoveToFirstVisible();
-  // Caches the record of the entry that MoveToFirstVisible's walk stopped on, under the walk's own check.
-  void ReadRecordUnderWalkCheck();
-  // Onto the kept first visible key's entry; false when it is gone (the deferral ends, FRestart set).
-  bool PositionOnFirstVisible();
-  bool OnFirstVisible() const;
   // Key lies before or at the index's first entry (false for an empty index or a restart).
   bool KeyNotAfterFirstEntry(const Byte* Key);
-  // StepIn without a range, a leaf's entries tested against the visible records in one pass; LeafBudget
-  // (negative: none) bounds the leaves it moves to, FWalkOverBudget telling that it stopped for it.
-  bool StepToVisible(bool Forward, Integer LeafBudget);
-  bool FWalkOverBudget = false;
   bool MoveToFirstInIndex();
   bool MoveToLastInIndex();
   bool PositionOnRecNo(Integer N);
@@ -799,7 +749,11 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   Integer CountConsecutiveRecords(Integer Count, Integer Direction);
   void ReleaseReadLockPeriodically(Integer& Visited, Integer Total);
 
-  std::shared_ptr<TPage> FSearchPage;  // shared_ptr: TPage is incomplete here
+  // The walk through the active index's pages that the positioning operations take.
+  friend class TIndexWalk;
+  using TPageChoice = TIndexWalk::TPageChoice;
+  using TMissLockHold = TIndexWalk::TMissLockHold;
+  TIndexWalk FWalk{*this};
   // The walk's next leaf as ReadAlong read it, and while it reads the run that goes on into it, that leaf
   // for the read-ahead counts (nullptr otherwise).
   std::shared_ptr<TPage> FAlongPage;
@@ -808,36 +762,18 @@ class TDataCursor : public TSafeObject, public TCursorIndexDescription {
   TDataSession* LookUpSession() const;
   mutable TDataSession* FSession = nullptr;
   mutable TDataDirectory* FSessionOf = nullptr;
+  // A descent that keeps restarting meets a damaged tree rather than a table changing under it; after this
+  // many restarts the operation gives up with the index error instead of looping for ever.
+  static constexpr Integer kMaxRestarts = 64;
   bool FRestart = false;
-  bool FStepMoved = false;
   bool FHoldsReadLock = false;
   Integer FReadDepth = 0;
   // The table's read-lock depth when the outermost navigation bracket began, and whether a page read of the
   // bracket keeps a level of the lock beyond it until the bracket ends.
   Integer FNavigationLockDepth = 0;
   bool FKeepsReadLock = false;
-  // While a descent (or a search around it) runs, the read-lock level that its first page miss took for the
-  // change check stays held, so that what is read after it stems from that one check: the table's read-lock
-  // depth before it began, -1 outside one.
-  Integer FDescentLockDepth = -1;
-  // Whether the record the last Find copied to its result was read under such a check.
+  // Whether the record the last Find copied to its result was read under the change check of a descent.
   bool FFoundUnderCheck = false;
-  // Keeps the read-lock levels that page misses take for their change checks until it ends; a hold inside
-  // another leaves them to the outer one.
-  class TMissLockHold {
-   public:
-    // A hold not taken (Take false) leaves the lock to each miss's own check.
-    explicit TMissLockHold(TDataCursor& Cursor, bool Take = true);
-    ~TMissLockHold();
-    TMissLockHold(const TMissLockHold&) = delete;
-    TMissLockHold& operator=(const TMissLockHold&) = delete;
-    // A page miss took the lock since the hold began, and it is held still.
-    bool Took() const;
-
-   private:
-    TDataCursor& FCursor;
-    const bool FOuter;
-  };
 
  public:
 

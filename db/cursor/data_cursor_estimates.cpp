@@ -230,7 +230,7 @@ Integer TDataCursor::CountEntriesBefore(const TPage& Page, Integer From, const B
 Int64 TDataCursor::CountKeysBefore(const Byte* Key, bool Including) {
   for (;;) {
     // The pages of one count are read under the change check of its first page miss.
-    TMissLockHold hold(*this);
+    TMissLockHold hold(FWalk);
     Int64 count = 0;
     // The table changed under the descent: count again from the root.
     if (CountKeysBeforeFrom(Table->GetRootPage(ActiveIndex), 1, 0, Key, Including, count)) return count;
@@ -242,7 +242,7 @@ bool TDataCursor::CountKeysBeforeFrom(Integer Number, Integer Depth, Int64 Total
   for (; Number != 0; ++Depth) {
     if (Depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
     TPage* page = nullptr;
-    if (!ReadIndexPage(Number, page)) return false;
+    if (!FWalk.ReadIndexPage(Number, page)) return false;
     if (page->IsLeaf()) {
       const Integer before = CountEntriesBefore(*page, 1, Key, Including);
       Table->ReleaseIndexPage(page);
@@ -266,7 +266,7 @@ Integer TDataCursor::CountKeysInRange(const Byte* Low, const Byte* High) {
   // its leaf); where they part, each goes on down its own child.
   for (;;) {
     // The pages of one count are read under the change check of its first page miss.
-    TMissLockHold hold(*this);
+    TMissLockHold hold(FWalk);
     Int64 total = 0;
     Int64 below = 0;
     Int64 upTo = 0;
@@ -280,7 +280,7 @@ Integer TDataCursor::CountKeysInRange(const Byte* Low, const Byte* High) {
       }
       if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
       TPage* page = nullptr;
-      if (!ReadIndexPage(number, page)) break;
+      if (!FWalk.ReadIndexPage(number, page)) break;
       const Integer count = page->GetEntryCount();
       if (page->IsLeaf()) {
         const Integer before = CountEntriesBefore(*page, 1, Low, false);

@@ -380,7 +380,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
   for (Integer depth = 1;; ++depth) {
     if (depth > kMaxPathDepth) RaiseCursorError(ROVADA_INDEXCORRUPT);
     TPage* page = nullptr;
-    if (!ReadIndexPage(number, page)) {
+    if (!FWalk.ReadIndexPage(number, page)) {
       // The table changed under the descent: start again from the root.
       number = Table->GetRootPage(ActiveIndex);
       depth = 0;
@@ -394,7 +394,7 @@ void TDataCursor::CollectKeyRangeRecords(TRecordsBitmap& Bitmap, const Byte* Low
       if (entry > count) {
         // Every key of this leaf lies below the range: the next leaf starts it.
         TPage* leaf = nullptr;
-        if (!ReadIndexPage(number, leaf)) return CollectKeyRangeRecords(Bitmap, Low, High);
+        if (!FWalk.ReadIndexPage(number, leaf)) return CollectKeyRangeRecords(Bitmap, Low, High);
         const Integer next = leaf->GetNextPage();
         Table->ReleaseIndexPage(leaf);
         if (next == 0) return;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "db/cursor/data_cursor.h"
+#include "db/cursor/index_walk_inline.h"
 #include "db/cursor/data_table.h"
 #include "db/cursor/filter.h"
 #include "db/cursor/remote_cursor.h"
@@ -268,8 +269,8 @@ void TDataCursor::PadKeyHigh(Byte* Key, Integer From) const {
 // ---- Bookmarks ----
 
 void TDataCursor::GetCurrentKey(Byte* Key) {
-  if (HasPageEntry()) {
-    std::memcpy(Key, CurrentEntryKey(), KeySize);
+  if (FWalk.HasPageEntry()) {
+    std::memcpy(Key, FWalk.CurrentEntryKey(), KeySize);
   } else {
     std::memset(Key, 0, KeySize);
   }
@@ -326,7 +327,8 @@ bool TDataCursor::SearchKeyPrefix(Byte* Key, Word PartialLength, bool Nearest, I
   Length = ComparedKeyLength(std::min<Integer>(n, KeyFieldCount), PartialLength);
   PadKeyLow(Key, Length);
   FindKey(Key, true, false);
-  return GetTableRecordCount() != 0 && HasPageEntry() && CompareKeys(CurrentEntryKey(), Key, Length) == 0;
+  return GetTableRecordCount() != 0 && FWalk.HasPageEntry() &&
+         CompareKeys(FWalk.CurrentEntryKey(), Key, Length) == 0;
 }
 
 bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word PartialLength, bool Nearest,
@@ -346,7 +348,7 @@ bool TDataCursor::Find(bool ValueIsKey, const Byte* Values, Byte* Result, Word P
     // The record is read under the check of the descent's first page miss, as its pages are (with a filter
     // the way to a visible record may be long: each miss on it then checks for itself).
     std::optional<TMissLockHold> hold;
-    if (!FilterActive) hold.emplace(*this);
+    if (!FilterActive) hold.emplace(FWalk);
     found = SearchKeyPrefix(key.data(), PartialLength, Nearest, FieldCount, length);
     LoadCurrentRecord(ReadAhead ? kReadForward : kReadNoDirection);
     SettleOnVisibleRecord(kReadForward);
@@ -369,16 +371,16 @@ bool TDataCursor::FindRecordByKey(const Byte* Record, Byte* Result) {
   std::array<Byte, kMaxKeyLength> key{};
   BuildKey(Record, key.data());
   const Integer length = Unique ? KeySize : KeySize - kUniqueSuffixSize;
-  PreparePositionPages();
+  FWalk.PreparePositionPages();
   Integer entry = 0;
   Integer logical = 0;
   bool found = false;
   for (Integer restarts = 0; restarts <= 64; ++restarts) {
     FRestart = false;
-    if (Descend(TPageChoice::Exact, key.data(), length, 0, entry, logical, found) || !FRestart) break;
+    if (FWalk.Descend(TPageChoice::Exact, key.data(), length, 0, entry, logical, found) || !FRestart) break;
   }
   if (!found) return false;
-  CommitSearch(entry, logical);
+  FWalk.CommitSearch(entry, logical);
   BeginCrack = EndCrack = false;
   LoadCurrentRecord(kReadNoDirection);
   if (Result != nullptr) std::memcpy(Result, RecordBuffers[rbCurrent]->Data(), RecordSize);
@@ -398,8 +400,8 @@ bool TDataCursor::SeekKey(const Byte* Record, Integer FieldCount) {
       PadKeyLow(key.data(), length);
       FindKey(key.data(), true, false);
       // Only an equal key is a hit: a key above every key leaves the cursor on the last record unfound.
-      found = GetTableRecordCount() != 0 && !EndCrack && HasPageEntry() &&
-              CompareKeys(CurrentEntryKey(), key.data(), length) == 0;
+      found = GetTableRecordCount() != 0 && !EndCrack && FWalk.HasPageEntry() &&
+              CompareKeys(FWalk.CurrentEntryKey(), key.data(), length) == 0;
     } else {
       found = FindKey(key.data(), true, false);
     }
@@ -630,7 +632,7 @@ void TDataCursor::SetRange(bool ValuesAreKeys, const Byte* Start, Integer StartC
     RangeActive = true;
     // The record the position lands on is read under the change check of the bounds' first page miss.
     std::optional<TMissLockHold> hold;
-    if (!FilterActive) hold.emplace(*this);
+    if (!FilterActive) hold.emplace(FWalk);
     RefreshBounds();
     Resync();
     // When that check was made, the records that a walk of the range from its start reaches first come
