@@ -51,17 +51,8 @@ size_t ValueSize(Byte Type) {
   return 8;
 }
 
-template <typename T>
-T Load(const Byte* Value) {
-  T v{};
-  std::memcpy(&v, Value, sizeof v);
-  return v;
-}
-
-template <typename T>
-void Save(Byte* Value, T v) {
-  std::memcpy(Value, &v, sizeof v);
-}
+using row_bytes::Load;
+using row_bytes::Save;
 
 TDataCursor& ResultOf(const TDataQuery& Query) { return *Query.ResultCursor; }
 

@@ -5,7 +5,26 @@
 // the query's result cursor and row buffers of its record size; one thread at a time, that of the statement.
 #pragma once
 
+#include <cstring>
+
 #include "db/sql/sql_model.h"
+
+// A value of type T read from, or written to, a result row's bytes wherever it lies in the row.
+namespace row_bytes {
+
+template <typename T>
+T Load(const Byte* Value) {
+  T v{};
+  std::memcpy(&v, Value, sizeof v);
+  return v;
+}
+
+template <typename T>
+void Save(Byte* Value, T v) {
+  std::memcpy(Value, &v, sizeof v);
+}
+
+}  // namespace row_bytes
 
 // ---- preparation ----
 

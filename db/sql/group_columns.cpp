@@ -10,17 +10,8 @@
 
 namespace {
 
-template <typename T>
-T Load(const Byte* Value) {
-  T v{};
-  std::memcpy(&v, Value, sizeof v);
-  return v;
-}
-
-template <typename T>
-void Save(Byte* Value, T v) {
-  std::memcpy(Value, &v, sizeof v);
-}
+using row_bytes::Load;
+using row_bytes::Save;
 
 bool IsSystemFieldNumber(SmallInt Number) { return Number == -1 || Number == -2; }
 
