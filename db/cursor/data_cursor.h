@@ -7,7 +7,9 @@
 // server, RemoteHandle first: TRemoteCursor, remote_cursor.h), to which it forwards once. A remote request item
 // is a 4-byte length followed by that many bytes. Behind the face, the local record writes are the record
 // writer's (record_writer.h), and repair, upgrade, alter, optimize and copy, import and export run as routines
-// over the cursor (table_maintenance.h).
+// over the cursor (table_maintenance.h); the index walk (pages, descents, steps, the filtered key list) is
+// TIndexWalk (index_walk.h). The header stays one piece because it is the face: every public operation the
+// datasets, statements and server call, and the state its collaborators share.
 //
 // Record buffer (RecordSize bytes):
 // | offset | size | item                                                                            |

@@ -1,5 +1,7 @@
 // TDataTable: lifetime, opening and closing, the table files, buffers and passwords. The locks and the
-// transaction part are in data_table_locks.cpp.
+// transaction part are in data_table_locks.cpp, the journal of write units in data_table_journal.cpp. What
+// stays here is one piece: opening, flushing, emptying and closing keep the three files, their headers and
+// the cache in step, and each of them undoes the others' half-done work.
 #include "db/cursor/data_table.h"
 #include "db/storage/file_swap.h"
 

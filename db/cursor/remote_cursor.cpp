@@ -1,6 +1,7 @@
 // TRemoteCursor: every operation of a cursor on a remote database as one request to the server: the request
 // items each operation writes, the reply items it reads and what the reply changes in the cursor's local copy
-// of the table state (position, range, index definitions, locks noted for a later release).
+// of the table state (position, range, index definitions, locks noted for a later release). One piece, as
+// the one class that answers for the remote road: each operation is a short request of its own.
 #include "db/cursor/remote_cursor.h"
 
 #include <algorithm>
